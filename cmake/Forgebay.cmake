@@ -1,0 +1,107 @@
+# Build helpers shared by every area: the staged install tree, message catalogues and tests.
+
+set(FORGEBAY_STAGE ${CMAKE_BINARY_DIR}/stage)
+set(FORGEBAY_BIN ${FORGEBAY_STAGE}/forgebay/bin)
+set(FORGEBAY_ETC ${FORGEBAY_STAGE}/forgebay/etc)
+set(FORGEBAY_LOCALE ${FORGEBAY_STAGE}/forgebay/lib/locale)
+set(FORGEBAY_CATDIR ${FORGEBAY_LOCALE}/C/LC_MESSAGES)
+set(FORGEBAY_LIB ${FORGEBAY_STAGE}/lib)
+file(MAKE_DIRECTORY ${FORGEBAY_BIN} ${FORGEBAY_ETC} ${FORGEBAY_CATDIR} ${FORGEBAY_LIB}
+     ${FORGEBAY_STAGE}/bin ${CMAKE_BINARY_DIR}/include)
+
+# The SCCS tools' directory (written "/usr/ccs/bin" by the old documentation).
+find_program(FORGEBAY_SCCS_GET get
+  PATHS /usr/lib/x86_64-linux-gnu/cssc /usr/lib/cssc /usr/ccs/bin NO_DEFAULT_PATH)
+if(FORGEBAY_SCCS_GET)
+  get_filename_component(_sccs_dir ${FORGEBAY_SCCS_GET} DIRECTORY)
+else()
+  set(_sccs_dir /usr/ccs/bin)
+endif()
+set(FORGEBAY_SCCS_DIR ${_sccs_dir} CACHE PATH "Directory of the SCCS commands (get, delta, admin, ...)")
+set(FORGEBAY_MAILER /bin/mail CACHE FILEPATH "Mail program used for notification mail")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/forgebay_config.h.in ${CMAKE_BINARY_DIR}/include/forgebay_config.h)
+include_directories(${CMAKE_BINARY_DIR}/include)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(FORGEBAY_PYTHON /usr/bin/python3)
+if(NOT EXISTS ${FORGEBAY_PYTHON})
+  set(FORGEBAY_PYTHON ${Python3_EXECUTABLE})
+endif()
+
+# A program of the suite: built into the run directory stage/forgebay/bin, linked from stage/bin.
+function(forgebay_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FORGEBAY_BIN})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink ../forgebay/bin/${name} ${FORGEBAY_STAGE}/bin/${name})
+endfunction()
+
+# A helper program started by the suite's programs: stage/forgebay/etc.
+function(forgebay_etc_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FORGEBAY_ETC})
+endfunction()
+
+# A message catalogue from one table (tools/msggen.py describes the format). Adds the generated
+# sources to TARGET (a C++ table of the defaults, header <IDENT>_msgs.h) and compiles the gencat
+# source into stage/forgebay/lib/locale/C/LC_MESSAGES/<NAME>.cat.
+function(forgebay_catalogue target)
+  cmake_parse_arguments(C "" "NAME;IDENT;TABLE;SET" "" ${ARGN})
+  if(NOT C_SET)
+    set(C_SET 1)
+  endif()
+  set(table ${CMAKE_CURRENT_SOURCE_DIR}/${C_TABLE})
+  set(gen ${CMAKE_CURRENT_BINARY_DIR}/gen)
+  set(outputs ${gen}/${C_IDENT}_msgs.h ${gen}/${C_IDENT}_msgs.cpp ${gen}/${C_NAME}.msg)
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND ${FORGEBAY_PYTHON} ${CMAKE_SOURCE_DIR}/tools/msggen.py
+            --table ${table} --ident ${C_IDENT} --set ${C_SET} --outdir ${gen} --msgname ${C_NAME}
+    DEPENDS ${table} ${CMAKE_SOURCE_DIR}/tools/msggen.py
+    COMMENT "Generating message table ${C_NAME}")
+  add_custom_command(OUTPUT ${FORGEBAY_CATDIR}/${C_NAME}.cat
+    COMMAND gencat ${FORGEBAY_CATDIR}/${C_NAME}.cat ${gen}/${C_NAME}.msg
+    DEPENDS ${gen}/${C_NAME}.msg
+    COMMENT "Compiling catalogue ${C_NAME}.cat")
+  add_custom_target(${C_NAME}_cat ALL DEPENDS ${FORGEBAY_CATDIR}/${C_NAME}.cat)
+  target_sources(${target} PRIVATE ${gen}/${C_IDENT}_msgs.cpp)
+  target_include_directories(${target} PUBLIC ${gen})
+endfunction()
+
+# A GoogleTest binary; one ctest entry per binary, run from the build tree.
+function(forgebay_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_test(NAME unit/${name} COMMAND ${name})
+  set_tests_properties(unit/${name} PROPERTIES
+    ENVIRONMENT "LC_ALL=C;TZ=UTC;FORGEBAY_STAGE=${FORGEBAY_STAGE};FORGEBAY_SCCS_DIR=${FORGEBAY_SCCS_DIR}")
+endfunction()
+
+# Every tests/**/test_*.py is one ctest entry, run with Debian's pytest against the staged tree.
+function(forgebay_register_pytests)
+  file(GLOB_RECURSE pytests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/test_*.py)
+  foreach(t IN LISTS pytests)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${t})
+    string(REGEX REPLACE "\\.py$" "" tname ${rel})
+    add_test(NAME py/${tname}
+      COMMAND ${FORGEBAY_PYTHON} -m pytest -q -p no:cacheprovider ${t}
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
+    set_tests_properties(py/${tname} PROPERTIES
+      ENVIRONMENT "FORGEBAY_STAGE=${FORGEBAY_STAGE};FORGEBAY_BUILD=${CMAKE_BINARY_DIR};FORGEBAY_SCCS_DIR=${FORGEBAY_SCCS_DIR}")
+  endforeach()
+endfunction()
+
+# Every tests/test_*.cpp of the current directory is a GoogleTest binary PREFIX_<name>.
+function(forgebay_gtest_dir prefix)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
+  foreach(t IN LISTS tests)
+    get_filename_component(stem ${t} NAME_WE)
+    string(REGEX REPLACE "^test_" "" stem ${stem})
+    forgebay_gtest(${prefix}_${stem} SOURCES ${t} LIBS ${T_LIBS})
+  endforeach()
+endfunction()

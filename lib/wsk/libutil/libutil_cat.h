@@ -1,0 +1,9 @@
+// The utility layer's catalogue "libutil_1", set 1.
+#pragma once
+
+// Opens the catalogue when NLSPATH is set (result 0); otherwise prints
+// "Internal error: Set NLSPATH before opening catalogue file\n" and returns 1.
+int libutil_init();
+void libutil_fini();
+// Text of utility message NUMBER: the catalogue's, else the default of libutil.msgtab.
+const char *libutil_text(int number);

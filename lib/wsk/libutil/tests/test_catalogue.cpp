@@ -1,0 +1,73 @@
+// A catalogue found through NLSPATH overrides the built-in defaults.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "cmdname.h"
+#include "libutil_cat.h"
+#include "wsk_err.h"
+
+namespace {
+std::string make_temp_dir()
+{
+    char tmpl[] = "/tmp/libutil_cat.XXXXXX";
+    return mkdtemp(tmpl);
+}
+}
+
+class CatalogueTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        libutil_fini();
+        unsetenv("NLSPATH");
+    }
+};
+
+TEST_F(CatalogueTest, UnsetNlspathKeepsDefaults)
+{
+    unsetenv("NLSPATH");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(libutil_init(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Internal error: Set NLSPATH before opening catalogue file\n");
+    EXPECT_STREQ(libutil_text(16), "  (Error %d)");
+}
+
+TEST_F(CatalogueTest, CatalogueOverridesDefault)
+{
+    std::string dir = make_temp_dir();
+    {
+        std::ofstream msg(dir + "/libutil_1.msg");
+        msg << "$quote \"\n$set 1\n16 \"  (Fehler %d)\"\n";
+    }
+    std::string cmd = "gencat " + dir + "/libutil_1.cat " + dir + "/libutil_1.msg";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    setenv("NLSPATH", (dir + "/%N.cat").c_str(), 1);
+    ASSERT_EQ(libutil_init(), 0);
+    wsk_set_full_cmdname(nullptr);
+    EXPECT_STREQ(wsk_make_err(2000, 0, "x")->message(), "x  (Fehler 2000)\n");
+    // A message the catalogue lacks keeps its default.
+    EXPECT_STREQ(libutil_text(19), "  (Warning %d)\n");
+    std::system(("rm -rf " + dir).c_str());
+}
+
+TEST_F(CatalogueTest, StagedCatalogueHoldsTheDefaults)
+{
+    const char *stage = std::getenv("FORGEBAY_STAGE");
+    ASSERT_NE(stage, nullptr);
+    setenv("NLSPATH", (std::string(stage) + "/forgebay/lib/locale/C/LC_MESSAGES/%N.cat").c_str(), 1);
+    ASSERT_EQ(libutil_init(), 0);
+    EXPECT_STREQ(libutil_text(17), " - %s  (System error %d)\n");
+    EXPECT_STREQ(libutil_text(20),
+                 "Could not find the \"%s\" command.  Executable \"%s\" does not exist.\n"
+                 "Also, could not find the command in PATH \"%s\"");
+}
+
+TEST_F(CatalogueTest, MissingCatalogueFileGivesDefaults)
+{
+    setenv("NLSPATH", "/nonexistent/%N.cat", 1);
+    EXPECT_EQ(libutil_init(), 0);
+    EXPECT_STREQ(libutil_text(68), "Writing to \"%s\" failed");
+}
