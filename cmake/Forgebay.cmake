@@ -105,3 +105,32 @@ function(forgebay_gtest_dir prefix)
     forgebay_gtest(${prefix}_${stem} SOURCES ${t} LIBS ${T_LIBS})
   endforeach()
 endfunction()
+
+# A numerical library object: the sources compiled without the C++ run time's exceptions and
+# type information and merged by `ld -r` into one relocatable object stage/lib/numlib/<name>.o.
+# Tests and benchmarks link it through the interface library numlib_<name>, which depends on the
+# staging step.
+set(FORGEBAY_NUMLIB ${FORGEBAY_LIB}/numlib)
+file(MAKE_DIRECTORY ${FORGEBAY_NUMLIB})
+function(forgebay_numlib_object name)
+  cmake_parse_arguments(N "" "" "SOURCES;INCLUDES;OPTIONS" ${ARGN})
+  set(objs numlib_${name}_objs)
+  add_library(${objs} OBJECT ${N_SOURCES})
+  target_compile_options(${objs} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
+    -fno-asynchronous-unwind-tables ${N_OPTIONS})
+  if(N_INCLUDES)
+    target_include_directories(${objs} PRIVATE ${N_INCLUDES})
+  endif()
+  set(out ${FORGEBAY_NUMLIB}/${name}.o)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_LINKER} -r -o ${out} $<TARGET_OBJECTS:${objs}>
+    DEPENDS $<TARGET_OBJECTS:${objs}> ${objs}
+    COMMAND_EXPAND_LISTS
+    COMMENT "Staging numlib object ${name}.o")
+  add_custom_target(numlib_${name}_stage ALL DEPENDS ${out})
+  add_library(numlib_${name} INTERFACE)
+  target_link_libraries(numlib_${name} INTERFACE ${out})
+  add_dependencies(numlib_${name} numlib_${name}_stage)
+  set_property(GLOBAL APPEND PROPERTY FORGEBAY_NUMLIB_OBJECTS ${name})
+endfunction()
