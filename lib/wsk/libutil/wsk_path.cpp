@@ -1,0 +1,389 @@
+#include "wsk_path.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "libutil_cat.h"
+#include "wsk_path_util.h"
+
+bool wsk_copy_out(const std::string &s, char *out, std::size_t size)
+{
+    if (s.size() >= size) {
+        if (size > 0)
+            out[0] = '\0';
+        return false;
+    }
+    std::memcpy(out, s.c_str(), s.size() + 1);
+    return true;
+}
+
+bool wsk_current_dir(std::string &dir)
+{
+    char buf[WSK_PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) {
+        if (errno == ENOMEM)
+            if (std::new_handler h = std::get_new_handler())
+                h();
+        return false;
+    }
+    dir = buf;
+    return true;
+}
+
+namespace {
+constexpr int max_links = 20;
+
+void strip_trailing_slashes(std::string &s)
+{
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+}
+
+// ".." on a result: drop trailing slashes, then everything from the last "/" on.
+void remove_last_component(std::string &s)
+{
+    while (!s.empty() && s.back() == '/')
+        s.pop_back();
+    std::size_t slash = s.rfind('/');
+    s.erase(slash == std::string::npos ? 0 : slash);
+}
+
+// The walk shared by both absolute forms; FOLLOW expands symbolic links.
+bool absolute_walk(const char *path, bool follow, std::string &result)
+{
+    std::string work = path;
+    result.clear();
+    if (work.empty() || work[0] != '/') {
+        if (!wsk_current_dir(result))
+            return false;
+    }
+    int links = 0;
+    std::size_t i = 0;
+    while (true) {
+        while (i < work.size() && work[i] == '/')
+            ++i;
+        if (i >= work.size())
+            break;
+        if (result.empty() || result.back() != '/')
+            result += '/';
+        std::size_t end = work.find('/', i);
+        if (end == std::string::npos)
+            end = work.size();
+        std::string comp = work.substr(i, end - i);
+        if (comp == ".") {
+            i = end;
+            continue;
+        }
+        if (comp == "..") {
+            remove_last_component(result);
+            i = end;
+            continue;
+        }
+        std::string candidate = result + comp;
+        struct stat st;
+        if ((follow ? lstat(candidate.c_str(), &st) : stat(candidate.c_str(), &st)) != 0) {
+            result += work.substr(i);
+            break;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            result = candidate;
+            i = end;
+            continue;
+        }
+        if (follow && S_ISLNK(st.st_mode)) {
+            if (links >= max_links) {
+                result = candidate;
+                i = end;
+                continue;
+            }
+            char target[WSK_PATH_MAX + 1];
+            ssize_t n = readlink(candidate.c_str(), target, sizeof target - 1);
+            if (n < 0) {
+                result += work.substr(i);
+                break;
+            }
+            target[n] = '\0';
+            ++links;
+            work = std::string(target) + "/" + work.substr(end);
+            if (target[0] == '/')
+                result.clear();
+            i = 0;
+            continue;
+        }
+        result += work.substr(i);
+        break;
+    }
+    strip_trailing_slashes(result);
+    if (result.empty())
+        result = "/";
+    return true;
+}
+
+struct User_cache {
+    bool filled = false;
+    bool found = false;
+    std::string login, home;
+};
+
+User_cache &user_cache()
+{
+    static User_cache c;
+    if (!c.filled) {
+        c.filled = true;
+        if (struct passwd *pw = getpwuid(getuid())) {
+            c.found = true;
+            c.login = pw->pw_name;
+            c.home = pw->pw_dir;
+        }
+    }
+    return c;
+}
+
+char *qualify(const char *path, char *out, bool use_home)
+{
+    std::string result;
+    if (path[0] == '/') {
+        result = path;
+    } else if (path[0] != '~') {
+        std::string cwd;
+        if (!wsk_current_dir(cwd))
+            return out;
+        result = cwd == "/" ? "/" + std::string(path) : cwd + "/" + path;
+    } else {
+        const char *name = path + 1;
+        const char *rest = std::strchr(name, '/');
+        if (!rest)
+            rest = name + std::strlen(name);
+        std::string home;
+        if (rest == name) {
+            const char *env = use_home ? std::getenv("HOME") : nullptr;
+            if (env) {
+                home = env;
+            } else {
+                const User_cache &u = user_cache();
+                if (!u.found)
+                    return out;
+                home = u.home;
+            }
+        } else {
+            std::string login(name, rest);
+            struct passwd *pw = getpwnam(login.c_str());
+            if (!pw)
+                return out;
+            home = pw->pw_dir;
+        }
+        result = home + rest;
+    }
+    wsk_copy_out(result, out, WSK_PATH_MAX);
+    return out;
+}
+
+enum class Probe { unknown, yes, no };
+Probe fchdir_state = Probe::unknown;
+}
+
+char *wsk_abspath(const char *path, char *out, int size)
+{
+    std::string result;
+    if (std::strcmp(path, "/") == 0)
+        result = "/";
+    else if (!absolute_walk(path, true, result))
+        return nullptr;
+    return size > 0 && wsk_copy_out(result, out, size) ? out : nullptr;
+}
+
+char *wsk_labspath(const char *path, char *out, int size)
+{
+    std::string result;
+    if (!absolute_walk(path, false, result))
+        return nullptr;
+    return size > 0 && wsk_copy_out(result, out, size) ? out : nullptr;
+}
+
+Wsk_errp wsk_path_remove_dots(const char *path, char *out)
+{
+    std::string built;
+    const char *p = path;
+    while (*p) {
+        while (*p == '/')
+            ++p;
+        if (!*p)
+            break;
+        const char *end = std::strchr(p, '/');
+        if (!end)
+            end = p + std::strlen(p);
+        std::string comp(p, end);
+        p = end;
+        if (comp == ".")
+            continue;
+        if (comp == "..") {
+            std::size_t slash = built.rfind('/');
+            if (slash == std::string::npos) {
+                out[0] = '\0';
+                return wsk_make_err(2006, 0, libutil_text(32), path);
+            }
+            built.erase(slash);
+            continue;
+        }
+        built += '/';
+        built += comp;
+    }
+    std::string result;
+    if (path[0] == '/')
+        result = built.empty() ? "/" : built;
+    else
+        result = built.empty() ? "." : built.substr(1);
+    // The result is never longer than the path.
+    std::memcpy(out, result.c_str(), result.size() + 1);
+    return nullptr;
+}
+
+char *wsk_path_cat(char *buf, const char *path)
+{
+    std::size_t len = std::strlen(buf);
+    if (len == 0) {
+        std::strcpy(buf, path);
+        return buf;
+    }
+    bool ends = buf[len - 1] == '/';
+    bool begins = path[0] == '/';
+    if (ends && begins)
+        ++path;
+    else if (!ends && !begins)
+        std::strcat(buf, "/");
+    std::strcat(buf, path);
+    return buf;
+}
+
+void wsk_parse_filename(const char *path, char *dir, char *base)
+{
+    const char *slash = std::strrchr(path, '/');
+    std::string d, b;
+    if (!slash) {
+        d = ".";
+        b = path;
+    } else {
+        d = slash == path ? std::string("/") : std::string(path, slash);
+        b = slash + 1;
+    }
+    if (dir)
+        std::memcpy(dir, d.c_str(), d.size() + 1);
+    if (base)
+        std::memcpy(base, b.c_str(), b.size() + 1);
+}
+
+char *wsk_make_sccs_name(const char *path, char *out, char letter, int use_prefix,
+                         const char *sccs_dir, const char *prefix)
+{
+    char dir[WSK_PATH_MAX], base[WSK_PATH_MAX];
+    wsk_parse_filename(path, dir, base);
+    std::string result = use_prefix && prefix ? prefix : "";
+    auto piece = [&result](const std::string &s) {
+        if (!result.empty() && result.back() != '/')
+            result += '/';
+        result += s;
+    };
+    if (std::strcmp(dir, ".") != 0)
+        piece(dir);
+    if (sccs_dir)
+        piece(sccs_dir);
+    piece(std::string(1, letter) + "." + base);
+    wsk_copy_out(result, out, WSK_PATH_MAX);
+    return out;
+}
+
+char *wsk_make_gname(const char *sfile, char *out, const char *prefix)
+{
+    char dir[WSK_PATH_MAX], name[WSK_PATH_MAX], parent[WSK_PATH_MAX];
+    wsk_parse_filename(sfile, dir, name);
+    wsk_parse_filename(dir, parent, nullptr);
+    std::string gname = std::strlen(name) > 2 ? name + 2 : "";
+    std::string result;
+    std::size_t plen = prefix ? std::strlen(prefix) : 0;
+    if (prefix && std::strncmp(parent, prefix, plen) == 0 && (parent[plen] == '\0' || parent[plen] == '/')) {
+        const char *rest = parent[plen] == '/' ? parent + plen + 1 : parent + plen;
+        result = *rest ? std::string(rest) + "/" + gname : gname;
+    } else {
+        result = std::string(parent) + "/" + gname;
+    }
+    wsk_copy_out(result, out, WSK_PATH_MAX);
+    return out;
+}
+
+char *wsk_fully_qualify(const char *path, char *out) { return qualify(path, out, false); }
+
+char *wsk_fully_qualify_using_home(const char *path, char *out) { return qualify(path, out, true); }
+
+int wsk_is_readable_dir(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) && access(path, R_OK | X_OK) == 0;
+}
+
+int wsk_fchdir_supported()
+{
+    if (fchdir_state == Probe::unknown) {
+        fchdir_state = Probe::no;
+        int fd = open(".", O_RDONLY);
+        if (fd >= 0) {
+            if (fchdir(fd) == 0)
+                fchdir_state = Probe::yes;
+            close(fd);
+        }
+    }
+    return fchdir_state == Probe::yes;
+}
+
+Wsk_errp wsk_chdir(const char *path, int fd)
+{
+    if (wsk_fchdir_supported() && fd != -1) {
+        if (fchdir(fd) != 0)
+            return wsk_make_err(1031, errno, libutil_text(1), path);
+        return nullptr;
+    }
+    if (chdir(path) != 0)
+        return wsk_make_err(1023, errno, libutil_text(2), path);
+    return nullptr;
+}
+
+const char *wsk_hostname()
+{
+    static std::string host;
+    static bool filled = false;
+    if (!filled) {
+        struct utsname u;
+        if (uname(&u) < 0)
+            return nullptr;
+        host = u.nodename;
+        filled = true;
+    }
+    return host.c_str();
+}
+
+Wsk_errp wsk_get_user(char *login, char *home)
+{
+    const User_cache &u = user_cache();
+    if (!u.found)
+        return wsk_make_err(2007, 0, libutil_text(24), static_cast<int>(getuid()));
+    if (login)
+        wsk_copy_out(u.login, login, WSK_PATH_MAX);
+    if (home)
+        wsk_copy_out(u.home, home, WSK_PATH_MAX);
+    return nullptr;
+}
+
+const char *wsk_get_timezone(const struct tm *tm)
+{
+    tzset();
+    return tzname[tm->tm_isdst > 0 ? 1 : 0];
+}
