@@ -9,17 +9,7 @@
 
 #include "libutil_cat.h"
 
-Wsk_heap *Wsk_hashbucket::heap_ = nullptr;
-
-void *Wsk_hashbucket::operator new(std::size_t size) { return wsk_heap_new(&heap_, size, 500); }
-
-void Wsk_hashbucket::operator delete(void *p) { wsk_heap_delete(heap_, p); }
-
-void wsk_hashbucket_delete_heap()
-{
-    delete Wsk_hashbucket::heap_;
-    Wsk_hashbucket::heap_ = nullptr;
-}
+void wsk_hashbucket_delete_heap() { Wsk_hashbucket::delete_heap(); }
 
 namespace {
 unsigned bucket_index(int hash, int mask) { return static_cast<unsigned>(hash) & static_cast<unsigned>(mask); }

@@ -11,23 +11,15 @@
 #include "wsk_heap.h"
 #include "wsk_list.h"
 
-class Wsk_hashbucket {
+class Wsk_hashbucket : public Wsk_pooled<Wsk_hashbucket, 500> {
 public:
     Wsk_hashbucket(int hash_value, void *k, void *v, Wsk_hashbucket *nx)
         : hash(hash_value), key(k), value(v), next(nx) {}
-
-    static void *operator new(std::size_t size);
-    static void operator delete(void *p);
-    static Wsk_heap *heap() { return heap_; }
 
     int hash;  // the full key_hash of key
     void *key;
     void *value;
     Wsk_hashbucket *next;
-
-private:
-    friend void wsk_hashbucket_delete_heap();
-    static Wsk_heap *heap_;
 };
 
 // Destroys the chain-entry heap; entries still in use are abandoned.

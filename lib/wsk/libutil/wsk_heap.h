@@ -42,3 +42,22 @@ private:
 void *wsk_heap_new(Wsk_heap **heap, std::size_t size, int records_per_block);
 // Gives RECORD back to HEAP (nothing when HEAP is null).
 void wsk_heap_delete(Wsk_heap *heap, void *record);
+
+// Base giving class T pooled operator new/delete from one heap of its own, made on the
+// first allocation. A class derived from T with another size aborts on allocation.
+template <class T, int RecordsPerBlock>
+class Wsk_pooled {
+public:
+    static void *operator new(std::size_t size) { return wsk_heap_new(&heap_, size, RecordsPerBlock); }
+    static void operator delete(void *p) { wsk_heap_delete(heap_, p); }
+    static Wsk_heap *heap() { return heap_; }
+    // Destroys the class heap; records still handed out are abandoned.
+    static void delete_heap()
+    {
+        delete heap_;
+        heap_ = nullptr;
+    }
+
+private:
+    static inline Wsk_heap *heap_ = nullptr;
+};

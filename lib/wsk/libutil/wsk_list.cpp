@@ -8,17 +8,7 @@
 
 #include "wsk_hash.h"
 
-Wsk_heap *Wsk_listelem::heap_ = nullptr;
-
-void *Wsk_listelem::operator new(std::size_t size) { return wsk_heap_new(&heap_, size, 500); }
-
-void Wsk_listelem::operator delete(void *p) { wsk_heap_delete(heap_, p); }
-
-void wsk_listelem_delete_heap()
-{
-    delete Wsk_listelem::heap_;
-    Wsk_listelem::heap_ = nullptr;
-}
+void wsk_listelem_delete_heap() { Wsk_listelem::delete_heap(); }
 
 void Wsk_listelem::insert_after(Wsk_listelem *other)
 {
@@ -117,6 +107,8 @@ Wsk_listelem *Wsk_list::remove_elem(Wsk_listelem *elem)
 
 void Wsk_list::delete_elem(Wsk_listelem *elem)
 {
+    if (!elem)
+        return;
     remove_elem(elem);
     delete_data(elem->data);
     delete elem;
@@ -124,6 +116,8 @@ void Wsk_list::delete_elem(Wsk_listelem *elem)
 
 void Wsk_list::delete_elem_wrapper(Wsk_listelem *elem)
 {
+    if (!elem)
+        return;
     remove_elem(elem);
     delete elem;
 }

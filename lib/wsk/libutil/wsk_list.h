@@ -15,13 +15,10 @@ class Wsk_list;
 // Keeps a template argument out of deduction.
 template <class T> struct Wsk_same { using type = T; };
 
-class Wsk_listelem {
+class Wsk_listelem : public Wsk_pooled<Wsk_listelem, 500> {
 public:
     Wsk_listelem() : next(this), prev(this) {}
     explicit Wsk_listelem(void *datum) : next(this), prev(this), data(datum) {}
-
-    static void *operator new(std::size_t size);
-    static void operator delete(void *p);
 
     // Links this element after OTHER.
     void insert_after(Wsk_listelem *other);
@@ -36,12 +33,6 @@ public:
     Wsk_listelem *next;
     Wsk_listelem *prev;
     void *data = nullptr;
-
-    static Wsk_heap *heap() { return heap_; }
-
-private:
-    friend void wsk_listelem_delete_heap();
-    static Wsk_heap *heap_;
 };
 
 // Destroys the element heap; elements still handed out are abandoned.

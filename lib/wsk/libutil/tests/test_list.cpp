@@ -423,6 +423,20 @@ TEST(Heap, ClassPoolsHoldFiveHundredRecordsABlock)
     h.insert(wsk_strdup("k"), 1);
     ASSERT_NE(Wsk_hashbucket::heap(), nullptr);
     EXPECT_EQ(Wsk_hashbucket::heap()->records_per_block(), 500);
+
+    // Every pooled class has a heap of its own.
+    struct Record : Wsk_pooled<Record, 400> {
+        int a[5];
+    };
+    auto *r = new Record;
+    ASSERT_NE(Record::heap(), nullptr);
+    EXPECT_NE(Record::heap(), Wsk_listelem::heap());
+    EXPECT_EQ(Record::heap()->records_per_block(), 400);
+    EXPECT_EQ(Record::heap()->record_size(), static_cast<int>(sizeof(Record)));
+    EXPECT_EQ(Record::heap()->live_count(), 1);
+    delete r;
+    Record::delete_heap();
+    EXPECT_EQ(Record::heap(), nullptr);
 }
 
 TEST(Heap, NoHeapSendsRecordsToTheGlobalAllocator)
