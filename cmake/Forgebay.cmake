@@ -108,6 +108,7 @@ endfunction()
 
 # A numerical library object: the sources compiled without the C++ run time's exceptions and
 # type information and merged by `ld -r` into one relocatable object stage/lib/numlib/<name>.o.
+# Local symbols are discarded (-x), so static and anonymous-namespace helpers leave no names.
 # Tests and benchmarks link it through the interface library numlib_<name>, which depends on the
 # staging step.
 set(FORGEBAY_NUMLIB ${FORGEBAY_LIB}/numlib)
@@ -124,7 +125,7 @@ function(forgebay_numlib_object name)
   endif()
   set(out ${FORGEBAY_NUMLIB}/${name}.o)
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_LINKER} -r -o ${out} $<TARGET_OBJECTS:${objs}>
+    COMMAND ${CMAKE_LINKER} -r -x -o ${out} $<TARGET_OBJECTS:${objs}>
     DEPENDS $<TARGET_OBJECTS:${objs}> ${objs}
     COMMAND_EXPAND_LISTS
     COMMENT "Staging numlib object ${name}.o")
