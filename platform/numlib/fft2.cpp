@@ -8,6 +8,7 @@
 namespace {
 
 long cprep = 0, zprep = 0;
+long last_lwork = -1;
 
 int smallest_factor(int n)
 {
@@ -124,29 +125,34 @@ void ___kerlib_zfft2i_(const int *m, const int *n, double *work)
 }
 
 void ___kerlib_cfft2f_(const int *m, const int *n, std::complex<float> *a, const int *lda,
-                       float *work, const int *)
+                       float *work, const int *lwork)
 {
+    last_lwork = *lwork;
     transform(*m, *n, a, *lda, work, -1);
 }
 
 void ___kerlib_cfft2b_(const int *m, const int *n, std::complex<float> *a, const int *lda,
-                       float *work, const int *)
+                       float *work, const int *lwork)
 {
+    last_lwork = *lwork;
     transform(*m, *n, a, *lda, work, +1);
 }
 
 void ___kerlib_zfft2f_(const int *m, const int *n, std::complex<double> *a, const int *lda,
-                       double *work, const int *)
+                       double *work, const int *lwork)
 {
+    last_lwork = *lwork;
     transform(*m, *n, a, *lda, work, -1);
 }
 
 void ___kerlib_zfft2b_(const int *m, const int *n, std::complex<double> *a, const int *lda,
-                       double *work, const int *)
+                       double *work, const int *lwork)
 {
+    last_lwork = *lwork;
     transform(*m, *n, a, *lda, work, +1);
 }
 
 long numlib_cfft2_preparations(void) { return cprep; }
 long numlib_zfft2_preparations(void) { return zprep; }
+long numlib_fft2_last_lwork(void) { return last_lwork; }
 }

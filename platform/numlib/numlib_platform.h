@@ -30,6 +30,8 @@ void ___kerlib_dss_memerr_(const char *name, const std::int64_t *count);
 // Number of table preparations made so far (single, double precision).
 long numlib_cfft2_preparations(void);
 long numlib_zfft2_preparations(void);
+// The length argument of the last forward or backward transform.
+long numlib_fft2_last_lwork(void);
 }
 
 #endif
