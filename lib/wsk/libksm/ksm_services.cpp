@@ -1,0 +1,98 @@
+#include "ksm_services.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "libksm_cat.h"
+#include "wsk_path.h"
+
+namespace {
+int saved_umask = 0;
+
+// Characters are taken while the output is shorter than this; one adds at most 3.
+constexpr std::size_t escape_limit = 3 * WSK_PATH_MAX + 1;
+char escape_buf[escape_limit + 3];
+
+bool needs_backslash(char c)
+{
+    return c != '\0' && std::strchr("&;`'\"!|*?~<>^()[]{}$\\ \t", c) != nullptr;
+}
+}
+
+void umask_save()
+{
+    mode_t m = umask(0);
+    umask(m);
+    saved_umask = static_cast<int>(m);
+}
+
+int umask_get() { return saved_umask; }
+
+const char *shell_escape(const char *str)
+{
+    if (!str)
+        return nullptr;
+    std::size_t n = 0;
+    for (const char *p = str; *p && n < escape_limit; ++p) {
+        if (*p == '\n') {
+            escape_buf[n++] = '\'';
+            escape_buf[n++] = '\n';
+            escape_buf[n++] = '\'';
+            continue;
+        }
+        if (needs_backslash(*p) || (*p == '#' && p == str))
+            escape_buf[n++] = '\\';
+        escape_buf[n++] = *p;
+    }
+    escape_buf[n] = '\0';
+    return escape_buf;
+}
+
+bool Wsk_filetype::compatible(const Wsk_filetype *other) const
+{
+    if (!other)
+        return false;
+    if (other == this)
+        return true;
+    auto is_file = [](int k) { return k >= file1 && k <= file3; };
+    return is_file(kind_) && is_file(other->kind_);
+}
+
+const char *Wsk_filetype::get_string() const
+{
+    switch (kind_) {
+    case file1:
+    case file2:
+    case file3:
+        return libksm_text(89);
+    case directory:
+        return libksm_text(90);
+    case symlink:
+        return libksm_text(91);
+    default:
+        return libksm_text(92);
+    }
+}
+
+Wsk_filetype *wsk_get_filetype(int kind)
+{
+    static std::array<std::unique_ptr<Wsk_filetype>, 6> kinds;
+    if (kind < 0 || kind >= static_cast<int>(kinds.size()))
+        kind = Wsk_filetype::unknown;
+    if (!kinds[kind])
+        kinds[kind] = std::make_unique<Wsk_filetype>(kind);
+    return kinds[kind].get();
+}
+
+void getenv_keystow_ws(char *buf)
+{
+    const char *value = std::getenv("KEYSTOW_WS");
+    std::snprintf(buf, WSK_PATH_MAX, "%s", value ? value : "");
+}
+
+void getenv_keystow_wspath(const char **out) { *out = std::getenv("KEYSTOW_WSPATH"); }

@@ -1,0 +1,40 @@
+#include "libksm_cat.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "cmdname.h"
+#include "libksm_msgs.h"
+#include "msgcat.h"
+
+namespace {
+Wsk_catalogue &catalogue()
+{
+    static Wsk_catalogue cat;
+    return cat;
+}
+}
+
+int libksm_init()
+{
+    if (!std::getenv("NLSPATH")) {
+        std::fputs("Internal error: Set NLSPATH before opening catalogue file\n", stderr);
+        return 1;
+    }
+    catalogue().open(libksm_catalogue_name);
+    return 0;
+}
+
+void libksm_fini() { catalogue().close(); }
+
+const char *libksm_text(int number)
+{
+    return catalogue().text(libksm_catalogue_set, number, libksm_default(number));
+}
+
+void libksm_print_cwd_error()
+{
+    const char *base = wsk_get_base_cmdname();
+    std::fflush(stdout);
+    std::fprintf(stderr, libksm_text(371), base ? base : "");
+}

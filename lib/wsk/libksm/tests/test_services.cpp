@@ -1,0 +1,145 @@
+// Catalogue start-up, the saved umask, shell quoting, file kinds and the workspace variables.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cmdname.h"
+#include "ksm_services.h"
+#include "libksm_cat.h"
+
+TEST(LibksmInit, NeedsNlspath)
+{
+    unsetenv("NLSPATH");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(libksm_init(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Internal error: Set NLSPATH before opening catalogue file\n");
+    EXPECT_STREQ(libksm_text(90), "directory");
+
+    setenv("NLSPATH", "/nonexistent/%N.cat", 1);
+    EXPECT_EQ(libksm_init(), 0);
+    EXPECT_STREQ(libksm_text(91), "symlink");
+    libksm_fini();
+    unsetenv("NLSPATH");
+}
+
+TEST(LibksmInit, StagedCatalogue)
+{
+    const char *stage = std::getenv("FORGEBAY_STAGE");
+    ASSERT_NE(stage, nullptr);
+    std::string cat = std::string(stage) + "/forgebay/lib/locale/C/LC_MESSAGES/libksm_1.cat";
+    ASSERT_EQ(access(cat.c_str(), R_OK), 0) << cat;
+    setenv("NLSPATH", (std::string(stage) + "/forgebay/lib/locale/C/LC_MESSAGES/%N.cat").c_str(), 1);
+    ASSERT_EQ(libksm_init(), 0);
+    EXPECT_STREQ(libksm_text(371), "%s: Could not determine current directory.\n");
+    wsk_set_full_cmdname("/usr/bin/ferryin");
+    testing::internal::CaptureStderr();
+    libksm_print_cwd_error();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ferryin: Could not determine current directory.\n");
+    wsk_set_full_cmdname(nullptr);
+    libksm_fini();
+    unsetenv("NLSPATH");
+}
+
+TEST(Umask, SaveLeavesTheMaskAlone)
+{
+    EXPECT_EQ(umask_get(), 0);
+    mode_t old = umask(027);
+    umask_save();
+    EXPECT_EQ(umask_get(), 027);
+    mode_t now = umask(old);
+    EXPECT_EQ(now, 027);
+}
+
+TEST(ShellEscape, Cases)
+{
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"/a b/c's", "/a\\ b/c\\'s"},
+        {"plain/path_1.c", "plain/path_1.c"},
+        {"a\tb", "a\\\tb"},
+        {"#x", "\\#x"},
+        {"a#b", "a#b"},
+        {"a\nb", "a'\n'b"},
+        {"$HOME;`x`", "\\$HOME\\;\\`x\\`"},
+        {"&|*?~<>^()[]{}\\\"!", "\\&\\|\\*\\?\\~\\<\\>\\^\\(\\)\\[\\]\\{\\}\\\\\\\"\\!"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(shell_escape(c.in), c.out) << c.in;
+    EXPECT_EQ(shell_escape(nullptr), nullptr);
+}
+
+TEST(ShellEscape, LongPathsFitWhole)
+{
+    std::string specials(1024, ' ');
+    for (std::size_t i = 0; i < specials.size(); ++i)
+        specials[i] = "&;`'\"!|*?~<>^()[]{}$\\ \t\n"[i % 24];
+    std::string out = shell_escape(specials.c_str());
+    std::string expect;
+    for (char c : specials)
+        expect += c == '\n' ? std::string("'\n'") : std::string("\\") + c;
+    EXPECT_EQ(out, expect);
+}
+
+// What /bin/sh makes of the quoted word: one argument, the original text.
+TEST(ShellEscape, ShellSeesOneLiteralWord)
+{
+    for (const char *name : {"/a b/c's", "tab\there", "#hash", "new\nline", "x$(id)`id`;rm -rf /tmp/none", "*"}) {
+        std::string cmd = "printf '[%s]' " + std::string(shell_escape(name));
+        FILE *p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string got;
+        char buf[256];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            got.append(buf, n);
+        EXPECT_EQ(pclose(p), 0);
+        EXPECT_EQ(got, "[" + std::string(name) + "]") << name;
+    }
+}
+
+TEST(Filetype, CompatibilityAndWords)
+{
+    Wsk_filetype *f1 = wsk_get_filetype(1), *f3 = wsk_get_filetype(3), *dir = wsk_get_filetype(4),
+                 *link = wsk_get_filetype(5), *unk = wsk_get_filetype(0);
+    EXPECT_EQ(f1, wsk_get_filetype(1));  // one shared object per kind
+    EXPECT_TRUE(f1->compatible(f3));
+    EXPECT_TRUE(f3->compatible(wsk_get_filetype(2)));
+    EXPECT_FALSE(f1->compatible(dir));
+    EXPECT_FALSE(dir->compatible(link));
+    EXPECT_FALSE(unk->compatible(f1));
+    EXPECT_TRUE(dir->compatible(dir));
+    EXPECT_TRUE(unk->compatible(unk));
+    EXPECT_STREQ(unk->get_string(), "unknown");
+    EXPECT_STREQ(f1->get_string(), "file");
+    EXPECT_STREQ(f3->get_string(), "file");
+    EXPECT_STREQ(dir->get_string(), "directory");
+    EXPECT_STREQ(link->get_string(), "symlink");
+    EXPECT_EQ(wsk_get_filetype(17), unk);
+}
+
+TEST(KeystowEnv, Variables)
+{
+    char buf[1024] = "junk";
+    unsetenv("KEYSTOW_WS");
+    getenv_keystow_ws(buf);
+    EXPECT_STREQ(buf, "");
+    setenv("KEYSTOW_WS", "/ws/child", 1);
+    getenv_keystow_ws(buf);
+    EXPECT_STREQ(buf, "/ws/child");
+
+    const char *path = "junk";
+    unsetenv("KEYSTOW_WSPATH");
+    getenv_keystow_wspath(&path);
+    EXPECT_EQ(path, nullptr);
+    setenv("KEYSTOW_WSPATH", "/a:/b", 1);
+    getenv_keystow_wspath(&path);
+    EXPECT_STREQ(path, "/a:/b");
+}

@@ -1,0 +1,173 @@
+#include "wsk_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "libutil_cat.h"
+#include "wsk_path.h"
+#include "wsk_timing.h"
+
+namespace {
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// The window mapping of a copy; every window reuses the first one's address.
+class Window {
+public:
+    ~Window() { unmap(); }
+    void *addr = MAP_FAILED;
+    std::size_t reserved = 0;
+    void unmap()
+    {
+        if (addr != MAP_FAILED)
+            ::munmap(addr, reserved);
+        addr = MAP_FAILED;
+    }
+};
+
+Wsk_errp copy_contents(const char *dest, const char *src, int in, int out, off_t size)
+{
+    std::size_t window = size < WSK_COPY_WINDOW ? static_cast<std::size_t>(size) : WSK_COPY_WINDOW;
+    Window map;
+    map.addr = ::mmap(nullptr, window, PROT_READ, MAP_SHARED, in, 0);
+    if (map.addr == MAP_FAILED) {
+        if (size == 0)
+            return nullptr;
+        return wsk_make_err(1030, errno, libutil_text(6), src);
+    }
+    map.reserved = window;
+    off_t offset = 0;
+    while (true) {
+        errno = 0;
+        ssize_t n = ::write(out, map.addr, window);
+        if (n < 0 || static_cast<std::size_t>(n) != window) {
+            if (errno)
+                return wsk_make_err(1008, errno, libutil_text(7), dest);
+            return wsk_make_err(1008, 0, libutil_text(70), dest);
+        }
+        if (size - offset == static_cast<off_t>(window))
+            return nullptr;
+        offset += window;
+        if (size - offset < static_cast<off_t>(window))
+            window = static_cast<std::size_t>(size - offset);
+        void *again = ::mmap(map.addr, window, PROT_READ, MAP_SHARED | MAP_FIXED, in, offset);
+        if (again == MAP_FAILED)
+            return wsk_make_err(1030, errno, libutil_text(8), src);
+    }
+}
+
+bool same_file_as(const char *path, const struct stat &st)
+{
+    struct stat other;
+    return ::stat(path, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+}
+
+std::unordered_set<std::string> &made_dirs()
+{
+    static std::unordered_set<std::string> dirs;
+    return dirs;
+}
+}
+
+Wsk_errp wsk_copy_file(const char *dest, const char *src)
+{
+    Wsk_timing *timer = wsk_copy_timing();
+    wsk_timing_start(timer);
+    Wsk_errp err;
+    Fd in(::open(src, O_RDONLY));
+    struct stat st;
+    if (in.get() < 0) {
+        err = wsk_make_err(1001, errno, libutil_text(3), src);
+    } else if (::fstat(in.get(), &st) != 0) {
+        err = wsk_make_err(1002, errno, libutil_text(4), src);
+    } else if (same_file_as(dest, st)) {
+        // creat would truncate the source itself.
+        err = wsk_make_err(1005, EINVAL, libutil_text(5), dest);
+    } else {
+        Fd out(::creat(dest, st.st_mode & 07777));
+        if (out.get() < 0) {
+            err = wsk_make_err(1005, errno, libutil_text(5), dest);
+        } else {
+            err = copy_contents(dest, src, in.get(), out.get(), st.st_size);
+            errno = 0;
+            if (::close(out.release()) != 0 && errno != 0 && !err)
+                err = wsk_make_err(1009, errno, libutil_text(9), dest);
+            if (err)
+                ::unlink(dest);
+        }
+    }
+    wsk_timing_stop(timer);
+    return err;
+}
+
+Wsk_errp wsk_copy_link(const char *dest, const char *src)
+{
+    char target[WSK_PATH_MAX + 2];
+    ssize_t n = ::readlink(src, target, WSK_PATH_MAX + 1);
+    if (n < 0)
+        return wsk_make_err(1011, errno, libutil_text(10), src);
+    if (n > WSK_PATH_MAX)
+        return wsk_make_err(1011, ENAMETOOLONG, libutil_text(10), src);
+    target[n] = '\0';
+    if (::symlink(target, dest) != 0)
+        return wsk_make_err(1012, errno, libutil_text(11), target, dest);
+    return nullptr;
+}
+
+Wsk_errp wsk_create_dirs(const char *dir)
+{
+    if (std::strcmp(dir, ".") == 0 || std::strcmp(dir, "/") == 0)
+        return nullptr;
+    auto &made = made_dirs();
+    if (made.count(dir))
+        return nullptr;
+    if (::mkdir(dir, 0777) == 0 || errno == EEXIST) {
+        made.insert(dir);
+        return nullptr;
+    }
+    if (errno != ENOENT)
+        return wsk_make_err(1013, errno, libutil_text(12), dir);
+    char parent[WSK_PATH_MAX];
+    wsk_parse_filename(dir, parent, nullptr);
+    if (std::strcmp(parent, ".") == 0 || std::strcmp(parent, "/") == 0)
+        return wsk_make_err(1013, ENOENT, libutil_text(13), dir);
+    if (Wsk_errp err = wsk_create_dirs(parent))
+        return err;
+    if (::mkdir(dir, 0777) != 0 && errno != EEXIST)  // "a/b/" exists once "a/b" is made
+        return wsk_make_err(1013, errno, libutil_text(14), dir);
+    made.insert(dir);
+    return nullptr;
+}
+
+Wsk_errp wsk_create_file_dirs(const char *path)
+{
+    char dir[WSK_PATH_MAX];
+    wsk_parse_filename(path, dir, nullptr);
+    return wsk_create_dirs(dir);
+}
