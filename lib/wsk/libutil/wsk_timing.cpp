@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "libutil_cat.h"
+#include "wsk_hash.h"
 
 namespace {
 std::unique_ptr<Wsk_timing> copy_timer, rddir_timer, exec_timer, malloc_timer, free_timer;
@@ -107,7 +108,12 @@ void wsk_copy_init_timing() { copy_timer = std::make_unique<Wsk_timing>("    To 
 void wsk_copy_print_timing() { wsk_timing_print(copy_timer.get()); }
 Wsk_timing *wsk_copy_timing() { return copy_timer.get(); }
 
-void wsk_rddir_init_timing() { rddir_timer = std::make_unique<Wsk_timing>("    To readir dirs:"); }
+void wsk_rddir_init_timing()
+{
+    rddir_timer = std::make_unique<Wsk_timing>("    To readir dirs:");
+    wsk_rddir_timing_hooks.start = [] { wsk_timing_start(rddir_timer.get()); };
+    wsk_rddir_timing_hooks.stop = [] { wsk_timing_stop(rddir_timer.get()); };
+}
 void wsk_rddir_print_timing() { wsk_timing_print(rddir_timer.get()); }
 Wsk_timing *wsk_rddir_timing() { return rddir_timer.get(); }
 

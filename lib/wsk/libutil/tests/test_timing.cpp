@@ -4,6 +4,9 @@
 #include <regex>
 #include <string>
 
+#include <unistd.h>
+
+#include "wsk_hash.h"
 #include "wsk_timing.h"
 
 using testing::internal::CaptureStderr;
@@ -113,4 +116,17 @@ TEST(Timing, ModuleStopwatches)
               "To do free                                  0 sec 000000 usec, count =     0\n");
     EXPECT_EQ(wsk_exec_timing()->count(), 1);
     EXPECT_STREQ(wsk_exec_timing()->label(), "    To exec commands:");
+}
+
+TEST(Timing, DirectoryTablesAreTimed)
+{
+    char tmpl[] = "/tmp/wsk_rddir.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    wsk_rddir_init_timing();
+    {
+        Wsk_dir_hash a(tmpl), b(tmpl);
+    }
+    EXPECT_EQ(wsk_rddir_timing()->count(), 2);
+    EXPECT_FALSE(wsk_rddir_timing()->running());
+    rmdir(tmpl);
 }
