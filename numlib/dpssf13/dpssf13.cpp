@@ -32,8 +32,10 @@ inline void dft13(const double *cc, long jstride, double *xr, double *xi)
         ur[q] = cr[q] - cr[13 - q];
         ui[q] = ci[q] - ci[13 - q];
     }
+#pragma GCC unroll 6
     for (int m = 1; m <= 6; ++m) {
         double ar = cr[0], ai = ci[0], br = 0.0, bi = 0.0;
+#pragma GCC unroll 6
         for (int q = 1; q <= 6; ++q) {
             const int r = (q * m) % 13;
             ar += tr[q] * COS[r];

@@ -39,6 +39,34 @@ struct Trmv {
 // In-place product over the whole vector, column or row sweeps as in DTRMV.
 void Trmv::whole()
 {
+    if (!trans && incx == 1) {
+        // Unit stride: the same sweeps on plain pointers, so the column updates vectorise.
+        double *__restrict xv = x;
+        if (upper) {
+            for (int j = 1; j <= n; ++j) {
+                const double t = xv[j - 1];
+                if (t == 0.0)
+                    continue;
+                const double *__restrict col = Ap(1, j);
+                for (int i = 0; i < j - 1; ++i)
+                    xv[i] += t * col[i];
+                if (!unit)
+                    xv[j - 1] *= col[j - 1];
+            }
+        } else {
+            for (int j = n; j >= 1; --j) {
+                const double t = xv[j - 1];
+                if (t == 0.0)
+                    continue;
+                const double *__restrict col = Ap(1, j);
+                for (int i = n - 1; i > j - 1; --i)
+                    xv[i] += t * col[i];
+                if (!unit)
+                    xv[j - 1] *= col[j - 1];
+            }
+        }
+        return;
+    }
     if (!trans) {
         if (upper) {
             for (int j = 1; j <= n; ++j) {

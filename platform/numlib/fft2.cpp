@@ -35,7 +35,8 @@ template <class T> struct Plan {
     int sign;         // -1 forward, +1 backward
     std::complex<T> w(long k) const
     {
-        k %= n;
+        if (k >= n)
+            k %= n;
         return {roots[2 * k], sign * roots[2 * k + 1]};
     }
 };
@@ -63,7 +64,18 @@ void fft(const Plan<T> &p, const std::complex<T> *in, long stride, std::complex<
     const int m = len / f;
     for (int r = 0; r < f; ++r)
         fft(p, in + r * stride, stride * f, out + r * m, m, tmp);
-    std::vector<std::complex<T>> t(f);
+    std::complex<T> small[8];
+    if (f > 8 && tmp.size() < static_cast<std::size_t>(f))
+        tmp.resize(f);
+    std::complex<T> *t = f > 8 ? tmp.data() : small;
+    if (f == 2) {
+        for (int k = 0; k < m; ++k) {
+            const std::complex<T> a = out[k], b = out[m + k] * p.w(static_cast<long>(k) * step);
+            out[k] = a + b;
+            out[m + k] = a - b;
+        }
+        return;
+    }
     for (int k = 0; k < m; ++k) {
         for (int r = 0; r < f; ++r)
             t[r] = out[r * m + k] * p.w(static_cast<long>(r) * k * step);

@@ -519,6 +519,14 @@ TEST(Cnvcor2DeathTest, UnallocatableWorkArrayReportsAndExitsOne)
         const std::string want = std::string(mb.errname) + ": cannot allocate " + std::to_string(bytes) + " bytes";
         EXPECT_EXIT(call(mb, c, x.data(), y.data(), z.data(), w.data()), testing::ExitedWithCode(1), want) << mb.name;
     }
+    // A byte count beyond 64 bits is a failed allocation too.
+    const MemberInfo &mb = MEMBERS[1];
+    Mat x(mb, 1, 1, 1), y(mb, 1, 1, 1), z(mb, 1, 1, 1), w(mb, 1, 1, 1);
+    Conf c;
+    c.mx = 1; c.nx = 1; c.ldx = 1; c.my = 1; c.ny = 1; c.ldy = 1;
+    c.mz = 2147483647; c.nz = 2147483647; c.ldz = 2147483647;
+    EXPECT_EXIT(call(mb, c, x.data(), y.data(), z.data(), w.data()), testing::ExitedWithCode(1),
+                "ZCNVCO: cannot allocate 9223372036854775807 bytes");
 }
 
 TEST(Cnvcor2, GlobalAndPlainNamesAreOneRoutine)
