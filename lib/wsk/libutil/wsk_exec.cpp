@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "libutil_cat.h"
+#include "wsk_timing.h"
 
 extern char **environ;
 
@@ -215,6 +216,7 @@ Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid)
     std::fflush(stdout);
     std::fflush(stderr);
     mode_t mask = wsk_child_umask();
+    wsk_timing_start(wsk_exec_timing());
     pid_t child = ::fork();
     if (child == 0) {
         ::umask(mask);
@@ -224,8 +226,10 @@ Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid)
         write_error(*err);
         ::_exit(127);
     }
+    int fork_errno = errno;
+    wsk_timing_stop(wsk_exec_timing());
     if (child < 0)
-        return wsk_make_err(1032, errno, libutil_text(50), path);
+        return wsk_make_err(1032, fork_errno, libutil_text(50), path);
     if (pid)
         *pid = child;
     return nullptr;
