@@ -149,6 +149,21 @@ TEST_F(ExecTest, ShellRunsAndDecodes)
     EXPECT_EQ(e->code(), 2009);
 }
 
+TEST_F(ExecTest, PipeStatusDecodes)
+{
+    FILE *p = wsk_popen("echo out; exit 3", "r");
+    ASSERT_NE(p, nullptr);
+    char line[16] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, p), nullptr);
+    EXPECT_STREQ(line, "out\n");
+    int rc = -1;
+    auto e = wsk_pclose_with_rc(p, "echo out; exit 3", &rc);
+    EXPECT_EQ(message_of(e), "prog: Command \"echo out; exit 3\"\nexited with status 3  (Error 2012)\n");
+    EXPECT_EQ(rc, 3);
+    p = wsk_popen("true", "r");
+    EXPECT_EQ(wsk_pclose(p, "true"), nullptr);
+}
+
 TEST_F(ExecTest, QuotedLineKeepsMetacharactersLiteral)
 {
     std::string out = dir + "/args";

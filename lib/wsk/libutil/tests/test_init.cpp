@@ -144,3 +144,15 @@ TEST_F(InitTest, ChildrenRunWithTheUsersMask)
         EXPECT_EQ(mode_of(d + "/" + name), 0640u) << name;
     EXPECT_EQ(umask(0), 0u);  // the process mask is 0 again
 }
+
+TEST_F(InitTest, OutOfMemoryPrintsAndExits)
+{
+    volatile std::size_t huge = static_cast<std::size_t>(1) << 62;
+    EXPECT_EXIT(
+        {
+            char *p = new char[huge];
+            p[0] = 1;
+        },
+        testing::ExitedWithCode(1), "^prog: Memory allocation failed - you may be out of swap space.\n$");
+    EXPECT_EXIT(wsk_new_handler(), testing::ExitedWithCode(1), "^prog: Memory allocation failed");
+}
