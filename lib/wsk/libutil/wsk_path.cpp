@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "libutil_cat.h"
+#include "wsk_startup.h"
 #include "wsk_path_util.h"
 
 bool wsk_copy_out(const std::string &s, char *out, std::size_t size)
@@ -32,8 +32,7 @@ bool wsk_current_dir(std::string &dir)
     char buf[WSK_PATH_MAX];
     if (!getcwd(buf, sizeof buf)) {
         if (errno == ENOMEM)
-            if (std::new_handler h = std::get_new_handler())
-                h();
+            wsk_new_handler();
         return false;
     }
     dir = buf;
@@ -68,6 +67,7 @@ bool absolute_walk(const char *path, bool follow, std::string &result)
             return false;
     }
     int links = 0;
+    bool unresolved = false;  // past a component that does not exist: lexical from here on
     std::size_t i = 0;
     while (true) {
         while (i < work.size() && work[i] == '/')
@@ -91,9 +91,12 @@ bool absolute_walk(const char *path, bool follow, std::string &result)
         }
         std::string candidate = result + comp;
         struct stat st;
-        if ((follow ? lstat(candidate.c_str(), &st) : stat(candidate.c_str(), &st)) != 0) {
-            result += work.substr(i);
-            break;
+        if (unresolved || (follow ? lstat(candidate.c_str(), &st) : stat(candidate.c_str(), &st)) != 0) {
+            // The rest stays as written, except that "." and ".." are taken lexically.
+            unresolved = true;
+            result = candidate;
+            i = end;
+            continue;
         }
         if (S_ISDIR(st.st_mode)) {
             result = candidate;

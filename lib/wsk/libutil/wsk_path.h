@@ -9,7 +9,9 @@
 constexpr int WSK_PATH_MAX = 1024;
 
 // Absolute path following symbolic links (at most 20 per call); null when the current
-// directory cannot be read or the result does not fit in SIZE bytes.
+// directory cannot be read or the result does not fit in SIZE bytes. From a component that
+// does not exist on, the rest is kept as written ("." and ".." taken lexically); a regular
+// file ends the walk with the rest appended unchanged.
 char *wsk_abspath(const char *path, char *out, int size);
 // Absolute path without expanding links (lexical "..").
 char *wsk_labspath(const char *path, char *out, int size);

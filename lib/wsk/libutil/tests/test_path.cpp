@@ -55,7 +55,7 @@ protected:
 
 TEST_F(PathTest, AbspathOfTheRoot)
 {
-    for (const char *path : {"/", "/.", "/..", "/tmp/..", "//", "/./../."})
+    for (const char *path : {"/", "/.", "/..", "/tmp/..", "/no_such_dir_here/..", "//", "/./../."})
         EXPECT_EQ(abspath(path), "/") << path;
 }
 
@@ -82,8 +82,10 @@ TEST_F(PathTest, AbspathKeepsAnUnresolvedRestVerbatim)
 {
     mkdirs("a");
     touch("a/file");
-    EXPECT_EQ(abspath(p("a/missing/./x/../y")), p("a/missing/./x/../y"));
+    EXPECT_EQ(abspath(p("a/missing/x/y.c")), p("a/missing/x/y.c"));
     EXPECT_EQ(abspath(p("a/missing/")), p("a/missing"));
+    EXPECT_EQ(abspath(p("a/missing/./x/../y")), p("a/missing/y"));
+    EXPECT_EQ(abspath(p("a/missing/../../a")), p("a"));
     EXPECT_EQ(abspath(p("a/file/../b")), p("a/file/../b"));  // a regular file stops the walk
 }
 
@@ -115,7 +117,8 @@ TEST_F(PathTest, LabspathNeverExpandsLinks)
     ASSERT_EQ(symlink(p("real").c_str(), p("link").c_str()), 0);
     EXPECT_EQ(labspath(p("link/sub")), p("link/sub"));
     EXPECT_EQ(labspath(p("link/sub/..")), p("link"));
-    EXPECT_EQ(labspath(p("link/missing/../x")), p("link/missing/../x"));
+    EXPECT_EQ(labspath(p("link/missing/x")), p("link/missing/x"));
+    EXPECT_EQ(labspath(p("link/missing/../x")), p("link/x"));
     ASSERT_EQ(chdir(p("real").c_str()), 0);
     EXPECT_EQ(labspath("sub/"), p("real/sub"));
     EXPECT_EQ(labspath("/"), "/");
