@@ -48,18 +48,23 @@ endfunction()
 
 # A message catalogue from one table (tools/msggen.py describes the format). Adds the generated
 # sources to TARGET (a C++ table of the defaults, header <IDENT>_msgs.h) and compiles the gencat
-# source into stage/forgebay/lib/locale/C/LC_MESSAGES/<NAME>.cat.
+# source into stage/forgebay/lib/locale/C/LC_MESSAGES/<NAME>.cat. ENUM names a column whose
+# values become an enum of the numbers of the rows that have a text.
 function(forgebay_catalogue target)
-  cmake_parse_arguments(C "" "NAME;IDENT;TABLE;SET" "" ${ARGN})
+  cmake_parse_arguments(C "" "NAME;IDENT;TABLE;SET;ENUM" "" ${ARGN})
   if(NOT C_SET)
     set(C_SET 1)
+  endif()
+  set(enum_args)
+  if(C_ENUM)
+    set(enum_args --enum ${C_ENUM})
   endif()
   set(table ${CMAKE_CURRENT_SOURCE_DIR}/${C_TABLE})
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/gen)
   set(outputs ${gen}/${C_IDENT}_msgs.h ${gen}/${C_IDENT}_msgs.cpp ${gen}/${C_NAME}.msg)
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${FORGEBAY_PYTHON} ${CMAKE_SOURCE_DIR}/tools/msggen.py
-            --table ${table} --ident ${C_IDENT} --set ${C_SET} --outdir ${gen} --msgname ${C_NAME}
+            --table ${table} --ident ${C_IDENT} --set ${C_SET} --outdir ${gen} --msgname ${C_NAME} ${enum_args}
     DEPENDS ${table} ${CMAKE_SOURCE_DIR}/tools/msggen.py
     COMMENT "Generating message table ${C_NAME}")
   add_custom_command(OUTPUT ${FORGEBAY_CATDIR}/${C_NAME}.cat

@@ -10,6 +10,10 @@ one TAB). TEXT is written with C escapes (\\n, \\t, \\", \\\\); it is copied ver
 C++ string literal and into the gencat source, so both always carry the same text.
 An empty TEXT is allowed (the row exists, it has no text and no catalogue entry).
 
+With --enum COLUMN the header also names the numbers of the rows that have a text:
+    enum IDENT_name : int { <value of COLUMN> = NUMBER, ... };
+(rows whose COLUMN or TEXT is empty get no name; every row stays in IDENT_rows).
+
 Output in OUTDIR: IDENT_msgs.h, IDENT_msgs.cpp and MSGNAME.msg.
 The header declares
     struct IDENT_row { int number; const char *col1; ...; const char *text; };
@@ -79,8 +83,27 @@ def main():
     ap.add_argument("--msgname", required=True)
     ap.add_argument("--set", type=int, default=1)
     ap.add_argument("--outdir", required=True)
+    ap.add_argument("--enum", default=None, help="column whose values name the rows with a text")
     a = ap.parse_args()
     columns, rows = parse(a.table)
+    names = ""
+    if a.enum:
+        if a.enum not in columns:
+            sys.exit(f"{a.table}: --enum {a.enum}: no such column")
+        col = columns.index(a.enum)
+        seen = set()
+        entries = []
+        for number, extra, text in rows:
+            name = extra[col]
+            if not name or not text:
+                continue
+            if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
+                sys.exit(f"{a.table}: message {number}: {name!r} is not an identifier")
+            if name in seen:
+                sys.exit(f"{a.table}: name {name} appears twice")
+            seen.add(name)
+            entries.append(f"    {name} = {number},\n")
+        names = f"enum {a.ident}_name : int {{\n" + "".join(entries) + "};\n"
     os.makedirs(a.outdir, exist_ok=True)
     ident = a.ident
 
@@ -100,7 +123,7 @@ constexpr int {ident}_catalogue_set = {a.set};
 constexpr const char *{ident}_catalogue_name = "{a.msgname}";
 const {ident}_row *{ident}_find(int number);
 const char *{ident}_default(int number);
-""")
+{names}""")
 
     with open(os.path.join(a.outdir, f"{ident}_msgs.cpp"), "w") as c:
         c.write(f'// Generated from {os.path.basename(a.table)}; do not edit.\n#include "{ident}_msgs.h"\n'

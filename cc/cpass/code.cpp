@@ -1,0 +1,6 @@
+// Data and section output (stand-in).
+#include "code.h"
+
+void cg_filename(const char *) {}
+void cg_begfile() {}
+void cg_ident(const char *) {}

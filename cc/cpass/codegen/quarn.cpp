@@ -1,0 +1,6 @@
+// Code generator (stand-in).
+#include "quarn.h"
+
+void yInit(int, char **) {}
+void ySideDoor(const char *) {}
+void yShutDown() {}

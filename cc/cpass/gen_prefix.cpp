@@ -1,0 +1,4 @@
+// Global-name prefix (stand-in).
+#include "gen_prefix.h"
+
+const char *generate_prefix() { return ""; }

@@ -1,0 +1,4 @@
+// Makestate record (stand-in).
+#include "makestate.h"
+
+void nqr_makestate_cpp_done() {}

@@ -1,0 +1,4 @@
+// Operator table (stand-in).
+#include "opst.h"
+
+void mkdope() {}

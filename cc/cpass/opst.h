@@ -1,0 +1,4 @@
+// Operator table of the expression trees.
+#pragma once
+
+void mkdope();

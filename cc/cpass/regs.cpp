@@ -1,0 +1,5 @@
+#include "regs.h"
+
+int regvar = 0;
+
+void regvar_init() { regvar = 0; }

@@ -1,0 +1,5 @@
+// Register variables of the current function.
+#pragma once
+
+extern int regvar;  // register-variable mask
+void regvar_init();

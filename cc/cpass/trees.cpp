@@ -1,0 +1,4 @@
+// Node store (stand-in).
+#include "trees.h"
+
+void t1check() {}

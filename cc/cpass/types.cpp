@@ -1,0 +1,4 @@
+// Type table (stand-in).
+#include "types.h"
+
+void tt_init() {}

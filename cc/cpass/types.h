@@ -1,0 +1,4 @@
+// Type table.
+#pragma once
+
+void tt_init();
