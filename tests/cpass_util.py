@@ -1,0 +1,36 @@
+"""Helpers of the cpass black-box tests."""
+import pathlib
+import subprocess
+
+from conftest import STAGE
+
+CPASS = STAGE / "bin" / "cpass"
+CPASS_REAL = STAGE / "forgebay" / "bin" / "cpass"
+RELEASE = "Forgebay Compilers 5.0 98/12/15 C 5.0"
+
+
+def env_without_lang(env):
+    e = dict(env)
+    e.pop("LANG", None)
+    e.pop("NLSPATH", None)
+    return e
+
+
+def layout(root, bindir="bin"):
+    """A run directory ROOT/BINDIR whose cpass is a link to the staged program."""
+    b = pathlib.Path(root) / bindir
+    b.mkdir(parents=True, exist_ok=True)
+    link = b / "cpass"
+    link.symlink_to(CPASS_REAL)
+    return link
+
+
+def catalogue(directory, texts, name="KTRX_QDEV_ZC_cpass"):
+    """Compiles a catalogue NAME.cat in DIRECTORY holding {number: text} in set 1."""
+    d = pathlib.Path(directory)
+    d.mkdir(parents=True, exist_ok=True)
+    src = d / f"{name}.msg"
+    lines = ['$quote "', "$set 1"] + [f'{n} "{t}"' for n, t in texts.items()]
+    src.write_text("\n".join(lines) + "\n")
+    subprocess.run(["gencat", str(d / f"{name}.cat"), str(src)], check=True)
+    return d / f"{name}.cat"
