@@ -160,3 +160,15 @@ def test_fw_without_sibling_compiles_here(own_copy, unit, env):
                        env=env_without_lang(env), capture_output=True, text=True, timeout=60)
     assert (r.stderr, r.returncode) == ("", 0)
     assert (unit.parent / "ir.out").is_file()
+
+
+def test_output_close_failure_is_error_24(cpass, workdir):
+    r = cpass("-E", "-o", "/dev/full", "t.c")
+    assert r.returncode == 2
+    assert r.stderr.endswith("cannot close output file\n")
+
+
+def test_ident_line_ends_preprocessed_output(cpass):
+    r = cpass("-Xa", "-E", "-Qy", "t.c")
+    assert r.returncode == 0
+    assert r.stdout.endswith(f'#ident "cpass: {RELEASE}"\n')

@@ -289,7 +289,9 @@ int cpass_main(int argc, char **argv)
     if (status == 0)
         nqr_makestate_cpp_done();
     sdClose(sdHandle, nerrors);
-    if (!outfile_name.empty() && std::fclose(stdout) != 0) {
+    // A write that failed earlier leaves only the error indicator: closing alone may succeed.
+    if (!outfile_name.empty() && ((std::fflush(stdout) != 0) | (std::ferror(stdout) != 0) |
+                                  (std::fclose(stdout) != 0))) {
         ac_uerr(E_FCLOSE_ERR, 0);
         std::fflush(stderr);
         std::exit(2);
