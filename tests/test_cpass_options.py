@@ -90,6 +90,7 @@ def test_option_messages(cpass, opts, stderr, status):
     (["-erroff=%warn", "-O9", "-Xq"], "unknown language version 'q'\n", 2),
     (["-erroff=E_BAD_SMALL_D_OPT E_BAD_O_OPT", "-O9", "-dq"], "", 0),
     (["-erroff=BOGUS"], "warning: bad message tag: BOGUS\n", 0),
+    (["-erroff=E_UNRECOGNIZED_PRAGMA_IGNORED,E_ASM_DISABLES_OPTIMIZATION"], "", 0),
     (["-erroff=BOGUS,E_BAD_O_OPT", "-O9"], "warning: bad message tag: BOGUS\n", 0),
     (["-errtags", "-O9"], OPT_O[:-1] + " (E_BAD_O_OPT)\n", 0),
     (["-O9", "-errtags"], OPT_O, 0),
