@@ -1,0 +1,109 @@
+// Test helpers: scratch directories, files, and the SCCS commands run without a shell.
+#pragma once
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fx {
+
+inline std::string sccs_dir()
+{
+    const char *d = std::getenv("FORGEBAY_SCCS_DIR");
+    return d && *d ? d : "/usr/lib/x86_64-linux-gnu/cssc";
+}
+
+inline std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void write_file(const std::string &path, const std::string &text)
+{
+    ::chmod(path.c_str(), 0644);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A fresh directory under TMPDIR (or /tmp), removed with its content at the end.
+class Scratch {
+public:
+    Scratch()
+    {
+        const char *t = std::getenv("TMPDIR");
+        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/libsccs.XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        dir = ::mkdtemp(buf.data());
+    }
+    ~Scratch()
+    {
+        if (!dir.empty()) {
+            std::string cmd = "rm -rf '" + dir + "'";
+            if (std::system(cmd.c_str()) != 0) {
+            }
+        }
+    }
+    std::string operator/(const std::string &name) const { return dir + "/" + name; }
+    std::string dir;
+};
+
+struct Result {
+    int status = -1;  // exit status, or -1 when killed or not started
+    std::string out;  // standard output and error together
+};
+
+// Runs ARGV in DIR with TZ=UTC; standard input is /dev/null.
+inline Result run(const std::string &dir, const std::vector<std::string> &argv)
+{
+    Result r;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return r;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        int nul = ::open("/dev/null", O_RDONLY);
+        ::dup2(nul, 0);
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(126);
+        ::setenv("TZ", "UTC", 1);
+        std::vector<char *> args;
+        for (const auto &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        r.out.append(buf, std::size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// An SCCS command of the configured tool directory.
+inline Result sccs(const std::string &dir, const std::string &tool, std::vector<std::string> args)
+{
+    args.insert(args.begin(), sccs_dir() + "/" + tool);
+    return run(dir, args);
+}
+
+}  // namespace fx

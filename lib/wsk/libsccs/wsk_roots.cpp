@@ -1,0 +1,178 @@
+// The cheap reader of an s-file's root deltas, for name tables and rename matching.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "libsccs_cat.h"
+#include "wsk_sfile.h"
+
+namespace {
+
+constexpr char ctl = '\001';
+
+std::string text_from(const std::string &line, std::size_t pos)
+{
+    if (line.size() <= pos)
+        return line.empty() || line.back() != '\n' ? std::string() : std::string("\n");
+    return line.substr(pos);
+}
+
+// Reads whole lines of a file.
+class Line_reader {
+public:
+    explicit Line_reader(const std::string &path) : f_(std::fopen(path.c_str(), "r")) {}
+    ~Line_reader() { close(); }
+    bool ok() const { return f_ != nullptr; }
+    long size() const
+    {
+        struct stat st;
+        return f_ && fstat(fileno(f_), &st) == 0 ? long(st.st_size) : 0;
+    }
+    bool next(std::string &out)
+    {
+        out.clear();
+        if (!f_)
+            return false;
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, f_)) {
+            out += buf;
+            if (!out.empty() && out.back() == '\n')
+                break;
+        }
+        if (out.empty())
+            return false;
+        ++lineno;
+        return true;
+    }
+    void close()
+    {
+        if (f_)
+            std::fclose(f_);
+        f_ = nullptr;
+    }
+    int lineno = 0;
+
+private:
+    FILE *f_;
+};
+
+}  // namespace
+
+Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<Wsk_sfile> *out)
+{
+    out->reset();
+    std::string path = dir ? std::string(dir) + "/" + name : std::string(name);
+    auto sf = std::make_unique<Wsk_sfile>(path.c_str());
+    const char *p = sf->path.c_str();
+    Line_reader in(sf->path);
+    if (!in.ok())
+        return wsk_make_err(1001, errno, libsccs_text(51), p);
+
+    std::string text, stats;
+    bool have_text = false, seen_u = false;
+    int prev_serial = 0;
+    Wsk_delta *cur = nullptr;  // the delta being built, null for one that is skipped
+    bool in_entry = false;
+    for (;;) {
+        if (!have_text && !in.next(text))
+            break;
+        have_text = false;
+        if (text[0] != ctl)
+            return wsk_make_err(2039, 0, libsccs_text(45), p, in.lineno,
+                                static_cast<unsigned char>(text[0]), static_cast<unsigned char>(text[0]));
+        char letter = text.size() > 1 ? text[1] : '\n';
+        switch (letter) {
+        case 'u':
+            seen_u = true;
+            break;
+        case 's':
+            stats = text_from(text, 3);
+            break;
+        case 'd': {
+            int serial = 0, pred = 0;
+            if (text.size() < 6 ||
+                std::sscanf(text.c_str() + 1, "%*c %*c %*s %*s %*s %*s %d %d", &serial, &pred) != 2)
+                return wsk_make_err(2039, 0, libsccs_text(83), in.lineno, p);
+            auto &tree = sf->delta_tree;
+            if (!tree) {
+                if (serial < 1 || serial > in.size())
+                    return wsk_make_err(2039, 0, libsccs_text(81), serial, in.lineno, p);
+                tree = std::make_unique<Wsk_delta_tree>(serial);
+            } else if (serial > prev_serial) {
+                return wsk_make_err(2060, 0, libsccs_text(46), serial, p);
+            }
+            if (serial < 1)
+                return wsk_make_err(2039, 0, libsccs_text(81), serial, in.lineno, p);
+            if (pred < 0 || pred >= serial)
+                return wsk_make_err(2039, 0, libsccs_text(81), pred, in.lineno, p);
+            prev_serial = serial;
+            in_entry = true;
+            cur = nullptr;
+            Wsk_delta *d = tree->delta(serial);
+            if (text[3] != 'D' || (serial != 1 && pred != 1) || d->serial != 0)
+                break;
+            // Date-time and user by position, as in the full reader.
+            std::size_t sid_end = text.find(' ', 5);
+            std::size_t dt = sid_end == std::string::npos ? text.size() : sid_end + 1;
+            std::size_t user_pos = dt + 18;
+            if (user_pos >= text.size())
+                return wsk_make_err(2039, 0, libsccs_text(83), in.lineno, p);
+            std::size_t user_end = text.find_first_of(" \n", user_pos);
+            Wsk_delta *parent = tree->delta(pred);
+            d->parent = parent;
+            d->next_sibling = parent->first_child;
+            parent->first_child = d;
+            d->stats = stats;
+            d->datetime = text.substr(dt, 17);
+            d->user = text.substr(user_pos, user_end == std::string::npos ? std::string::npos
+                                                                          : user_end - user_pos);
+            d->serial = serial;
+            d->pred_serial = pred;
+            d->sfile = p;
+            d->fake = d->is_fake();
+            ++tree->node_count;
+            cur = d;
+            break;
+        }
+        case 'i':
+        case 'x':
+        case 'g':
+        case 'h':
+            break;
+        case 'm':
+        case 'c': {
+            bool keep = letter == 'c' && cur;
+            if (keep)
+                cur->comments.push_back(text_from(text, 3));
+            for (;;) {
+                if (!in.next(text))
+                    return wsk_make_err(2055, 0, libsccs_text(50), p);
+                if (text.size() < 2 || text[0] != ctl || text[1] != letter)
+                    break;
+                if (keep)
+                    cur->comments.push_back(text_from(text, 3));
+            }
+            have_text = true;
+            break;
+        }
+        case 'e':
+            cur = nullptr;
+            in_entry = false;
+            break;
+        default:
+            return wsk_make_err(2026, 0, libsccs_text(47), letter, p, in.lineno);
+        }
+        if (seen_u)
+            break;
+    }
+    (void)in_entry;
+    in.close();
+    if (!seen_u)
+        return wsk_make_err(2055, 0, libsccs_text(48), p);
+    if (!sf->delta_tree)
+        return wsk_make_err(2024, 0, libsccs_text(49), p);
+    sf->delta_tree->set_root(1);
+    *out = std::move(sf);
+    return nullptr;
+}

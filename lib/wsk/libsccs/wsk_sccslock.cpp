@@ -1,0 +1,216 @@
+#include "wsk_sccslock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "libsccs_cat.h"
+
+namespace {
+
+int fatal_count = 0;
+char fatal_buf[128];
+
+std::string host_name()
+{
+    char buf[HOST_NAME_MAX + 1] = {};
+    if (gethostname(buf, sizeof buf - 1) != 0 || !buf[0])
+        return "localhost";
+    for (char *p = buf; *p; ++p)
+        if (*p == ' ' || *p == '\n' || *p == '\t')
+            *p = '_';
+    return buf;
+}
+
+// The content of a z-file (at most 512 bytes; more counts as unknown).
+bool read_lock(const char *lockfile, std::string &out)
+{
+    int fd = ::open(lockfile, O_RDONLY);
+    if (fd < 0)
+        return false;
+    char buf[513];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n < 0)
+        return false;
+    out.assign(buf, std::size_t(n));
+    return true;
+}
+
+// Parses "PID HOST\n"; false for any other form.
+bool parse_lock(const std::string &text, long &pid, std::string &host)
+{
+    if (text.size() > 512 || text.empty() || text.back() != '\n')
+        return false;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == 0 || i > 9 || i >= text.size() || text[i] != ' ')
+        return false;
+    pid = std::atol(text.substr(0, i).c_str());
+    host = text.substr(i + 1, text.size() - i - 2);
+    if (pid <= 0 || host.empty() || host.find_first_of(" \t\n") != std::string::npos)
+        return false;
+    return true;
+}
+
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void sleep_ms(long ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// After a failed attempt: breaks a dead lock of this host (true), else waits for a young
+// lock to age (false).
+bool break_or_age(const char *lockfile, const Wsk_lock_params &params)
+{
+    struct stat before;
+    if (::stat(lockfile, &before) != 0)
+        return true;  // gone already: try again at once
+    std::string text, host;
+    long pid = 0;
+    if (read_lock(lockfile, text) && parse_lock(text, pid, host) && host == host_name() &&
+        ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+        struct stat now;
+        if (::stat(lockfile, &now) == 0 && same_file(before, now) && ::unlink(lockfile) == 0)
+            return true;
+    }
+    long age_ms = (long(std::time(nullptr)) - long(before.st_mtime)) * 1000;
+    if (age_ms < 0)
+        sleep_ms(params.age_ms);
+    else if (age_ms < params.age_ms)
+        sleep_ms(params.age_ms - age_ms);
+    return false;
+}
+
+}  // namespace
+
+Wsk_lock_params &wsk_lock_params()
+{
+    static Wsk_lock_params params;
+    return params;
+}
+
+std::string wsk_lock_text(pid_t pid) { return std::to_string(long(pid)) + " " + host_name() + "\n"; }
+
+int onelock(pid_t pid, const char *tempname, const char *lockfile)
+{
+    int fd = ::open(tempname, O_WRONLY | O_CREAT | O_EXCL, 0444);
+    if (fd < 0) {
+        int err = errno;
+        if (err == EEXIST)
+            return -1;
+        if (err == EMFILE || err == ENFILE || err == EACCES) {
+            ::unlink(tempname);
+            return -1;
+        }
+        return xmsg(tempname, "lockit");
+    }
+    std::string text = wsk_lock_text(pid);
+    bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    bool closed = ::close(fd) == 0;
+    int rc = written && closed && ::link(tempname, lockfile) == 0 ? 0 : -1;
+    ::unlink(tempname);
+    return rc;
+}
+
+int lockit(const char *lockfile, int attempts, pid_t pid)
+{
+    const Wsk_lock_params params = wsk_lock_params();
+    std::string temp = dname(lockfile) + "/" + std::to_string(unsigned(pid)) + "." +
+                       std::to_string(long(std::time(nullptr)));
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (onelock(pid, temp.c_str(), lockfile) == 0)
+            return 0;
+        if (break_or_age(lockfile, params) && onelock(pid, temp.c_str(), lockfile) == 0)
+            return 0;
+        if (attempt + 1 < attempts)
+            sleep_ms(params.retry_ms);
+    }
+    return -1;
+}
+
+int mylock(const char *lockfile, pid_t pid)
+{
+    std::string text;
+    return read_lock(lockfile, text) && text == wsk_lock_text(pid) ? 1 : 0;
+}
+
+int unlockit(const char *lockfile, pid_t pid)
+{
+    if (!mylock(lockfile, pid))
+        return -1;
+    return ::unlink(lockfile);
+}
+
+int xmsg(const char *file, const char *func)
+{
+    int err = errno;
+    switch (err) {
+    case ENOENT:
+        std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(70), file);
+        break;
+    case EACCES:
+        std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(71), file);
+        break;
+    case EMFILE:
+    case ENFILE:
+        std::snprintf(fatal_buf, sizeof fatal_buf, "%s", libsccs_text(69));
+        break;
+    case EFBIG:
+        std::snprintf(fatal_buf, sizeof fatal_buf, "%s", libsccs_text(73));
+        break;
+    case ENOSPC:
+        std::snprintf(fatal_buf, sizeof fatal_buf, "%s", libsccs_text(72));
+        break;
+    default:
+        std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(74), err, func);
+        break;
+    }
+    return fatal(fatal_buf);
+}
+
+int fatal(const char *text)
+{
+    ++fatal_count;
+    if (text != fatal_buf)
+        std::snprintf(fatal_buf, sizeof fatal_buf, "%s", text);
+    return -1;
+}
+
+int sccs_fatal_count() { return fatal_count; }
+
+const char *sccs_fatal_text() { return fatal_buf; }
+
+std::string cat(std::initializer_list<const char *> parts)
+{
+    std::string out;
+    for (const char *p : parts)
+        if (p)
+            out += p;
+    return out;
+}
+
+std::string dname(const std::string &path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}

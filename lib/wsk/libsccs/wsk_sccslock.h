@@ -1,0 +1,39 @@
+// The SCCS z-file lock shared with the SCCS commands: the lock z.name exists while someone
+// changes s.name. It is made by hard-linking a fully written temporary file, so it appears
+// atomically. Our z-files hold "PID HOST\n" in decimal text; a z-file of any other form
+// (an SCCS command's bare pid, another tool's) is never removed, only waited for. The only
+// z-file broken is one of this form, of this host, whose process is gone, and which did not
+// change since it was read.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <sys/types.h>
+
+// Waiting policy of lockit/lock_file; process-wide, tests shrink it.
+struct Wsk_lock_params {
+    int attempts = 10;        // lock attempts of Wsk_sfile::lock_file
+    long retry_ms = 10000;    // pause between attempts
+    long age_ms = 60000;      // a held lock younger than this is waited on until it is this old
+};
+Wsk_lock_params &wsk_lock_params();
+
+// Takes LOCKFILE for PID in up to ATTEMPTS attempts: 0, or -1 when it stayed held.
+int lockit(const char *lockfile, int attempts, pid_t pid);
+// Removes LOCKFILE when it is PID's lock of this host: the removal's result, else -1.
+int unlockit(const char *lockfile, pid_t pid);
+// 1 when LOCKFILE is PID's lock of this host, else 0.
+int mylock(const char *lockfile, pid_t pid);
+// One attempt: TEMPNAME is written with the lock text and linked to LOCKFILE; 0 on success.
+int onelock(pid_t pid, const char *tempname, const char *lockfile);
+// Builds the SCCS message for errno about FILE (FUNC names the caller) and hands it to fatal.
+int xmsg(const char *file, const char *func);
+// Counts a failure (sccs_fatal_count) and keeps TEXT (sccs_fatal_text); returns -1.
+int fatal(const char *text);
+int sccs_fatal_count();
+const char *sccs_fatal_text();
+// The parts joined.
+std::string cat(std::initializer_list<const char *> parts);
+// The directory part of PATH: "." without a slash, "/" for a path whose only slash leads.
+std::string dname(const std::string &path);
+// The text a z-file of this process holds: "PID HOST\n".
+std::string wsk_lock_text(pid_t pid);

@@ -1,0 +1,138 @@
+// The in-memory model of one SCCS history file (s-file).
+//
+// `buildtree` reads the delta table into a Wsk_delta_tree (one node per serial), records
+// where the table ends (the line after ^Au) so that the file can be rewritten or merged from
+// there, finds the default SID and the newest delta of the default line (the tree's leaf),
+// optionally reads the p-file and finds the data delta. The stream stays open, positioned
+// after the flag lines. `write` rewrites the file from the tree through a temporary file
+// S.name.XXXXXX with a fresh checksum; `lock_file` takes the SCCS z-file lock.
+//
+// Body lines are read in pieces of at most 1023 bytes (`getline`); `line_start` tells
+// whether the current piece begins a line, so only real line starts count as control lines.
+#pragma once
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wsk_delta.h"
+#include "wsk_err.h"
+
+// One line of the p-file: "OLD-SID NEW-SID USER DATE TIME [more]".
+struct Wsk_pfile {
+    std::string old_sid;  // at most 19 characters
+    std::string new_sid;  // at most 19 characters; recomputed by a merge
+    std::string user;     // at most 31 characters
+    std::string date;     // at most 31 characters
+    std::string time;     // at most 31 characters
+    std::string rest;     // anything after the five words (include/exclude/MR options), kept
+    Wsk_delta *delta = nullptr;  // the delta whose SID is old_sid
+};
+
+// One entry of a serial map used by the merge: the delta written for a serial of the body,
+// its new serial (-1 while unknown) and the open-block letter ('I', 'D' or 0).
+struct Wsk_serial {
+    Wsk_delta *delta = nullptr;
+    int new_serial = -1;
+    char open = 0;
+};
+
+class Wsk_sfile {
+public:
+    explicit Wsk_sfile(const char *path);
+    Wsk_sfile(const Wsk_sfile &) = delete;
+    Wsk_sfile &operator=(const Wsk_sfile &) = delete;
+    ~Wsk_sfile();
+
+    // Reads the delta table. MARK_OTHER marks every delta as from the other file; READ_P
+    // reads the p-file first.
+    Wsk_errp buildtree(bool mark_other, bool read_p);
+    // Next piece (at most 1023 bytes) of the stream into `line`; false at end of file.
+    bool getline();
+    // Reads p.name when it exists (a missing p-file is no error; a malformed one is 2090).
+    Wsk_errp read_pfile();
+    void find_delta_in_pfile(Wsk_delta *delta);
+    // Reads the flag lines up to ^At for the default SID ("1" without a d flag).
+    Wsk_errp read_default_sid();
+    Wsk_errp find_leaf_delta(const char *sid, Wsk_delta **out);
+    void order_deltab(int lo, int hi);
+    // For a control line of the body: the serial of its delta in the (renumbered) tree.
+    int get_serial();
+    Wsk_delta *find_sdata() const;
+    bool fake_was_added() const;
+    // Runs "sccs admin -h" on the file; error 2043 when it fails.
+    Wsk_errp test_corrupted() const;
+    // The p-file name (p.name beside s.name) into OUT; false when the last path component
+    // does not start with "s".
+    bool build_pfilename(std::string &out) const;
+
+    // --- Rewriting (checksum, temporary file, p-file) ---
+    // Rewrites the s-file from its delta tree.
+    Wsk_errp write();
+    // All deltas of the tree, newest first (wsk_delta_cmp).
+    Wsk_errp mklist(std::vector<Wsk_delta *> *out) const;
+    // Creates the temporary file S.name.XXXXXX beside PATH (the s-file when null).
+    Wsk_errp make_tmp_sfile(const char *path);
+    // Checksums the temporary file and renames it over PATH (the s-file when null); then
+    // puts a rewritten p-file in place. The old files stay when a rename fails.
+    Wsk_errp rename_tmp_sfile(const char *path);
+    // Writes the p-file entries to p.name.smoosh.tmp.
+    Wsk_errp rewrite_pfile();
+
+    // --- Locking ---
+    // Counted z-file lock (z.name beside s.name); no lock and success when the name does
+    // not start with "s".
+    Wsk_errp lock_file();
+    void unlock_file();
+    // Forms the z-file name of PATH (the s-file when null); true and remembered when formed.
+    bool build_zfilename(const char *path);
+
+    std::string path;
+    std::unique_ptr<Wsk_delta_tree> delta_tree;
+    std::unique_ptr<Wsk_tree> name_tree;  // the name history (built elsewhere)
+    FILE *stream = nullptr;
+    long table_end_offset = 0;  // offset just after the ^Au line
+    int table_end_line = 0;     // line number of the ^Au line
+    int line_count = 0;         // lines read so far
+    char line[1024] = {};
+    bool line_start = true;     // the current piece begins a line
+    std::vector<Wsk_serial> map;  // serial map of a merge
+    unsigned map_size = 0;
+    int new_deltas = 0;
+    int current_serial = 0;
+    bool data_delta_inserted = false;  // serials above 1 move up by one in the body
+    bool local_changes = false;
+    std::vector<Wsk_pfile> pfile_entries;
+    std::string pfile_path;
+    std::string new_pfile_path;  // the rewritten p-file
+    std::string default_sid = "1";
+    int lock_count = 0;
+    std::string zfile_path;
+    std::string tmp_path;
+    Wsk_delta *data_delta = nullptr;
+
+private:
+    Wsk_errp read_logical_line(std::string &out, bool &eof);
+    Wsk_errp parse_delta_line(const std::string &text, int &prev_serial, bool mark_other,
+                              Wsk_delta **out);
+    Wsk_errp save_numbers(const std::string &text, std::vector<Wsk_tree_node *> &out);
+    bool piece_done_ = true;  // the previous piece ended its line
+};
+
+// Checksums the s-file PATH in place: the first line becomes ^Ah and the sum of all later
+// bytes taken as signed, modulo 65536; mode 0444.
+Wsk_errp chksum(const char *path);
+// True when both parse to the same line: all trunk SIDs are one line; otherwise release,
+// level and branch must agree (a trunk SID counting as R.0.0).
+bool samebranch(const char *a, const char *b);
+// Cuts SID to its line: R.L gives R, R.L.B.S gives R.L.B; ends it at a newline.
+void mkbranchsid(char *sid);
+std::string mkbranchsid(const std::string &sid);
+// Reads "YY/MM/DD hh:mm:ss" into TM (years below 70 are 20YY).
+void parse_date_to_tm(const char *text, std::tm *tm);
+bool exists(const char *path);
+void rm_if_exists(const char *path);
+// Reads only the root deltas (serial 1 and its live children) of DIR/NAME (NAME when DIR is
+// null) into a new model whose stream is closed.
+Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<Wsk_sfile> *out);

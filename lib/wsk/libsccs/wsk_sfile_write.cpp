@@ -1,0 +1,272 @@
+// Rewriting an s-file: the delta table from the tree, the rest copied, a fresh checksum, and
+// the atomic replacement of the s-file and its p-file; the z-file lock.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "libsccs_cat.h"
+#include "wsk_sccslock.h"
+#include "wsk_sfile.h"
+
+namespace {
+
+constexpr char ctl = '\001';
+
+}  // namespace
+
+Wsk_errp Wsk_sfile::mklist(std::vector<Wsk_delta *> *out) const
+{
+    if (out)
+        out->clear();
+    int n = delta_tree ? delta_tree->node_count : 0;
+    std::vector<Wsk_delta *> list(std::size_t(n), nullptr);
+    int pos = n, visited = 0;
+    if (delta_tree)
+        walktree(delta_tree->root, [&](Wsk_tree_node *node) {
+            ++visited;
+            if (pos > 0)
+                list[std::size_t(--pos)] = static_cast<Wsk_delta *>(node);
+        });
+    if (visited != n)
+        return wsk_make_err(2501, 0, "%s", libsccs_text(40));
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Wsk_delta *a, const Wsk_delta *b) { return wsk_delta_cmp(a, b) < 0; });
+    if (out)
+        *out = std::move(list);
+    return nullptr;
+}
+
+Wsk_errp Wsk_sfile::make_tmp_sfile(const char *p)
+{
+    std::string target = p ? p : path;
+    std::size_t slash = target.rfind('/');
+    std::string name = slash == std::string::npos
+                           ? "S." + target + ".XXXXXX"
+                           : target.substr(0, slash) + "/S." + target.substr(slash + 1) + ".XXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0)
+        return wsk_make_err(1015, errno, libsccs_text(90), name.c_str());
+    ::close(fd);
+    tmp_path = buf.data();
+    return nullptr;
+}
+
+Wsk_errp Wsk_sfile::write()
+{
+    std::vector<Wsk_delta *> list;
+    if (Wsk_errp e = mklist(&list))
+        return e;
+    if (Wsk_errp e = make_tmp_sfile(nullptr))
+        return e;
+    const std::string tmp = tmp_path;
+    const char *t = tmp.c_str();
+    FILE *out = std::fopen(t, "w");
+    if (!out) {
+        Wsk_errp e = wsk_make_err(1017, errno, libsccs_text(37), t);
+        ::unlink(t);
+        tmp_path.clear();
+        return e;
+    }
+    Wsk_errp err = fprintf_N_check(out, t, "%ch00000\n", ctl);
+    for (const Wsk_delta *d : list)
+        if (!err)
+            err = d->write(out, t);
+
+    // Position after the old delta table.
+    if (!err) {
+        if (stream) {
+            if (std::fseek(stream, table_end_offset, SEEK_SET) != 0)
+                err = wsk_make_err(1040, errno, libsccs_text(38), path.c_str());
+            line_count = table_end_line;
+            piece_done_ = true;
+        } else {
+            stream = std::fopen(path.c_str(), "r");
+            if (!stream) {
+                err = wsk_make_err(1001, errno, libsccs_text(39), path.c_str());
+            } else {
+                line_count = 0;
+                piece_done_ = true;
+                bool found = false;
+                while (!found && getline())
+                    found = line_start && line[0] == ctl && line[1] == 'u' && line[2] == '\n';
+                if (!found)
+                    err = wsk_make_err(2055, 0, libsccs_text(34), path.c_str());
+                else {
+                    table_end_offset = std::ftell(stream);
+                    table_end_line = line_count;
+                }
+            }
+        }
+    }
+    if (!err)
+        err = fprintf_N_check(out, t, "%cu\n", ctl);
+    // Users, flags and descriptive text unchanged, up to and including ^AT.
+    bool body = false;
+    while (!err && !body && getline()) {
+        body = line_start && line[0] == ctl && line[1] == 'T';
+        err = fputs_N_check(line, out, t);
+    }
+    if (!err && !body)
+        err = wsk_make_err(2055, 0, libsccs_text(89), path.c_str());
+    // The body: control lines get the serials of the renumbered tree.
+    while (!err && getline()) {
+        if (line_start && line[0] == ctl && std::strchr("IDE", line[1]) && line[1]) {
+            int old = std::atoi(line + 3);
+            int now = get_serial();
+            if (now != old) {
+                err = fprintf_N_check(out, t, "%c%c %d\n", ctl, line[1], now);
+                continue;
+            }
+        }
+        err = fputs_N_check(line, out, t);
+    }
+    if (err) {
+        std::fclose(out);
+        ::unlink(t);
+        tmp_path.clear();
+        return err;
+    }
+    if ((err = fclose_N_check(out, t))) {
+        ::unlink(t);
+        tmp_path.clear();
+        return err;
+    }
+    struct stat old;
+    bool have_old = ::stat(path.c_str(), &old) == 0;
+    if ((err = rename_tmp_sfile(nullptr)))
+        return err;
+    if (have_old) {
+        struct timespec times[2] = {old.st_atim, old.st_mtim};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+    return nullptr;
+}
+
+Wsk_errp chksum(const char *p)
+{
+    int fd = ::open(p, O_RDWR);
+    if (fd < 0)
+        return wsk_make_err(1017, errno, libsccs_text(41), p);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        return wsk_make_err(1030, err, libsccs_text(42), p);
+    }
+    std::size_t size = std::size_t(st.st_size);
+    void *map = size ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (map == MAP_FAILED) {
+        int err = size ? errno : EINVAL;
+        ::close(fd);
+        return wsk_make_err(1030, err, libsccs_text(42), p);
+    }
+    auto *bytes = static_cast<unsigned char *>(map);
+    auto *nl = static_cast<unsigned char *>(std::memchr(bytes, '\n', size));
+    if (!nl || nl - bytes < 7) {
+        ::munmap(map, size);
+        ::close(fd);
+        return wsk_make_err(2522, 0, "%s", libsccs_text(43));
+    }
+    unsigned short sum = 0;
+    for (unsigned char *b = nl + 1; b < bytes + size; ++b)
+        sum = static_cast<unsigned short>(sum + static_cast<signed char>(*b));
+    char head[16];
+    std::snprintf(head, sizeof head, "%ch%05d", ctl, int(sum));
+    std::memcpy(bytes, head, 7);
+    ::fchmod(fd, 0444);
+    ::munmap(map, size);
+    ::close(fd);
+    return nullptr;
+}
+
+Wsk_errp Wsk_sfile::rename_tmp_sfile(const char *p)
+{
+    std::string target = p ? p : path;
+    if (Wsk_errp e = chksum(tmp_path.c_str()))
+        return e;
+    ::chmod(tmp_path.c_str(), 0444);
+    if (::rename(tmp_path.c_str(), target.c_str()) != 0)
+        return wsk_make_err(1018, errno, libsccs_text(85), tmp_path.c_str(), target.c_str());
+    tmp_path.clear();
+    if (!pfile_entries.empty() && !new_pfile_path.empty() && exists(new_pfile_path.c_str())) {
+        if (::rename(new_pfile_path.c_str(), pfile_path.c_str()) != 0)
+            return wsk_make_err(1018, errno, libsccs_text(85), new_pfile_path.c_str(),
+                                pfile_path.c_str());
+        new_pfile_path.clear();
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_sfile::rewrite_pfile()
+{
+    if (pfile_entries.empty())
+        return nullptr;
+    std::string tmp = pfile_path + ".smoosh.tmp";
+    const char *t = tmp.c_str();
+    rm_if_exists(t);
+    FILE *out = std::fopen(t, "w");
+    if (!out)
+        return wsk_make_err(1017, errno, libsccs_text(86), t);
+    Wsk_errp err;
+    for (const auto &e : pfile_entries) {
+        const Wsk_delta *d = e.delta;
+        if (d && d->peer)
+            d = static_cast<const Wsk_delta *>(d->peer);
+        const std::string &sid = d ? d->current_sid() : e.old_sid;
+        err = fprintf_N_check(out, t, "%s %s %s %s %s%s\n", sid.c_str(), e.new_sid.c_str(),
+                              e.user.c_str(), e.date.c_str(), e.time.c_str(), e.rest.c_str());
+        if (err)
+            break;
+    }
+    if (!err && (std::fflush(out) != 0 || ::fsync(fileno(out)) != 0))
+        err = wsk_make_err(1026, errno, libsccs_text(88), t);
+    if (err) {
+        std::fclose(out);
+        ::unlink(t);
+        return err;
+    }
+    if ((err = fclose_N_check(out, t))) {
+        ::unlink(t);
+        return err;
+    }
+    ::chmod(t, 0444);
+    new_pfile_path = tmp;
+    return nullptr;
+}
+
+bool Wsk_sfile::build_zfilename(const char *p)
+{
+    std::string target = p ? p : path;
+    std::size_t slash = target.rfind('/');
+    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    if (base >= target.size() || target[base] != 's')
+        return false;
+    target[base] = 'z';
+    zfile_path = target;
+    return true;
+}
+
+Wsk_errp Wsk_sfile::lock_file()
+{
+    if (zfile_path.empty() && !build_zfilename(nullptr))
+        return nullptr;
+    if (lock_count == 0 && lockit(zfile_path.c_str(), wsk_lock_params().attempts, ::getpid()) != 0)
+        return wsk_make_err(2068, 0, libsccs_text(36), path.c_str());
+    ++lock_count;
+    return nullptr;
+}
+
+void Wsk_sfile::unlock_file()
+{
+    if (lock_count == 1)
+        unlockit(zfile_path.c_str(), ::getpid());
+    if (lock_count > 0)
+        --lock_count;
+}
