@@ -1,17 +1,55 @@
 #include "wsk_smid.h"
 
 #include <cinttypes>
-#include <new>
+#include <cstring>
 
 #include "libsccs_cat.h"
 #include "snefru.h"
 #include "wsk_delta.h"
 
-void *Wsk_smid::operator new(std::size_t size) { return ::operator new(size); }
+void wsk_smid_delete_heap() { Wsk_smid::delete_heap(); }
 
-void Wsk_smid::operator delete(void *p) { ::operator delete(p); }
+void wsk_smidinfo_delete_heap() { Wsk_smidinfo::delete_heap(); }
 
-void wsk_smid_delete_heap() {}
+void Wsk_smidinfo::add_name(int side, const char *name)
+{
+    if (!first_name[side]) {
+        first_name[side] = name;
+        return;
+    }
+    if (std::strcmp(first_name[side], name) == 0)
+        return;
+    if (!more_names[side])
+        more_names[side] = std::make_unique<std::vector<const char *>>();
+    for (const char *n : *more_names[side])
+        if (std::strcmp(n, name) == 0)
+            return;
+    more_names[side]->push_back(name);
+}
+
+Wsk_smidinfo *Wsk_smidinfo::copy() const
+{
+    auto *c = new Wsk_smidinfo;
+    for (int i = 0; i < 2; ++i) {
+        c->first_name[i] = first_name[i];
+        c->word[i] = word[i];
+        if (more_names[i])
+            c->more_names[i] = std::make_unique<std::vector<const char *>>(*more_names[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+        c->flag[i] = flag[i];
+    return c;
+}
+
+int Wsk_smid_hash_base::keys_equal(const void *a, const void *b) const
+{
+    return wsk_smid_equal(static_cast<const Wsk_smid *>(a), static_cast<const Wsk_smid *>(b));
+}
+
+int Wsk_smid_hash_base::key_hash(const void *key) const
+{
+    return static_cast<int>(wsk_smid_hash(static_cast<const Wsk_smid *>(key)));
+}
 
 void Wsk_smid::print() const
 {

@@ -5,19 +5,21 @@
 #include <cstdio>
 #include <string>
 
+#include <memory>
+#include <vector>
+
 #include "wsk_err.h"
+#include "wsk_hash.h"
+#include "wsk_heap.h"
 
 class Wsk_delta;
 
-class Wsk_smid {
+// Pooled in blocks of 400 records.
+class Wsk_smid : public Wsk_pooled<Wsk_smid, 400> {
 public:
     Wsk_smid() = default;
     Wsk_smid(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2, std::uint32_t w3)
         : words{w0, w1, w2, w3} {}
-
-    // Pooled storage (blocks of 400 records).
-    static void *operator new(std::size_t size);
-    static void operator delete(void *p);
 
     Wsk_smid *copy() const { return new Wsk_smid(*this); }
     // "SmID: %lx %lx %lx %lx\n" on standard output.
@@ -52,3 +54,61 @@ std::uint32_t wsk_smid_hash(const Wsk_smid *smid);
 // 0 when equal, else the first differing words' difference (A's minus B's) as a wrapped
 // signed 32-bit value.
 int wsk_smid_cmp(const Wsk_smid *a, const Wsk_smid *b);
+
+// Per-SmID record of the rename code: the first name seen on each of two sides, two more
+// words, further names per side (made when a second, different name comes) and three flags.
+// Names are not owned. Pooled in blocks of 400 records.
+class Wsk_smidinfo : public Wsk_pooled<Wsk_smidinfo, 400> {
+public:
+    // Records NAME for SIDE (0 or 1): the first name, or a further different one.
+    void add_name(int side, const char *name);
+    // A new record with the same words, new lists of the same name pointers, same flags.
+    Wsk_smidinfo *copy() const;
+
+    const char *first_name[2] = {nullptr, nullptr};
+    std::intptr_t word[2] = {0, 0};
+    std::unique_ptr<std::vector<const char *>> more_names[2];
+    bool flag[3] = {false, false, false};
+};
+void wsk_smidinfo_delete_heap();
+
+// Tables keyed by SmIDs (keys not owned; size hint 50, null default).
+class Wsk_smid_hash_base : public Wsk_hash {
+public:
+    Wsk_smid_hash_base() : Wsk_hash(nullptr, 50) {}
+    int keys_equal(const void *a, const void *b) const override;
+    int key_hash(const void *key) const override;
+    void key_delete(void *) const override {}
+};
+
+class Wsk_smid_int_hash : public Wsk_smid_hash_base {
+public:
+    ~Wsk_smid_int_hash() override { delete_hash(); }
+    void value_delete(void *) const override {}
+    int lookup(const Wsk_smid *key) const { return wsk_value_int(Wsk_hash::lookup(key)); }
+    int insert(Wsk_smid *key, int value) { return Wsk_hash::insert(key, wsk_int_value(value)); }
+};
+
+// Values are strings the table does not free.
+class Wsk_smid_str_hash : public Wsk_smid_hash_base {
+public:
+    ~Wsk_smid_str_hash() override { delete_hash(); }
+    void value_delete(void *) const override {}
+    const char *lookup(const Wsk_smid *key) const
+    {
+        return static_cast<const char *>(Wsk_hash::lookup(key));
+    }
+    int insert(Wsk_smid *key, char *value) { return Wsk_hash::insert(key, value); }
+};
+
+// Values are records the table destroys.
+class Wsk_smid_smidinfo_hash : public Wsk_smid_hash_base {
+public:
+    ~Wsk_smid_smidinfo_hash() override { delete_hash(); }
+    void value_delete(void *value) const override { delete static_cast<Wsk_smidinfo *>(value); }
+    Wsk_smidinfo *lookup(const Wsk_smid *key) const
+    {
+        return static_cast<Wsk_smidinfo *>(Wsk_hash::lookup(key));
+    }
+    int insert(Wsk_smid *key, Wsk_smidinfo *value) { return Wsk_hash::insert(key, value); }
+};

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <initializer_list>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -104,6 +105,50 @@ inline Result sccs(const std::string &dir, const std::string &tool, std::vector<
 {
     args.insert(args.begin(), sccs_dir() + "/" + tool);
     return run(dir, args);
+}
+
+}  // namespace fx
+
+namespace fx {
+
+// TEXT with every "^A" replaced by the byte 0x01.
+inline std::string ctl(const std::string &text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '^' && i + 1 < text.size() && text[i + 1] == 'A') {
+            out += '\001';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Makes DIR/s.NAME with CSSC: the first text by "admin -i", then one delta per further
+// text, each with its comment. Returns the s-file path; fails the test on a tool error.
+inline std::string cssc_history(const std::string &dir, const std::string &name,
+                                const std::vector<std::string> &texts,
+                                const std::vector<std::string> &comments = {})
+{
+    std::string sfile = "s." + name;
+    write_file(dir + "/" + name + ".init", texts.at(0));
+    Result r = sccs(dir, "admin", {"-i" + name + ".init", "-y" + std::string(comments.empty() ? "initial" : comments[0]), sfile});
+    if (r.status != 0)
+        throw std::runtime_error("admin -i: " + r.out);
+    ::unlink((dir + "/" + name + ".init").c_str());
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        r = sccs(dir, "get", {"-e", sfile});
+        if (r.status != 0)
+            throw std::runtime_error("get -e: " + r.out);
+        write_file(dir + "/" + name, texts[i]);
+        std::string comment = i < comments.size() ? comments[i] : "change " + std::to_string(i);
+        r = sccs(dir, "delta", {"-y" + comment, sfile});
+        if (r.status != 0)
+            throw std::runtime_error("delta: " + r.out);
+    }
+    return dir + "/" + sfile;
 }
 
 }  // namespace fx
