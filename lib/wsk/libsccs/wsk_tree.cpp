@@ -123,6 +123,13 @@ void Wsk_tree::merge_trees(Wsk_tree &other, int &counter, bool &matched)
         root->add_child(r);
 }
 
+int Wsk_tree::count_nodes() const
+{
+    int n = 0;
+    walktree(root, [&n](Wsk_tree_node *) { ++n; });
+    return n;
+}
+
 Wsk_tree_node *Wsk_tree::find_ancestor(Wsk_tree_node *a, Wsk_tree_node *b)
 {
     if (!a || !b)

@@ -76,6 +76,9 @@ public:
     // The nearest node on B's line of descent (B's peer's when it has one) that A descends
     // from (through parents and include lists); null when none.
     static Wsk_tree_node *find_ancestor(Wsk_tree_node *a, Wsk_tree_node *b);
+    // The number of nodes reachable from the root (node_count is not updated; a merge
+    // recounts the combined tree with it).
+    int count_nodes() const;
 
     Wsk_tree_node *root = nullptr;
     Wsk_tree_node *leaf = nullptr;  // newest delta of the default line / current-name node
