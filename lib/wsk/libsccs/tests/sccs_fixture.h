@@ -60,22 +60,27 @@ public:
 
 struct Result {
     int status = -1;  // exit status, or -1 when killed or not started
-    std::string out;  // standard output and error together
+    std::string out;  // standard output
+    std::string err;  // standard error (small: read after the output)
 };
 
 // Runs ARGV in DIR with TZ=UTC; standard input is /dev/null.
 inline Result run(const std::string &dir, const std::vector<std::string> &argv)
 {
     Result r;
-    int fds[2];
+    int fds[2], efds[2];
     if (::pipe(fds) != 0)
+        return r;
+    if (::pipe(efds) != 0)
         return r;
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(fds[1], 1);
-        ::dup2(fds[1], 2);
+        ::dup2(efds[1], 2);
         ::close(fds[0]);
         ::close(fds[1]);
+        ::close(efds[0]);
+        ::close(efds[1]);
         int nul = ::open("/dev/null", O_RDONLY);
         ::dup2(nul, 0);
         if (::chdir(dir.c_str()) != 0)
@@ -89,11 +94,15 @@ inline Result run(const std::string &dir, const std::vector<std::string> &argv)
         ::_exit(127);
     }
     ::close(fds[1]);
+    ::close(efds[1]);
     char buf[4096];
     ssize_t n;
     while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
         r.out.append(buf, std::size_t(n));
     ::close(fds[0]);
+    while ((n = ::read(efds[0], buf, sizeof buf)) > 0)
+        r.err.append(buf, std::size_t(n));
+    ::close(efds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -136,17 +145,17 @@ inline std::string cssc_history(const std::string &dir, const std::string &name,
     write_file(dir + "/" + name + ".init", texts.at(0));
     Result r = sccs(dir, "admin", {"-i" + name + ".init", "-y" + std::string(comments.empty() ? "initial" : comments[0]), sfile});
     if (r.status != 0)
-        throw std::runtime_error("admin -i: " + r.out);
+        throw std::runtime_error("admin -i: " + r.err);
     ::unlink((dir + "/" + name + ".init").c_str());
     for (std::size_t i = 1; i < texts.size(); ++i) {
         r = sccs(dir, "get", {"-e", sfile});
         if (r.status != 0)
-            throw std::runtime_error("get -e: " + r.out);
+            throw std::runtime_error("get -e: " + r.err);
         write_file(dir + "/" + name, texts[i]);
         std::string comment = i < comments.size() ? comments[i] : "change " + std::to_string(i);
         r = sccs(dir, "delta", {"-y" + comment, sfile});
         if (r.status != 0)
-            throw std::runtime_error("delta: " + r.out);
+            throw std::runtime_error("delta: " + r.err);
     }
     return dir + "/" + sfile;
 }

@@ -158,7 +158,7 @@ TEST_F(SfileTest, DefaultSidSelectsBranchLeaf)
     const std::vector<std::string> gets[] = {{"-e", "-b", "-r1.2", s}, {"-e", "-r1.2.1", s}};
     for (const auto &args : gets) {
         auto r = fx::sccs(tmp.dir, "get", args);
-        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_EQ(r.status, 0) << r.err;
         fx::write_file(tmp / "b.c", "branch " + args[1] + "\n");
         ASSERT_EQ(fx::sccs(tmp.dir, "delta", {"-ybranch", s}).status, 0);
     }

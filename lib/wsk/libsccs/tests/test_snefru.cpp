@@ -40,7 +40,7 @@ TEST(Snefru, EightPassesMatchRhash)
         std::string text = text_of(len);
         fx::write_file(tmp / "in", text);
         fx::Result r = fx::run(tmp.dir, {"rhash", "--snefru128", "--printf=%{snefru128}", "in"});
-        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_EQ(r.status, 0) << r.err;
         std::uint32_t w[4];
         snefru(text.c_str(), w, 8);
         EXPECT_EQ(hex(w), r.out) << "length " << len;
