@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sccs_fixture.h"
+#include "wsk_sccslock.h"
+#include "wsk_sfile.h"
+
+namespace {
+
+pid_t dead_pid()
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+std::string host()
+{
+    std::string t = wsk_lock_text(1);
+    return t.substr(2, t.size() - 3);
+}
+
+class LockTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = wsk_lock_params();
+        wsk_lock_params() = Wsk_lock_params{3, 5, 0};
+    }
+    void TearDown() override { wsk_lock_params() = saved; }
+    Wsk_lock_params saved;
+    fx::Scratch tmp;
+};
+
+}  // namespace
+
+TEST_F(LockTest, CountedLockMakesOneZfile)
+{
+    Wsk_sfile sf((tmp / "s.a.c").c_str());
+    const std::string z = tmp / "z.a.c";
+    ASSERT_FALSE(sf.lock_file());
+    struct stat first;
+    ASSERT_EQ(stat(z.c_str(), &first), 0);
+    EXPECT_EQ(fx::read_file(z), std::to_string(getpid()) + " " + host() + "\n");
+    EXPECT_EQ(mylock(z.c_str(), getpid()), 1);
+    ASSERT_FALSE(sf.lock_file());
+    EXPECT_EQ(sf.lock_count, 2);
+    struct stat second;
+    ASSERT_EQ(stat(z.c_str(), &second), 0);
+    EXPECT_EQ(first.st_ino, second.st_ino);
+    sf.unlock_file();
+    EXPECT_TRUE(exists(z.c_str()));
+    sf.unlock_file();
+    EXPECT_FALSE(exists(z.c_str()));
+    sf.unlock_file();
+    EXPECT_EQ(sf.lock_count, 0);
+    // Only the lock file itself is left behind, never the temporary one.
+    auto r = fx::run(tmp.dir, {"ls", "-A"});
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(LockTest, NameWithoutSTakesNoLock)
+{
+    Wsk_sfile sf((tmp / "x.a.c").c_str());
+    ASSERT_FALSE(sf.lock_file());
+    EXPECT_EQ(sf.lock_count, 0);
+    EXPECT_EQ(fx::run(tmp.dir, {"ls", "-A"}).out, "");
+    sf.unlock_file();
+}
+
+TEST_F(LockTest, DeadProcessOfThisHostIsTakenOver)
+{
+    const std::string z = tmp / "z.a.c";
+    fx::write_file(z, std::to_string(dead_pid()) + " " + host() + "\n");
+    Wsk_sfile sf((tmp / "s.a.c").c_str());
+    ASSERT_FALSE(sf.lock_file());
+    EXPECT_EQ(mylock(z.c_str(), getpid()), 1);
+    sf.unlock_file();
+    EXPECT_FALSE(exists(z.c_str()));
+}
+
+// Every other z-file is waited for, then the lock fails with 2068 and the z-file stays.
+TEST_F(LockTest, ForeignLocksAreWaitedFor)
+{
+    const std::string dead = std::to_string(dead_pid());
+    const std::pair<const char *, std::string> cases[] = {
+        {"live process", std::to_string(getppid()) + " " + host() + "\n"},
+        {"other host", dead + " elsewhere.example\n"},
+        {"SCCS command", dead},
+        {"SCCS command, newline", dead + "\n"},
+        {"three bytes", "abc"},
+        {"binary pid", std::string("\x01\x02\x03\x04", 4)},
+        {"empty", ""},
+        {"extra words", dead + " " + host() + " more\n"},
+    };
+    for (const auto &c : cases) {
+        const std::string z = tmp / "z.a.c";
+        fx::write_file(z, c.second);
+        Wsk_sfile sf((tmp / "s.a.c").c_str());
+        Wsk_errp e = sf.lock_file();
+        ASSERT_TRUE(e) << c.first;
+        EXPECT_EQ(e->code(), 2068);
+        EXPECT_NE(std::strstr(e->message(), ("SCCS error for file \"" + sf.path +
+                                             "\" - cannot create lock file (cm4)").c_str()),
+                  nullptr);
+        EXPECT_EQ(fx::read_file(z), c.second) << c.first;
+        EXPECT_EQ(sf.lock_count, 0);
+        EXPECT_EQ(unlockit(z.c_str(), getpid()), -1);
+        EXPECT_TRUE(exists(z.c_str()));
+        unlink(z.c_str());
+    }
+}
+
+// A z-file written by CSSC while it works on the file.
+TEST_F(LockTest, LiveCsscLockIsWaitedFor)
+{
+    const std::string s = tmp / "s.f.c", z = tmp / "z.f.c";
+    ASSERT_EQ(mkfifo(s.c_str(), 0644), 0);  // CSSC holds its lock while it waits to read
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(tmp.dir.c_str()) == 0) {
+            int nul = open("/dev/null", O_WRONLY);
+            dup2(nul, 1);
+            dup2(nul, 2);
+            std::string get = fx::sccs_dir() + "/get";
+            execl(get.c_str(), get.c_str(), "-e", "s.f.c", static_cast<char *>(nullptr));
+        }
+        _exit(127);
+    }
+    for (int i = 0; i < 500 && !exists(z.c_str()); ++i)
+        usleep(10000);
+    ASSERT_TRUE(exists(z.c_str()));
+    EXPECT_EQ(fx::read_file(z), std::to_string(pid));
+    Wsk_sfile sf(s.c_str());
+    Wsk_errp e = sf.lock_file();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code(), 2068);
+    EXPECT_EQ(fx::read_file(z), std::to_string(pid));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    // Its process is gone, but the z-file is not of our form: still waited for.
+    e = sf.lock_file();
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(exists(z.c_str()));
+}
+
+// While we hold the lock, CSSC's get -e does not get through.
+TEST_F(LockTest, CsscWaitsForOurLock)
+{
+    std::string path = fx::cssc_history(tmp.dir, "w.c", {"a\n"});
+    Wsk_sfile sf(path.c_str());
+    ASSERT_FALSE(sf.lock_file());
+    auto r = fx::run(tmp.dir, {"timeout", "-s", "KILL", "1.5", fx::sccs_dir() + "/get", "-e", "s.w.c"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(exists((tmp / "p.w.c").c_str()));
+    EXPECT_EQ(mylock((tmp / "z.w.c").c_str(), getpid()), 1);
+    sf.unlock_file();
+    r = fx::sccs(tmp.dir, "get", {"-e", "s.w.c"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(exists((tmp / "p.w.c").c_str()));
+}
+
+TEST(LockHelpers, DnameCatXmsg)
+{
+    const std::pair<const char *, const char *> dirs[] = {
+        {"a/b/z.c", "a/b"}, {"z.c", "."}, {"/z.c", "/"}, {"/a/z.c", "/a"}};
+    for (const auto &d : dirs)
+        EXPECT_EQ(dname(d.first), d.second) << d.first;
+    EXPECT_EQ(cat({"a", "/", "b", nullptr}), "a/b");
+
+    struct Case {
+        int err;
+        const char *text;
+    };
+    const Case cases[] = {
+        {ENOENT, "`f' nonexistent (ut4)"},
+        {EACCES, "directory containing file `f' unwritable (ut2)"},
+        {EMFILE, "no file (ut3)"},
+        {EFBIG, "write error (ut8)"},
+        {ENOSPC, "no space! (ut10)"},
+        {EIO, "errno = 5, function = `lockit' (ut11)"},
+    };
+    for (const auto &c : cases) {
+        int before = sccs_fatal_count();
+        errno = c.err;
+        EXPECT_EQ(xmsg("f", "lockit"), -1);
+        EXPECT_STREQ(sccs_fatal_text(), c.text);
+        EXPECT_EQ(sccs_fatal_count(), before + 1);
+    }
+    std::string long_name(300, 'n');
+    errno = ENOENT;
+    xmsg(long_name.c_str(), "lockit");
+    EXPECT_EQ(std::strlen(sccs_fatal_text()), 127u);
+}
+
+TEST_F(LockTest, OnelockOnTakenLock)
+{
+    const std::string z = tmp / "z.q", t = tmp / "tmpname";
+    EXPECT_EQ(onelock(getpid(), t.c_str(), z.c_str()), 0);
+    EXPECT_EQ(onelock(getpid(), t.c_str(), z.c_str()), -1);
+    EXPECT_FALSE(exists(t.c_str()));
+    EXPECT_EQ(unlockit(z.c_str(), getpid() + 1), -1);
+    EXPECT_EQ(unlockit(z.c_str(), getpid()), 0);
+    EXPECT_EQ(lockit(z.c_str(), 0, getpid()), -1);  // no attempts
+    EXPECT_FALSE(exists(z.c_str()));
+}
