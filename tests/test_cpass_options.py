@@ -1,4 +1,5 @@
 """cpass options: messages on standard error, exit statuses, the IR file and -fw."""
+import os
 import shutil
 import subprocess
 
@@ -173,3 +174,16 @@ def test_ident_line_ends_preprocessed_output(cpass):
     r = cpass("-Xa", "-E", "-Qy", "t.c")
     assert r.returncode == 0
     assert r.stdout.endswith(f'#ident "cpass: {RELEASE}"\n')
+
+
+def test_lost_working_directory_is_fatal_44(env, unit, tmp_path):
+    gone = tmp_path / "gone"
+    gone.mkdir()
+
+    def enter_and_remove():
+        os.chdir(gone)
+        os.rmdir(gone)
+
+    r = subprocess.run([str(CPASS), str(unit)], env=env_without_lang(env), capture_output=True,
+                       text=True, timeout=60, preexec_fn=enter_and_remove)
+    assert (r.stderr, r.returncode) == (f'"{unit}", internal compiler error: Unable to find current directory\n', 10)

@@ -28,7 +28,17 @@ TEST(Table, RowsAndTags)
     int tags = 0, helps = 0;
     for (int n = 0; n < 1113; ++n) {
         tags += *get_msg_tag(n) != '\0';
-        helps += get_help_tag(n) != nullptr;
+        if (const char *h = get_help_tag(n)) {
+            ++helps;
+            std::string want = get_msg_tag(n);
+            for (char &c : want)
+                if (c == '_')
+                    c = '-';
+            EXPECT_EQ(h, want) << n;
+            EXPECT_EQ(find_msg_enum(h, 2), n) << n;
+        }
+        if (*get_msg_tag(n))
+            EXPECT_EQ(find_msg_enum(get_msg_tag(n), 1), n) << n;
     }
     EXPECT_EQ(tags, 1105);
     EXPECT_EQ(helps, 587);
