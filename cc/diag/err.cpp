@@ -307,7 +307,7 @@ int dprintf(const char *format, ...)
     return r;
 }
 
-void buf_sprintf(Buf *buffer, const char *format, ...)
+void buf_sprintf(Err_buf *buffer, const char *format, ...)
 {
     va_list ap;
     va_start(ap, format);

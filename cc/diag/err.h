@@ -55,12 +55,12 @@ void er_markline();
 int dprintf(const char *format, ...) DIAG_PRINTF(1, 2);
 
 // Growable buffer of formatted text; a piece of 1024 characters or more is fatal error 205.
-struct Buf {
+struct Err_buf {
     std::string text;
     const char *data() const { return text.c_str(); }
     std::size_t used() const { return text.size(); }
 };
-void buf_sprintf(Buf *buffer, const char *format, ...) DIAG_PRINTF(2, 3);
+void buf_sprintf(Err_buf *buffer, const char *format, ...) DIAG_PRINTF(2, 3);
 
 // Ring of short formatted strings (at most 127 characters each, cut with "...").
 void str_buf_init();

@@ -226,7 +226,7 @@ TEST_F(Err, ProgramHooks)
 
 TEST_F(Err, BufSprintfGrowsAndStopsAt1024)
 {
-    Buf b;
+    Err_buf b;
     std::string piece(1023, 'p');
     for (int i = 0; i < 5; ++i)
         buf_sprintf(&b, "%s", piece.c_str());
