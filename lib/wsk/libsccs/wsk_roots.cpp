@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include "libsccs_cat.h"
+#include "wsk_mmap.h"
 #include "wsk_sfile.h"
+#include "wsk_sccs_timing.h"
 
 namespace {
 
@@ -18,44 +20,48 @@ std::string text_from(const std::string &line, std::size_t pos)
     return line.substr(pos);
 }
 
-// Reads whole lines of a file.
+// Lines of the s-file through the mapped reader.
 class Line_reader {
 public:
-    explicit Line_reader(const std::string &path) : f_(std::fopen(path.c_str(), "r")) {}
-    ~Line_reader() { close(); }
-    bool ok() const { return f_ != nullptr; }
-    long size() const
+    explicit Line_reader(const std::string &path) : map_(path.c_str(), nullptr, 65536) {}
+    Wsk_errp open()
     {
-        struct stat st;
-        return f_ && fstat(fileno(f_), &st) == 0 ? long(st.st_size) : 0;
+        Wsk_errp e = map_.open();
+        if (!e) {
+            struct stat st;
+            size_ = ::stat(map_.get_fullname(), &st) == 0 ? long(st.st_size) : 0;
+            open_ = true;
+        }
+        return e;
     }
+    long size() const { return size_; }
+    // The next line; false at the end or on an error (kept in err).
     bool next(std::string &out)
     {
         out.clear();
-        if (!f_)
+        if (!open_ || err || !map_.gets(buf_, sizeof buf_, &err))
             return false;
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, f_)) {
-            out += buf;
-            if (!out.empty() && out.back() == '\n')
-                break;
-        }
-        if (out.empty())
-            return false;
+        out = buf_;
         ++lineno;
         return true;
     }
     void close()
     {
-        if (f_)
-            std::fclose(f_);
-        f_ = nullptr;
+        if (open_)
+            map_.close();
+        open_ = false;
     }
     int lineno = 0;
+    Wsk_errp err;
 
 private:
-    FILE *f_;
+    Wsk_mmap map_;
+    char buf_[4096];
+    long size_ = 0;
+    bool open_ = false;
 };
+
+Wsk_errp read_roots(Wsk_sfile &sf);
 
 }  // namespace
 
@@ -64,19 +70,37 @@ Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<
     out->reset();
     std::string path = dir ? std::string(dir) + "/" + name : std::string(name);
     auto sf = std::make_unique<Wsk_sfile>(path.c_str());
+    Wsk_timing *timing = wsk_table_timing();
+    wsk_timing_start(timing);
+    Wsk_errp err = read_roots(*sf);
+    wsk_timing_stop(timing);
+    if (err)
+        return err;
+    sf->delta_tree->set_root(1);
+    *out = std::move(sf);
+    return nullptr;
+}
+
+namespace {
+
+Wsk_errp read_roots(Wsk_sfile &sfile)
+{
+    Wsk_sfile *sf = &sfile;
     const char *p = sf->path.c_str();
     Line_reader in(sf->path);
-    if (!in.ok())
-        return wsk_make_err(1001, errno, libsccs_text(51), p);
+    if (Wsk_errp e = in.open())
+        return e;
 
     std::string text, stats;
     bool have_text = false, seen_u = false;
     int prev_serial = 0;
     Wsk_delta *cur = nullptr;  // the delta being built, null for one that is skipped
-    bool in_entry = false;
     for (;;) {
-        if (!have_text && !in.next(text))
+        if (!have_text && !in.next(text)) {
+            if (in.err)
+                return std::move(in.err);
             break;
+        }
         have_text = false;
         if (text[0] != ctl)
             return wsk_make_err(2039, 0, libsccs_text(45), p, in.lineno,
@@ -107,7 +131,6 @@ Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<
             if (pred < 0 || pred >= serial)
                 return wsk_make_err(2039, 0, libsccs_text(81), pred, in.lineno, p);
             prev_serial = serial;
-            in_entry = true;
             cur = nullptr;
             Wsk_delta *d = tree->delta(serial);
             if (text[3] != 'D' || (serial != 1 && pred != 1) || d->serial != 0)
@@ -147,7 +170,7 @@ Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<
                 cur->comments.push_back(text_from(text, 3));
             for (;;) {
                 if (!in.next(text))
-                    return wsk_make_err(2055, 0, libsccs_text(50), p);
+                    return in.err ? std::move(in.err) : wsk_make_err(2055, 0, libsccs_text(50), p);
                 if (text.size() < 2 || text[0] != ctl || text[1] != letter)
                     break;
                 if (keep)
@@ -158,7 +181,6 @@ Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<
         }
         case 'e':
             cur = nullptr;
-            in_entry = false;
             break;
         default:
             return wsk_make_err(2026, 0, libsccs_text(47), letter, p, in.lineno);
@@ -166,13 +188,12 @@ Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<
         if (seen_u)
             break;
     }
-    (void)in_entry;
     in.close();
     if (!seen_u)
         return wsk_make_err(2055, 0, libsccs_text(48), p);
     if (!sf->delta_tree)
         return wsk_make_err(2024, 0, libsccs_text(49), p);
-    sf->delta_tree->set_root(1);
-    *out = std::move(sf);
     return nullptr;
 }
+
+}  // namespace
