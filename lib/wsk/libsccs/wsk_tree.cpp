@@ -35,25 +35,31 @@ void Wsk_tree_node::adjust_ieg_nodes()
 
 void Wsk_tree_node::walk2(Wsk_tree_node *other, int &counter)
 {
-    Wsk_tree_node *next = nullptr;
-    for (Wsk_tree_node *c = other->first_child; c; c = next) {
-        next = c->next_sibling;
-        if (c->peer)
-            continue;
-        Wsk_tree_node *match = nullptr;
-        for (Wsk_tree_node *d = first_child; d; d = d->next_sibling) {
-            if (!d->peer && !d->from_other && !d->different(*c)) {
-                match = d;
-                break;
+    // A work list instead of recursion: long lines of deltas must not exhaust the stack.
+    std::vector<std::pair<Wsk_tree_node *, Wsk_tree_node *>> work{{this, other}};
+    while (!work.empty()) {
+        auto [a, b] = work.back();
+        work.pop_back();
+        Wsk_tree_node *next = nullptr;
+        for (Wsk_tree_node *c = b->first_child; c; c = next) {
+            next = c->next_sibling;
+            if (c->peer)
+                continue;
+            Wsk_tree_node *match = nullptr;
+            for (Wsk_tree_node *d = a->first_child; d; d = d->next_sibling) {
+                if (!d->peer && !d->from_other && !d->different(*c)) {
+                    match = d;
+                    break;
+                }
             }
-        }
-        if (match) {
-            ++counter;
-            match->peer = c;
-            c->peer = match;
-            match->walk2(c, counter);
-        } else {
-            add_child(c);
+            if (match) {
+                ++counter;
+                match->peer = c;
+                c->peer = match;
+                work.emplace_back(match, c);
+            } else {
+                a->add_child(c);
+            }
         }
     }
 }
@@ -148,9 +154,17 @@ Wsk_tree_node *Wsk_tree::find_ancestor(Wsk_tree_node *a, Wsk_tree_node *b)
 
 void walktree(Wsk_tree_node *node, const Wsk_node_fn &fn)
 {
-    for (; node; node = node->next_sibling) {
-        fn(node);
-        walktree(node->first_child, fn);
+    std::vector<Wsk_tree_node *> stack;
+    if (node)
+        stack.push_back(node);
+    while (!stack.empty()) {
+        Wsk_tree_node *n = stack.back();
+        stack.pop_back();
+        fn(n);
+        if (n->next_sibling)
+            stack.push_back(n->next_sibling);
+        if (n->first_child)
+            stack.push_back(n->first_child);
     }
 }
 
@@ -158,9 +172,20 @@ bool walktree_backwards(Wsk_tree_node *node, const Wsk_node_pred &fn)
 {
     if (!node || node->serial == 0 || !fn(node))
         return false;
-    walktree_backwards(node->parent, fn);
-    for (Wsk_tree_node *n : node->include)
-        walktree_backwards(n, fn);
+    // Parent first, then the include list, as a recursion would; but on an explicit stack.
+    std::vector<Wsk_tree_node *> stack;
+    auto push_next = [&stack](Wsk_tree_node *n) {
+        for (auto it = n->include.rbegin(); it != n->include.rend(); ++it)
+            stack.push_back(*it);
+        stack.push_back(n->parent);
+    };
+    push_next(node);
+    while (!stack.empty()) {
+        Wsk_tree_node *n = stack.back();
+        stack.pop_back();
+        if (n && n->serial != 0 && fn(n))
+            push_next(n);
+    }
     return true;
 }
 

@@ -316,3 +316,33 @@ TEST(DeltaDeathTest, ListOperationsExit)
     EXPECT_EXIT(d.print(), testing::ExitedWithCode(10), "Wsk_delta::print\\(\\) called, exiting\n");
     EXPECT_EXIT(d.compare(), testing::ExitedWithCode(10), "Wsk_delta::compare\\(\\) called, exiting\n");
 }
+
+// A long trunk: walking, matching and ancestors need no deep recursion.
+TEST_F(DeltaTest, LongTrunk)
+{
+    constexpr int n = 50000;
+    std::string text = "^Ah00000\n";
+    for (int s = n; s >= 1; --s)
+        text += "^As 00001/00000/00000\n^Ad D 1." + std::to_string(s) + " 98/01/01 10:00:00 ann " +
+                std::to_string(s) + " " + std::to_string(s - 1) + "\n^Ae\n";
+    text += "^Au\n^AU\n^At\n^AT\n";
+    std::vector<std::unique_ptr<Wsk_sfile>> sfs;
+    for (int i = 0; i < 2; ++i) {
+        std::string path = tmp / ("s.long" + std::to_string(i));
+        fx::write_file(path, fx::ctl(text));
+        sfs.push_back(std::make_unique<Wsk_sfile>(path.c_str()));
+        ASSERT_FALSE(sfs.back()->buildtree(i == 1, false));
+        sfs.back()->delta_tree->assign_roots();
+    }
+    Wsk_delta_tree &a = *sfs[0]->delta_tree, &b = *sfs[1]->delta_tree;
+    EXPECT_EQ(a.leaf_delta()->sid, "1." + std::to_string(n));
+    EXPECT_EQ(a.count_nodes(), n);
+    int counter = 0;
+    bool matched = false;
+    a.merge_trees(b, counter, matched);
+    EXPECT_EQ(counter, n);
+    EXPECT_EQ(Wsk_tree::find_ancestor(a.delta(n), b.delta(n / 2)), a.delta(n / 2));
+    std::vector<Wsk_delta *> list;
+    ASSERT_FALSE(sfs[0]->mklist(&list));
+    EXPECT_EQ(list.front(), a.delta(n));
+}
