@@ -484,3 +484,61 @@ def test_undefined_are_outside_routines_and_libc(name, outside):
     rest = undefined - outside
     assert rest <= libc_names(), rest - libc_names()
     assert not any(s.startswith("_Z") for s in undefined)
+
+
+@pytest.mark.parametrize("name", ["data_flow", "cgetrf_flow_c"])
+def test_no_cplusplus_names(name):
+    assert [s for _, s in nm(NUMLIB / f"{name}.o") if s.startswith("_Z")] == []
+
+
+C_CALLER = r"""
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+struct node { int state, aux, row[10], col[10]; void *sizeref[10]; int task, npred;
+              void **pred; int level; void *entry; struct node *next; int uncollected; };
+void ___kerlib_generatedagcgetrf_(int, int, int, int, int, int, intptr_t *);
+void ___kerlib_freefinaldag_(void *, int *);
+
+int ___kerlib_dataflowblocksize_(const char *name) { return strcmp(name, "DGETRF") ? 2 : 10; }
+int ___kerlib_cgetrf_child_size_(void *node, void *ops, int *sel) { return *sel == 2 ? 4 : 3; }
+void ___kerlib_dss_memerr_(const char *name, const int64_t *n) { fprintf(stderr, "%s\n", name); }
+
+int main(void)
+{
+    intptr_t desc[13];
+    for (int round = 0; round < 2; ++round) {
+        memset(desc, 0, sizeof desc);
+        ___kerlib_generatedagcgetrf_(30, 30, 30, 20, 20, 30, desc);
+        printf("nqueue %ld noperand %ld", (long)desc[0], (long)desc[12]);
+        for (int q = 0; q < desc[0]; ++q) {
+            int n = 0, last = 0;
+            for (struct node *f = (struct node *)desc[1 + q]; f; f = f->next, ++n)
+                last = f->task;
+            printf(" queue%d %d end %d", q, n, last);
+        }
+        printf("\n");
+        int count = (int)desc[12];
+        ___kerlib_freefinaldag_((void *)desc[11], &count);
+    }
+    return 0;
+}
+"""
+
+
+def test_c_program_links_the_objects_without_the_cplusplus_library(tmp_path):
+    src = tmp_path / "caller.c"
+    src.write_text(C_CALLER)
+    exe = tmp_path / "caller"
+    subprocess.run(["gcc", "-std=c99", "-o", str(exe), str(src), str(NUMLIB / "data_flow.o"),
+                    str(NUMLIB / "cgetrf_flow_c.o")], check=True)
+    r = subprocess.run([str(exe)], capture_output=True, text=True, check=True)
+    # 3 x 3 blocks of 10; each panel's child has 2 column blocks of 2: 5 child nodes + closing
+    line = "nqueue 2 noperand 23 queue0 {} end -2 queue1 {} end -2\n"
+    model = Model(10, 2, {2: (30, 30), 4: (30, 1), 8: (20, 20), 10: (30, 1)}, (3, 4, 3))
+    nq = model.generate()
+    expected = line.format(len(model.queues[0]), len(model.queues[1]))
+    assert nq == 2
+    assert r.stdout == expected * 2
+    assert r.stderr == ""
