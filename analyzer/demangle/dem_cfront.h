@@ -4,9 +4,13 @@
 
 #include "demangle.h"
 
-// Size of the working area __dem_parse_cfront takes every record from, and of the buffers the
-// print functions write into (texts of that size or longer are not printed).
-enum { DEM_CFRONT_ARENA = 16384, DEM_CFRONT_BUFSIZE = 16384 };
+// Size of the working area __dem_parse_cfront takes every record from (16384 bytes for 32-bit
+// records; the records here are twice as large, so is the area), and of the buffers the print
+// functions write into (texts of that size or longer are not printed).
+enum {
+  DEM_CFRONT_ARENA = 16384 / 4 * static_cast<int>(sizeof(void*)),
+  DEM_CFRONT_BUFSIZE = 16384
+};
 
 struct dem_class;
 

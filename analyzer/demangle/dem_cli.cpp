@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   bool noret = false;
   int len = 8192;
   int c;
+  opterr = 0;
   while ((c = getopt(argc, argv, "+nl:")) != -1) {
     switch (c) {
       case 'n':

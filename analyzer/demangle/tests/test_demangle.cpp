@@ -1,0 +1,250 @@
+// The entry points over the tables, the buffer contract, fixed sizes and threads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dem_cfront.h"
+#include "dem_cxfe0.h"
+#include "dem_tables.h"
+#include "demangle.h"
+
+namespace {
+
+using Entry = int (*)(const char*, char*, int);
+
+struct Outcome {
+  int result;
+  std::string text;  // up to the terminator, or all len bytes
+};
+
+Outcome run(Entry entry, const std::string& name, int len = 8192) {
+  std::vector<char> buf(static_cast<size_t>(len) + 16, '#');
+  int r = entry(name.c_str(), buf.data(), len);
+  size_t n = strnlen(buf.data(), static_cast<size_t>(len));
+  for (size_t i = static_cast<size_t>(len); i < buf.size(); i++)
+    EXPECT_EQ(buf[i], '#') << "guard byte " << i - static_cast<size_t>(len) << " for " << name;
+  return Outcome{r, std::string(buf.data(), n)};
+}
+
+void check_table(const std::vector<Dem_case>& table) {
+  for (const Dem_case& c : table) {
+    if (c.entry == PARSE_CXFE0) {
+      EXPECT_EQ(__dem_parse_cxfe0(c.input.c_str()), c.result) << c.input;
+      continue;
+    }
+    for (Entry e : {cplus_demangle, cplus_demangle_noret}) {
+      Outcome o = run(e, c.input);
+      EXPECT_EQ(o.result, c.result) << c.input;
+      EXPECT_EQ(o.text, c.text) << c.input;
+    }
+  }
+}
+
+TEST(Demangle, CfrontExamples) { check_table(cfront_examples); }
+TEST(Demangle, CfrontTypes) { check_table(cfront_types); }
+TEST(Demangle, Cxfe0Accepted) { check_table(cxfe0_accepted); }
+TEST(Demangle, Cxfe0Rejected) { check_table(cxfe0_rejected); }
+TEST(Demangle, Cxfe0Printed) { check_table(cxfe0_printed); }
+
+TEST(Demangle, CfrontKinds) {
+  alignas(8) static char arena[DEM_CFRONT_ARENA];
+  static char text[DEM_CFRONT_BUFSIZE];
+  for (const Dem_kind_case& c : cfront_kinds) {
+    dem_name n;
+    ASSERT_EQ(__dem_parse_cfront(c.input.c_str(), &n, arena), 0) << c.input;
+    EXPECT_EQ(n.kind, c.kind) << c.input;
+    ASSERT_EQ(__dem_print_cfront(&n, text), 0) << c.input;
+    EXPECT_EQ(std::string(text), c.text) << c.input;
+    for (Entry e : {cplus_demangle, cplus_demangle_noret}) {
+      Outcome o = run(e, c.input);
+      EXPECT_EQ(o.result, 0) << c.input;
+      EXPECT_EQ(o.text, c.text) << c.input;
+    }
+  }
+}
+
+TEST(Demangle, CfrontRecords) {
+  alignas(8) static char arena[DEM_CFRONT_ARENA];
+  dem_name n;
+  ASSERT_EQ(__dem_parse_cfront("__vtbl__3Foo__3Bar", &n, arena), 0);
+  EXPECT_EQ(n.kind, 3);
+  EXPECT_STREQ(n.vtname, "3Bar");
+  ASSERT_EQ(__dem_parse_cfront("__12x", &n, arena), 0);
+  EXPECT_EQ(n.kind, 14);
+  EXPECT_EQ(n.slev, 12);
+  ASSERT_EQ(__dem_parse_cfront("f__FPCUcA3_i", &n, arena), 0);
+  ASSERT_NE(n.args, nullptr);
+  EXPECT_STREQ(n.args->mods, "PCU");
+  EXPECT_EQ(n.args->base, 'c');
+  ASSERT_NE(n.args->next, nullptr);
+  EXPECT_EQ(n.args->next->arr[0], 3);
+  // The parser accepts 'V'; only printing gives it up.
+  ASSERT_EQ(__dem_parse_cfront("f__FVi", &n, arena), 0);
+  EXPECT_EQ(__dem_parse_cfront("", &n, arena), -1);
+  EXPECT_EQ(__dem_parse_cfront(nullptr, &n, arena), -1);
+  EXPECT_EQ(__dem_parse_cfront("x", nullptr, arena), -1);
+  EXPECT_EQ(__dem_parse_cfront("x", &n, nullptr), -1);
+  EXPECT_EQ(__dem_print_cfront(nullptr, arena), -1);
+}
+
+TEST(Demangle, MalformedIsCopiedQuietly) {
+  for (const std::string& name : malformed) {
+    for (Entry e : {cplus_demangle, cplus_demangle_noret}) {
+      testing::internal::CaptureStderr();
+      Outcome o = run(e, name);
+      std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(o.result, 1) << name;
+      EXPECT_EQ(o.text, name) << name;
+      EXPECT_EQ(err, "") << name;
+    }
+  }
+}
+
+// The buffer contract, with guard bytes after len.
+struct Buffer_case {
+  const char* name;
+  bool null_buffer;
+  int len;
+  int result;
+  std::string bytes;  // the first bytes of the buffer afterwards ('#' untouched)
+};
+
+TEST(Demangle, BufferContract) {
+  const std::string z(1, '\0');
+  const std::vector<Buffer_case> cases = {
+      {"f__Fi", false, 5, -1, "f(int#"},
+      {"f__Fi", false, 6, -1, "f(int)#"},
+      {"f__Fi", false, 7, 0, "f(int)" + z + "#"},
+      {"f__Fi", false, 10, 0, "f(int)" + z + z + z + z + "#"},
+      {nullptr, false, 10, 1, "##########"},
+      {"", false, 10, 1, "##########"},
+      {nullptr, true, 10, 1, ""},
+      {"", true, 10, 1, ""},
+      {"f__Fi", true, 10, -1, ""},
+      {"f__Fi", false, 0, -1, "##########"},
+      {"f__Fi", false, -5, -1, "##########"},
+      {"__0FEmainv", false, 0, -1, "####"},
+      {"foo.bar", false, 4, 1, "foo.#"},
+      {"foo.bar", false, 7, 1, "foo.bar#"},
+      {"foo.bar", false, 10, 1, "foo.bar" + z + z + z + "#"},
+      {"__0FEmainv", false, 9, -1, "main(void#"},
+      {"__0FEmainv", false, 10, -1, "main(void)#"},
+      {"__0FEmainv", false, 11, 0, "main(void)" + z + "#"},
+      {"__0FEmainv", false, 14, 0, "main(void)" + z + "###"},
+      {"__0FBf", false, 4, 1, "__0F#"},
+  };
+  for (const Buffer_case& c : cases) {
+    for (Entry e : {cplus_demangle, cplus_demangle_noret}) {
+      std::string buf(64, '#');
+      int r = e(c.name, c.null_buffer ? nullptr : &buf[0], c.len);
+      EXPECT_EQ(r, c.result) << (c.name ? c.name : "(null)") << " len " << c.len;
+      EXPECT_EQ(buf.substr(0, c.bytes.size()), c.bytes) << (c.name ? c.name : "(null)") << " len "
+                                                        << c.len;
+      EXPECT_EQ(buf.substr(20), std::string(44, '#'));
+    }
+  }
+}
+
+std::string rep(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; i++) r += s;
+  return r;
+}
+
+// Names beyond the fixed sizes: their correct text (or its first len bytes and -1) or 1.
+TEST(Demangle, BeyondFixedSizes) {
+  struct Case {
+    std::string name;
+    int len;
+    int result;
+    std::string text;  // empty: the name itself
+  };
+  std::string letters = rep("abcdefghi", 111);  // 999 letters
+  std::string nested11 = "f(void " + rep("(*", 11) + rep(")(int)", 11) + ")";
+  std::string list401 = "f(int" + rep(", int", 400) + ")";
+  std::vector<Case> cases = {
+      {"f__F" + rep("i", 400), 8192, 0, "f(int" + rep(",int", 399) + ")"},
+      {"f__F" + rep("i", 401), 8192, 1, ""},
+      {"f__F" + rep("P", 99) + "i", 8192, 0, "f(int" + rep("*", 99) + ")"},
+      {"f__F" + rep("P", 150) + "i", 8192, 1, ""},
+      {"f__F" + rep("A1_", 101) + "i", 8192, 1, ""},
+      {"f__F" + rep("M3Foo", 101) + "i", 8192, 1, ""},
+      {"f__F999" + letters + rep("N91", 44), 8192, 1, ""},
+      {"f__F" + rep("F", 1100) + "i" + rep("_v", 1100), 8192, 1, ""},
+      {"__0FBfiN0000000kB", 8192, 0, list401},
+      {"__0FBfiN0000000kB", 100, -1, list401.substr(0, 100)},
+      {"__0FBf" + rep("PFi_", 11) + "v", 8192, 0, nested11},
+      {"__0F" + rep("0", 769) + "M" + rep("x", 40000) + "v", 8192, 1, ""},
+      {"__0FBfiN" + rep("0", 5000) + "zB", 64, -1, ("f(int" + rep(", int", 20)).substr(0, 64)},
+      {"__0FBf" + rep("6DVec7", 100) + "i" + rep("_", 100), 8192, 0,
+       "f(" + rep("Vec<", 100) + "int" + rep(">", 100) + ")"},
+      {"__0FBf" + rep("6DVec7", 300) + "i" + rep("_", 300), 8192, 1, ""},
+      {"__0FBf" + rep("6B" + rep("x", 1) + "7", 2000) + "i" + rep("_", 2000), 8192, 1, ""},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run(cplus_demangle, c.name, c.len);
+    std::string want = c.text.empty() ? c.name.substr(0, static_cast<size_t>(c.len)) : c.text;
+    EXPECT_EQ(o.result, c.result) << c.name.substr(0, 40);
+    EXPECT_TRUE(o.text == want) << c.name.substr(0, 40) << ": " << o.text.substr(0, 80);
+  }
+}
+
+TEST(Demangle, ReaderStopsAfter9999Characters) {
+  EXPECT_TRUE(run(cplus_demangle, rep("x", 10005), 16384).text == rep("x", 9999));
+  Outcome fits = run(cplus_demangle, rep("x", 9993) + "__3Foo", 16384);
+  EXPECT_EQ(fits.result, 0);
+  EXPECT_TRUE(fits.text == "Foo::" + rep("x", 9993));
+  std::string cut = rep("x", 9994) + "__3Foo";
+  EXPECT_EQ(run(cplus_demangle, cut, 16384).result, 1);
+}
+
+TEST(Demangle, NestedTemplates) {
+  // Each level wraps the one inside as the single template argument: A<A<...<int>...> >.
+  std::string inner = "i";
+  std::string text = "int";
+  for (int level = 0; level < 40; level++) {
+    std::string comp = "A__pt__" + std::to_string(inner.size() + 1) + "_" + inner;
+    inner = std::to_string(comp.size()) + comp;
+    text = "A<" + text + (text.back() == '>' ? " >" : ">");
+  }
+  std::string name = inner.substr(inner.find('A'));
+  Outcome o = run(cplus_demangle, name);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(o.text, text);
+}
+
+TEST(Demangle, ThreadsGetTheSequentialResults) {
+  std::vector<std::string> names;
+  for (const auto* t : {&cfront_examples, &cfront_types, &cxfe0_accepted, &cxfe0_rejected,
+                        &cxfe0_printed})
+    for (const Dem_case& c : *t) names.push_back(c.input);
+  for (const std::string& m : malformed) names.push_back(m);
+  std::vector<Outcome> plain, noret;
+  for (const std::string& n : names) {
+    plain.push_back(run(cplus_demangle, n, 64));
+    noret.push_back(run(cplus_demangle_noret, n, 64));
+  }
+  std::vector<int> mismatches(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; t++) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; round++) {
+        for (size_t i = 0; i < names.size(); i++) {
+          char buf[64];
+          bool use_noret = (i + static_cast<size_t>(t + round)) % 2 == 0;
+          const Outcome& want = use_noret ? noret[i] : plain[i];
+          int r = (use_noret ? cplus_demangle_noret : cplus_demangle)(names[i].c_str(), buf, 64);
+          if (r != want.result || std::string(buf, strnlen(buf, 64)) != want.text) mismatches[t]++;
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < 8; t++) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+}  // namespace
