@@ -1,7 +1,6 @@
 #include "libksm_cat.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "cmdname.h"
 #include "libksm_msgs.h"
@@ -15,15 +14,7 @@ Wsk_catalogue &catalogue()
 }
 }
 
-int libksm_init()
-{
-    if (!std::getenv("NLSPATH")) {
-        std::fputs("Internal error: Set NLSPATH before opening catalogue file\n", stderr);
-        return 1;
-    }
-    catalogue().open(libksm_catalogue_name);
-    return 0;
-}
+int libksm_init() { return catalogue().open_when_nlspath_set(libksm_catalogue_name); }
 
 void libksm_fini() { catalogue().close(); }
 

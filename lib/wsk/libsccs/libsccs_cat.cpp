@@ -1,7 +1,5 @@
 #include "libsccs_cat.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "libsccs_msgs.h"
 #include "msgcat.h"
@@ -16,12 +14,8 @@ Wsk_catalogue &catalogue()
 
 bool libsccs_init()
 {
-    if (!std::getenv("NLSPATH")) {
-        std::fputs("libsccs Internal error: Set NLSPATH before opening catalogue file\n", stderr);
-        return true;
-    }
-    catalogue().open(libsccs_catalogue_name);
-    return false;
+    return catalogue().open_when_nlspath_set(
+               libsccs_catalogue_name, "libsccs Internal error: Set NLSPATH before opening catalogue file\n") != 0;
 }
 
 void libsccs_fini() { catalogue().close(); }

@@ -1,7 +1,5 @@
 #include "libutil_cat.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "libutil_msgs.h"
 #include "msgcat.h"
@@ -14,15 +12,7 @@ Wsk_catalogue &catalogue()
 }
 }
 
-int libutil_init()
-{
-    if (!std::getenv("NLSPATH")) {
-        std::fputs("Internal error: Set NLSPATH before opening catalogue file\n", stderr);
-        return 1;
-    }
-    catalogue().open(libutil_catalogue_name);
-    return 0;
-}
+int libutil_init() { return catalogue().open_when_nlspath_set(libutil_catalogue_name); }
 
 void libutil_fini() { catalogue().close(); }
 

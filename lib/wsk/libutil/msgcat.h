@@ -13,6 +13,10 @@ public:
     // Opens NAME through NLSPATH (catopen with NL_CAT_LOCALE); a missing file is no error:
     // every look-up then gives its default.
     void open(const char *name);
+    // The libraries' init: opens NAME when NLSPATH is set (result 0); otherwise prints
+    // MISSING_NLSPATH on standard error and returns 1, leaving every text at its default.
+    int open_when_nlspath_set(const char *name, const char *missing_nlspath =
+                                  "Internal error: Set NLSPATH before opening catalogue file\n");
     void close();
     bool is_open() const { return catd_ != reinterpret_cast<nl_catd>(-1); }
     const char *text(int set, int number, const char *dflt) const;

@@ -29,8 +29,12 @@ void *operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// The replacement operator new above takes its memory from malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 // A list of boxed ints that counts the list heads destroyed.
