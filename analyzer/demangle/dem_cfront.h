@@ -47,6 +47,8 @@ struct dem_name {
   char sc;              // 'i' 'd' 'b' 'C' 'S' or 0
 };
 
+// The parse state is process-wide: callers of these functions serialise them (the entry
+// points hold the library lock).
 extern "C" {
 
 void __dem_init_cfront(dem_fatal_hook hook);

@@ -78,6 +78,8 @@ struct dem0_entity {
   char variant;
 };
 
+// The parse and print state is process-wide: callers serialise these functions (the entry
+// points hold the library lock).
 extern "C" {
 
 // The cxfe0 fatal hook (initially __dem_default_fatal_func).

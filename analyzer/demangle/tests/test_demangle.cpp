@@ -165,6 +165,7 @@ TEST(Demangle, BeyondFixedSizes) {
   };
   std::string letters = rep("abcdefghi", 111);  // 999 letters
   std::string nested11 = "f(void " + rep("(*", 11) + rep(")(int)", 11) + ")";
+  std::string fn150 = "void (int" + rep(",int", 149) + ")";
   std::string list401 = "f(int" + rep(", int", 400) + ")";
   std::vector<Case> cases = {
       {"f__F" + rep("i", 400), 8192, 0, "f(int" + rep(",int", 399) + ")"},
@@ -174,6 +175,8 @@ TEST(Demangle, BeyondFixedSizes) {
       {"f__F" + rep("A1_", 101) + "i", 8192, 1, ""},
       {"f__F" + rep("M3Foo", 101) + "i", 8192, 1, ""},
       {"f__F999" + letters + rep("N91", 44), 8192, 1, ""},
+      {"f__F" + rep("F" + rep("i", 150) + "_v", 2), 8192, 0, "f(" + fn150 + "," + fn150 + ")"},
+      {"f__F" + rep("F" + rep("i", 300) + "_v", 3), 8192, 1, ""},  // records beyond the arena
       {"f__F" + rep("F", 1100) + "i" + rep("_v", 1100), 8192, 1, ""},
       {"__0FBfiN0000000kB", 8192, 0, list401},
       {"__0FBfiN0000000kB", 100, -1, list401.substr(0, 100)},
