@@ -212,8 +212,7 @@ dem_arg* fail_arg() {
 }
 
 // The literal of a template value argument, read after its type.
-bool read_literal(dem_arg& a, const std::string& mods, const std::vector<dem_class*>& mname,
-                  std::string& lit) {
+bool read_literal(const std::string& mods, const std::vector<dem_class*>& mname, std::string& lit) {
   bool ptm = false;
   long length = 0;
   if (rd.cc == 'L' && peek(1) == 'M') {
@@ -276,9 +275,7 @@ bool read_literal(dem_arg& a, const std::string& mods, const std::vector<dem_cla
     lit = cf_print_class(qual) + "::" + lit;
   else if (ptm && mods.find('M') != std::string::npos && !mname.empty())
     lit = cf_print_class(mname[0]) + "::" + lit;
-  if (lit.size() >= LIT_MAX) return false;
-  (void)a;
-  return true;
+  return lit.size() < LIT_MAX;
 }
 
 struct Nest {
@@ -385,7 +382,7 @@ dem_arg* read_arg(std::vector<dem_arg*>* args, int* rc) {
     }
   }
   std::string lit;
-  if (is_value && !read_literal(a, mods, mname, lit)) return fail_arg();
+  if (is_value && !read_literal(mods, mname, lit)) return fail_arg();
   dem_arg* r = make<dem_arg>();
   *r = a;
   if (!mods.empty()) r->mods = copy(mods);
