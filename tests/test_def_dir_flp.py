@@ -1,0 +1,67 @@
+"""def.dir.flp, the default file-list program: absolute s-file paths below the current directory."""
+import os
+import subprocess
+
+import pytest
+
+from conftest import STAGE
+
+FLP = STAGE / "bin" / "def.dir.flp"
+
+
+def flp(cwd):
+    return subprocess.run([str(FLP)], cwd=str(cwd), capture_output=True, text=True, timeout=30)
+
+
+def touch(path, text="x"):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(text)
+
+
+@pytest.fixture
+def tree(tmp_path):
+    root = tmp_path.resolve() / "ws"
+    for rel in ["SCCS/s.README", "src/SCCS/s.main.c", "src/SCCS/s.b c", "src/deep/er/SCCS/s.x.h",
+                "src/SCCS/p.main.c", "src/SCCS/z.main.c", "src/s.notsccs", "src/main.c",
+                "Keystow_wsdata/SCCS/s.meta", "sub/Keystow_wsdata/SCCS/s.meta2", "SCCS/s."]:
+        touch(root / rel)
+    (root / "SCCS" / "s.dir").mkdir()
+    outside = tmp_path / "outside"
+    touch(outside / "SCCS/s.far")
+    touch(outside / "other/SCCS/s.far2")
+    os.symlink(outside, root / "linkdir")
+    os.symlink(outside / "other/SCCS", root / "src/deep/SCCS")
+    os.symlink(outside / "SCCS/s.far", root / "src/SCCS/s.link")
+    return root
+
+
+def test_lists_every_sfile_once_absolute_and_sorted(tree):
+    r = flp(tree)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.splitlines() == [str(tree / p) for p in
+                                     ["SCCS/s.README", "src/SCCS/s.b c", "src/SCCS/s.main.c",
+                                      "src/deep/er/SCCS/s.x.h"]]
+    assert r.stderr == ""
+
+
+def test_from_a_subdirectory_only_that_subtree(tree):
+    r = flp(tree / "src" / "deep")
+    assert r.stdout.splitlines() == [str(tree / "src/deep/er/SCCS/s.x.h")]
+
+
+def test_empty_tree_prints_nothing(tmp_path):
+    r = flp(tmp_path)
+    assert (r.returncode, r.stdout) == (0, "")
+
+
+@pytest.mark.skipif(os.geteuid() == 0, reason="root reads every directory")
+def test_unreadable_directory_reported_and_walk_goes_on(tree):
+    bad = tree / "src" / "deep"
+    bad.chmod(0)
+    try:
+        r = flp(tree)
+    finally:
+        bad.chmod(0o755)
+    assert r.returncode == 1
+    assert "cannot read directory" in r.stderr
+    assert str(tree / "src/SCCS/s.main.c") in r.stdout.splitlines()
