@@ -1,0 +1,227 @@
+// The workspace handle. A workspace is a directory whose root holds the metadata directory
+// Keystow_wsdata. A Wsk_workspace resolves the name a user gives into
+//   wsname    the root as given, or its physical path (symbolic links resolved) when the
+//             directory exists
+//   absname   the absolute (logical) path
+//   netpath   host:path from the mount table; the form that compare() uses
+//   netname   the name stored in parent and children files: the automounter-independent
+//             path when there is one, else netpath
+// and makes the objects of its metadata files. The handle re-reads the file system for every
+// question; only the creator, the default file-list program and the emptiness of the root
+// are remembered.
+//
+// Ownership: every get_*/new_* out-parameter receives a new object owned by the caller.
+// Errors are returned as Wsk_errp (null on success); warnings are printed at once.
+//
+// Adding a metadata file kind: give the class a constructor (Wsk_workspace *, const char
+// *md_dir), declare a factory here and define it beside the class, in one line:
+//     Wsk_errp Wsk_workspace::get_md_locks(std::unique_ptr<Wsk_md_locks> &out) { return make_md(out); }
+#pragma once
+#include <memory>
+#include <string>
+
+#include "wsk_err.h"
+#include "wsk_list.h"
+#include "wsk_path.h"
+
+#define WSK_METADATA_DIR "Keystow_wsdata"
+
+class Wsk_md_parent;
+class Wsk_md_nqrparent;
+class Wsk_md_children;
+class Wsk_md_access;
+class Wsk_wslist;
+class Wsk_accesslist;
+
+class Wsk_workspace {
+public:
+    // Every name unset, the ordinary options (set_ws_options).
+    Wsk_workspace();
+    // The same, then set_name(NAME, null); its error goes to *ERR when given.
+    explicit Wsk_workspace(const char *name, Wsk_errp *err = nullptr);
+    Wsk_workspace(const Wsk_workspace &) = delete;
+    Wsk_workspace &operator=(const Wsk_workspace &) = delete;
+    virtual ~Wsk_workspace();
+
+    // True when the last command lock taken through this object was a write lock.
+    virtual bool is_writelocked() const;
+    // The object of the file that records WS's parent (WS null: this workspace): the parent
+    // file here, the nqrparent file for an older-environment workspace.
+    virtual Wsk_errp new_md_parent(Wsk_workspace *ws, std::unique_ptr<Wsk_md_parent> &out);
+
+    // --- names ---
+    // Resolves every name from NAME; ABSNAME (when given) is taken as the absolute name.
+    // Errors 1039 (current directory), 2049 (no network name), 2050 (no absolute name).
+    Wsk_errp set_name(const char *name, const char *absname = nullptr);
+    void set_netname(const char *name);
+    void set_netpath(const char *name);
+    // A workspace on a host that cannot be reached: wsname and netname are NAME as written,
+    // no absolute name.
+    void set_unreachable(const char *name);
+    void set_def_flp(const char *name);
+    void set_sccs_dir(const char *name);
+    void set_pre_dir(const char *name);
+    // File-list program "def.dir.flp", SCCS directory "SCCS", no prefix.
+    void set_ws_options();
+    // Older environment: "nqr.dir.flp", no SCCS directory, prefix "../Shared_Source/working".
+    void set_nqr_options();
+    void determine_metadata_dir();
+
+    // Null when unset.
+    const char *wsname() const { return cstr(wsname_); }
+    const char *absname() const { return cstr(absname_); }
+    const char *netname() const { return cstr(netname_); }
+    const char *netpath() const { return cstr(netpath_); }
+    const char *metadata_dir() const { return cstr(metadata_dir_); }
+    const char *def_flp_simplename() const { return cstr(def_flp_simplename_); }
+    const char *sccs_dir() const { return cstr(sccs_dir_); }
+    const char *pre_dir() const { return cstr(pre_dir_); }
+
+    // The first of wsname, netname, absname that begins with "/", else absname.
+    const char *get_absname() const;
+    // "<absolute name>/Keystow_wsdata" into BUF (WSK_PATH_MAX bytes); error 2078 without an
+    // absolute name.
+    Wsk_errp get_full_metadata_dir(char *buf) const;
+    // Login name of the owner of the root directory (remembered); null when unknown.
+    const char *get_creator();
+    // Full path of the default file-list program (wsk_find_executable), else its simple
+    // name; null when the workspace has none.
+    const char *get_def_flp();
+
+    // A plain Wsk_workspace with copies of the names and the emptiness bits.
+    std::unique_ptr<Wsk_workspace> copy() const;
+    // 1 for the same object or equal netpath (both unset counts as equal), else 0.
+    int compare(const Wsk_workspace *other) const;
+    void print() const;
+
+    // --- existence and place ---
+    // True when the names are set and the metadata directory exists.
+    bool exists() const;
+    // For a workspace that does not exist: error 2041 when nothing is there, warning 2610
+    // and the not_real mark for a plain directory or file. A not_real workspace takes no
+    // metadata writes (links, locks, records) and grants every access.
+    Wsk_errp not_real_warning();
+    bool is_not_real() const { return flags_ & not_real_bit; }
+    void set_not_real(bool on) { set_flag(not_real_bit, on); }
+    void set_writelocked(bool on) { set_flag(writelocked_bit, on); }
+    // True when the root holds no "s." file and no directory but Keystow_wsdata (a missing
+    // workspace counts as empty, an unreadable root as not empty); remembered.
+    bool root_is_empty();
+    // True when PATH is the root or lies below it (tested against absname, then wsname and
+    // netname when absolute); RELNAME (WSK_PATH_MAX bytes, optional) gets the part below the
+    // root, "." for the root itself.
+    bool is_under_ws(const char *path, char *relname = nullptr) const;
+    // True when PATH (absolute inside the workspace, or relative to the root) lies in DIR, a
+    // directory relative to the root ("." holds everything).
+    bool is_under_dir(const char *dir, const char *path) const;
+
+    // --- metadata files (one object per use, owned by the caller) ---
+    // Each computes get_full_metadata_dir (its error is returned) and makes the object.
+    Wsk_errp get_md_parent(std::unique_ptr<Wsk_md_parent> &out);        // wsk_links.h
+    Wsk_errp get_md_nqrparent(std::unique_ptr<Wsk_md_nqrparent> &out);  // wsk_links.h
+    Wsk_errp get_md_children(std::unique_ptr<Wsk_md_children> &out);    // wsk_links.h
+    Wsk_errp get_md_access(std::unique_ptr<Wsk_md_access> &out);        // wsk_access.h
+
+    template <class T> Wsk_errp make_md(std::unique_ptr<T> &out)
+    {
+        char dir[WSK_PATH_MAX];
+        if (Wsk_errp e = get_full_metadata_dir(dir))
+            return e;
+        out = std::make_unique<T>(this, dir);
+        return nullptr;
+    }
+
+    // --- parent and children links (wsk_links.cpp) ---
+    // *OUT becomes a copy of the parent (the parent file's first entry, else the nqrparent
+    // file's), or null when there is none or the workspace does not exist.
+    Wsk_errp get_parent(std::unique_ptr<Wsk_workspace> &out);
+    // The same without the nqrparent file.
+    Wsk_errp get_wsk_parent(std::unique_ptr<Wsk_workspace> &out);
+    // A new list of the children (empty when the workspace does not exist).
+    Wsk_errp get_children(Wsk_list_ptr<Wsk_wslist> &out);
+    // Records PARENT in the parent file (adds its netname). Nothing for a not_real parent;
+    // errors 2016 (this workspace missing), 2063 (one root inside the other). Callers
+    // remove_parent first: a second parent line would be added, and only the first counts.
+    Wsk_errp set_parent(Wsk_workspace *parent);
+    // Records CHILD in the children file. Nothing for a not_real child; error 2016.
+    Wsk_errp add_child(Wsk_workspace *child);
+    // Removes the parent file, or the nqrparent file when there is no parent file.
+    Wsk_errp remove_parent();
+    // Removes CHILD's netname from the children file; a plain path that was not found is
+    // tried again in its host:path form.
+    Wsk_errp remove_child(Wsk_workspace *child);
+    // Moves this workspace under NEW_PARENT (null: no parent). Order: old parent's children
+    // file, new parent's children file, own parent file; a failure undoes the earlier steps.
+    // With FORCE, failures to read the old parent, to leave its children file and to remove
+    // the parent file are ignored. Errors 2018 (itself), 2063 (nested).
+    Wsk_errp reparent(Wsk_workspace *new_parent, bool force);
+    // Two blanks per DEPTH level, then the name (an older-environment branch is looked up
+    // with ypmatch and printed as "NQR environment <name>@<host>" when that works).
+    void print_wsname(int depth) const;
+    Wsk_errp print_parent(bool recursive, int depth);
+    Wsk_errp print_children(bool recursive, int depth);
+
+    // --- access control (wsk_access.cpp) ---
+    // *OUT: null when the workspace does not exist, else the file's entries (an empty list
+    // for a missing file).
+    Wsk_errp get_accesslist(Wsk_list_ptr<Wsk_accesslist> &out);
+    // *GRANTED becomes 1 when USER may perform OPERATION here: a not_real workspace, an empty
+    // or missing file and an operation without values grant; an operation without an entry
+    // takes its built-in default (error 2034 when it has none).
+    Wsk_errp access_granted(const char *operation, const char *user, int *granted);
+    // Prints "<operation>   <blanks to column 29><values joined by :>" per entry; 2035 when
+    // the workspace does not exist.
+    Wsk_errp print_accesslist();
+
+protected:
+    static const char *cstr(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
+
+private:
+    static constexpr unsigned not_real_bit = 1, writelocked_bit = 2, empty_known_bit = 4, root_empty_bit = 8;
+    void set_flag(unsigned bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
+    Wsk_errp get_parent_from(bool with_nqr, std::unique_ptr<Wsk_workspace> &out);
+
+    std::string wsname_;
+    std::string absname_;
+    std::string netname_;
+    std::string netpath_;
+    std::string metadata_dir_;
+    std::string def_flp_simplename_;
+    std::string def_flp_cmdname_;
+    std::string sccs_dir_;
+    std::string pre_dir_;
+    std::string creator_;
+    unsigned flags_ = 0;
+};
+
+// A list whose data are objects of class T with copy() (returning a unique_ptr), compare(),
+// print(). create_data makes a new T.
+template <class T, class Derived> class Wsk_typed_list : public Wsk_list {
+public:
+    Wsk_list *new_list() const override { return new Derived; }
+    void *create_data() const override { return new T; }
+    void *copy_data(const void *d) const override { return d ? static_cast<const T *>(d)->copy().release() : nullptr; }
+    void delete_data(void *d) const override { delete static_cast<T *>(d); }
+    void print_data(const void *d) const override
+    {
+        if (d)
+            static_cast<const T *>(d)->print();
+    }
+    int compare_datas(const void *a, const void *b) const override
+    {
+        if (!a || !b)
+            return a == b;
+        return static_cast<const T *>(a)->compare(static_cast<const T *>(b));
+    }
+    static T *item(const Wsk_listelem *e) { return static_cast<T *>(e->data); }
+};
+
+class Wsk_wslist : public Wsk_typed_list<Wsk_workspace, Wsk_wslist> {};
+
+// Sets OUT (WSK_PATH_MAX bytes) to the innermost workspace root holding PATH ("" when none;
+// "/" is never a root); the result has "." and ".." removed and is in automounter form when
+// it has one.
+void wsk_find_containing_ws(char *out, const char *path);
+// The workspace a command works on: NAME, else KEYSTOW_WS, else the workspace holding the
+// current directory; error 2001 when none applies. The workspace need not exist.
+Wsk_errp wsk_determine_default_ws(const char *name, std::unique_ptr<Wsk_workspace> &out);
