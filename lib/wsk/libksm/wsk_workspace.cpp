@@ -319,16 +319,19 @@ void wsk_find_containing_ws(char *out, const char *path)
             return;
         full = (cwd == "/" ? "" : cwd) + "/" + full;
     }
-    while (!full.empty()) {
+    // Dots go first, so that the walk upwards follows the path's meaning ("a/ws/../x" is
+    // not inside a/ws).
+    char clean[WSK_PATH_MAX];
+    if (full.size() >= sizeof clean || wsk_path_remove_dots(full.c_str(), clean))
+        return;
+    full = clean;
+    while (!full.empty() && full != "/") {
         if (is_dir(full + "/" + WSK_METADATA_DIR)) {
-            char clean[WSK_PATH_MAX];
-            if (wsk_path_remove_dots(full.c_str(), clean))
-                return;
             char am[WSK_PATH_MAX];
-            if (wsk_path_thru_automounter(clean, am))
+            if (wsk_path_thru_automounter(full.c_str(), am))
                 wsk_copy_out(am, out, WSK_PATH_MAX);
             else
-                wsk_copy_out(clean, out, WSK_PATH_MAX);
+                wsk_copy_out(full, out, WSK_PATH_MAX);
             return;
         }
         std::size_t slash = full.rfind('/');
