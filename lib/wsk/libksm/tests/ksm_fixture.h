@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,18 +41,28 @@ protected:
     {
         umask(old_mask_);
         ASSERT_EQ(chdir(old_cwd_), 0);
-        std::system(("chmod -R u+rwx " + dir_ + " 2>/dev/null; rm -rf " + dir_).c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
     }
 
     std::string p(const std::string &rel) const { return dir_ + "/" + rel; }
     void mkdirs(const std::string &rel) const
     {
-        ASSERT_EQ(std::system(("mkdir -p '" + p(rel) + "'").c_str()), 0);
+        std::error_code ec;
+        std::filesystem::create_directories(p(rel), ec);
+        ASSERT_FALSE(ec) << rel;
+    }
+    void remove_all(const std::string &rel) const
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(p(rel), ec);
     }
     // A workspace root REL with its metadata directory.
     std::string make_ws(const std::string &rel) const
     {
-        EXPECT_EQ(std::system(("mkdir -p '" + p(rel) + "/" WSK_METADATA_DIR "'").c_str()), 0);
+        std::error_code ec;
+        std::filesystem::create_directories(p(rel) + "/" WSK_METADATA_DIR, ec);
+        EXPECT_FALSE(ec) << rel;
         return p(rel);
     }
     std::string md(const std::string &ws_rel, const std::string &file) const
