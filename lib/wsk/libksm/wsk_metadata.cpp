@@ -13,6 +13,7 @@
 
 #include "ksm_services.h"
 #include "libksm_cat.h"
+#include "wsk_exec.h"
 #include "wsk_hash.h"
 #include "wsk_path.h"
 #include "wsk_workspace.h"
@@ -248,7 +249,9 @@ Wsk_metadata::~Wsk_metadata()
         std::fclose(stream_);
 }
 
-int Wsk_metadata::create_mode() { return 0666 & ~umask_get(); }
+// The user's mask as saved at start-up; the mask kept for children covers a program that
+// saved it only through wsk_init.
+int Wsk_metadata::create_mode() { return 0666 & ~(umask_get() | static_cast<int>(wsk_child_umask())); }
 
 Wsk_errp Wsk_metadata::write_text(const std::string &text)
 {

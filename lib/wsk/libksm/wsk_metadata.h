@@ -114,7 +114,7 @@ public:
     FILE *stream() const { return stream_; }
 
 protected:
-    // Mode for a new file: 0666 less the saved user mask.
+    // Mode for a new file: 0666 less the user's saved mask (umask_get, and wsk_child_umask).
     static int create_mode();
     // Writes TEXT to the open stream (error names the file).
     Wsk_errp write_text(const std::string &text);

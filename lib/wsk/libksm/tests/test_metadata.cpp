@@ -10,6 +10,7 @@
 
 #include "ksm_fixture.h"
 #include "wsk_metadata.h"
+#include "wsk_exec.h"
 #include "wsk_hash.h"
 #include "wsk_path.h"
 
@@ -299,6 +300,16 @@ TEST_F(MetadataTest, ModesOfFilesMade)
         EXPECT_EQ(text_of(make(md)), "") << name;
         EXPECT_EQ(mode_of(file_), 0644) << name;
     }
+    // A program that kept the user's mask only for its children still gets it.
+    ::unlink(file_.c_str());
+    wsk_set_child_umask(077);
+    {
+        Probe_md md(md_dir_);
+        EXPECT_EQ(text_of(md.add_line("l")), "");
+    }
+    wsk_set_child_umask(0);
+    EXPECT_EQ(mode_of(file_), 0600);
+
     for (int mode : {0600, 0640, 0664, 0666}) {
         Probe_md md(md_dir_);
         write_file(file_, "VERSION 1\na\nb\n", static_cast<mode_t>(mode));
