@@ -2,7 +2,7 @@
 // Keystow_wsdata. A Wsk_workspace resolves the name a user gives into
 //   wsname    the root as given, or its physical path (symbolic links resolved) when the
 //             directory exists
-//   absname   the absolute (logical) path
+//   absname   the absolute path (given by the caller, else wsk_abspath of wsname)
 //   netpath   host:path from the mount table; the form that compare() uses
 //   netname   the name stored in parent and children files: the automounter-independent
 //             path when there is one, else netpath
@@ -12,6 +12,14 @@
 //
 // Ownership: every get_*/new_* out-parameter receives a new object owned by the caller.
 // Errors are returned as Wsk_errp (null on success); warnings are printed at once.
+//
+// The members are defined in three modules: names and place here (wsk_workspace.cpp),
+// parent and children links in wsk_links.cpp (classes in wsk_links.h), access control in
+// wsk_access.cpp (wsk_access.h). Command locks, history, conflicts, notification and the
+// creation, deletion and moving of workspaces are added as members by their own modules.
+// Metadata writers use Wsk_metadata's operations, or a Wsk_md_lock_guard around a
+// read-modify-write; set_writelocked/set_not_real are for the command-lock and
+// not_real_warning callers.
 //
 // Adding a metadata file kind: give the class a constructor (Wsk_workspace *, const char
 // *md_dir), declare a factory here and define it beside the class, in one line:
