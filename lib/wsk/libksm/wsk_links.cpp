@@ -234,7 +234,7 @@ Wsk_errp Wsk_workspace::get_children(Wsk_list_ptr<Wsk_wslist> &out)
 
 Wsk_errp Wsk_workspace::set_parent(Wsk_workspace *parent)
 {
-    if (!parent || parent->is_not_real())
+    if (!parent || parent->is_not_real() || is_not_real())
         return nullptr;
     if (!exists())
         return wsk_make_err(2016, 0, libksm_text(156), wsname() ? wsname() : "");
@@ -249,7 +249,7 @@ Wsk_errp Wsk_workspace::set_parent(Wsk_workspace *parent)
 
 Wsk_errp Wsk_workspace::add_child(Wsk_workspace *child)
 {
-    if (!child || child->is_not_real())
+    if (!child || child->is_not_real() || is_not_real())
         return nullptr;
     if (!exists())
         return wsk_make_err(2016, 0, libksm_text(157), wsname() ? wsname() : "");

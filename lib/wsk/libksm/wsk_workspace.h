@@ -147,11 +147,11 @@ public:
     Wsk_errp get_wsk_parent(std::unique_ptr<Wsk_workspace> &out);
     // A new list of the children (empty when the workspace does not exist).
     Wsk_errp get_children(Wsk_list_ptr<Wsk_wslist> &out);
-    // Records PARENT in the parent file (adds its netname). Nothing for a not_real parent;
+    // Records PARENT in the parent file (adds its netname). Nothing when either is not_real;
     // errors 2016 (this workspace missing), 2063 (one root inside the other). Callers
     // remove_parent first: a second parent line would be added, and only the first counts.
     Wsk_errp set_parent(Wsk_workspace *parent);
-    // Records CHILD in the children file. Nothing for a not_real child; error 2016.
+    // Records CHILD in the children file. Nothing when either is not_real; error 2016.
     Wsk_errp add_child(Wsk_workspace *child);
     // Removes the parent file, or the nqrparent file when there is no parent file.
     Wsk_errp remove_parent();

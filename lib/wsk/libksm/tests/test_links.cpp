@@ -205,6 +205,9 @@ TEST_F(LinksTest, SetParentAndAddChild)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(text_of(parent.add_child(&plain)), "");
     EXPECT_FALSE(exists(md("p", "children")));
+    EXPECT_EQ(text_of(plain.set_parent(&parent)), "");
+    EXPECT_EQ(text_of(plain.add_child(&parent)), "");
+    EXPECT_FALSE(exists(p("plain/Keystow_wsdata")));
 
     make_ws("c1");
     make_ws("c2");

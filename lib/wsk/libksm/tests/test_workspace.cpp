@@ -239,6 +239,7 @@ TEST_F(WorkspaceTest, PathsInsideTheWorkspace)
             EXPECT_STREQ(rel, c.rel) << c.path;
         }
     }
+    const std::string abs_dir = p("ws/src");
     struct DirCase {
         const char *dir;
         std::string path;
@@ -252,7 +253,7 @@ TEST_F(WorkspaceTest, PathsInsideTheWorkspace)
         {"src/lib", "src/a.c", false},
         {"src", p("ws/src/a.c"), true},
         {"src", p("other/src/a.c"), false},
-        {p("ws/src").c_str(), "src/a.c", false},
+        {abs_dir.c_str(), "src/a.c", false},
     };
     for (const auto &c : dirs)
         EXPECT_EQ(w.is_under_dir(c.dir, c.path.c_str()), c.under) << c.dir << " " << c.path;
