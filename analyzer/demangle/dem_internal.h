@@ -35,11 +35,12 @@ int copy_text(const char* text, char* buffer, int len, int status);
 
 // Hand-over to the cxfe1 scheme, called once by the entry points for a name that begins with
 // "__1" (buffer non-null, len > 0, the library lock held). It demangles with hook as the
-// scheme's fatal hook (a hook that returns: the scheme must then give the name up without
+// scheme's fatal hook (a hook that returns: the scheme then gives the name up without
 // writing past its tables) and noret as the no-return option. When it succeeds (status 0 or
 // 4) it copies the text with copy_text(text, buffer, len, 0), stores that result in *result
-// and returns true; otherwise it writes nothing and returns false, and the name goes on to
-// the cfront scheme. dem_lib_cxfe1_none.cpp is the stand-in that rejects every name.
+// and returns true. When the hook returned (a fixed limit exceeded: the name is well formed
+// but too large), it copies the name with copy_text(name, buffer, len, 1) and returns true.
+// Otherwise it writes nothing and returns false, and the name goes on to the cfront scheme.
 bool cxfe1_demangle(const char* name, char* buffer, int len, int noret, dem_fatal_hook hook,
                     int* result);
 

@@ -69,7 +69,8 @@ int demangle(const char* name, char* buffer, int len, int noret) {
 
   if (starts(name, "__1")) {
     int result = 0;
-    if (cxfe1_demangle(name, buffer, len, noret, abandon_hook, &result) && !abandoned) return result;
+    // A name the scheme gave up on (too large) comes back copied; a rejected one goes on.
+    if (cxfe1_demangle(name, buffer, len, noret, abandon_hook, &result)) return result;
     abandoned = false;
   }
 

@@ -1,6 +1,9 @@
 // The cxfe1 scheme: the demangler object, its strings, lexical elements, names and types.
 #include "dem_lib_cxfe1.h"
 
+#include "dem_internal.h"
+#include "demangle.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -306,8 +309,12 @@ void __cxfe1_lib_demangler::report_unrecognized_character(const char*, int) { st
 void __cxfe1_lib_demangler::report_questionable(const char*, int) { questionable = true; }
 void __cxfe1_lib_demangler::finalize_report() {}
 
+void __cxfe1_lib_demangler::call_hook(const char* message) {
+  (hook_ ? hook_ : __dem_default_fatal_func)(message);
+}
+
 void __cxfe1_lib_demangler::fatal(const char* message) {
-  if (hook_) hook_(message);
+  call_hook(message);
   throw abandon{};
 }
 
@@ -336,7 +343,7 @@ int __cxfe1_lib_demangler::full_demangle(const char* name, __lcstring& result) {
     abandoned_ = true;
   } catch (const __lcstring::too_long&) {
     abandoned_ = true;
-    if (hook_) hook_("demangled text too long");
+    call_hook("demangled text too long");
   }
   if (abandoned_) {
     status = 3;
@@ -982,3 +989,27 @@ void __cxfe1_lib_demangler::parse_parameters(__lcstring& out) {
   }
   cursor_++;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Hand-over from the entry points
+
+namespace dem {
+
+bool cxfe1_demangle(const char* name, char* buffer, int len, int noret, dem_fatal_hook hook,
+                    int* result) {
+  __cxfe1_lib_demangler d(hook);
+  d.omit_result_types = noret != 0;
+  __lcstring_n<200> text;
+  int status = d.full_demangle(name, text);
+  if (d.abandoned()) {
+    *result = copy_text(name, buffer, len, 1);
+    return true;
+  }
+  if (status == 0 || status == 4) {
+    *result = copy_text(text.data, buffer, len, 0);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace dem

@@ -168,7 +168,8 @@ class __cxfe1_lib_demangler {
   void parse_type(__lcstring& out);
   void parse_parameters(__lcstring& out);
 
-  // Calls the hook; when it returns, the demangling is abandoned (never returns).
+  // Calls the hook (__dem_default_fatal_func when none was given); when the hook returns, the
+  // demangling is abandoned.
   [[noreturn]] void fatal(const char* message);
 
  private:
@@ -176,6 +177,7 @@ class __cxfe1_lib_demangler {
   struct depth_guard;
 
   void reset();
+  void call_hook(const char* message);
   static void append_decimal(__lcstring& out, std::uint64_t value, bool spaced);
   type_info* builtin_void() { return builtins_[7].get(); }
   type_info* parse_function_type(char code, func_form_t form);

@@ -100,7 +100,7 @@ inline const std::vector<Cx_case> cxfe1_more = {
     {"__1c0Z_", CX_PLAIN, 5, 0, "c0Z_"},
     {"__1c0A_", CX_PLAIN, 5, 0, "c0A_"},
     {"__1c", CX_PLAIN, 5, 0, "c"},
-    {"__1", CX_PLAIN, 5, 1, "__1"},
+    {"__1", CX_PLAIN, 5, 0, "__1"},
     {"__1x", CX_PLAIN, 5, 0, "x"},
     {"__1cBA7_", CX_NORET, 6, 0, "cBA7_"},
     {"__1c9bDfoo_", CX_PLAIN, 5, 0, "c9bDfoo_"},
