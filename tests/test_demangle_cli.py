@@ -34,6 +34,13 @@ def dem(*args, input=None):
     (["-l", "10", "__0FEmainv"], b"-1\tmain(void)\n"),
     (["-l", "11", "__0FEmainv"], b"0\tmain(void)\n"),
     (["--", "-x"], b"1\t-x\n"),
+    (["__1cDfoo6Fi_v_"], b"0\tvoid foo(int)\n"),
+    (["-n", "__1cDfoo6Fi_v_"], b"0\tfoo(int)\n"),
+    (["__1cBA2G6Mrk0_r0_"], b"0\tA&A::operator=(const A&)\n"),
+    (["__1cDa$b_"], b"0\ta$b\n"),
+    (["__1cDfoo"], b"0\tcDfoo\n"),
+    (["__1cBQhaaaaaA_", "__1cBQbaaaaaaA_"], b"1\t__1cBQhaaaaaA_\n1\t__1cBQbaaaaaaA_\n"),
+    (["-l", "13", "__1cDfoo6Fi_v_"], b"-1\tvoid foo(int)\n"),
     ([""], b"1\t\n"),
 ])
 def test_names_from_arguments(args, out):
@@ -51,6 +58,12 @@ def test_names_from_arguments(args, out):
 def test_names_from_stdin(args, stdin, out):
     r = dem(*args, input=stdin)
     assert (r.returncode, r.stdout, r.stderr) == (0, out, b"")
+
+
+def test_cxfe1_limits_do_not_end_the_process():
+    big = b"__1cDfoo6F" + b"pi" * 600 + b"_v_"
+    r = dem(input=big + b"\n__1cDfoo_\n")
+    assert (r.returncode, r.stdout, r.stderr) == (0, b"1\t" + big + b"\n0\tfoo\n", b"")
 
 
 @pytest.mark.parametrize("args", [["-x"], ["-l"], ["-l", "abc"], ["-l", "12x"], ["-l", "99999999999"]])

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cxfe1_tables.h"
 #include "dem_tables.h"
 #include "demangle.h"
 
@@ -21,6 +22,8 @@ std::vector<std::string> table_inputs() {
     for (const Dem_case& c : *t) v.push_back(c.input);
   for (const Dem_kind_case& c : cfront_kinds) v.push_back(c.input);
   for (const std::string& m : malformed) v.push_back(m);
+  for (const auto* t : {&cxfe1_names, &cxfe1_types, &cxfe1_more})
+    for (const Cx_case& c : *t) v.push_back(c.input);
   return v;
 }
 
@@ -85,6 +88,34 @@ TEST(DemangleRobustness, RandomNames) {
     c.check(s);
   }
   EXPECT_EQ(c.failures, 0);
+}
+
+// "__1" and random tails of the cxfe1 scheme's characters, and tails that reach its limits.
+TEST(DemangleRobustness, Cxfe1Tails) {
+  Checker c;
+  std::mt19937 rng(1226);
+  const std::string cx1 =
+      "_0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz$!.\x80";
+  const char* starts[] = {"", "c", "cBA", "cDfoo6F", "cBA3", "cBA2", "n", "C"};
+  std::uniform_int_distribution<int> length(1, 40);
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(cx1.size()) - 1);
+  std::uniform_int_distribution<int> start(0, 7);
+  for (int k = 0; k < 4000; k++) {
+    std::string s = std::string("__1") + starts[start(rng)];
+    int n = length(rng);
+    for (int i = 0; i < n; i++) s += cx1[static_cast<size_t>(pick(rng))];
+    c.check(s);
+  }
+  std::uniform_int_distribution<int> unit(0, 5);
+  const char* units[] = {"pi", "cBB_", "BA", "p", "cBA3", "QbaaaaaaA"};
+  for (int k = 0; k < 60; k++) {
+    std::string s = "__1cDfoo6F";
+    std::string u = units[unit(rng)];
+    for (int i = 0; i < 700; i++) s += u;
+    c.check(s);
+  }
+  EXPECT_EQ(c.failures, 0);
+  EXPECT_GT(c.calls, 40000);
 }
 
 }  // namespace
