@@ -1,12 +1,11 @@
-// Parser (stand-in): reads the input to its end.
-#include <cstdio>
-
+// Parser (stand-in): takes the preprocessor's token lists to the end of the input.
 #include "acgram.h"
+
+#include "mpass/mpass.h"
 
 int yyparse()
 {
-    char buf[4096];
-    while (std::fread(buf, 1, sizeof buf, stdin) > 0) {
+    while (lx_gettokens()) {
     }
     return 0;
 }

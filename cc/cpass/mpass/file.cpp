@@ -1,45 +1,108 @@
-// Files of the preprocessor (stand-in): the name of the current file and the error count.
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+// The stack of open files and the line markers of preprocess-only output.
+#include "file.h"
+
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "err.h"
-#include "i18n.h"
-#include "mpass.h"
-#include "mpass_files.h"
+#include "buf.h"
+#include "pp.h"
+
+long fl_lastline = 0;
+bool fl_announced = false;
 
 namespace {
-bool have_file = false;
-std::string current_name;
-int errors = 0;
+struct fl_frame {
+    FILE *stream;
+    std::string name;
+    // The includer's state while a file it included is read.
+    bf_state saved;
+    long lastline;
+};
+std::vector<fl_frame> frames;
+bool dot_i = false;
 }
 
-void fl_push_primary(const char *name)
+void fl_init()
 {
-    current_name = name ? name : "<stdin>";
-    have_file = true;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        if (frames[i].stream)
+            std::fclose(frames[i].stream);
+    frames.clear();
+    frames.reserve(100);
+    dot_i = false;
+    fl_lastline = 0;
+    fl_announced = false;
+    fl_incl_init();
 }
 
-const char *fl_curname() { return have_file ? current_name.c_str() : nullptr; }
-
-int fl_numerrors() { return errors; }
-
-int fl_dotisource()
+void fl_next(const char *name, FILE *stream)
 {
-    std::size_t n = current_name.size();
-    return have_file && n >= 2 && current_name.compare(n - 2, 2, ".i") == 0;
+    std::string n = name ? name : "<stdin>";
+    if (!frames.empty()) {
+        if (pp_flags & pp_listincl) {
+            std::string line(frames.size() - 1, '\t');
+            line += n;
+            line += '\n';
+            pp_flush();
+            std::fflush(stdout);
+            std::fputs(line.c_str(), stderr);
+        }
+        frames.back().saved = bf_push();
+        frames.back().lastline = fl_lastline;
+    } else if (name && n.size() >= 2 && n.compare(n.size() - 2, 2, ".i") == 0) {
+        dot_i = true;
+    }
+    frames.push_back({stream, n, {}, 0});
+    fl_announced = false;
+    if (pp_flags & pp_only) {
+        if (!(pp_flags & pp_nomarkers))
+            pp_printf("# 1 \"%s\"\n", n.c_str());
+        fl_announced = true;
+        fl_lastline = 0;
+    }
 }
 
-void fl_fatal_name(int n, const char *name)
+void fl_prev()
 {
-    int e = errno;
-    std::string text = std::string(get_msg(n)) + " " + name + ": " + std::strerror(e) + "\n";
-    const char *file = fl_curname();
-    std::fflush(stdout);
-    error_print2(file, file ? bf_curline() : 0, 0, get_help_tag(n), get_msg(file ? 15 : 16), "%s",
-                 text.c_str());
-    std::fflush(stderr);
-    std::exit(2);
+    if (frames.size() < 2)
+        return;
+    if (frames.back().stream)
+        std::fclose(frames.back().stream);
+    frames.pop_back();
+    bf_pop(frames.back().saved);
+    fl_lastline = frames.back().lastline;
+    fl_announced = false;
+}
+
+FILE *fl_curfile() { return frames.empty() ? nullptr : frames.back().stream; }
+
+const char *fl_curname() { return frames.empty() ? nullptr : frames.back().name.c_str(); }
+
+const char *fl_basename() { return frames.empty() ? nullptr : frames.front().name.c_str(); }
+
+bool fl_isoriginal() { return frames.size() <= 1; }
+
+int fl_depth() { return frames.empty() ? 0 : static_cast<int>(frames.size()) - 1; }
+
+int fl_dotisource() { return dot_i ? 1 : 0; }
+
+bool fl_stdhdr()
+{
+    const char *name = fl_curname();
+    const char *dir = fl_stddir();
+    std::size_t n = std::strlen(dir);
+    return name && std::strncmp(name, dir, n) == 0 && name[n] == '/';
+}
+
+void fl_sayline()
+{
+    if (!(pp_flags & pp_nomarkers)) {
+        if (!fl_announced)
+            pp_printf("# %ld \"%s\"\n", bf_lineno, fl_curname());
+        else if (bf_lineno != fl_lastline + 1)
+            pp_printf("# %ld\n", bf_lineno);
+    }
+    fl_announced = true;
+    fl_lastline = bf_lineno;
 }

@@ -1,0 +1,582 @@
+// The input buffer and the line tokenizer.
+#include "buf.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "directive.h"
+#include "file.h"
+#include "group.h"
+#include "options.h"
+#include "pp.h"
+#include "syms.h"
+#include "token.h"
+
+long bf_lineno = 0;
+int bf_newlines = 0;
+
+namespace {
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+constexpr std::size_t read_size = 16383;
+constexpr std::size_t grow_size = 16384;
+
+char *buf = nullptr;
+std::size_t bufsize = 0;
+std::size_t cur = 0;   // next unread byte
+std::size_t prev = 0;  // start of the current logical line
+std::size_t eod = 0;   // end of the data; buf[eod] is 0
+bool eof = false;      // the current file's end has been read
+std::vector<std::size_t> splices;  // offsets from prev of joins and continued comment lines
+std::size_t line_end = 0;          // offset from prev of the newline ending the logical line
+unsigned char scanclass[256];
+
+// One scanned token of the current line (offsets from prev).
+struct Lex {
+    std::size_t off, len;
+    unsigned short kind;
+    unsigned char comment;  // 1 /* */, 2 // (runs through the newline)
+    const char *stored;     // repaired text in the character store, or null
+};
+std::vector<Lex> lexes;
+bool line_directive = false;
+bool line_include = false;
+std::size_t restart_index = npos;  // rest of a line cut after a macro call
+
+tk_token *pending_dir = nullptr;  // directive line met while looking for a "("
+bool pending_include = false;
+int pending_mode = 0;
+int top_mode = bf_output;
+
+inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
+
+void grow(std::size_t n)
+{
+    auto old = reinterpret_cast<std::uintptr_t>(buf);
+    char *nb = static_cast<char *>(pp_realloc(buf, bufsize + n));
+    bufsize += n;
+    auto now = reinterpret_cast<std::uintptr_t>(nb);
+    buf = nb;
+    if (old && old != now)
+        adjust_tokens(reinterpret_cast<const char *>(old), eod,
+                      static_cast<std::ptrdiff_t>(now - old));
+}
+
+// Reads more of the current file behind the data; false at its end (the group check is made
+// then, once).
+bool fill(bool may_compact)
+{
+    if (eof)
+        return false;
+    if (bufsize - eod - 1 < grow_size) {
+        if (may_compact && prev > 0 && fl_isoriginal()) {
+            std::size_t n = eod - prev;
+            adjust_tokens(buf + prev, n, -static_cast<std::ptrdiff_t>(prev));
+            std::memmove(buf, buf + prev, n + 1);
+            cur -= prev;
+            eod -= prev;
+            prev = 0;
+        }
+        if (bufsize - eod - 1 < grow_size)
+            grow(grow_size);
+    }
+    FILE *f = fl_curfile();
+    ssize_t n;
+    do
+        n = read(fileno(f), buf + eod, read_size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        fl_fatal(64, fl_curname());
+    if (n == 0) {
+        eof = true;
+        gr_check();
+        return false;
+    }
+    eod += static_cast<std::size_t>(n);
+    buf[eod] = '\0';
+    return true;
+}
+
+void erase(std::size_t at, std::size_t n)
+{
+    std::memmove(buf + at, buf + at + n, eod - at - n + 1);
+    eod -= n;
+}
+
+long physline(std::size_t off)
+{
+    return bf_lineno +
+           static_cast<long>(std::lower_bound(splices.begin(), splices.end(), off) - splices.begin());
+}
+
+char trigraph(char c)
+{
+    switch (c) {
+    case '=': return '#';
+    case '(': return '[';
+    case '/': return '\\';
+    case ')': return ']';
+    case '\'': return '^';
+    case '<': return '{';
+    case '!': return '|';
+    case '>': return '}';
+    case '-': return '~';
+    default: return 0;
+    }
+}
+
+// Scans from offset FROM (from prev) to the end of the physical line, joining continued lines,
+// replacing trigraphs and null characters. False when the file ends with nothing left.
+bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
+{
+    std::size_t p = from;
+    for (;;) {
+        char *b = buf + prev;
+        while (!(scanclass[uc(b[p])] & 1))
+            ++p;
+        char c = b[p];
+        if (c == '\n') {
+            if (p > from && b[p - 1] == '\\') {
+                erase(prev + p - 1, 2);
+                --p;
+                splices.push_back(p);
+                ++bf_newlines;
+                continue;
+            }
+            le = p;
+            return true;
+        }
+        if (c == '?') {
+            if (prev + p + 2 >= eod && !eof && fill(may_compact))
+                continue;
+            b = buf + prev;
+            char r = b[p + 1] == '?' ? trigraph(b[p + 2]) : 0;
+            if (r) {
+                b[p] = r;
+                erase(prev + p + 1, 2);
+                if ((pp_flags & (pp_xs | pp_xt)) && transition_flag)
+                    fl_werrl(physline(p + 1), 85);
+                continue;
+            }
+            ++p;
+            continue;
+        }
+        if (prev + p < eod) {  // a null character in the data
+            fl_uerrl(physline(p + 1), 84);
+            b[p] = ' ';
+            continue;
+        }
+        if (fill(may_compact))
+            continue;
+        if (p == from)
+            return false;
+        fl_werrl(physline(p), 86);
+        if (eod + 2 > bufsize)
+            grow(grow_size);
+        buf[eod++] = '\n';
+        buf[eod] = '\0';
+        le = p;
+        return true;
+    }
+}
+
+bool read_line(bool may_compact)
+{
+    if (eof && cur >= eod) {
+        bf_lineno += bf_newlines;
+        bf_newlines = 0;
+        return false;
+    }
+    long save = bf_lineno;
+    int pending = bf_newlines;
+    bf_lineno += 1 + bf_newlines;
+    bf_newlines = 0;
+    splices.clear();
+    prev = cur;
+    std::size_t le;
+    if (!scan_line(0, le, may_compact)) {
+        bf_lineno = save + pending;
+        return false;
+    }
+    line_end = le;
+    cur = prev + le + 1;
+    return true;
+}
+
+// A comment reached the end of the line: the next physical line joins the logical line.
+bool continue_line()
+{
+    splices.push_back(line_end);
+    ++bf_newlines;
+    std::size_t le;
+    if (!scan_line(line_end + 1, le, false)) {
+        splices.pop_back();
+        --bf_newlines;
+        return false;
+    }
+    line_end = le;
+    cur = prev + le + 1;
+    return true;
+}
+
+bool is_conditional(const char *name, std::size_t n)
+{
+    int d = bf_dirlookup(name, static_cast<int>(n));
+    return d >= 0 && d <= 5;
+}
+
+// Scans a /* comment at P; returns its end. Continues on later lines when needed.
+std::size_t scan_comment(std::size_t p, bool quiet)
+{
+    bool mb = pp_flags & pp_csi;
+    bool tell = !quiet && verbose;
+    std::size_t q = p + 2;
+    for (;;) {
+        const char *b = buf + prev;
+        while (q < line_end) {
+            if (b[q] == '*' && q + 1 < line_end + 1 && b[q + 1] == '/')
+                return q + 2;
+            if (tell && b[q] == '/' && b[q + 1] == '*' && b[q + 2] != '/')
+                fl_werrl(physline(q + 1), 52);
+            if (mb) {
+                bool invalid = false;
+                q += tk_mblen(b + q, b + line_end, &invalid);
+                if (invalid && tell)
+                    fl_werrl(physline(q), 195);
+            } else {
+                ++q;
+            }
+        }
+        if (!continue_line()) {
+            fl_werrl(physline(line_end), 53);
+            return line_end;
+        }
+        q = q > line_end ? line_end : q;
+    }
+}
+
+void push(std::size_t off, std::size_t len, unsigned short kind, unsigned char comment = 0,
+          const char *stored = nullptr)
+{
+    lexes.push_back({off, len, kind, comment, stored});
+}
+
+// Scans the current logical line into lexes. TRUE_GROUP: diagnostics and all tokens; otherwise
+// only directive lines are kept, and of those the rest after a non-conditional name is skipped.
+void lex_line(bool true_group)
+{
+    lexes.clear();
+    line_directive = line_include = false;
+    bool mb = pp_flags & pp_csi;
+    if (mb)
+        tk_mb_begin();
+    bool seen = false;       // a token other than white space was met
+    bool named = false;      // the directive's name position was passed
+    bool quiet = !true_group;
+    bool keep = true;        // tokens are recorded
+    std::size_t p = 0;
+    for (;;) {
+        const char *b = buf + prev;
+        if (p >= line_end) {
+            push(line_end, 1, tk_ws);
+            break;
+        }
+        char c = b[p];
+        if (c == '/' && b[p + 1] == '*') {
+            std::size_t q = scan_comment(p, quiet || !keep);
+            if (keep)
+                push(p, q - p, tk_ws, 1);
+            p = q;
+            continue;
+        }
+        if (c == '/' && b[p + 1] == '/' && (pp_flags & pp_slashslash)) {
+            if (line_directive || !keep)
+                push(line_end, 1, tk_ws);
+            else
+                push(p, line_end + 1 - p, tk_ws, 2);
+            break;
+        }
+        unsigned short kind;
+        bool unterminated = false;
+        std::size_t n = tk_scan(b + p, b + line_end, kind, line_include && keep, &unterminated);
+        if (kind == tk_ws) {
+            if (line_directive && keep && !quiet)
+                for (std::size_t i = 0; i < n; ++i)
+                    if (b[p + i] != ' ' && b[p + i] != '\t') {
+                        fl_werrl(physline(p + i + 1), 54);
+                        break;
+                    }
+        } else if (!seen) {
+            seen = true;
+            if (kind == tk_sharp) {
+                line_directive = true;
+            } else if (!true_group) {
+                keep = false;
+            }
+        } else if (line_directive && !named) {
+            named = true;
+            if (kind == tk_id) {
+                line_include = n == 7 && std::memcmp(b + p, "include", 7) == 0;
+                if (!true_group && !is_conditional(b + p, n)) {
+                    push(p, n, kind);
+                    keep = false;
+                    p += n;
+                    continue;
+                }
+            } else if (!true_group) {
+                keep = false;
+            }
+        }
+        const char *stored = nullptr;
+        if (keep && line_include && !quiet) {
+            if (kind == tk_header && unterminated) {
+                fl_werr(51);
+                std::string t(b + p, n);
+                t += '>';
+                stored = ch_saven(t.data(), t.size());
+            } else if (kind == tk_invalid && unterminated && b[p] == '"') {
+                fl_werr(55);
+                std::string t(b + p, n);
+                t += '"';
+                stored = ch_saven(t.data(), t.size());
+                kind = tk_string;
+            }
+        }
+        if (keep)
+            push(p, n, kind, 0, stored);
+        p += n;
+    }
+    if (mb)
+        tk_mb_end();
+}
+
+tk_token *make_tokens(std::size_t from, std::size_t to)
+{
+    tk_token *head = nullptr, **tail = &head;
+    for (std::size_t i = from; i < to; ++i) {
+        const Lex &l = lexes[i];
+        tk_token *t = tk_new();
+        std::size_t end = l.off + l.len;
+        auto before_end = std::lower_bound(splices.begin(), splices.end(), end) - splices.begin();
+        auto before_start =
+            std::upper_bound(splices.begin(), splices.end(), l.off) - splices.begin();
+        t->text = l.stored ? l.stored : buf + prev + l.off;
+        t->length = static_cast<int>(l.stored ? std::strlen(l.stored) : l.len);
+        t->kind = l.kind;
+        t->aux = l.kind == tk_ws && before_end > before_start ? 1 : 0;
+        t->line = bf_lineno + static_cast<long>(before_end);
+        t->browser = l.stored ? 1 : 0;
+        *tail = t;
+        tail = &t->next;
+    }
+    *tail = nullptr;
+    return head;
+}
+
+bool only_ws_after(std::size_t i)
+{
+    for (std::size_t k = i + 1; k + 1 < lexes.size(); ++k)
+        if (lexes[k].kind != tk_ws)
+            return false;
+    return true;
+}
+
+bool is_macro(const Lex &l)
+{
+    tk_token t{};
+    t.text = buf + prev + l.off;
+    t.length = static_cast<int>(l.len);
+    t.kind = tk_id;
+    t.line = physline(l.off + l.len);
+    t.browser = 1;
+    return st_ismacro(&t) != nullptr;
+}
+
+// The first lexeme from FROM that needs tokens in output mode; MACRO tells a macro name.
+std::size_t first_needing(std::size_t from, bool &macro)
+{
+    macro = false;
+    for (std::size_t k = from; k < lexes.size(); ++k) {
+        const Lex &l = lexes[k];
+        if (l.kind == tk_invalid)
+            return k;
+        if (l.comment && !(pp_flags & pp_comments) && !only_ws_after(k))
+            return k;
+        if (l.kind == tk_id && is_macro(l)) {
+            macro = true;
+            return k;
+        }
+    }
+    return npos;
+}
+
+// End (exclusive) of the macro call whose name is lexeme I.
+std::size_t call_end(std::size_t i)
+{
+    std::size_t last = lexes.size() - 1;  // the newline
+    std::size_t k = i + 1;
+    while (k < last && lexes[k].kind == tk_ws)
+        ++k;
+    if (k >= last)
+        return lexes.size();
+    if (lexes[k].kind != tk_lparen)
+        return k;
+    int depth = 0;
+    for (std::size_t m = k; m < last; ++m) {
+        if (lexes[m].kind == tk_lparen)
+            ++depth;
+        else if (lexes[m].kind == tk_rparen && --depth == 0)
+            return m + 1;
+    }
+    return lexes.size();
+}
+
+// Writes lexemes FROM..TO directly; without -C a comment that ends the line is one blank.
+void write_direct(std::size_t from, std::size_t to)
+{
+    const char *b = buf + prev;
+    std::size_t start = from < to ? lexes[from].off : 0;
+    for (std::size_t k = from; k < to; ++k) {
+        const Lex &l = lexes[k];
+        if (l.comment && !(pp_flags & pp_comments)) {
+            pp_write(b + start, l.off - start);
+            pp_write(" \n", 2);
+            return;
+        }
+        if (l.stored) {
+            pp_write(b + start, l.off - start);
+            pp_puts(l.stored);
+            start = l.off + l.len;
+        }
+    }
+    if (from < to) {
+        const Lex &l = lexes[to - 1];
+        pp_write(b + start, l.off + l.len - start);
+    }
+}
+}
+
+void bf_init()
+{
+    if (!buf) {
+        bufsize = 65537;
+        buf = static_cast<char *>(pp_malloc(bufsize));
+    }
+    cur = prev = eod = 0;
+    buf[0] = '\0';
+    eof = false;
+    bf_lineno = 0;
+    bf_newlines = 0;
+    splices.clear();
+    splices.reserve(64);
+    lexes.clear();
+    line_end = 0;
+    restart_index = npos;
+    pending_dir = nullptr;
+    top_mode = bf_output;
+    std::memset(scanclass, 0, sizeof scanclass);
+    scanclass[0] = 3;
+    scanclass[static_cast<unsigned char>('\n')] = 1;
+    scanclass[static_cast<unsigned char>('?')] = 1;
+    for (char c : {'"', '\'', '/', '<'})
+        scanclass[static_cast<unsigned char>(c)] |= 2;
+}
+
+long bf_curline() { return bf_lineno; }
+
+char *bf_ptr() { return buf; }
+
+bf_state bf_push()
+{
+    bf_state s{cur, prev, eod, bf_lineno, bf_newlines, eof};
+    cur = prev = eod;
+    eof = false;
+    bf_lineno = 0;
+    bf_newlines = 0;
+    splices.clear();
+    return s;
+}
+
+void bf_pop(const bf_state &s)
+{
+    cur = s.cur;
+    prev = s.prev;
+    eod = s.eod;
+    buf[eod] = '\0';
+    bf_lineno = s.lineno;
+    bf_newlines = s.newlines;
+    eof = s.eof;
+    splices.clear();
+}
+
+tk_token *bf_tokenize(tk_token *previous, int mode, tk_token *head)
+{
+    tk_rml(previous);
+    bool top = mode & (bf_output | bf_compile);
+    if (top)
+        top_mode = mode;
+    for (;;) {
+        if (top && pending_dir) {
+            tk_token *d = pending_dir;
+            pending_dir = nullptr;
+            bf_directive(d, pending_mode, pending_include);
+            continue;
+        }
+        std::size_t from = 0;
+        bool piece = false;
+        if (top && restart_index != npos) {
+            from = restart_index;
+            restart_index = npos;
+            piece = true;
+        } else {
+            if (!read_line(top)) {
+                if (!top)
+                    return nullptr;
+                if (!fl_isoriginal()) {
+                    fl_prev();
+                    continue;
+                }
+                return nullptr;
+            }
+            bool true_group = gr_truepart();
+            lex_line(true_group);
+            if (!line_directive) {
+                if (!true_group)
+                    continue;
+            } else {
+                tk_token *list = make_tokens(0, lexes.size());
+                if (mode & bf_findparen) {
+                    pending_dir = list;
+                    pending_include = line_include;
+                    pending_mode = top_mode;
+                    return nullptr;
+                }
+                bf_directive(list, mode, line_include);
+                continue;
+            }
+        }
+        if (!(mode & bf_output)) {
+            tk_token *list = make_tokens(from, lexes.size());
+            if (head)
+                tk_eol(head)->next = list;
+            return list;
+        }
+        bool macro;
+        std::size_t i = first_needing(from, macro);
+        if (!piece)
+            fl_sayline();
+        if (i == npos) {
+            write_direct(from, lexes.size());
+            continue;
+        }
+        write_direct(from, i);
+        std::size_t j = macro ? call_end(i) : lexes.size();
+        if (j < lexes.size())
+            restart_index = j;
+        return make_tokens(i, j);
+    }
+}

@@ -1,0 +1,31 @@
+// The stack of open files, line markers, and the handlers of #include, #line and # <number>.
+#pragma once
+#include <cstdio>
+
+struct tk_token;
+
+extern long fl_lastline;    // number of the last line written (preprocess-only output)
+extern bool fl_announced;   // the current file's name was written in a marker
+
+void fl_init();
+// Pushes a file (null NAME: "<stdin>"). The first push is the primary input: a name ending in
+// ".i" sets the .i flag. Writes the line-1 marker in preprocess-only mode.
+void fl_next(const char *name, FILE *stream);
+// Pops the current file at its end (included files only).
+void fl_prev();
+FILE *fl_curfile();
+const char *fl_basename();  // the primary input's name
+bool fl_isoriginal();       // the current file is the primary input
+int fl_depth();             // 0 in the primary input
+bool fl_stdhdr();           // the current name begins with the standard directory and "/"
+const char *fl_stddir();
+// Before a line written directly: the marker when one is due.
+void fl_sayline();
+
+// #include, #line, # <number>, -I and -Y.
+tk_token *fl_include(tk_token *operands, int mode);
+tk_token *fl_line(tk_token *operands, int mode);
+tk_token *fl_lineinfo(tk_token *operands, int mode);
+void fl_addincl(const char *directory);
+void fl_stdir(const char *directory);
+void fl_incl_init();

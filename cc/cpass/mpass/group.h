@@ -1,0 +1,17 @@
+// Conditional groups.
+#pragma once
+
+struct tk_token;
+
+void gr_init();
+// 1 when the current line lies in a true group.
+int gr_truepart();
+// At the end of the current file (called once per file by the line tokenizer): unterminated
+// groups opened in it.
+void gr_check();
+tk_token *gr_if(tk_token *operands, int mode);
+tk_token *gr_ifdef(tk_token *operands, int mode);
+tk_token *gr_ifndef(tk_token *operands, int mode);
+tk_token *gr_elif(tk_token *operands, int mode);
+tk_token *gr_else(tk_token *operands, int mode);
+tk_token *gr_endif(tk_token *operands, int mode);
