@@ -101,11 +101,13 @@ def test_no_catalogue_gives_defaults(cc, tmp_path):
     prog = layout(tmp_path / "inst")
     r = cc("-O9", "-Xq", "t.c", prog=prog)
     assert r.stderr == ("warning: unrecognized -O option value, optimization level 2 assumed\n"
-                        "unknown language version 'q'\n")
+                        "unknown language version 'q'\n"
+                        "command line: fatal: -X flag must have a single argument\n")
 
 
 def test_staged_catalogue_matches_defaults(cc, stage):
-    r = cc("-errtags", "-O9", "-Xsa", "-erroff=NOPE", "t.c", prog=stage / "forgebay/bin/cpass")
+    r = cc("-errtags", "-O9", "-erroff=NOPE", "-Xsa", "t.c", prog=stage / "forgebay/bin/cpass")
     assert r.stderr == ("warning: unrecognized -O option value, optimization level 2 assumed (E_BAD_O_OPT)\n"
+                        "warning: bad message tag: NOPE (E_BAD_MESSAGE_TAG)\n"
                         'unknown language version "sa"\n'
-                        "warning: bad message tag: NOPE (E_BAD_MESSAGE_TAG)\n")
+                        "command line: fatal: -X flag must have a single argument\n")

@@ -7,6 +7,8 @@ import pytest
 
 from cpass_util import CPASS, CPASS_REAL, RELEASE, env_without_lang
 
+# The preprocessor's own check of -X ends the run.
+X_SINGLE = "command line: fatal: -X flag must have a single argument\n"
 OPT_O = "warning: unrecognized -O option value, optimization level 2 assumed\n"
 
 
@@ -70,8 +72,8 @@ def test_no_ir_file_left(cpass, workdir, opts):
     (["-xq"], "warning: Unknown flag: -xq ?\n", 0),
     (["-xmaxopt=7"], "warning: bad -maxopt\n", 0),
     (["-xmaxopt=off"], "", 0),
-    (["-Xq"], "unknown language version 'q'\n", 2),
-    (["-Xsa"], 'unknown language version "sa"\n', 2),
+    (["-Xq"], "unknown language version 'q'\n" + X_SINGLE, 2),
+    (["-Xsa"], 'unknown language version "sa"\n' + X_SINGLE, 2),
     (["-Qz", "-V"], f"bad -Q\ncpass: {RELEASE}\n", 2),
     (["-Qz", "-afoo", "-O9"], "bad -Q\nbad -a option\n" + OPT_O, 2),
     (["-N", "x", "-p", "-c", "x", "-i", "-", "-2k", "-1Im", "-ttx", "-F", "-b", "-v"], "", 0),
@@ -88,7 +90,7 @@ def test_option_messages(cpass, opts, stderr, status):
     (["-erroff=E_BAD_O_OPT", "-O9"], "", 0),
     (["-erroff=%all", "-O9"], "", 0),
     (["-erroff=%all,no%E_BAD_O_OPT", "-O9"], OPT_O, 0),
-    (["-erroff=%warn", "-O9", "-Xq"], "unknown language version 'q'\n", 2),
+    (["-erroff=%warn", "-O9", "-Xq"], "unknown language version 'q'\n" + X_SINGLE, 2),
     (["-erroff=E_BAD_SMALL_D_OPT E_BAD_O_OPT", "-O9", "-dq"], "", 0),
     (["-erroff=BOGUS"], "warning: bad message tag: BOGUS\n", 0),
     (["-erroff=E_UNRECOGNIZED_PRAGMA_IGNORED,E_ASM_DISABLES_OPTIMIZATION"], "", 0),
