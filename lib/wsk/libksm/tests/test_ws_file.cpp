@@ -1,0 +1,180 @@
+// File views: derived names, what lies on disk, checked-out states, root SmIDs.
+#include <sys/stat.h>
+
+#include "../../libsccs/tests/sccs_fixture.h"
+#include "ksm_fixture.h"
+#include "wsk_sfile.h"
+#include "wsk_ws_file.h"
+
+namespace {
+
+class WsFileTest : public KsmTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The SCCS get program is looked up once per process, along PATH.
+        std::string path = fx::sccs_dir() + ":/usr/bin:/bin";
+        setenv("PATH", path.c_str(), 1);
+        setenv("KEYSTOW_PATH_ONLY", "1", 1);
+    }
+    void SetUp() override
+    {
+        KsmTest::SetUp();
+        root_ = make_ws("w");
+        Wsk_errp err;
+        ws_ = std::make_unique<Wsk_workspace>(root_.c_str(), &err);
+        ASSERT_FALSE(err);
+    }
+    std::string name(char *(Wsk_ws_file::*fn)(char *) const, const Wsk_ws_file &v)
+    {
+        char buf[WSK_PATH_MAX];
+        return (v.*fn)(buf);
+    }
+    std::string root_;
+    std::unique_ptr<Wsk_workspace> ws_;
+};
+
+}  // namespace
+
+TEST_F(WsFileTest, NamesFollowTheWorkspaceLayout)
+{
+    struct Case {
+        const char *name, *sccs, *pre;
+        const char *rel_s, *rel_p, *rel_clr;
+    } cases[] = {
+        {"file.c", "SCCS", nullptr, "SCCS/s.file.c", "SCCS/p.file.c", "file.c"},
+        {"a/b.c", "SCCS", nullptr, "a/SCCS/s.b.c", "a/SCCS/p.b.c", "a/b.c"},
+        {"a/b/c.h", "SCCS", nullptr, "a/b/SCCS/s.c.h", "a/b/SCCS/p.c.h", "a/b/c.h"},
+        {"file.c", nullptr, nullptr, "s.file.c", "p.file.c", "file.c"},
+        {"a/b.c", nullptr, "../Shared_Source/working", "a/s.b.c", "a/p.b.c", "../Shared_Source/working/a/b.c"},
+    };
+    for (const Case &c : cases) {
+        ws_->set_sccs_dir(c.sccs);
+        ws_->set_pre_dir(c.pre);
+        Wsk_ws_file v(ws_.get(), c.name);
+        EXPECT_EQ(name(&Wsk_ws_file::get_rel_sdotname, v), c.rel_s) << c.name;
+        EXPECT_EQ(name(&Wsk_ws_file::get_abs_sdotname, v), root_ + "/" + c.rel_s) << c.name;
+        EXPECT_EQ(name(&Wsk_ws_file::get_rel_pdotname, v), c.rel_p) << c.name;
+        EXPECT_EQ(name(&Wsk_ws_file::get_abs_pdotname, v), root_ + "/" + c.rel_p) << c.name;
+        EXPECT_EQ(name(&Wsk_ws_file::get_rel_clrname, v), c.rel_clr) << c.name;
+        EXPECT_EQ(name(&Wsk_ws_file::get_abs_clrname, v), root_ + "/" + c.rel_clr) << c.name;
+        EXPECT_EQ(name(&Wsk_ws_file::get_rel_canname, v), c.name);
+        EXPECT_EQ(name(&Wsk_ws_file::get_abs_canname, v), root_ + "/" + c.name);
+    }
+}
+
+TEST_F(WsFileTest, FillinKinds)
+{
+    mkdirs("w/SCCS");
+    fx::cssc_history(p("w/SCCS"), "ctl.c", {"x\n"});
+    write_file(p("w/plain.c"), "p\n");
+    mkdirs("w/adir");
+    ASSERT_EQ(symlink("plain.c", p("w/alink").c_str()), 0);
+    struct Case {
+        const char *name;
+        int exists, kind;
+    } cases[] = {
+        {"ctl.c", 1, Wsk_filetype::file1}, {"plain.c", 0, Wsk_filetype::file2}, {"adir", 1, Wsk_filetype::directory},
+        {"alink", 1, Wsk_filetype::symlink}, {"missing.c", 0, Wsk_filetype::unknown},
+    };
+    for (const Case &c : cases) {
+        Wsk_ws_file v(ws_.get(), c.name);
+        v.fillin();
+        EXPECT_EQ(int(v.exists), c.exists) << c.name;
+        EXPECT_EQ(v.filetype()->kind(), c.kind) << c.name;
+    }
+    Wsk_ws_file sfile(ws_.get(), "ctl.c"), dir(ws_.get(), "adir"), plain(ws_.get(), "plain.c");
+    sfile.fillin();
+    dir.fillin();
+    plain.fillin();
+    EXPECT_EQ(sfile.compatible_filetypes(&dir), 0);
+    EXPECT_EQ(sfile.compatible_filetypes(&plain), 1);  // the plain file does not exist as a view
+    EXPECT_EQ(sfile.compatible_filetypes(&sfile), 1);
+}
+
+TEST_F(WsFileTest, CheckedOutStates)
+{
+    mkdirs("w/SCCS");
+    const std::string text = "id %M%\nline\n";
+    fx::cssc_history(p("w/SCCS"), "f.c", {text});
+    Wsk_ws_file v(ws_.get(), "f.c");
+    auto state = [&] {
+        v.determine_checked_out();
+        return v.checked_out;
+    };
+    EXPECT_EQ(state(), 0);
+
+    ASSERT_EQ(fx::sccs(p("w"), "get", {"-e", "SCCS/s.f.c"}).status, 0);
+    EXPECT_EQ(state(), 1);  // writable, unchanged, ours
+    std::string pfile = fx::read_file(p("w/SCCS/p.f.c"));
+    std::string user = pfile.substr(0, pfile.find(' ', pfile.find(' ') + 1) + 1);
+    std::string rest = pfile.substr(pfile.find(' ', user.size()));
+    write_file(p("w/SCCS/p.f.c"), user + "someoneelse" + rest);
+    EXPECT_EQ(state(), 2);  // held by another user
+    write_file(p("w/SCCS/p.f.c"), pfile);
+    write_file(p("w/f.c"), text + "more\n", 0644);
+    EXPECT_EQ(state(), 2);  // changed
+    unlink(p("w/f.c").c_str());
+    EXPECT_EQ(state(), 1);  // no clear file
+    write_file(p("w/f.c"), "id f.c\nline\n", 0444);
+    EXPECT_EQ(state(), 3);  // read-only, the expanded text
+    write_file(p("w/f.c"), "id f.c\nother\n", 0444);
+    EXPECT_EQ(state(), 4);
+    write_file(p("w/f.c"), text, 0444);
+    EXPECT_EQ(state(), 4);  // unexpanded is not the expanded text
+}
+
+TEST_F(WsFileTest, FastOpenRelativeToTheRootOrAbsolute)
+{
+    mkdirs("w/SCCS");
+    fx::cssc_history(p("w/SCCS"), "f.c", {"x\n"});
+    Wsk_ws_file v(ws_.get(), "f.c"), missing(ws_.get(), "nope.c");
+    int root = open(root_.c_str(), O_RDONLY);
+    ASSERT_GE(root, 0);
+    for (int dir_fd : {root, -1}) {
+        int fd = -1;
+        ASSERT_FALSE(v.fast_sfile_open(dir_fd, &fd));
+        EXPECT_GE(fd, 0);
+        close(fd);
+    }
+    int fd = 0;
+    Wsk_errp e = missing.fast_sfile_open(-1, &fd);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code(), 1001);
+    EXPECT_NE(std::string(e->message()).find(root_ + "/SCCS/s.nope.c"), std::string::npos);
+    close(root);
+}
+
+TEST_F(WsFileTest, SmidListCopyCompareAndPrint)
+{
+    mkdirs("w/SCCS");
+    fx::cssc_history(p("w/SCCS"), "f.c", {"x\n", "y\n"});
+    Wsk_ws_file v(ws_.get(), "f.c");
+    v.make_smidlist({});
+    EXPECT_EQ(v.smidlist(), nullptr);  // an empty delta list keeps the old list
+    ASSERT_FALSE(v.read_smidlist());
+    ASSERT_NE(v.smidlist(), nullptr);
+    ASSERT_EQ(v.smidlist()->count(), 1);
+    std::unique_ptr<Wsk_sfile> sf;
+    ASSERT_FALSE(build_tree_of_roots(p("w/SCCS/s.f.c").c_str(), nullptr, &sf));
+    EXPECT_EQ(*Wsk_smidlist::item(v.smidlist()->first()), wsk_smid_of(*sf->delta_tree->root_delta()));
+    v.make_smidlist({});
+    EXPECT_EQ(v.smidlist()->count(), 1);
+
+    v.fillin();
+    auto c = v.copy();
+    EXPECT_EQ(c->compare(&v), 1);
+    EXPECT_EQ(c->smidlist()->count(), 1);
+    EXPECT_NE(c->smidlist(), v.smidlist());
+    Wsk_errp err;
+    Wsk_workspace other(make_ws("w2").c_str(), &err);
+    Wsk_ws_file elsewhere(&other, "f.c");
+    elsewhere.set_filetype(v.filetype());
+    EXPECT_EQ(elsewhere.compare(&v), 0);
+
+    testing::internal::CaptureStdout();
+    Wsk_ws_file(ws_.get(), "f.c").print();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Wsk_ws_file:\n\tname = f.c\n\tws = " + root_ +
+                  "\n\texists = 0\n\tfiletype = unknown\n\tchecked_out = 0\n\tunresolved = 0\n\tnh_incomplete = 0\n");
+}
