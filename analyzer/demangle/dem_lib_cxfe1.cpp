@@ -58,12 +58,7 @@ void __lcstring::take_buffer(unsigned n) {
 }
 
 void __lcstring::allocate(unsigned n) {
-  unsigned c = grown_cap(n);
-  char* fresh = new char[c];
-  if (heap) delete[] data;
-  data = fresh;
-  cap = c;
-  heap = true;
+  take_buffer(n);
   len = n;
   data[n] = '\0';
 }

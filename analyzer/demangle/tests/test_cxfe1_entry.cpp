@@ -4,30 +4,16 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cxfe1_tables.h"
 #include "dem_lib_cxfe1.h"
+#include "dem_run.h"
 #include "demangle.h"
 
 namespace {
 
-using Entry = int (*)(const char*, char*, int);
 
-struct Outcome {
-  int result;
-  std::string text;  // up to the terminator, or all len bytes
-};
-
-Outcome run(Entry entry, const std::string& name, int len = 8192) {
-  std::vector<char> buf(static_cast<size_t>(len) + 16, '#');
-  int r = entry(name.c_str(), buf.data(), len);
-  size_t n = strnlen(buf.data(), static_cast<size_t>(len));
-  for (size_t i = static_cast<size_t>(len); i < buf.size(); i++)
-    EXPECT_EQ(buf[i], '#') << "guard byte " << i - static_cast<size_t>(len) << " for " << name;
-  return Outcome{r, std::string(buf.data(), n)};
-}
 
 Entry entry_of(const Cx_case& c) { return c.entry == CX_NORET ? cplus_demangle_noret : cplus_demangle; }
 
@@ -129,28 +115,7 @@ TEST(Cxfe1Entry, Threads) {
   for (const auto* t : {&cxfe1_names, &cxfe1_types, &cxfe1_more})
     for (const Cx_case& c : *t) names.push_back(c.input);
   names.push_back(too_large()[0]);
-  std::vector<Outcome> plain, noret;
-  for (const std::string& n : names) {
-    plain.push_back(run(cplus_demangle, n, 64));
-    noret.push_back(run(cplus_demangle_noret, n, 64));
-  }
-  std::vector<int> mismatches(8, 0);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; t++) {
-    threads.emplace_back([&, t] {
-      for (int round = 0; round < 10; round++) {
-        for (size_t i = 0; i < names.size(); i++) {
-          char buf[64];
-          bool use_noret = (i + static_cast<size_t>(t + round)) % 2 == 0;
-          const Outcome& want = use_noret ? noret[i] : plain[i];
-          int r = (use_noret ? cplus_demangle_noret : cplus_demangle)(names[i].c_str(), buf, 64);
-          if (r != want.result || std::string(buf, strnlen(buf, 64)) != want.text) mismatches[t]++;
-        }
-      }
-    });
-  }
-  for (std::thread& th : threads) th.join();
-  for (int t = 0; t < 8; t++) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+  expect_threads_agree(names, 10);
 }
 
 // A caller that builds the object itself with the default hook gets the process ended.

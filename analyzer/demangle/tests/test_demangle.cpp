@@ -4,31 +4,17 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dem_cfront.h"
 #include "dem_cxfe0.h"
 #include "dem_tables.h"
+#include "dem_run.h"
 #include "demangle.h"
 
 namespace {
 
-using Entry = int (*)(const char*, char*, int);
 
-struct Outcome {
-  int result;
-  std::string text;  // up to the terminator, or all len bytes
-};
-
-Outcome run(Entry entry, const std::string& name, int len = 8192) {
-  std::vector<char> buf(static_cast<size_t>(len) + 16, '#');
-  int r = entry(name.c_str(), buf.data(), len);
-  size_t n = strnlen(buf.data(), static_cast<size_t>(len));
-  for (size_t i = static_cast<size_t>(len); i < buf.size(); i++)
-    EXPECT_EQ(buf[i], '#') << "guard byte " << i - static_cast<size_t>(len) << " for " << name;
-  return Outcome{r, std::string(buf.data(), n)};
-}
 
 void check_table(const std::vector<Dem_case>& table) {
   for (const Dem_case& c : table) {
@@ -226,28 +212,7 @@ TEST(Demangle, ThreadsGetTheSequentialResults) {
                         &cxfe0_printed})
     for (const Dem_case& c : *t) names.push_back(c.input);
   for (const std::string& m : malformed) names.push_back(m);
-  std::vector<Outcome> plain, noret;
-  for (const std::string& n : names) {
-    plain.push_back(run(cplus_demangle, n, 64));
-    noret.push_back(run(cplus_demangle_noret, n, 64));
-  }
-  std::vector<int> mismatches(8, 0);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; t++) {
-    threads.emplace_back([&, t] {
-      for (int round = 0; round < 20; round++) {
-        for (size_t i = 0; i < names.size(); i++) {
-          char buf[64];
-          bool use_noret = (i + static_cast<size_t>(t + round)) % 2 == 0;
-          const Outcome& want = use_noret ? noret[i] : plain[i];
-          int r = (use_noret ? cplus_demangle_noret : cplus_demangle)(names[i].c_str(), buf, 64);
-          if (r != want.result || std::string(buf, strnlen(buf, 64)) != want.text) mismatches[t]++;
-        }
-      }
-    });
-  }
-  for (std::thread& th : threads) th.join();
-  for (int t = 0; t < 8; t++) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+  expect_threads_agree(names, 20);
 }
 
 }  // namespace

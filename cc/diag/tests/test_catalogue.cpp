@@ -37,8 +37,9 @@ TEST(Table, RowsAndTags)
             EXPECT_EQ(h, want) << n;
             EXPECT_EQ(find_msg_enum(h, 2), n) << n;
         }
-        if (*get_msg_tag(n))
+        if (*get_msg_tag(n)) {
             EXPECT_EQ(find_msg_enum(get_msg_tag(n), 1), n) << n;
+        }
     }
     EXPECT_EQ(tags, 1105);
     EXPECT_EQ(helps, 587);
