@@ -168,3 +168,12 @@ def test_large_file_is_copied_whole(pp):
     source = "".join(f"int v{i} = {i}; /* c{i} */\n" for i in range(30000))
     out, err, status = pp(source, "-Xa", "-P", "-C")
     assert (out == source, err, status) == (True, "", 0)
+
+
+def test_long_lines_and_comments_grow_the_buffer(pp):
+    long_line = "x = " + " + ".join(f"a{i}" for i in range(40000)) + ";\n"
+    long_comment = "/*" + "c\n" * 50000 + "*/ y\n"
+    source = "a\n" + long_line + long_comment + "z 1.2.3\n"
+    out, err, status = pp(source, "-Xa", "-E")
+    assert out == '# 1 "f.c"\na\n' + long_line + "  y\n# 50004\nz  1.2.3\n"
+    assert (err, status) == ('"f.c", line 50004: invalid input token: 1.2.3\n', 2)

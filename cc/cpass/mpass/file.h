@@ -1,4 +1,11 @@
 // The stack of open files, line markers, and the handlers of #include, #line and # <number>.
+//
+// fl_next already saves the includer's buffer state (bf_push), writes the -H listing and the
+// line-1 marker; the include module adds the search, the makestate list, the stabs and browser
+// hooks and the -M dependency line there. fl_prev restores the includer and clears
+// fl_announced, so the next output line repeats the name. #line sets bf_lineno (the next line
+// is numbered with its value: bf_lineno = value - 1, bf_newlines = 0), and for its marker
+// fl_announced = true and fl_lastline = value - 1.
 #pragma once
 #include <cstdio>
 

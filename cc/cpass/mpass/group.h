@@ -1,4 +1,10 @@
 // Conditional groups.
+//
+// gr_truepart is asked for every line before it is scanned, and by the dispatcher; the six
+// handlers are called in false groups too (the operands of a skipped #if line are tokenized,
+// other directives of a false group are dropped before they reach a handler). gr_check is
+// called once per file when the line tokenizer reads its end, before fl_prev pops it.
+// pp_init calls gr_init: reset the stack there.
 #pragma once
 
 struct tk_token;

@@ -182,3 +182,16 @@ TEST(Compile, ErrorEndsTheRun)
     EXPECT_EXIT(compile("int a;\n#error Stop  here\n", {"-Xa"}, false), testing::ExitedWithCode(2),
                 "\"/tmp/pp_compile_.*\", line 2: #error: Stop  here\n");
 }
+
+TEST(Compile, LineLongerThanTheBuffer)
+{
+    std::string line = "x";
+    for (int i = 0; i < 30000; ++i)
+        line += " + a" + std::to_string(i);
+    Result r = compile("first\n" + line + "\nlast\n");
+    ASSERT_EQ(r.lists.size(), 3u);
+    EXPECT_EQ(r.lists[1].size(), 1u + 4u * 30000u + 1u);
+    EXPECT_EQ(r.lists[1].back(), (Tok{W, "\n", 2}));
+    EXPECT_EQ(r.lists[1][r.lists[1].size() - 2], (Tok{I, "a29999", 2}));
+    EXPECT_EQ(r.lists[2], (List{{I, "last", 3}, {W, "\n", 3}}));
+}
