@@ -13,6 +13,7 @@
 #include "file.h"
 #include "group.h"
 #include "options.h"
+#include "cpass_msgs.h"
 #include "pp.h"
 #include "syms.h"
 #include "token.h"
@@ -90,7 +91,7 @@ bool fill(bool may_compact)
         n = read(fileno(f), buf + eod, read_size);
     while (n < 0 && errno == EINTR);
     if (n < 0)
-        fl_fatal(64, fl_curname());
+        fl_fatal(E_READ_ERROR, fl_curname());
     if (n == 0) {
         eof = true;
         gr_check();
@@ -159,14 +160,14 @@ bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
                 b[p] = r;
                 erase(prev + p + 1, 2);
                 if ((pp_flags & (pp_xs | pp_xt)) && transition_flag)
-                    fl_werrl(physline(p + 1), 85);
+                    fl_werrl(physline(p + 1), E_TRIGRAPH_REPLACED);
                 continue;
             }
             ++p;
             continue;
         }
         if (prev + p < eod) {  // a null character in the data
-            fl_uerrl(physline(p + 1), 84);
+            fl_uerrl(physline(p + 1), E_NULL_CHAR_INPUT);
             b[p] = ' ';
             continue;
         }
@@ -174,7 +175,7 @@ bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
             continue;
         if (p == from)
             return false;
-        fl_werrl(physline(p), 86);
+        fl_werrl(physline(p), E_NEWLINE_NOT_LAST);
         if (eod + 2 > bufsize)
             grow(grow_size);
         buf[eod++] = '\n';
@@ -241,18 +242,18 @@ std::size_t scan_comment(std::size_t p, bool quiet)
             if (b[q] == '*' && q + 1 < line_end + 1 && b[q + 1] == '/')
                 return q + 2;
             if (tell && b[q] == '/' && b[q + 1] == '*' && b[q + 2] != '/')
-                fl_werrl(physline(q + 1), 52);
+                fl_werrl(physline(q + 1), E_SLASH_STAR_IN_CMNT);
             if (mb) {
                 bool invalid = false;
                 q += tk_mblen(b + q, b + line_end, &invalid);
                 if (invalid && tell)
-                    fl_werrl(physline(q), 195);
+                    fl_werrl(physline(q), E_INVALID_MULTIBYTE_CHAR);
             } else {
                 ++q;
             }
         }
         if (!continue_line()) {
-            fl_werrl(physline(line_end), 53);
+            fl_werrl(physline(line_end), E_EOF_IN_COMMENT);
             return line_end;
         }
         q = q > line_end ? line_end : q;
@@ -307,7 +308,7 @@ void lex_line(bool true_group)
             if (line_directive && keep && !quiet)
                 for (std::size_t i = 0; i < n; ++i)
                     if (b[p + i] != ' ' && b[p + i] != '\t') {
-                        fl_werrl(physline(p + i + 1), 54);
+                        fl_werrl(physline(p + i + 1), E_WHITE_SPACE_IN_DIRECTIVE);
                         break;
                     }
         } else if (!seen) {
@@ -334,12 +335,12 @@ void lex_line(bool true_group)
         const char *stored = nullptr;
         if (keep && line_include && !quiet) {
             if (kind == tk_header && unterminated) {
-                fl_werr(51);
+                fl_werr(E_INCLUDE_MISSING);
                 std::string t(b + p, n);
                 t += '>';
                 stored = ch_saven(t.data(), t.size());
             } else if (kind == tk_invalid && unterminated && b[p] == '"') {
-                fl_werr(55);
+                fl_werr(E_NEWLINE_IN_STR_LITERAL);
                 std::string t(b + p, n);
                 t += '"';
                 stored = ch_saven(t.data(), t.size());

@@ -11,6 +11,7 @@
 #include "group.h"
 #include "i18n.h"
 #include "predicate.h"
+#include "cpass_msgs.h"
 #include "pp.h"
 #include "syms.h"
 #include "token.h"
@@ -69,7 +70,7 @@ void bf_directive(tk_token *line, int mode, bool include_line)
         (name->kind == tk_invalid && ((c >= '0' && c <= '9') || c == '.'))) {
         d = 12;
         if ((pp_flags & pp_xc) && !fl_dotisource() && !fl_stdhdr() && truepart)
-            fl_werr(57);
+            fl_werr(E_INTERPRETED_AS_LINE_DIRECTIVE);
     } else if (name->kind == tk_id) {
         d = include_line ? 14 : bf_dirlookup(name->text, name->length);
     } else {
@@ -77,27 +78,27 @@ void bf_directive(tk_token *line, int mode, bool include_line)
     }
     if (d < 0) {
         if (truepart || (pp_flags & pp_xs))
-            fl_uerr(58);
+            fl_uerr(E_INVALID_DIRECTIVE);
         else
-            fl_werr(58);
+            fl_werr(E_INVALID_DIRECTIVE);
         tk_rml(line);
         return;
     }
     if (fl_dotisource()) {
         if (d < 10 || d > 13) {
             if (truepart)
-                fl_uerr(59);
+                fl_uerr(E_BAD_COMP_CNTRL_LINE);
             tk_rml(line);
             return;
         }
     } else {
         if (d >= 8 && d <= 12 && (pp_flags & pp_xc) && !fl_stdhdr() && truepart)
-            fl_werr(60);
+            fl_werr(E_UP_COMPATIBLE_DIRECTIVE);
         if ((mode & bf_inargs) && d >= 10) {
             if (truepart)
-                fl_uerr(61);
+                fl_uerr(E_DIRECTIVE_IN_MACRO_LIST);
             else
-                fl_werr(61);
+                fl_werr(E_DIRECTIVE_IN_MACRO_LIST);
             tk_rml(line);
             return;
         }
@@ -124,14 +125,14 @@ tk_token *fl_error(tk_token *operands, int)
     std::string text;
     for (tk_token *t = operands; t && t->text[0] != '\n'; t = t->next) {
         if (t->kind == tk_invalid)
-            fl_tkerror(88, 0, t);
+            fl_tkerror(E_BAD_TOKEN_IN_ERROR_DIRECTIVE, 0, t);
         text.append(t->text, static_cast<std::size_t>(t->length));
     }
     text += '\n';
     pp_flush();
     std::fflush(stdout);
-    error_print2(fl_curname(), static_cast<int>(bf_curline()), 0, get_help_tag(22), get_msg(22), "%s",
-                 text.c_str());
+    error_print2(fl_curname(), static_cast<int>(bf_curline()), 0, get_help_tag(E_ERROR_PRAGMA),
+                 get_msg(E_ERROR_PRAGMA), "%s", text.c_str());
     std::fflush(stderr);
     diag_early_exit(2);
 }
@@ -139,7 +140,7 @@ tk_token *fl_error(tk_token *operands, int)
 tk_token *bf_file(tk_token *operands, int)
 {
     if (!operands || operands->kind != tk_string) {
-        fl_uerr(62);
+        fl_uerr(E_FILE_MISSING_LITERAL);
         return operands;
     }
     tk_token *rest;
@@ -159,7 +160,7 @@ tk_token *bf_ident(tk_token *operands, int)
 {
     operands = tk_rmws(ex_directive(operands));
     if (!operands || operands->kind != tk_string) {
-        fl_uerr(63);
+        fl_uerr(E_IDENT_MISSING_LITERAL);
         return operands;
     }
     tk_token *rest;
@@ -180,7 +181,7 @@ tk_token *bf_pragma(tk_token *operands, int mode)
 {
     if (operands && tk_is(operands, "ident")) {
         if (mode & bf_inargs) {
-            fl_werr(61);
+            fl_werr(E_DIRECTIVE_IN_MACRO_LIST);
             return operands;
         }
         return bf_ident(tk_rmws(tk_rm(operands)), mode);

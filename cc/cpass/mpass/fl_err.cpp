@@ -9,6 +9,7 @@
 #include "buf.h"
 #include "err.h"
 #include "i18n.h"
+#include "cpass_msgs.h"
 #include "pp.h"
 #include "token.h"
 
@@ -29,9 +30,9 @@ void print(const char *label, long line, int n, std::string body)
 
 void error(long line, int n, const std::string &text)
 {
-    print(fl_curname() ? nullptr : get_msg(18), line, n, text);
+    print(fl_curname() ? nullptr : get_msg(ERROR_TYPE_CMDLINE), line, n, text);
     if (++errors > 12)
-        fl_fatal(65, nullptr);
+        fl_fatal(E_TOO_MANY_ERRS, nullptr);
 }
 
 void warning(long line, int n, const std::string &text)
@@ -42,7 +43,7 @@ void warning(long line, int n, const std::string &text)
     if (!body.empty() && body.back() == '\n')
         body.pop_back();
     body += tag_text(n);
-    print(get_msg(fl_curname() ? 14 : 17), line, n, body);
+    print(get_msg(fl_curname() ? ERROR_TYPE_WARNING : ERROR_TYPE_WARNING_CMDLINE), line, n, body);
     ++warnings;
 }
 
@@ -58,7 +59,7 @@ std::string with_argument(int n, const char *argument)
 [[noreturn]] void fatal_text(int n, const std::string &text)
 {
     const char *file = fl_curname();
-    print(get_msg(file ? 15 : 16), bf_curline(), n, text);
+    print(get_msg(file ? ERROR_TYPE_FATAL : ERROR_TYPE_FATAL_CMDLINE), bf_curline(), n, text);
     std::fflush(stderr);
     diag_early_exit(2);
 }
@@ -168,9 +169,10 @@ void pp_internal(const char *text)
     int e = errno;
     pp_flush();
     std::fflush(stdout);
-    std::string body = diag_format(get_msg(13), pp_progname ? pp_progname : "", text) + "\n";
-    error_print2(fl_curname(), static_cast<int>(bf_curline()), 0, nullptr, get_msg(12), "%s",
-                 body.c_str());
+    std::string body =
+        diag_format(get_msg(MPASS_INTERNAL_ERR_FORMAT), pp_progname ? pp_progname : "", text) + "\n";
+    error_print2(fl_curname(), static_cast<int>(bf_curline()), 0, nullptr,
+                 get_msg(MPASS_ERROR_TYPE_INTERNAL), "%s", body.c_str());
     errno = e;
     std::perror("");
     std::abort();
@@ -180,7 +182,7 @@ void *pp_malloc(std::size_t size)
 {
     void *p = std::malloc(size ? size : 1);
     if (!p)
-        fl_fatal(66, nullptr);
+        fl_fatal(E_MALLOC_FAILS, nullptr);
     return p;
 }
 
@@ -188,6 +190,6 @@ void *pp_realloc(void *pointer, std::size_t size)
 {
     void *p = std::realloc(pointer, size ? size : 1);
     if (!p)
-        fl_fatal(67, nullptr);
+        fl_fatal(E_REALLOC_FAILS, nullptr);
     return p;
 }

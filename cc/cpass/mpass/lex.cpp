@@ -7,6 +7,7 @@
 #include "buf.h"
 #include "expand.h"
 #include "file.h"
+#include "cpass_msgs.h"
 #include "pp.h"
 #include "token.h"
 
@@ -42,9 +43,9 @@ void write_list(const tk_token *list)
             continue;
         }
         if (t->kind == tk_invalid)
-            fl_tkerror(92, 0, t);
+            fl_tkerror(E_INVALID_INPUT_TOKEN, 0, t);
         else if (t->kind == tk_badmade)
-            fl_tkerror(91, 0, t);
+            fl_tkerror(E_INVALID_TOKEN, 0, t);
         if (sep)
             pp_write(" ", 1);
         pp_write(t->text, static_cast<std::size_t>(t->length));
@@ -117,7 +118,7 @@ int lx_input()
 {
     ran = true;
     if (fl_dotisource())
-        fl_werr(131);
+        fl_werr(E_PREPROCESSING_DOT_I_FILE);
     tk_token *list = nullptr;
     while ((list = bf_tokenize(list, bf_output, nullptr)) != nullptr) {
         if (!fl_dotisource())

@@ -12,6 +12,7 @@
 #include "file.h"
 #include "group.h"
 #include "options.h"
+#include "cpass_msgs.h"
 #include "pp.h"
 #include "predicate.h"
 #include "syms.h"
@@ -44,7 +45,7 @@ void open_input(const char *name)
     input_name = name;
     have_input = true;
     if (!std::freopen(name, "r", stdin))
-        fl_fatal(68, name);
+        fl_fatal(E_CANNOT_OPEN, name);
 }
 
 int option_X(const char *arg)
@@ -60,9 +61,9 @@ int option_X(const char *arg)
         }
     }
     if (!bit)
-        fl_fatal(73, nullptr);
+        fl_fatal(E_X_OPT_ARG_MISSING, nullptr);
     if ((pp_flags & pp_modes) && !(pp_flags & bit))
-        fl_fatal(72, nullptr);
+        fl_fatal(E_MULTIPLE_X_OPT_CONFLICT, nullptr);
     pp_flags |= bit;
     if (bit == pp_xt || bit == pp_xs)
         setchtypes("$", ch_ident);
@@ -72,7 +73,7 @@ int option_X(const char *arg)
 void operand(const char *arg)
 {
     if (++operands > 2)
-        fl_fatal(74, nullptr);
+        fl_fatal(E_MORE_THAN_2_FILES, nullptr);
     if (std::strcmp(arg, "-") != 0) {
         if (operands == 1)
             open_input(arg);
@@ -80,7 +81,7 @@ void operand(const char *arg)
             output_name = arg;
     }
     if ((pp_flags & pp_xd) && !(pp_flags & pp_only))
-        fl_fatal(75, nullptr);
+        fl_fatal(E_X_OPT_REQUIRES_E_OR_P, nullptr);
     if (pp_flags & pp_depend) {
         change_output();
         pponly = 1;
@@ -90,7 +91,7 @@ void operand(const char *arg)
 void end_of_options()
 {
     if (!output_name.empty() && !std::freopen(output_name.c_str(), "w", stdout))
-        fl_fatal(68, output_name.c_str());
+        fl_fatal(E_CANNOT_OPEN, output_name.c_str());
     if (syntax_only)
         change_output();
     if (!(pp_flags & pp_modes)) {
@@ -165,7 +166,7 @@ int pp_opt(int letter, const char *argument)
         else if (std::strcmp(a, "1") == 0)
             print_all_include = 0;
         else
-            fl_fatal_arg(71, a);
+            fl_fatal_arg(E_BAD_ARG_M_OPT, a);
         pp_flags |= pp_depend | pp_only;
         suppress_all_warnings();
         return 0;
@@ -191,7 +192,7 @@ int pp_opt(int letter, const char *argument)
         if (a[0] != 'D')
             return -1;
         if (a[1])
-            fl_fatal(69, nullptr);
+            fl_fatal(E_BAD_SMALL_X_D_OPT, nullptr);
         pp_flags |= pp_xd | pp_xd_backslash;
         return 0;
     default:
@@ -205,19 +206,19 @@ void change_output()
         return;
     // Only -M needs the input's name (for its target).
     if ((pp_flags & pp_depend) && !have_input)
-        error_exit(201);
+        error_exit(E_M_OPT_MISSING_FILE);
     pp_flush();
     std::fflush(stdout);
     int fd = dup(STDOUT_FILENO);
     if (fd < 0)
-        error_exit(202);
+        error_exit(E_CANT_DUP_STDOUT);
     mout = fdopen(fd, "w");
     if (!mout) {
         close(fd);
-        error_exit(203);
+        error_exit(E_CANT_OPEN_ALT_STDOUT);
     }
     if (!std::freopen("/dev/null", "w", stdout))
-        error_exit(204);
+        error_exit(E_CANT_OPEN_DEV_NULL);
 }
 
 int pp_cleanup()
@@ -230,9 +231,9 @@ int pp_cleanup()
     bool err_bad = (std::fflush(stderr) != 0) | (std::ferror(stderr) != 0);
     if (lx_ran()) {
         if (out_bad)
-            fl_uerr(132);
+            fl_uerr(E_STDOUT_ERROR);
         if (err_bad)
-            fl_uerr(133);
+            fl_uerr(E_STDERR_ERROR);
     }
     if (mout)
         std::fflush(mout);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buf.h"
+#include "cpass_msgs.h"
 #include "pp.h"
 
 void tk_fill_chtypes();
@@ -190,12 +191,12 @@ void tk_extra(tk_token *list)
         if (tk_isws(t))
             continue;
         if (t->kind == tk_invalid) {
-            fl_tkerror(94, 0, t);
+            fl_tkerror(E_INVALID_TOKEN_IN_DIRECTIVE, 0, t);
         } else if (t->kind == tk_badmade) {
-            fl_tkerror(91, 0, t);
+            fl_tkerror(E_INVALID_TOKEN, 0, t);
         } else {
             if (!(pp_flags & pp_xs))
-                fl_werr(179);
+                fl_werr(E_TKNS_IGNORED_AT_END_OF_DIR);
             break;
         }
     }
