@@ -520,8 +520,6 @@ tk_token *bf_tokenize(tk_token *previous, int mode, tk_token *head)
     bool top = mode & (bf_output | bf_compile);
     if (top)
         top_mode = mode;
-    else if (restart_index != npos)
-        return nullptr;  // the rest of the current line is still to come: no further line
     for (;;) {
         if (top && pending_dir) {
             tk_token *d = pending_dir;
