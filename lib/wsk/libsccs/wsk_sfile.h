@@ -67,6 +67,16 @@ public:
     // does not start with "s".
     bool build_pfilename(std::string &out) const;
 
+    // --- Comparison (after merge_trees, over the matched root pairs) ---
+    // A source root without a "Keystow Uniquification:" line takes its peer's comments when
+    // the peer has one.
+    void preserve_uniquifications();
+    // Some source root has such a line and its peer none / the other way round.
+    bool from_uniquification_only() const;
+    bool to_uniquification_only() const;
+    // Builds name_tree from the name history of the data delta (none is created).
+    Wsk_errp build_name_tree(const char *current_name, bool mark_other);
+
     // --- Rewriting (checksum, temporary file, p-file) ---
     // Rewrites the s-file from its delta tree.
     Wsk_errp write();
