@@ -112,11 +112,12 @@ def test_no_common_root(tmp_path):
     assert get_text(b, "1.1") == ""
 
 
-def test_removed_delta_live_on_other_side_conflicts(tmp_path):
+@pytest.mark.parametrize("removed_in", ["a", "b"])
+def test_removed_delta_live_on_other_side_conflicts(tmp_path, removed_in):
     a, b = fork(tmp_path, BASE)
     for side in (a, b):
         add_delta(side.parent, lines("a", "b2", "c", "d", "same"), "shared")
-    sccs("rmdel", "-r1.4", "s.f.c", cwd=b.parent)
+    sccs("rmdel", "-r1.4", "s.f.c", cwd=tmp_path / removed_in)
     ia, ib = save(a, b)
     r = meld(a, b, cwd=tmp_path)
     assert r.returncode == 3, r.stderr

@@ -1,0 +1,77 @@
+"""sfilemeld's command line: usage, option values, version, and errors that leave the output
+untouched."""
+import pytest
+
+from sfilemeld_util import SFILEMELD, add_delta, fork, lines, meld, no_locks, sccs
+
+USAGE = ("Usage: sfilemeld [-s] [-S] [-r] [-l] [-o output] [-p pwsname] "
+         "[-C fromclrname toclrname] fromfile tofile\n")
+BASE = [lines("a", "b"), lines("a", "b", "c")]
+
+
+@pytest.mark.parametrize("args, rc, err", [
+    (["-x", "A", "B"], 100, USAGE),
+    (["-", "A", "B"], 100, USAGE),
+    (["A"], 100, USAGE),
+    (["A", "B", "C"], 100, USAGE),
+    (["-r", "A", "B"], 100, USAGE),
+    (["-o"], 1, "no output filename\n"),
+    (["-p"], 1, "no parent workspace name\n"),
+    (["-C"], 1, "missing first clear-file name\n"),
+    (["-C", "x"], 1, "missing second clear-file name\n"),
+    (["-A"], 1, "no ancestor filename\n"),
+    (["-M"], 1, "no mergefile filename\n"),
+    (["-c"], 1, "no clearfile filename\n"),
+])
+def test_usage_and_missing_values(tmp_path, args, rc, err):
+    r = meld(*args, cwd=tmp_path)
+    assert (r.returncode, r.stderr, r.stdout) == (rc, err, "")
+
+
+def test_version(tmp_path):
+    r = meld("-s", "-V", cwd=tmp_path)
+    assert (r.returncode, r.stdout) == (0, f"{SFILEMELD}: Crewline 2.1 12/16/98\n")
+
+
+def test_report_without_names(tmp_path):
+    a, b = fork(tmp_path, BASE)
+    add_delta(a.parent, lines("a", "b", "c", "d"), "a side")
+    r = meld("-l", "-s", a, b, cwd=tmp_path)
+    assert r.returncode == 1
+    assert r.stdout == 'Contents change in fromfile, ""\nNo renames\nNeither file currently in conflict\n'
+
+
+def test_not_an_sfile(tmp_path):
+    a, b = fork(tmp_path, BASE)
+    junk = tmp_path / "s.junk"
+    junk.write_text("hello\n")
+    before = b.read_bytes()
+    r = meld(junk, b, cwd=tmp_path)
+    assert r.returncode == 100
+    assert r.stderr.startswith("sfilemeld: ") and str(junk) in r.stderr
+    assert b.read_bytes() == before
+    no_locks(b.parent)
+
+
+def test_missing_source(tmp_path):
+    a, b = fork(tmp_path, BASE)
+    r = meld(tmp_path / "s.none", b, cwd=tmp_path)
+    assert r.returncode == 100 and "s.none" in r.stderr
+    no_locks(b.parent)
+
+
+def test_text_against_binary(tmp_path):
+    a, b = fork(tmp_path, BASE)
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    (bin_dir / "f.c").write_text(BASE[0])
+    sccs("admin", "-b", "-if.c", "-ybinary", "s.f.c", cwd=bin_dir)
+    (bin_dir / "f.c").unlink()
+    add_delta(bin_dir, lines("a", "b", "binary"), "bin side")
+    before = b.read_bytes()
+    r = meld(bin_dir / "s.f.c", b, cwd=tmp_path)
+    assert r.returncode == 100
+    assert (f'File "{bin_dir / "s.f.c"}" has incompatible type with file "{b}"(text/binary)'
+            in r.stderr)
+    assert b.read_bytes() == before
+    no_locks(b.parent)
