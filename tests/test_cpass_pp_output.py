@@ -177,3 +177,13 @@ def test_long_lines_and_comments_grow_the_buffer(pp):
     out, err, status = pp(source, "-Xa", "-E")
     assert out == '# 1 "f.c"\na\n' + long_line + "  y\n# 50004\nz  1.2.3\n"
     assert (err, status) == ('"f.c", line 50004: invalid input token: 1.2.3\n', 2)
+
+
+@pytest.mark.parametrize("source, status", [("a\nb", 2), ("a\nb\n", 0)])
+def test_diagnostics_to_a_full_device(env, workdir, source, status):
+    # Only a write that failed sets the error indicator: the warning's does.
+    (workdir / "f.c").write_text(source)
+    with open("/dev/full", "w") as full:
+        r = subprocess.run([str(CPASS), "-Xa", "-E", "f.c"], cwd=str(workdir), stderr=full,
+                           stdout=subprocess.PIPE, env=env_without_lang(env), text=True, timeout=60)
+    assert (r.stdout, r.returncode) == ('# 1 "f.c"\na\nb\n', status)
