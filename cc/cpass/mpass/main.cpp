@@ -25,7 +25,6 @@ int pp_nodefault_count = 0;
 int print_all_include = 1;
 const char *pp_progname = nullptr;
 
-bool lx_ran();
 
 namespace {
 std::string program;

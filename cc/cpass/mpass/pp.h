@@ -72,3 +72,4 @@ void pp_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void pp_flush();
 // Resets the lexer interface (pp_init).
 void lx_init();
+bool lx_ran();  // lx_input has started

@@ -9,7 +9,6 @@
 #include "cpass_msgs.h"
 #include "pp.h"
 
-void tk_fill_chtypes();
 
 namespace {
 struct Block {

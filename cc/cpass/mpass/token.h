@@ -122,6 +122,7 @@ enum : unsigned char {
     ch_ident = 0x80,   // letters, digits, "_", "$" in -Xt and -Xs
 };
 void setchtypes(const char *characters, unsigned char bits);
+void tk_fill_chtypes();  // the table as at start-up ("$" not an identifier character)
 
 // The pool.
 void tk_init();  // the class table and the first block of tokens; empties the pool
