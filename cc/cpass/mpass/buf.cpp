@@ -529,7 +529,7 @@ tk_token *bf_tokenize(tk_token *previous, int mode, tk_token *head)
         }
         std::size_t from = 0;
         bool piece = false;
-        if (top && restart_index != npos) {
+        if (restart_index != npos) {
             from = restart_index;
             restart_index = npos;
             piece = true;
