@@ -712,6 +712,8 @@ std::string st_param_name(const st_macro *m, int index)
 
 void st_init(int nodefaults)
 {
+    std::vector<std::string> defines = std::move(dqueue), undefines = std::move(uqueue);
+    st_reset();
     if (!nodefaults && !mode_xc())
         define_text("i386 1");
     std::time_t now = std::time(nullptr);
@@ -734,15 +736,13 @@ void st_init(int nodefaults)
     specials[3].replacement = tokens_of("199409L");
     set_single(&specials[4], tk_string, quoted(date));
     set_single(&specials[5], tk_string, quoted(clock));
-    for (const std::string &d : dqueue) {
+    for (const std::string &d : defines) {
         std::string text = argdef_text(d);
         if (!text.empty())
             define_text(text);
     }
-    for (const std::string &u : uqueue)
+    for (const std::string &u : undefines)
         argundef(u);
-    dqueue.clear();
-    uqueue.clear();
 }
 
 void st_reset()

@@ -45,5 +45,5 @@ inline bool st_hidden(const st_macro *m) { return m->flags & st_hiddenbit; }
 bool st_recurse(const st_macro *m);
 // Name of parameter INDEX of M ("" when out of range).
 std::string st_param_name(const st_macro *m, int index);
-// Empties the table, the filter and the option queues (tests).
+// Empties the table, the filter and the option queues (st_init, tests).
 void st_reset();

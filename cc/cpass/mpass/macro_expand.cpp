@@ -155,7 +155,7 @@ tk_token *stringize(const tk_token *arg, long line)
     std::string s = "\"";
     bool mb = pp_flags & pp_csi;
     for (const tk_token *t = arg; t; t = t->next) {
-        if (t->kind != tk_char && t->kind != tk_string) {
+        if (t->kind != tk_char && t->kind != tk_string && t->kind != tk_wstring) {
             s.append(t->text, static_cast<std::size_t>(t->length));
             continue;
         }
