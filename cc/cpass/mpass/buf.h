@@ -14,10 +14,10 @@
 //   (restart), written without a marker. When the call runs to the end of the line, the list
 //   ends with the line and ex_input completes it with bf_tokenize(nullptr, bf_findparen or
 //   bf_inargs, head), which appends the next line's tokens to HEAD's list and returns the first
-//   of them (null at the end of the file). The rest of a line cut after a call comes first, so a
-//   name that ends an expansion can take its "(" from there. In bf_findparen a directive line ends the search:
-//   it is held back, dispatched by the next call, and null is returned. In bf_inargs a
-//   directive line is dispatched with mode bf_inargs and the next line is read.
+//   of them (null at the end of the file). The rest of a line cut after a call comes first, so
+//   a name that ends an expansion can take its "(" from there. In bf_findparen a directive line
+//   ends the search: it is held back, dispatched by the next call, and null is returned. In
+//   bf_inargs a directive line is dispatched with mode bf_inargs and the next line is read.
 // - Every line's list ends with a whitespace token whose text ends in a newline: the newline
 //   itself, or a // comment (-B) running through it.
 // - Including a file: fl_next calls bf_push (the new file's data goes above the includer's

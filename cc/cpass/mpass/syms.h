@@ -1,7 +1,7 @@
 // The macro table: #define, #undef, -D, -U and the -xD dump.
 //
-// Order of calls: pp_init (add a reset of the table there), st_argdef/st_argundef while the
-// options are read (queue them), st_init at the end of the options, st_ismacro on every
+// Order of calls: st_argdef/st_argundef while the options are read (queued), st_init at the
+// end of the options (it starts from an empty table), st_ismacro on every
 // identifier of a true-group line in output mode (the line tokenizer) and wherever expansion
 // needs it, st_define/st_undef from the directive table (in bf_inargs too), pp_dump_macros from
 // pp_cleanup under -xD. Replacement texts must be copied into the character store: the
