@@ -114,6 +114,7 @@ OPTIONS = [
     ("undef_not_identifier", ["-U3"], "X F  1 Y\n",
      "command line: -U option argument not an identifier\n", 2),
     ("undef_i386", ["-Ui386"], "X F i386 Y\n", "", 0),
+    ("no_defaults", ["-A-"], "X F i386 Y\n", "", 0),
     ("redefined_by_option", ["-DX=1", "-DX=2"], " 2 F  1 Y\n",
      "command line: warning: macro redefined: X\n", 0),
 ]
