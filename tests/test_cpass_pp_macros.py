@@ -196,6 +196,8 @@ EXPANSION = [
      w(2, "argument mismatch") + w(2, "token-less macro argument"), 0),
     ("empty_argument", "-Xa", "#define F(a) [a]\nF()\n", " [ ]\n", "", 0),
     ("empty_argument_xc", "-Xc", "#define F(a) [a]\nF()\n", " [ ]\n", w(2, "token-less macro argument"), 0),
+    ("empty_and_too_many_xc", "-Xc", "#define F(a) [a]\nF(,)\n", " [ ]\n",
+     w(2, "argument mismatch") + w(2, "token-less macro argument"), 0),
     ("nested_parens", "-Xa", "#define F(a,b) [a|b]\nF((1,2),3)\n", " [ ( 1 , 2 ) | 3 ]\n", "", 0),
     ("argument_blanks", "-Xa", "#define S(a) #a\nS(  a /* c */ +\tb  )\n", ' "a + b" \n', "", 0),
     ("name_without_call", "-Xa", "#define F(a) a\nint F;\n", "int  F ;\n", "", 0),

@@ -439,7 +439,7 @@ tk_token *walk(tk_token *list, int ctx, bool readok)
             args.clear();
         if (args.size() != static_cast<std::size_t>(m->parameters))
             fl_werrl(line, 97);
-        else if ((pp_flags & pp_xc) && m->parameters > 0)
+        if ((pp_flags & pp_xc) && m->parameters > 0)
             for (tk_token *a : args)
                 if (!a) {
                     fl_werrl(line, 98);
