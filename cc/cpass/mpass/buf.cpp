@@ -3,12 +3,15 @@
 
 #include <unistd.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "cb_enter.h"
 #include "directive.h"
 #include "file.h"
 #include "group.h"
@@ -32,6 +35,7 @@ std::size_t cur = 0;   // next unread byte
 std::size_t prev = 0;  // start of the current logical line
 std::size_t eod = 0;   // end of the data; buf[eod] is 0
 bool eof = false;      // the current file's end has been read
+bf_lineid lineid;      // browser line ids: the open line of the current file
 std::vector<std::size_t> splices;  // offsets from prev of joins and continued comment lines
 std::size_t line_end = 0;          // offset from prev of the newline ending the logical line
 unsigned char scanclass[256];
@@ -92,6 +96,12 @@ bool fill(bool may_compact)
     while (n < 0 && errno == EINTR);
     if (n < 0)
         fl_fatal(E_READ_ERROR, fl_curname());
+    if (cb_flag) {
+        std::vector<std::uint32_t> ids =
+            bf_line_ids(n > 0 ? buf + eod : nullptr, static_cast<std::size_t>(n), lineid);
+        if (!ids.empty())
+            cb_enter_line_id_block(ids.data(), static_cast<int>(ids.size()));
+    }
     if (n == 0) {
         eof = true;
         gr_check();
@@ -349,6 +359,12 @@ void lex_line(bool true_group)
         }
         if (keep)
             push(p, n, kind, 0, stored);
+        if (cb_flag && true_group && keep) {
+            int code = bf_constant_kind(kind, b + p, n);
+            if (code)
+                cb_enter_symbol(std::string(b + p, n).c_str(), static_cast<int>(physline(p + n)),
+                                code);
+        }
         p += n;
     }
     if (mb)
@@ -371,6 +387,8 @@ tk_token *make_tokens(std::size_t from, std::size_t to)
         t->aux = l.kind == tk_ws && before_end > before_start ? 1 : 0;
         t->line = bf_lineno + static_cast<long>(before_end);
         t->browser = l.stored ? 1 : 0;
+        if (cb_flag && bf_constant_kind(l.kind, t->text, l.len) && gr_truepart())
+            t->browser |= 4;
         *tail = t;
         tail = &t->next;
     }
@@ -470,6 +488,7 @@ void bf_init()
     cur = prev = eod = 0;
     buf[0] = '\0';
     eof = false;
+    lineid = bf_lineid();
     bf_lineno = 0;
     bf_newlines = 0;
     splices.clear();
@@ -489,13 +508,59 @@ void bf_init()
 
 long bf_curline() { return bf_lineno; }
 
+std::vector<std::uint32_t> bf_line_ids(const char *block, std::size_t n, bf_lineid &carry)
+{
+    std::vector<std::uint32_t> ids;
+    auto record = [&] {
+        ids.push_back((carry.sum & 0x7FFFF) | ((carry.length & 0xFFF) << 20));
+        carry = bf_lineid();
+    };
+    if (!block) {
+        if (carry.length)
+            record();
+        return ids;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(block[i]);
+        if (c == '\n') {
+            record();
+        } else {
+            carry.sum += c;
+            ++carry.length;
+        }
+    }
+    return ids;
+}
+
+int bf_constant_kind(unsigned short kind, const char *text, std::size_t length)
+{
+    char last = length ? text[length - 1] : 0;
+    switch (kind) {
+    case tk_int:
+        if (length > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+            return 224;
+        return text[0] == '0' ? 230 : 218;
+    case tk_float:
+        if (last == 'f' || last == 'F')
+            return 236;
+        if (last == 'l' || last == 'L')
+            return 238;
+        return 237;
+    case tk_char:
+        return text[0] == 'L' ? 240 : 239;
+    default:
+        return 0;
+    }
+}
+
 char *bf_ptr() { return buf; }
 
 bf_state bf_push()
 {
-    bf_state s{cur, prev, eod, bf_lineno, bf_newlines, eof};
+    bf_state s{cur, prev, eod, bf_lineno, bf_newlines, eof, lineid};
     cur = prev = eod;
     eof = false;
+    lineid = bf_lineid();
     bf_lineno = 0;
     bf_newlines = 0;
     splices.clear();
@@ -511,6 +576,7 @@ void bf_pop(const bf_state &s)
     bf_lineno = s.lineno;
     bf_newlines = s.newlines;
     eof = s.eof;
+    lineid = s.lineid;
     splices.clear();
 }
 

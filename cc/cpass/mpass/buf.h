@@ -29,17 +29,26 @@
 //   processed).
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 struct tk_token;
 
 extern long bf_lineno;   // current line of the current file
 extern int bf_newlines;  // continued lines joined into the current logical line
 
+// Browser line ids: the sum and length of a physical line not yet ended by a read.
+struct bf_lineid {
+    std::uint32_t sum = 0;
+    std::uint32_t length = 0;
+};
+
 struct bf_state {
     std::size_t cur, prev, eod;
     long lineno;
     int newlines;
     bool eof;
+    bf_lineid lineid;
 };
 
 void bf_init();
@@ -51,3 +60,13 @@ char *bf_ptr();
 // Pushes the buffer state of the includer; the next reads come from fl_curfile().
 bf_state bf_push();
 void bf_pop(const bf_state &saved);
+
+// Browser data (-sb). The line-id records of a block of N bytes as read: one word per physical
+// line ended in it (bits 0-18 the sum of its bytes, bits 20-31 its length, newline excluded);
+// CARRY holds the line that the block leaves open. At the end of a file (null block) the open
+// line, if any, gives the last record.
+std::vector<std::uint32_t> bf_line_ids(const char *block, std::size_t n, bf_lineid &carry);
+// The browser kind of a number or character constant (218 decimal, 224 hexadecimal, 230 octal,
+// 236 float with f/F, 237 without suffix, 238 with l/L, 239 character, 240 wide character), or
+// 0 for another token.
+int bf_constant_kind(unsigned short kind, const char *text, std::size_t length);
