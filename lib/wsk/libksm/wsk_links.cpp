@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libksm_cat.h"
+#include "wsk_mail.h"
 
 namespace {
 std::string first_word(const char *line)
@@ -337,10 +338,7 @@ Wsk_errp Wsk_workspace::reparent(Wsk_workspace *new_parent, bool force)
             return e;
         }
     }
-    // The event mail to the "workspace-reparent" subscribers of this workspace and the
-    // "workspace-reparent-to" subscribers of the new parent goes here, with the workspace
-    // event mail.
-    return nullptr;
+    return wsk_mail_reparent(this, new_parent);
 }
 
 void Wsk_workspace::print_wsname(int depth) const

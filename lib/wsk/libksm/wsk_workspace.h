@@ -40,6 +40,18 @@ class Wsk_md_children;
 class Wsk_md_access;
 class Wsk_wslist;
 class Wsk_accesslist;
+class Wsk_md_notify;
+class Wsk_notifylist;
+class Wsk_md_locks;
+class Wsk_cmdlock;
+class Wsk_cmdlocklist;
+class Wsk_md_history;
+class Wsk_md_cmdlog;
+class Wsk_cmdlog;
+class Wsk_md_args;
+class Wsk_md_backupnew;
+class Wsk_md_conflicts;
+class Wsk_delete_hold;
 
 class Wsk_workspace {
 public:
@@ -180,6 +192,62 @@ public:
     // Prints "<operation>   <blanks to column 29><values joined by :>" per entry; 2035 when
     // the workspace does not exist.
     Wsk_errp print_accesslist();
+
+    // --- notification (wsk_notify.cpp) and event mail (wsk_mail.cpp) ---
+    Wsk_errp get_md_notify(std::unique_ptr<Wsk_md_notify> &out);
+    // *OUT: the notification entries (empty when the workspace does not exist), only those
+    // subscribed to EVENT when one is given.
+    Wsk_errp get_notifications(const char *event, Wsk_list_ptr<Wsk_notifylist> &out);
+    Wsk_errp print_notifications();
+    // Mails every entry of LIST: headers, EVENT_TEXT, "User:", PADDING blanks, the sender.
+    // Failures are printed as warnings.
+    void send_event_mail(Wsk_notifylist *list, const char *event_text, int padding);
+
+    // --- command locks (wsk_cmdlock.cpp) ---
+    Wsk_errp get_md_locks(std::unique_ptr<Wsk_md_locks> &out);
+    Wsk_errp get_locks(Wsk_list_ptr<Wsk_cmdlocklist> &out);
+    // TYPE 1 read, 2 write. Nothing for a not_real workspace (*OUT untouched); else the
+    // lock line is added under the locks file's lock, or error 2021 lists the holders.
+    Wsk_errp obtain_lock(int type, std::unique_ptr<Wsk_cmdlock> &out);
+    // Deletes LOCK's line (the caller deletes the object).
+    Wsk_errp release_lock(Wsk_cmdlock *lock);
+    // Deletes the NUMBER-th line (1-based); nothing beyond the list.
+    Wsk_errp release_lock(int number);
+    // "<n>) <description>" per lock; *COUNT (when given) the number of locks.
+    Wsk_errp print_locks(int *count);
+
+    // --- history (wsk_history.cpp) ---
+    Wsk_errp get_md_history(std::unique_ptr<Wsk_md_history> &out);
+    Wsk_errp get_md_cmdlog(std::unique_ptr<Wsk_md_cmdlog> &out);
+    // Finishes LOG with STATUS and appends it; nothing for a not_real workspace; write
+    // errors are dropped.
+    void write_cmdlog(Wsk_cmdlog *log, int status);
+    Wsk_errp print_history();
+
+    // --- args, backup list, conflicts (wsk_smallmd.cpp) ---
+    Wsk_errp get_md_args(std::unique_ptr<Wsk_md_args> &out);
+    Wsk_errp get_md_backupnew(std::unique_ptr<Wsk_md_backupnew> &out);
+    Wsk_errp get_md_conflicts(std::unique_ptr<Wsk_md_conflicts> &out);
+    Wsk_errp get_conflicts(Wsk_list_ptr<Wsk_strlist> &out);
+    Wsk_errp add_conflict(const char *name);
+    Wsk_errp remove_conflict(const char *name);
+
+    // --- creating, deleting, moving (wsk_wslife.cpp) ---
+    // Errors 2015, 2063; makes the root and Keystow_wsdata (0777 less the user's mask) with
+    // the default access-control and notification files.
+    Wsk_errp create_ws();
+    // Takes what a deletion holds (wsk_wslife.h); error 2021 when commands hold the workspace.
+    Wsk_errp lock_for_delete(Wsk_delete_hold &hold);
+    // Takes the hold itself, then deletes.
+    Wsk_errp delete_ws(bool metadata_only);
+    // With HOLD taken by lock_for_delete: unlinks parent and children, removes the tree
+    // (Keystow_wsdata last) or only Keystow_wsdata, mails the workspace-delete subscribers.
+    // HOLD is given back on every way out. Errors 2016, 2098.
+    Wsk_errp delete_ws(bool metadata_only, Wsk_delete_hold &hold);
+    // Renames the tree to DEST, or copies it across file systems, relinks parent and
+    // children, removes the old tree, mails the workspace-move subscribers. Errors 2016,
+    // 2015, 2097, 1018, 1013, 2035.
+    Wsk_errp move_ws(Wsk_workspace *dest);
 
 protected:
     static const char *cstr(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }

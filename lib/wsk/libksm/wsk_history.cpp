@@ -1,0 +1,231 @@
+#include "wsk_history.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "cmdname.h"
+#include "libksm_cat.h"
+#include "wsk_path.h"
+
+namespace {
+constexpr const char *release_text = "2.1";
+
+std::string asctime_text(const std::tm &tm)
+{
+    char buf[64];
+    std::string s = asctime_r(&tm, buf) ? buf : "";
+    if (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    return s;
+}
+}
+
+// --- Wsk_md_history ---
+
+Wsk_md_history::~Wsk_md_history()
+{
+    if (tmp_stream_)
+        std::fclose(tmp_stream_);
+    if (!tmp_name_.empty())
+        ::unlink(tmp_name_.c_str());
+}
+
+void Wsk_md_history::set_args(int argc, char *const *argv)
+{
+    argc_ = argc;
+    argv_ = argv;
+}
+
+Wsk_errp Wsk_md_history::start(bool preview, Wsk_workspace *)
+{
+    if (preview)
+        return nullptr;
+    std::string name = path_ + ".XXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0)
+        return wsk_make_err(1001, errno, libksm_text(377), name.c_str());
+    tmp_name_ = buf.data();
+    tmp_stream_ = ::fdopen(fd, "w+");
+    if (!tmp_stream_) {
+        int e = errno;
+        ::close(fd);
+        return wsk_make_err(1001, e, libksm_text(377), tmp_name_.c_str());
+    }
+    if (Wsk_errp e = fprintf_N_check(tmp_stream_, tmp_name_.c_str(), "COMMAND "))
+        return e;
+    for (int i = 0; i < argc_; ++i)
+        if (Wsk_errp e = fprintf_N_check(tmp_stream_, tmp_name_.c_str(), "%s ", argv_[i] ? argv_[i] : ""))
+            return e;
+    return fprintf_N_check(tmp_stream_, tmp_name_.c_str(), "\n");
+}
+
+Wsk_errp Wsk_md_history::printf(const char *fmt, ...)
+{
+    if (!tmp_stream_)
+        return nullptr;
+    va_list ap;
+    va_start(ap, fmt);
+    int r = std::vfprintf(tmp_stream_, fmt, ap);
+    va_end(ap);
+    if (r < 0)
+        return fprintf_err_message(tmp_name_.c_str());
+    return nullptr;
+}
+
+void Wsk_md_history::vprintf(const char *fmt, va_list ap)
+{
+    if (tmp_stream_)
+        std::vfprintf(tmp_stream_, fmt, ap);
+}
+
+Wsk_errp Wsk_md_history::print_comment(const Wsk_strlist *lines)
+{
+    if (!lines || !tmp_stream_)
+        return nullptr;
+    const char *name = tmp_name_.c_str();
+    if (Wsk_errp e = fprintf_N_check(tmp_stream_, name, "BEGIN COMMENT\n"))
+        return e;
+    for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next)
+        if (Wsk_errp err = fprintf_N_check(tmp_stream_, name, "%s\n", Wsk_strlist::text(e) ? Wsk_strlist::text(e) : ""))
+            return err;
+    return fprintf_N_check(tmp_stream_, name, "END COMMENT\n");
+}
+
+Wsk_errp Wsk_md_history::append_record()
+{
+    if (std::fflush(tmp_stream_) != 0)
+        return fprintf_err_message(tmp_name_.c_str());
+    std::rewind(tmp_stream_);
+    Wsk_md_lock_guard guard(*this);
+    if (guard.failed())
+        return guard.error();
+    if (Wsk_errp e = open("a")) {
+        close();
+        return e;
+    }
+    Wsk_errp err;
+    char buf[1024];
+    while (!err && std::fgets(buf, sizeof buf, tmp_stream_))
+        err = fputs_N_check(buf, stream_, path());
+    Wsk_errp cerr = close();
+    return err ? std::move(err) : std::move(cerr);
+}
+
+void Wsk_md_history::done()
+{
+    if (!tmp_stream_)
+        return;
+    Wsk_errp err = append_record();
+    std::fclose(tmp_stream_);
+    tmp_stream_ = nullptr;
+    ::unlink(tmp_name_.c_str());
+    tmp_name_.clear();
+    if (err)
+        err->print();
+}
+
+Wsk_errp Wsk_md_history::print()
+{
+    FILE *f = std::fopen(path(), "r");
+    if (!f)
+        return wsk_make_err(1001, errno, libksm_text(98), path());
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n')
+        ;  // the version line
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, f))
+        std::fputs(buf, stdout);
+    std::fclose(f);
+    return nullptr;
+}
+
+// --- Wsk_cmdlog ---
+
+std::string wsk_cmdlog_time(std::time_t t)
+{
+    std::tm local{}, utc{};
+    localtime_r(&t, &local);
+    gmtime_r(&t, &utc);
+    const char *zone = wsk_get_timezone(&local);
+    return asctime_text(local) + " " + (zone ? zone : "") + ") (" + asctime_text(utc) + " GMT";
+}
+
+Wsk_cmdlog::Wsk_cmdlog(int, char *const *)
+{
+    char cwd[WSK_PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) {
+        const char *base = wsk_get_base_cmdname();
+        std::fflush(stdout);
+        std::fprintf(stderr, libksm_text(78), base ? base : "");
+        std::exit(1);
+    }
+    slots_[0] = std::string("CWD ") + cwd;
+    slots_[1] = std::string("RELEASE ") + release_text;
+    const char *host = wsk_hostname();
+    slots_[2] = std::string("HOST ") + (host ? host : "");
+    char login[WSK_PATH_MAX] = "";
+    if (Wsk_errp e = wsk_get_user(login, nullptr))
+        login[0] = '\0';
+    slots_[3] = std::string("USER ") + login;
+    slots_[6] = "START (" + wsk_cmdlog_time(std::time(nullptr)) + ")";
+}
+
+void Wsk_cmdlog::set_ws(const char *parent, const char *parent_net, const char *child, const char *child_net)
+{
+    auto line = [](const char *word, const char *name, const char *net) {
+        std::string s = std::string(word) + " ";
+        if (name)
+            s += std::string(" (") + name + ") (" + (net ? net : "") + ")";
+        return s;
+    };
+    slots_[4] = line("PARENT_WORKSPACE", parent, parent_net);
+    slots_[5] = line("CHILD_WORKSPACE", child, child_net);
+}
+
+void Wsk_cmdlog::finish(int status)
+{
+    slots_[7] = "END (" + wsk_cmdlog_time(std::time(nullptr)) + ")";
+    slots_[8] = "STATUS " + std::to_string(status);
+    slots_[9].clear();
+}
+
+void Wsk_cmdlog::delete_str()
+{
+    for (auto &s : slots_)
+        s.clear();
+}
+
+// --- workspace ---
+
+Wsk_errp Wsk_workspace::get_md_history(std::unique_ptr<Wsk_md_history> &out) { return make_md(out); }
+
+Wsk_errp Wsk_workspace::get_md_cmdlog(std::unique_ptr<Wsk_md_cmdlog> &out) { return make_md(out); }
+
+void Wsk_workspace::write_cmdlog(Wsk_cmdlog *log, int status)
+{
+    if (is_not_real() || !log)
+        return;
+    log->finish(status);
+    std::unique_ptr<Wsk_md_cmdlog> md;
+    if (Wsk_errp e = get_md_cmdlog(md))
+        return;
+    const char *lines[Wsk_cmdlog::nslots];
+    for (int i = 0; i < Wsk_cmdlog::nslots; ++i)
+        lines[i] = log->slot(i).empty() ? nullptr : log->slot(i).c_str();
+    Wsk_errp dropped = md->append_sized_vector(lines, Wsk_cmdlog::nslots);
+}
+
+Wsk_errp Wsk_workspace::print_history()
+{
+    std::unique_ptr<Wsk_md_history> md;
+    if (Wsk_errp e = get_md_history(md))
+        return e;
+    return md->print();
+}

@@ -1,0 +1,87 @@
+#include "wsk_smallmd.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "libksm_cat.h"
+#include "wsk_file.h"
+
+Wsk_errp Wsk_md_args::rewrite(const Wsk_strlist *first, const Wsk_strlist *second)
+{
+    bool none1 = !first || first->empty(), none2 = !second || second->empty();
+    if (none1 && none2)
+        return nullptr;
+    Wsk_md_lock_guard guard(*this);
+    if (guard.failed())
+        return guard.error();
+    // The transaction's backup of the present file goes here, before it is emptied.
+    Wsk_errp err = open("w");
+    for (const Wsk_strlist *l : {second, first}) {
+        if (!l)
+            continue;
+        for (Wsk_listelem *e = l->first(); !err && e != l->end(); e = e->next)
+            err = fprintf_N_check(stream_, path(), "%s\n", Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "");
+    }
+    Wsk_errp cerr = close();
+    return err ? std::move(err) : std::move(cerr);
+}
+
+Wsk_errp Wsk_md_backupnew::open()
+{
+    if (Wsk_errp e = wsk_create_file_dirs(path()))
+        return e;
+    lines_since_sync_ = 0;
+    return Wsk_metadata::open("w");
+}
+
+Wsk_errp Wsk_md_backupnew::add_line(const char *line)
+{
+    if (!stream_ || !line)
+        return nullptr;
+    if (Wsk_errp e = fprintf_N_check(stream_, path(), "%s\n", line))
+        return e;
+    if (sync_limit_ != -1 && ++lines_since_sync_ >= sync_limit_) {
+        lines_since_sync_ = 0;
+        if (std::fflush(stream_) != 0)
+            return fprintf_err_message(path());
+        if (::fsync(fileno(stream_)) != 0)
+            return wsk_make_err(1026, errno, libksm_text(97), path());
+    }
+    return nullptr;
+}
+
+// --- workspace ---
+
+Wsk_errp Wsk_workspace::get_md_args(std::unique_ptr<Wsk_md_args> &out) { return make_md(out); }
+Wsk_errp Wsk_workspace::get_md_backupnew(std::unique_ptr<Wsk_md_backupnew> &out) { return make_md(out); }
+Wsk_errp Wsk_workspace::get_md_conflicts(std::unique_ptr<Wsk_md_conflicts> &out) { return make_md(out); }
+
+Wsk_errp Wsk_workspace::get_conflicts(Wsk_strlist_ptr &out)
+{
+    out.reset(new Wsk_strlist);
+    if (!exists())
+        return nullptr;
+    std::unique_ptr<Wsk_md_conflicts> md;
+    if (Wsk_errp e = get_md_conflicts(md))
+        return e;
+    return md->get_contents(out.get());
+}
+
+Wsk_errp Wsk_workspace::add_conflict(const char *name)
+{
+    if (!exists())
+        return wsk_make_err(2016, 0, libksm_text(155), wsname() ? wsname() : "");
+    std::unique_ptr<Wsk_md_conflicts> md;
+    if (Wsk_errp e = get_md_conflicts(md))
+        return e;
+    return md->add_line(name);
+}
+
+Wsk_errp Wsk_workspace::remove_conflict(const char *name)
+{
+    std::unique_ptr<Wsk_md_conflicts> md;
+    if (Wsk_errp e = get_md_conflicts(md))
+        return e;
+    return md->delete_line(name, nullptr);
+}

@@ -1,0 +1,44 @@
+// Three small metadata files that carry state from one command to the next:
+//   args        what the last transaction was given: names relative to the root, and one
+//               "-f <program>" line per file-list program (version 1)
+//   backup/new  the files the running transaction created, one per line, forced to disk
+//               every sync_limit lines (version 1)
+//   conflicts   the files left in conflict, one per line, no duplicates (version 1)
+#pragma once
+#include "wsk_metadata.h"
+#include "wsk_workspace.h"
+
+class Wsk_md_args : public Wsk_metadata {
+public:
+    Wsk_md_args(Wsk_workspace *ws, const char *md_dir) : Wsk_metadata(ws, md_dir, "args", 1) {}
+    // Nothing when both lists are empty (or null); else, under the file's lock, rewrites the
+    // file with SECOND's lines, then FIRST's.
+    Wsk_errp rewrite(const Wsk_strlist *first, const Wsk_strlist *second);
+};
+
+class Wsk_md_backupnew : public Wsk_metadata {
+public:
+    Wsk_md_backupnew(Wsk_workspace *ws, const char *md_dir) : Wsk_md_backupnew(ws, md_dir, "backup/new", 1) {}
+    Wsk_md_backupnew(Wsk_workspace *ws, const char *md_dir, const char *name, int version)
+        : Wsk_metadata(ws, md_dir, name, version)
+    {
+    }
+
+    // -1: never force to disk.
+    void set_limit(int n) { sync_limit_ = n; }
+    int sync_limit() const { return sync_limit_; }
+    // Creates the missing directories of the path, then empties the file (version line).
+    Wsk_errp open();
+    // Writes LINE to the open stream; every sync_limit-th line flushes and fsyncs (1026).
+    Wsk_errp add_line(const char *line) override;
+    using Wsk_metadata::open;
+
+private:
+    int lines_since_sync_ = 0;
+    int sync_limit_ = 10;
+};
+
+class Wsk_md_conflicts : public Wsk_metadata {
+public:
+    Wsk_md_conflicts(Wsk_workspace *ws, const char *md_dir) : Wsk_metadata(ws, md_dir, "conflicts", 1) {}
+};

@@ -1,0 +1,384 @@
+#include "wsk_wslife.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ksm_services.h"
+#include "ksm_spawn.h"
+#include "libksm_cat.h"
+#include "wsk_access.h"
+#include "wsk_links.h"
+#include "wsk_mail.h"
+#include "wsk_notify.h"
+#include "wsk_hash.h"
+
+namespace {
+const char *nz(const char *s) { return s ? s : ""; }
+
+// mkdir -p with MODE for every directory it makes.
+Wsk_errp make_dirs(const std::string &path, mode_t mode)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? nullptr : wsk_make_err(1013, ENOTDIR, libksm_text(148), path.c_str());
+    std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (Wsk_errp e = make_dirs(path.substr(0, slash), mode))
+            return e;
+    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+        return wsk_make_err(1013, errno, libksm_text(148), path.c_str());
+    return nullptr;
+}
+
+mode_t user_dir_mode() { return static_cast<mode_t>(0777 & ~umask_get()); }
+
+// Removes NAME in DIRFD and below; PATH names it in messages. Keeps the first failure.
+void remove_at(int dirfd, const char *name, const std::string &path, Wsk_errp &first)
+{
+    struct stat st;
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT && !first)
+            first = wsk_make_err(1019, errno, libksm_text(330), path.c_str());
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        int fd = ::openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            if (DIR *d = ::fdopendir(fd)) {
+                std::vector<std::string> names;
+                while (struct dirent *ent = ::readdir(d))
+                    if (std::strcmp(ent->d_name, ".") != 0 && std::strcmp(ent->d_name, "..") != 0)
+                        names.push_back(ent->d_name);
+                for (const auto &n : names)
+                    remove_at(fd, n.c_str(), path + "/" + n, first);
+                ::closedir(d);
+            } else {
+                ::close(fd);
+            }
+        }
+        if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0 && errno != ENOENT && !first)
+            first = wsk_make_err(1019, errno, libksm_text(330), path.c_str());
+        return;
+    }
+    if (::unlinkat(dirfd, name, 0) != 0 && errno != ENOENT && !first)
+        first = wsk_make_err(1019, errno, libksm_text(330), path.c_str());
+}
+
+// Removes everything in ROOT except the entry KEEP.
+Wsk_errp remove_contents_except(const std::string &root, const char *keep)
+{
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return wsk_make_err(1019, errno, libksm_text(330), root.c_str());
+    DIR *d = ::fdopendir(fd);
+    if (!d) {
+        int e = errno;
+        ::close(fd);
+        return wsk_make_err(1019, e, libksm_text(330), root.c_str());
+    }
+    std::vector<std::string> names;
+    while (struct dirent *ent = ::readdir(d))
+        if (std::strcmp(ent->d_name, ".") != 0 && std::strcmp(ent->d_name, "..") != 0 &&
+            std::strcmp(ent->d_name, keep) != 0)
+            names.push_back(ent->d_name);
+    Wsk_errp first;
+    for (const auto &n : names)
+        remove_at(fd, n.c_str(), root + "/" + n, first);
+    ::closedir(d);
+    return first;
+}
+}
+
+Wsk_errp wsk_remove_tree(const char *path)
+{
+    Wsk_errp first;
+    remove_at(AT_FDCWD, path, path, first);
+    return first;
+}
+
+Wsk_errp wsk_copy_tree(const char *from, const char *to)
+{
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0)
+        return wsk_make_err(1032, errno, "%s", "pipe");
+    char *out_argv[] = {const_cast<char *>("tar"), const_cast<char *>("cf"), const_cast<char *>("-"),
+                        const_cast<char *>("."), nullptr};
+    char *in_argv[] = {const_cast<char *>("tar"), const_cast<char *>("xpf"), const_cast<char *>("-"), nullptr};
+    Ksm_spawn out{"tar", out_argv};
+    out.stdout_fd = p[1];
+    out.cwd = from;
+    Ksm_spawn in{"tar", in_argv};
+    in.stdin_fd = p[0];
+    in.cwd = to;
+    pid_t out_pid = -1, in_pid = -1;
+    Wsk_errp err = ksm_spawn(out, &out_pid);
+    ::close(p[1]);
+    Wsk_errp in_err;
+    if (!err)
+        in_err = ksm_spawn(in, &in_pid);
+    ::close(p[0]);
+    if (out_pid > 0) {
+        Wsk_errp e = ksm_wait(out_pid, "tar", out_argv);
+        if (!err)
+            err = std::move(e);
+    }
+    if (in_pid > 0) {
+        Wsk_errp e = ksm_wait(in_pid, "tar", in_argv);
+        if (!in_err)
+            in_err = std::move(e);
+    }
+    return err ? std::move(err) : std::move(in_err);
+}
+
+// --- holding a workspace for deletion ---
+
+void Wsk_delete_hold::release()
+{
+    if (!held_)
+        return;
+    held_ = false;
+    if (lock_ && ws_)
+        Wsk_errp dropped = ws_->release_lock(lock_.get());
+    lock_.reset();
+    if (md_ && md_->lock_count() > 0)
+        md_->unlock();
+    md_.reset();
+}
+
+Wsk_errp Wsk_workspace::lock_for_delete(Wsk_delete_hold &hold)
+{
+    hold.release();
+    hold.ws_ = this;
+    Wsk_errp err = obtain_lock(WSK_WRITE_LOCK, hold.lock_);
+    if (!err) {
+        hold.held_ = true;
+        return nullptr;
+    }
+    if (err->system_error() != ENOSPC)
+        return err;
+    // No room for the lock line: go on only while holding the locks file's lock with no
+    // command lock in it.
+    std::unique_ptr<Wsk_md_locks> md;
+    if (Wsk_errp e = get_md_locks(md))
+        return e;
+    if (Wsk_errp e = md->lock())
+        return e;
+    Wsk_list_ptr<Wsk_cmdlocklist> locks;
+    Wsk_errp e = get_locks(locks);
+    if (!e)
+        e = locks->obtain_write_lock(this);
+    if (e) {
+        md->unlock();
+        return e;
+    }
+    hold.md_ = std::move(md);
+    hold.held_ = true;
+    return nullptr;
+}
+
+// --- create ---
+
+Wsk_errp Wsk_workspace::create_ws()
+{
+    if (exists())
+        return wsk_make_err(2015, 0, libksm_text(137), nz(wsname()));
+    const char *abs = get_absname();
+    if (!abs)
+        return wsk_make_err(2078, 0, libksm_text(172), nz(wsname()));
+    char outer[WSK_PATH_MAX];
+    wsk_find_containing_ws(outer, abs);
+    if (*outer)
+        return wsk_make_err(2063, 0, libksm_text(139), nz(wsname()), outer);
+    // Every directory made here, the metadata directory included, gets the user's mask.
+    if (Wsk_errp e = make_dirs(std::string(abs) + "/" + WSK_METADATA_DIR, user_dir_mode()))
+        return e;
+    std::unique_ptr<Wsk_md_access> acl;
+    if (Wsk_errp e = get_md_access(acl))
+        return e;
+    if (Wsk_errp e = acl->create_default_file())
+        return e;
+    std::unique_ptr<Wsk_md_notify> notify;
+    if (Wsk_errp e = get_md_notify(notify))
+        return e;
+    return notify->create_default_file();
+}
+
+// --- delete ---
+
+Wsk_errp Wsk_workspace::delete_ws(bool metadata_only)
+{
+    Wsk_delete_hold hold;
+    if (!exists())
+        return wsk_make_err(2016, 0, libksm_text(140), nz(wsname()));
+    if (Wsk_errp e = lock_for_delete(hold))
+        return e;
+    return delete_ws(metadata_only, hold);
+}
+
+Wsk_errp Wsk_workspace::delete_ws(bool metadata_only, Wsk_delete_hold &hold)
+{
+    if (!exists()) {
+        hold.release();
+        return wsk_make_err(2016, 0, libksm_text(140), nz(wsname()));
+    }
+    std::unique_ptr<Wsk_workspace> parent;
+    if (Wsk_errp e = get_parent(parent)) {
+        hold.release();
+        return e;
+    }
+    Wsk_list_ptr<Wsk_wslist> children;
+    if (Wsk_errp e = get_children(children)) {
+        hold.release();
+        return e;
+    }
+    Wsk_list_ptr<Wsk_notifylist> subscribers;
+    if (Wsk_errp e = get_notifications("workspace-delete", subscribers)) {
+        e->print();  // no mail, but the deletion goes on
+        subscribers.reset(new Wsk_notifylist);
+    }
+
+    if (parent) {
+        if (Wsk_errp e = parent->remove_child(this)) {
+            wsk_issue_warning(2608, 0, libksm_text(374), nz(parent->wsname()), nz(wsname()));
+            e->print();
+        }
+    }
+    for (Wsk_listelem *el = children->first(); el != children->end(); el = el->next) {
+        Wsk_workspace *child = Wsk_wslist::item(el);
+        if (Wsk_errp e = child->remove_parent()) {
+            wsk_issue_warning(2608, 0, libksm_text(141), nz(child->wsname()), nz(wsname()));
+            e->print();
+        }
+    }
+
+    std::string root = get_absname();
+    std::string md = root + "/" + WSK_METADATA_DIR;
+    Wsk_errp err;
+    if (metadata_only) {
+        err = wsk_remove_tree(md.c_str());
+    } else {
+        // The tree stops being a workspace only when everything else is gone.
+        err = remove_contents_except(root, WSK_METADATA_DIR);
+        if (!err)
+            err = wsk_remove_tree(root.c_str());
+    }
+    if (err) {
+        err->print();
+        hold.release();
+        return wsk_make_err(2098, 0, libksm_text(363), root.c_str());
+    }
+    // The lock went with the metadata directory.
+    hold.lock_.reset();
+    hold.release();
+
+    std::string text(1024 + root.size(), '\0');
+    std::snprintf(&text[0], text.size(), libksm_text(144), "workspace-delete", nz(wsname()));
+    text.resize(std::strlen(text.c_str()));
+    send_event_mail(subscribers.get(), text.c_str(), wsk_event_mail_padding(libksm_text(142), libksm_text(143)));
+    return nullptr;
+}
+
+// --- move ---
+
+Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
+{
+    if (!exists())
+        return wsk_make_err(2016, 0, libksm_text(145), nz(wsname()));
+    if (dest->exists())
+        return wsk_make_err(2015, 0, libksm_text(146), nz(dest->wsname()));
+    const char *dest_abs = dest->get_absname();
+    if (!dest_abs)
+        return wsk_make_err(2078, 0, libksm_text(172), nz(dest->wsname()));
+    char outer[WSK_PATH_MAX];
+    wsk_find_containing_ws(outer, dest_abs);
+    if (*outer)
+        return wsk_make_err(2097, 0, libksm_text(362), nz(dest->wsname()), outer);
+
+    std::unique_ptr<Wsk_workspace> parent;
+    if (Wsk_errp e = get_parent(parent))
+        return e;
+    Wsk_list_ptr<Wsk_wslist> children;
+    if (Wsk_errp e = get_children(children))
+        return e;
+    std::unique_ptr<Wsk_cmdlock> lock;
+    if (Wsk_errp e = obtain_lock(WSK_WRITE_LOCK, lock))
+        return e;
+
+    std::string from = get_absname(), to = dest_abs;
+    bool copied = false;
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        int e = errno;
+        if (e != EXDEV) {
+            Wsk_errp dropped = release_lock(lock.get());
+            return wsk_make_err(1018, e, libksm_text(147), from.c_str(), to.c_str());
+        }
+        struct stat st;
+        if (::stat(to.c_str(), &st) != 0 && ::mkdir(to.c_str(), user_dir_mode()) != 0) {
+            e = errno;
+            Wsk_errp dropped = release_lock(lock.get());
+            return wsk_make_err(1013, e, libksm_text(148), to.c_str());
+        }
+        if (Wsk_errp ce = wsk_copy_tree(from.c_str(), to.c_str())) {
+            ce->print();
+            Wsk_errp dropped = release_lock(lock.get());
+            Wsk_errp dropped2 = wsk_remove_tree((to + "/" + WSK_METADATA_DIR).c_str());
+            return wsk_make_err(2035, 0, libksm_text(396), nz(wsname()));
+        }
+        copied = true;
+    }
+    // The destination exists now: its names are the physical ones.
+    if (Wsk_errp e = dest->set_name(to.c_str()))
+        e->print();
+
+    if (parent) {
+        Wsk_errp e = parent->remove_child(this);
+        if (!e)
+            e = parent->add_child(dest);
+        if (e) {
+            Wsk_errp dropped = dest->release_lock(lock.get());
+            return e;
+        }
+    }
+    for (Wsk_listelem *el = children->first(); el != children->end(); el = el->next) {
+        Wsk_workspace *child = Wsk_wslist::item(el);
+        std::unique_ptr<Wsk_workspace> cp;
+        Wsk_errp pe = child->get_parent(cp);
+        if (!pe && cp && !wsk_str_compare(cp->netpath(), netpath()))
+            continue;  // points elsewhere
+        if (Wsk_errp e = child->remove_parent()) {
+            wsk_issue_warning(2608, 0, libksm_text(149), nz(child->wsname()), nz(wsname()));
+            e->print();
+            continue;
+        }
+        if (Wsk_errp e = child->set_parent(dest)) {
+            wsk_issue_warning(2608, 0, libksm_text(150), nz(child->wsname()), nz(wsname()));
+            e->print();
+        }
+    }
+    if (copied) {
+        if (Wsk_errp e = wsk_remove_tree(from.c_str())) {
+            Wsk_errp dropped = dest->release_lock(lock.get());
+            return e;
+        }
+    }
+    Wsk_errp dropped = dest->release_lock(lock.get());
+
+    Wsk_list_ptr<Wsk_notifylist> subscribers;
+    if (Wsk_errp e = dest->get_notifications("workspace-move", subscribers)) {
+        e->print();
+        return nullptr;
+    }
+    char text[3 * WSK_PATH_MAX + 256];
+    std::snprintf(text, sizeof text, libksm_text(153), "workspace-move", nz(wsname()), nz(dest->wsname()));
+    dest->send_event_mail(subscribers.get(), text, wsk_event_mail_padding(libksm_text(151), libksm_text(152)));
+    return nullptr;
+}

@@ -1,0 +1,36 @@
+// Creating, deleting and moving whole workspaces (members of Wsk_workspace), and what a
+// deletion holds while it works.
+#pragma once
+#include <memory>
+
+#include "wsk_cmdlock.h"
+#include "wsk_workspace.h"
+
+// The lock a deletion holds: the write command lock, or, when the disk was too full to
+// record it, the locks file's own lock taken after seeing that no command lock exists
+// (nobody can add a command lock while it is held).
+class Wsk_delete_hold {
+public:
+    Wsk_delete_hold() = default;
+    Wsk_delete_hold(const Wsk_delete_hold &) = delete;
+    Wsk_delete_hold &operator=(const Wsk_delete_hold &) = delete;
+    ~Wsk_delete_hold() { release(); }
+
+    bool held() const { return held_; }
+    // Gives back whatever is held; errors are dropped.
+    void release();
+
+private:
+    friend class Wsk_workspace;
+    Wsk_workspace *ws_ = nullptr;
+    std::unique_ptr<Wsk_cmdlock> lock_;
+    std::unique_ptr<Wsk_md_locks> md_;
+    bool held_ = false;
+};
+
+// Removes PATH and everything below it without following symbolic links; what can be
+// removed is removed. Errors 1019 naming the first entry that could not be removed.
+Wsk_errp wsk_remove_tree(const char *path);
+// Copies the tree FROM into the existing directory TO with modes, links and times:
+// "tar cf - ." in FROM piped into "tar xpf -" in TO; both statuses are checked.
+Wsk_errp wsk_copy_tree(const char *from, const char *to);
