@@ -174,6 +174,7 @@ Wsk_cmdlog::Wsk_cmdlog(int, char *const *)
     if (Wsk_errp e = wsk_get_user(login, nullptr))
         login[0] = '\0';
     slots_[3] = std::string("USER ") + login;
+    set_ws(nullptr, nullptr, nullptr, nullptr);
     slots_[6] = "START (" + wsk_cmdlog_time(std::time(nullptr)) + ")";
 }
 

@@ -55,7 +55,7 @@ public:
 class Wsk_cmdlog {
 public:
     static constexpr int nslots = 10;
-    // Fills CWD, RELEASE, HOST, USER and START. Without a current directory: message 78 and exit 1.
+    // Fills CWD, RELEASE, HOST, USER, START and the bare workspace words. Without a current directory: message 78 and exit 1.
     Wsk_cmdlog(int argc, char *const *argv);
     // PARENT_WORKSPACE and CHILD_WORKSPACE; a null name leaves the word and its blank.
     void set_ws(const char *parent, const char *parent_net, const char *child, const char *child_net);
