@@ -146,8 +146,19 @@ void Wsk_delete_hold::release()
     if (!held_)
         return;
     held_ = false;
-    if (lock_ && ws_)
+    if (lock_ && ws_) {
         Wsk_errp dropped = ws_->release_lock(lock_.get());
+        if (!locks_file_existed_ && !dropped) {
+            // Leave the workspace as it was: no empty locks file of our making.
+            std::unique_ptr<Wsk_md_locks> md;
+            if (!ws_->get_md_locks(md)) {
+                Wsk_md_lock_guard guard(*md);
+                Wsk_list_ptr<Wsk_cmdlocklist> locks;
+                if (!guard.failed() && !ws_->get_locks(locks) && locks->empty())
+                    Wsk_errp gone = md->remove();
+            }
+        }
+    }
     lock_.reset();
     if (md_ && md_->lock_count() > 0)
         md_->unlock();
@@ -158,6 +169,12 @@ Wsk_errp Wsk_workspace::lock_for_delete(Wsk_delete_hold &hold)
 {
     hold.release();
     hold.ws_ = this;
+    {
+        std::unique_ptr<Wsk_md_locks> md;
+        if (Wsk_errp e = get_md_locks(md))
+            return e;
+        hold.locks_file_existed_ = md->exists();
+    }
     Wsk_errp err = obtain_lock(WSK_WRITE_LOCK, hold.lock_);
     if (!err) {
         hold.held_ = true;

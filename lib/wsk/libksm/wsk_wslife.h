@@ -26,6 +26,7 @@ private:
     std::unique_ptr<Wsk_cmdlock> lock_;
     std::unique_ptr<Wsk_md_locks> md_;
     bool held_ = false;
+    bool locks_file_existed_ = true;  // a locks file made for the hold goes with it
 };
 
 // Removes PATH and everything below it without following symbolic links; what can be

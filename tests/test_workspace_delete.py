@@ -1,0 +1,155 @@
+"""workspace delete: checks under the write lock, confirmation, links, -d, mail and failures."""
+import os
+import pwd
+import shutil
+import tempfile
+
+import pytest
+
+from ws_util import MD, WORKSPACE, add_locks, err_code, md, mailer, notify, top, tree_state, ws  # noqa: F401
+
+
+@pytest.fixture
+def family(ws, top):
+    """p with children w and s; w with children c1 and c2; a source file in w."""
+    assert ws("create", "p", "w", "s", "c1", "c2").returncode == 0
+    assert ws("parent", "-p", "p", "w", "s").returncode == 0
+    assert ws("parent", "-p", "w", "c1", "c2").returncode == 0
+    (top / "w" / "src").mkdir()
+    (top / "w" / "src" / "a.c").write_text("int a;\n")
+    return top
+
+
+def test_force_removes_tree_and_links(ws, family):
+    top = family
+    r = ws("delete", "-f", "w")
+    assert (r.returncode, r.stdout, r.stderr) == (0, "", "")
+    assert not (top / "w").exists()
+    assert md(top / "p", "children").read_text().splitlines()[1:] == [f"{os.uname().nodename}:{top}/s"]
+    for c in ("c1", "c2"):
+        assert not md(top / c, "parent").exists()
+    assert ws("children", "p").stdout == f"{top}/s\n"
+
+
+def test_metadata_only(ws, family):
+    top = family
+    r = ws("delete", "-d", "w")
+    assert r.returncode == 0, r.stderr
+    assert sorted(os.listdir(top / "w")) == ["src"]
+    assert (top / "w" / "src" / "a.c").read_text() == "int a;\n"
+    assert not md(top / "c1", "parent").exists()
+    assert ws("children", "p").stdout == f"{top}/s\n"
+
+
+@pytest.mark.parametrize("answer,deleted", [("n\n", False), ("\n", False), ("", False), ("yes\n", False),
+                                            ("y\n", True), ("Y\n", True)])
+def test_confirmation(ws, family, answer, deleted):
+    top = family
+    before = tree_state(top)
+    r = ws("delete", "w", input=answer)
+    assert r.stdout.startswith(f'workspace: confirm to remove all of "{top}/w"? (y/n): ')
+    assert r.returncode == 0, r.stderr
+    if deleted:
+        assert not (top / "w").exists()
+        assert not md(top / "c1", "parent").exists()
+    else:
+        assert tree_state(top) == before  # links, locks and files as they were
+
+
+def test_several_names_ask_first_then_delete(ws, family):
+    top = family
+    r = ws("delete", "c1", "c2", "s", input="y\nn\ny\n")
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.endswith(f"c1:\ns:\n")
+    assert not (top / "c1").exists() and not (top / "s").exists() and (top / "c2").exists()
+    assert md(top / "w", "children").read_text().splitlines()[1:] == [f"{os.uname().nodename}:{top}/c2"]
+
+
+def test_no_names_never_uses_the_default(ws, family):
+    top = family
+    r = ws("delete", "-f", cwd=top / "w", env_extra={"KEYSTOW_WS": str(top / "w")})
+    assert r.returncode == 1
+    assert "You must specify a workspace name  (Error 2020)" in r.stderr
+    assert (top / "w" / MD).is_dir()
+
+
+@pytest.mark.parametrize("link,target_shown", [("lnk", "{top}/w"), ("rel", "w"), ("sub/rel2", "sub/../w")])
+def test_symbolic_link_refused(ws, family, link, target_shown):
+    top = family
+    (top / "sub").mkdir()
+    target = {"lnk": str(top / "w"), "rel": "w", "sub/rel2": "../w"}[link]
+    os.symlink(target, top / link)
+    before = tree_state(top)
+    r = ws("delete", "-f", link)
+    assert r.returncode == 1
+    shown = target_shown.format(top=top)
+    assert (f'Cannot delete a workspace that is a symbolic link.\nRun "workspace delete {shown}"  (Error 2064)'
+            in r.stderr)
+    assert tree_state(top) == before
+
+
+def test_missing_and_refused_access_change_nothing(ws, family):
+    top = family
+    md(top / "w", "access_control").write_text("VERSION 2\nworkspace-delete\t-\n")
+    before = tree_state(top)
+    r = ws("delete", "-f", "w", "nothere")
+    assert r.returncode == 1
+    assert err_code(r.stderr) == [2065, 2016]
+    assert tree_state(top) == before
+
+
+def test_three_subscribers_three_mails(ws, family, mailer):
+    top = family
+    notify(top / "w", "a@example.com workspace-delete", "b@example.com ferryin-to workspace-delete",
+           "-bad workspace-delete", "x@example.com workspace-move", "c@example.com workspace-delete")
+    r = ws("delete", "-f", "w")
+    assert r.returncode == 0, r.stderr
+    assert 'Address "-bad" begins with "-"' in r.stdout + r.stderr
+    user = pwd.getpwuid(os.getuid()).pw_name
+    mails = mailer[1]()
+    assert [args for args, _ in mails] == [["a@example.com"], ["b@example.com"], ["c@example.com"]]
+    for (args, body) in mails:
+        assert body == (f"To: {args[0]}\nSubject: Keystow notification\nPrecedence: junk\n\n"
+                        f"Event:     workspace-delete\nWorkspace: {top}/w\nUser:      {user}\n")
+    assert not [f for f in os.listdir("/tmp") if f.startswith("notify.") and
+                os.stat(os.path.join("/tmp", f)).st_mtime >= os.stat(top).st_mtime]
+
+
+def test_failed_removal_keeps_metadata_and_reports(ws, mailer):
+    """A file the user cannot remove: 2098, Keystow_wsdata still there with its mode, lock gone."""
+    base = tempfile.mkdtemp(prefix="ws_del_")
+    os.chmod(base, 0o755)
+    try:
+        root = os.path.join(base, "w")
+        r = ws("create", root)
+        assert r.returncode == 0, r.stderr
+        with open(os.path.join(root, MD, "access_control"), "w") as f:
+            f.write("VERSION 2\nworkspace-delete\n")
+        stuck = os.path.join(root, "stuck")
+        os.mkdir(stuck)
+        open(os.path.join(stuck, "f"), "w").close()
+        kw = {}
+        if os.getuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            for d, dirs, files in os.walk(root):
+                if d.startswith(stuck):
+                    continue
+                os.chown(d, nobody.pw_uid, nobody.pw_gid)
+                for f in files:
+                    os.chown(os.path.join(d, f), nobody.pw_uid, nobody.pw_gid)
+            kw["user"] = nobody.pw_uid
+            kw["group"] = nobody.pw_gid
+            kw["extra_groups"] = []
+        else:
+            os.chmod(stuck, 0o555)
+        mode = os.stat(os.path.join(root, MD)).st_mode
+        r = ws("delete", "-f", root, cwd=base, env_extra={"HOME": base}, **kw)
+        assert r.returncode == 1
+        assert f"Cannot delete workspace {root}. Please check permissions.  (Error 2098)" in r.stderr
+        assert os.stat(os.path.join(root, MD)).st_mode == mode
+        assert os.path.exists(os.path.join(stuck, "f"))
+        assert not os.path.exists(os.path.join(root, MD, "locks"))  # the lock went with the hold
+    finally:
+        if os.path.exists(os.path.join(base, "w", "stuck")):
+            os.chmod(os.path.join(base, "w", "stuck"), 0o755)
+        shutil.rmtree(base, ignore_errors=True)
