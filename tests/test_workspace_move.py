@@ -1,0 +1,172 @@
+"""workspace move: one rename on a file system, a copy with modes, links and times to another
+(/dev/shm), relinking of parent and children, refusals, and the move mail."""
+import os
+import pwd
+import shutil
+import tempfile
+
+import pytest
+
+from ws_util import MD, add_locks, lock_line, md, mailer, notify, top, tree_state, ws  # noqa: F401
+
+HOST = os.uname().nodename
+
+
+@pytest.fixture
+def family(ws, top):
+    """p with child w; w with children c1 and c2; a small source tree in w."""
+    assert ws("create", "p", "w", "c1", "c2").returncode == 0
+    assert ws("parent", "-p", "p", "w").returncode == 0
+    assert ws("parent", "-p", "w", "c1", "c2").returncode == 0
+    d = top / "w" / "src" / "d"
+    d.mkdir(parents=True)
+    (d / "f.c").write_text("int f;\n")
+    os.link(d / "f.c", d / "hard.c")
+    os.symlink("f.c", d / "sl")
+    (d / "x.sh").write_text("#!/bin/sh\n")
+    (d / "x.sh").chmod(0o750)
+    d.chmod(0o751)
+    os.utime(d / "f.c", (1000000000, 1000000000))
+    os.utime(d, (1100000000, 1100000000))
+    return top
+
+
+def snapshot(root):
+    """Relative path -> (mode, mtime of non-directories, link target, inode group) below ROOT."""
+    out, inodes = {}, {}
+    for dirpath, dirs, files in os.walk(root):
+        for name in dirs + files:
+            p = os.path.join(dirpath, name)
+            rel = os.path.relpath(p, root)
+            if rel.startswith(MD):
+                continue
+            st = os.lstat(p)
+            group = inodes.setdefault(st.st_ino, len(inodes))
+            out[rel] = (oct(st.st_mode), None if os.path.isdir(p) and not os.path.islink(p) else int(st.st_mtime),
+                        os.readlink(p) if os.path.islink(p) else None, group if st.st_nlink > 1 else None)
+    out["src/d/"] = int(os.stat(os.path.join(root, "src/d")).st_mtime)
+    return out
+
+
+def check_links(top, new):
+    assert md(top / "p", "children").read_text() == f"VERSION 1\n{HOST}:{new}\n"
+    for c in ("c1", "c2"):
+        assert md(top / c, "parent").read_text() == f"VERSION 1\n{HOST}:{new}\n"
+    assert md(new, "parent").read_text() == f"VERSION 1\n{HOST}:{top}/p\n"
+
+
+def test_same_file_system_is_one_rename(ws, family):
+    top = family
+    ino = os.stat(top / "w").st_ino
+    before = snapshot(top / "w")
+    r = ws("move", "w", "moved")
+    assert (r.returncode, r.stdout, r.stderr) == (0, "", "")
+    assert not (top / "w").exists()
+    assert os.stat(top / "moved").st_ino == ino
+    assert snapshot(top / "moved") == before
+    check_links(top, top / "moved")
+    assert md(top / "moved", "locks").read_text() == "VERSION 1\n"
+    hist = md(top / "moved", "history").read_text()
+    assert hist.rstrip("\n").split("\n")[-10].endswith(" move w moved ")
+
+
+@pytest.fixture
+def shm():
+    if not os.path.isdir("/dev/shm") or os.stat("/dev/shm").st_dev == os.stat(tempfile.gettempdir()).st_dev:
+        pytest.skip("/dev/shm is not a file system of its own here")
+    d = tempfile.mkdtemp(prefix="wsmove_", dir="/dev/shm")
+    yield d
+    shutil.rmtree(d, ignore_errors=True)
+
+
+def test_other_file_system_copies_then_removes(ws, family, shm, mailer):
+    top = family
+    notify(top / "w", "m@example.com workspace-move", "d@example.com workspace-delete")
+    before = snapshot(top / "w")
+    new = os.path.join(shm, "w")
+    r = ws("move", "w", new)
+    assert r.returncode == 0, r.stderr
+    assert not (top / "w").exists()
+    assert snapshot(new) == before
+    check_links(top, new)
+    assert open(os.path.join(new, MD, "locks")).read() == "VERSION 1\n"
+    user = pwd.getpwuid(os.getuid()).pw_name
+    assert mailer[1]() == [(["m@example.com"],
+                            "To: m@example.com\nSubject: Keystow notification\nPrecedence: junk\n\n"
+                            f"Event:        workspace-move\nWorkspace:    {top}/w\nNew location: {new}\n"
+                            f"User:         {user}\n")]
+
+
+def test_copy_into_existing_empty_directory(ws, family, shm):
+    top = family
+    new = os.path.join(shm, "w")
+    os.mkdir(new, 0o700)
+    r = ws("move", "w", new)
+    assert r.returncode == 0, r.stderr
+    assert os.path.isdir(os.path.join(new, MD)) and not (top / "w").exists()
+
+
+def test_failed_copy_leaves_source_and_no_workspace(ws, shm):
+    """A file the archiving side cannot read: 2035, the source untouched, no workspace copied."""
+    base = tempfile.mkdtemp(prefix="ws_mv_")
+    os.chmod(base, 0o755)
+    os.chmod(shm, 0o777)
+    try:
+        root = os.path.join(base, "w")
+        assert ws("create", root).returncode == 0
+        with open(os.path.join(root, MD, "access_control"), "w") as f:
+            f.write("VERSION 2\nworkspace-move\n")
+        secret = os.path.join(root, "secret")
+        with open(secret, "w") as f:
+            f.write("k")
+        os.chmod(secret, 0)
+        kw = {}
+        if os.getuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+            for d, dirs, files in os.walk(root):
+                os.chown(d, nobody.pw_uid, nobody.pw_gid)
+                for f in files:
+                    if os.path.join(d, f) != secret:
+                        os.chown(os.path.join(d, f), nobody.pw_uid, nobody.pw_gid)
+            kw = {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
+        before = sorted(os.listdir(root)), sorted(os.listdir(os.path.join(root, MD)))
+        new = os.path.join(shm, "w")
+        r = ws("move", root, new, cwd=base, env_extra={"HOME": base}, **kw)
+        assert r.returncode == 1
+        assert f"Could not tar the workspace {root}  (Error 2035)" in r.stderr
+        assert not os.path.exists(os.path.join(new, MD))
+        assert os.path.isdir(os.path.join(root, MD))
+        after = sorted(os.listdir(root)), sorted(os.listdir(os.path.join(root, MD)))
+        assert after == (before[0], sorted(before[1] + ["locks"]))
+        assert open(os.path.join(root, MD, "locks")).read() == "VERSION 1\n"
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+@pytest.mark.parametrize("args,code,text", [
+    (["move", "lnk", "x"], 2089,
+     'Cannot move workspace to "x"\nbecause "lnk" is a symlink, not a workspace.\nUse a workspace name that is not a symlink.'),
+    (["move", "w", "c1/inner"], 2097,
+     'Cannot move workspace "c1/inner" because\nit would be nested within workspace "{top}/c1"'),
+    (["move", "w", "w/inner"], 2097,
+     'Cannot move workspace "w/inner" because\nit would be nested within workspace "{top}/w"'),
+    (["move", "w", "p"], 2015, 'Workspace "{top}/p" already exists'),
+    (["move", "nothere", "x"], 2016, 'Workspace "nothere" does not exist'),
+])
+def test_refused(ws, family, args, code, text):
+    top = family
+    os.symlink("w", top / "lnk")
+    before = tree_state(top)
+    r = ws(*args)
+    assert r.returncode == 1
+    assert f"workspace: {text.format(top=top)}  (Error {code})" in r.stderr
+    assert tree_state(top) == before
+
+
+def test_locked_source_is_not_moved(ws, family):
+    top = family
+    add_locks(top / "w", lock_line("read", age=60))
+    before = tree_state(top)
+    r = ws("move", "w", "moved")
+    assert r.returncode == 1 and "(Error 2021)" in r.stderr
+    assert tree_state(top) == before
