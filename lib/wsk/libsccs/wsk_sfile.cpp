@@ -92,7 +92,8 @@ Wsk_errp Wsk_sfile::save_numbers(const std::string &text, std::vector<Wsk_tree_n
         long n = std::strtol(p, &end, 10);
         if (end == p)
             return wsk_make_err(2039, 0, libsccs_text(83), line_count, path.c_str());
-        if (errno || n < 1 || n > delta_tree->first_serial || delta_tree->delta(int(n))->serial == 0)
+        // Lower serials are read later: their existence is checked at the end of the table.
+        if (errno || n < 1 || n > delta_tree->first_serial)
             return wsk_make_err(2039, 0, libsccs_text(81), int(n), line_count, path.c_str());
         out.push_back(delta_tree->delta(int(n)));
         p = end;
@@ -248,6 +249,11 @@ Wsk_errp Wsk_sfile::buildtree(bool mark_other, bool read_p)
                          : d->pred_serial >= 1 && delta_tree->delta(d->pred_serial)->serial != 0;
         if (!ok)
             return wsk_make_err(2039, 0, libsccs_text(87), s, path.c_str(), d->pred_serial);
+        for (const auto *list : {&d->include, &d->exclude, &d->ignore})
+            for (const Wsk_tree_node *n : *list)
+                if (n->serial == 0)
+                    return wsk_make_err(2039, 0, libsccs_text(81), int(static_cast<const Wsk_delta *>(n) - delta_tree->delta(0)),
+                                        table_end_line, path.c_str());
     }
     if (delta_tree->delta(1)->serial == 0)
         return wsk_make_err(2039, 0, libsccs_text(87), 1, path.c_str(), 0);

@@ -249,6 +249,25 @@ TEST_F(SfileTest, MalformedFilesAreRefused)
     }
 }
 
+// Include and exclude lists name lower serials, which the table holds further down.
+TEST_F(SfileTest, IncludeListsNameLowerSerials)
+{
+    const std::string head = "^Ah00000\n^As 00001/00000/00000\n^Ad D 1.3 98/12/16 10:20:32 ann 3 1\n";
+    Built b = build(put(head + "^Ai 2\n^Ax 1\n^Ae\n" + entry(2, 1, "1.2") + entry(1, 0) + tail));
+    ASSERT_FALSE(b.err) << b.err->message();
+    Wsk_delta_tree &t = *b.sf->delta_tree;
+    ASSERT_EQ(t.delta(3)->include.size(), 1u);
+    EXPECT_EQ(t.delta(3)->include[0], t.delta(2));
+    ASSERT_EQ(t.delta(3)->exclude.size(), 1u);
+    EXPECT_EQ(t.delta(3)->exclude[0], t.delta(1));
+
+    std::string path = put(head + "^Ai 2\n^Ae\n" + entry(1, 0) + tail, "s.g");
+    b = build(path);
+    ASSERT_TRUE(b.err);
+    EXPECT_EQ(b.err->code(), 2039);
+    EXPECT_NE(std::strstr(b.err->message(), "Serial number 2 at line"), nullptr) << b.err->message();
+}
+
 TEST_F(SfileTest, MissingFileIs1001)
 {
     Built b = build(tmp / "s.none");
