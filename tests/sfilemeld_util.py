@@ -41,9 +41,9 @@ def history(d, texts, name="f.c", comments=None):
     return d / f"s.{name}"
 
 
-def add_delta(d, text, comment, name="f.c", sid=None):
-    """get -e (of SID when given), write TEXT, delta with COMMENT."""
-    sccs("get", "-e", *( [f"-r{sid}"] if sid else []), f"s.{name}", cwd=d)
+def add_delta(d, text, comment, name="f.c", sid=None, get_args=()):
+    """get -e (of SID when given, with GET_ARGS), write TEXT, delta with COMMENT."""
+    sccs("get", "-e", *([f"-r{sid}"] if sid else []), *get_args, f"s.{name}", cwd=d)
     g = d / name
     g.chmod(0o644)
     g.write_text(text)

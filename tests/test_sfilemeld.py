@@ -291,3 +291,53 @@ def test_force_free_merge_of_long_lines_and_binary(tmp_path):
     ia, ib = save(tmp_path / "ba" / "s.f.c", tmp_path / "bb" / "s.f.c")
     assert meld(tmp_path / "ba" / "s.f.c", tmp_path / "bb" / "s.f.c", cwd=tmp_path).returncode == 1
     check_merge(tmp_path / "bb" / "s.f.c", ia, ib)
+
+
+def test_rounds_of_conflicts_and_merges_back(tmp_path):
+    """Five rounds: both sides add a delta on their default line, the source is merged into
+    the destination (a conflict), the result back into the source; every other round the
+    source resolves with a delta of its own."""
+    a, b = fork(tmp_path, [lines("a", "b"), lines("a", "b", "c")])
+    text = {"a": lines("a", "b", "c"), "b": lines("a", "b", "c")}
+    for rnd in range(5):
+        for side, p in (("a", a), ("b", b)):
+            text[side] = f"{side}{rnd}\n" + text[side]
+            add_delta(p.parent, text[side], f"{side} round {rnd}")
+        ia, ib = save(a, b)
+        assert meld(a, b, cwd=tmp_path).returncode == 3
+        check_merge(b, ia, ib)
+        mb = save(b)[0]
+        assert meld(b, a, cwd=tmp_path).returncode == 1
+        check_merge(a, ia, mb)
+        assert meld(a, b, cwd=tmp_path).returncode == 0
+        if rnd % 2:
+            text["a"] = text["b"] + "merged\n"
+            add_delta(a.parent, text["a"], f"resolve {rnd}")
+    assert len([d for d in deltas(a) if d["user"] == "Keystow"]) == 1
+
+
+def test_same_branch_on_both_sides_includes_and_removed(tmp_path):
+    """Both sides extend branch 1.2.1 (one of them moves to a new branch), a delta with an
+    include list, and a removed branch delta."""
+    a, b = fork(tmp_path, [lines("a"), lines("a", "b"), lines("a", "b", "c")])
+    add_delta(a.parent, lines("a", "b", "br"), "a branch 1", sid="1.2")
+    shutil.copy(a, b.parent / "s.f.c.new")
+    b.chmod(0o644)
+    os.replace(b.parent / "s.f.c.new", b)
+    add_delta(a.parent, lines("a", "b", "br", "a2"), "a branch 2", sid="1.2.1.1")
+    add_delta(b.parent, lines("a", "b", "br", "b2"), "b branch 2", sid="1.2.1.1")
+    add_delta(b.parent, lines("a", "b", "c", "br", "b2", "inc"), "b includes", get_args=["-i1.2.1.2"])
+    add_delta(a.parent, lines("a", "b", "br", "a2", "gone"), "a removed", sid="1.2.1.2")
+    sccs("rmdel", "-r1.2.1.3", "s.f.c", cwd=a.parent)
+    ia, ib = save(a, b)
+    r = meld(a, b, cwd=tmp_path)
+    assert r.returncode in (1, 3), r.stderr
+    moved = check_merge(b, ia, ib)
+    assert sorted({moved[ia]["1.2.1.2"], moved[ib]["1.2.1.2"]}) == ["1.2.1.2", "1.2.2.1"]
+    mb = save(b)[0]
+    r = meld(b, a, cwd=tmp_path)
+    assert r.returncode in (1, 3), r.stderr
+    check_merge(a, ia, mb)
+    included = [d for d in deltas(b) if d["comments"] == ["b includes"]][0]
+    raw = b.read_bytes().decode("latin-1")
+    assert f"\x01d D {included['sid']} " in raw and "\x01i " in raw
