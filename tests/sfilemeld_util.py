@@ -102,7 +102,10 @@ def check_merge(merged, *inputs):
     under its SID in MERGED. Returns {input path: {old SID: new SID}}."""
     r = sccs("val", merged.name, cwd=merged.parent, check=False)
     assert r.returncode == 0, r.stdout + r.stderr
-    table = {key(d): d for d in deltas(merged) if d["type"] == "D"}
+    all_deltas = deltas(merged)
+    data = [d for d in all_deltas if d["user"] == "Keystow"]
+    assert len(data) <= 1 and all((d["serial"], d["pred"], d["type"]) == (2, 1, "R") for d in data), data
+    table = {key(d): d for d in all_deltas if d["type"] == "D"}
     assert len({d["sid"] for d in table.values()}) == len(table), "live SIDs not unique"
     moved = {}
     for src in inputs:

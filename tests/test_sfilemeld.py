@@ -341,3 +341,39 @@ def test_same_branch_on_both_sides_includes_and_removed(tmp_path):
     included = [d for d in deltas(b) if d["comments"] == ["b includes"]][0]
     raw = b.read_bytes().decode("latin-1")
     assert f"\x01d D {included['sid']} " in raw and "\x01i " in raw
+
+
+def set_dates(sfile, dates):
+    """Gives the deltas named in DATES ({SID: "YY/MM/DD hh:mm:ss"}) those dates."""
+    out = []
+    for line in sfile.read_bytes().decode("latin-1").split("\n"):
+        w = line.split(" ")
+        if line.startswith("\x01d ") and w[2] in dates:
+            line = " ".join(w[:3] + dates[w[2]].split(" ") + w[5:])
+        out.append(line)
+    sfile.chmod(0o644)
+    sfile.write_bytes("\n".join(out).encode("latin-1"))
+    sccs("admin", "-z", sfile.name, cwd=sfile.parent)
+
+
+@pytest.mark.parametrize("comment", ["b side", "b", "x", "y"])
+def test_data_delta_stays_serial_2_beside_a_delta_of_its_second(tmp_path, comment):
+    """The destination's own delta on the root is dated one second after the root, as the
+    new data delta is: the data delta still follows the root."""
+    a, b = fork(tmp_path, [lines("a")])
+    for p in (a, b):
+        set_dates(p, {"1.1": "26/01/01 10:00:00"})
+    add_delta(a.parent, lines("a", "from a"), "a side")
+    add_delta(b.parent, lines("a", "from b"), comment)
+    set_dates(a, {"1.2": "26/01/01 10:00:10"})
+    set_dates(b, {"1.2": "26/01/01 10:00:01"})
+    ia, ib = save(a, b)
+    assert meld(a, b, cwd=tmp_path).returncode == 3
+    check_merge(b, ia, ib)  # one data delta, serial 2 on the root
+    data = [d for d in deltas(b) if d["user"] == "Keystow"][0]
+    assert data["date"] == "26/01/01 10:00:01"
+    mb = save(b)[0]
+    add_delta(a.parent, lines("a", "from a", "more"), "a more")
+    ia = save(a)[0]
+    assert meld(a, b, cwd=tmp_path).returncode == 3
+    check_merge(b, ia, mb)

@@ -1,6 +1,7 @@
 // The comparison of two s-files and the decision what to write.
 #include "wsk_sfilemeld.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -340,6 +341,15 @@ Wsk_errp Wsk_sfilemeld::merge_and_write(Wsk_sfile &from, Wsk_sfile &to, bool con
     std::vector<Wsk_delta *> list;
     if (Wsk_errp e = from.mklist(&list))
         return e;
+    // The data delta is found again as serial 2: it follows the root whatever deltas of the
+    // other file share its second.
+    if (Wsk_delta *sd = from.data_delta; sd && sd->parent == ft.root && list.size() >= 2) {
+        auto it = std::find(list.begin(), list.end(), sd);
+        if (it != list.end()) {
+            list.erase(it);
+            list.insert(list.end() - 1, sd);
+        }
+    }
     if (Wsk_errp e = mksids(list, to, [this](const Wsk_delta *d) { return has_rmdel_peer(d); }))
         return e;
     if (Wsk_errp e = mapfromfile(from, list))
