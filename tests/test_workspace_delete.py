@@ -153,3 +153,29 @@ def test_failed_removal_keeps_metadata_and_reports(ws, mailer):
         if os.path.exists(os.path.join(base, "w", "stuck")):
             os.chmod(os.path.join(base, "w", "stuck"), 0o755)
         shutil.rmtree(base, ignore_errors=True)
+
+
+FULL_DISK = """
+mount -t tmpfs -o size=256k tmpfs "$D" || { echo NOMOUNT; exit 0; }
+"$WS" create "$D/w" || exit 3
+
+dd if=/dev/zero of="$D/w/fill" bs=4k 2>/dev/null
+echo more > "$D/w/new" 2>/dev/null && echo NOTFULL
+"$WS" delete -f "$D/w"
+echo "rc=$?"
+ls -A "$D"
+umount "$D"
+"""
+
+
+def test_delete_on_a_full_disk(run, tmp_path):
+    """No room for the lock line: with no command lock in the locks file the deletion goes on."""
+    if os.getuid() != 0 or not shutil.which("unshare"):
+        pytest.skip("needs root and unshare for a private tmpfs")
+    d = tmp_path / "full"
+    d.mkdir()
+    r = run(["unshare", "-m", "sh", "-c", FULL_DISK], env_extra={"D": str(d), "WS": str(WORKSPACE)})
+    if "NOMOUNT" in r.stdout or r.returncode != 0:
+        pytest.skip("no private tmpfs here: " + r.stdout + r.stderr)
+    assert "NOTFULL" not in r.stdout
+    assert r.stdout.endswith("rc=0\n"), r.stdout + r.stderr

@@ -1,6 +1,7 @@
 // The notification file: reading entries and file lists, its syntax errors with their line
 // numbers, writing entries and the template, and choosing the subscribers of an event.
 #include "ksm_fixture.h"
+#include "wsk_mail.h"
 #include "wsk_notify.h"
 
 namespace {
@@ -164,4 +165,29 @@ TEST_F(NotifyTest, KeyEqualIgnoresEventOrderAndFiles)
     EXPECT_EQ(a->compare(b), 0);
     EXPECT_EQ(a->key_equal(b), 1);
     EXPECT_EQ(a->key_equal(c), 0);
+}
+
+TEST(EventMail, PaddingAndText)
+{
+    EXPECT_EQ(wsk_event_mail_padding("Workspace", "User"), 6);
+    EXPECT_EQ(wsk_event_mail_padding("New location", "User"), 9);
+    EXPECT_EQ(wsk_event_mail_padding("Child workspace", "User"), 12);
+    EXPECT_EQ(wsk_event_mail_padding("New parent", "User"), 7);
+    EXPECT_EQ(wsk_event_mail_padding("Id", "User"), 1);
+    EXPECT_EQ(wsk_event_mail_text("a@x", "Event:     workspace-delete\nWorkspace: /w", 6, "bob"),
+              "To: a@x\nSubject: Keystow notification\nPrecedence: junk\n\n"
+              "Event:     workspace-delete\nWorkspace: /w\nUser:      bob\n");
+}
+
+TEST(EventMail, AddressesThatReadAsOptionsAreRefused)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(wsk_mail_address_ok("-oQ/tmp"));
+    EXPECT_FALSE(wsk_mail_address_ok(""));
+    EXPECT_FALSE(wsk_mail_address_ok(nullptr));
+    EXPECT_TRUE(wsk_mail_address_ok("a-b@x"));
+    std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"-oQ/tmp\""), std::string::npos);
+    EXPECT_NE(said.find("2618"), std::string::npos);
 }
