@@ -111,8 +111,11 @@ def test_three_subscribers_three_mails(ws, family, mailer):
     for (args, body) in mails:
         assert body == (f"To: {args[0]}\nSubject: Keystow notification\nPrecedence: junk\n\n"
                         f"Event:     workspace-delete\nWorkspace: {top}/w\nUser:      {user}\n")
-    assert not [f for f in os.listdir("/tmp") if f.startswith("notify.") and
-                os.stat(os.path.join("/tmp", f)).st_mtime >= os.stat(top).st_mtime]
+    # Each message came from a private file of its own, removed after the run.
+    inputs = mailer[1].inputs()
+    assert len(set(inputs)) == 3
+    for path in inputs:
+        assert path.startswith("/tmp/notify.") and not os.path.exists(path.replace(" (deleted)", ""))
 
 
 def test_failed_removal_keeps_metadata_and_reports(ws, mailer):

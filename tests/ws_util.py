@@ -12,11 +12,13 @@ WORKSPACE = STAGE / "bin" / "workspace"
 MD = "Keystow_wsdata"
 
 # Stands in for the mail program: each run leaves <dir>/mails/NNN holding its arguments, one
-# per line, a "---" line and its standard input.
+# per line, a "---" line and its standard input, and <dir>/stdin/NNN naming the file that
+# its standard input came from.
 MAILER = """#!/bin/sh
 d="$(dirname "$0")/mails"
-mkdir -p "$d"
+mkdir -p "$d" "$d/../stdin"
 n=$(printf '%03d' "$(ls "$d" | wc -l)")
+readlink /proc/self/fd/0 > "$d/../stdin/$n"
 { for a in "$@"; do printf '%s\\n' "$a"; done; echo ---; cat; } > "$d/$n"
 """
 
@@ -46,6 +48,11 @@ def mailer(tmp_path):
             out.append((args.splitlines(), body))
         return out
 
+    def inputs():
+        box = d / "stdin"
+        return [f.read_text().strip() for f in sorted(box.iterdir())] if box.exists() else []
+
+    mails.inputs = inputs
     return script, mails
 
 

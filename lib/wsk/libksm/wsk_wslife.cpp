@@ -15,6 +15,7 @@
 #include "ksm_services.h"
 #include "ksm_spawn.h"
 #include "libksm_cat.h"
+#include "libutil_cat.h"
 #include "wsk_access.h"
 #include "wsk_links.h"
 #include "wsk_mail.h"
@@ -109,7 +110,7 @@ Wsk_errp wsk_copy_tree(const char *from, const char *to)
 {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0)
-        return wsk_make_err(1032, errno, "%s", "pipe");
+        return wsk_make_err(1032, errno, libutil_text(50), "tar");
     char *out_argv[] = {const_cast<char *>("tar"), const_cast<char *>("cf"), const_cast<char *>("-"),
                         const_cast<char *>("."), nullptr};
     char *in_argv[] = {const_cast<char *>("tar"), const_cast<char *>("xpf"), const_cast<char *>("-"), nullptr};
@@ -297,10 +298,9 @@ Wsk_errp Wsk_workspace::delete_ws(bool metadata_only, Wsk_delete_hold &hold)
     hold.lock_.reset();
     hold.release();
 
-    std::string text(1024 + root.size(), '\0');
-    std::snprintf(&text[0], text.size(), libksm_text(144), "workspace-delete", nz(wsname()));
-    text.resize(std::strlen(text.c_str()));
-    send_event_mail(subscribers.get(), text.c_str(), wsk_event_mail_padding(libksm_text(142), libksm_text(143)));
+    char text[2 * WSK_PATH_MAX + 256];
+    std::snprintf(text, sizeof text, libksm_text(144), "workspace-delete", nz(wsname()));
+    send_event_mail(subscribers.get(), text, wsk_event_mail_padding(libksm_text(142), libksm_text(143)));
     return nullptr;
 }
 
