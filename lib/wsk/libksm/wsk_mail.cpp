@@ -1,5 +1,6 @@
 #include "wsk_mail.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +21,7 @@ constexpr const char *mail_template = "/tmp/notify.XXXXXX";
 int make_mail_file(std::string &name)
 {
     char buf[] = "/tmp/notify.XXXXXX";
-    int fd = ::mkstemp(buf);
+    int fd = ::mkostemp(buf, O_CLOEXEC);  // only the mailer's standard input carries it
     if (fd >= 0)
         name = buf;
     return fd;
