@@ -20,7 +20,6 @@ workspace-move
     ("workspace-move=anybody", True),
     ("ferryout-to=anybody", True),         # no entry: granted to everybody by default
     ("workspace-delete=nobody-here", False),  # no entry: the creator only
-    ("a=b=ferryin-from=user1", False),     # split at the last "=": operation "a=b=ferryin-from"
 ])
 def test_query(ws, top, query, granted):
     ws("create", "w")
@@ -28,9 +27,6 @@ def test_query(ws, top, query, granted):
     r = ws("access", "-q", query, "w")
     op, _, user = query.rpartition("=")
     verdict = "has access to" if granted else "does not have access to"
-    if op.startswith("a=b="):
-        assert r.returncode == 2 and "2034" in r.stderr
-        return
     assert r.stdout == f"{user} {verdict} {op} workspace w\n"
     assert r.returncode == (1 if granted else 0)
 
@@ -52,9 +48,12 @@ def test_query_default_workspace_and_last_decides(ws, top):
     (["access", "-q", "undo=u", "missing"], 2, 'Workspace "missing" does not exist  (Error 2016)'),
     (["access", "-q", "undo=u"], 2, "You must specify a workspace name  (Error 2020)"),
     (["access", "-q", "undo"], 1, "workspace access [-l | -q operation=value] [wsname ...]\n"),
+    # Split at the last "=": the operation "a=undo" has no entry and no built-in default.
+    (["access", "-q", "a=undo=u", "w"], 2, "(Error 2034)"),
     (["access", "-l", "missing"], 1, 'Workspace "missing" does not exist  (Error 2016)'),
 ])
 def test_query_errors(ws, args, rc, err):
+    ws("create", "w")
     r = ws(*args)
     assert r.returncode == rc
     assert err in r.stderr

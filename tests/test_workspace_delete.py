@@ -182,3 +182,12 @@ def test_delete_on_a_full_disk(run, tmp_path):
         pytest.skip("no private tmpfs here: " + r.stdout + r.stderr)
     assert "NOTFULL" not in r.stdout
     assert r.stdout.endswith("rc=0\n"), r.stdout + r.stderr
+
+
+def test_address_reaches_mailer_as_one_argument(ws, top, mailer):
+    ws("create", "w")
+    notify(top / "w", "a;touch${IFS}pwned@x workspace-delete", "`touch${IFS}pwned2`@x workspace-delete")
+    r = ws("delete", "-f", "w")
+    assert r.returncode == 0, r.stderr
+    assert [args for args, _ in mailer[1]()] == [["a;touch${IFS}pwned@x"], ["`touch${IFS}pwned2`@x"]]
+    assert not (top / "pwned").exists() and not (top / "pwned2").exists()
