@@ -76,11 +76,13 @@ function(forgebay_catalogue target)
   target_include_directories(${target} PUBLIC ${gen})
 endfunction()
 
-# A GoogleTest binary; one ctest entry per binary, run from the build tree.
+# A GoogleTest binary; one ctest entry per binary, run from the build tree. Every one sees the
+# shared test helpers of lib/wsk/libutil/tests/support (wsk_test_dir.h).
 function(forgebay_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/lib/wsk/libutil/tests/support)
   add_test(NAME unit/${name} COMMAND ${name})
   set_tests_properties(unit/${name} PROPERTIES
     ENVIRONMENT "LC_ALL=C;TZ=UTC;FORGEBAY_STAGE=${FORGEBAY_STAGE};FORGEBAY_SCCS_DIR=${FORGEBAY_SCCS_DIR}")

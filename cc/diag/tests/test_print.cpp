@@ -9,6 +9,7 @@
 #include <string>
 
 #include "err_print.h"
+#include "wsk_test_dir.h"
 
 namespace {
 std::string printed(const char *file, int line, int column, const char *help, const char *label,
@@ -17,12 +18,6 @@ std::string printed(const char *file, int line, int column, const char *help, co
     testing::internal::CaptureStderr();
     error_print2(file, line, column, help, label, "%s", text);
     return testing::internal::GetCapturedStderr();
-}
-
-std::string make_temp_dir()
-{
-    char tmpl[] = "/tmp/diag_print.XXXXXX";
-    return mkdtemp(tmpl);
 }
 
 void touch(const std::string &path)
@@ -127,7 +122,8 @@ TEST_F(HtmlPrint, FileNamesAreEscaped)
 
 TEST_F(HtmlPrint, HelpDirectoryLocaleThenCThenNone)
 {
-    std::string root = make_temp_dir();
+    Wsk_test_dir tmp("diag_print");
+    const std::string &root = tmp.str();
     std::string rundir = root + "/bin";
     mkdir(rundir.c_str(), 0755);
     const char *volume = "V.sdl";
@@ -163,8 +159,6 @@ TEST_F(HtmlPrint, HelpDirectoryLocaleThenCThenNone)
     // Only HTML mode has a help directory.
     error_init2(0, "line %d", rundir.c_str(), volume, "???");
     EXPECT_EQ(error_help_dir(), nullptr);
-    std::string cmd = "rm -rf '" + root + "'";
-    std::system(cmd.c_str());
 }
 
 TEST(Print, LongTextsAreWhole)

@@ -9,21 +9,22 @@
 #include <string>
 
 #include "mnttab.h"
+#include "wsk_test_dir.h"
 
 namespace {
-std::string write_table(const std::string &text)
+// TEXT as the file "mountinfo" of DIR.
+std::string write_table(const Wsk_test_dir &dir, const std::string &text)
 {
-    char tmpl[] = "/tmp/mnttab.XXXXXX";
-    int fd = mkstemp(tmpl);
-    close(fd);
-    std::ofstream(tmpl) << text;
-    return tmpl;
+    std::string path = dir.path("mountinfo");
+    std::ofstream(path) << text;
+    return path;
 }
 }
 
 TEST(Mnttab, EntriesFromMountinfo)
 {
-    std::string table = write_table(
+    Wsk_test_dir dir("mnttab");
+    std::string table = write_table(dir,
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro\n"
         "30 22 0:40 / /net/home rw,relatime shared:5 master:2 - nfs4 server:/export/home rw,vers=4.2\n"
         "31 22 8:1 /srv/data /mnt/with\\040blank rw - ext4 /dev/sda1 rw\n"
@@ -59,12 +60,12 @@ TEST(Mnttab, EntriesFromMountinfo)
 
     wsk_mnttab_set_source(nullptr);
     EXPECT_STREQ(wsk_mnttab_source(), "/proc/self/mountinfo");
-    std::remove(table.c_str());
 }
 
 TEST(Mnttab, BindOfANonRootMount)
 {
-    std::string table = write_table(
+    Wsk_test_dir dir("mnttab");
+    std::string table = write_table(dir,
         "40 1 7:3 / /data rw - ext4 /dev/loop3 rw\n"
         "41 1 7:3 /proj /work/proj rw - ext4 /dev/loop3 rw\n");
     wsk_mnttab_set_source(table.c_str());
@@ -74,7 +75,6 @@ TEST(Mnttab, BindOfANonRootMount)
     EXPECT_EQ(tab[1].type, "lofs");
     EXPECT_EQ(tab[1].special, "/data/proj");
     wsk_mnttab_set_source(nullptr);
-    std::remove(table.c_str());
 }
 
 TEST(Mnttab, UnreadableSource)

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "wsk_test_dir.h"
+
 namespace fx {
 
 inline std::string sccs_dir()
@@ -35,27 +37,18 @@ inline void write_file(const std::string &path, const std::string &text)
     out << text;
 }
 
+inline std::string tmp_parent()
+{
+    const char *t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
+}
+
 // A fresh directory under TMPDIR (or /tmp), removed with its content at the end.
-class Scratch {
+class Scratch : public Wsk_test_dir {
 public:
-    Scratch()
-    {
-        const char *t = std::getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/libsccs.XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        dir = ::mkdtemp(buf.data());
-    }
-    ~Scratch()
-    {
-        if (!dir.empty()) {
-            std::string cmd = "rm -rf '" + dir + "'";
-            if (std::system(cmd.c_str()) != 0) {
-            }
-        }
-    }
-    std::string operator/(const std::string &name) const { return dir + "/" + name; }
-    std::string dir;
+    Scratch() : Wsk_test_dir("libsccs", tmp_parent()) {}
+    std::string operator/(const std::string &name) const { return path(name); }
+    std::string dir = str();
 };
 
 struct Result {

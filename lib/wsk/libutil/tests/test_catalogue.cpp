@@ -8,14 +8,7 @@
 #include "cmdname.h"
 #include "libutil_cat.h"
 #include "wsk_err.h"
-
-namespace {
-std::string make_temp_dir()
-{
-    char tmpl[] = "/tmp/libutil_cat.XXXXXX";
-    return mkdtemp(tmpl);
-}
-}
+#include "wsk_test_dir.h"
 
 class CatalogueTest : public testing::Test {
 protected:
@@ -37,7 +30,8 @@ TEST_F(CatalogueTest, UnsetNlspathKeepsDefaults)
 
 TEST_F(CatalogueTest, CatalogueOverridesDefault)
 {
-    std::string dir = make_temp_dir();
+    Wsk_test_dir tmp("libutil_cat");
+    const std::string &dir = tmp.str();
     {
         std::ofstream msg(dir + "/libutil_1.msg");
         msg << "$quote \"\n$set 1\n16 \"  (Fehler %d)\"\n";
@@ -50,7 +44,6 @@ TEST_F(CatalogueTest, CatalogueOverridesDefault)
     EXPECT_STREQ(wsk_make_err(2000, 0, "x")->message(), "x  (Fehler 2000)\n");
     // A message the catalogue lacks keeps its default.
     EXPECT_STREQ(libutil_text(19), "  (Warning %d)\n");
-    std::system(("rm -rf " + dir).c_str());
 }
 
 TEST_F(CatalogueTest, StagedCatalogueHoldsTheDefaults)

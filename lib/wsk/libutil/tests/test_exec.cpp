@@ -15,6 +15,7 @@
 
 #include "cmdname.h"
 #include "wsk_exec.h"
+#include "wsk_test_dir.h"
 
 extern char **environ;
 
@@ -22,12 +23,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 namespace {
-std::string make_temp_dir()
-{
-    char tmpl[] = "/tmp/libutil_exec.XXXXXX";
-    return mkdtemp(tmpl);
-}
-
 void write_file(const std::string &path, const std::string &text, mode_t mode)
 {
     std::ofstream(path) << text;
@@ -41,7 +36,6 @@ protected:
     void SetUp() override
     {
         wsk_set_full_cmdname("/x/prog");
-        dir = make_temp_dir();
         old_cwd = get_current_dir_name();
         ASSERT_EQ(chdir(dir.c_str()), 0);
     }
@@ -49,10 +43,10 @@ protected:
     {
         ASSERT_EQ(chdir(old_cwd), 0);
         std::free(old_cwd);
-        std::system(("rm -rf " + dir).c_str());
         wsk_set_full_cmdname(nullptr);
     }
-    std::string dir;
+    Wsk_test_dir tmp_{"libutil_exec"};
+    std::string dir = tmp_.str();
     char *old_cwd = nullptr;
 };
 }

@@ -18,6 +18,7 @@
 
 #include "cmdname.h"
 #include "wsk_file.h"
+#include "wsk_test_dir.h"
 #include "wsk_timing.h"
 
 // Sizes of the writes the library makes to files (descriptors above 2) while recording.
@@ -36,13 +37,9 @@ protected:
     void SetUp() override
     {
         umask(0);
-        char tmpl[] = "/tmp/wsk_file.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         wsk_set_full_cmdname(nullptr);
     }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-    std::string p(const std::string &rel) const { return dir_ + "/" + rel; }
+    std::string p(const std::string &rel) const { return dir_.path(rel); }
 
     void make_file(const std::string &rel, std::size_t size, mode_t mode = 0644) const
     {
@@ -65,7 +62,7 @@ protected:
         return lstat(path.c_str(), &st) == 0;
     }
 
-    std::string dir_;
+    Wsk_test_dir dir_{"wsk_file"};
 };
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "wsk_hash.h"
+#include "wsk_test_dir.h"
 
 namespace {
 // Keys and values are boxed ints; counts every destruction.
@@ -42,20 +43,6 @@ private:
 };
 
 bool fd_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
-
-std::string make_temp_dir()
-{
-    char tmpl[] = "/tmp/wsk_hash_XXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "";
-}
-
-void remove_tree(const std::string &dir)
-{
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0)
-        ADD_FAILURE() << "could not remove " << dir;
-}
 }
 
 TEST(Hash, SizeHintGivesBucketsMaskAndThreshold)
@@ -270,8 +257,8 @@ TEST(Hash, StringTables)
 
 TEST(DirHash, HoldsTheSccsNamesOfOneDirectory)
 {
-    std::string dir = make_temp_dir();
-    ASSERT_FALSE(dir.empty());
+    Wsk_test_dir tmp("wsk_hash");
+    const std::string &dir = tmp.str();
     for (const char *name : {"s.main.c", "p.main.c", "s.", "main.c", "s", "sx.c", "q.main.c", "S.main.c"}) {
         int fd = open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
@@ -297,13 +284,12 @@ TEST(DirHash, HoldsTheSccsNamesOfOneDirectory)
     Wsk_dir_hash missing((dir + "/none").c_str());
     EXPECT_EQ(missing.item_count(), 0);
     EXPECT_EQ(missing.lookup("s.main.c"), 0);
-    remove_tree(dir);
 }
 
 TEST(DirfdCache, ClosesTheOldestBeyondItsCapacity)
 {
-    std::string root = make_temp_dir();
-    ASSERT_FALSE(root.empty());
+    Wsk_test_dir tmp("wsk_hash");
+    const std::string &root = tmp.str();
     std::vector<std::string> dirs;
     for (int i = 0; i < 11; ++i) {
         dirs.push_back(root + "/d" + std::to_string(i));
@@ -335,13 +321,12 @@ TEST(DirfdCache, ClosesTheOldestBeyondItsCapacity)
     }
     for (int i = 1; i < 11; ++i)
         EXPECT_FALSE(fd_open(fds[i])) << i;  // the destructor closed the rest
-    remove_tree(root);
 }
 
 TEST(DirfdCache, MissingDirectoriesAreRememberedAsMinusTwo)
 {
-    std::string root = make_temp_dir();
-    ASSERT_FALSE(root.empty());
+    Wsk_test_dir tmp("wsk_hash");
+    const std::string &root = tmp.str();
     std::string file = root + "/plain";
     int f = open(file.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(f, 0);
@@ -363,13 +348,12 @@ TEST(DirfdCache, MissingDirectoriesAreRememberedAsMinusTwo)
     EXPECT_EQ(cache.lookup((file + "/sub").c_str()), -1);
     EXPECT_TRUE(fd_open(keep));
     EXPECT_TRUE(fd_open(other));
-    remove_tree(root);
 }
 
 TEST(DirfdCache, OtherOpenFailuresAreErrors)
 {
-    std::string root = make_temp_dir();
-    ASSERT_FALSE(root.empty());
+    Wsk_test_dir tmp("wsk_hash");
+    const std::string &root = tmp.str();
     std::string loop = root + "/loop";
     ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);  // opening it fails with ELOOP
 
@@ -384,5 +368,4 @@ TEST(DirfdCache, OtherOpenFailuresAreErrors)
                            "  (System error " + std::to_string(ELOOP) + ")\n";
     EXPECT_EQ(e->message(), expected);
     EXPECT_EQ(cache.item_count(), 0);  // not remembered
-    remove_tree(root);
 }

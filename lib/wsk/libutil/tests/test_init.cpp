@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,8 +15,10 @@
 #include "forgebay_config.h"
 #include "wsk_exec.h"
 #include "wsk_startup.h"
+#include "wsk_test_dir.h"
 
 namespace {
+std::optional<Wsk_test_dir> scratch;  // for the whole suite
 std::string root;
 
 void write_file(const std::string &path, mode_t mode)
@@ -34,9 +37,8 @@ class InitTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/libutil_init.XXXXXX";
-        char real[1024];
-        root = realpath(mkdtemp(tmpl), real);
+        scratch.emplace("libutil_init");
+        root = scratch->str();
         mkdir((root + "/forgebay").c_str(), 0755);
         mkdir((root + "/forgebay/bin").c_str(), 0755);
         mkdir((root + "/bin").c_str(), 0755);
@@ -50,7 +52,7 @@ protected:
         umask(027);
         wsk_init((root + "/forgebay/bin/prog").c_str());
     }
-    static void TearDownTestSuite() { std::system(("rm -rf " + root).c_str()); }
+    static void TearDownTestSuite() { scratch.reset(); }
 };
 }
 

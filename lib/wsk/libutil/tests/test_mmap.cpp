@@ -10,19 +10,12 @@
 
 #include "cmdname.h"
 #include "wsk_mmap.h"
+#include "wsk_test_dir.h"
 
 namespace {
 class MmapTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/wsk_mmap.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        file_ = dir_ + "/f";
-        wsk_set_full_cmdname(nullptr);
-    }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
+    void SetUp() override { wsk_set_full_cmdname(nullptr); }
     void write_file(const std::string &text) { std::ofstream(file_, std::ios::binary) << text; }
 
     // Every line gets()'s hands out, and the error that ended the reading.
@@ -35,7 +28,8 @@ protected:
         return lines;
     }
 
-    std::string dir_, file_;
+    Wsk_test_dir dir_{"wsk_mmap"};
+    std::string file_ = dir_.path("f");
 };
 }
 

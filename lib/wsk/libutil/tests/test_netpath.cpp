@@ -13,17 +13,13 @@
 
 #include "mnttab.h"
 #include "wsk_path.h"
+#include "wsk_test_dir.h"
 
 namespace {
 class NetpathTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/wsk_netpath.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        char real[PATH_MAX];
-        ASSERT_NE(realpath(tmpl, real), nullptr);
-        dir_ = real;
         struct stat st;
         ASSERT_EQ(stat(dir_.c_str(), &st), 0);
         dev_ = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
@@ -34,9 +30,8 @@ protected:
     {
         wsk_mnttab_set_source(nullptr);
         wsk_delete_am_dirlist();
-        std::system(("rm -rf " + dir_).c_str());
     }
-    std::string p(const std::string &rel) const { return dir_ + "/" + rel; }
+    std::string p(const std::string &rel) const { return tmp_.path(rel); }
     void mkdirs(const std::string &path) const { ASSERT_EQ(std::system(("mkdir -p " + path).c_str()), 0); }
 
     // One mountinfo line: root field, mount point, type, source, options.
@@ -68,7 +63,8 @@ protected:
         return wsk_path_thru_automounter(path.c_str(), out) ? out : "<null>";
     }
 
-    std::string dir_, dev_, host_;
+    Wsk_test_dir tmp_{"wsk_netpath"};
+    std::string dir_ = tmp_.str(), dev_, host_;
 };
 }
 
@@ -170,10 +166,8 @@ TEST_F(NetpathTest, TmpMntFormOfAnAutomountedHome)
     if (access("/", W_OK) != 0)
         GTEST_SKIP() << "needs a writable /";
     // H is the automounter point (/home); T/<H>/u is where the automounter mounted H/u.
-    char htmpl[] = "/wsk_home.XXXXXX", ttmpl[] = "/wsk_tmp_mnt.XXXXXX";
-    ASSERT_NE(mkdtemp(htmpl), nullptr);
-    ASSERT_NE(mkdtemp(ttmpl), nullptr);
-    std::string home = htmpl, tmp_mnt = ttmpl;
+    Wsk_test_dir home_dir("wsk_home", "/"), tmp_mnt_dir("wsk_tmp_mnt", "/");
+    const std::string &home = home_dir.str(), &tmp_mnt = tmp_mnt_dir.str();
     mkdirs(tmp_mnt + home + "/u/src");
     mkdirs(tmp_mnt + home + "/v");
     ASSERT_EQ(symlink((tmp_mnt + home + "/u").c_str(), (home + "/u").c_str()), 0);
@@ -181,5 +175,4 @@ TEST_F(NetpathTest, TmpMntFormOfAnAutomountedHome)
 
     EXPECT_EQ(thru_am(tmp_mnt + home + "/u/src"), home + "/u/src");
     EXPECT_EQ(thru_am(tmp_mnt + home + "/v"), "<null>");  // /home/v is not the same directory
-    std::system(("rm -rf " + home + " " + tmp_mnt).c_str());
 }

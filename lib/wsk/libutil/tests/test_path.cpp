@@ -14,26 +14,18 @@
 
 #include "cmdname.h"
 #include "wsk_path.h"
+#include "wsk_test_dir.h"
 
 namespace {
 class PathTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/wsk_path.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        char real[PATH_MAX];
-        ASSERT_NE(realpath(tmpl, real), nullptr);
-        dir_ = real;
         ASSERT_EQ(getcwd(old_cwd_, sizeof old_cwd_), old_cwd_);
         wsk_set_full_cmdname(nullptr);
     }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(old_cwd_), 0);
-        std::system(("rm -rf " + dir_).c_str());
-    }
-    std::string p(const std::string &rel) const { return dir_ + "/" + rel; }
+    void TearDown() override { ASSERT_EQ(chdir(old_cwd_), 0); }
+    std::string p(const std::string &rel) const { return tmp_.path(rel); }
     void mkdirs(const std::string &rel) const { ASSERT_EQ(std::system(("mkdir -p " + p(rel)).c_str()), 0); }
     void touch(const std::string &rel) const { close(open(p(rel).c_str(), O_CREAT | O_WRONLY, 0644)); }
 
@@ -48,7 +40,8 @@ protected:
         return wsk_labspath(path.c_str(), out, sizeof out) ? out : "<null>";
     }
 
-    std::string dir_;
+    Wsk_test_dir tmp_{"wsk_path"};
+    std::string dir_ = tmp_.str();
     char old_cwd_[WSK_PATH_MAX];
 };
 }

@@ -11,19 +11,13 @@
 #include <unistd.h>
 
 #include "cmdname.h"
+#include "wsk_test_dir.h"
 #include "wsk_startup.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-std::string make_temp_dir()
-{
-    char tmpl[] = "/tmp/libutil_start.XXXXXX";
-    char real[1024];
-    return realpath(mkdtemp(tmpl), real);
-}
-
 void write_file(const std::string &path, mode_t mode)
 {
     std::ofstream(path) << "#!/bin/sh\n";
@@ -34,7 +28,6 @@ class RunDirTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir = make_temp_dir();
         mkdir((dir + "/real").c_str(), 0755);
         write_file(dir + "/real/prog", 0755);
         mkdir((dir + "/a").c_str(), 0755);
@@ -44,7 +37,6 @@ protected:
         symlink((dir + "/l1").c_str(), (dir + "/a/b/l2").c_str());
         symlink("../../l1", (dir + "/a/b/l3").c_str());
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
 
     // The run directory of NAME from CWD with PATH, or "error <errno>".
     std::string run_dir(const char *name, const std::string &cwd, const char *path)
@@ -60,7 +52,8 @@ protected:
         last_file = file;
         return out;
     }
-    std::string dir, last_base, last_file;
+    Wsk_test_dir tmp_{"libutil_start"};
+    std::string dir = tmp_.str(), last_base, last_file;
 };
 }
 

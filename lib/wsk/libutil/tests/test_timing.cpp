@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "wsk_hash.h"
+#include "wsk_test_dir.h"
 #include "wsk_timing.h"
 
 using testing::internal::CaptureStderr;
@@ -120,13 +121,11 @@ TEST(Timing, ModuleStopwatches)
 
 TEST(Timing, DirectoryTablesAreTimed)
 {
-    char tmpl[] = "/tmp/wsk_rddir.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    Wsk_test_dir dir("wsk_rddir");
     wsk_rddir_init_timing();
     {
-        Wsk_dir_hash a(tmpl), b(tmpl);
+        Wsk_dir_hash a(dir.c_str()), b(dir.c_str());
     }
     EXPECT_EQ(wsk_rddir_timing()->count(), 2);
     EXPECT_FALSE(wsk_rddir_timing()->running());
-    rmdir(tmpl);
 }
