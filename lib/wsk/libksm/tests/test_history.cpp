@@ -139,8 +139,9 @@ TEST_F(HistoryTest, BackupListForcedEveryTenLines)
         ASSERT_EQ(text_of(list->add_line(line.c_str())), "");
         expect += line + "\n";
         // The tenth and twentieth lines reach the file at once; the rest wait in the stream.
-        if (i == 10 || i == 20)
+        if (i == 10 || i == 20) {
             EXPECT_EQ(read_file(md("ws", "backup/new")), expect);
+        }
     }
     ASSERT_EQ(text_of(list->close()), "");
     EXPECT_EQ(read_file(md("ws", "backup/new")), expect);
