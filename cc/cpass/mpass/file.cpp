@@ -7,6 +7,7 @@
 
 #include "buf.h"
 #include "pp.h"
+#include "stabdebug.h"
 
 long fl_lastline = 0;
 bool fl_announced = false;
@@ -61,6 +62,10 @@ void fl_next(const char *name, FILE *stream)
         fl_announced = true;
         fl_lastline = 0;
     }
+    if (frames.size() > 1 && !(pp_flags & pp_only))
+        db_start_inc(frames.back().name.c_str());
+    if (pp_flags & pp_depend)
+        fl_depend(frames.back().name.c_str());
 }
 
 void fl_prev()
@@ -73,6 +78,14 @@ void fl_prev()
     bf_pop(frames.back().saved);
     fl_lastline = frames.back().lastline;
     fl_announced = false;
+    if (!(pp_flags & (pp_only | pp_xs)))
+        db_end_inc();
+}
+
+void fl_setname(const char *name)
+{
+    if (!frames.empty())
+        frames.back().name = name;
 }
 
 FILE *fl_curfile() { return frames.empty() ? nullptr : frames.back().stream; }

@@ -36,3 +36,9 @@ tk_token *fl_lineinfo(tk_token *operands, int mode);
 void fl_addincl(const char *directory);
 void fl_stdir(const char *directory);
 void fl_incl_init();
+// The current file's name becomes NAME (#line, # <number>).
+void fl_setname(const char *name);
+// -M: the dependency line of a file pushed on the stack.
+void fl_depend(const char *name);
+class fl_search;
+fl_search &fl_searcher();

@@ -1,12 +1,192 @@
-// Conditional groups (stand-in): every line is in a true group; the directives drop their line.
+// Conditional groups: the stack of open groups and the six directives.
 #include "group.h"
 
-void gr_init() {}
-int gr_truepart() { return 1; }
-void gr_check() {}
-tk_token *gr_if(tk_token *operands, int) { return operands; }
-tk_token *gr_ifdef(tk_token *operands, int) { return operands; }
-tk_token *gr_ifndef(tk_token *operands, int) { return operands; }
-tk_token *gr_elif(tk_token *operands, int) { return operands; }
-tk_token *gr_else(tk_token *operands, int) { return operands; }
-tk_token *gr_endif(tk_token *operands, int) { return operands; }
+#include <cstdio>
+#include <vector>
+
+#include "buf.h"
+#include "file.h"
+#include "ifexpr.h"
+#include "pp.h"
+#include "syms.h"
+#include "token.h"
+
+namespace {
+enum Kind : unsigned char { k_if, k_ifdef, k_ifndef };
+
+struct gr_frame {
+    FILE *stream;  // file in which the group was opened
+    long line;     // line of its opening directive
+    bool taken_now, taken_once, else_seen;
+    Kind kind;
+};
+std::vector<gr_frame> frames;
+int gr_current = 1;
+
+const char *const kind_names[] = {"#if", "#ifdef", "#ifndef"};
+
+// Whether the part around the top entry is taken.
+bool enclosing_taken() { return frames.size() < 2 || frames[frames.size() - 2].taken_now; }
+
+gr_frame &open(Kind kind)
+{
+    frames.push_back({fl_curfile(), bf_curline(), false, false, false, kind});
+    gr_current = 0;
+    return frames.back();
+}
+
+void take(gr_frame &f)
+{
+    f.taken_now = f.taken_once = true;
+    gr_current = 1;
+}
+
+void skip(gr_frame &f)
+{
+    f.taken_now = false;
+    gr_current = 0;
+}
+
+// The top entry belongs to the current file.
+bool open_here() { return frames.size() > 1 && frames.back().stream == fl_curfile(); }
+
+// Tokens after #else and #endif: checked under -Xc, else dropped.
+tk_token *trailing(tk_token *operands, bool check)
+{
+    if (check && (pp_flags & pp_xc)) {
+        tk_extra(operands);
+        return nullptr;
+    }
+    return operands;
+}
+
+// #ifdef, #ifndef: the name, or null with warning N.
+const tk_token *name_of(const tk_token *operands)
+{
+    return operands && operands->kind == tk_id ? operands : nullptr;
+}
+}
+
+void gr_init()
+{
+    frames.clear();
+    frames.reserve(10);
+    frames.push_back({nullptr, 0, true, true, false, k_if});
+    gr_current = 1;
+}
+
+int gr_truepart() { return gr_current; }
+
+void gr_check()
+{
+    while (open_here()) {
+        const gr_frame &f = frames.back();
+        fl_uerr(121, kind_names[f.kind], f.line);
+        frames.pop_back();
+    }
+    gr_current = frames.back().taken_now;
+}
+
+tk_token *gr_if(tk_token *operands, int)
+{
+    gr_frame &f = open(k_if);
+    if (!enclosing_taken())
+        return operands;
+    if (!operands) {
+        fl_werr(128);
+        take(f);
+    } else if (xp_value(operands) != 0) {
+        take(frames.back());
+    }
+    return nullptr;
+}
+
+tk_token *gr_ifdef(tk_token *operands, int)
+{
+    gr_frame &f = open(k_ifdef);
+    if (!enclosing_taken())
+        return operands;
+    const tk_token *name = name_of(operands);
+    if (!name) {
+        fl_werr(129);
+        return operands;
+    }
+    if (st_ismacro(name))
+        take(f);
+    tk_extra(tk_rm(operands));
+    return nullptr;
+}
+
+tk_token *gr_ifndef(tk_token *operands, int)
+{
+    gr_frame &f = open(k_ifndef);
+    if (!enclosing_taken())
+        return operands;
+    const tk_token *name = name_of(operands);
+    if (!name) {
+        fl_werr(130);
+        take(f);
+        return operands;
+    }
+    if (!st_ismacro(name))
+        take(f);
+    tk_extra(tk_rm(operands));
+    return nullptr;
+}
+
+tk_token *gr_elif(tk_token *operands, int)
+{
+    if (!open_here()) {
+        fl_uerr(122);
+        return operands;
+    }
+    gr_frame &f = frames.back();
+    bool outer = enclosing_taken();
+    if (!operands && outer)
+        fl_werr(123);
+    if (f.else_seen) {
+        fl_werr(124);
+        skip(f);
+        return operands;
+    }
+    if (f.taken_now || f.taken_once || !outer) {
+        skip(f);
+        return operands;
+    }
+    skip(f);
+    if (!operands || xp_value(operands) != 0)
+        take(frames.back());
+    return nullptr;
+}
+
+tk_token *gr_else(tk_token *operands, int)
+{
+    if (!open_here()) {
+        fl_uerr(125);
+        return operands;
+    }
+    gr_frame &f = frames.back();
+    if (f.else_seen) {
+        fl_werr(126);
+        skip(f);
+        return trailing(operands, enclosing_taken());
+    }
+    f.else_seen = true;
+    bool outer = enclosing_taken();
+    if (!f.taken_once && outer)
+        take(f);
+    else
+        skip(f);
+    return trailing(operands, outer);
+}
+
+tk_token *gr_endif(tk_token *operands, int)
+{
+    if (!open_here()) {
+        fl_uerr(127);
+        return trailing(operands, gr_current);
+    }
+    frames.pop_back();
+    gr_current = frames.back().taken_now;
+    return trailing(operands, gr_current);
+}
