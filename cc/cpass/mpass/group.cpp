@@ -7,6 +7,7 @@
 #include "buf.h"
 #include "file.h"
 #include "ifexpr.h"
+#include "cpass_msgs.h"
 #include "pp.h"
 #include "syms.h"
 #include "token.h"
@@ -81,7 +82,7 @@ void gr_check()
 {
     while (open_here()) {
         const gr_frame &f = frames.back();
-        fl_uerr(121, kind_names[f.kind], f.line);
+        fl_uerr(E_NO_MATCHING_ENDIF, kind_names[f.kind], f.line);
         frames.pop_back();
     }
     gr_current = frames.back().taken_now;
@@ -93,7 +94,7 @@ tk_token *gr_if(tk_token *operands, int)
     if (!enclosing_taken())
         return operands;
     if (!operands) {
-        fl_werr(128);
+        fl_werr(E_IF_REQUIRES_CONST_EXP);
         take(f);
     } else if (xp_value(operands) != 0) {
         take(frames.back());
@@ -108,7 +109,7 @@ tk_token *gr_ifdef(tk_token *operands, int)
         return operands;
     const tk_token *name = name_of(operands);
     if (!name) {
-        fl_werr(129);
+        fl_werr(E_IFDEF_REQUIRES_IDENTIFIER);
         return operands;
     }
     if (st_ismacro(name))
@@ -124,7 +125,7 @@ tk_token *gr_ifndef(tk_token *operands, int)
         return operands;
     const tk_token *name = name_of(operands);
     if (!name) {
-        fl_werr(130);
+        fl_werr(E_IFNDEF_REQUIRES_IDENTIFIER);
         take(f);
         return operands;
     }
@@ -137,15 +138,15 @@ tk_token *gr_ifndef(tk_token *operands, int)
 tk_token *gr_elif(tk_token *operands, int)
 {
     if (!open_here()) {
-        fl_uerr(122);
+        fl_uerr(E_ELIF_MISSING_IF);
         return operands;
     }
     gr_frame &f = frames.back();
     bool outer = enclosing_taken();
     if (!operands && outer)
-        fl_werr(123);
+        fl_werr(E_ELIF_REQUIRES_CONST_EXP);
     if (f.else_seen) {
-        fl_werr(124);
+        fl_werr(E_ELIF_FOLLOWS_ELSE);
         skip(f);
         return operands;
     }
@@ -162,12 +163,12 @@ tk_token *gr_elif(tk_token *operands, int)
 tk_token *gr_else(tk_token *operands, int)
 {
     if (!open_here()) {
-        fl_uerr(125);
+        fl_uerr(E_ELSE_MISSING_IF);
         return operands;
     }
     gr_frame &f = frames.back();
     if (f.else_seen) {
-        fl_werr(126);
+        fl_werr(E_TOO_MANY_ELSES);
         skip(f);
         return trailing(operands, enclosing_taken());
     }
@@ -183,7 +184,7 @@ tk_token *gr_else(tk_token *operands, int)
 tk_token *gr_endif(tk_token *operands, int)
 {
     if (!open_here()) {
-        fl_uerr(127);
+        fl_uerr(E_IFLESS_ENDIF);
         return trailing(operands, gr_current);
     }
     frames.pop_back();

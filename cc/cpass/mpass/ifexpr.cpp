@@ -11,6 +11,7 @@
 
 #include "expand.h"
 #include "options.h"
+#include "cpass_msgs.h"
 #include "pp.h"
 #include "predicate.h"
 #include "token.h"
@@ -107,12 +108,12 @@ public:
                 want_operand = operator_expected(t);
         }
         if (want_operand)
-            fail(180);
+            fail(E_NUMBER_EXPECTED);
         while (!ops.empty()) {
             if (ops.back() == O_LPAREN)
-                fail(198);
+                fail(E_MISMATCHED_PARENS);
             if (ops.back() == O_QUEST)
-                fail(199);
+                fail(E_MISMATCHED_TERNARY_OP);
             reduce();
         }
         return operands.back();
@@ -188,32 +189,32 @@ private:
         case tk_compl: ops.push_back(O_COMPL); return true;
         case tk_not: ops.push_back(O_NOT); return true;
         case tk_lparen: ops.push_back(O_LPAREN); return true;
-        case tk_rparen: fail(182);
+        case tk_rparen: fail(E_UNEXPECTED_R_PAREN);
         case tk_quest:
-        case tk_colon: fail(184);
+        case tk_colon: fail(E_MISSING_OPERAND);
         default:
             if (binary_of(t->kind) != O_LEAF)
-                fail(184);
-            fail_token(95, t);
+                fail(E_MISSING_OPERAND);
+            fail_token(E_TOKEN_ILLEGAL_IN_DIRECTIVE, t);
         }
     }
 
     bool operator_expected(const tk_token *t)
     {
         if (is_operand(t))
-            fail(181);
+            fail(E_MISSING_OPERATOR);
         switch (t->kind) {
-        case tk_lparen: fail(183);
+        case tk_lparen: fail(E_UNEXPECTED_L_PAREN);
         case tk_compl:
-        case tk_not: fail(1093);
+        case tk_not: fail(E_UNEXPECTED_UNARY);
         case tk_rparen:
             for (;;) {
                 if (ops.empty())
-                    fail(198);
+                    fail(E_MISMATCHED_PARENS);
                 if (ops.back() == O_LPAREN)
                     break;
                 if (ops.back() == O_QUEST)
-                    fail(199);
+                    fail(E_MISMATCHED_TERNARY_OP);
                 reduce();
             }
             ops.pop_back();
@@ -226,7 +227,7 @@ private:
         case tk_colon:
             for (;;) {
                 if (ops.empty() || ops.back() == O_LPAREN)
-                    fail(199);
+                    fail(E_MISMATCHED_TERNARY_OP);
                 if (ops.back() == O_QUEST)
                     break;
                 reduce();
@@ -236,7 +237,7 @@ private:
         default: {
             Op op = binary_of(t->kind);
             if (op == O_LEAF)
-                fail_token(95, t);
+                fail_token(E_TOKEN_ILLEGAL_IN_DIRECTIVE, t);
             while (!ops.empty() && !barrier(ops.back()) && prec(ops.back()) >= prec(op))
                 reduce();
             ops.push_back(op);
@@ -272,7 +273,7 @@ public:
         case O_MUL: return l * r;
         case O_DIV:
             if (r == 0) {
-                fl_werr(185);
+                fl_werr(E_DIVISION_BY_ZERO);
                 return 0;
             }
             if (uns)
@@ -282,7 +283,7 @@ public:
             return static_cast<std::uint32_t>(s32(l) / s32(r));
         case O_MOD:
             if (r == 0) {
-                fl_werr(186);
+                fl_werr(E_MODULUS_BY_ZERO);
                 return 0;
             }
             if (uns)
@@ -334,7 +335,7 @@ std::uint32_t escape(const char *&p, const char *end)
     switch (c) {
     case 'a':
         if (transition_xt())
-            fl_werr(189);
+            fl_werr(E_ESC_A_IS_ANSI_ALERT);
         return 7;
     case 'b': return 8;
     case 'f': return 12;
@@ -345,19 +346,19 @@ std::uint32_t escape(const char *&p, const char *end)
     case '\\': case '\'': case '"': case '?': return static_cast<unsigned char>(c);
     case 'x': {
         if (transition_xt())
-            fl_werr(190);
+            fl_werr(E_ESC_X_IS_ANSI_HEX_ESCAPE);
         std::uint32_t v = 0;
         bool any = false, warned = false;
         while (p < end && hexval(*p) >= 0) {
             if (v > 0x0FFFFFFFu && !warned) {
-                fl_werr(192);
+                fl_werr(E_OVERFLOW_IN_HEX_ESCAPE);
                 warned = true;
             }
             v = (v << 4) | static_cast<std::uint32_t>(hexval(*p++));
             any = true;
         }
         if (!any) {
-            fl_werr(191);
+            fl_werr(E_NO_HEX_DIGITS_AFTER_ESCAPE_X);
             return 'x';
         }
         return v;
@@ -373,9 +374,9 @@ std::uint32_t escape(const char *&p, const char *end)
     }
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 128 && std::isprint(u))
-        fl_werr(187, c);
+        fl_werr(E_DUBIOUS_ESCAPE_CHAR, c);
     else
-        fl_werr(188, static_cast<unsigned>(u));
+        fl_werr(E_DUBIOUS_ESCAPE_UNPRINTABLE, static_cast<unsigned>(u));
     return u;
 }
 
@@ -383,7 +384,7 @@ xp_word wide_char(const tk_token *t, const char *p, const char *end)
 {
     xp_word w;
     if (p >= end) {
-        fl_uerr(193);
+        fl_uerr(E_EMPTY_CHAR_CONSTANT);
         return w;
     }
     if (*p == '\\') {
@@ -397,13 +398,13 @@ xp_word wide_char(const tk_token *t, const char *p, const char *end)
     std::size_t n = std::mbrtowc(&wc, p, static_cast<std::size_t>(end - p), &st);
     tk_mb_end();
     if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) {
-        fl_uerr(195);
+        fl_uerr(E_INVALID_MULTIBYTE_CHAR);
         return w;
     }
     if (n == 0)
         n = 1;
     if (p + n < end)
-        fl_werr(194);
+        fl_werr(E_CHAR_CONST_TOO_LONG);
     (void)t;
     w.v = static_cast<std::uint32_t>(wc);
     return w;
@@ -429,7 +430,7 @@ xp_word xp_number(const tk_token *t)
     } else if (p < end && *p == '0') {
         for (; p < end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
             if (*p >= '8' && transition_flag)
-                fl_werr(197, *p);
+                fl_werr(E_BAD_OCTAL_DIGIT, *p);
             add(8, static_cast<unsigned>(*p - '0'));
         }
     } else {
@@ -446,7 +447,7 @@ xp_word xp_number(const tk_token *t)
     if (!u_suffix && w.v > 0x7FFFFFFFu) {
         w.uns = true;
         if (transition_xt())
-            fl_tkwarn(119, 0, t);
+            fl_tkwarn(E_OPERAND_TREATED_AS_UNSIGNED, 0, t);
     }
     return w;
 }
@@ -480,7 +481,7 @@ xp_word xp_charconst(const tk_token *t)
             if (mb)
                 tk_mb_begin();
             if (c > 255) {
-                fl_werr(196);
+                fl_werr(E_CHAR_ESC_DOES_NO_FIT_IN_CHAR);
                 c &= 0xFF;
             }
             v = (v << 8) | c;
@@ -501,16 +502,16 @@ xp_word xp_charconst(const tk_token *t)
         tk_mb_end();
     xp_word w;
     if (count == 0) {
-        fl_uerr(193);
+        fl_uerr(E_EMPTY_CHAR_CONSTANT);
         return w;
     }
     if (count == 1) {
         w.v = (char_is_signed && (first & 0x80)) ? (first | 0xFFFFFF00u) : first;
         return w;
     }
-    fl_tkwarn(118, 0, t);
+    fl_tkwarn(E_MULTI_CHAR_CHAR_CONST, 0, t);
     if (count > 4)
-        fl_werr(194);
+        fl_werr(E_CHAR_CONST_TOO_LONG);
     w.v = v;
     return w;
 }
@@ -544,7 +545,7 @@ std::uint32_t xp_value(tk_token *operands)
         any = !tk_isws(t);
     std::uint32_t v;
     if (!any) {
-        fl_uerr(200);
+        fl_uerr(E_EMPTY_CONST_EXP_AFTER_EXPAND);
         v = 1;
     } else {
         v = xp_eval(list);

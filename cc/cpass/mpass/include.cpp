@@ -13,6 +13,7 @@
 #include "file.h"
 #include "incsearch.h"
 #include "makestate.h"
+#include "cpass_msgs.h"
 #include "pp.h"
 #include "stabdebug.h"
 #include "token.h"
@@ -183,23 +184,23 @@ void line_control(tk_token *list, bool is_line)
 {
     tk_token *num = list;
     if (!(num->kind == tk_int || num->kind == tk_invalid) || !only_digits(num)) {
-        fl_uerr(is_line ? 112 : 111);
+        fl_uerr(is_line ? E_POUND_LINE_NO_EXPECTED : E_POUND_NUMBER_EXPECTED);
         tk_rml(list);
         return;
     }
     unsigned long value = digits_value(num);
     if (value == 0) {
-        fl_uerr(is_line ? 107 : 106);
+        fl_uerr(is_line ? E_ZERO_INVALID_IN_POUND_LINE : E_ZERO_INVALID_IN_POUND_NUMBER);
         tk_rml(list);
         return;
     }
     if (is_line && value >= 32768) {
         if (pp_flags & pp_xc) {
-            fl_uerr(108, static_cast<unsigned>(value));
+            fl_uerr(E_OUT_OF_RANGE_POUND_NUMBER, static_cast<unsigned>(value));
             tk_rml(list);
             return;
         }
-        fl_werr(108, static_cast<unsigned>(value));
+        fl_werr(E_OUT_OF_RANGE_POUND_NUMBER, static_cast<unsigned>(value));
     }
     tk_token *rest = tk_rmws(tk_rm(num));
     bool named = false;
@@ -248,7 +249,7 @@ void line_control(tk_token *list, bool is_line)
         }
         tk_rm(lit);
     } else if (rest) {
-        fl_werr(is_line ? 110 : 109);
+        fl_werr(is_line ? E_STRING_EXPECTED_POUND_LINE_NO : E_STRING_EXPECTED_POUND_NO);
         tk_extra(rest);
         rest = nullptr;
     }
@@ -272,7 +273,7 @@ bool joined_header(tk_token *list, std::string &name, tk_token *&rest)
         if (t->kind == tk_gt) {
             rest = t->next;
             if (name.empty()) {
-                fl_uerr(103);
+                fl_uerr(E_EMPTY_HEADER_NAME);
                 return false;
             }
             return true;
@@ -282,7 +283,7 @@ bool joined_header(tk_token *list, std::string &name, tk_token *&rest)
         else
             name += text_of(t);
     }
-    fl_uerr(104);
+    fl_uerr(E_NO_CLOSING_GREATER_THAN);
     return false;
 }
 }
@@ -304,12 +305,12 @@ fl_search &fl_searcher() { return search; }
 tk_token *fl_include(tk_token *operands, int)
 {
     if (!operands) {
-        fl_uerr(100);
+        fl_uerr(E_INCLUDE_MISSING_FILENAME);
         return nullptr;
     }
     tk_token *list = tk_rmws(ex_directive(operands));
     if (!list) {
-        fl_uerr(101);
+        fl_uerr(E_INCLUDE_EXPANSION_NO_FILE);
         return nullptr;
     }
     std::string name;
@@ -317,7 +318,7 @@ tk_token *fl_include(tk_token *operands, int)
     char open_delim = '<', close_delim = '>';
     if (list->kind == tk_string || list->kind == tk_header) {
         if (list->length <= 2) {
-            fl_uerr(102);
+            fl_uerr(E_EMPTY_FILE_NAME);
             return list;
         }
         quoted = list->kind == tk_string;
@@ -332,20 +333,20 @@ tk_token *fl_include(tk_token *operands, int)
         tk_token *head = tk_rmto(list, rest);
         tk_extra(head);
     } else {
-        fl_uerr(105);
+        fl_uerr(E_BAD_FILE_SPEC);
         return list;
     }
     if (name[0] == '/' && name.compare(0, 13, "/usr/include/") == 0)
-        fl_werr(120);
+        fl_werr(E_INC_USR_INC_MAY_NOT_PORTABLE);
     std::string path;
     int err = 0;
     FILE *f = search.find(name, quoted, fl_curname() ? fl_curname() : "", path, err);
     if (!f) {
         std::string shown = open_delim + name + close_delim;
         if (err == EMFILE || err == ENFILE)
-            fl_uerr(89, shown.c_str());
+            fl_uerr(E_CANT_OPEN_INCLUDE_FILE, shown.c_str());
         else
-            fl_uerr(90, shown.c_str());
+            fl_uerr(E_CANT_FIND_INCLUDE_FILE, shown.c_str());
         return nullptr;
     }
     if (!(name[0] == '/' && (pp_flags & pp_xs)))
@@ -357,12 +358,12 @@ tk_token *fl_include(tk_token *operands, int)
 tk_token *fl_line(tk_token *operands, int)
 {
     if (!operands) {
-        fl_uerr(114);
+        fl_uerr(E_NO_TOKENS_IN_POUND_LINE);
         return nullptr;
     }
     tk_token *list = tk_rmws(ex_directive(operands));
     if (!list) {
-        fl_uerr(115);
+        fl_uerr(E_NO_TOKENS_AFTER_EXPANSION);
         return nullptr;
     }
     line_control(list, true);
@@ -373,7 +374,7 @@ tk_token *fl_lineinfo(tk_token *operands, int)
 {
     tk_token *list = tk_rmws(ex_directive(operands));
     if (!list) {
-        fl_uerr(115);
+        fl_uerr(E_NO_TOKENS_AFTER_EXPANSION);
         return nullptr;
     }
     line_control(list, false);
@@ -393,7 +394,7 @@ void fl_depend(const char *name)
             b.erase(0, s + 1);
         std::string::size_type dot = b.rfind('.');
         if (dot == std::string::npos)
-            fl_uerr(99);
+            fl_uerr(E_INVALID_TARGET_FILENAME);
         else
             target = b.substr(0, dot) + ".o";
     }

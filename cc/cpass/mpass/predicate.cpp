@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mpass.h"
+#include "cpass_msgs.h"
 #include "pp.h"
 #include "token.h"
 
@@ -79,11 +80,11 @@ void do_assert(const tk_token *operands)
 {
     const tk_token *t = skip_ws(operands);
     if (!t) {
-        fl_uerr(134);
+        fl_uerr(E_EMPTY_ASSERT_DIRECTIVE);
         return;
     }
     if (t->kind != tk_id) {
-        fl_uerr(135);
+        fl_uerr(E_ASSERT_IDENTIFIER_EXPECTED);
         return;
     }
     std::string name = text_of(t);
@@ -91,23 +92,23 @@ void do_assert(const tk_token *operands)
     if (!t)
         return;
     if (t->kind != tk_lparen) {
-        fl_uerr(136);
+        fl_uerr(E_ASSERT_ID_DOT_DOT_EXPECTED);
         return;
     }
     t = skip_ws(t->next);
     if (!t) {
-        fl_uerr(137);
+        fl_uerr(E_NO_TOKENS_AFTER_ASSERT_NAME);
         return;
     }
     if (t->kind == tk_rparen) {
-        fl_uerr(138);
+        fl_uerr(E_ASSERT_NO_TKNS_BETWEEN_PARENS);
         return;
     }
     std::string answer;
     bool unclosed;
     const tk_token *rest = answer_of(t, answer, unclosed);
     if (unclosed) {
-        fl_uerr(139);
+        fl_uerr(E_ASSERT_MISSING_PAREN);
         return;
     }
     add_answer(name, answer);
@@ -139,11 +140,11 @@ void pd_argassert(const char *text)
     if (t && t->kind == tk_minus) {
         pp_nodefaults();
         if (skip_ws(t->next))
-            fl_werr(140);
+            fl_werr(E_TOKENS_AFTER_A_IGNORED);
     } else if (t && t->kind == tk_id) {
         do_assert(t);
     } else {
-        fl_uerr(141);
+        fl_uerr(E_IDENTIFIER_EXPECTED_AFTER_A);
     }
     tk_rml(list);
 }
@@ -158,11 +159,11 @@ tk_token *pd_unassert(tk_token *operands, int)
 {
     const tk_token *t = skip_ws(operands);
     if (!t) {
-        fl_uerr(147);
+        fl_uerr(E_EMPTY_UNASSERT_DIRECTIVE);
         return operands;
     }
     if (t->kind != tk_id) {
-        fl_uerr(148);
+        fl_uerr(E_UNASSERT_REQUIRES_IDENTIFIER);
         return operands;
     }
     std::string name = text_of(t);
@@ -173,23 +174,23 @@ tk_token *pd_unassert(tk_token *operands, int)
         return operands;
     }
     if (t->kind != tk_lparen) {
-        fl_uerr(152);
+        fl_uerr(E_L_PAREN_EXPECTED_AFT_FIRST_ID);
         return operands;
     }
     t = skip_ws(t->next);
     if (!t) {
-        fl_uerr(149);
+        fl_uerr(E_TOKENS_EXPECTED_AFTER_L_PAREN);
         return operands;
     }
     if (t->kind == tk_rparen) {
-        fl_uerr(151);
+        fl_uerr(E_EMPTY_PREDICATE_ARGUMENT);
         return operands;
     }
     std::string answer;
     bool unclosed;
     const tk_token *rest = answer_of(t, answer, unclosed);
     if (unclosed) {
-        fl_uerr(150);
+        fl_uerr(E_R_PAREN_EXPECTED);
         return operands;
     }
     if (Predicate *p = find(name))
@@ -208,30 +209,30 @@ tk_token *pd_replace(tk_token *sharp)
         return tk_bool(1);
     };
     if (!t) {
-        fl_uerr(142);
+        fl_uerr(E_IDENT_EXPECTED_AFTER_POUND);
         return tk_bool(1);
     }
     if (t->kind != tk_id) {
-        fl_uerr(142);
+        fl_uerr(E_IDENT_EXPECTED_AFTER_POUND);
         return t;
     }
     std::string name = text_of(t);
     t = tk_rmws(tk_rm(t));
     if (!t) {
-        fl_uerr(143);
+        fl_uerr(E_PAREN_EXPECTED_AFTER_ID_PND);
         return tk_bool(1);
     }
     if (t->kind != tk_lparen) {
-        fl_uerr(143);
+        fl_uerr(E_PAREN_EXPECTED_AFTER_ID_PND);
         return t;
     }
     t = tk_rmws(tk_rm(t));
     if (!t) {
-        fl_uerr(144);
+        fl_uerr(E_TOKENS_EXPECTED_AFTER_ID_PND);
         return tk_bool(1);
     }
     if (t->kind == tk_rparen) {
-        fl_uerr(145);
+        fl_uerr(E_TKNS_EXPECTED_BETWEEN_PARENS);
         tk_token *v = tk_bool(1);
         v->next = tk_rm(t);
         return v;
@@ -240,7 +241,7 @@ tk_token *pd_replace(tk_token *sharp)
     bool unclosed;
     const tk_token *after = answer_of(t, answer, unclosed);
     if (unclosed) {
-        fl_uerr(146);
+        fl_uerr(E_MISSING_R_PAREN);
         return one(t);
     }
     tk_token *rest = tk_rmto(t, const_cast<tk_token *>(after));
