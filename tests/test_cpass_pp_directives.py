@@ -56,14 +56,14 @@ W179 = '"f.c", line 1: warning: tokens ignored at end of directive line\n'
     # Stand-ins until their modules: these lines are dropped.
     ("#define X 1", [], "", "", 0),
     ("#undef X", [], "", "", 0),
-    ("#if 0", [], "", "", 0),
-    ("#include <x.h>", [], "", "", 0),
     ("#line 5", [], "", "", 0),
     ("# 5 \"x.c\"", [], "", "", 0),
     ("# 5 \"x.c\"", ["-Xc"], "", '"f.c", line 1: warning: interpreted as a #line directive\n' + W60, 0),
     ("#assert a(b)", ["-Xc"], "", W60, 0),
-    ("#include <x.h", [], "", '"f.c", line 1: warning: #include <... missing \'>\'\n', 0),
-    ("#include \"x.h", [], "", '"f.c", line 1: warning: newline in string literal\n', 0),
+    ("#include <x.h", [], "", '"f.c", line 1: warning: #include <... missing \'>\'\n'
+     '"f.c", line 1: cannot find include file: <x.h>\n', 2),
+    ("#include \"x.h", [], "", '"f.c", line 1: warning: newline in string literal\n'
+     '"f.c", line 1: cannot find include file: "x.h"\n', 2),
 ])
 def test_directive(pp, line, opts, out, err, status):
     assert pp(line + "\nz\n", "-P", *(opts or ["-Xa"])) == (out + "z\n", err, status)

@@ -48,7 +48,7 @@ def test_fatal_option_errors(cpass, workdir, opts, err):
     (["-Xa", "-E", "-o", "-", "f.c"], '# 1 "f.c"\nint x;\n'),
     (["-Xa", "-E", "-V", "-f", "x", "f.c"], '# 1 "f.c"\nint x;\n'),
     (["-Xa", "-E", "-xe", "f.c"], ""),
-    (["-Xa", "-M1", "f.c"], ""),
+    (["-Xa", "-M1", "f.c"], "f.o: f.c\n"),
 ])
 def test_accepted_options(cpass, opts, out):
     r = cpass(*opts)
