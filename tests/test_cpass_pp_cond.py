@@ -119,8 +119,6 @@ def test_if_errors_take_the_part(pp, expr, err):
 def test_empty_after_expansion(pp):
     source = "#define NOTHING\n#if NOTHING\nyes\n#endif\n"
     out, err, status = pp(source, "-Xa", "-P")
-    if (out, err) == ("", ""):
-        pytest.skip("no macro table")
     assert (out, err, status) == ("yes\n", E("empty constant expression after macro expansion", 2), 2)
 
 
@@ -153,6 +151,18 @@ def test_empty_after_expansion(pp):
     ("#if 0\n#foo\n#error x\n\"abc\n'\n#endif\nz\n", "z\n", W("invalid directive", 2)),
 ])
 def test_groups(pp, source, out, err):
+    assert pp(source, "-Xa", "-P") == (out, err, status_of(err))
+
+
+@pytest.mark.parametrize("source, out, err", [
+    ("#define X\n#if defined X && defined(X) && defined ( X ) && !defined Y\nyes\n#endif\n", "yes\n", ""),
+    ("#define X 0\n#if X\nno\n#elif defined X\nyes\n#endif\n", "yes\n", ""),
+    ("#define V 3\n#define TWICE(a) ((a) * 2)\n#if TWICE(V) == 6\nyes\n#endif\n", "yes\n", ""),
+    ("#if defined\nyes\n#endif\n", "yes\n", E('invalid use of "defined" operator')),
+    ("#define X\n#ifdef X\nyes\n#endif\n#ifndef X\nno\n#endif\n", "yes\n", ""),
+    ("#if i386 == 1\nyes\n#endif\n", "yes\n", ""),
+])
+def test_expressions_with_macros(pp, source, out, err):
     assert pp(source, "-Xa", "-P") == (out, err, status_of(err))
 
 

@@ -99,6 +99,21 @@ def test_include_errors(tree, line, err):
     assert tree(files, "-Xa", "-P", "f.c") == ("z\n", E(err), 2)
 
 
+@pytest.mark.parametrize("source, out, err", [
+    ("#define H <x.h>\n#include H\n", "x\n", ""),
+    ('#define H "x.h"\n#include H\n', "x\n", ""),
+    ("#define H < std io.h >\n#include H\n", "spaced\n", ""),
+    ("#define D(n) <n.h>\n#include D(x)\n", "x\n", ""),
+    ("#define N\n#include N\n", "", E("no file name after expansion", 2)),
+    ("#define H <>\n#include H\n", "", E("empty header name", 2)),
+    ("#define H <x.h\n#include H\n", "", E('no closing ">" in "#include <..."', 2)),
+    ("#define H <x.h> junk\n#include H\n", "x\n", W("tokens ignored at end of directive line", 2)),
+])
+def test_include_through_macros(tree, source, out, err):
+    files = {"i/x.h": "x\n", " std io.h ": "spaced\n", "f.c": source}
+    assert tree(files, "-Xa", "-P", "-I.", "-Ii", "f.c") == (out, err, 2 if "line 2: w" not in err and err else 0)
+
+
 def test_extra_tokens_after_the_name(tree):
     files = {"x.h": "x\n", "f.c": '#include "x.h" junk\n'}
     assert tree(files, "-Xa", "-P", "f.c") == ("x\n", W("tokens ignored at end of directive line"), 0)
@@ -167,6 +182,12 @@ def test_line_errors(tree, line, opts, err):
     out, got, status = tree({"f.c": line + "\n"}, *(opts or ["-Xa"]), "-P", "f.c")
     assert got == err
     assert status == (2 if err and ": warning: " not in err else 0)
+
+
+def test_line_through_macros(tree):
+    files = {"f.c": '#define L 10\n#define F "z.c"\n#line L F\n__LINE__ __FILE__\n#define N\n#line N\n'}
+    assert tree(files, "-Xa", "-P", "f.c") == (
+        '#file\t"z.c"\n 10  "z.c"\n', E("no tokens after expansion", 12, "z.c"), 2)
 
 
 def test_line_without_effect_keeps_numbering(tree):

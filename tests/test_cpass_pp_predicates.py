@@ -114,6 +114,22 @@ def test_test_inside_an_expression(pp):
     assert (out, err, status) == ("yes\n", "", 0)
 
 
+@pytest.mark.parametrize("opts, defined", [
+    (["-Xa"], "yes"),
+    (["-Xa", "-A-"], "no"),
+    (["-Xa", "-A-x"], "no"),
+    (["-Xc"], "no"),
+])
+def test_no_defaults_drop_i386(pp, opts, defined):
+    out, err, status = pp("#ifdef i386\nyes\n#else\nno\n#endif\n", *opts, "-P")
+    assert out == defined + "\n"
+
+
+def test_predicate_answers_are_not_expanded(pp):
+    source = "#define cpu nothing\n#define x86 sparc\n#assert arch(x86)\n#if #cpu(i386) && #arch(x86)\nyes\n#endif\n"
+    assert pp(source, "-Xa", "-P") == ("yes\n", "", 0)
+
+
 @pytest.mark.parametrize("arg, err, true", [
     ("", 'command line: identifier or "-" expected after -A\n', "0"),
     ("3", 'command line: identifier or "-" expected after -A\n', "0"),

@@ -9,6 +9,7 @@
 
 #include "mpass.h"
 #include "cpass_msgs.h"
+#include "macro_expand.h"
 #include "pp.h"
 #include "token.h"
 
@@ -118,6 +119,9 @@ void do_assert(const tk_token *operands)
 }
 
 void pd_init() { pd_table.clear(); }
+
+// The #if expansion hands predicate tests here (set once, before main).
+static const bool hooked = (ex_predicate = pd_replace, true);
 
 bool pd_has(const std::string &name, const std::string &answer)
 {
