@@ -543,6 +543,7 @@ Wsk_errp Wsk_md_nametable::read_existing_table_with_dups()
     clear_data();
     Read state;
     Wsk_errp err = read_into_memory(&state);
+    read_whole_ = !err && state == Read::ok;
     if (!err && state == Read::ok) {
         std::vector<std::unique_ptr<Wsk_nt>> edits;
         err = read_edits(edits);
@@ -550,12 +551,16 @@ Wsk_errp Wsk_md_nametable::read_existing_table_with_dups()
             check_dups_ = false;
             err = build_from_memory(edits, &state);
             check_dups_ = true;
-            if (state == Read::damaged)
+            if (state == Read::damaged) {
                 clear_data();
+                read_whole_ = false;
+            }
         }
     }
-    if (err)
+    if (err) {
         clear_data();
+        read_whole_ = false;
+    }
     if (writable_)
         unlock();
     return err;

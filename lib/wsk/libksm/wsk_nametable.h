@@ -133,7 +133,9 @@ public:
     // one. DUPS (optional) collects SmIDs met twice by a rebuild.
     Wsk_errp read_table(Wsk_transaction *t, Wsk_smid_int_hash *dups);
     // The table as on disk (with its edit log), duplicates allowed; never rebuilds or writes.
+    // read_whole() then tells whether a table file was there and read without damage.
     Wsk_errp read_existing_table_with_dups();
+    bool read_whole() const { return read_whole_; }
     Wsk_errp rebuild_table(Wsk_transaction *t, Wsk_smid_int_hash *dups, int *found_dups);
     Wsk_errp write_table();
     Wsk_errp update_table();
@@ -175,6 +177,7 @@ private:
     Wsk_nt_hash index_;
     Wsk_ntlist records_;
     bool rebuilt_ = false;
+    bool read_whole_ = false;
     std::vector<std::unique_ptr<Wsk_smid>> dup_keys_;  // keys entered into a caller's dups table
 };
 
