@@ -113,11 +113,17 @@ def test_table_and_prefixes(ws, args, rc):
     assert r.stderr == "".join(f"workspace {line}\n" for line in TABLE)
 
 
-@pytest.mark.parametrize("word", ["fin", "filem", "filer", "li", "u"])
-def test_later_subcommands_say_not_available(ws, word):
+@pytest.mark.parametrize("word,rc,err", [
+    ("fin", 1, "You must specify either -m or -c option  (Error 2020)\n"),
+    ("filem", 1, "Usage: workspace f1 f2\n"),
+    ("filer", 0, ""),
+    ("li", 1, "via the KEYSTOW_WSPATH environment variable  (Error 2033)\n"),
+    ("u", 1, "You must specify a workspace name  (Error 2020)\n"),
+])
+def test_prefixes_reach_the_file_subcommands(ws, word, rc, err):
     r = ws(word)
-    assert r.returncode == 1
-    assert "is not available in this release" in r.stderr
+    assert r.returncode == rc
+    assert r.stderr.endswith(err)
 
 
 def test_version(ws):
