@@ -1,0 +1,151 @@
+"""workspace filemv and filerm: a file moves with its s-file and p-file; the name table follows."""
+import os
+import shutil
+
+import pytest
+
+from conftest import sccs
+from ws_util import md, mailer, top, tree_state, ws  # noqa: F401 (fixtures)
+from wsfiles_util import admin, sfile_of, table
+
+
+@pytest.fixture
+def w(ws, top):
+    assert ws("create", "w").returncode == 0
+    root = top / "w"
+    admin(root, "a.c", "a text\n")
+    admin(root, "d/x.c", "x text\n")
+    (root / "sub").mkdir()
+    assert ws("updatenames", "w").returncode == 0
+    return root
+
+
+def checked_out(root, rel):
+    s = sfile_of(root, rel)
+    sccs("get", "-e", s, cwd=s.parent.parent)
+
+
+def test_moves_clear_sfile_and_pfile_and_renames_the_record(ws, w):
+    checked_out(w, "a.c")
+    smid = table(w)["a.c"]
+    r = ws("filemv", "a.c", "sub/b.c", cwd=w)
+    assert (r.returncode, r.stdout, r.stderr) == (0, "", "")
+    assert sorted(os.listdir(w / "sub")) == ["SCCS", "b.c"]
+    assert sorted(os.listdir(w / "sub/SCCS")) == ["p.b.c", "s.b.c"]
+    assert not (w / "a.c").exists() and not (w / "SCCS/s.a.c").exists() and not (w / "SCCS/p.a.c").exists()
+    t = table(w)
+    assert "a.c" not in t and t["sub/b.c"] == smid
+    assert sccs("get", "-p", "-s", w / "sub/SCCS/s.b.c", cwd=w).stdout == "a text\n"
+
+
+def test_into_a_directory_several_sources(ws, w):
+    smids = table(w)
+    r = ws("filemv", "a.c", "d/x.c", "sub", cwd=w)
+    assert r.returncode == 0, r.stderr
+    assert sorted(os.listdir(w / "sub/SCCS")) == ["s.a.c", "s.x.c"]
+    t = table(w)
+    assert t["sub/a.c"] == smids["a.c"] and t["sub/x.c"] == smids["d/x.c"]
+    assert "a.c" not in t and "d/x.c" not in t
+
+
+def test_plain_file_without_sfile_moves_alone(ws, w):
+    (w / "notes").write_text("n\n")
+    before = md(w, "nametable").read_text()
+    assert ws("filemv", "notes", "sub/notes", cwd=w).returncode == 0
+    assert (w / "sub/notes").read_text() == "n\n"
+    assert md(w, "nametable").read_text() == before
+
+
+@pytest.mark.parametrize("args,prepare,err", [
+    (["a.c", "d/x.c"], None, "{w}/d/SCCS/s.x.c already exists  (Error 2703)"),
+    (["a.c", "sub/y.c"], "clear", "Destination file {w}/sub/y.c already exists  (Error 2703)"),
+    (["a.c", "d/x.c", "plain"], "plain", "Target plain must be a directory  (Error 2707)"),
+    (["a.c", "d/x.c", "nodir"], None, "Target directory nodir not found  (Error 2706)"),
+    (["nothere.c", "sub/n.c"], None, "No source file {w}/nothere.c  (Error 2704)"),
+    (["a.c", "nodir/b.c"], None, "Target directory {w}/nodir not found  (Error 2706)"),
+])
+def test_refusals_change_nothing(ws, w, args, prepare, err):
+    if prepare == "clear":
+        (w / "sub/y.c").write_text("y\n")
+    if prepare == "plain":
+        (w / "plain").write_text("p\n")
+    before = tree_state(w)
+    r = ws("filemv", *args, cwd=w)
+    assert r.returncode == 1
+    assert r.stderr == f"workspace: {err.format(w=w)}\n"
+    assert tree_state(w) == before
+
+
+@pytest.mark.parametrize("args", [["filemv"], ["filemv", "a.c"], ["filemv", "-x", "a.c", "b.c"]])
+def test_usage(ws, w, args):
+    r = ws(*args, cwd=w)
+    assert (r.returncode, r.stderr) == (1, "Usage: workspace f1 f2\n")
+
+
+def test_failed_rename_moves_back_and_leaves_the_table(ws, w):
+    checked_out(w, "a.c")
+    # The p-file's destination is a directory that is not empty: that rename fails.
+    (w / "sub/SCCS/p.b.c").mkdir(parents=True)
+    (w / "sub/SCCS/p.b.c/keep").write_text("k\n")
+    table_before = md(w, "nametable").read_text()
+    r = ws("filemv", "a.c", "sub/b.c", cwd=w)
+    assert r.returncode == 1
+    assert f'Rename of "{w}/SCCS/p.a.c" to "{w}/sub/SCCS/p.b.c" failed' in r.stderr
+    assert "(Error 1018" in r.stderr
+    assert (w / "a.c").exists() and (w / "SCCS/s.a.c").exists() and (w / "SCCS/p.a.c").exists()
+    assert not (w / "sub/b.c").exists() and not (w / "sub/SCCS/s.b.c").exists()
+    assert md(w, "nametable").read_text() == table_before
+
+
+def test_filerm_three_times_keeps_three_sfiles(ws, w):
+    smids = []
+    for i in range(3):
+        if i:
+            admin(w, "a.c", f"again {i}\n")
+            assert ws("updatenames", "w").returncode == 0
+        smids.append(table(w)["a.c"])
+        r = ws("filerm", "a.c", cwd=w)
+        assert (r.returncode, r.stderr) == (0, ""), r.stderr
+    assert sorted(os.listdir(w / "deleted_files/SCCS")) == ["s.a.c", "s.a.c.1", "s.a.c.2"]
+    t = table(w)
+    assert [t["deleted_files/a.c"], t["deleted_files/a.c.1"], t["deleted_files/a.c.2"]] == smids
+    assert "a.c" not in t
+
+
+def test_filerm_keeps_the_directory_below_deleted_files(ws, w):
+    checked_out(w, "d/x.c")
+    assert ws("filerm", "d/x.c", cwd=w).returncode == 0
+    assert sorted(os.listdir(w / "deleted_files/d/SCCS")) == ["p.x.c", "s.x.c"]
+    assert (w / "deleted_files/d/x.c").exists()
+
+
+def test_filerm_outside_a_workspace_unlinks(ws, top):
+    d = top / "loose"
+    admin(d, "f.c")
+    checked_out(d, "f.c")
+    r = ws("filerm", "f.c", cwd=d)
+    assert r.returncode == 0, r.stderr
+    assert os.listdir(d / "SCCS") == [] and not (d / "f.c").exists()
+
+
+@pytest.mark.parametrize("name,err", [
+    ("Keystow_wsdata", "Removal of Keystow_wsdata directory is not allowed  (Error 2709)"),
+    ("./Keystow_wsdata", "Removal of Keystow_wsdata directory is not allowed  (Error 2709)"),
+    ("gone.c", "The file: {w}/gone.c does not exist.  (Error 2708)"),
+])
+def test_filerm_refusals(ws, w, name, err):
+    before = tree_state(w)
+    r = ws("filerm", name, cwd=w)
+    assert (r.returncode, r.stderr) == (1, f"workspace: {err.format(w=w)}\n")
+    assert tree_state(w) == before
+
+
+def test_filerm_reports_the_failed_move(ws, w):
+    checked_out(w, "a.c")
+    (w / "deleted_files/SCCS/p.a.c").mkdir(parents=True)
+    (w / "deleted_files/SCCS/p.a.c/keep").write_text("k\n")
+    r = ws("filerm", "a.c", cwd=w)
+    assert r.returncode == 1
+    assert "(Error 1018" in r.stderr
+    assert (w / "a.c").exists() and (w / "SCCS/s.a.c").exists() and (w / "SCCS/p.a.c").exists()
+    assert "a.c" in table(w)
