@@ -1,0 +1,180 @@
+// cpass -Xa -P against gcc -E -P: wall time of each on the same inputs, and the ratio.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+const char *const headers[] = {"stdio.h", "stdlib.h", "string.h", "ctype.h", "errno.h",
+                               "signal.h", "time.h", "setjmp.h", "stddef.h", "stdarg.h",
+                               "assert.h", "locale.h", "math.h", "sys/types.h", "unistd.h"};
+
+// About 200,000 lines: each block of 17 lines has a comment, definitions, nested calls (one
+// over three lines), an #if group and plain lines.
+std::string generated()
+{
+    std::string s =
+        "#define MUL(a, b) ((a) * (b))\n"
+        "#define SQ(x) MUL(x, x)\n"
+        "#define MAX(a, b) ((a) > (b) ? (a) : (b))\n"
+        "#define FLAG 1\n";
+    char buf[2048];
+    for (int n = 0; n < 11765; ++n) {
+        std::snprintf(buf, sizeof buf,
+                      "/* block %d: object-like and function-like macros */\n"
+                      "#define OBJ_%d (%d + 1)\n"
+                      "#define ADD_%d(a, b) ((a) + (b) + OBJ_%d)\n"
+                      "int v_%d = ADD_%d(MUL(%d, 2), SQ(3));\n"
+                      "int w_%d = MAX(ADD_%d(1,\n"
+                      "                     2),\n"
+                      "              MUL(OBJ_%d, 4));\n"
+                      "#if %d %% 3 == 0\n"
+                      "int three_%d = OBJ_%d;\n"
+                      "#elif defined(FLAG) && %d %% 3 == 1\n"
+                      "int flag_%d = SQ(FLAG);\n"
+                      "#else\n"
+                      "int other_%d = 1; /* a comment */ int more_%d;\n"
+                      "#endif\n"
+                      "char *s_%d = \"string with MUL(1,2) inside\";\n"
+                      "plain line without macros number %d;\n"
+                      "#undef OBJ_%d\n",
+                      n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n, n);
+        s += buf;
+    }
+    return s;
+}
+
+std::string capture(const char *command)
+{
+    std::string out;
+    if (FILE *p = popen(command, "r")) {
+        char b[512];
+        while (std::fgets(b, sizeof b, p))
+            out += b;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+// Wall time of one run of ARGV in DIR with standard output and error on /dev/null; negative
+// when the program fails.
+double run(const std::vector<std::string> &argv, const std::string &dir)
+{
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    auto start = std::chrono::steady_clock::now();
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0)
+        return -1;
+    pid_t pid;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    if (chdir(cwd) != 0)
+        return -1;
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+}
+
+double best(const std::vector<std::string> &argv, const std::string &dir, int runs)
+{
+    double b = -1;
+    for (int i = 0; i < runs; ++i) {
+        double t = run(argv, dir);
+        if (t < 0)
+            return -1;
+        if (b < 0 || t < b)
+            b = t;
+    }
+    return b;
+}
+}
+
+int main(int argc, char **argv)
+{
+    int runs = 5;
+    std::string cpass = CPASS_PATH;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
+            runs = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--cpass") && i + 1 < argc) {
+            cpass = argv[++i];
+        } else {
+            std::printf("usage: %s [--runs N] [--cpass PATH]\n"
+                        "Times cpass -Xa -P and gcc -E -P on a generated 200,000-line file and on "
+                        "the system headers; prints the best run of each and cpass/gcc.\n",
+                        argv[0]);
+            return !std::strcmp(argv[i], "--help") ? 0 : 2;
+        }
+    }
+    char tmpl[] = "/tmp/cpass_pp_bench_XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::string dir = tmpl;
+    std::string gen = generated();
+    std::string hdr;
+    for (const char *h : headers)
+        hdr += std::string("#include <") + h + ">\n";
+    for (auto &f : {std::make_pair(std::string("gen.c"), gen), std::make_pair(std::string("hdr.c"), hdr)}) {
+        FILE *o = std::fopen((dir + "/" + f.first).c_str(), "w");
+        std::fputs(f.second.c_str(), o);
+        std::fclose(o);
+    }
+    std::string inc = "-I" + capture("gcc -print-file-name=include");
+    const std::vector<std::string> gcc = {
+        "gcc", "-m32", "-E", "-P", "-undef", "-nostdinc", "-std=iso9899:199409", "-Di386=1",
+        "-U__has_attribute", "-U__has_c_attribute", "-U__has_cpp_attribute", "-U__has_builtin",
+        "-U__has_include", "-U__has_include_next"};
+    struct Input {
+        const char *name, *file;
+        bool includes;
+    };
+    std::printf("%-10s %8s %10s %10s %8s\n", "input", "lines", "cpass s", "gcc s", "ratio");
+    for (const Input &in : {Input{"generated", "gen.c", false}, Input{"headers", "hdr.c", true}}) {
+        std::vector<std::string> mine = {cpass, "-Xa", "-P"}, ref = gcc;
+        if (in.includes) {
+            mine.push_back(inc);
+            ref.push_back(inc);
+            ref.push_back("-I/usr/include");
+        }
+        mine.push_back(in.file);
+        ref.push_back(in.file);
+        double a = best(mine, dir, runs), b = best(ref, dir, runs);
+        std::string text = in.includes ? hdr : gen;
+        long lines = 0;
+        for (char c : text)
+            lines += c == '\n';
+        if (a < 0 || b < 0)
+            std::printf("%-10s %8ld %10s %10s %8s\n", in.name, lines, a < 0 ? "failed" : "-",
+                        b < 0 ? "failed" : "-", "-");
+        else
+            std::printf("%-10s %8ld %10.4f %10.4f %8.2f\n", in.name, lines, a, b, a / b);
+    }
+    unlink((dir + "/gen.c").c_str());
+    unlink((dir + "/hdr.c").c_str());
+    rmdir(dir.c_str());
+    return 0;
+}
