@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "libutil_cat.h"
+#include "wsk_path_util.h"
 #include "wsk_timing.h"
 
 extern char **environ;
@@ -20,21 +21,7 @@ constexpr std::size_t path_max = 1024;
 constexpr std::size_t arglist_max = 924;
 
 // Writes an error's text on descriptor 2 (no stdio: used in a forked child).
-void write_error(const Wsk_err &e)
-{
-    const char *p = e.message();
-    std::size_t n = std::strlen(p);
-    while (n > 0) {
-        ssize_t w = ::write(STDERR_FILENO, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-}
+void write_error(const Wsk_err &e) { wsk_write_fully(STDERR_FILENO, e.message(), std::strlen(e.message())); }
 
 // Entry index of NAME in the environment, or -1.
 int env_index(const char *name, std::size_t len)
@@ -255,6 +242,20 @@ Wsk_errp wsk_execute_cmd(const char *path, char *const argv[])
     return wsk_execute_cmd_with_rc(path, argv, nullptr);
 }
 
+void wsk_write_fully(int fd, const char *p, std::size_t n)
+{
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
 Wsk_errp wsk_find_cmd_in_path(const char *name, char *out)
 {
     if (std::strchr(name, '/')) {
@@ -263,14 +264,7 @@ Wsk_errp wsk_find_cmd_in_path(const char *name, char *out)
     }
     const char *path = std::getenv("PATH");
     if (path) {
-        std::string all(path);
-        std::size_t start = 0;
-        while (start <= all.size()) {
-            std::size_t end = all.find(':', start);
-            if (end == std::string::npos)
-                end = all.size();
-            std::string dir = all.substr(start, end - start);
-            start = end + 1;
+        for (const std::string &dir : wsk_colon_list(path)) {
             if (dir.empty())
                 continue;
             std::string cand = dir + "/" + name;

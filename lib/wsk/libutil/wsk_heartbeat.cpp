@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "wsk_path_util.h"
+
 namespace {
 volatile int interval_s = -1;
 volatile double elapsed_s = 0;
@@ -62,20 +64,6 @@ void put_fixed(char *out, int size, int &len, double value, int prec, int width,
         put(out, size, len, ' ');
 }
 
-void write_all(const char *p, int n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(STDOUT_FILENO, p, static_cast<std::size_t>(n));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        p += w;
-        n -= static_cast<int>(w);
-    }
-}
-
 void heartbeat_handler(int)
 {
     int saved_errno = errno;
@@ -84,7 +72,9 @@ void heartbeat_handler(int)
     if (message) {
         char line[1024];
         int n = wsk_heartbeat_format(line, sizeof line, message, elapsed_s / 60.0);
-        write_all(line, n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1);
+        int len = n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1;
+        if (len > 0)
+            wsk_write_fully(STDOUT_FILENO, line, static_cast<std::size_t>(len));
     }
     if (iv > 0)
         ::alarm(static_cast<unsigned>(iv));

@@ -27,6 +27,21 @@ bool wsk_copy_out(const std::string &s, char *out, std::size_t size)
     return true;
 }
 
+std::vector<std::string> wsk_colon_list(const std::string &list)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos) {
+            items.push_back(list.substr(start));
+            return items;
+        }
+        items.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
 bool wsk_current_dir(std::string &dir)
 {
     char buf[WSK_PATH_MAX];

@@ -1,5 +1,6 @@
 #include "wsk_startup.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "libutil_cat.h"
 #include "wsk_exec.h"
 #include "wsk_path.h"
+#include "wsk_path_util.h"
 
 namespace {
 constexpr std::size_t path_max = 1024;
@@ -147,18 +149,13 @@ extern "C" int find_run_directory(const char *name, char *cwd, char *dir, const 
         found = try_dir(cwd, name, dir, file);
     } else if (path && *path) {
         errno = ENOENT;
-        std::string all(path);
-        std::size_t start = 0;
-        while (!found && start <= all.size()) {
-            std::size_t end = all.find(':', start);
-            if (end == std::string::npos)
-                end = all.size();
-            std::string elem = all.substr(start, end - start);
-            start = end + 1;
+        for (const std::string &elem : wsk_colon_list(path)) {
             std::string d = elem.empty() ? std::string(cwd)
                             : elem[0] == '/' ? elem
                                              : std::string(cwd) + "/" + elem;
             found = try_dir(d, name, dir, file);
+            if (found)
+                break;
         }
     } else {
         found = try_dir(".", name, dir, file);
@@ -256,29 +253,14 @@ void maybe_append_str_to_env_var(std::string &assignment, const char *list)
     std::size_t eq = assignment.find('=');
     if (eq == std::string::npos)
         return;
-    std::string items(list);
-    std::size_t start = 0;
-    while (start <= items.size()) {
-        std::size_t end = items.find(':', start);
-        if (end == std::string::npos)
-            end = items.size();
-        std::string item = items.substr(start, end - start);
-        start = end + 1;
+    for (const std::string &item : wsk_colon_list(list)) {
         std::string value = assignment.substr(eq + 1);
         if (value.empty()) {
             assignment += item;
             continue;
         }
-        bool present = false;
-        std::size_t vs = 0;
-        while (!present && vs <= value.size()) {
-            std::size_t ve = value.find(':', vs);
-            if (ve == std::string::npos)
-                ve = value.size();
-            present = value.compare(vs, ve - vs, item) == 0;
-            vs = ve + 1;
-        }
-        if (!present)
+        std::vector<std::string> present = wsk_colon_list(value);
+        if (std::find(present.begin(), present.end(), item) == present.end())
             assignment += ":" + item;
     }
 }
