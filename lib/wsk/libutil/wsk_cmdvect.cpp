@@ -51,15 +51,23 @@ Wsk_cmdvect *wsk_cmdvect_find(Wsk_cmdvect *table, const char *word)
     return nullptr;
 }
 
-void wsk_cmdvect_help(const Wsk_cmdvect *entry)
+namespace {
+// ENTRY's usage line on standard error, after the program's name when WITH_PROGRAM.
+void print_usage(const Wsk_cmdvect *entry, bool with_program)
 {
     if (!entry || !entry->name || !entry->usage)
         return;
     const char *usage = entry->usage();
     if (!usage)
         return;
-    std::fprintf(stderr, "%s %s %s\n", program_name(), entry->name, usage);
+    if (with_program)
+        std::fprintf(stderr, "%s %s %s\n", program_name(), entry->name, usage);
+    else
+        std::fprintf(stderr, "%s %s\n", entry->name, usage);
 }
+}
+
+void wsk_cmdvect_help(const Wsk_cmdvect *entry) { print_usage(entry, true); }
 
 void wsk_cmdvect_help_all(const Wsk_cmdvect *table)
 {
@@ -67,15 +75,7 @@ void wsk_cmdvect_help_all(const Wsk_cmdvect *table)
         wsk_cmdvect_help(e);
 }
 
-void wsk_cmdvect_help_nocmd(const Wsk_cmdvect *entry)
-{
-    if (!entry || !entry->name || !entry->usage)
-        return;
-    const char *usage = entry->usage();
-    if (!usage)
-        return;
-    std::fprintf(stderr, "%s %s\n", entry->name, usage);
-}
+void wsk_cmdvect_help_nocmd(const Wsk_cmdvect *entry) { print_usage(entry, false); }
 
 void wsk_cmdvect_help_all_nocmd(const Wsk_cmdvect *table)
 {
