@@ -57,33 +57,28 @@ void dag_out_of_memory(size_t bytes)
     exit(-1);
 }
 
+// A new newest block of SIZE bytes with USED of them taken; out of memory reports REQUEST.
+poolblock *push_block(size_t size, size_t used, size_t request)
+{
+    poolblock *b = static_cast<poolblock *>(malloc(sizeof(poolblock)));
+    if (!b)
+        dag_out_of_memory(request);
+    b->area = static_cast<char *>(malloc(size));
+    if (!b->area)
+        dag_out_of_memory(request);
+    b->used = used;
+    b->next = block;
+    block = b;
+    return b;
+}
+
 void *dag_pool_take(size_t size)
 {
     size_t n = size - size % 8 + 8;
-    if (n >= static_cast<size_t>(DAG_POOL_BLOCK)) {
-        // Too big for a shared block: a block of its own, full from the start.
-        poolblock *own = static_cast<poolblock *>(malloc(sizeof(poolblock)));
-        if (!own)
-            dag_out_of_memory(n);
-        own->area = static_cast<char *>(malloc(n));
-        if (!own->area)
-            dag_out_of_memory(n);
-        own->used = n;
-        own->next = block;
-        block = own;
-        return own->area;
-    }
-    if (!block || block->used + n >= static_cast<size_t>(DAG_POOL_BLOCK)) {
-        poolblock *fresh = static_cast<poolblock *>(malloc(sizeof(poolblock)));
-        if (!fresh)
-            dag_out_of_memory(n);
-        fresh->area = static_cast<char *>(malloc(DAG_POOL_BLOCK));
-        if (!fresh->area)
-            dag_out_of_memory(n);
-        fresh->used = 0;
-        fresh->next = block;
-        block = fresh;
-    }
+    if (n >= static_cast<size_t>(DAG_POOL_BLOCK))
+        return push_block(n, n, n)->area;  // too big for a shared block: one of its own, full
+    if (!block || block->used + n >= static_cast<size_t>(DAG_POOL_BLOCK))
+        push_block(DAG_POOL_BLOCK, 0, n);
     void *p = block->area + block->used;
     block->used += n;
     return p;
