@@ -279,8 +279,13 @@ Wsk_errp Wsk_ws_updatenames::update_name_histories()
         char rel[WSK_PATH_MAX];
         view.get_rel_sdotname(rel);
         Wsk_name_history nh(rel);
+        Wsk_errp one = nh.sfile()->lock_file();
+        if (one) {
+            one->print();
+            continue;
+        }
         std::vector<std::string> lines;
-        Wsk_errp one = nh.get_name_history(lines);
+        one = nh.get_name_history(lines);
         Wsk_name_tree tree;
         if (!one)
             one = tree.build_name_tree(rel, lines, r->name(), false);
@@ -291,6 +296,7 @@ Wsk_errp Wsk_ws_updatenames::update_name_histories()
             if (!err)
                 one = nh.write_from_tree(tree);
         }
+        nh.sfile()->unlock_file();
         if (one)
             one->print();
     }

@@ -12,6 +12,7 @@
 #include "wsk_delta.h"
 #include "wsk_exec.h"
 #include "wsk_path.h"
+#include "wsk_sdata.h"
 #include "wsk_sfile.h"
 #include "wsk_startup.h"
 #include "wsk_workspace.h"
@@ -19,6 +20,7 @@
 namespace {
 
 Wsk_sccsfile_exists_fn sccsfile_exists_fn = nullptr;
+Wsk_ws_file_trans_hooks trans_hooks;
 
 bool sccsfile_exists(Wsk_transaction *t, const char *path)
 {
@@ -58,6 +60,8 @@ char *copy_out(const std::string &s, char *buf)
 }  // namespace
 
 void wsk_ws_file_set_sccsfile_exists(Wsk_sccsfile_exists_fn fn) { sccsfile_exists_fn = fn; }
+
+void wsk_ws_file_set_trans_hooks(const Wsk_ws_file_trans_hooks &hooks) { trans_hooks = hooks; }
 
 void wsk_ws_file_delete_heap() { Wsk_ws_file::delete_heap(); }
 
@@ -262,4 +266,61 @@ void Wsk_ws_file::print() const
     std::printf("\tnh_incomplete = %d\n", int(nh_incomplete));
     if (smidlist_)
         smidlist_->print();
+}
+
+void Wsk_ws_file::print_update_nh_msg(Wsk_transaction *t) const
+{
+    if (t && trans_hooks.update_nh_msg)
+        trans_hooks.update_nh_msg(t, this);
+}
+
+void Wsk_ws_file::print_uniquify_msg(Wsk_transaction *t) const
+{
+    if (t && trans_hooks.uniquify_msg)
+        trans_hooks.uniquify_msg(t, this);
+}
+
+namespace {
+
+// Writes the name history of PATH: from TREE when given, else from the s-file's own history
+// extended by NAME.
+Wsk_errp write_name_history(const char *path, const char *name, Wsk_tree *tree)
+{
+    Wsk_name_history nh(path);
+    Wsk_sfile *sf = nh.sfile();
+    if (Wsk_errp e = sf->lock_file())
+        return e;
+    Wsk_errp err;
+    if (!tree) {
+        err = sf->build_name_tree(name, false);
+        tree = sf->name_tree.get();
+    }
+    if (!err && tree)
+        err = nh.write_from_tree(*tree);
+    sf->unlock_file();
+    return err;
+}
+
+}  // namespace
+
+Wsk_errp Wsk_ws_file::update_name_history(Wsk_transaction *t)
+{
+    if (ws_ && ws_->is_not_real())
+        return nullptr;
+    print_update_nh_msg(t);
+    if (t && trans_hooks.preview && trans_hooks.preview(t))
+        return nullptr;
+    char path[WSK_PATH_MAX];
+    return write_name_history(get_abs_sdotname(path), name(), nullptr);
+}
+
+Wsk_errp Wsk_ws_file::update_name_history(Wsk_transaction *t, Wsk_tree &tree)
+{
+    if (ws_ && ws_->is_not_real())
+        return nullptr;
+    print_update_nh_msg(t);
+    if (t && trans_hooks.preview && trans_hooks.preview(t))
+        return nullptr;
+    char path[WSK_PATH_MAX];
+    return write_name_history(get_abs_sdotname(path), name(), &tree);
 }

@@ -27,6 +27,7 @@
 class Wsk_workspace;
 class Wsk_transaction;
 class Wsk_delta;
+class Wsk_tree;
 
 // A list of pooled SmIDs; the data operations are the SmID's own.
 class Wsk_smidlist : public Wsk_list {
@@ -88,6 +89,14 @@ public:
     // Reads the root deltas of the s-file (by absolute name) into the SmID list when none is
     // cached: a real root gives its SmID, a fake root the SmIDs of the real roots below it.
     Wsk_errp read_smidlist();
+    // Rewrites the name history of the s-file's data delta so that it records the canonical
+    // name (from the s-file's own history, or from TREE), under the s-file's z-file lock.
+    // Nothing for a workspace that stands for a plain directory; a preview only prints.
+    Wsk_errp update_name_history(Wsk_transaction *t);
+    Wsk_errp update_name_history(Wsk_transaction *t, Wsk_tree &tree);
+    // Progress lines through the transaction (see Wsk_ws_file_trans_hooks).
+    void print_update_nh_msg(Wsk_transaction *t) const;
+    void print_uniquify_msg(Wsk_transaction *t) const;
     // Same name, workspace, kind, bits, state and a copy of the SmID list.
     std::unique_ptr<Wsk_ws_file> copy() const;
     // 1 for equal names, equal workspace network names and the same kind object.
@@ -119,5 +128,14 @@ private:
 // its directory cache here; without one (or without a transaction) the disk is asked.
 using Wsk_sccsfile_exists_fn = bool (*)(Wsk_transaction *t, const char *abs_path);
 void wsk_ws_file_set_sccsfile_exists(Wsk_sccsfile_exists_fn fn);
+// How a view reaches the transaction that uses it (installed by the transaction engine):
+// whether it is a preview, and its progress lines ("update parent's/children's name history",
+// "differentiate parent/child") with their counts.
+struct Wsk_ws_file_trans_hooks {
+    bool (*preview)(Wsk_transaction *t) = nullptr;
+    void (*update_nh_msg)(Wsk_transaction *t, const Wsk_ws_file *view) = nullptr;
+    void (*uniquify_msg)(Wsk_transaction *t, const Wsk_ws_file *view) = nullptr;
+};
+void wsk_ws_file_set_trans_hooks(const Wsk_ws_file_trans_hooks &hooks);
 // Destroys the pool of views.
 void wsk_ws_file_delete_heap();

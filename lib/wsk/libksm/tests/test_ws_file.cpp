@@ -4,6 +4,7 @@
 #include "../../libsccs/tests/sccs_fixture.h"
 #include "ksm_fixture.h"
 #include "wsk_sfile.h"
+#include "wsk_sdata.h"
 #include "wsk_ws_file.h"
 
 namespace {
@@ -177,4 +178,54 @@ TEST_F(WsFileTest, SmidListCopyCompareAndPrint)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Wsk_ws_file:\n\tname = f.c\n\tws = " + root_ +
                   "\n\texists = 0\n\tfiletype = unknown\n\tchecked_out = 0\n\tunresolved = 0\n\tnh_incomplete = 0\n");
+}
+
+namespace {
+int nh_messages = 0;
+bool preview_on = false;
+}
+
+TEST_F(WsFileTest, UpdateNameHistoryRecordsTheCanonicalName)
+{
+    mkdirs("w/src/SCCS");
+    fx::cssc_history(p("w/src/SCCS"), "f.c", {"x\n", "y\n"});
+    const std::string sfile = p("w/src/SCCS/s.f.c");
+    auto history = [&] {
+        Wsk_name_history nh(sfile.c_str());
+        std::vector<std::string> lines;
+        EXPECT_FALSE(nh.get_name_history(lines));
+        return lines;
+    };
+    ASSERT_TRUE(history().empty());
+
+    Wsk_ws_file_trans_hooks hooks;
+    hooks.preview = [](Wsk_transaction *) { return preview_on; };
+    hooks.update_nh_msg = [](Wsk_transaction *, const Wsk_ws_file *) { ++nh_messages; };
+    wsk_ws_file_set_trans_hooks(hooks);
+    auto *t = reinterpret_cast<Wsk_transaction *>(this);  // only handed back to the hooks
+
+    Wsk_ws_file v(ws_.get(), "src/f.c");
+    preview_on = true;
+    ASSERT_FALSE(v.update_name_history(t));
+    EXPECT_EQ(nh_messages, 1);
+    EXPECT_TRUE(history().empty());  // a preview only prints
+
+    preview_on = false;
+    ASSERT_FALSE(v.update_name_history(t));
+    EXPECT_EQ(nh_messages, 2);
+    std::vector<std::string> lines = history();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("src/f.c"), std::string::npos) << lines[0];
+    EXPECT_EQ(fx::sccs(p("w"), "val", {"src/SCCS/s.f.c"}).status, 0);
+    EXPECT_EQ(fx::sccs(p("w"), "get", {"-p", "-s", "src/SCCS/s.f.c"}).out, "y\n");
+    EXPECT_NE(access(p("w/src/SCCS/z.f.c").c_str(), F_OK), 0);
+
+    // A plain directory standing in for a workspace is left alone.
+    ws_->set_not_real(true);
+    Wsk_ws_file moved(ws_.get(), "src/g.c");
+    std::string before = fx::read_file(sfile);
+    ASSERT_FALSE(moved.update_name_history(t));
+    EXPECT_EQ(nh_messages, 2);
+    EXPECT_EQ(fx::read_file(sfile), before);
+    wsk_ws_file_set_trans_hooks(Wsk_ws_file_trans_hooks());
 }
