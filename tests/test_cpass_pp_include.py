@@ -190,6 +190,13 @@ def test_line_through_macros(tree):
         '#file\t"z.c"\n 10  "z.c"\n', E("no tokens after expansion", 12, "z.c"), 2)
 
 
+def test_line_warns_once_when_browser_data_are_collected(tree):
+    files = {"f.c": "#line 5\n#line 9\n"}
+    assert tree(files, "-Xa", "-sb", "-P", "f.c") == (
+        "", W("#line seen in source file. OrrelXrefBrowser data is likely to be incorrect."), 0)
+    assert tree(files, "-Xa", "-P", "f.c") == ("", "", 0)
+
+
 def test_line_without_effect_keeps_numbering(tree):
     files = {"f.c": "#line 40000\n#foo\n"}
     assert tree(files, "-Xc", "-P", "f.c") == (

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "buf.h"
+#include "cb_enter.h"
 #include "pp.h"
 #include "stabdebug.h"
 
@@ -22,6 +23,7 @@ struct fl_frame {
 };
 std::vector<fl_frame> frames;
 bool dot_i = false;
+bool cb_started = false;  // browser collection begun
 }
 
 void fl_init()
@@ -32,6 +34,7 @@ void fl_init()
     frames.clear();
     frames.reserve(100);
     dot_i = false;
+    cb_started = false;
     fl_lastline = 0;
     fl_announced = false;
     fl_incl_init();
@@ -62,6 +65,17 @@ void fl_next(const char *name, FILE *stream)
         fl_announced = true;
         fl_lastline = 0;
     }
+    if (cb_flag) {
+        if (!cb_started) {
+            cb_started = true;
+            cb_kelvo_cache_init();
+            cb_kelvo_config_init();
+            cb_enter_start2(0, &cb_lang_ansi_c);
+        }
+        long line = frames.size() > 1 ? frames[frames.size() - 2].saved.lineno : 0;
+        cb_enter_push_file2(frames.back().name.c_str(), static_cast<int>(line), 1, cb_aux_ansi_c[9],
+                            cb_aux_ansi_c[7], cb_aux_ansi_c[1], cb_aux_ansi_c[10], cb_aux_ansi_c[6]);
+    }
     if (frames.size() > 1 && !(pp_flags & pp_only))
         db_start_inc(frames.back().name.c_str());
     if (pp_flags & pp_depend)
@@ -80,6 +94,8 @@ void fl_prev()
     fl_announced = false;
     if (!(pp_flags & (pp_only | pp_xs)))
         db_end_inc();
+    if (cb_flag)
+        cb_enter_pop_file();
 }
 
 void fl_setname(const char *name)

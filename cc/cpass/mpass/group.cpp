@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "buf.h"
+#include "cb_enter.h"
 #include "file.h"
 #include "ifexpr.h"
 #include "cpass_msgs.h"
@@ -25,6 +26,25 @@ std::vector<gr_frame> frames;
 int gr_current = 1;
 
 const char *const kind_names[] = {"#if", "#ifdef", "#ifndef"};
+
+long skip_from = 0;  // browser data: first line of the current run of skipped lines
+
+// Browser data: a run of skipped lines is entered when lines are taken again. AFTER_LINE: the
+// run begins on the line after the directive (#if, #elif).
+struct Track {
+    int before;
+    bool after_line;
+    ~Track()
+    {
+        if (!cb_flag)
+            return;
+        long line = bf_curline();
+        if (before && !gr_current)
+            skip_from = after_line ? line + 1 : line;
+        else if (!before && gr_current)
+            cb_enter_inactive_lines(static_cast<int>(skip_from - 1), static_cast<int>(line + 1));
+    }
+};
 
 // Whether the part around the top entry is taken.
 bool enclosing_taken() { return frames.size() < 2 || frames[frames.size() - 2].taken_now; }
@@ -80,6 +100,7 @@ int gr_truepart() { return gr_current; }
 
 void gr_check()
 {
+    Track track{gr_current, false};
     while (open_here()) {
         const gr_frame &f = frames.back();
         fl_uerr(E_NO_MATCHING_ENDIF, kind_names[f.kind], f.line);
@@ -90,20 +111,25 @@ void gr_check()
 
 tk_token *gr_if(tk_token *operands, int)
 {
+    Track track{gr_current, true};
     gr_frame &f = open(k_if);
     if (!enclosing_taken())
         return operands;
+    long last = operands ? tk_eol(operands)->line : bf_curline();
     if (!operands) {
         fl_werr(E_IF_REQUIRES_CONST_EXP);
         take(f);
     } else if (xp_value(operands) != 0) {
         take(frames.back());
     }
+    if (cb_flag)
+        cb_enter_symbol("#if", static_cast<int>(last), gr_current ? 32 : 33);
     return nullptr;
 }
 
 tk_token *gr_ifdef(tk_token *operands, int)
 {
+    Track track{gr_current, false};
     gr_frame &f = open(k_ifdef);
     if (!enclosing_taken())
         return operands;
@@ -120,6 +146,7 @@ tk_token *gr_ifdef(tk_token *operands, int)
 
 tk_token *gr_ifndef(tk_token *operands, int)
 {
+    Track track{gr_current, false};
     gr_frame &f = open(k_ifndef);
     if (!enclosing_taken())
         return operands;
@@ -137,6 +164,7 @@ tk_token *gr_ifndef(tk_token *operands, int)
 
 tk_token *gr_elif(tk_token *operands, int)
 {
+    Track track{gr_current, true};
     if (!open_here()) {
         fl_uerr(E_ELIF_MISSING_IF);
         return operands;
@@ -162,6 +190,7 @@ tk_token *gr_elif(tk_token *operands, int)
 
 tk_token *gr_else(tk_token *operands, int)
 {
+    Track track{gr_current, false};
     if (!open_here()) {
         fl_uerr(E_ELSE_MISSING_IF);
         return operands;
@@ -183,6 +212,7 @@ tk_token *gr_else(tk_token *operands, int)
 
 tk_token *gr_endif(tk_token *operands, int)
 {
+    Track track{gr_current, false};
     if (!open_here()) {
         fl_uerr(E_IFLESS_ENDIF);
         return trailing(operands, gr_current);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "buf.h"
+#include "cb_enter.h"
 #include "code.h"
 #include "err.h"
 #include "expand.h"
@@ -152,6 +153,7 @@ namespace {
 fl_search search;
 int line_file_lines = 0;   // #file lines written for #line
 bool xs_marker_seen = false;
+bool browser_warned = false;  // warning 113 is given once
 bool target_made = false;
 std::string target;        // -M target, empty after error 99
 
@@ -293,6 +295,7 @@ void fl_incl_init()
     search.reset();
     line_file_lines = 0;
     xs_marker_seen = false;
+    browser_warned = false;
     target_made = false;
     target.clear();
 }
@@ -357,6 +360,10 @@ tk_token *fl_include(tk_token *operands, int)
 
 tk_token *fl_line(tk_token *operands, int)
 {
+    if (cb_flag && !browser_warned) {
+        browser_warned = true;
+        fl_werr(E_SRCBROWSER_POUND_LINE_TOO_BAD);
+    }
     if (!operands) {
         fl_uerr(E_NO_TOKENS_IN_POUND_LINE);
         return nullptr;
