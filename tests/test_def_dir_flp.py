@@ -1,6 +1,9 @@
 """def.dir.flp, the default file-list program: absolute s-file paths below the current directory."""
 import os
+import pathlib
+import shutil
 import subprocess
+import tempfile
 
 import pytest
 
@@ -54,14 +57,21 @@ def test_empty_tree_prints_nothing(tmp_path):
     assert (r.returncode, r.stdout) == (0, "")
 
 
-@pytest.mark.skipif(os.geteuid() == 0, reason="root reads every directory")
-def test_unreadable_directory_reported_and_walk_goes_on(tree):
-    bad = tree / "src" / "deep"
-    bad.chmod(0)
+def test_unreadable_directory_reported_and_walk_goes_on():
+    # Root reads every directory: then the program runs as nobody, on a tree nobody may enter.
+    top = pathlib.Path(tempfile.mkdtemp(prefix="flp."))
     try:
-        r = flp(tree)
+        top.chmod(0o755)
+        for rel in ["SCCS/s.top.c", "bad/SCCS/s.hidden.c"]:
+            touch(top / rel)
+        for d in [top, top / "SCCS", top / "bad", top / "bad/SCCS"]:
+            d.chmod(0o755)
+        (top / "bad").chmod(0)
+        kw = {"user": 65534, "group": 65534} if os.geteuid() == 0 else {}
+        r = subprocess.run([str(FLP)], cwd=str(top), capture_output=True, text=True, timeout=30, **kw)
+        assert r.returncode == 1
+        assert r.stderr == f'def.dir.flp: cannot read directory "{top}/bad": Permission denied\n'
+        assert r.stdout == f"{top}/SCCS/s.top.c\n"
     finally:
-        bad.chmod(0o755)
-    assert r.returncode == 1
-    assert "cannot read directory" in r.stderr
-    assert str(tree / "src/SCCS/s.main.c") in r.stdout.splitlines()
+        (top / "bad").chmod(0o755)
+        shutil.rmtree(top)

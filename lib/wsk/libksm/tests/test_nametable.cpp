@@ -1,6 +1,7 @@
 // The name table: records, file format, edit log folding, damage and rebuild by scanning,
 // duplicate root SmIDs, modes of the files it makes.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <regex>
 
@@ -294,14 +295,29 @@ TEST_F(NametableTest, WorkspaceWithoutSccsDirectoryName)
 
 TEST_F(NametableTest, NotWritableMetadataDirectoryIsNeverWritten)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes everywhere";
     chmod(p("w/" WSK_METADATA_DIR).c_str(), 0555);
-    auto t = table();
-    EXPECT_FALSE(t->writable());
-    ASSERT_FALSE(t->read_table(nullptr, nullptr));
-    EXPECT_EQ(names(*t), (std::vector<std::string>{"README", "src/main.c"}));
-    EXPECT_NE(access(nt_path().c_str(), F_OK), 0);
+    chmod(dir_.c_str(), 0755);
+    // Root writes everywhere: the checks run in a child that has given up root.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        auto t = table();
+        if (t->writable())
+            _exit(11);
+        if (t->read_table(nullptr, nullptr))
+            _exit(12);
+        if (names(*t) != std::vector<std::string>{"README", "src/main.c"})
+            _exit(13);
+        if (access(nt_path().c_str(), F_OK) == 0 || access((nt_path() + ".lock").c_str(), F_OK) == 0)
+            _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     chmod(p("w/" WSK_METADATA_DIR).c_str(), 0755);
 }
 
