@@ -377,3 +377,22 @@ def test_data_delta_stays_serial_2_beside_a_delta_of_its_second(tmp_path, commen
     ia = save(a)[0]
     assert meld(a, b, cwd=tmp_path).returncode == 3
     check_merge(b, ia, mb)
+
+
+def test_default_branch_follows_moved_destination_delta(tmp_path):
+    """The destination's default line is its branch 1.2.1; the source's older delta of the same
+    SID keeps 1.2.1.1, so the destination's moves, and its d flag with it."""
+    a, b = fork(tmp_path, BASE)
+    add_delta(a.parent, lines("a", "b2", "A-branch"), "a branch", sid="1.2")
+    add_delta(b.parent, lines("a", "b2", "B-branch"), "b branch", sid="1.2")
+    sccs("admin", "-fd1.2.1", "s.f.c", cwd=b.parent)
+    for p in (a, b):
+        set_dates(p, {"1.1": "26/01/01 10:00:00", "1.2": "26/01/01 10:00:10", "1.3": "26/01/01 10:00:20"})
+    set_dates(a, {"1.2.1.1": "26/01/01 10:00:30"})
+    set_dates(b, {"1.2.1.1": "26/01/01 10:00:40"})
+    ia, ib = save(a, b)
+    assert meld(a, b, cwd=tmp_path).returncode == 1
+    moved = check_merge(b, ia, ib)
+    assert moved[ib]["1.2.1.1"] == "1.2.2.1"
+    assert "\x01f d 1.2.2" in header(b)
+    assert sccs("get", "-p", "-s", "s.f.c", cwd=b.parent).stdout == lines("a", "b2", "B-branch")

@@ -448,6 +448,12 @@ Wsk_errp write_merged_rest(Wsk_sfile &from, Wsk_sfile &to, FILE *out, const char
             tenc = encoding_of(tr);
         if ((conflict_mode || drop_flags) && (is_flag(tr, 'b') || is_flag(tr, 'd')))
             continue;
+        // A default branch follows the destination's line where its deltas moved.
+        if (is_flag(tr, 'd') && std::count(tr.text(), tr.text() + tr.len, '.') >= 2 &&
+            std::count(to.default_sid.begin(), to.default_sid.end(), '.') >= 2) {
+            err = fprintf_N_check(out, name, "%cf d %s\n", ctl, to.default_sid.c_str());
+            continue;
+        }
         err = tr.copy_to(out, name);
     }
     if (err)
