@@ -227,6 +227,41 @@ def test_expansion(pp, mode, source, out, err, status):
     assert pp(source, mode=mode) == (out, err, status)
 
 
+# The last token of an expansion and the text after it (or the text before an empty expansion
+# and the text after it) get one blank between them only where they would read as one token.
+ADJACENT = [
+    ("plus_after_call", "#define F(a) a+\nF(1)+x\n", [], " 1 + +x\n"),
+    ("minus_after_object", "#define G -\nG-1\n", [], " - -1\n"),
+    ("plus_from_argument", "#define H(x) x\nH(+)+\n", [], " + +\n"),
+    ("minus_assign", "#define M -\nM=1\n", [], " - =1\n"),
+    ("shifts", "#define L <\nL<x L<=y\n", [], " < <x  < <=y\n"),
+    ("dot_digit", "#define D(x) x\nD(.)5\n", [], " . 5\n"),
+    ("and_and", "#define A(x) x &\nA(1)&y\n", [], " 1 & &y\n"),
+    ("arrow", "#define G -\nG>p\n", [], " - >p\n"),
+    ("slash_star", "#define S /\nS*c\n", [], " / *c\n"),
+    ("slash_slash", "#define S /\nS/d\n", [], " / /d\n"),
+    ("slash_comment_kept", "#define D /\nD/**/x\n", ["-C"], " / /**/x\n"),
+    ("digraph", "#define L <\nL:x\n", [], " < :x\n"),
+    ("digraph_sharps", "#define S(x) x\nS(%:)%:\n", [], " %: %:\n"),
+    ("sharps", "#define S(x) x\nS(#)#\n", [], " # #\n"),
+    ("ellipsis", "#define D(x) x\nD(.)..\n", [], " . ..\n"),
+    ("assignments", "#define P(x) x\nP(|)|=a P(&)&b P(>)>=c P(*)=d\n", [],
+     " | |=a  & &b  > >=c  * =d\n"),
+    ("empty_between_minus", "#define E\n-E-\n", [], "- -\n"),
+    ("empty_between_dot_digit", "#define E()\n.E()1\n", [], ". 1\n"),
+    ("empty_after_expansion", "#define H(x) x\n#define E()\nH(+)E()+\n", [], " + +\n"),
+    ("no_join_no_blank", "#define G -\nG+1;G!x G(y)\n", [], " -+1; -!x  - ( y )\n"),
+    ("dots_no_blank", "#define P(x) x\nP(.).\n", [], " ..\n"),
+    ("pasted_then_plus", "#define cat(a,b) a ## b\ncat(+,+)+\n", [], " +++\n"),
+    ("names_and_numbers", "#define F(a) a\nF(x)y F(2)3\n", [], " x y  2 3\n"),
+]
+
+
+@pytest.mark.parametrize("source,opts,out", [c[1:] for c in ADJACENT], ids=[c[0] for c in ADJACENT])
+def test_adjacent_tokens_stay_apart(pp, source, opts, out):
+    assert pp(source, *opts) == (out, "", 0)
+
+
 TRANSITION = [
     ("string_xt", "-Xt", '#define S(a) "a"\n', w(1, "macro replacement within a string literal")),
     ("char_xt", "-Xt", "#define C(a) 'a'\n", w(1, "macro replacement within a character constant")),
@@ -366,6 +401,15 @@ stdc
 X Y(3)
 #define E
 [E] [E E]
+""",
+    "adjacent": """#define F(a) a+
+#define G -
+#define H(x) x
+#define E
+#define N()
+#define S /
+F(1)+x G-1 H(+)+ G=1 G>p G-=2 H(<)<x H(<)<=y H(.)5 H(&)&z S*c
+S/d H(<):w H(%:)%: H(#)# H(.).. H(|)|=v -E- .N()1 H(+)N()+ H(.). G+1;G!x
 """,
 }
 

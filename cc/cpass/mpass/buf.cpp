@@ -475,6 +475,8 @@ void write_direct(std::size_t from, std::size_t to)
     if (from < to) {
         const Lex &l = lexes[to - 1];
         pp_write(b + start, l.off + l.len - start);
+        if (l.kind != tk_ws)
+            pp_guard(l.stored ? l.stored : b + l.off, l.stored ? std::strlen(l.stored) : l.len);
     }
 }
 }

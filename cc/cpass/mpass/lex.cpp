@@ -16,6 +16,21 @@ constexpr std::size_t out_size = 1023;
 std::string out;
 bool ran = false;
 tk_token *last = nullptr;
+std::string guard;  // see pp_guard
+
+// True when LEFT followed by the LENGTH bytes at TEXT reads as a longer first token than LEFT.
+bool joins(const std::string &left, const char *text, std::size_t length)
+{
+    if (left.empty() || !length || text[0] == '\n' || text[0] == '\r' ||
+        (tk_chtypes[static_cast<unsigned char>(text[0])] & ch_white))
+        return false;
+    if (left.back() == '/' && (text[0] == '*' || text[0] == '/'))
+        return true;
+    std::string s = left;
+    s.append(text, length < 4 ? length : 4);
+    unsigned short kind = 0;
+    return tk_scan(s.data(), s.data() + s.size(), kind, false) > left.size();
+}
 
 bool trailing_blank(const tk_token *t)
 {
@@ -52,6 +67,8 @@ void write_list(const tk_token *list)
         sep = true;
         if (!t->next && trailing_blank(t))
             pp_write(" ", 1);
+        else if (!t->next || t->next->kind == tk_ws)
+            pp_guard(t->text, static_cast<std::size_t>(t->length));
     }
 }
 }
@@ -64,6 +81,7 @@ void lx_init()
     out.reserve(out_size);
     ran = false;
     last = nullptr;
+    guard.clear();
 }
 
 void pp_flush()
@@ -74,8 +92,16 @@ void pp_flush()
     }
 }
 
+void pp_guard(const char *text, std::size_t length) { guard.assign(text, length); }
+
 void pp_write(const char *text, std::size_t length)
 {
+    if (!guard.empty() && length) {
+        std::string left;
+        left.swap(guard);
+        if (joins(left, text, length))
+            pp_write(" ", 1);
+    }
     if (out.size() + length > out_size)
         pp_flush();
     if (length >= out_size) {

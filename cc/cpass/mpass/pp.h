@@ -70,6 +70,9 @@ void pp_write(const char *text, std::size_t length);
 void pp_puts(const char *text);
 void pp_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void pp_flush();
+// TEXT is the last token written and nothing follows it yet: the next output that would join
+// with it into one token when read again gets one blank in front.
+void pp_guard(const char *text, std::size_t length);
 // Resets the lexer interface (pp_init).
 void lx_init();
 bool lx_ran();  // lx_input has started
