@@ -59,6 +59,7 @@ def taken(pp, expr, opts):
     ("0x1F == 31 && 0X10 == 16", [], "yes", ""),
     ("08 == 8", ["-Xt", "-transition"], "yes", W("bad octal digit: '8'")),
     ("08 == 8", ["-Xt"], "yes", ""),
+    ("08 == 8", ["-Xa"], "yes", ""),
     ("089 == 73", ["-Xt"], "yes", ""),
     ("'\\377' < 0", [], "yes", ""),
     ("'\\377' < 0", ["-Xa", "-xuc"], "no", ""),
@@ -111,6 +112,8 @@ def test_if_value(pp, expr, opts, part, err):
     ("1 = 1", "token not allowed in directive: ="),
     ("1 , 0", "token not allowed in directive: ,"),
     ("a[0]", "token not allowed in directive: ["),
+    ("123abc", "token not allowed in directive: 123abc"),
+    ("1.2.3", "token not allowed in directive: 1.2.3"),
 ])
 def test_if_errors_take_the_part(pp, expr, err):
     assert taken(pp, expr, []) == ("yes\n", E(err), 2)

@@ -82,12 +82,21 @@ struct Node {
     int a = -1, b = -1, c = -1;
 };
 
-bool digit_start(const tk_token *t) { return t->length > 0 && std::isdigit(static_cast<unsigned char>(t->text[0])); }
+// An invalid number made of digits only (08 outside -Xt) is read as a number.
+bool all_digits(const tk_token *t)
+{
+    if (t->length <= 0)
+        return false;
+    for (int i = 0; i < t->length; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(t->text[i])))
+            return false;
+    return true;
+}
 
 bool is_operand(const tk_token *t)
 {
     return t->kind == tk_int || t->kind == tk_float || t->kind == tk_char || t->kind == tk_id ||
-           (t->kind == tk_invalid && digit_start(t));
+           (t->kind == tk_invalid && all_digits(t));
 }
 
 struct SyntaxError {};
