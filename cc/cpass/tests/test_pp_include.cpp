@@ -205,6 +205,7 @@ struct Line {
     long line;
     std::string file;
 };
+long inuse_after = 0;  // tokens not back in the pool after the last run
 
 // Runs SOURCE (in a directory of its own, with the files FILES) in compile mode.
 std::vector<Line> compile(const std::string &source, std::vector<const char *> opts,
@@ -240,6 +241,7 @@ std::vector<Line> compile(const std::string &source, std::vector<const char *> o
             text.append(t->text, static_cast<std::size_t>(t->length));
         lines.push_back({text, list->line, fl_curname()});
     }
+    inuse_after = tk_inuse();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(chdir(old), 0);
     for (const auto &f : files)
@@ -284,4 +286,27 @@ TEST(CompileMode, MarkersOfPreprocessedInputUnderXs)
     EXPECT_EQ(lines[2].line, 3);
     EXPECT_EQ(db_calls(), (Paths{"db_s_file t.c", "change_curfile t.c", "db_lineno 1",
                                  "db_start_inc t.h", "db_end_inc"}));
+}
+
+TEST(CompileMode, DirectivesReturnTheirTokens)
+{
+    const char *sources[] = {
+        "#if 1 + 2 * (3 - 1) > 0 && defined X || #cpu(i386)\n#elif 1\n#else junk\n#endif junk\n",
+        "#if (1\n#endif\n#if 1 2\n#endif\n#if \"s\"\n#endif\n#if #\n#endif\n#if #x(a\n#endif\n",
+        "#if 0\n#if 1\n#elif 2\n#endif\n#foo\n#else\n#endif\n#ifdef X y\n#endif\n#ifndef 3\n#endif\n",
+        "#else\n#elif\n#endif\n#if 1\n#else\n#else\n#elif 1\n#endif\n#if 1\n",
+        "#assert a(b c) d\n#assert a(\n#assert\n#unassert a(b c) d\n#unassert a\n#unassert a(\n",
+        "#include \"inc.h\" x\n#include <nothere.h>\n#include\n#include 5\n#include \"\"\n",
+        "#define H <inc.h\n#include H\n#define E <>\n#include E\n#define N\n#include N\n#line N\n",
+        "#line 10 \"a.c\" x\n#line 0\n#line x\n# 5 y z\n#line\n#line 99999\n",
+    };
+    // A directive that keeps tokens keeps more of them each time it is repeated.
+    for (const char *src : sources) {
+        for (const char *mode : {"-Xa", "-Xc"}) {
+            compile(src, {mode}, {{"inc.h", "#if 1\ni\n"}});
+            long once = inuse_after;
+            compile(std::string(src) + src, {mode}, {{"inc.h", "#if 1\ni\n"}});
+            EXPECT_EQ(inuse_after, once) << mode << " " << src;
+        }
+    }
 }
