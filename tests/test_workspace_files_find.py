@@ -72,6 +72,7 @@ def dirs(ws, top):
         assert ws("create", name).returncode == 0, name
     (top / "d1/a/nested/Keystow_wsdata").mkdir(parents=True)  # refused by create, made by hand
     (top / "d1/plain").mkdir()
+    os.symlink("..", top / "d1/deep/loop")  # -r must not come round again
     return top
 
 

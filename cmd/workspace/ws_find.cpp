@@ -156,8 +156,9 @@ public:
     bool empty() const { return dirs_.empty(); }
     void build_wslist(bool recursive, std::vector<std::string> &out) const
     {
+        Seen seen;
         for (const std::string &d : dirs_)
-            subtree_workspaces(d, recursive, true, out);
+            subtree_workspaces(d, recursive, true, out, seen);
     }
     static void print_wslist(const std::vector<std::string> &list)
     {
@@ -183,12 +184,18 @@ private:
         struct stat st;
         return ::stat((dir + "/" WSK_METADATA_DIR).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
-    static void subtree_workspaces(const std::string &dir, bool recursive, bool check_self, std::vector<std::string> &out)
+    // Directories searched, so that a symbolic link back up the tree ends the search there.
+    using Seen = std::set<std::pair<dev_t, ino_t>>;
+    static void subtree_workspaces(const std::string &dir, bool recursive, bool check_self, std::vector<std::string> &out,
+                                   Seen &seen)
     {
         if (check_self && is_ws(dir)) {
             out.push_back(dir);
             return;
         }
+        struct stat self;
+        if (::stat(dir.c_str(), &self) != 0 || !seen.emplace(self.st_dev, self.st_ino).second)
+            return;
         DIR *d = ::opendir(dir.c_str());
         if (!d)
             return;
@@ -206,7 +213,7 @@ private:
             if (is_ws(path))
                 out.push_back(path);
             else if (recursive)
-                subtree_workspaces(path, recursive, false, out);
+                subtree_workspaces(path, recursive, false, out, seen);
         }
     }
     std::vector<std::string> dirs_;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "cmdname.h"
 #include "libksm_cat.h"
@@ -254,6 +255,34 @@ Wsk_errp Wsk_md_nt_editlog::parse(const char *line, void **entry, Wsk_strlist *)
         return wsk_make_err(2056, 0, libksm_text(124), path(), line);
     *entry = rec.release();
     return nullptr;
+}
+
+Wsk_errp Wsk_md_nt_editlog::get_contents(Wsk_list *list)
+{
+    if (Wsk_errp e = Wsk_metadata::open("r")) {
+        close();
+        return e;
+    }
+    if (!stream_)
+        return nullptr;
+    Wsk_errp err;
+    std::string line;
+    char buf[1024];
+    while (!err && std::fgets(buf, sizeof buf, stream_)) {
+        line += buf;
+        if (line.back() != '\n' && !std::feof(stream_))
+            continue;
+        if (line.back() == '\n')
+            line.pop_back();
+        if (!line.empty()) {
+            void *entry = nullptr;
+            if (!(err = parse(line.c_str(), &entry, nullptr)) && entry)
+                list->add_new_data(entry);
+        }
+        line.clear();
+    }
+    Wsk_errp closed = close();
+    return err ? std::move(err) : std::move(closed);
 }
 
 Wsk_errp Wsk_md_nt_editlog::open(const char *mode)
@@ -713,6 +742,7 @@ struct Scan {
     Wsk_smid_int_hash *dups = nullptr;
     std::vector<std::unique_ptr<Wsk_smid>> *keys = nullptr;
     int found = 0;
+    std::set<std::pair<dev_t, ino_t>> dirs;  // directories walked, against symbolic-link loops
     Wsk_smid_int_hash seen;
     std::vector<std::unique_ptr<Wsk_smid>> seen_keys;
 };
@@ -791,6 +821,9 @@ std::vector<std::string> entries(DIR *d)
 
 Wsk_errp read_sccs_dir(Scan &s, const std::string &dir)
 {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0 && !s.dirs.emplace(st.st_dev, st.st_ino).second)
+        return nullptr;
     DIR *d = ::opendir(dir.c_str());
     if (!d)
         return wsk_make_err(1035, errno, libksm_text(132), dir.c_str());
@@ -802,6 +835,9 @@ Wsk_errp read_sccs_dir(Scan &s, const std::string &dir)
 
 Wsk_errp walk(Scan &s, const std::string &dir)
 {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0 && !s.dirs.emplace(st.st_dev, st.st_ino).second)
+        return nullptr;
     DIR *d = ::opendir(dir.c_str());
     if (!d)
         return wsk_make_err(1035, errno, libksm_text(130), dir.c_str());

@@ -103,6 +103,8 @@ public:
     // A new Wsk_nt from "<name> <smid> <edit>" (an edit other than 0, 1, 2 is stored as 0);
     // error 2056.
     Wsk_errp parse(const char *line, void **entry, Wsk_strlist *comments) override;
+    // Every line after the version line is a record: a name may hold "#" or end in "\\".
+    Wsk_errp get_contents(Wsk_list *list) override;
     // "w...": creates the file with 0666 less the saved mask (a log left by an earlier command
     // is kept and appended to), then writes through the stream. "a...": error 1025.
     Wsk_errp open(const char *mode);

@@ -333,3 +333,30 @@ TEST_F(NametableTest, BadEditLogLineIsAnError)
               std::string::npos)
         << e->message();
 }
+
+TEST_F(NametableTest, EditLogNamesMayHoldHashSigns)
+{
+    write_file(nt_path(), expected_table());
+    {
+        auto t = table();
+        ASSERT_FALSE(t->read_table(nullptr, nullptr));
+        ws_->set_writelocked(true);
+        Wsk_nt x = rec("a#b.c", 0x5);
+        ASSERT_FALSE(t->add_record(&x));
+    }
+    ws_->set_writelocked(false);
+    auto t = table();
+    ASSERT_FALSE(t->read_table(nullptr, nullptr));
+    EXPECT_EQ(names(*t), (std::vector<std::string>{"README", "src/main.c", "a#b.c"}));
+}
+
+TEST_F(NametableTest, ScanSurvivesSymbolicLinkLoops)
+{
+    ASSERT_EQ(symlink("..", p("w/src/up").c_str()), 0);
+    ASSERT_EQ(symlink(".", p("w/self").c_str()), 0);
+    auto t = table();
+    int found = 0;
+    ASSERT_FALSE(t->rebuild_table(nullptr, nullptr, &found));
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(names(*t), (std::vector<std::string>{"README", "src/main.c"}));
+}
