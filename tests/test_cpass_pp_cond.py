@@ -195,3 +195,26 @@ def test_skipped_lines_keep_markers_right(pp):
 def test_messages_inside_an_unevaluated_group_are_silent(pp):
     source = "#if 0\n#if 1 / 0\n#endif\n#if\n#endif\n#ifdef\n#endif\n#endif\nz\n"
     assert pp(source, "-Xa", "-P") == ("z\n", "", 0)
+
+
+@pytest.mark.parametrize("opts, out, err", [
+    (["-csi"], "one\ntwo\n", W("more than one character honored in character constant: 'aM-CM-)'", 4)),
+    ([], "one\ntwo\n", W("more than one character honored in character constant: 'M-CM-)'")
+     + W("more than one character honored in character constant: 'aM-CM-)'", 4)),
+])
+def test_multibyte_character_constants(env, workdir, opts, out, err):
+    (workdir / "f.c").write_bytes("#if '\u00e9' == 0xC3A9\none\n#endif\n"
+                                  "#if 'a\u00e9' == 0x61C3A9\ntwo\n#endif\n".encode())
+    e = dict(env_without_lang(env), LC_ALL="C.UTF-8")
+    r = subprocess.run([str(CPASS), "-Xa", "-P", *opts, "f.c"], cwd=str(workdir), env=e,
+                       capture_output=True, text=True, timeout=60)
+    assert (r.stdout, r.stderr, r.returncode) == (out, err, 0)
+
+
+def test_wide_character_constants(env, workdir):
+    (workdir / "f.c").write_bytes("#if L'\u00e9' == 233 && L'a' == 97 && L'\\377' == 255\nyes\n#endif\n"
+                                  "#if L''\n#endif\n".encode())
+    e = dict(env_without_lang(env), LC_ALL="C.UTF-8")
+    r = subprocess.run([str(CPASS), "-Xa", "-P", "f.c"], cwd=str(workdir), env=e,
+                       capture_output=True, text=True, timeout=60)
+    assert (r.stdout, r.stderr, r.returncode) == ("yes\n", E("empty character constant", 4), 2)

@@ -478,6 +478,7 @@ xp_word xp_charconst(const tk_token *t)
         tk_mb_begin();
     std::uint32_t v = 0, first = 0;
     int count = 0;
+    bool multibyte = false;  // a character of several bytes (-csi)
     while (p < end) {
         std::uint32_t c;
         if (*p == '\\') {
@@ -497,6 +498,7 @@ xp_word xp_charconst(const tk_token *t)
         } else if (mb) {
             std::size_t n = tk_mblen(p, end);
             c = static_cast<unsigned char>(*p);
+            multibyte = multibyte || n > 1;
             for (std::size_t i = 0; i < n; ++i)
                 v = (v << 8) | static_cast<unsigned char>(p[i]);
             p += n;
@@ -512,6 +514,10 @@ xp_word xp_charconst(const tk_token *t)
     xp_word w;
     if (count == 0) {
         fl_uerr(E_EMPTY_CHAR_CONSTANT);
+        return w;
+    }
+    if (count == 1 && multibyte) {
+        w.v = v;
         return w;
     }
     if (count == 1) {
