@@ -143,6 +143,32 @@ def test_failed_copy_leaves_source_and_no_workspace(ws, shm):
         shutil.rmtree(base, ignore_errors=True)
 
 
+# Stands in for tar: does the real work, then the unpacking side interrupts the workspace
+# program, as an interrupt from the terminal would in the middle of a long copy.
+INTERRUPTING_TAR = """#!/bin/sh
+/usr/bin/tar "$@"; s=$?
+[ "$1" = xpf ] && kill -INT $PPID
+exit $s
+"""
+
+
+def test_interrupted_copy_leaves_source_and_no_workspace(ws, family, shm, tmp_path):
+    top = family
+    stub = tmp_path / "stubbin"
+    stub.mkdir()
+    (stub / "tar").write_text(INTERRUPTING_TAR)
+    (stub / "tar").chmod(0o755)
+    before = tree_state(top)
+    new = os.path.join(shm, "w")
+    r = ws("move", "w", new, env_extra={"PATH": f"{stub}:/usr/bin:/bin"})
+    assert r.returncode == 1, r.stderr
+    assert f"Could not tar the workspace {top}/w  (Error 2035)" in r.stderr
+    assert not os.path.exists(os.path.join(new, MD))
+    after = tree_state(top)
+    assert after.pop(f"w/{MD}/locks") == ("file", b"VERSION 1\n")
+    assert after == before
+
+
 @pytest.mark.parametrize("args,code,text", [
     (["move", "lnk", "x"], 2089,
      'Cannot move workspace to "x"\nbecause "lnk" is a symlink, not a workspace.\nUse a workspace name that is not a symlink.'),

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,57 @@ Wsk_errp make_dirs(const std::string &path, mode_t mode)
 }
 
 mode_t user_dir_mode() { return static_cast<mode_t>(0777 & ~umask_get()); }
+
+// A hangup, interrupt, quit or terminate while a move copies and relinks is noted and ends
+// the copying processes; the move then undoes its copy (or, once the copy is whole,
+// finishes) instead of dying half-way with a second workspace at the destination.
+volatile sig_atomic_t move_signal = 0;
+volatile sig_atomic_t copy_pids[2] = {0, 0};
+
+extern "C" void note_move_signal(int sig)
+{
+    move_signal = sig;
+    for (int i = 0; i < 2; ++i)
+        if (copy_pids[i] > 0)
+            ::kill(static_cast<pid_t>(copy_pids[i]), SIGTERM);
+}
+
+class Move_signal_scope {
+public:
+    Move_signal_scope()
+    {
+        move_signal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = note_move_signal;
+        sigemptyset(&sa.sa_mask);
+        for (int i = 0; i < count; ++i) {
+            ::sigaction(sigs[i], nullptr, &old_[i]);
+            if (old_[i].sa_handler != SIG_IGN)
+                ::sigaction(sigs[i], &sa, nullptr);
+        }
+    }
+    ~Move_signal_scope()
+    {
+        for (int i = 0; i < count; ++i)
+            ::sigaction(sigs[i], &old_[i], nullptr);
+    }
+    Move_signal_scope(const Move_signal_scope &) = delete;
+    Move_signal_scope &operator=(const Move_signal_scope &) = delete;
+    bool caught() const { return move_signal != 0; }
+
+private:
+    static constexpr int count = 4;
+    static constexpr int sigs[count] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+    struct sigaction old_[count];
+};
+
+// Registers a copying process with the handler; one started after a noted signal ends at once.
+void watch_copy_pid(int slot, pid_t pid)
+{
+    copy_pids[slot] = pid;
+    if (move_signal && pid > 0)
+        ::kill(pid, SIGTERM);
+}
 
 // Removes NAME in DIRFD and below; PATH names it in messages. Keeps the first failure.
 void remove_at(int dirfd, const char *name, const std::string &path, Wsk_errp &first)
@@ -122,18 +174,23 @@ Wsk_errp wsk_copy_tree(const char *from, const char *to)
     in.cwd = to;
     pid_t out_pid = -1, in_pid = -1;
     Wsk_errp err = ksm_spawn(out, &out_pid);
+    watch_copy_pid(0, out_pid);
     ::close(p[1]);
     Wsk_errp in_err;
-    if (!err)
+    if (!err) {
         in_err = ksm_spawn(in, &in_pid);
+        watch_copy_pid(1, in_pid);
+    }
     ::close(p[0]);
     if (out_pid > 0) {
         Wsk_errp e = ksm_wait(out_pid, "tar", out_argv);
+        copy_pids[0] = 0;
         if (!err)
             err = std::move(e);
     }
     if (in_pid > 0) {
         Wsk_errp e = ksm_wait(in_pid, "tar", in_argv);
+        copy_pids[1] = 0;
         if (!in_err)
             in_err = std::move(e);
     }
@@ -326,6 +383,7 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
     Wsk_list_ptr<Wsk_wslist> children;
     if (Wsk_errp e = get_children(children))
         return e;
+    Move_signal_scope signals;
     std::unique_ptr<Wsk_cmdlock> lock;
     if (Wsk_errp e = obtain_lock(WSK_WRITE_LOCK, lock))
         return e;
@@ -344,8 +402,10 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
             Wsk_errp dropped = release_lock(lock.get());
             return wsk_make_err(1013, e, libksm_text(148), to.c_str());
         }
-        if (Wsk_errp ce = wsk_copy_tree(from.c_str(), to.c_str())) {
-            ce->print();
+        Wsk_errp ce = wsk_copy_tree(from.c_str(), to.c_str());
+        if (ce || signals.caught()) {
+            if (ce)
+                ce->print();
             Wsk_errp dropped = release_lock(lock.get());
             Wsk_errp dropped2 = wsk_remove_tree((to + "/" + WSK_METADATA_DIR).c_str());
             return wsk_make_err(2035, 0, libksm_text(396), nz(wsname()));
