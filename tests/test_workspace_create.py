@@ -1,6 +1,8 @@
 """workspace create, name, help and the subcommand table."""
 import getpass
 import os
+import resource
+import signal
 import socket
 
 import pytest
@@ -73,6 +75,35 @@ def test_create_refused(ws, top, args, code, text):
     assert f"workspace: {text.format(top=top)}  (Error {code})" in r.stderr
     assert not (top / "w1" / "inner").exists()
     assert sorted(os.listdir(md(top / "w1"))) == before
+
+
+def test_create_refuses_a_root_whose_metadata_names_do_not_fit(ws, top):
+    """A root of 1,015 characters: its metadata directory's name would pass 1,023."""
+    name, left = str(top), 1015 - len(str(top))
+    while left > 0:
+        part = "d" * min(200, left - 1)
+        name += "/" + part
+        left -= len(part) + 1
+    assert len(name) == 1015
+    r = ws("create", name)
+    assert r.returncode == 1
+    assert "(Error 2078) - File name too long" in r.stderr
+    assert os.listdir(top) == []
+
+
+def test_failed_create_leaves_no_workspace(ws, top):
+    """Writing the default files fails (file size limit 0): nothing of the new workspace stays."""
+    (top / "old").mkdir()
+
+    def no_room():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+    r = ws("create", "new/w", "old", preexec_fn=no_room)
+    assert r.returncode == 1
+    assert r.stderr.count("File too large") == 2, r.stderr
+    assert sorted(os.listdir(top)) == ["old"]
+    assert os.listdir(top / "old") == []
 
 
 def test_create_goes_on_after_a_bad_name(ws, top):

@@ -148,7 +148,10 @@ Wsk_errp Wsk_workspace::get_full_metadata_dir(char *buf) const
         buf[0] = '\0';
         return wsk_make_err(2078, 0, libksm_text(172), wsname() ? wsname() : "");
     }
-    std::snprintf(buf, WSK_PATH_MAX, "%s/%s", abs, WSK_METADATA_DIR);
+    if (std::snprintf(buf, WSK_PATH_MAX, "%s/%s", abs, WSK_METADATA_DIR) >= WSK_PATH_MAX) {
+        buf[0] = '\0';
+        return wsk_make_err(2078, ENAMETOOLONG, libksm_text(172), wsname() ? wsname() : "");
+    }
     return nullptr;
 }
 

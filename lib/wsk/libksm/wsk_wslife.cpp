@@ -26,17 +26,19 @@
 namespace {
 const char *nz(const char *s) { return s ? s : ""; }
 
-// mkdir -p with MODE for every directory it makes.
-Wsk_errp make_dirs(const std::string &path, mode_t mode)
+// mkdir -p with MODE for every directory it makes; MADE receives them, outermost first.
+Wsk_errp make_dirs(const std::string &path, mode_t mode, std::vector<std::string> &made)
 {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode) ? nullptr : wsk_make_err(1013, ENOTDIR, libksm_text(148), path.c_str());
     std::size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
-        if (Wsk_errp e = make_dirs(path.substr(0, slash), mode))
+        if (Wsk_errp e = make_dirs(path.substr(0, slash), mode, made))
             return e;
-    if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
+    if (::mkdir(path.c_str(), mode) == 0)
+        made.push_back(path);
+    else if (errno != EEXIST)
         return wsk_make_err(1013, errno, libksm_text(148), path.c_str());
     return nullptr;
 }
@@ -273,18 +275,29 @@ Wsk_errp Wsk_workspace::create_ws()
     wsk_find_containing_ws(outer, abs);
     if (*outer)
         return wsk_make_err(2063, 0, libksm_text(139), nz(wsname()), outer);
+    char md_dir[WSK_PATH_MAX];
+    if (Wsk_errp e = get_full_metadata_dir(md_dir))
+        return e;
     // Every directory made here, the metadata directory included, gets the user's mask.
-    if (Wsk_errp e = make_dirs(std::string(abs) + "/" + WSK_METADATA_DIR, user_dir_mode()))
-        return e;
+    std::vector<std::string> made;
+    Wsk_errp err = make_dirs(md_dir, user_dir_mode(), made);
     std::unique_ptr<Wsk_md_access> acl;
-    if (Wsk_errp e = get_md_access(acl))
-        return e;
-    if (Wsk_errp e = acl->create_default_file())
-        return e;
+    if (!err)
+        err = get_md_access(acl);
+    if (!err)
+        err = acl->create_default_file();
     std::unique_ptr<Wsk_md_notify> notify;
-    if (Wsk_errp e = get_md_notify(notify))
-        return e;
-    return notify->create_default_file();
+    if (!err)
+        err = get_md_notify(notify);
+    if (!err)
+        err = notify->create_default_file();
+    if (err) {
+        // No half-made workspace (one without its access control) stays behind.
+        Wsk_errp dropped = wsk_remove_tree(md_dir);
+        for (auto d = made.rbegin(); d != made.rend(); ++d)
+            ::rmdir(d->c_str());
+    }
+    return err;
 }
 
 // --- delete ---
