@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <libintl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "ksm_services.h"
+#include "wsk_program.h"
 #include "libksm_cat.h"
 #include "libutil_cat.h"
 #include "wsk_cmdvect.h"
@@ -66,19 +66,8 @@ Wsk_errp help(Wsk_cmdvect *, int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (wsk_check_if_invoked_for_version(argc, argv, version_text))
-        return 0;
-    umask_save();
-    wsk_init(argv[0]);
-    const char *run_dir = nullptr;
-    if (auto err = wsk_find_run_dir(&run_dir)) {
-        libksm_print_cwd_error();
-        return 255;
-    }
-    std::string locale_dir = std::string(run_dir) + "/../lib/locale";
-    bindtextdomain("keystow", locale_dir.c_str());
-    textdomain("keystow");
-    libksm_init();
+    if (int status = wsk_program_start(argc, argv, version_text, "keystow"); status >= 0)
+        return status;
     Wsk_cleanup context(argc);
     context.init("keystow", argc, argv);
     opterr = 0;

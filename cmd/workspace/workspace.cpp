@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "ksm_services.h"
+#include "wsk_program.h"
 #include "libksm_cat.h"
 #include "ws_cmds.h"
 #include "wsk_startup.h"
@@ -58,19 +58,8 @@ Wsk_cmdvect ws_commands[] = {
 
 int main(int argc, char **argv)
 {
-    if (wsk_check_if_invoked_for_version(argc, argv, version_text))
-        return 0;
-    umask_save();
-    wsk_init(argv[0]);
-    const char *run_dir = nullptr;
-    if (Wsk_errp err = wsk_find_run_dir(&run_dir)) {
-        libksm_print_cwd_error();
-        return 255;
-    }
-    std::string locale_dir = std::string(run_dir) + "/../lib/locale";
-    bindtextdomain("keystow", locale_dir.c_str());
-    textdomain("keystow");
-    libksm_init();
+    if (int status = wsk_program_start(argc, argv, version_text, "keystow"); status >= 0)
+        return status;
     // Static, so that an exit from a handler still closes the catalogues.
     static WS_cleanup context(argc);
     context.init("workspace", argc, argv);
