@@ -31,6 +31,21 @@ def test_force_removes_tree_and_links(ws, family):
     assert ws("children", "p").stdout == f"{top}/s\n"
 
 
+@pytest.mark.parametrize("name", ["c1 old", "c1\told"])
+def test_child_with_a_blank_in_its_name(ws, family, name):
+    """The child "c1 old" is unlinked and listed whole; the workspace c1 is left alone."""
+    top = family
+    assert ws("create", name).returncode == 0
+    assert ws("parent", "-p", "w", name).returncode == 0
+    assert ws("children", "w").stdout == f"{top}/c1\n{top}/c2\n{top}/{name}\n"
+    assert ws("delete", "-f", "w").returncode == 0
+    assert not md(top / name, "parent").exists()
+    assert not md(top / "c1", "parent").exists() and not md(top / "c2", "parent").exists()
+    assert ws("parent", "-p", "p", "c1").returncode == 0
+    assert ws("delete", "-f", name).returncode == 0
+    assert md(top / "c1", "parent").exists()
+
+
 def test_metadata_only(ws, family):
     top = family
     r = ws("delete", "-d", "w")

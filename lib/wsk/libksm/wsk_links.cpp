@@ -25,6 +25,33 @@ std::string first_word(const char *line)
     return std::string(line, end);
 }
 
+// LINE less the white space around it, when that is a workspace's name (a path or host:path)
+// with white space inside; "" otherwise.
+std::string whole_line_ws(const char *line)
+{
+    std::string s = line;
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    s = s.substr(b, e - b);
+    bool inner = false;
+    for (unsigned char c : s)
+        inner = inner || std::isspace(c);
+    if (!inner)
+        return "";
+    std::string path = s;
+    if (s[0] != '/' && s.find(':') != std::string::npos) {
+        char local[WSK_PATH_MAX];
+        if (!wsk_netpath_to_path(s.c_str(), local))
+            return "";
+        path = local;
+    }
+    struct stat st;
+    return ::stat((path + "/" + WSK_METADATA_DIR).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? s : "";
+}
+
 Wsk_errp read_first(Wsk_metadata *md, std::unique_ptr<Wsk_workspace> &out)
 {
     Wsk_list_ptr<Wsk_wslist> list(new Wsk_wslist);
@@ -106,7 +133,10 @@ Wsk_errp Wsk_workspace::get_md_children(std::unique_ptr<Wsk_md_children> &out) {
 
 Wsk_errp parse_parent_child_line(Wsk_workspace *ws, const char *line)
 {
-    std::string word = first_word(line);
+    // The first word, unless the whole line names a workspace whose root has blanks in it.
+    std::string word = whole_line_ws(line);
+    if (word.empty())
+        word = first_word(line);
     if (!word.empty() && word[0] != '/' && word.find(':') != std::string::npos) {
         char local[WSK_PATH_MAX];
         if (wsk_netpath_to_path(word.c_str(), local)) {

@@ -37,6 +37,8 @@ protected:
 TEST_F(LinksTest, ParsingLines)
 {
     make_ws("ws");
+    make_ws("ws b");
+    make_ws("ws\tt");
     const std::string host = wsk_hostname();
     struct Case {
         std::string line, wsname, netname, netpath;
@@ -47,6 +49,11 @@ TEST_F(LinksTest, ParsingLines)
         {host + ":" + p("ws"), p("ws"), "", host + ":" + p("ws"), true},
         {"  \t" + p("ws") + "  trailing", p("ws"), "", "", true},
         {p("not/there"), p("not/there"), "", "", true},
+        // A root with blanks or tabs in its name is the whole line when it is a workspace.
+        {host + ":" + p("ws b"), p("ws b"), "", host + ":" + p("ws b"), true},
+        {" " + p("ws b") + " \t", p("ws b"), "", "", true},
+        {host + ":" + p("ws\tt"), p("ws\tt"), "", host + ":" + p("ws\tt"), true},
+        {p("ws c"), p("ws"), "", "", true},
     };
     for (const auto &c : cases) {
         Wsk_workspace w;
