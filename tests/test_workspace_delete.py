@@ -133,6 +133,21 @@ def test_three_subscribers_three_mails(ws, family, mailer):
         assert path.startswith("/tmp/notify.") and not os.path.exists(path.replace(" (deleted)", ""))
 
 
+def test_interrupted_mail_leaves_no_file_in_tmp(ws, family, tmp_path):
+    """The mailer interrupts the program: the message's file is gone all the same."""
+    top = family
+    notify(top / "w", "a@example.com workspace-delete")
+    mailer = tmp_path / "interrupting-mail"
+    mailer.write_text('#!/bin/sh\nreadlink /proc/self/fd/0 > "$0.in"\nkill -INT $PPID\n')
+    mailer.chmod(0o755)
+    r = ws("delete", "-f", "w", env_extra={"FORGEBAY_TEST_MAILER": str(mailer)})
+    path = (tmp_path / "interrupting-mail.in").read_text().strip().replace(" (deleted)", "")
+    left = os.path.exists(path)
+    if left:
+        os.unlink(path)
+    assert path.startswith("/tmp/notify.") and not left, r
+
+
 def test_failed_removal_keeps_metadata_and_reports(ws, mailer):
     """A file the user cannot remove: 2098, Keystow_wsdata still there with its mode, lock gone."""
     base = tempfile.mkdtemp(prefix="ws_del_")

@@ -17,13 +17,16 @@
 namespace {
 constexpr const char *mail_template = "/tmp/notify.XXXXXX";
 
-// A private file for one message; -1 with errno when it cannot be made.
+// A private file for one message, already unlinked so that nothing stays in /tmp however
+// the program ends; -1 with errno when it cannot be made.
 int make_mail_file(std::string &name)
 {
     char buf[] = "/tmp/notify.XXXXXX";
     int fd = ::mkostemp(buf, O_CLOEXEC);  // only the mailer's standard input carries it
-    if (fd >= 0)
+    if (fd >= 0) {
         name = buf;
+        ::unlink(buf);
+    }
     return fd;
 }
 
@@ -85,7 +88,6 @@ Wsk_errp wsk_send_mail(const char *address, const std::string &text)
     if (!err)
         err = wsk_run_mailer(address, fd);
     ::close(fd);
-    ::unlink(name.c_str());
     return err;
 }
 
@@ -128,7 +130,6 @@ void Wsk_workspace::send_event_mail(Wsk_notifylist *list, const char *event_text
         if (!err)
             err = wsk_run_mailer(address, fd);
         ::close(fd);
-        ::unlink(name.c_str());
         if (err) {
             wsk_issue_warning(2618, 0, "%s", libksm_text(394));
             err->print();
