@@ -2,7 +2,10 @@
 import os
 import pwd
 import shutil
+import signal
+import subprocess
 import tempfile
+import time
 
 import pytest
 
@@ -146,6 +149,37 @@ def test_interrupted_mail_leaves_no_file_in_tmp(ws, family, tmp_path):
     if left:
         os.unlink(path)
     assert path.startswith("/tmp/notify.") and not left, r
+
+
+def start(env, top, *args):
+    e = dict(env, FORGEBAY_TEST_MAILER="/bin/true")
+    return subprocess.Popen([str(WORKSPACE), *args], cwd=top, env=e, text=True, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def test_interrupt_at_the_question_gives_the_lock_back(env, family):
+    top = family
+    before = tree_state(top)
+    p = start(env, top, "delete", "w")
+    assert p.stdout.read(len("workspace: confirm")) == "workspace: confirm"
+    p.send_signal(signal.SIGINT)
+    p.stdin.close()  # in case the signal came before the read began
+    assert p.wait(timeout=60) == -signal.SIGINT
+    assert tree_state(top) == before
+
+
+def test_interrupt_while_waiting_for_a_lock_gives_every_lock_back(env, family):
+    """w is held; s's locks file is locked by a live process: an interrupt releases w too."""
+    top = family
+    os.symlink(f"{os.uname().nodename}:{os.getpid()}:1", md(top / "s", "locks.lock"))
+    before = tree_state(top)
+    p = start(env, top, "delete", "-f", "w", "s")
+    deadline = time.monotonic() + 60
+    while not md(top / "w", "locks").exists() and time.monotonic() < deadline:
+        time.sleep(0.01)
+    p.send_signal(signal.SIGINT)
+    assert p.wait(timeout=60) == -signal.SIGINT
+    assert tree_state(top) == before
 
 
 def test_failed_removal_keeps_metadata_and_reports(ws, mailer):

@@ -14,6 +14,7 @@
 
 #include "cmdname.h"
 #include "ksm_services.h"
+#include "ksm_signals.h"
 #include "wsk_access.h"
 #include "wsk_cmdlock.h"
 #include "ws_cmds.h"
@@ -305,9 +306,19 @@ Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
         return wsk_make_err(2020, 0, "%s", gettext("You must specify a workspace name"));
 
     // Each workspace is held under a write lock from its checks to its deletion; a refusal
-    // or a "no" gives the lock back and changes nothing.
+    // or a "no" gives the lock back and changes nothing. An interrupt (at the question, or
+    // during a removal) gives every lock back before the program ends by it.
+    Wsk_signal_note signals;
+    auto end_if_signalled = [](std::vector<std::unique_ptr<Doomed>> &held) {
+        if (!Wsk_signal_note::caught())
+            return;
+        held.clear();
+        Wsk_signal_note::end_by_signal();
+        std::exit(1);
+    };
     std::vector<std::unique_ptr<Doomed>> kept;
     for (const char *name : names) {
+        end_if_signalled(kept);
         auto d = std::make_unique<Doomed>();
         d->name = name;
         if (Wsk_errp e = existing_ws(name, d->ws)) {
@@ -333,15 +344,22 @@ Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
             std::printf(gettext("%s: confirm to remove all of \"%s\"? (y/n): "), nz(wsk_get_base_cmdname()),
                         nz(d->ws->get_absname()));
             std::string answer;
-            if (!read_answer(answer) || (answer != "y" && answer != "Y"))
+            bool yes = read_answer(answer) && (answer == "y" || answer == "Y");
+            if (Wsk_signal_note::caught())
+                d.reset();
+            end_if_signalled(kept);
+            if (!yes)
                 continue;
         }
         kept.push_back(std::move(d));
     }
+    end_if_signalled(kept);
     for (auto &d : kept) {
         if (kept.size() > 1)
             std::printf("%s:\n", d->name.c_str());
-        ws_print_error(d->ws->delete_ws(md_only, d->hold));
+        Wsk_errp err = d->ws->delete_ws(md_only, d->hold);
+        end_if_signalled(kept);
+        ws_print_error(std::move(err));
     }
     return nullptr;
 }

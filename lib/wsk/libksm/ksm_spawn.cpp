@@ -1,5 +1,6 @@
 #include "ksm_spawn.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ksm_signals.h"
 #include "libutil_cat.h"
 #include "wsk_exec.h"
 
@@ -16,8 +18,21 @@ Wsk_errp ksm_spawn(const Ksm_spawn &req, pid_t *pid)
     std::fflush(stdout);
     std::fflush(stderr);
     mode_t mask = wsk_child_umask();
+    // The child must not note (and so lose) a signal meant to end it before it execs:
+    // the signals wait until it has their default actions.
+    sigset_t ending, old_mask;
+    sigemptyset(&ending);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+        sigaddset(&ending, sig);
+    ::sigprocmask(SIG_BLOCK, &ending, &old_mask);
     pid_t child = ::fork();
     if (child == 0) {
+        for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+            struct sigaction cur {};
+            if (::sigaction(sig, nullptr, &cur) == 0 && cur.sa_handler != SIG_IGN)
+                ::signal(sig, SIG_DFL);
+        }
+        ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
         ::umask(mask);
         if (req.stdin_fd >= 0 && req.stdin_fd != 0)
             ::dup2(req.stdin_fd, 0);
@@ -37,8 +52,10 @@ Wsk_errp ksm_spawn(const Ksm_spawn &req, pid_t *pid)
             (void)!::write(2, msg, static_cast<size_t>(n) < sizeof msg ? n : sizeof msg - 1);
         ::_exit(127);
     }
+    int fork_errno = errno;
+    ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     if (child < 0)
-        return wsk_make_err(1032, errno, libutil_text(50), req.path);
+        return wsk_make_err(1032, fork_errno, libutil_text(50), req.path);
     *pid = child;
     return nullptr;
 }
@@ -47,9 +64,11 @@ Wsk_errp ksm_wait(pid_t pid, const char *path, char *const *argv)
 {
     int status = 0;
     pid_t r;
-    do
+    do {
+        if (Wsk_signal_note::caught())
+            ::kill(pid, SIGTERM);  // the command is being interrupted: so is the child
         r = ::waitpid(pid, &status, 0);
-    while (r < 0 && errno == EINTR);
+    } while (r < 0 && errno == EINTR);
     if (r < 0)
         return wsk_make_err(1029, errno, "%s", libutil_text(48));
     return wsk_decode_wait(status, path, argv, nullptr);

@@ -16,5 +16,6 @@ struct Ksm_spawn {
 // Starts the child; *PID receives its id. Errors 1032 (fork). A child that cannot change
 // directory or execute the program reports on standard error and exits 127.
 Wsk_errp ksm_spawn(const Ksm_spawn &req, pid_t *pid);
-// Waits for PID; the status decoded as wsk_decode_wait does (exit 127: 1028).
+// Waits for PID; the status decoded as wsk_decode_wait does (exit 127: 1028). Once a
+// Wsk_signal_note has noted a signal, the child is sent a terminate first.
 Wsk_errp ksm_wait(pid_t pid, const char *path, char *const *argv);

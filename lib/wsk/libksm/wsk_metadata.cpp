@@ -12,6 +12,7 @@
 #include <set>
 
 #include "ksm_services.h"
+#include "ksm_signals.h"
 #include "libksm_cat.h"
 #include "wsk_exec.h"
 #include "wsk_hash.h"
@@ -219,6 +220,8 @@ Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_secon
                 }
                 continue;
             }
+            if (Wsk_signal_note::caught())
+                return wsk_make_err(1014, EINTR, libksm_text(86), target);
             lock_wait(lockname);
         }
     }

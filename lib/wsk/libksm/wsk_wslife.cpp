@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "ksm_services.h"
+#include "ksm_signals.h"
 #include "ksm_spawn.h"
 #include "libksm_cat.h"
 #include "libutil_cat.h"
@@ -45,60 +45,12 @@ Wsk_errp make_dirs(const std::string &path, mode_t mode, std::vector<std::string
 
 mode_t user_dir_mode() { return static_cast<mode_t>(0777 & ~umask_get()); }
 
-// A hangup, interrupt, quit or terminate while a move copies and relinks is noted and ends
-// the copying processes; the move then undoes its copy (or, once the copy is whole,
-// finishes) instead of dying half-way with a second workspace at the destination.
-volatile sig_atomic_t move_signal = 0;
-volatile sig_atomic_t copy_pids[2] = {0, 0};
-
-extern "C" void note_move_signal(int sig)
-{
-    move_signal = sig;
-    for (int i = 0; i < 2; ++i)
-        if (copy_pids[i] > 0)
-            ::kill(static_cast<pid_t>(copy_pids[i]), SIGTERM);
-}
-
-class Move_signal_scope {
-public:
-    Move_signal_scope()
-    {
-        move_signal = 0;
-        struct sigaction sa {};
-        sa.sa_handler = note_move_signal;
-        sigemptyset(&sa.sa_mask);
-        for (int i = 0; i < count; ++i) {
-            ::sigaction(sigs[i], nullptr, &old_[i]);
-            if (old_[i].sa_handler != SIG_IGN)
-                ::sigaction(sigs[i], &sa, nullptr);
-        }
-    }
-    ~Move_signal_scope()
-    {
-        for (int i = 0; i < count; ++i)
-            ::sigaction(sigs[i], &old_[i], nullptr);
-    }
-    Move_signal_scope(const Move_signal_scope &) = delete;
-    Move_signal_scope &operator=(const Move_signal_scope &) = delete;
-    bool caught() const { return move_signal != 0; }
-
-private:
-    static constexpr int count = 4;
-    static constexpr int sigs[count] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-    struct sigaction old_[count];
-};
-
-// Registers a copying process with the handler; one started after a noted signal ends at once.
-void watch_copy_pid(int slot, pid_t pid)
-{
-    copy_pids[slot] = pid;
-    if (move_signal && pid > 0)
-        ::kill(pid, SIGTERM);
-}
-
 // Removes NAME in DIRFD and below; PATH names it in messages. Keeps the first failure.
-void remove_at(int dirfd, const char *name, const std::string &path, Wsk_errp &first)
+// With STOPPABLE it stops, leaving the rest, once a signal is noted.
+void remove_at(int dirfd, const char *name, const std::string &path, Wsk_errp &first, bool stoppable = false)
 {
+    if (stoppable && Wsk_signal_note::caught())
+        return;
     struct stat st;
     if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT && !first)
@@ -114,12 +66,14 @@ void remove_at(int dirfd, const char *name, const std::string &path, Wsk_errp &f
                     if (std::strcmp(ent->d_name, ".") != 0 && std::strcmp(ent->d_name, "..") != 0)
                         names.push_back(ent->d_name);
                 for (const auto &n : names)
-                    remove_at(fd, n.c_str(), path + "/" + n, first);
+                    remove_at(fd, n.c_str(), path + "/" + n, first, stoppable);
                 ::closedir(d);
             } else {
                 ::close(fd);
             }
         }
+        if (stoppable && Wsk_signal_note::caught())
+            return;
         if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0 && errno != ENOENT && !first)
             first = wsk_make_err(1019, errno, libksm_text(330), path.c_str());
         return;
@@ -128,7 +82,7 @@ void remove_at(int dirfd, const char *name, const std::string &path, Wsk_errp &f
         first = wsk_make_err(1019, errno, libksm_text(330), path.c_str());
 }
 
-// Removes everything in ROOT except the entry KEEP.
+// Removes everything in ROOT except the entry KEEP; it stops once a signal is noted.
 Wsk_errp remove_contents_except(const std::string &root, const char *keep)
 {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -147,7 +101,7 @@ Wsk_errp remove_contents_except(const std::string &root, const char *keep)
             names.push_back(ent->d_name);
     Wsk_errp first;
     for (const auto &n : names)
-        remove_at(fd, n.c_str(), root + "/" + n, first);
+        remove_at(fd, n.c_str(), root + "/" + n, first, true);
     ::closedir(d);
     return first;
 }
@@ -176,23 +130,18 @@ Wsk_errp wsk_copy_tree(const char *from, const char *to)
     in.cwd = to;
     pid_t out_pid = -1, in_pid = -1;
     Wsk_errp err = ksm_spawn(out, &out_pid);
-    watch_copy_pid(0, out_pid);
     ::close(p[1]);
     Wsk_errp in_err;
-    if (!err) {
+    if (!err)
         in_err = ksm_spawn(in, &in_pid);
-        watch_copy_pid(1, in_pid);
-    }
     ::close(p[0]);
     if (out_pid > 0) {
         Wsk_errp e = ksm_wait(out_pid, "tar", out_argv);
-        copy_pids[0] = 0;
         if (!err)
             err = std::move(e);
     }
     if (in_pid > 0) {
         Wsk_errp e = ksm_wait(in_pid, "tar", in_argv);
-        copy_pids[1] = 0;
         if (!in_err)
             in_err = std::move(e);
     }
@@ -354,8 +303,14 @@ Wsk_errp Wsk_workspace::delete_ws(bool metadata_only, Wsk_delete_hold &hold)
     if (metadata_only) {
         err = wsk_remove_tree(md.c_str());
     } else {
-        // The tree stops being a workspace only when everything else is gone.
+        // The tree stops being a workspace only when everything else is gone. A signal
+        // stops the removal there and gives the lock back: the rest is still a workspace.
+        Wsk_signal_note signals;
         err = remove_contents_except(root, WSK_METADATA_DIR);
+        if (!err && signals.caught()) {
+            hold.release();
+            return wsk_make_err(2098, 0, libksm_text(363), root.c_str());
+        }
         if (!err)
             err = wsk_remove_tree(root.c_str());
     }
@@ -396,7 +351,7 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
     Wsk_list_ptr<Wsk_wslist> children;
     if (Wsk_errp e = get_children(children))
         return e;
-    Move_signal_scope signals;
+    Wsk_signal_note signals;
     std::unique_ptr<Wsk_cmdlock> lock;
     if (Wsk_errp e = obtain_lock(WSK_WRITE_LOCK, lock))
         return e;

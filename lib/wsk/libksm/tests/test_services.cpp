@@ -1,6 +1,7 @@
 // Catalogue start-up, the saved umask, shell quoting, file kinds and the workspace variables.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 
 #include "cmdname.h"
 #include "ksm_services.h"
+#include "ksm_signals.h"
+#include "ksm_spawn.h"
 #include "libksm_cat.h"
 
 TEST(LibksmInit, NeedsNlspath)
@@ -142,4 +145,42 @@ TEST(KeystowEnv, Variables)
     setenv("KEYSTOW_WSPATH", "/a:/b", 1);
     getenv_keystow_wspath(&path);
     EXPECT_STREQ(path, "/a:/b");
+}
+
+TEST(SignalNote, NotesSharesRestoresAndEndsChildren)
+{
+    struct sigaction before {};
+    ::sigaction(SIGTERM, nullptr, &before);
+    EXPECT_EQ(Wsk_signal_note::caught(), 0);
+    {
+        Wsk_signal_note outer;
+        ::raise(SIGINT);
+        {
+            Wsk_signal_note inner;
+            ::raise(SIGTERM);
+            EXPECT_EQ(Wsk_signal_note::caught(), SIGINT);  // the first one counts
+        }
+        EXPECT_EQ(Wsk_signal_note::caught(), SIGINT);
+        // A child waited for after the note is ended, not waited out.
+        char *argv[] = {const_cast<char *>("sleep"), const_cast<char *>("600"), nullptr};
+        Ksm_spawn req{"/bin/sleep", argv};
+        pid_t pid = -1;
+        ASSERT_EQ(ksm_spawn(req, &pid), nullptr);
+        Wsk_errp e = ksm_wait(pid, "/bin/sleep", argv);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->code(), 2011);  // killed by a signal
+    }
+    EXPECT_EQ(Wsk_signal_note::caught(), 0);
+    struct sigaction after {};
+    ::sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+
+    // An ignored signal stays ignored.
+    ::signal(SIGHUP, SIG_IGN);
+    {
+        Wsk_signal_note note;
+        ::raise(SIGHUP);
+        EXPECT_EQ(Wsk_signal_note::caught(), 0);
+    }
+    ::signal(SIGHUP, SIG_DFL);
 }
