@@ -169,6 +169,24 @@ def test_interrupted_copy_leaves_source_and_no_workspace(ws, family, shm, tmp_pa
     assert after == before
 
 
+@pytest.mark.parametrize("other_fs", [False, True])
+def test_failed_relink_of_the_parent_undoes_the_move(ws, family, request, other_fs):
+    """The parent's children file cannot be rewritten: the workspace stays where it was."""
+    top = family
+    children = md(top / "p", "children")
+    children.unlink()
+    children.mkdir()
+    before = tree_state(top)
+    new = os.path.join(request.getfixturevalue("shm"), "w") if other_fs else str(top / "moved")
+    r = ws("move", "w", new)
+    assert r.returncode == 1
+    assert "Keystow_wsdata/children" in r.stderr
+    assert not os.path.exists(os.path.join(new, MD))
+    after = tree_state(top)
+    assert after.pop(f"w/{MD}/locks") == ("file", b"VERSION 1\n")
+    assert after == before
+
+
 @pytest.mark.parametrize("args,code,text", [
     (["move", "lnk", "x"], 2089,
      'Cannot move workspace to "x"\nbecause "lnk" is a symlink, not a workspace.\nUse a workspace name that is not a symlink.'),

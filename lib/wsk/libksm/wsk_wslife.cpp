@@ -386,10 +386,22 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
 
     if (parent) {
         Wsk_errp e = parent->remove_child(this);
-        if (!e)
+        if (!e) {
             e = parent->add_child(dest);
+            if (e) {
+                Wsk_errp dropped = parent->add_child(this);  // its old line again
+            }
+        }
         if (e) {
-            Wsk_errp dropped = dest->release_lock(lock.get());
+            // The workspace goes back where it was, its links untouched: a copy stops
+            // being a workspace, a rename is turned back.
+            if (copied) {
+                Wsk_errp dropped = wsk_remove_tree((to + "/" + WSK_METADATA_DIR).c_str());
+            } else if (std::rename(to.c_str(), from.c_str()) != 0) {
+                Wsk_errp dropped = dest->release_lock(lock.get());
+                return e;
+            }
+            Wsk_errp dropped = release_lock(lock.get());
             return e;
         }
     }
