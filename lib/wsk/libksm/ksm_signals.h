@@ -4,8 +4,9 @@
 
 // While one lives, the four signals are noted instead of ending the program (a signal
 // ignored before stays ignored); nested ones share the note. Once a signal is noted, the
-// children that ksm_wait waits for are ended, the wait for a file lock gives up, and a
-// move's copy and a deletion's removal stop.
+// children that ksm_wait waits for are ended, and a move's copy and a deletion's removal
+// stop; a wait for a file lock gives up when a signal comes while it waits (so the clean-up
+// after one signal still waits, unless a second one comes).
 class Wsk_signal_note {
 public:
     Wsk_signal_note();
@@ -14,6 +15,8 @@ public:
     Wsk_signal_note &operator=(const Wsk_signal_note &) = delete;
     // The first signal noted since the outermost one began; 0 for none (or outside one).
     static int caught();
+    // How many signals were noted since the outermost one began.
+    static int count();
     // Raises the noted signal again under the action it had before (for a program that
     // has given back what it held); returns when that does not end the program.
     static void end_by_signal();

@@ -189,6 +189,7 @@ Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_secon
     const char *host = wsk_hostname();
     std::string mine = std::string(host && *host ? host : "localhost") + ":" +
                        std::to_string(static_cast<long>(::getpid())) + ":" + std::to_string(++lock_serial);
+    const int signals_before = Wsk_signal_note::count();  // a signal during the wait ends it
     for (;;) {
         if (::symlink(mine.c_str(), lockname) == 0) {
             held_locks().insert(mine);
@@ -220,7 +221,7 @@ Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_secon
                 }
                 continue;
             }
-            if (Wsk_signal_note::caught())
+            if (Wsk_signal_note::count() != signals_before)
                 return wsk_make_err(1014, EINTR, libksm_text(86), target);
             lock_wait(lockname);
         }

@@ -159,6 +159,7 @@ TEST(SignalNote, NotesSharesRestoresAndEndsChildren)
             Wsk_signal_note inner;
             ::raise(SIGTERM);
             EXPECT_EQ(Wsk_signal_note::caught(), SIGINT);  // the first one counts
+            EXPECT_EQ(Wsk_signal_note::count(), 2);
         }
         EXPECT_EQ(Wsk_signal_note::caught(), SIGINT);
         // A child waited for after the note is ended, not waited out.
@@ -171,6 +172,7 @@ TEST(SignalNote, NotesSharesRestoresAndEndsChildren)
         EXPECT_EQ(e->code(), 2011);  // killed by a signal
     }
     EXPECT_EQ(Wsk_signal_note::caught(), 0);
+    EXPECT_EQ(Wsk_signal_note::count(), 0);
     struct sigaction after {};
     ::sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
