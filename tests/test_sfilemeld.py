@@ -396,3 +396,25 @@ def test_default_branch_follows_moved_destination_delta(tmp_path):
     assert moved[ib]["1.2.1.1"] == "1.2.2.1"
     assert "\x01f d 1.2.2" in header(b)
     assert sccs("get", "-p", "-s", "s.f.c", cwd=b.parent).stdout == lines("a", "b2", "B-branch")
+
+
+@pytest.mark.parametrize("comment", ["b side", "x", "z", "w"])
+def test_deltas_of_one_second_keep_each_files_order(tmp_path, comment):
+    """All deltas dated in one second; the source gains a data delta, so its times move up by
+    a second while the destination's stay. The branch delta 1.1.1.1 live only in the
+    destination still follows 1.3, whose deleted block holds its line: 1.1.1.2, including
+    1.3, keeps that line."""
+    a, b = fork(tmp_path, [lines("a", "b", "c"), lines("a", "b", "c", "d"), lines("a", "c", "d")])
+    for p in (a, b):
+        add_delta(p.parent, lines("a", "new", "b", "c"), "branch " + comment, sid="1.1")
+    sccs("rmdel", "-r1.1.1.1", "s.f.c", cwd=a.parent)
+    add_delta(b.parent, lines("a", "new", "c", "inc"), "inc " + comment, sid="1.1.1.1",
+              get_args=["-i1.3"])
+    add_delta(a.parent, lines("a", "c", "d", "from a"), "a side")
+    add_delta(b.parent, lines("a", "c", "d", "from b"), "b side")
+    for p in (a, b):
+        set_dates(p, {s: "26/01/01 10:00:00" for s in ("1.1", "1.2", "1.3", "1.1.1.1", "1.1.1.2", "1.4")})
+    ia, ib = save(a, b)
+    assert meld(a, b, cwd=tmp_path).returncode == 3
+    check_merge(b, ia, ib)
+    assert get_text(b, "1.1.1.2") == lines("a", "new", "c", "inc")

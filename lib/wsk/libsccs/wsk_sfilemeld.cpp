@@ -40,6 +40,46 @@ void times_after_parents(Wsk_delta_tree &t)
     });
 }
 
+// Every delta later in time than the delta before it in each file's serial order (a delta
+// both files have counts once, as the source's). Ordering by time then keeps each file's
+// order, on which the texts of deltas with include and exclude lists depend, also where
+// deltas share a second and the files adjusted their times differently. Where the two
+// orders disagree no time satisfies both: the times stay as they were.
+void times_in_file_order(Wsk_delta_tree &ft, Wsk_delta_tree &tt)
+{
+    std::vector<std::vector<Wsk_delta *>> orders;
+    std::vector<std::pair<Wsk_delta *, std::tm>> saved;
+    for (Wsk_delta_tree *t : {&ft, &tt}) {
+        std::vector<Wsk_delta *> order;
+        for (int i = 0; i < t->slot_count; ++i)
+            if (Wsk_delta *d = t->delta(i); d && d->serial != 0)
+                order.push_back(d);
+        std::sort(order.begin(), order.end(),
+                  [](const Wsk_delta *a, const Wsk_delta *b) { return a->serial < b->serial; });
+        for (Wsk_delta *&d : order) {
+            if (d->from_other && d->peer)
+                d = static_cast<Wsk_delta *>(d->peer);
+            else
+                saved.emplace_back(d, d->time);
+        }
+        orders.push_back(std::move(order));
+    }
+    bool changed = true;
+    for (std::size_t pass = 0; changed && pass <= saved.size(); ++pass) {
+        changed = false;
+        for (const auto &order : orders)
+            for (std::size_t k = 1; k < order.size(); ++k)
+                if (order[k] != order[k - 1] && cmptm(order[k - 1], order[k]) <= 0) {
+                    order[k]->time = order[k - 1]->time;
+                    ++order[k]->time.tm_sec;
+                    changed = true;
+                }
+    }
+    if (changed)
+        for (auto &[d, tm] : saved)
+            d->time = tm;
+}
+
 const Wsk_delta *as_delta(const Wsk_tree_node *n) { return static_cast<const Wsk_delta *>(n); }
 
 }  // namespace
@@ -337,6 +377,7 @@ Wsk_errp Wsk_sfilemeld::merge_and_write(Wsk_sfile &from, Wsk_sfile &to, bool con
     from.map_size = unsigned(max_serial(ft) + to.new_deltas);
     to.map_size = unsigned(max_serial(*to.delta_tree));
     times_after_parents(ft);
+    times_in_file_order(ft, *to.delta_tree);
 
     std::vector<Wsk_delta *> list;
     if (Wsk_errp e = from.mklist(&list))
