@@ -75,3 +75,17 @@ def test_text_against_binary(tmp_path):
             in r.stderr)
     assert b.read_bytes() == before
     no_locks(b.parent)
+
+
+def test_output_in_missing_directory(tmp_path):
+    """The lock beside an output in a missing directory cannot be made: an error at once, not
+    minutes of waiting, and nothing changed or left behind."""
+    a, b = fork(tmp_path, BASE)
+    add_delta(a.parent, lines("a", "b", "c", "d"), "a side")
+    before = b.read_bytes()
+    r = meld("-o", tmp_path / "no" / "s.f.c", a, b, cwd=tmp_path)
+    assert r.returncode == 100
+    assert f'SCCS error for file "{b}" - cannot create lock file (cm4)' in r.stderr
+    assert b.read_bytes() == before
+    assert not (tmp_path / "no").exists()
+    no_locks(a.parent, b.parent, tmp_path)

@@ -133,11 +133,18 @@ int lockit(const char *lockfile, int attempts, pid_t pid)
     const Wsk_lock_params params = wsk_lock_params();
     std::string temp = dname(lockfile) + "/" + std::to_string(unsigned(pid)) + "." +
                        std::to_string(long(std::time(nullptr)));
+    // A system error other than a held lock (a missing directory, say) does not pass with
+    // waiting: it ends the attempts.
+    const int fatals = sccs_fatal_count();
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (onelock(pid, temp.c_str(), lockfile) == 0)
             return 0;
+        if (sccs_fatal_count() != fatals)
+            return -1;
         if (break_or_age(lockfile, params) && onelock(pid, temp.c_str(), lockfile) == 0)
             return 0;
+        if (sccs_fatal_count() != fatals)
+            return -1;
         if (attempt + 1 < attempts)
             sleep_ms(params.retry_ms);
     }
