@@ -1,13 +1,16 @@
 """sfilemeld on s-file pairs made by CSSC from one history: contents results, SIDs, serial
 maps and body weave, the data delta's conflict record, p-files and signatures."""
 import os
+import pathlib
 import shutil
 import stat
+import subprocess
+import tempfile
 
 import pytest
 
-from sfilemeld_util import (add_delta, check_merge, deltas, fork, get_text, header, history, lines,
-                            meld, no_locks, save, sccs)
+from sfilemeld_util import (ENV, SFILEMELD, add_delta, check_merge, deltas, fork, get_text, header,
+                            history, lines, meld, no_locks, save, sccs)
 
 BASE = [lines("a", "b", "c"), lines("a", "b2", "c"), lines("a", "b2", "c", "d")]
 
@@ -418,3 +421,28 @@ def test_deltas_of_one_second_keep_each_files_order(tmp_path, comment):
     assert meld(a, b, cwd=tmp_path).returncode == 3
     check_merge(b, ia, ib)
     assert get_text(b, "1.1.1.2") == lines("a", "new", "c", "inc")
+
+
+def test_unreadable_pfile_stops_the_merge():
+    """A p-file the merge cannot read is an error: merging without it would let a later delta
+    of that edit take a SID the merge gave away. Runs as nobody when started as root."""
+    top = pathlib.Path(tempfile.mkdtemp(prefix="meld."))
+    try:
+        top.chmod(0o777)
+        a, b = fork(top, BASE)
+        for d in (a.parent, b.parent):
+            d.chmod(0o777)
+        add_delta(a.parent, lines("a", "b2", "c", "d", "from a"), "a side")
+        sccs("get", "-e", "s.f.c", cwd=b.parent)
+        pfile = b.parent / "p.f.c"
+        pfile.chmod(0)
+        before = b.read_bytes()
+        kw = {"user": 65534, "group": 65534} if os.geteuid() == 0 else {}
+        r = subprocess.run([str(SFILEMELD), str(a), str(b)], cwd=str(top), env=ENV,
+                           capture_output=True, text=True, timeout=60, **kw)
+        assert r.returncode == 100
+        assert f'Open of "{pfile}" for reading failed' in r.stderr
+        assert b.read_bytes() == before
+        assert sorted(p.name for p in b.parent.iterdir()) == ["f.c", "p.f.c", "s.f.c"]
+    finally:
+        shutil.rmtree(top)

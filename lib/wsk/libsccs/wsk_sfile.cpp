@@ -278,8 +278,9 @@ Wsk_errp Wsk_sfile::read_pfile()
     if (!build_pfilename(name))
         return nullptr;
     FILE *f = std::fopen(name.c_str(), "r");
+    // A p-file that exists but cannot be read would leave its edits out of the merge.
     if (!f)
-        return nullptr;
+        return errno == ENOENT ? nullptr : wsk_make_err(1001, errno, libsccs_text(39), name.c_str());
     pfile_path = name;
     std::string text;
     int lineno = 0;

@@ -50,7 +50,8 @@ public:
     Wsk_errp buildtree(bool mark_other, bool read_p);
     // Next piece (at most 1023 bytes) of the stream into `line`; false at end of file.
     bool getline();
-    // Reads p.name when it exists (a missing p-file is no error; a malformed one is 2090).
+    // Reads p.name when it exists (a missing p-file is no error; an unreadable one is 1001, a
+    // malformed one 2090).
     Wsk_errp read_pfile();
     void find_delta_in_pfile(Wsk_delta *delta);
     // Reads the flag lines up to ^At for the default SID ("1" without a d flag).
