@@ -36,6 +36,19 @@ def test_parent_history_entries(ws, top):
                         f"COMMAND {WORKSPACE} parent -u "]
 
 
+@pytest.mark.parametrize("child,parent", [("nl\nx", "P"), ("x", "P\nnl")])
+def test_names_with_a_newline_are_not_linked(ws, top, child, parent):
+    """A newline would split a link into two lines naming other workspaces (nl, and x
+    relative to where the next command runs)."""
+    ws("create", "P", "nl", "x", child, parent)
+    r = ws("parent", "-p", parent, child)
+    assert r.returncode == 1
+    assert "(Error 2078) - Invalid argument" in r.stderr
+    for name in ("P", "nl", "x", "nl\nx", "P\nnl"):
+        for f in (md(top / name, "children"), md(top / name, "parent")):
+            assert not f.exists() or f.read_text() == "VERSION 1\n", f
+
+
 @pytest.mark.parametrize("args,code", [
     (["parent", "-p", "w", "w"], 2018),
     (["parent", "-p", "w/in", "w"], 2016),

@@ -19,7 +19,8 @@
 //
 // Writing:
 //   put_contents   whole rewrite through "<path>.tmp" and rename; the file must exist
-//   add_line       append one line unless an equal line is present (creates the file)
+//   add_line       append one line unless an equal line is present (creates the file);
+//                  a line holding a newline is refused (2078, EINVAL)
 //   append_vector  append lines without looking for duplicates (creates the file)
 //   delete_line    drop every line equal to the given one, through "<path>.tmp"
 // Every operation takes the file's lock for its duration. A caller that reads, changes and
