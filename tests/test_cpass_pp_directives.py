@@ -111,3 +111,16 @@ def test_twelve_errors_are_not_fatal(pp):
 def test_compile_mode_runs_the_same_directives(pp, workdir):
     out, err, status = pp('#pragma x\n#ident "v"\n#foo\nint x;\n', "-Xa")
     assert (out, err, status) == ("", '"f.c", line 3: invalid directive\n', 2)
+
+
+@pytest.mark.parametrize("source, err", [
+    ("/* a\n */ #foo\n", '"f.c", line 2: invalid directive\n'),
+    ("/* a\nb\n */ # /* c\n */ foo\n", '"f.c", line 3: invalid directive\n'),
+    ("/* a\n */ #if 1 +\n#endif\n", '"f.c", line 2: number expected\n'),
+    ("/* a\n */ #include <nothere.h>\n", '"f.c", line 2: cannot find include file: <nothere.h>\n'),
+    ("/* a\n */ #error x\n", '"f.c", line 2: #error: x\n'),
+    ("/* a\n */ #foo\n#bar\n", '"f.c", line 2: invalid directive\n"f.c", line 3: invalid directive\n'),
+    ("/* a\n */ #line 7\n#foo\n", '"f.c", line 7: invalid directive\n'),
+])
+def test_directive_after_a_comment_over_lines_is_on_the_line_of_its_hash(pp, source, err):
+    assert pp(source, "-Xa", "-P")[1:] == (err, 2)

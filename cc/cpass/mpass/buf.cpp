@@ -396,6 +396,23 @@ tk_token *make_tokens(std::size_t from, std::size_t to)
     return head;
 }
 
+// A directive line that a comment over several lines begins with counts from the line of its
+// "#": the lines of the comment become lines already passed.
+void hash_line()
+{
+    std::size_t k = 0;
+    while (k < lexes.size() && lexes[k].kind == tk_ws)
+        ++k;
+    if (k == lexes.size())
+        return;
+    auto n = std::upper_bound(splices.begin(), splices.end(), lexes[k].off) - splices.begin();
+    if (n == 0)
+        return;
+    bf_lineno += static_cast<long>(n);
+    bf_newlines -= static_cast<int>(n);
+    splices.erase(splices.begin(), splices.begin() + n);
+}
+
 bool only_ws_after(std::size_t i)
 {
     for (std::size_t k = i + 1; k + 1 < lexes.size(); ++k)
@@ -618,6 +635,7 @@ tk_token *bf_tokenize(tk_token *previous, int mode, tk_token *head)
                     continue;
             } else {
                 tk_token *list = make_tokens(0, lexes.size());
+                hash_line();
                 if (mode & bf_findparen) {
                     pending_dir = list;
                     pending_include = line_include;
