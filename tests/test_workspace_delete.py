@@ -83,6 +83,14 @@ def test_several_names_ask_first_then_delete(ws, family):
     assert md(top / "w", "children").read_text().splitlines()[1:] == [f"{os.uname().nodename}:{top}/c2"]
 
 
+@pytest.mark.parametrize("names", [["w", "./w"], ["w", "w/"], ["c1", "c1", "w"]])
+def test_one_workspace_named_twice_is_deleted_once(ws, family, names):
+    top = family
+    r = ws("delete", "-f", *names)
+    assert (r.returncode, r.stderr) == (0, "")
+    assert not (top / "w").exists()
+
+
 def test_no_names_never_uses_the_default(ws, family):
     top = family
     r = ws("delete", "-f", cwd=top / "w", env_extra={"KEYSTOW_WS": str(top / "w")})

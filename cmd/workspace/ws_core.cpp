@@ -325,6 +325,11 @@ Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
             ws_print_error(std::move(e));
             continue;
         }
+        bool again = false;  // the same workspace under another name: already held
+        for (const auto &k : kept)
+            again = again || !std::strcmp(nz(k->ws->get_absname()), nz(d->ws->get_absname()));
+        if (again)
+            continue;
         if (Wsk_errp e = d->ws->lock_for_delete(d->hold)) {
             ws_print_error(std::move(e));
             continue;
