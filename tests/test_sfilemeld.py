@@ -118,8 +118,9 @@ def test_no_common_root(tmp_path):
 @pytest.mark.parametrize("removed_in", ["a", "b"])
 def test_removed_delta_live_on_other_side_conflicts(tmp_path, removed_in):
     a, b = fork(tmp_path, BASE)
-    for side in (a, b):
-        add_delta(side.parent, lines("a", "b2", "c", "d", "same"), "shared")
+    # The same delta on both sides: made once, so its date cannot differ between them.
+    add_delta(a.parent, lines("a", "b2", "c", "d", "same"), "shared")
+    shutil.copy(a, b)
     sccs("rmdel", "-r1.4", "s.f.c", cwd=tmp_path / removed_in)
     ia, ib = save(a, b)
     r = meld(a, b, cwd=tmp_path)
