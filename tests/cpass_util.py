@@ -1,5 +1,6 @@
 """Helpers of the cpass black-box tests."""
 import pathlib
+import re
 import subprocess
 
 from conftest import STAGE
@@ -34,3 +35,20 @@ def catalogue(directory, texts, name="KTRX_QDEV_ZC_cpass"):
     src.write_text("\n".join(lines) + "\n")
     subprocess.run(["gencat", str(d / f"{name}.cat"), str(src)], check=True)
     return d / f"{name}.cat"
+
+
+def c_tokens(text):
+    """Tokens of preprocessed text: identifiers, numbers, literals and punctuators."""
+    punct = sorted("""... <<= >>= -> ++ -- << >> <= >= == != && || *= /= %= += -= &= ^= |= ##
+<: :> <% %> %:%: %: [ ] ( ) { } . & * + - ~ ! / % < > ^ | ? : ; = , # @ \\""".split(), key=len,
+                   reverse=True)
+    rx = re.compile(r"""\s+|[A-Za-z_]\w*(?:'(?:\\.|[^\\'])*'|"(?:\\.|[^\\"])*")?|\.?\d(?:[eE][+-]|[\w.])*|'(?:\\.|[^\\'])*'|"(?:\\.|[^\\"])*"|"""
+                    + "|".join(re.escape(p) for p in punct))
+    out, i = [], 0
+    while i < len(text):
+        m = rx.match(text, i)
+        assert m, text[i:i + 20]
+        if not m.group().isspace():
+            out.append(m.group())
+        i = m.end()
+    return out

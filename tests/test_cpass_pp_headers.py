@@ -1,11 +1,10 @@
 """cpass -Xa -P over the system's C headers: no error, and the same tokens as gcc -E."""
-import re
 import shutil
 import subprocess
 
 import pytest
 
-from cpass_util import CPASS, env_without_lang
+from cpass_util import c_tokens, CPASS, env_without_lang
 
 HEADERS = ["stdio.h", "stdlib.h", "string.h", "ctype.h", "errno.h", "signal.h", "time.h",
            "setjmp.h", "stddef.h", "stdarg.h", "assert.h", "locale.h", "math.h", "sys/types.h",
@@ -16,22 +15,6 @@ GCC = ["gcc", "-m32", "-E", "-P", "-undef", "-nostdinc", "-std=iso9899:199409", 
        "-U__has_attribute", "-U__has_c_attribute", "-U__has_cpp_attribute", "-U__has_builtin",
        "-U__has_include", "-U__has_include_next"]
 
-
-def c_tokens(text):
-    """Tokens of preprocessed text: identifiers, numbers, literals and punctuators."""
-    punct = sorted("""... <<= >>= -> ++ -- << >> <= >= == != && || *= /= %= += -= &= ^= |= ##
-<: :> <% %> %:%: %: [ ] ( ) { } . & * + - ~ ! / % < > ^ | ? : ; = , # @ \\""".split(), key=len,
-                   reverse=True)
-    rx = re.compile(r"""\s+|[A-Za-z_]\w*(?:'(?:\\.|[^\\'])*'|"(?:\\.|[^\\"])*")?|\.?\d(?:[eE][+-]|[\w.])*|'(?:\\.|[^\\'])*'|"(?:\\.|[^\\"])*"|"""
-                    + "|".join(re.escape(p) for p in punct))
-    out, i = [], 0
-    while i < len(text):
-        m = rx.match(text, i)
-        assert m, text[i:i + 20]
-        if not m.group().isspace():
-            out.append(m.group())
-        i = m.end()
-    return out
 
 
 @pytest.fixture

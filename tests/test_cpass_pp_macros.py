@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from cpass_util import CPASS, env_without_lang
+from cpass_util import c_tokens, CPASS, env_without_lang
 
 
 @pytest.fixture
@@ -413,22 +413,6 @@ S/d H(<):w H(%:)%: H(#)# H(.).. H(|)|=v -E- .N()1 H(+)N()+ H(.). G+1;G!x
 """,
 }
 
-
-def c_tokens(text):
-    """Tokens of preprocessed text: identifiers, numbers, literals and punctuators."""
-    punct = sorted("""... <<= >>= -> ++ -- << >> <= >= == != && || *= /= %= += -= &= ^= |= ##
-<: :> <% %> %:%: %: [ ] ( ) { } . & * + - ~ ! / % < > ^ | ? : ; = , # @ \\""".split(), key=len,
-                   reverse=True)
-    rx = re.compile(r"""\s+|[A-Za-z_]\w*(?:'(?:\\.|[^\\'])*'|"(?:\\.|[^\\"])*")?|\.?\d(?:[eE][+-]|[\w.])*|'(?:\\.|[^\\'])*'|"(?:\\.|[^\\"])*"|"""
-                    + "|".join(re.escape(p) for p in punct))
-    out, i = [], 0
-    while i < len(text):
-        m = rx.match(text, i)
-        assert m, text[i:i + 20]
-        if not m.group().isspace():
-            out.append(m.group())
-        i = m.end()
-    return out
 
 
 @pytest.mark.skipif(not shutil.which("gcc"), reason="gcc not installed")
