@@ -77,7 +77,7 @@ def test_plain_mode_levels(cc):
     assert (r.stderr, r.returncode) == ("warning: unrecognized -O option value, optimization level 2 assumed\n", 10)
 
 
-@pytest.mark.parametrize("bindir", ["bin", "sub/bin"])
+@pytest.mark.parametrize("bindir", ["bin", "sub/bin", "10%N/bin"])
 def test_catalogue_beside_the_run_directory(cc, tmp_path, bindir):
     # bin/../lib/locale and sub/bin/../../lib/locale are the same place.
     prog = layout(tmp_path / "inst", bindir)

@@ -76,7 +76,14 @@ void i18n_setnlspath(const char *rundir)
     // An empty element would make catopen try the bare catalogue name in the current directory.
     if (old && *old)
         v = std::string(old) + ":";
-    v += std::string(rundir) + "/../lib/locale/%L/LC_MESSAGES/%N.cat:" + rundir +
+    // A % in the directory is literal, not a template field.
+    std::string dir;
+    for (const char *p = rundir; *p; ++p) {
+        if (*p == '%')
+            dir += '%';
+        dir += *p;
+    }
+    v += dir + "/../lib/locale/%L/LC_MESSAGES/%N.cat:" + dir +
          "/../../lib/locale/%L/LC_MESSAGES/%N.cat";
     setenv("NLSPATH", v.c_str(), 1);
 }
