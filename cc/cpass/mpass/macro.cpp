@@ -64,19 +64,6 @@ bool same_text(const tk_token *t, const char *s, std::size_t n)
     return static_cast<std::size_t>(t->length) == n && std::memcmp(t->text, s, n) == 0;
 }
 
-tk_token *make_token(unsigned short kind, const char *text, int length, long line)
-{
-    tk_token *t = tk_new();
-    t->next = nullptr;
-    t->kind = kind;
-    t->text = text;
-    t->length = length;
-    t->aux = 0;
-    t->line = line;
-    t->browser = 1;
-    return t;
-}
-
 tk_token *chain(const std::vector<tk_token *> &v)
 {
     for (std::size_t i = 0; i + 1 < v.size(); ++i)
@@ -113,7 +100,7 @@ const char *quoted(const std::string &text)
 void set_single(st_macro *m, unsigned short kind, const char *text)
 {
     tk_rml(m->replacement);
-    m->replacement = make_token(kind, text, static_cast<int>(std::strlen(text)), 0);
+    m->replacement = st_make_token(kind, text, static_cast<int>(std::strlen(text)), 0);
 }
 
 bool transition_on() { return transition_flag != 0; }
@@ -240,11 +227,11 @@ void literal_params(definition &d, const tk_token *t)
         }
         first = false;
         if (p.param >= 0) {
-            tk_token *q = make_token(tk_param_lit, s + p.start, 0, t->line);
+            tk_token *q = st_make_token(tk_param_lit, s + p.start, 0, t->line);
             q->aux = p.param;
             d.repl.push_back(q);
         } else {
-            d.repl.push_back(make_token(tk_literal, s + p.start, p.length, t->line));
+            d.repl.push_back(st_make_token(tk_literal, s + p.start, p.length, t->line));
         }
     }
     d.simple = false;
@@ -335,12 +322,12 @@ bool parse_definition(tk_token *operands, definition &d)
                 } else {
                     if (transition_on())
                         fl_werrl(t->line, 170);
-                    out.push_back(make_token(tk_ws, " ", 1, t->line));
+                    out.push_back(st_make_token(tk_ws, " ", 1, t->line));
                 }
             } else if (prev->kind == tk_sharps) {
                 prev->aux |= 2;
             } else if (t->kind != tk_sharps) {
-                out.push_back(make_token(tk_ws, " ", 1, t->line));
+                out.push_back(st_make_token(tk_ws, " ", 1, t->line));
             }
         }
         pend_ws = pend_comment = false;
@@ -647,6 +634,19 @@ std::string file_cached;
 const char *file_text = nullptr;
 
 }  // namespace
+
+tk_token *st_make_token(unsigned short kind, const char *text, int length, long line)
+{
+    tk_token *t = tk_new();
+    t->next = nullptr;
+    t->kind = kind;
+    t->text = text;
+    t->length = length;
+    t->aux = 0;
+    t->line = line;
+    t->browser = 1;
+    return t;
+}
 
 bool st_maybe(const char *name, int length)
 {

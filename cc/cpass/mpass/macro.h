@@ -47,3 +47,5 @@ bool st_recurse(const st_macro *m);
 std::string st_param_name(const st_macro *m, int index);
 // Empties the table, the filter and the option queues (st_init, tests).
 void st_reset();
+// A pool token for text the macro code made (not in the input buffer, so never moved).
+tk_token *st_make_token(unsigned short kind, const char *text, int length, long line);

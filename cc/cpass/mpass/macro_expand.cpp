@@ -22,19 +22,6 @@ int context = ctx_line;
 
 using arglist = std::vector<tk_token *>;
 
-tk_token *make_token(unsigned short kind, const char *text, int length, long line)
-{
-    tk_token *t = tk_new();
-    t->next = nullptr;
-    t->kind = kind;
-    t->text = text;
-    t->length = length;
-    t->aux = 0;
-    t->line = line;
-    t->browser = 1;
-    return t;
-}
-
 st_macro *marked(const tk_token *t)
 {
     return reinterpret_cast<st_macro *>(const_cast<char *>(t->text));
@@ -130,7 +117,7 @@ bool get_args(st_macro *m, tk_token *name, tk_token *lparen, bool readok, arglis
             else if (p->kind == tk_rparen)
                 --depth;
             if (pending_ws)
-                cur.push_back(make_token(tk_ws, " ", 1, p->line));
+                cur.push_back(st_make_token(tk_ws, " ", 1, p->line));
             pending_ws = false;
             tk_token *c = tk_cp(p);
             c->next = nullptr;
@@ -180,7 +167,7 @@ tk_token *stringize(const tk_token *arg, long line)
         return res;
     }
     tk_rml(res);
-    return make_token(tk_badmade, saved, static_cast<int>(s.size()), line);
+    return st_make_token(tk_badmade, saved, static_cast<int>(s.size()), line);
 }
 
 // Pastes the list RIGHT onto the last token of OUT.
@@ -302,7 +289,7 @@ tk_token *subst(st_macro *m, const arglist &args, long line, int ctx, tk_token *
                     for (const tk_token *a = args[static_cast<std::size_t>(n->aux)]; a; a = a->next)
                         text.append(a->text, static_cast<std::size_t>(a->length));
                 const char *saved = ch_saven(text.data(), text.size());
-                right = make_token(tk_literal, saved, static_cast<int>(text.size()), line);
+                right = st_make_token(tk_literal, saved, static_cast<int>(text.size()), line);
             } else {
                 right = tk_cp(n);
                 right->next = nullptr;
@@ -323,7 +310,7 @@ tk_token *subst(st_macro *m, const arglist &args, long line, int ctx, tk_token *
         }
     }
     st_hide(m);
-    tk_token *mark = make_token(tk_endmark, reinterpret_cast<const char *>(m), 0, line);
+    tk_token *mark = st_make_token(tk_endmark, reinterpret_cast<const char *>(m), 0, line);
     out.push_back(mark);
     tk_token *head = chain(out);
     mark->next = rest;
