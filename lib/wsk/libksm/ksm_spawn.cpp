@@ -38,6 +38,8 @@ Wsk_errp ksm_spawn(const Ksm_spawn &req, pid_t *pid)
             ::dup2(req.stdin_fd, 0);
         if (req.stdout_fd >= 0 && req.stdout_fd != 1)
             ::dup2(req.stdout_fd, 1);
+        if (req.stderr_fd >= 0 && req.stderr_fd != 2)
+            ::dup2(req.stderr_fd, 2);
         const char *what = req.cwd;
         if (!req.cwd || ::chdir(req.cwd) == 0) {
             what = req.path;

@@ -1,4 +1,4 @@
-// Starting a program with its standard input or output on a given descriptor, in a given
+// Starting a program with its standard input, output or error on a given descriptor, in a given
 // directory, under the user's mask (used by the event mail and the copy of a moved tree).
 #pragma once
 #include <sys/types.h>
@@ -10,6 +10,7 @@ struct Ksm_spawn {
     char *const *argv;       // null-terminated
     int stdin_fd = -1;       // -1: inherited
     int stdout_fd = -1;      // -1: inherited
+    int stderr_fd = -1;      // -1: inherited
     const char *cwd = nullptr;
 };
 

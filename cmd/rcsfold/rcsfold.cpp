@@ -1,0 +1,484 @@
+// rcsfold -p parentdir [-w ws] [-n] [-g] files and dirs ...
+// Converts the RCS files found under the parent directory into s-files in the matching
+// directories of a workspace, revision by revision, keeping authors, dates and logs.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cmdname.h"
+#include "forgebay_config.h"
+#include "ksm_spawn.h"
+#include "libsccs_cat.h"
+#include "rcs_file.h"
+#include "wsk_exec.h"
+#include "wsk_program.h"
+#include "wsk_sfile.h"
+#include "wsk_workspace.h"
+
+namespace {
+
+const char version_text[] = "Crewline 2.1 02/02/99";
+
+const char *program_name()
+{
+    const char *name = wsk_get_base_cmdname();
+    return name ? name : "rcsfold";
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: %s -p parentdir [-w ws] [-n] [-g] files and dirs ...\n", program_name());
+    return 1;
+}
+
+bool is_directory(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string join(const std::string &dir, const std::string &name)
+{
+    return dir.empty() ? name : dir + "/" + name;
+}
+
+// The places of one file: the operand relative to the parent directory, its clear file, its
+// RCS file candidates and the workspace directory that receives its s-file.
+struct File_names {
+    std::string relative;     // directory and base name, ",v" removed
+    std::string base;
+    std::string clear;        // under the parent directory
+    std::string rcs_beside;
+    std::string rcs_in_dir;   // in the RCS subdirectory
+    std::string rcs;          // the one converted: beside the file when there, else in RCS/
+    std::string target;       // directory in the workspace
+
+    File_names(const std::string &parent, const std::string &ws_root, const std::string &operand)
+    {
+        std::vector<std::string> parts;
+        std::stringstream in(operand);
+        for (std::string part; std::getline(in, part, '/');)
+            if (!part.empty() && part != ".")
+                parts.push_back(part);
+        base = parts.empty() ? std::string() : parts.back();
+        if (base.size() > 2 && base.compare(base.size() - 2, 2, ",v") == 0)
+            base.erase(base.size() - 2);
+        std::string dir;
+        for (size_t i = 0; i + 1 < parts.size(); ++i)
+            dir = join(dir, parts[i]);
+        relative = join(dir, base);
+        // A file in an RCS subdirectory belongs to the directory above it.
+        std::string file_dir = dir;
+        if (!parts.empty() && parts.size() >= 2 && parts[parts.size() - 2] == "RCS")
+            file_dir = dir.size() > 3 ? dir.substr(0, dir.size() - 4) : std::string();
+        const std::string p = file_dir.empty() ? parent : parent + "/" + file_dir;
+        clear = p + "/" + base;
+        rcs_beside = clear + ",v";
+        rcs_in_dir = p + "/RCS/" + base + ",v";
+        target = file_dir.empty() ? ws_root : ws_root + "/" + file_dir;
+    }
+};
+
+struct Programs {
+    std::string co, get, admin, delta;
+};
+
+class Folder {
+public:
+    Folder(std::string parent, std::string ws_root, Programs programs, bool dry_run, bool fetch)
+        : parent_(std::move(parent)), ws_root_(std::move(ws_root)), programs_(std::move(programs)),
+          dry_run_(dry_run), fetch_(fetch)
+    {
+    }
+
+    void operand(const std::string &arg);
+    void summary() const;
+
+private:
+    void message(const std::string &text);
+    void print_error(Wsk_errp err);
+    void convert(const std::string &operand);
+    // Checks in every revision; false (counted) when one fails.
+    bool check_in(const File_names &names, const std::vector<Rcs_revision *> &revs);
+    bool change_directory(const std::string &dir);
+    Wsk_errp run(const std::string &program, std::vector<std::string> args, bool quiet = false);
+    Wsk_errp read_new_sid(const File_names &names, std::string &sid);
+    Wsk_errp rewrite_authors_and_dates(const File_names &names, Rcs_file &file);
+
+    std::string parent_;
+    std::string ws_root_;
+    Programs programs_;
+    bool dry_run_;
+    bool fetch_;
+    bool line_open_ = false;  // a "convert:" line waits for its delta count
+    std::string current_dir_;
+    int converted_ = 0, deltas_ = 0, already_ = 0, ignored_ = 0, errors_ = 0;
+};
+
+void Folder::message(const std::string &text)
+{
+    if (line_open_) {
+        std::fputc('\n', stdout);
+        line_open_ = false;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", program_name(), text.c_str());
+}
+
+void Folder::print_error(Wsk_errp err)
+{
+    if (line_open_) {
+        std::fputc('\n', stdout);
+        line_open_ = false;
+    }
+    err->print();
+    ++errors_;
+}
+
+void Folder::operand(const std::string &arg)
+{
+    std::string rel = arg;
+    if (!arg.empty() && arg[0] == '/') {
+        if (arg == parent_) {
+            rel = ".";
+        } else if (arg.compare(0, parent_.size() + 1, parent_ + "/") == 0) {
+            rel = arg.substr(parent_.size() + 1);
+        } else {
+            message("file \"" + arg + "\" is being ignored becaused it is not\nunderneath parent directory \"" +
+                    parent_ + "\"");
+            ++ignored_;
+            return;
+        }
+    }
+    const std::string abs = parent_ + "/" + rel;
+    if (!is_directory(abs)) {
+        convert(rel);
+        return;
+    }
+    // Every ",v" file below the directory, in name order.
+    std::vector<std::string> found;
+    std::error_code ec;
+    namespace fs = std::filesystem;
+    for (fs::recursive_directory_iterator it(abs, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 2 && name.compare(name.size() - 2, 2, ",v") == 0 && !it->is_directory(ec))
+            found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::string &f : found)
+        operand(f);
+}
+
+void Folder::convert(const std::string &operand)
+{
+    File_names names(parent_, ws_root_, operand);
+    names.rcs = exists(names.rcs_beside) ? names.rcs_beside : names.rcs_in_dir;
+    const std::string &rcs_path = names.rcs;
+    if (!exists(rcs_path)) {
+        message("file \"" + names.clear + "\" is being ignored because it is not under RCS control");
+        ++ignored_;
+        return;
+    }
+    std::printf("convert: %s", names.relative.c_str());
+    std::fflush(stdout);
+    line_open_ = true;
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> stream(std::fopen(rcs_path.c_str(), "r"), std::fclose);
+    if (!stream) {
+        message("unable to open file \"" + rcs_path + "\", errno = " + std::to_string(errno));
+        ++errors_;
+        return;
+    }
+    Rcs_file file;
+    Rcs_parse_result parsed = rcs_parse(stream.get(), rcs_path.c_str(), file, [this](const std::string &text, bool counted) {
+        message(text);
+        if (counted)
+            ++errors_;
+    });
+    stream.reset();
+    if (parsed != Rcs_parse_result::ok)
+        return;
+    bool ordered = false;
+    std::vector<Rcs_revision *> revs = rcs_order(file, [this](const std::string &text) {
+        message(text);
+        ++errors_;
+    }, ordered);
+    if (!ordered)
+        return;
+    std::printf(" - %d deltas\n", static_cast<int>(revs.size()));
+    line_open_ = false;
+    if (dry_run_)
+        return;
+
+    if (!change_directory(names.target))
+        return;
+    const std::string sfile = "SCCS/s." + names.base;
+    if (exists(sfile)) {
+        message("file \"" + names.clear + "\" is being ignored because it is already under SCCS");
+        ++already_;
+        return;
+    }
+    if (!check_in(names, revs)) {
+        ::unlink(sfile.c_str());
+        ::unlink(("SCCS/p." + names.base).c_str());
+        return;
+    }
+    if (Wsk_errp e = rewrite_authors_and_dates(names, file)) {
+        print_error(std::move(e));
+        return;
+    }
+    ++converted_;
+    deltas_ += static_cast<int>(revs.size());
+    if (fetch_)
+        if (Wsk_errp e = run(programs_.get, {"-s", sfile}))
+            e->print();
+}
+
+bool Folder::change_directory(const std::string &dir)
+{
+    if (dir == current_dir_)
+        return true;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    // Directories get the user's mask, not the process's.
+    if (!ec)
+        ::chmod(dir.c_str(), 0777 & ~wsk_child_umask());
+    if (::chdir(dir.c_str()) != 0) {
+        message("could not change directory to \"" + dir + "\"");
+        ++errors_;
+        current_dir_.clear();
+        return false;
+    }
+    current_dir_ = dir;
+    return true;
+}
+
+bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *> &revs)
+{
+    const std::string sfile = "SCCS/s." + names.base;
+    for (Rcs_revision *rev : revs) {
+        std::string comment = rev->log;
+        if (comment.empty() || comment.back() != '\n')
+            comment += '\n';
+        comment += "<<RCS " + rev->revision + ">>";
+        Wsk_errp err = run(programs_.co, {"-q", "-r" + rev->revision, names.rcs});
+        if (!err && !rev->predecessor) {
+            struct stat st;
+            if (::stat("SCCS", &st) != 0) {
+                if (::mkdir("SCCS", 0777 & ~wsk_child_umask()) != 0) {
+                    message("couldn't create SCCS directory \"" + names.target + "/SCCS\"");
+                    ++errors_;
+                    return false;
+                }
+            } else if (!S_ISDIR(st.st_mode)) {
+                message("\"" + names.target + "/SCCS\" is not a directory");
+                ++errors_;
+                return false;
+            }
+            err = run(programs_.admin, {"-i" + names.base, "-fb", "-y" + comment, sfile}, true);
+            rev->sid = "1.1";
+        } else if (!err) {
+            // A branch is started only at its first revision; later ones continue it.
+            std::vector<std::string> args{"-s", "-e"};
+            if (rev->branch_start)
+                args.push_back("-b");
+            args.insert(args.end(), {"-g", "-r" + rev->predecessor->sid, sfile});
+            err = run(programs_.get, args);
+            if (!err)
+                err = read_new_sid(names, rev->sid);
+            if (!err)
+                err = run(programs_.delta, {"-s", "-y" + comment, sfile});
+        }
+        if (err) {
+            print_error(std::move(err));
+            return false;
+        }
+    }
+    return true;
+}
+
+Wsk_errp Folder::run(const std::string &program, std::vector<std::string> args, bool quiet)
+{
+    std::vector<char *> argv;
+    std::string name = program.substr(program.rfind('/') + 1);
+    argv.push_back(name.data());
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Ksm_spawn req{program.c_str(), argv.data()};
+    int null_fd = -1;
+    if (quiet) {
+        null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        req.stdout_fd = req.stderr_fd = null_fd;
+    }
+    pid_t pid = 0;
+    Wsk_errp err = ksm_spawn(req, &pid);
+    if (null_fd >= 0)
+        ::close(null_fd);
+    if (err)
+        return err;
+    return ksm_wait(pid, program.c_str(), argv.data());
+}
+
+// The SID that the open edit will make, from the p-file line of the edit.
+Wsk_errp Folder::read_new_sid(const File_names &names, std::string &sid)
+{
+    Wsk_sfile sf(("SCCS/s." + names.base).c_str());
+    if (Wsk_errp e = sf.read_pfile())
+        return e;
+    if (sf.pfile_entries.empty())
+        return wsk_make_err(1001, ENOENT, libsccs_text(39), ("SCCS/p." + names.base).c_str());
+    sid = sf.pfile_entries.back().new_sid;
+    return nullptr;
+}
+
+Wsk_errp Folder::rewrite_authors_and_dates(const File_names &names, Rcs_file &file)
+{
+    const std::string path = names.target + "/SCCS/s." + names.base;
+    Wsk_sfile sf(path.c_str());
+    if (Wsk_errp e = sf.lock_file())
+        return e;
+    Wsk_errp err = sf.buildtree(false, false);
+    for (int s = 1; !err && s <= sf.delta_tree->first_serial; ++s) {
+        Wsk_delta *d = sf.delta_tree->delta(s);
+        if (!d || d->serial == 0 || d->comments.empty())
+            continue;
+        const std::string &last = d->comments.back();
+        if (last.size() <= 6)
+            continue;
+        std::string rev = last.substr(6, last.find('>', 6) - 6);
+        if (Rcs_revision *r = file.find(rev)) {
+            d->user = r->author;
+            d->datetime = r->date;
+            d->time = r->time;
+        }
+    }
+    if (!err) {
+        sf.order_deltab(1, sf.delta_tree->first_serial);
+        err = sf.write();
+    }
+    sf.unlock_file();
+    return err;
+}
+
+void Folder::summary() const
+{
+    std::printf("\nSummary:\n\n");
+    std::printf("\t%d\tConverted - %d deltas\n", converted_, deltas_);
+    if (already_)
+        std::printf("\t%d\tAlready under SCCS\n", already_);
+    if (ignored_)
+        std::printf("\t%d\tIgnored\n", ignored_);
+    if (errors_)
+        std::printf("\t%d\tErrors\n", errors_);
+}
+
+// PROG along PATH; the SCCS commands also from the configured SCCS directory.
+bool find_program(const char *prog, bool sccs, std::string &out)
+{
+    char path[1024];
+    Wsk_errp err = wsk_find_cmd_in_path(prog, path);
+    if (!err) {
+        out = path;
+        return true;
+    }
+    if (sccs) {
+        std::string fallback = std::string(FORGEBAY_SCCS_DIR) + "/" + prog;
+        if (::access(fallback.c_str(), X_OK) == 0) {
+            out = fallback;
+            return true;
+        }
+    }
+    err->print();
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int status = wsk_program_start(argc, argv, version_text, "keystow");
+    if (status >= 0)
+        return status;
+
+    const char *parent = nullptr, *ws_name = nullptr;
+    bool dry_run = false, fetch = true;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        switch (argv[i][1]) {
+        case 'p':
+            if (++i >= argc)
+                return usage();
+            parent = argv[i];
+            break;
+        case 'w':
+            if (++i >= argc)
+                return usage();
+            ws_name = argv[i];
+            break;
+        case 'n': dry_run = true; break;
+        case 'g': fetch = false; break;
+        default: return usage();
+        }
+    }
+    if (!parent || i >= argc)
+        return usage();
+
+    Programs programs;
+    if (!find_program("co", false, programs.co) || !find_program("get", true, programs.get) ||
+        !find_program("admin", true, programs.admin) || !find_program("delta", true, programs.delta))
+        return 1;
+
+    struct stat st;
+    if (::stat(parent, &st) != 0) {
+        std::fprintf(stderr, "%s: parent directory, \"%s\" does not exist\n", program_name(), parent);
+        return 1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "%s: \"%s\" is not a directory\n", program_name(), parent);
+        return 1;
+    }
+
+    std::unique_ptr<Wsk_workspace> ws;
+    Wsk_errp err = wsk_determine_default_ws(ws_name, ws);
+    if (!err && !ws->exists() && !dry_run)
+        err = ws->create_ws();
+    if (err) {
+        err->print();
+        return 1;
+    }
+
+    std::string parent_abs = parent;
+    if (parent_abs[0] != '/')
+        parent_abs = std::filesystem::current_path().string() + "/" + parent_abs;
+    parent_abs = std::filesystem::path(parent_abs).lexically_normal().string();
+    while (parent_abs.size() > 1 && parent_abs.back() == '/')
+        parent_abs.pop_back();
+    const char *root = ws->get_absname();
+    std::printf("Parent Directory: %s\n", parent_abs.c_str());
+    std::printf("Child Workspace:  %s\n", root ? root : "");
+    std::printf("\n");
+
+    Folder folder(parent_abs, root ? root : "", programs, dry_run, fetch);
+    for (; i < argc; ++i)
+        folder.operand(argv[i]);
+    folder.summary();
+    return 0;
+}
