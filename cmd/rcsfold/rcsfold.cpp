@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "cmdname.h"
-#include "forgebay_config.h"
 #include "ksm_spawn.h"
 #include "libsccs_cat.h"
 #include "rcs_file.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
+#include "wsk_sccs_prog.h"
 #include "wsk_program.h"
 #include "wsk_sfile.h"
 #include "wsk_workspace.h"
@@ -255,11 +256,7 @@ bool Folder::change_directory(const std::string &dir)
 {
     if (dir == current_dir_)
         return true;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    // Directories get the user's mask, not the process's.
-    if (!ec)
-        ::chmod(dir.c_str(), 0777 & ~wsk_child_umask());
+    wsk_create_dirs(dir.c_str());  // a failure shows as the failed change of directory
     if (::chdir(dir.c_str()) != 0) {
         message("could not change directory to \"" + dir + "\"");
         ++errors_;
@@ -390,24 +387,18 @@ void Folder::summary() const
         std::printf("\t%d\tErrors\n", errors_);
 }
 
-// PROG along PATH; the SCCS commands also from the configured SCCS directory.
+// PROG along PATH (the SCCS commands also from the configured SCCS directory); its error
+// is printed.
 bool find_program(const char *prog, bool sccs, std::string &out)
 {
     char path[1024];
-    Wsk_errp err = wsk_find_cmd_in_path(prog, path);
-    if (!err) {
-        out = path;
-        return true;
+    Wsk_errp err = sccs ? wsk_find_sccs_program(prog, path) : wsk_find_cmd_in_path(prog, path);
+    if (err) {
+        err->print();
+        return false;
     }
-    if (sccs) {
-        std::string fallback = std::string(FORGEBAY_SCCS_DIR) + "/" + prog;
-        if (::access(fallback.c_str(), X_OK) == 0) {
-            out = fallback;
-            return true;
-        }
-    }
-    err->print();
-    return false;
+    out = path;
+    return true;
 }
 
 }  // namespace

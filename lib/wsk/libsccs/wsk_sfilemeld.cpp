@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "forgebay_config.h"
 #include "libsccs_cat.h"
 #include "wsk_exec.h"
+#include "wsk_sccs_prog.h"
 #include "wsk_startup.h"
 
 int wsk_delta_match_count = 0;
@@ -456,13 +456,8 @@ Wsk_errp Wsk_sfilemeld::get_conflict_files()
 Wsk_errp wsk_get_text(const char *sid, const char *gfile, const char *sfile)
 {
     char get[1024];
-    if (Wsk_errp e = wsk_find_executable("get", get)) {
-        // The configured SCCS directory stands in for a PATH without it.
-        std::string fallback = std::string(FORGEBAY_SCCS_DIR) + "/get";
-        if (::access(fallback.c_str(), X_OK) != 0 || fallback.size() >= sizeof get)
-            return e;
-        std::snprintf(get, sizeof get, "%s", fallback.c_str());
-    }
+    if (Wsk_errp e = wsk_find_sccs_program("get", get))
+        return e;
     std::string r = std::string("-r") + sid;
     std::string g = std::string("-G") + gfile;
     char *argv[] = {const_cast<char *>("get"), const_cast<char *>("-k"), const_cast<char *>("-s"),

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "libutil_cat.h"
+#include "wsk_exec.h"
 #include "wsk_path.h"
 #include "wsk_timing.h"
 
@@ -142,12 +143,14 @@ Wsk_errp wsk_copy_link(const char *dest, const char *src)
 
 Wsk_errp wsk_create_dirs(const char *dir)
 {
+    // New directories get the user's mask, not the process's (0).
+    const mode_t mode = 0777 & ~wsk_child_umask();
     if (std::strcmp(dir, ".") == 0 || std::strcmp(dir, "/") == 0)
         return nullptr;
     auto &made = made_dirs();
     if (made.count(dir))
         return nullptr;
-    if (::mkdir(dir, 0777) == 0 || errno == EEXIST) {
+    if (::mkdir(dir, mode) == 0 || errno == EEXIST) {
         made.insert(dir);
         return nullptr;
     }
@@ -159,7 +162,7 @@ Wsk_errp wsk_create_dirs(const char *dir)
         return wsk_make_err(1013, ENOENT, libutil_text(13), dir);
     if (Wsk_errp err = wsk_create_dirs(parent))
         return err;
-    if (::mkdir(dir, 0777) != 0 && errno != EEXIST)  // "a/b/" exists once "a/b" is made
+    if (::mkdir(dir, mode) != 0 && errno != EEXIST)  // "a/b/" exists once "a/b" is made
         return wsk_make_err(1013, errno, libutil_text(14), dir);
     made.insert(dir);
     return nullptr;
