@@ -114,6 +114,36 @@ def test_symbolic_link_refused(ws, family, link, target_shown):
     assert tree_state(top) == before
 
 
+@pytest.fixture
+def nested(ws, top):
+    """The workspace outer/deep/inner, made first, with a file of its own; outer created around it."""
+    assert ws("create", "outer/deep/inner").returncode == 0
+    (top / "outer" / "deep" / "inner" / "a.c").write_text("int a;\n")
+    assert ws("create", "outer").returncode == 0
+    return top
+
+
+@pytest.mark.parametrize("args,input", [(["-f"], None), ([], "y\n")])
+def test_workspace_inside_stops_the_deletion(ws, nested, args, input):
+    top = nested
+    before = tree_state(top)
+    r = ws("delete", *args, "outer", input=input)
+    assert r.returncode == 1
+    assert "confirm" not in r.stdout
+    assert f'Cannot delete workspace "{top}/outer" because\nit holds workspace "{top}/outer/deep/inner"' in r.stderr
+    assert err_code(r.stderr) == [2063]
+    assert tree_state(top) == before
+
+
+def test_workspace_inside_keeps_metadata_only_deletion(ws, nested):
+    top = nested
+    assert ws("delete", "-d", "outer").returncode == 0
+    assert not (top / "outer" / MD).exists()
+    assert (top / "outer" / "deep" / "inner" / MD).is_dir()
+    assert ws("delete", "-f", "outer/deep/inner").returncode == 0
+    assert sorted(os.listdir(top / "outer")) == ["deep"]
+
+
 def test_missing_and_refused_access_change_nothing(ws, family):
     top = family
     md(top / "w", "access_control").write_text("VERSION 2\nworkspace-delete\t-\n")
