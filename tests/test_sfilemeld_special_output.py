@@ -12,11 +12,15 @@ import threading
 
 import pytest
 
-from sfilemeld_util import ENV, SFILEMELD, add_delta, fork, lines, no_locks
+from conftest import STAGE, OtherUser
+from sfilemeld_util import ENV, add_delta, fork, lines, no_locks
 
 BASE = [lines("a", "b"), lines("a", "b", "c")]
-NOBODY = 65534
-USERS = ["self"] + (["nobody"] if os.geteuid() == 0 else [])
+
+
+@pytest.fixture(params=["self"] + (["nobody"] if os.geteuid() == 0 else []))
+def user(request, other_user):
+    return other_user if request.param == "nobody" else OtherUser(STAGE, {})
 
 
 @pytest.fixture
@@ -39,9 +43,8 @@ def pair(top):
 
 
 def meld_as(user, *args, cwd):
-    kw = {"user": NOBODY, "group": NOBODY, "extra_groups": []} if user == "nobody" else {}
-    return subprocess.run([str(SFILEMELD), *map(str, args)], cwd=str(cwd), env=ENV,
-                          capture_output=True, text=True, timeout=60, **kw)
+    return subprocess.run([str(user.program("sfilemeld")), *map(str, args)], cwd=str(cwd), env=ENV,
+                          capture_output=True, text=True, timeout=60, **user.kw)
 
 
 def kind_and_mode(path):
@@ -60,7 +63,6 @@ def merged_into_file(pair, top, user):
     return r.returncode, text
 
 
-@pytest.mark.parametrize("user", USERS)
 def test_character_device_takes_the_text(pair, top, user):
     if os.geteuid() != 0:
         pytest.skip("making a device node needs root")
@@ -76,7 +78,6 @@ def test_character_device_takes_the_text(pair, top, user):
     assert not list(top.glob("S.*")) and not list(pathlib.Path("/tmp").glob(f"S.{dev.name}.*"))
 
 
-@pytest.mark.parametrize("user", USERS)
 def test_fifo_with_a_reader_takes_the_text(pair, top, user):
     a, b = pair
     rc, expect = merged_into_file(pair, top, user)
@@ -95,7 +96,6 @@ def test_fifo_with_a_reader_takes_the_text(pair, top, user):
     no_locks(top)
 
 
-@pytest.mark.parametrize("user", USERS)
 @pytest.mark.parametrize("kind", ["directory", "socket"])
 def test_directory_or_socket_is_refused(pair, top, user, kind):
     a, b = pair
@@ -122,7 +122,6 @@ def test_directory_or_socket_is_refused(pair, top, user, kind):
             sock.close()
 
 
-@pytest.mark.parametrize("user", USERS)
 def test_sfile_that_is_a_fifo_is_not_rewritten(pair, top, user):
     a, b = pair
     fifo = top / "p" / "s.f.c"

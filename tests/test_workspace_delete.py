@@ -220,7 +220,7 @@ def test_interrupt_while_waiting_for_a_lock_gives_every_lock_back(env, family):
     assert tree_state(top) == before
 
 
-def test_failed_removal_keeps_metadata_and_reports(ws, mailer):
+def test_failed_removal_keeps_metadata_and_reports(ws, mailer, other_user):
     """A file the user cannot remove: 2098, Keystow_wsdata still there with its mode, lock gone."""
     base = tempfile.mkdtemp(prefix="ws_del_")
     os.chmod(base, 0o755)
@@ -233,22 +233,19 @@ def test_failed_removal_keeps_metadata_and_reports(ws, mailer):
         stuck = os.path.join(root, "stuck")
         os.mkdir(stuck)
         open(os.path.join(stuck, "f"), "w").close()
-        kw = {}
-        if os.getuid() == 0:
-            nobody = pwd.getpwnam("nobody")
+        kw = other_user.kw
+        if kw:
             for d, dirs, files in os.walk(root):
                 if d.startswith(stuck):
                     continue
-                os.chown(d, nobody.pw_uid, nobody.pw_gid)
+                os.chown(d, kw["user"], kw["group"])
                 for f in files:
-                    os.chown(os.path.join(d, f), nobody.pw_uid, nobody.pw_gid)
-            kw["user"] = nobody.pw_uid
-            kw["group"] = nobody.pw_gid
-            kw["extra_groups"] = []
+                    os.chown(os.path.join(d, f), kw["user"], kw["group"])
         else:
             os.chmod(stuck, 0o555)
         mode = os.stat(os.path.join(root, MD)).st_mode
-        r = ws("delete", "-f", root, cwd=base, env_extra={"HOME": base}, **kw)
+        r = ws("delete", "-f", root, cwd=base, env_extra={"HOME": base}, program=other_user.program("workspace"),
+               **kw)
         assert r.returncode == 1
         assert f"Cannot delete workspace {root}. Please check permissions.  (Error 2098)" in r.stderr
         assert os.stat(os.path.join(root, MD)).st_mode == mode
