@@ -15,6 +15,7 @@
 #include "cmdname.h"
 #include "libksm_cat.h"
 #include "wsk_delta.h"
+#include "wsk_file.h"
 #include "wsk_heartbeat.h"
 #include "wsk_sfile.h"
 #include "wsk_startup.h"
@@ -667,8 +668,7 @@ Wsk_errp Wsk_md_nametable::write_table()
         return e;
     if (Wsk_errp e = lock())
         return e;
-    if (::rename(tmpname_, path()) != 0) {
-        Wsk_errp e = wsk_make_err(1018, errno, libksm_text(100), tmpname_, path());
+    if (Wsk_errp e = wsk_rename_over(tmpname_, path(), libksm_text(100))) {
         ::unlink(tmpname_);
         tmpname_[0] = '\0';
         unlock();
