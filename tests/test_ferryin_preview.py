@@ -2,6 +2,7 @@
 import pathlib
 import re
 import signal
+import socket
 import subprocess
 import time
 
@@ -366,3 +367,80 @@ def test_copied_sfile_without_a_known_original(family):
     assert err_code(r.stderr) == [2092]
     assert f'updatenames {f.P}"' in r.stderr
     assert 're-execute the "ferryin" command' in r.stderr
+
+
+# ---- workspaces, access, start-up ----
+
+@pytest.mark.parametrize("prepare, code, text", [
+    (lambda f: None, 2003, '"{top}/nowhere" is not a workspace'),
+    (lambda f: f.ws("create", "nowhere"), 2004, "doesn't have a parent workspace"),
+    (lambda f: (f.ws("create", "nowhere"),
+                (f.top / "nowhere" / "Keystow_wsdata" / "parent").write_text("VERSION 1\nfarhost:/export/P\n")),
+     2005, 'Parent workspace "farhost:/export/P" is not visible as it is not mounted on {host}'),
+], ids=["no-child", "no-parent", "parent-not-mounted"])
+def test_workspace_errors(family, prepare, code, text):
+    f = family.create()
+    prepare(f)
+    for args in (["-n"], []):
+        r = f.ferryin(*args, "-w", str(f.top / "nowhere"), "dir")
+        assert r.returncode == 1
+        assert err_code(r.stderr) == [code]
+        assert text.format(top=f.top, host=socket.gethostname()) in r.stderr
+
+
+def deny(root, operation):
+    acl = root / "Keystow_wsdata" / "access_control"
+    text = re.sub(rf"^{operation}\s.*$", f"{operation}\t-", acl.read_text(), flags=re.M)
+    acl.write_text(text)
+
+
+@pytest.mark.parametrize("denied", [None, ("Q", "workspace-reparent-to"), ("C", "workspace-reparent")])
+def test_other_parent_warns_and_needs_the_reparent_rights(one_update, denied):
+    f = one_update
+    assert f.ws("create", "Q").returncode == 0
+    copy_sfile(f.P, f.top / "Q", "dir/a.c")
+    f.tables()
+    if denied:
+        deny(f.top / denied[0], denied[1])
+    r = f.ferryin("-n", "-p", "Q", "-w", "C", "dir")
+    assert r.returncode == 0, r.stderr
+    expected = [2020] + ([2065] if denied else [])
+    assert err_code(r.stdout) == expected
+    Q = f.top / "Q"
+    assert f'Parent defined with the option -p :\n "{Q}"\ndiffers from native parent :\n  "{f.P}" ' in r.stdout
+    assert f"Parent workspace: {Q}" in lines(r.stdout)
+    assert "update: dir/a.c" in lines(r.stdout)
+    assert (f.C / "Keystow_wsdata" / "parent").read_text().endswith(f":{f.P}\n")
+    if denied:
+        r = f.ferryin("-p", "Q", "-w", "C", "dir")
+        assert r.returncode == 1
+        assert err_code(r.stderr) == [2065]
+
+
+def test_read_only_destination_is_warned_about(one_update, env):
+    f = one_update
+    f.tables()
+    script = (f'mount --bind "{f.C}" "{f.C}" && mount -o remount,bind,ro "{f.C}" "{f.C}" || exit 77; '
+              f'exec "{FERRYIN}" -n -w C dir')
+    before = [tree_state(f.P), tree_state(f.C)]
+    r = subprocess.run(["unshare", "-r", "-m", "sh", "-c", script], cwd=f.top, env=env,
+                       capture_output=True, text=True, timeout=60)
+    if r.returncode == 77 or "unshare" in r.stderr:
+        pytest.skip("no private mount namespace here")
+    assert (r.returncode, r.stderr) == (0, "")
+    assert err_code(r.stdout) == [2627]
+    assert f'Directory "{f.C}" is mounted read-only' in r.stdout
+    assert "update: dir/a.c" in lines(r.stdout)
+    assert [tree_state(f.P), tree_state(f.C)] == before
+
+
+def test_version_and_usage(family, run):
+    f = family.create()
+    before = tree_state(f.top)
+    r = run([FERRYIN, "-w", "C", "-Vx"], cwd=f.top)
+    assert (r.returncode, r.stdout, r.stderr) == (0, f"{FERRYIN}: Crewline 2.1 12/16/98\n", "")
+    r = run([FERRYIN, "-n", "-z", "-w", "C"], cwd=f.top)
+    assert r.returncode == 1
+    assert r.stdout == ""
+    assert r.stderr.startswith("Usage: ferryin [-w child_ws] [-p parent_ws] [-c comment]")
+    assert tree_state(f.top) == before
