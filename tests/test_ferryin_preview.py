@@ -444,3 +444,28 @@ def test_version_and_usage(family, run):
     assert r.stdout == ""
     assert r.stderr.startswith("Usage: ferryin [-w child_ws] [-p parent_ws] [-c comment]")
     assert tree_state(f.top) == before
+
+
+def test_missing_name_tables_are_rebuilt_in_memory_only(one_update):
+    f = one_update
+    (f.P / "Keystow_wsdata" / "nametable").unlink()
+    r = f.ferryin("-n", "-w", "C", "dir")
+    assert (r.returncode, r.stderr) == (0, "")
+    out = lines(r.stdout)
+    assert "Updating names in parent workspace's name table" in out
+    assert "Updating names in child workspace's name table" in out
+    assert "update: dir/a.c" in out
+    assert not (f.P / "Keystow_wsdata" / "nametable").exists()
+    assert not (f.C / "Keystow_wsdata" / "nametable").exists()
+
+
+def test_conflicts_file_corrections_are_shown_not_written(one_update):
+    f = one_update
+    f.tables()
+    conflicts = f.C / "Keystow_wsdata" / "conflicts"
+    conflicts.write_text("VERSION 1\ndir/a.c\n")
+    r = f.ferryin("-n", "-w", "C", "dir")
+    assert r.returncode == 0
+    assert r.stderr == (f'\nThe conflict file in workspace "{f.C}"\nwas incorrect.  The following files are not '
+                        "in conflict and have\nbeen removed from the conflict file.\n\tdir/a.c\n")
+    assert conflicts.read_text() == "VERSION 1\ndir/a.c\n"
