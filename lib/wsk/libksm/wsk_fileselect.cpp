@@ -495,16 +495,16 @@ bool Wsk_transaction::is_dir_symlink(const std::string &path, const char *root)
     int known = link_cache_->lookup(full.c_str());
     if (known != -1)
         return known == 1;
-    struct stat st;
     std::size_t slash = path.rfind('/');
     std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string up = slash == std::string::npos ? "." : path.substr(0, slash);
+    struct stat st;
     bool answer;
-    if (::lstat(full.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR) && last == "SCCS") {
-        link_cache_->set(full.c_str(), 2);
+    if (::lstat(full.c_str(), &st) == 0) {
+        answer = S_ISLNK(st.st_mode) || is_dir_symlink(up, root);
+    } else if ((errno == ENOENT || errno == ENOTDIR) && last == "SCCS") {
+        link_cache_->set(full.c_str(), 2);  // remembered as missing
         return false;
-    } else if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        answer = true;
     } else {
         answer = is_dir_symlink(up, root);
     }

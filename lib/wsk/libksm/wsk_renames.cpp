@@ -498,7 +498,6 @@ Wsk_errp Wsk_renames::uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smi
         char path[WSK_PATH_MAX];
         return wsk_make_err(2095, 0, libksm_text(msg_smid_not_unique), view->get_abs_sdotname(path));
     }
-    did_uniquify_ = true;
     if (Wsk_errp e = add_entry(view->name(), *next, side))
         return e;
     if (Wsk_errp e = remove_entry(view->name(), smid, side))

@@ -90,7 +90,6 @@ private:
     // Preview: SmIDs made unique in memory, by side and file name (old to new).
     std::map<std::string, std::map<Key, Key>> substituted_[2];
     bool dest_empty_ = false;
-    bool did_uniquify_ = false;
     bool tables_updated_ = false;
     bool original_missing_[2] = {false, false};
 };
