@@ -45,7 +45,7 @@ void install_signal_handlers()
     ::sigaction(SIGPIPE, &sa, nullptr);
     sa.sa_handler = fault;
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGILL, SIGTRAP, SIGFPE, SIGBUS, SIGSEGV, SIGSYS})
+    for (int sig : {SIGILL, SIGFPE, SIGBUS, SIGSEGV, SIGSYS})
         ::sigaction(sig, &sa, nullptr);
 }
 
