@@ -71,7 +71,8 @@ Wsk_errp Wsk_ferryin::parse_args()
     opterr = 0;
     optind = 1;
     int c;
-    while ((c = ::getopt(argc_, argv_, "nw:p:f:c:m:qvgCB")) != -1) {
+    // Options end at the first operand, and argv keeps its order (the history shows it).
+    while ((c = ::getopt(argc_, argv_, "+nw:p:f:c:m:qvgCB")) != -1) {
         switch (c) {
         case 'n':
             preview_ = true;
