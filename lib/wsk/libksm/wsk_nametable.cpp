@@ -341,6 +341,12 @@ Wsk_md_nametable::Wsk_md_nametable(Wsk_workspace *ws, const char *md_dir)
 
 Wsk_md_nametable::~Wsk_md_nametable() { clear_data(); }
 
+void Wsk_md_nametable::keep_in_memory_for(Wsk_transaction *t)
+{
+    if (t && trans_hooks.preview && trans_hooks.preview(t))
+        writable_ = false;
+}
+
 void Wsk_md_nametable::clear_data()
 {
     index_.delete_hash();
@@ -521,6 +527,7 @@ Wsk_errp Wsk_md_nametable::build_from_memory(std::vector<std::unique_ptr<Wsk_nt>
 
 Wsk_errp Wsk_md_nametable::read_table(Wsk_transaction *t, Wsk_smid_int_hash *dups)
 {
+    keep_in_memory_for(t);
     if (writable_)
         if (Wsk_errp e = lock())
             return e;
@@ -600,6 +607,7 @@ Wsk_errp Wsk_md_nametable::rebuild_table(Wsk_transaction *t, Wsk_smid_int_hash *
 {
     if (found_dups)
         *found_dups = 0;
+    keep_in_memory_for(t);
     if (t && trans_hooks.creating_child && trans_hooks.creating_child(t, workspace())) {
         rebuilt_ = true;
         return nullptr;
