@@ -76,6 +76,10 @@ function(forgebay_catalogue target)
   target_include_directories(${target} PUBLIC ${gen})
 endfunction()
 
+# Every ctest entry ends after this many seconds, so a test that hangs (a lock never given back)
+# fails with its name. A test that needs longer sets its own TIMEOUT with a comment saying why.
+set(FORGEBAY_TEST_TIMEOUT 300)
+
 # A GoogleTest binary; one ctest entry per binary, run from the build tree. Every one sees the
 # shared test helpers of lib/wsk/libutil/tests/support (wsk_test_dir.h).
 function(forgebay_gtest name)
@@ -84,7 +88,7 @@ function(forgebay_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/lib/wsk/libutil/tests/support)
   add_test(NAME unit/${name} COMMAND ${name})
-  set_tests_properties(unit/${name} PROPERTIES
+  set_tests_properties(unit/${name} PROPERTIES TIMEOUT ${FORGEBAY_TEST_TIMEOUT}
     ENVIRONMENT "LC_ALL=C;TZ=UTC;FORGEBAY_STAGE=${FORGEBAY_STAGE};FORGEBAY_SCCS_DIR=${FORGEBAY_SCCS_DIR}")
 endfunction()
 
@@ -97,7 +101,7 @@ function(forgebay_register_pytests)
     add_test(NAME py/${tname}
       COMMAND ${FORGEBAY_PYTHON} -m pytest -q -p no:cacheprovider ${t}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
-    set_tests_properties(py/${tname} PROPERTIES
+    set_tests_properties(py/${tname} PROPERTIES TIMEOUT ${FORGEBAY_TEST_TIMEOUT}
       ENVIRONMENT "FORGEBAY_STAGE=${FORGEBAY_STAGE};FORGEBAY_BUILD=${CMAKE_BINARY_DIR};FORGEBAY_SCCS_DIR=${FORGEBAY_SCCS_DIR}")
   endforeach()
 endfunction()

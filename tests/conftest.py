@@ -3,9 +3,14 @@
 The build exports FORGEBAY_STAGE (the staged install tree) and FORGEBAY_SCCS_DIR (the SCCS
 commands); ctest runs every test file with them set.
 """
+import contextlib
 import os
 import pathlib
+import pwd
+import shutil
+import stat
 import subprocess
+import tempfile
 
 import pytest
 
@@ -70,3 +75,62 @@ def sccs(tool, *args, cwd, env=None, check=True, input=None):
     e.setdefault("TZ", "UTC")
     return subprocess.run([str(SCCS_DIR / tool), *map(str, args)], cwd=str(cwd), env=e, input=input,
                           capture_output=True, text=True, check=check)
+
+
+class OtherUser:
+    """Runs staged programs as another user: nobody when the tests run as root, from a copy of
+    the staged tree that nobody can reach; otherwise the invoking user, from the staged tree."""
+
+    def __init__(self, stage, kw):
+        self.stage = stage
+        self.kw = kw  # subprocess keywords: user, group, extra_groups (empty: the invoking user)
+
+    def program(self, name):
+        return self.stage / "bin" / name
+
+
+def _link_or_copy(src, dst):
+    """A hard link when everyone may already read (and run) SRC, else a copy opened to them."""
+    mode = os.stat(src).st_mode
+    others = stat.S_IROTH | (stat.S_IXOTH if mode & stat.S_IXUSR else 0)
+    if mode & others == others:
+        try:
+            os.link(src, dst)
+            return
+        except OSError:
+            pass
+    shutil.copy2(src, dst)
+    os.chmod(dst, mode | others)
+
+
+@contextlib.contextmanager
+def reachable_stage(user="nobody"):
+    """The staged tree copied (hard-linked where it can) into a new temporary directory that
+    USER can reach, with its layout, so that programs find their catalogues and siblings;
+    removed at the end. Gives the OtherUser that runs its programs as USER."""
+    pw = pwd.getpwnam(user)
+    top = pathlib.Path(tempfile.mkdtemp(prefix="forgebay-stage."))
+    try:
+        copy = top / "stage"
+        shutil.copytree(STAGE, copy, symlinks=True, copy_function=_link_or_copy)
+        for d in [top] + [pathlib.Path(r) / n for r, dirs, _ in os.walk(copy) for n in dirs] + [copy]:
+            if not d.is_symlink():
+                d.chmod(0o755)
+        who = OtherUser(copy, {"user": pw.pw_uid, "group": pw.pw_gid, "extra_groups": []})
+        probe = subprocess.run(["test", "-x", str(who.program("workspace"))], **who.kw)
+        if probe.returncode != 0:
+            pytest.skip(f"{user} cannot reach {top}, the temporary directory of the staged tree's copy")
+        yield who
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+
+
+@pytest.fixture(scope="session")
+def other_user():
+    """An OtherUser: nobody from a reachable copy of the staged tree (made once per session)
+    when the tests run as root; else the invoking user and the staged tree."""
+    if os.geteuid() != 0:
+        yield OtherUser(STAGE, {})
+        return
+    with reachable_stage() as who:
+        yield who

@@ -86,6 +86,14 @@ def test_catalogue_beside_the_run_directory(cc, tmp_path, bindir):
     assert (r.stderr, r.returncode) == ("Warnung: Stufe 2 angenommen\n", 0)
 
 
+@pytest.mark.parametrize("lang", ["C", "C.UTF-8"])
+def test_catalogue_of_the_c_locale_serves_any_locale_name(cc, tmp_path, lang):
+    prog = layout(tmp_path / "inst")
+    catalogue(tmp_path / "inst" / "lib/locale/C/LC_MESSAGES", {35: "Stufe 2 angenommen"})
+    r = cc("-O9", "t.c", prog=prog, env_extra={"LANG": lang, "LC_ALL": ""})
+    assert (r.stderr, r.returncode) == ("warning: Stufe 2 angenommen\n", 0)
+
+
 def test_user_nlspath_comes_first(cc, tmp_path):
     prog = layout(tmp_path / "inst")
     catalogue(tmp_path / "inst" / "lib/locale/C/LC_MESSAGES", {35: "from the run directory"})

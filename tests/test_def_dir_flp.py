@@ -57,7 +57,7 @@ def test_empty_tree_prints_nothing(tmp_path):
     assert (r.returncode, r.stdout) == (0, "")
 
 
-def test_unreadable_directory_reported_and_walk_goes_on():
+def test_unreadable_directory_reported_and_walk_goes_on(other_user):
     # Root reads every directory: then the program runs as nobody, on a tree nobody may enter.
     top = pathlib.Path(tempfile.mkdtemp(prefix="flp."))
     try:
@@ -67,8 +67,8 @@ def test_unreadable_directory_reported_and_walk_goes_on():
         for d in [top, top / "SCCS", top / "bad", top / "bad/SCCS"]:
             d.chmod(0o755)
         (top / "bad").chmod(0)
-        kw = {"user": 65534, "group": 65534} if os.geteuid() == 0 else {}
-        r = subprocess.run([str(FLP)], cwd=str(top), capture_output=True, text=True, timeout=30, **kw)
+        r = subprocess.run([str(other_user.program("def.dir.flp"))], cwd=str(top), capture_output=True,
+                           text=True, timeout=30, **other_user.kw)
         assert r.returncode == 1
         assert r.stderr == f'def.dir.flp: cannot read directory "{top}/bad": Permission denied\n'
         assert r.stdout == f"{top}/SCCS/s.top.c\n"

@@ -7,6 +7,7 @@ import subprocess
 import pytest
 
 from conftest import SCCS_DIR, STAGE
+from cpass_util import catalogue
 
 VERSION = "Crewline 2.1 12/16/98"
 PROGRAMS = ["ferryin", "ferryout", "ws_rewind", "resolve", "workspace", "keystowtool"]
@@ -207,6 +208,13 @@ def test_nlspath_gains_the_run_directory_entries_once(tree):
     assert stub_lines(r.stdout)["NLSPATH"] == expect
     r = keystow(tree, "res", env={"NLSPATH": "/mine/%N"})
     assert stub_lines(r.stdout)["NLSPATH"] == "/mine/%N:" + expect
+
+
+@pytest.mark.parametrize("lang", ["C", "C.UTF-8"])
+def test_catalogue_of_the_c_locale_serves_any_locale_name(tree, lang):
+    catalogue(tree / "forgebay/lib/locale/C/LC_MESSAGES", {179: "[Unterbefehl ...]"}, name="libksm_1")
+    r = keystow(tree, "help", "workspace", env={"LC_ALL": "", "LANG": lang})
+    assert (r.returncode, r.stderr) == (0, "keystow workspace [Unterbefehl ...]\n")
 
 
 def test_staged_keystow_runs_its_siblings(stage, run):

@@ -9,7 +9,7 @@ import tempfile
 
 import pytest
 
-from sfilemeld_util import (ENV, SFILEMELD, add_delta, check_merge, deltas, fork, get_text, header,
+from sfilemeld_util import (ENV, add_delta, check_merge, deltas, fork, get_text, header,
                             history, lines, meld, no_locks, save, sccs)
 
 BASE = [lines("a", "b", "c"), lines("a", "b2", "c"), lines("a", "b2", "c", "d")]
@@ -424,7 +424,7 @@ def test_deltas_of_one_second_keep_each_files_order(tmp_path, comment):
     assert get_text(b, "1.1.1.2") == lines("a", "new", "c", "inc")
 
 
-def test_unreadable_pfile_stops_the_merge():
+def test_unreadable_pfile_stops_the_merge(other_user):
     """A p-file the merge cannot read is an error: merging without it would let a later delta
     of that edit take a SID the merge gave away. Runs as nobody when started as root."""
     top = pathlib.Path(tempfile.mkdtemp(prefix="meld."))
@@ -438,9 +438,8 @@ def test_unreadable_pfile_stops_the_merge():
         pfile = b.parent / "p.f.c"
         pfile.chmod(0)
         before = b.read_bytes()
-        kw = {"user": 65534, "group": 65534} if os.geteuid() == 0 else {}
-        r = subprocess.run([str(SFILEMELD), str(a), str(b)], cwd=str(top), env=ENV,
-                           capture_output=True, text=True, timeout=60, **kw)
+        r = subprocess.run([str(other_user.program("sfilemeld")), str(a), str(b)], cwd=str(top), env=ENV,
+                           capture_output=True, text=True, timeout=60, **other_user.kw)
         assert r.returncode == 100
         assert f'Open of "{pfile}" for reading failed' in r.stderr
         assert b.read_bytes() == before

@@ -114,6 +114,36 @@ def test_symbolic_link_refused(ws, family, link, target_shown):
     assert tree_state(top) == before
 
 
+@pytest.fixture
+def nested(ws, top):
+    """The workspace outer/deep/inner, made first, with a file of its own; outer created around it."""
+    assert ws("create", "outer/deep/inner").returncode == 0
+    (top / "outer" / "deep" / "inner" / "a.c").write_text("int a;\n")
+    assert ws("create", "outer").returncode == 0
+    return top
+
+
+@pytest.mark.parametrize("args,input", [(["-f"], None), ([], "y\n")])
+def test_workspace_inside_stops_the_deletion(ws, nested, args, input):
+    top = nested
+    before = tree_state(top)
+    r = ws("delete", *args, "outer", input=input)
+    assert r.returncode == 1
+    assert "confirm" not in r.stdout
+    assert f'Cannot delete workspace "{top}/outer" because\nit holds workspace "{top}/outer/deep/inner"' in r.stderr
+    assert err_code(r.stderr) == [2063]
+    assert tree_state(top) == before
+
+
+def test_workspace_inside_keeps_metadata_only_deletion(ws, nested):
+    top = nested
+    assert ws("delete", "-d", "outer").returncode == 0
+    assert not (top / "outer" / MD).exists()
+    assert (top / "outer" / "deep" / "inner" / MD).is_dir()
+    assert ws("delete", "-f", "outer/deep/inner").returncode == 0
+    assert sorted(os.listdir(top / "outer")) == ["deep"]
+
+
 def test_missing_and_refused_access_change_nothing(ws, family):
     top = family
     md(top / "w", "access_control").write_text("VERSION 2\nworkspace-delete\t-\n")
@@ -190,7 +220,7 @@ def test_interrupt_while_waiting_for_a_lock_gives_every_lock_back(env, family):
     assert tree_state(top) == before
 
 
-def test_failed_removal_keeps_metadata_and_reports(ws, mailer):
+def test_failed_removal_keeps_metadata_and_reports(ws, mailer, other_user):
     """A file the user cannot remove: 2098, Keystow_wsdata still there with its mode, lock gone."""
     base = tempfile.mkdtemp(prefix="ws_del_")
     os.chmod(base, 0o755)
@@ -203,22 +233,19 @@ def test_failed_removal_keeps_metadata_and_reports(ws, mailer):
         stuck = os.path.join(root, "stuck")
         os.mkdir(stuck)
         open(os.path.join(stuck, "f"), "w").close()
-        kw = {}
-        if os.getuid() == 0:
-            nobody = pwd.getpwnam("nobody")
+        kw = other_user.kw
+        if kw:
             for d, dirs, files in os.walk(root):
                 if d.startswith(stuck):
                     continue
-                os.chown(d, nobody.pw_uid, nobody.pw_gid)
+                os.chown(d, kw["user"], kw["group"])
                 for f in files:
-                    os.chown(os.path.join(d, f), nobody.pw_uid, nobody.pw_gid)
-            kw["user"] = nobody.pw_uid
-            kw["group"] = nobody.pw_gid
-            kw["extra_groups"] = []
+                    os.chown(os.path.join(d, f), kw["user"], kw["group"])
         else:
             os.chmod(stuck, 0o555)
         mode = os.stat(os.path.join(root, MD)).st_mode
-        r = ws("delete", "-f", root, cwd=base, env_extra={"HOME": base}, **kw)
+        r = ws("delete", "-f", root, cwd=base, env_extra={"HOME": base}, program=other_user.program("workspace"),
+               **kw)
         assert r.returncode == 1
         assert f"Cannot delete workspace {root}. Please check permissions.  (Error 2098)" in r.stderr
         assert os.stat(os.path.join(root, MD)).st_mode == mode

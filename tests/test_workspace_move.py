@@ -106,7 +106,7 @@ def test_copy_into_existing_empty_directory(ws, family, shm):
     assert os.path.isdir(os.path.join(new, MD)) and not (top / "w").exists()
 
 
-def test_failed_copy_leaves_source_and_no_workspace(ws, shm):
+def test_failed_copy_leaves_source_and_no_workspace(ws, shm, other_user):
     """A file the archiving side cannot read: 2035, the source untouched, no workspace copied."""
     base = tempfile.mkdtemp(prefix="ws_mv_")
     os.chmod(base, 0o755)
@@ -120,18 +120,16 @@ def test_failed_copy_leaves_source_and_no_workspace(ws, shm):
         with open(secret, "w") as f:
             f.write("k")
         os.chmod(secret, 0)
-        kw = {}
-        if os.getuid() == 0:
-            nobody = pwd.getpwnam("nobody")
+        kw = other_user.kw
+        if kw:
             for d, dirs, files in os.walk(root):
-                os.chown(d, nobody.pw_uid, nobody.pw_gid)
+                os.chown(d, kw["user"], kw["group"])
                 for f in files:
                     if os.path.join(d, f) != secret:
-                        os.chown(os.path.join(d, f), nobody.pw_uid, nobody.pw_gid)
-            kw = {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
+                        os.chown(os.path.join(d, f), kw["user"], kw["group"])
         before = sorted(os.listdir(root)), sorted(os.listdir(os.path.join(root, MD)))
         new = os.path.join(shm, "w")
-        r = ws("move", root, new, cwd=base, env_extra={"HOME": base}, **kw)
+        r = ws("move", root, new, cwd=base, env_extra={"HOME": base}, program=other_user.program("workspace"), **kw)
         assert r.returncode == 1
         assert f"Could not tar the workspace {root}  (Error 2035)" in r.stderr
         assert not os.path.exists(os.path.join(new, MD))

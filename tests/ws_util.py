@@ -58,12 +58,13 @@ def mailer(tmp_path):
 
 @pytest.fixture
 def ws(run, top, mailer):
-    """ws(*args, input=None, cwd=top, env_extra=None) runs the staged workspace program."""
+    """ws(*args, input=None, cwd=top, env_extra=None, program=WORKSPACE) runs the staged workspace
+    program (or PROGRAM, e.g. an OtherUser's copy)."""
 
-    def _ws(*args, input=None, cwd=None, env_extra=None, **kw):
+    def _ws(*args, input=None, cwd=None, env_extra=None, program=WORKSPACE, **kw):
         e = {"FORGEBAY_TEST_MAILER": str(mailer[0])}
         e.update(env_extra or {})
-        return run([WORKSPACE, *args], input=input, cwd=cwd or top, env_extra=e, umask=kw.pop("umask", 0o022), **kw)
+        return run([program, *args], input=input, cwd=cwd or top, env_extra=e, umask=kw.pop("umask", 0o022), **kw)
 
     return _ws
 

@@ -83,8 +83,13 @@ void i18n_setnlspath(const char *rundir)
             dir += '%';
         dir += *p;
     }
-    v += dir + "/../lib/locale/%L/LC_MESSAGES/%N.cat:" + dir +
-         "/../../lib/locale/%L/LC_MESSAGES/%N.cat";
+    // Each locale directory is followed by the C one, which is all the suite stages: %L may be
+    // a name such as "C.UTF-8" that has no directory of its own.
+    for (const char *up : {"/../", "/../../"}) {
+        for (const char *locale : {"%L", "C"})
+            v += dir + up + "lib/locale/" + locale + "/LC_MESSAGES/%N.cat:";
+    }
+    v.pop_back();
     setenv("NLSPATH", v.c_str(), 1);
 }
 

@@ -345,6 +345,11 @@ Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
                 target.c_str()));
             continue;
         }
+        if (!md_only)
+            if (Wsk_errp e = wsk_check_no_inner_ws(d->ws->get_absname(), nz(d->ws->wsname()))) {
+                ws_print_error(std::move(e));
+                continue;
+            }
         if (!force && !md_only) {
             std::printf(gettext("%s: confirm to remove all of \"%s\"? (y/n): "), nz(wsk_get_base_cmdname()),
                         nz(d->ws->get_absname()));

@@ -99,15 +99,15 @@ TEST_F(Nlspath, ExtendedAndRestored)
 {
     unsetenv("NLSPATH");
     i18n_setnlspath("/r");
-    EXPECT_STREQ(std::getenv("NLSPATH"),
-                 "/r/../lib/locale/%L/LC_MESSAGES/%N.cat:/r/../../lib/locale/%L/LC_MESSAGES/%N.cat");
+    const std::string own = "/r/../lib/locale/%L/LC_MESSAGES/%N.cat:/r/../lib/locale/C/LC_MESSAGES/%N.cat:"
+                            "/r/../../lib/locale/%L/LC_MESSAGES/%N.cat:/r/../../lib/locale/C/LC_MESSAGES/%N.cat";
+    EXPECT_EQ(std::getenv("NLSPATH"), own);
     i18n_fini();
     EXPECT_STREQ(std::getenv("NLSPATH"), "");
 
     setenv("NLSPATH", "/user/%N", 1);
     i18n_setnlspath("/r");
-    EXPECT_STREQ(std::getenv("NLSPATH"),
-                 "/user/%N:/r/../lib/locale/%L/LC_MESSAGES/%N.cat:/r/../../lib/locale/%L/LC_MESSAGES/%N.cat");
+    EXPECT_EQ(std::getenv("NLSPATH"), "/user/%N:" + own);
     i18n_fini();
     EXPECT_STREQ(std::getenv("NLSPATH"), "/user/%N");
 

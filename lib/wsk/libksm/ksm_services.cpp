@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "libksm_cat.h"
@@ -13,15 +12,6 @@
 
 namespace {
 int saved_umask = 0;
-
-// Characters are taken while the output is shorter than this; one adds at most 3.
-constexpr std::size_t escape_limit = 3 * WSK_PATH_MAX + 1;
-char escape_buf[escape_limit + 3];
-
-bool needs_backslash(char c)
-{
-    return c != '\0' && std::strchr("&;`'\"!|*?~<>^()[]{}$\\ \t", c) != nullptr;
-}
 }
 
 void umask_save()
@@ -32,26 +22,6 @@ void umask_save()
 }
 
 int umask_get() { return saved_umask; }
-
-const char *shell_escape(const char *str)
-{
-    if (!str)
-        return nullptr;
-    std::size_t n = 0;
-    for (const char *p = str; *p && n < escape_limit; ++p) {
-        if (*p == '\n') {
-            escape_buf[n++] = '\'';
-            escape_buf[n++] = '\n';
-            escape_buf[n++] = '\'';
-            continue;
-        }
-        if (needs_backslash(*p) || (*p == '#' && p == str))
-            escape_buf[n++] = '\\';
-        escape_buf[n++] = *p;
-    }
-    escape_buf[n] = '\0';
-    return escape_buf;
-}
 
 bool Wsk_filetype::compatible(const Wsk_filetype *other) const
 {

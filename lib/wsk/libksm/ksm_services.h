@@ -1,17 +1,13 @@
-// Small services of the workspace library: the saved umask, shell quoting, file kinds and
-// the workspace environment variables.
+// Small services of the workspace library: the saved umask, file kinds and the workspace
+// environment variables.
 #pragma once
+
+#include "wsk_exec.h"  // shell_escape, which the library's command lines use
 
 // Reads the process umask without changing it and keeps it; umask_get returns the kept
 // value (0 before umask_save).
 void umask_save();
 int umask_get();
-
-// STR as one literal word for /bin/sh: a backslash before each of & ; ` ' " ! | * ? ~ < > ^
-// ( ) [ ] { } $ \ blank and tab, and before a "#" that begins the word; a newline is put in
-// single quotes (a backslash-newline would vanish). Null for null. The result lives in a static
-// buffer that the next call overwrites; a path of WSK_PATH_MAX characters always fits whole.
-const char *shell_escape(const char *str);
 
 class Wsk_filetype {
 public:

@@ -15,6 +15,7 @@
 #include "ksm_signals.h"
 #include "libksm_cat.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
 #include "wsk_hash.h"
 #include "wsk_path.h"
 #include "wsk_workspace.h"
@@ -469,8 +470,8 @@ Wsk_errp Wsk_metadata::put_contents(Wsk_list *list)
     Wsk_errp cerr = fclose_N_check(f, tmp.c_str());
     if (!err)
         err = std::move(cerr);
-    if (!err && std::rename(tmp.c_str(), path_.c_str()) != 0)
-        err = wsk_make_err(1018, errno, libksm_text(329), tmp.c_str(), path_.c_str());
+    if (!err)
+        err = wsk_rename_over(tmp.c_str(), path_.c_str(), libksm_text(329));
     return err;
 }
 
@@ -567,8 +568,8 @@ Wsk_errp Wsk_metadata::delete_line(const char *line, int *found)
                 err = ferr ? std::move(ferr) : std::move(terr);
             if (err || dropped == 0)
                 ::unlink(tmp.c_str());
-            else if (std::rename(tmp.c_str(), path_.c_str()) != 0)
-                err = wsk_make_err(1018, errno, libksm_text(325), tmp.c_str(), path_.c_str());
+            else
+                err = wsk_rename_over(tmp.c_str(), path_.c_str(), libksm_text(325));
         }
     }
     close();

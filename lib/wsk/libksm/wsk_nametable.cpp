@@ -15,6 +15,7 @@
 #include "cmdname.h"
 #include "libksm_cat.h"
 #include "wsk_delta.h"
+#include "wsk_file.h"
 #include "wsk_heartbeat.h"
 #include "wsk_sfile.h"
 #include "wsk_startup.h"
@@ -340,6 +341,12 @@ Wsk_md_nametable::Wsk_md_nametable(Wsk_workspace *ws, const char *md_dir)
 
 Wsk_md_nametable::~Wsk_md_nametable() { clear_data(); }
 
+void Wsk_md_nametable::keep_in_memory_for(Wsk_transaction *t)
+{
+    if (t && trans_hooks.preview && trans_hooks.preview(t))
+        writable_ = false;
+}
+
 void Wsk_md_nametable::clear_data()
 {
     index_.delete_hash();
@@ -520,6 +527,7 @@ Wsk_errp Wsk_md_nametable::build_from_memory(std::vector<std::unique_ptr<Wsk_nt>
 
 Wsk_errp Wsk_md_nametable::read_table(Wsk_transaction *t, Wsk_smid_int_hash *dups)
 {
+    keep_in_memory_for(t);
     if (writable_)
         if (Wsk_errp e = lock())
             return e;
@@ -599,6 +607,7 @@ Wsk_errp Wsk_md_nametable::rebuild_table(Wsk_transaction *t, Wsk_smid_int_hash *
 {
     if (found_dups)
         *found_dups = 0;
+    keep_in_memory_for(t);
     if (t && trans_hooks.creating_child && trans_hooks.creating_child(t, workspace())) {
         rebuilt_ = true;
         return nullptr;
@@ -667,8 +676,7 @@ Wsk_errp Wsk_md_nametable::write_table()
         return e;
     if (Wsk_errp e = lock())
         return e;
-    if (::rename(tmpname_, path()) != 0) {
-        Wsk_errp e = wsk_make_err(1018, errno, libksm_text(100), tmpname_, path());
+    if (Wsk_errp e = wsk_rename_over(tmpname_, path(), libksm_text(100))) {
         ::unlink(tmpname_);
         tmpname_[0] = '\0';
         unlock();

@@ -123,6 +123,8 @@ struct Wsk_nt_trans_hooks {
     int (*role)(Wsk_transaction *t, Wsk_workspace *ws) = nullptr;
     // Prints TEXT through the transaction.
     void (*print)(Wsk_transaction *t, const char *text) = nullptr;
+    // True when T only previews: a table it reads or rebuilds stays in memory.
+    bool (*preview)(Wsk_transaction *t) = nullptr;
 };
 void wsk_nametable_set_trans_hooks(const Wsk_nt_trans_hooks &hooks);
 
@@ -163,6 +165,8 @@ public:
 
 private:
     enum class Read { ok, missing, damaged };
+    // A preview's table is never written (nor locked).
+    void keep_in_memory_for(Wsk_transaction *t);
     Wsk_errp read_into_memory(Read *state);
     Wsk_errp build_from_memory(std::vector<std::unique_ptr<Wsk_nt>> &edits, Read *state);
     Wsk_errp read_edits(std::vector<std::unique_ptr<Wsk_nt>> &edits);

@@ -18,7 +18,7 @@ void uniquify_delta(Wsk_delta *d, const char *name, Wsk_smid **new_smid)
         *new_smid = wsk_smid_from_delta(d);
 }
 
-Wsk_errp uniquify_smid(const Wsk_ws_file *view, const Wsk_smid *smid, Wsk_smid **new_smid)
+Wsk_errp uniquify_smid(const Wsk_ws_file *view, const Wsk_smid *smid, Wsk_smid **new_smid, bool rewrite)
 {
     if (new_smid)
         *new_smid = nullptr;
@@ -26,12 +26,18 @@ Wsk_errp uniquify_smid(const Wsk_ws_file *view, const Wsk_smid *smid, Wsk_smid *
     view->get_abs_sdotname(path);
     const char *name = view->name();
     Wsk_sfile sf(path);
-    if (Wsk_errp e = sf.lock_file())
-        return e;
+    if (rewrite)
+        if (Wsk_errp e = sf.lock_file())
+            return e;
     struct Unlock {
         Wsk_sfile &s;
-        ~Unlock() { s.unlock_file(); }
-    } unlock{sf};
+        bool locked;
+        ~Unlock()
+        {
+            if (locked)
+                s.unlock_file();
+        }
+    } unlock{sf, rewrite};
     if (Wsk_errp e = sf.buildtree(false, false))
         return e;
     Wsk_delta *root = sf.delta_tree->root_delta();
@@ -61,10 +67,11 @@ Wsk_errp uniquify_smid(const Wsk_ws_file *view, const Wsk_smid *smid, Wsk_smid *
     }
     if (!result)
         return wsk_make_err(2094, 0, "%s", libksm_text(304));
-    if (Wsk_errp e = sf.write()) {
-        delete result;
-        return e;
-    }
+    if (rewrite)
+        if (Wsk_errp e = sf.write()) {
+            delete result;
+            return e;
+        }
     if (new_smid)
         *new_smid = result;
     else

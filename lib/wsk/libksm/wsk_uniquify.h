@@ -16,5 +16,6 @@ void uniquify_delta(Wsk_delta *d, const char *name, Wsk_smid **new_smid);
 // Rewrites VIEW's s-file (under its z-file lock) so that the root delta with SMID gets a new
 // SmID: a real root with that SmID once; among several joined histories, the first real root
 // with that SmID as often as needed for its SmID to differ from every other real root's.
-// Error 2094 when no root has SMID.
-Wsk_errp uniquify_smid(const Wsk_ws_file *view, const Wsk_smid *smid, Wsk_smid **new_smid);
+// Error 2094 when no root has SMID. Without REWRITE the new SmID is only computed: the s-file
+// is neither locked nor written.
+Wsk_errp uniquify_smid(const Wsk_ws_file *view, const Wsk_smid *smid, Wsk_smid **new_smid, bool rewrite = true);

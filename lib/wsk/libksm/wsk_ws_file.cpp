@@ -148,8 +148,7 @@ void Wsk_ws_file::determine_checked_out(Wsk_transaction *t)
         checked_out = writable ? 2 : 4;
         return;
     }
-    // shell_escape keeps one static buffer: take copies.
-    std::string cmd = shell_escape(get.c_str());
+    std::string cmd = shell_escape(get);
     cmd += writable ? " -s -p -k " : " -s -p ";
     cmd += shell_escape(sfile);
     cmd += " | diff -s - ";

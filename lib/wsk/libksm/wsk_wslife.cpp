@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,22 @@ Wsk_errp remove_contents_except(const std::string &root, const char *keep)
     ::closedir(d);
     return first;
 }
+}
+
+Wsk_errp wsk_check_no_inner_ws(const char *root, const char *name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path top(root);
+    for (fs::recursive_directory_iterator it(top, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it->path().filename() != WSK_METADATA_DIR || !it->is_directory(ec) || it->is_symlink(ec))
+            continue;
+        it.disable_recursion_pending();
+        if (it->path().parent_path() != top)
+            return wsk_make_err(2063, 0, libksm_text(620), name, it->path().parent_path().c_str());
+    }
+    return nullptr;
 }
 
 Wsk_errp wsk_remove_tree(const char *path)
@@ -267,6 +284,12 @@ Wsk_errp Wsk_workspace::delete_ws(bool metadata_only, Wsk_delete_hold &hold)
         hold.release();
         return wsk_make_err(2016, 0, libksm_text(140), nz(wsname()));
     }
+    // Another workspace below this one would go with the tree, histories and all.
+    if (!metadata_only)
+        if (Wsk_errp e = wsk_check_no_inner_ws(get_absname(), nz(wsname()))) {
+            hold.release();
+            return e;
+        }
     std::unique_ptr<Wsk_workspace> parent;
     if (Wsk_errp e = get_parent(parent)) {
         hold.release();

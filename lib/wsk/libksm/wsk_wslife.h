@@ -29,6 +29,10 @@ private:
     bool locks_file_existed_ = true;  // a locks file made for the hold goes with it
 };
 
+// Null when no directory below the root ROOT of the workspace NAME is the root of another
+// workspace; otherwise error 2063 naming the first one found (symbolic links are not followed).
+Wsk_errp wsk_check_no_inner_ws(const char *root, const char *name);
+
 // Removes PATH and everything below it without following symbolic links; what can be
 // removed is removed. Errors 1019 naming the first entry that could not be removed.
 Wsk_errp wsk_remove_tree(const char *path);

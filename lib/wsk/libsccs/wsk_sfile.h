@@ -88,6 +88,9 @@ public:
     // Checksums the temporary file and renames it over PATH (the s-file when null); then
     // puts a rewritten p-file in place. The old files stay when a rename fails.
     Wsk_errp rename_tmp_sfile(const char *path);
+    // Checksums the temporary file and writes it into the device or FIFO TARGET (no
+    // truncation), then removes it.
+    Wsk_errp copy_tmp_sfile_into(const char *target);
     // Writes the p-file entries to p.name.smoosh.tmp.
     Wsk_errp rewrite_pfile();
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "libsccs_cat.h"
+#include "wsk_file.h"
 #include "wsk_sccslock.h"
 #include "wsk_sfile.h"
 
@@ -192,15 +193,50 @@ Wsk_errp Wsk_sfile::rename_tmp_sfile(const char *p)
     if (Wsk_errp e = chksum(tmp_path.c_str()))
         return e;
     ::chmod(tmp_path.c_str(), 0444);
-    if (::rename(tmp_path.c_str(), target.c_str()) != 0)
-        return wsk_make_err(1018, errno, libsccs_text(85), tmp_path.c_str(), target.c_str());
+    if (Wsk_errp e = wsk_rename_over(tmp_path.c_str(), target.c_str(), libsccs_text(85)))
+        return e;
     tmp_path.clear();
     if (!pfile_entries.empty() && !new_pfile_path.empty() && exists(new_pfile_path.c_str())) {
-        if (::rename(new_pfile_path.c_str(), pfile_path.c_str()) != 0)
-            return wsk_make_err(1018, errno, libsccs_text(85), new_pfile_path.c_str(),
-                                pfile_path.c_str());
+        if (Wsk_errp e = wsk_rename_over(new_pfile_path.c_str(), pfile_path.c_str(), libsccs_text(85)))
+            return e;
         new_pfile_path.clear();
     }
+    return nullptr;
+}
+
+Wsk_errp Wsk_sfile::copy_tmp_sfile_into(const char *target)
+{
+    if (Wsk_errp e = chksum(tmp_path.c_str()))
+        return e;
+    // A FIFO without a reader is an error, not a wait.
+    int fd = ::open(target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return wsk_make_err(1017, errno, libsccs_text(37), target);
+    struct stat st;
+    FILE *out = nullptr;
+    Wsk_errp err;
+    if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode)))
+        err = wsk_not_replaced_err(target);
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || !(out = ::fdopen(fd, "w")))
+        err = wsk_make_err(1017, errno, libsccs_text(37), target);
+    if (!out)
+        ::close(fd);
+    if (err)
+        return err;
+    FILE *in = std::fopen(tmp_path.c_str(), "r");
+    if (!in)
+        err = wsk_make_err(1001, errno, libsccs_text(39), tmp_path.c_str());
+    char buf[65536];
+    for (std::size_t n; !err && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        if (std::fwrite(buf, 1, n, out) != n)
+            err = fprintf_err_message(target);
+    if (in)
+        std::fclose(in);
+    Wsk_errp cerr = fclose_N_check(out, target);
+    if (err || cerr)
+        return err ? std::move(err) : std::move(cerr);
+    ::unlink(tmp_path.c_str());
+    tmp_path.clear();
     return nullptr;
 }
 

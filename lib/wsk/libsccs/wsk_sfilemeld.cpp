@@ -2,11 +2,13 @@
 #include "wsk_sfilemeld.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "libsccs_cat.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
 #include "wsk_sccs_prog.h"
 #include "wsk_startup.h"
 
@@ -125,11 +127,21 @@ Wsk_errp Wsk_sfilemeld::sfilemeld()
     conflict.reset();
     kids_.clear();
     bool read_p = false;
+    const bool in_place = !output_path;
     if (!output_path) {
         output_path = to_path;
         read_p = (flags & read_pfile) || !(flags & compare_only);
     }
     output_ = output_path ? output_path : "";
+    // An s-file is rewritten in place only when it is a file; a device or FIFO named as the
+    // output receives the merged text; nothing else is ever replaced.
+    output_is_special_ = false;
+    if (!(flags & compare_only)) {
+        Wsk_target_kind kind = wsk_target_kind(output_.c_str());
+        if (kind == Wsk_target_kind::leave || (kind == Wsk_target_kind::write_into && in_place))
+            return wsk_not_replaced_err(output_.c_str());
+        output_is_special_ = kind == Wsk_target_kind::write_into;
+    }
 
     Wsk_sfile from(from_path);
     Wsk_sfile to(to_path);
@@ -404,9 +416,15 @@ Wsk_errp Wsk_sfilemeld::merge_and_write(Wsk_sfile &from, Wsk_sfile &to, bool con
     if (!to.pfile_entries.empty())
         if (Wsk_errp e = to.rewrite_pfile())
             return e;
-    if (Wsk_errp e = mksfile(from, to, output_.c_str(), list, conflict_mode, flags2 & drop_flags))
+    // The temporary file goes beside the output, or to the temporary directory for a device.
+    std::string beside = output_;
+    if (output_is_special_) {
+        const char *tmpdir = std::getenv("TMPDIR");
+        beside = (tmpdir && *tmpdir ? tmpdir : "/tmp") + std::string("/") + output_.substr(output_.rfind('/') + 1);
+    }
+    if (Wsk_errp e = mksfile(from, to, beside.c_str(), list, conflict_mode, flags2 & drop_flags))
         return e;
-    if (Wsk_errp e = to.rename_tmp_sfile(output_.c_str()))
+    if (Wsk_errp e = output_is_special_ ? to.copy_tmp_sfile_into(output_.c_str()) : to.rename_tmp_sfile(output_.c_str()))
         return e;
     return get_conflict_files();
 }

@@ -78,6 +78,7 @@ private:
     Wsk_errp get_conflict_files();
 
     std::string output_;
+    bool output_is_special_ = false;  // a device or FIFO: the merged file is written into it
     // Child lists of both files as read (the merge relinks nodes).
     std::unordered_map<const Wsk_tree_node *, std::vector<Wsk_delta *>> kids_;
 };

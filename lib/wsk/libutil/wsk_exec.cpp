@@ -83,6 +83,26 @@ std::string wsk_quote_str(const char *text)
     return out;
 }
 
+std::string shell_escape(std::string_view word)
+{
+    if (word.empty())
+        return "''";
+    static const char backslashed[] = "&;`'\"!|*?~<>^()[]{}$\\ \t";
+    std::string out;
+    out.reserve(2 * word.size());
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        if (c == '\n') {
+            out += "'\n'";
+            continue;
+        }
+        if ((c != '\0' && std::strchr(backslashed, c)) || (c == '#' && i == 0))
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 Wsk_errp wsk_decode_sh_wait(int status, const char *command, int *rc)
 {
     int high = (status >> 8) & 0xff;

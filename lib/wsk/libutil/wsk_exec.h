@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 #include "wsk_err.h"
@@ -58,6 +59,12 @@ Wsk_errp wsk_find_cmd_in_path(const char *name, char *out);
 // TEXT with a backslash before each shell metacharacter; OUT needs 2 * strlen(TEXT) + 1 bytes.
 char *wsk_quote_str(const char *text, char *out);
 std::string wsk_quote_str(const char *text);
+
+// WORD as one literal word for /bin/sh, whole at any length: a backslash before each of
+// & ; ` ' " ! | * ? ~ < > ^ ( ) [ ] { } $ \ blank and tab, and before a "#" that begins the
+// word; a newline is put in single quotes (a backslash-newline would vanish); an empty word
+// is ''.
+std::string shell_escape(std::string_view word);
 
 // Replaces or adds the environment entry NAME=VALUE (nothing after "=" for a null value) and
 // returns it; replaced strings and arrays stay allocated. Null for a bad name.

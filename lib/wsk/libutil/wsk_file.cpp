@@ -174,3 +174,24 @@ Wsk_errp wsk_create_file_dirs(const char *path)
     wsk_parse_filename(path, dir, nullptr);
     return wsk_create_dirs(dir);
 }
+
+Wsk_target_kind wsk_target_kind(const char *target)
+{
+    struct stat st;
+    if (::lstat(target, &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return Wsk_target_kind::replace;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode))
+        return Wsk_target_kind::write_into;
+    return Wsk_target_kind::leave;
+}
+
+Wsk_errp wsk_not_replaced_err(const char *target) { return wsk_make_err(1018, 0, libutil_text(71), target); }
+
+Wsk_errp wsk_rename_over(const char *tmp, const char *target, const char *failed_format)
+{
+    if (wsk_target_kind(target) != Wsk_target_kind::replace)
+        return wsk_not_replaced_err(target);
+    if (::rename(tmp, target) != 0)
+        return wsk_make_err(1018, errno, failed_format, tmp, target);
+    return nullptr;
+}

@@ -1,4 +1,5 @@
-// File copies through mapped windows, link copies and directory creation with a cache.
+// File copies through mapped windows, link copies, directory creation with a cache, and the
+// replacement of a file by a temporary one.
 #pragma once
 #include "wsk_err.h"
 
@@ -13,3 +14,15 @@ Wsk_errp wsk_copy_link(const char *dest, const char *src);
 Wsk_errp wsk_create_dirs(const char *dir);
 // wsk_create_dirs of the directory part of PATH.
 Wsk_errp wsk_create_file_dirs(const char *path);
+
+// What a rewrite may do with the path TARGET: replace it by renaming a new file over it (it is
+// missing, a regular file or a symbolic link), write into it (a character or block device or a
+// FIFO), or nothing (a directory, a socket).
+enum class Wsk_target_kind { replace, write_into, leave };
+Wsk_target_kind wsk_target_kind(const char *target);
+// Error 1018 naming TARGET, a file that is not replaced.
+Wsk_errp wsk_not_replaced_err(const char *target);
+// Renames TMP over TARGET when TARGET may be replaced; otherwise error 1018 naming it, with
+// TARGET and TMP left as they are. A failed rename is error 1018 with errno and
+// FAILED_FORMAT (TMP, TARGET).
+Wsk_errp wsk_rename_over(const char *tmp, const char *target, const char *failed_format);

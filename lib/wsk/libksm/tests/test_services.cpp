@@ -1,4 +1,4 @@
-// Catalogue start-up, the saved umask, shell quoting, file kinds and the workspace variables.
+// Catalogue start-up, the saved umask, file kinds and the workspace variables.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -57,55 +57,6 @@ TEST(Umask, SaveLeavesTheMaskAlone)
     EXPECT_EQ(umask_get(), 027);
     mode_t now = umask(old);
     EXPECT_EQ(now, 027);
-}
-
-TEST(ShellEscape, Cases)
-{
-    struct Case {
-        const char *in, *out;
-    } cases[] = {
-        {"/a b/c's", "/a\\ b/c\\'s"},
-        {"plain/path_1.c", "plain/path_1.c"},
-        {"a\tb", "a\\\tb"},
-        {"#x", "\\#x"},
-        {"a#b", "a#b"},
-        {"a\nb", "a'\n'b"},
-        {"$HOME;`x`", "\\$HOME\\;\\`x\\`"},
-        {"&|*?~<>^()[]{}\\\"!", "\\&\\|\\*\\?\\~\\<\\>\\^\\(\\)\\[\\]\\{\\}\\\\\\\"\\!"},
-        {"", ""},
-    };
-    for (const auto &c : cases)
-        EXPECT_STREQ(shell_escape(c.in), c.out) << c.in;
-    EXPECT_EQ(shell_escape(nullptr), nullptr);
-}
-
-TEST(ShellEscape, LongPathsFitWhole)
-{
-    std::string specials(1024, ' ');
-    for (std::size_t i = 0; i < specials.size(); ++i)
-        specials[i] = "&;`'\"!|*?~<>^()[]{}$\\ \t\n"[i % 24];
-    std::string out = shell_escape(specials.c_str());
-    std::string expect;
-    for (char c : specials)
-        expect += c == '\n' ? std::string("'\n'") : std::string("\\") + c;
-    EXPECT_EQ(out, expect);
-}
-
-// What /bin/sh makes of the quoted word: one argument, the original text.
-TEST(ShellEscape, ShellSeesOneLiteralWord)
-{
-    for (const char *name : {"/a b/c's", "tab\there", "#hash", "new\nline", "x$(id)`id`;rm -rf /tmp/none", "*"}) {
-        std::string cmd = "printf '[%s]' " + std::string(shell_escape(name));
-        FILE *p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string got;
-        char buf[256];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            got.append(buf, n);
-        EXPECT_EQ(pclose(p), 0);
-        EXPECT_EQ(got, "[" + std::string(name) + "]") << name;
-    }
 }
 
 TEST(Filetype, CompatibilityAndWords)

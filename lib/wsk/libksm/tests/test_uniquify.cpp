@@ -140,3 +140,20 @@ TEST_F(UniquifyTest, JoinedHistoriesWithEqualRootsAreToldApart)
     EXPECT_TRUE(a == same || b == same);
     delete fresh;
 }
+
+TEST_F(UniquifyTest, WithoutRewriteTheSmidIsComputedAndTheFileLeftAlone)
+{
+    fx::cssc_history(p("w/SCCS"), "a.c", {"one\n"}, {"made a"});
+    std::filesystem::copy_file(p("w/SCCS/s.a.c"), p("w/SCCS/s.b.c"));
+    std::string before = fx::read_file(p("w/SCCS/s.b.c"));
+    Wsk_smid old = wsk_smid_of(*read(p("w/SCCS/s.b.c"))->delta_tree->root_delta());
+    Wsk_ws_file b(ws_.get(), "b.c");
+    Wsk_smid *computed = nullptr, *written = nullptr;
+    ASSERT_FALSE(uniquify_smid(&b, &old, &computed, false));
+    EXPECT_EQ(fx::read_file(p("w/SCCS/s.b.c")), before);
+    EXPECT_NE(access(p("w/SCCS/z.b.c").c_str(), F_OK), 0);
+    ASSERT_FALSE(uniquify_smid(&b, &old, &written));
+    EXPECT_EQ(*computed, *written);
+    delete computed;
+    delete written;
+}

@@ -174,9 +174,7 @@ TEST_F(RewriteTest, FailedRenameKeepsOldFile)
     ASSERT_FALSE(sf.make_tmp_sfile(nullptr));
     EXPECT_EQ(sf.tmp_path.rfind(tmp / "S.s.w.c.", 0), 0u) << sf.tmp_path;
     fx::write_file(sf.tmp_path, "\001h00000\nnew\n");
-    ASSERT_EQ(mkdir((tmp / "blocker").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((tmp / "blocker/inside").c_str(), 0755), 0);
-    Wsk_errp e = sf.rename_tmp_sfile((tmp / "blocker").c_str());
+    Wsk_errp e = sf.rename_tmp_sfile((tmp / "missing/s.w.c").c_str());
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code(), 1018);
     EXPECT_NE(std::strstr(e->message(), "Rename of \""), nullptr);

@@ -194,6 +194,54 @@ TEST(QuoteStr, EscapesShellMetacharacters)
     }
 }
 
+// What "/bin/sh -c" prints for printf '%s\n' WORD.
+std::string shell_printf(const std::string &word)
+{
+    std::string cmd = "printf '%s\\n' " + word;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return "(no shell)";
+    std::string got;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        got.append(buf, n);
+    if (pclose(p) != 0)
+        got += "(failed)";
+    return got;
+}
+
+TEST(ShellEscape, EveryWordReachesTheShellWhole)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain/path_1.c", "plain/path_1.c"},
+        {"/a b/c's", "/a\\ b/c\\'s"},
+        {"&;`'\"!", "\\&\\;\\`\\'\\\"\\!"},
+        {"|*?~<>^", "\\|\\*\\?\\~\\<\\>\\^"},
+        {"()[]{}", "\\(\\)\\[\\]\\{\\}"},
+        {"$HOME\\x", "\\$HOME\\\\x"},
+        {"a b\tc", "a\\ b\\\tc"},
+        {"a\nb", "a'\n'b"},
+        {"#x", "\\#x"},
+        {"a#b", "a#b"},
+        {"", "''"},
+        {std::string(5000, 'x'), std::string(5000, 'x')},
+    };
+    std::string long_word;  // every character class, far past any path length
+    while (long_word.size() < 5000)
+        long_word += "/dir &;`'\"!|*?~<>^()[]{}$\\ \t#\n";
+    std::vector<std::string> words{long_word};
+    for (const auto &c : cases) {
+        EXPECT_EQ(shell_escape(c.in), c.out) << c.in;
+        words.push_back(c.in);
+    }
+    for (const auto &w : words)
+        EXPECT_EQ(shell_printf(shell_escape(w)), w + "\n") << w.substr(0, 40);
+    // An empty word stays a word of its own.
+    EXPECT_EQ(shell_printf(shell_escape("") + " next"), "\nnext\n");
+}
+
 TEST_F(ExecTest, ExecuteCmdRunsAndReportsMissingProgram)
 {
     char a0[] = "sh", a1[] = "-c", a2[] = "exit 5";

@@ -248,3 +248,37 @@ TEST_F(FileTest, CreateDirsErrors)
     EXPECT_EQ(err->code(), 1013);
     EXPECT_EQ(err->system_error(), ENOENT);
 }
+
+// A file, a link or nothing is replaced by the rename; a FIFO or a directory is left alone
+// with the new file beside it.
+TEST_F(FileTest, RenameOverReplacesOnlyFilesAndLinks)
+{
+    make_file("file", 3);
+    ASSERT_EQ(symlink("elsewhere", p("link").c_str()), 0);
+    ASSERT_EQ(mkfifo(p("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(p("dir").c_str(), 0700), 0);
+    const struct {
+        const char *target;
+        bool replaced;
+    } cases[] = {{"file", true}, {"link", true}, {"missing", true}, {"fifo", false}, {"dir", false}};
+    for (const auto &c : cases) {
+        std::ofstream(p("new")) << "new\n";
+        struct stat before {};
+        lstat(p(c.target).c_str(), &before);
+        Wsk_errp e = wsk_rename_over(p("new").c_str(), p(c.target).c_str(), "Rename of \"%s\" to \"%s\" failed");
+        if (c.replaced) {
+            EXPECT_EQ(e, nullptr) << c.target;
+            EXPECT_EQ(contents(p(c.target)), "new\n");
+            EXPECT_FALSE(exists(p("new")));
+            continue;
+        }
+        ASSERT_NE(e, nullptr) << c.target;
+        EXPECT_EQ(e->code(), 1018);
+        EXPECT_NE(std::strstr(e->message(), ("\"" + p(c.target) + "\" is not a regular file").c_str()), nullptr);
+        struct stat after {};
+        lstat(p(c.target).c_str(), &after);
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.target;
+        EXPECT_EQ(contents(p("new")), "new\n");
+    }
+    EXPECT_EQ(wsk_target_kind("/dev/null"), Wsk_target_kind::write_into);
+}

@@ -1,0 +1,47 @@
+// The conditions gathered while a transaction's files are decided that may stop it, or that
+// the user must hear of before anything changes. Each command's should_block prints the lists
+// that matter to it (standard error) and decides. "from" lists belong to the source, "to"
+// lists to the destination.
+#pragma once
+#include <string>
+#include <vector>
+
+class Wsk_file;
+
+// The resolve program's full path, else its bare name.
+std::string wsk_resolve_path();
+
+class Wsk_blocks {
+public:
+    using Names = std::vector<std::string>;
+    Names from_unresolved, to_unresolved;
+    std::vector<Wsk_file *> cross_type;  // not owned
+    Names from_co, to_co;
+    Names to_chg, to_new;
+    Names to_name_chg, from_name_chg;
+    Names to_conflict_add, from_conflict_add;
+    Names to_conflict_remove, from_conflict_remove;
+    int duplicates = 0;
+
+    // Each prints nothing for an empty list, else an empty line, its heading naming WS and
+    // the names ("\t%s\n"); the result says whether it printed (the conflicts-file
+    // corrections are information only and always give false).
+    bool print_from_unresolved_list(const char *ws) const { return print_unresolved(from_unresolved, ws); }
+    bool print_to_unresolved_list(const char *ws) const { return print_unresolved(to_unresolved, ws); }
+    bool print_cross_type_list() const;
+    bool print_from_co_list(const char *ws) const;
+    bool print_to_co_list(const char *ws) const;
+    bool print_to_chg_list(const char *ws) const;
+    bool print_to_new_list(const char *ws) const;
+    bool print_from_name_chg_list(const char *ws) const;
+    bool print_to_name_chg_list(const char *ws) const;
+    bool print_to_conflict_add_list(const char *ws) const;
+    bool print_from_conflict_add_list(const char *ws) const;
+    bool print_to_conflict_remove_list(const char *ws) const;
+    bool print_from_conflict_remove_list(const char *ws) const;
+    bool print_duplicates() const;
+
+private:
+    static bool print_list(const Names &names, int heading, const char *ws);
+    static bool print_unresolved(const Names &names, const char *ws);
+};

@@ -1,0 +1,513 @@
+// File selection: operands, the args file, the -f programs and the default file-list program of
+// each named directory, the checks every name passes, and the pairing of the two views of a
+// name.
+//
+// A file-list program runs once in each workspace with its own KEYSTOW_WS_ROOT: the
+// destination's in the background with its output in a private temporary file, the source's
+// through a pipe; every word either prints is examined once.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+
+#include "ksm_services.h"
+#include "ksm_spawn.h"
+#include "libksm_cat.h"
+#include "wsk_exec.h"
+#include "wsk_path.h"
+#include "wsk_smallmd.h"
+#include "wsk_trans_msgs.h"
+#include "wsk_transaction.h"
+
+namespace {
+
+const char *abs_of(const Wsk_workspace *ws)
+{
+    const char *a = ws ? ws->get_absname() : nullptr;
+    return a ? a : "";
+}
+
+std::string escaped(const char *s) { return shell_escape(s); }
+
+// An error that is never shown: the engine winds up silently after a noted signal.
+Wsk_errp interruption() { return wsk_make_err(0, EINTR, "%s", ""); }
+
+bool has_white_space(const char *name)
+{
+    wchar_t wide[WSK_PATH_MAX];
+    std::mbstate_t st{};
+    const char *p = name;
+    std::size_t n = std::mbsrtowcs(wide, &p, WSK_PATH_MAX - 1, &st);
+    if (n == static_cast<std::size_t>(-1)) {
+        for (const char *q = name; *q; ++q)
+            if (std::isspace(static_cast<unsigned char>(*q)))
+                return true;
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::iswspace(static_cast<wint_t>(wide[i])))
+            return true;
+    return false;
+}
+
+// "dir/SCCS/s.name" becomes "dir/name" ("SCCS/s.name" becomes "name").
+std::string clear_name_of(const std::string &name)
+{
+    std::size_t slash = name.rfind('/');
+    std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (slash == std::string::npos || last.compare(0, 2, "s.") != 0 || last.size() <= 2)
+        return name;
+    std::string dir = name.substr(0, slash);
+    std::size_t up = dir.rfind('/');
+    std::string dirlast = up == std::string::npos ? dir : dir.substr(up + 1);
+    if (dirlast != "SCCS")
+        return name;
+    std::string above = up == std::string::npos ? "" : dir.substr(0, up);
+    return above.empty() ? last.substr(2) : above + "/" + last.substr(2);
+}
+
+bool is_kind(const Wsk_ws_file &v, int kind) { return v.filetype()->kind() == kind; }
+
+bool path_exists(const std::string &p)
+{
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+// A private temporary file for a destination program's output.
+Wsk_errp make_flp_tmpfile(char *name, int *fd)
+{
+    std::snprintf(name, WSK_PATH_MAX, "/tmp/flp.XXXXXX");
+    *fd = ::mkstemp(name);
+    if (*fd < 0)
+        return wsk_make_err(1005, errno, libksm_text(msg_flp_output_unreadable), name);
+    wsk_set_incomplete_file(name);
+    return nullptr;
+}
+
+void remove_flp_tmpfile(const char *name)
+{
+    ::unlink(name);
+    wsk_set_incomplete_file(nullptr);
+}
+
+}  // namespace
+
+void Wsk_transaction::update_arg_list()
+{
+    for (int i = first_operand_; i < argc_; ++i) {
+        const char *op = argv_[i];
+        char rel[WSK_PATH_MAX];
+        if (op[0] == '/' && !determine_relname(op, rel))
+            file_names_.emplace_back(rel);
+        else
+            file_names_.emplace_back(op);
+    }
+}
+
+void Wsk_transaction::parse_dasha_arg(Wsk_workspace *ws)
+{
+    std::unique_ptr<Wsk_md_args> md;
+    if (!ws || !ws->exists() || ws->get_md_args(md))
+        return;
+    Wsk_strlist_ptr lines(new Wsk_strlist);
+    if (md->get_contents(lines.get()))
+        return;
+    for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next) {
+        const char *line = Wsk_strlist::text(e);
+        if (!line)
+            continue;
+        if (std::strncmp(line, "-f ", 3) == 0)
+            flp_programs_.emplace_back(line + 3);
+        else
+            file_names_.emplace_back(line);
+    }
+}
+
+Wsk_errp Wsk_transaction::determine_relname(const char *name, char *out)
+{
+    auto under = [&](const char *path) {
+        return (source_ && source_->is_under_ws(path, out)) || (destination_ && destination_->is_under_ws(path, out));
+    };
+    if (under(name))
+        return nullptr;
+    char clean[WSK_PATH_MAX], abs[WSK_PATH_MAX];
+    if (Wsk_errp e = wsk_path_remove_dots(name, clean))
+        return e;
+    if (wsk_abspath(clean, abs, sizeof abs) && under(abs))
+        return nullptr;
+    while (*name == '/')
+        ++name;
+    std::snprintf(out, WSK_PATH_MAX, "%s", name);
+    return nullptr;
+}
+
+Wsk_errp Wsk_transaction::determine_files()
+{
+    wsk_timing_start(timer_determine_files_.get());
+    for (bool src : {true, false}) {
+        Wsk_workspace *ws = src ? source_ : destination_;
+        Wsk_strlist_ptr list;
+        if (ws && ws->exists()) {
+            if (Wsk_errp e = ws->get_conflicts(list))
+                return e;
+            for (Wsk_listelem *el = list->first(); el != list->end(); el = el->next)
+                if (Wsk_strlist::text(el))
+                    (src ? src_conflicts_ : dst_conflicts_).insert(Wsk_strlist::text(el));
+        }
+    }
+    for (const std::string &program : flp_programs_)
+        if (Wsk_errp e = run_gen_flp(program.c_str()))
+            return e;
+    for (auto it = file_names_.begin(); it != file_names_.end();) {
+        int found = 0;
+        if (Wsk_errp e = add_file(it->c_str(), &found))
+            return e;
+        it = found ? std::next(it) : file_names_.erase(it);
+    }
+    Wsk_errp e = renames_->match_up_files(rename_candidates_);
+    wsk_timing_stop(timer_determine_files_.get());
+    return e;
+}
+
+Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
+{
+    *found = 0;
+    if (interrupted())
+        return interruption();
+    char rel[WSK_PATH_MAX];
+    const char *name = given;
+    if (given[0] == '/') {
+        if (determine_relname(given, rel)) {
+            issue_warning(2613, 0, libksm_text(msg_too_many_dots), given);
+            return nullptr;
+        }
+        name = rel;
+    }
+    if (!*name) {
+        issue_warning(2603, 0, "%s", libksm_text(msg_zero_length_name));
+        return nullptr;
+    }
+    if (has_white_space(name)) {
+        issue_warning(2604, 0, libksm_text(msg_whitespace), name);
+        return nullptr;
+    }
+    if (std::strchr(name, '#')) {
+        issue_warning(2622, 0, libksm_text(msg_comment_char), name, '#');
+        return nullptr;
+    }
+    char clean[WSK_PATH_MAX];
+    if (wsk_path_remove_dots(name, clean)) {
+        issue_warning(2613, 0, libksm_text(msg_too_many_dots_cleaned), name);
+        return nullptr;
+    }
+    std::string cleaned = clean;
+    if (cleaned == WSK_METADATA_DIR || cleaned.compare(0, sizeof WSK_METADATA_DIR, WSK_METADATA_DIR "/") == 0)
+        return nullptr;
+    cleaned = clear_name_of(cleaned);
+    if (!seen_names_.insert(cleaned).second)
+        return nullptr;
+
+    wsk_timing_start(timer_create_ws_files_.get());
+    auto from = std::make_unique<Wsk_ws_file>(source_, cleaned.c_str());
+    from->fillin(this);
+    auto to = std::make_unique<Wsk_ws_file>(destination_, cleaned.c_str());
+    if (!(child_created_ && child_root_empty_))
+        to->fillin(this);
+    wsk_timing_stop(timer_create_ws_files_.get());
+    auto f = std::make_unique<Wsk_file>(std::move(from), std::move(to));
+    if (is_relname_symlink(cleaned.c_str(), *f)) {
+        issue_warning(2633, 0, libksm_text(msg_symlink_in_path), cleaned.c_str());
+        return nullptr;
+    }
+    return add_wsk_file(std::move(f), given, found);
+}
+
+Wsk_errp Wsk_transaction::add_wsk_file(std::unique_ptr<Wsk_file> f, const char *name, int *found)
+{
+    *found = 0;
+    if (!f->from->exists && !f->to->exists) {
+        bool nothing = is_kind(*f->from, Wsk_filetype::unknown) && is_kind(*f->to, Wsk_filetype::unknown);
+        if (nothing)
+            issue_warning(2611, 0, libksm_text(msg_exists_nowhere), name);
+        else
+            issue_warning(2602, 0, libksm_text(msg_not_under_sccs), name);
+        return nullptr;
+    }
+    *found = 1;
+    if (!f->from->compatible_filetypes(f->to.get())) {
+        ++examined_;
+        f->cross_type = true;
+        blocks_.cross_type.push_back(f.get());
+        files_.push_back(std::move(f));
+        return nullptr;
+    }
+    if (is_kind(*f->from, Wsk_filetype::directory) || is_kind(*f->to, Wsk_filetype::directory))
+        return run_dir_flp(f->from->name());
+
+    wsk_timing_start(timer_determine_states_.get());
+    ++examined_;
+    if (Wsk_errp e = f->determine_prop_state(this)) {
+        f->contents_err = std::move(e);
+        count(st_contents_errors);
+    }
+    wsk_timing_stop(timer_determine_states_.get());
+    if (interrupted())
+        return interruption();
+    if (f->rename_candidate) {
+        --examined_;
+        rename_candidates_.push_back(std::move(f));
+        return nullptr;
+    }
+    if (!f->contents_err && !are_problems(f.get())) {
+        if (!f->has_action())
+            return nullptr;
+        if (f->contents_state != Wsk_file::no_contents)
+            ++contents_changes_;
+        if (f->name_state != Wsk_file::no_name)
+            ++name_changes_;
+        ++actions_;
+    }
+    files_.push_back(std::move(f));
+    return nullptr;
+}
+
+// ---- file-list programs ----
+
+void Wsk_transaction::first_echo()
+{
+    if (first_echo_) {
+        printf("\n");
+        first_echo_ = false;
+    }
+}
+
+Wsk_errp Wsk_transaction::start_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,
+                                    int out_fd, pid_t *pid)
+{
+    wsk_setenv("KEYSTOW_WS_ROOT", abs_of(ws));
+    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    Ksm_spawn req;
+    req.path = program.c_str();
+    req.argv = argv;
+    req.stdout_fd = out_fd;
+    req.cwd = dir.c_str();
+    if (Wsk_errp e = ksm_spawn(req, pid))
+        return wsk_make_err(2014, e->system_error(), libksm_text(msg_flp_not_run), program.c_str());
+    return nullptr;
+}
+
+Wsk_errp Wsk_transaction::read_flp_words(FILE *in)
+{
+    std::string word;
+    for (;;) {
+        int c = std::getc(in);
+        if (c == EOF && std::ferror(in) && errno == EINTR && !interrupted()) {
+            std::clearerr(in);
+            continue;
+        }
+        if (c == EOF || std::isspace(c)) {
+            if (!word.empty()) {
+                int found = 0;
+                if (Wsk_errp e = add_file(word.c_str(), &found))
+                    return e;
+                word.clear();
+            }
+            if (c == EOF)
+                return interrupted() ? interruption() : nullptr;
+            continue;
+        }
+        word += static_cast<char>(c);
+    }
+}
+
+Wsk_errp Wsk_transaction::run_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,
+                                  const std::string &echo)
+{
+    first_echo();
+    printf("%s\n", echo.c_str());
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return wsk_make_err(2014, errno, libksm_text(msg_flp_not_run), echo.c_str());
+    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    pid_t pid = 0;
+    Wsk_errp err = start_flp(ws, dir, program, fds[1], &pid);
+    ::close(fds[1]);
+    if (err) {
+        ::close(fds[0]);
+        return err;
+    }
+    FILE *in = ::fdopen(fds[0], "r");
+    if (!in) {
+        ::close(fds[0]);
+        ::kill(pid, SIGTERM);
+        err = wsk_make_err(2014, errno, libksm_text(msg_flp_not_run), echo.c_str());
+    } else {
+        err = read_flp_words(in);
+        if (err)
+            ::kill(pid, SIGTERM);
+        std::fclose(in);
+    }
+    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    Wsk_errp status = ksm_wait(pid, program.c_str(), argv);
+    return err ? std::move(err) : std::move(status);
+}
+
+Wsk_errp Wsk_transaction::finish_flp(pid_t pid, const std::string &program, const char *tmpfile)
+{
+    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    if (Wsk_errp e = ksm_wait(pid, program.c_str(), argv))
+        return e;
+    if (interrupted())
+        return interruption();
+    FILE *in = std::fopen(tmpfile, "r");
+    if (!in)
+        return wsk_make_err(1001, errno, libksm_text(msg_flp_output_unreadable), tmpfile);
+    Wsk_errp err = read_flp_words(in);
+    Wsk_errp close = fclose_N_check(in, tmpfile);
+    return err ? std::move(err) : std::move(close);
+}
+
+Wsk_errp Wsk_transaction::flp_pair(const std::string &dst_dir, const std::string &dst_prog,
+                                   const std::string &dst_echo, const std::string &src_dir,
+                                   const std::string &src_prog, const std::string &src_echo)
+{
+    char tmpfile[WSK_PATH_MAX] = "";
+    pid_t pid = 0;
+    if (!dst_prog.empty()) {
+        int fd = -1;
+        if (Wsk_errp e = make_flp_tmpfile(tmpfile, &fd))
+            return e;
+        first_echo();
+        std::string line = dst_echo;
+        std::size_t at = line.find("%T");
+        if (at != std::string::npos)
+            line.replace(at, 2, escaped(tmpfile));
+        printf("%s &\n", line.c_str());
+        Wsk_errp e = start_flp(destination_, dst_dir, dst_prog, fd, &pid);
+        ::close(fd);
+        if (e) {
+            remove_flp_tmpfile(tmpfile);
+            return e;
+        }
+    }
+    Wsk_errp err = src_prog.empty() ? nullptr : run_flp(source_, src_dir, src_prog, src_echo);
+    if (pid) {
+        if (err)
+            ::kill(pid, SIGTERM);
+        Wsk_errp dst_err = finish_flp(pid, dst_prog, tmpfile);
+        if (!err)
+            err = std::move(dst_err);
+    }
+    if (tmpfile[0])
+        remove_flp_tmpfile(tmpfile);
+    return err;
+}
+
+Wsk_errp Wsk_transaction::run_dir_flp(const char *dir)
+{
+    std::string progs[2], dirs[2], echoes[2];
+    for (int side = 0; side < 2; ++side) {
+        Wsk_workspace *ws = side ? source_ : destination_;
+        const char *program = ws ? ws->get_def_flp() : nullptr;
+        std::string root = abs_of(ws);
+        std::string path = root + "/" + dir;
+        if (!program || !path_exists(path))
+            continue;
+        progs[side] = program;
+        dirs[side] = path;
+        // The destination's echo names the directory as it is, the source's as the shell
+        // would have been given it.
+        echoes[side] = side ? "cd " + escaped(root.c_str()) + "/" + escaped(dir) + "; " + program
+                            : "cd " + path + "; " + program;
+    }
+    return flp_pair(dirs[0], progs[0], echoes[0], dirs[1], progs[1], echoes[1]);
+}
+
+Wsk_errp Wsk_transaction::run_gen_flp(const char *given)
+{
+    char rel[WSK_PATH_MAX];
+    std::string name = given;
+    if (given[0] == '/' && ((source_ && source_->is_under_ws(given, rel)) ||
+                            (destination_ && destination_->is_under_ws(given, rel))))
+        name = rel;
+    bool absolute = name[0] == '/';
+    std::string progs[2], dirs[2], echoes[2];
+    for (int side = 0; side < 2; ++side) {
+        Wsk_workspace *ws = side ? source_ : destination_;
+        if (!ws)
+            continue;
+        std::string root = abs_of(ws);
+        std::string path = absolute ? name : root + "/" + name;
+        if (!path_exists(path))
+            continue;
+        progs[side] = path;
+        dirs[side] = root;
+        echoes[side] = "cd " + escaped(root.c_str()) + "; " + (absolute ? "" : "./") + escaped(name.c_str());
+    }
+    if (progs[0].empty() && progs[1].empty())
+        return wsk_make_err(2013, 0, libksm_text(msg_flp_missing), given);
+    if (!progs[0].empty())
+        echoes[0] += " > %T";
+    return flp_pair(dirs[0], progs[0], echoes[0], dirs[1], progs[1], echoes[1]);
+}
+
+// ---- symbolic links on the way to a file ----
+
+bool Wsk_transaction::is_relname_symlink(const char *name, const Wsk_file &f)
+{
+    const Wsk_ws_file &from = *f.from, &to = *f.to;
+    if (!from.compatible_filetypes(&to))
+        return false;
+    if (is_kind(from, Wsk_filetype::symlink) || is_kind(to, Wsk_filetype::symlink))
+        return true;
+    std::string dir;
+    if (is_kind(from, Wsk_filetype::directory) || is_kind(to, Wsk_filetype::directory)) {
+        dir = name;
+    } else {
+        char d[WSK_PATH_MAX];
+        wsk_parse_filename(name, d, nullptr);
+        dir = d;
+    }
+    std::size_t slash = dir.rfind('/');
+    if ((slash == std::string::npos ? dir : dir.substr(slash + 1)) != "SCCS")
+        dir = dir == "." ? "SCCS" : dir + "/SCCS";
+    if (from.exists && is_dir_symlink(dir, abs_of(source_)))
+        return true;
+    return to.exists && is_dir_symlink(dir, abs_of(destination_));
+}
+
+bool Wsk_transaction::is_dir_symlink(const std::string &path, const char *root)
+{
+    if (path == "." || path.empty())
+        return false;
+    if (!link_cache_)
+        link_cache_ = std::make_unique<Wsk_str_int_hash>(-1);
+    std::string full = std::string(root) + "/" + path;
+    int known = link_cache_->lookup(full.c_str());
+    if (known != -1)
+        return known == 1;
+    std::size_t slash = path.rfind('/');
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string up = slash == std::string::npos ? "." : path.substr(0, slash);
+    struct stat st;
+    bool answer;
+    if (::lstat(full.c_str(), &st) == 0) {
+        answer = S_ISLNK(st.st_mode) || is_dir_symlink(up, root);
+    } else if ((errno == ENOENT || errno == ENOTDIR) && last == "SCCS") {
+        link_cache_->set(full.c_str(), 2);  // remembered as missing
+        return false;
+    } else {
+        answer = is_dir_symlink(up, root);
+    }
+    link_cache_->set(full.c_str(), answer ? 1 : 0);
+    return answer;
+}

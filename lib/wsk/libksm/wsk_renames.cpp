@@ -1,0 +1,527 @@
+#include "wsk_renames.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cmdname.h"
+#include "libksm_cat.h"
+#include "wsk_trans_file.h"
+#include "wsk_path.h"
+#include "wsk_startup.h"
+#include "wsk_trans_msgs.h"
+#include "wsk_transaction.h"
+#include "wsk_uniquify.h"
+#include "wsk_workspace.h"
+#include "wsk_ws_file.h"
+
+namespace {
+
+constexpr int uniquify_attempts = 26;
+
+std::vector<Wsk_smid> smids_of(const Wsk_ws_file *view)
+{
+    std::vector<Wsk_smid> out;
+    if (const Wsk_smidlist *l = view->smidlist())
+        for (Wsk_listelem *e = l->first(); e != l->end(); e = e->next)
+            out.push_back(*Wsk_smidlist::item(e));
+    return out;
+}
+
+Wsk_smid smid_of(const Wsk_renames::Key &k) { return Wsk_smid(k[0], k[1], k[2], k[3]); }
+
+bool contains(const std::vector<std::string> &v, const std::string &s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+}  // namespace
+
+Wsk_renames::Wsk_renames(Wsk_transaction *t) : t_(t) {}
+
+Wsk_renames::~Wsk_renames() = default;
+
+Wsk_workspace *Wsk_renames::side_ws(int side) const
+{
+    return side == source ? t_->source() : t_->destination();
+}
+
+void Wsk_renames::index_insert(const Wsk_smid &smid, const char *name, int side)
+{
+    std::vector<std::string> &names = index_[key(smid)].names[side];
+    if (!contains(names, name))
+        names.emplace_back(name);
+}
+
+void Wsk_renames::index_remove(const Wsk_smid &smid, const char *name, int side)
+{
+    auto it = index_.find(key(smid));
+    if (it == index_.end())
+        return;
+    std::vector<std::string> &names = it->second.names[side];
+    auto n = std::find(names.begin(), names.end(), name);
+    if (n != names.end())
+        names.erase(n);
+}
+
+void Wsk_renames::fill_index()
+{
+    for (int side : {source, destination}) {
+        Wsk_ntlist *records = table(side)->records();
+        for (Wsk_listelem *e = records->first(); e != records->end(); e = e->next) {
+            const Wsk_nt *r = Wsk_ntlist::item(e);
+            if (r->edit() != Wsk_nt::remove && r->name() && r->smid())
+                index_insert(*r->smid(), r->name(), side);
+        }
+    }
+}
+
+namespace {
+
+int collect_key(void *key, void *, void *user)
+{
+    static_cast<std::set<Wsk_renames::Key> *>(user)->insert(Wsk_renames::key(*static_cast<Wsk_smid *>(key)));
+    return 0;
+}
+
+}  // namespace
+
+Wsk_errp Wsk_renames::init()
+{
+    if (t_->destination()->root_is_empty()) {
+        t_->set_rename_detection(false);
+        dest_empty_ = true;
+    }
+    if (Wsk_errp e = t_->source()->make_md(src_nt_))
+        return e;
+    if (Wsk_errp e = t_->destination()->make_md(dst_nt_))
+        return e;
+    for (int side : {source, destination}) {
+        Wsk_smid_int_hash dups;
+        if (Wsk_errp e = table(side)->read_table(t_, &dups))
+            return e;
+        dups.iterate(collect_key, &dups_);
+    }
+    fill_index();
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::add_entry(const char *name, const Wsk_smid &smid, int side, int *added)
+{
+    if (added)
+        *added = 0;
+    Wsk_nt rec(name, smid.copy());
+    Wsk_nt *stored = nullptr;
+    if (Wsk_errp e = table(side)->add_record(&rec, &stored))
+        return e;
+    if (stored) {
+        index_insert(smid, name, side);
+        if (added)
+            *added = 1;
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::remove_entry(const char *name, const Wsk_smid &smid, int side)
+{
+    index_remove(smid, name, side);
+    Wsk_nt rec(name, smid.copy());
+    return table(side)->remove_record(&rec);
+}
+
+Wsk_errp Wsk_renames::get_smidlist(Wsk_ws_file *view, int *exists)
+{
+    if (view->smidlist())
+        return nullptr;
+    char path[WSK_PATH_MAX];
+    view->get_abs_sdotname(path);
+    struct stat st;
+    if (::stat(path, &st) != 0) {
+        if (exists)
+            *exists = 0;
+        return wsk_make_err(1001, errno, libksm_text(msg_smid_dir_unreadable), path);
+    }
+    if (st.st_size == 0) {
+        view->set_smidlist(Wsk_smidlist_ptr(new Wsk_smidlist));
+        return nullptr;
+    }
+    if (Wsk_errp e = view->read_smidlist())
+        return e;
+    int side = view->ws() == t_->source() ? source : destination;
+    auto subst = substituted_[side].find(view->name() ? view->name() : "");
+    if (subst != substituted_[side].end()) {
+        Wsk_smidlist *l = view->smidlist();
+        for (Wsk_listelem *e = l->first(); e != l->end(); e = e->next) {
+            Wsk_smid *s = Wsk_smidlist::item(e);
+            auto to = subst->second.find(key(*s));
+            if (to != subst->second.end())
+                *s = smid_of(to->second);
+        }
+    }
+    return nullptr;
+}
+
+// ---- verification of the index against the s-files ----
+
+Wsk_errp Wsk_renames::verify_smidhash(std::list<std::unique_ptr<Wsk_file>> &candidates)
+{
+    int here = ::open(".", O_RDONLY | O_DIRECTORY);
+    if (here < 0)
+        return wsk_make_err(1001, errno, libksm_text(msg_cwd_unreadable), ".");
+    Wsk_errp err;
+    for (auto &f : candidates) {
+        if (f->from->exists && (err = verify_view(f->from.get(), source)))
+            break;
+        if (f->to->exists && (err = verify_view(f->to.get(), destination)))
+            break;
+    }
+    Wsk_errp back = wsk_chdir(".", here);
+    ::close(here);
+    return err ? std::move(err) : std::move(back);
+}
+
+Wsk_errp Wsk_renames::verify_view(Wsk_ws_file *view, int side)
+{
+    if (Wsk_errp e = get_smidlist(view))
+        return e;
+    for (const Wsk_smid &smid : smids_of(view)) {
+        bool had = index_.count(key(smid)) > 0;
+        if (had)
+            if (Wsk_errp e = verify_smidinfo(smid, side == source ? view->name() : nullptr,
+                                             side == destination ? view->name() : nullptr))
+                return e;
+        int added = 0;
+        if (Wsk_errp e = add_entry(view->name(), smid, side, &added))
+            return e;
+        if (!had)
+            index_[key(smid)].verified = true;
+        if (added)
+            --stale_[side][key(smid)];
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::verify_smidinfo(const Wsk_smid &smid, const char *src_name, const char *dst_name)
+{
+    Info &info = index_[key(smid)];
+    if (info.verified)
+        return nullptr;
+    for (int side : {source, destination})
+        info.original[side] = info.names[side].empty() ? "" : info.names[side].front();
+    for (int side : {source, destination}) {
+        std::vector<std::string> names = info.names[side];
+        for (const std::string &n : names)
+            if (Wsk_errp e = verify_name(n, smid, side, side == source ? src_name : dst_name))
+                return e;
+    }
+    index_[key(smid)].verified = true;
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::verify_name(const std::string &name, const Wsk_smid &smid, int side, const char *current)
+{
+    if (!t_->verifies_names(side) || (current && name == current))
+        return nullptr;
+    bool holds = false;
+    std::string first = name.substr(0, name.find('/'));
+    if (!name.empty() && name[0] != '/' && first != "quenlo" && first != WSK_METADATA_DIR) {
+        Wsk_ws_file view(side_ws(side), name.c_str());
+        char path[WSK_PATH_MAX];
+        struct stat st;
+        if (::stat(view.get_abs_sdotname(path), &st) == 0) {
+            if (Wsk_errp e = get_smidlist(&view))
+                return e;
+            for (const Wsk_smid &s : smids_of(&view))
+                holds = holds || s == smid;
+        }
+    }
+    if (holds)
+        return nullptr;
+    ++stale_[side][key(smid)];
+    index_[key(smid)].missing[side] = true;
+    return remove_entry(name.c_str(), smid, side);
+}
+
+// ---- rebuilding ----
+
+Wsk_errp Wsk_renames::rebuild_hash_table(bool src, bool dst)
+{
+    bool want[2] = {dst && !dst_nt_->rebuilt(), src && !src_nt_->rebuilt()};
+    if (!want[source] && !want[destination])
+        return nullptr;
+    index_.clear();
+    for (int side : {source, destination}) {
+        if (!want[side])
+            continue;
+        Wsk_smid_int_hash dups;
+        int found = 0;
+        if (Wsk_errp e = table(side)->rebuild_table(t_, &dups, &found))
+            return e;
+        stale_[side].clear();
+        if (found) {
+            dups.iterate(collect_key, &dups_);
+            if (Wsk_errp e = get_original_names_for_dups(side))
+                return e;
+        }
+    }
+    fill_index();
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::get_original_names_for_dups(int side)
+{
+    std::unique_ptr<Wsk_md_nametable> disk;
+    if (Wsk_errp e = side_ws(side)->make_md(disk))
+        return e;
+    if (Wsk_errp e = disk->read_existing_table_with_dups())
+        return e;
+    Wsk_ntlist *records = disk->records();
+    for (Wsk_listelem *e = records->first(); e != records->end(); e = e->next) {
+        const Wsk_nt *r = Wsk_ntlist::item(e);
+        if (!r->smid() || !r->name() || !dups_.count(key(*r->smid())))
+            continue;
+        Info &info = index_[key(*r->smid())];
+        Wsk_ws_file view(side_ws(side), r->name());
+        view.fillin(t_);
+        info.original[side] = r->name();
+        if (!view.exists)
+            info.missing[side] = true;
+    }
+    return nullptr;
+}
+
+// ---- matching ----
+
+Wsk_errp Wsk_renames::match_up_files(std::list<std::unique_ptr<Wsk_file>> &candidates)
+{
+    t_->set_rename_detection(false);
+    src_nt_->editlog_disable();
+    dst_nt_->editlog_disable();
+    Wsk_errp err = verify_smidhash(candidates);
+    std::set<std::string> given;
+    for (auto it = candidates.begin(); !err && it != candidates.end();) {
+        if (Wsk_transaction::interrupted())
+            break;
+        if ((err = match_wsk_file(candidates, it)))
+            break;
+        std::unique_ptr<Wsk_file> f = std::move(*it);
+        it = candidates.erase(it);
+        std::string name;
+        if (f->from->exists && f->to->exists) {
+            if (!given.insert(f->to->name()).second)
+                continue;
+            f->rename_matched = true;
+            name = f->to->name();
+        } else if (f->to->exists) {
+            name = f->to->name();
+        } else if (f->from->exists) {
+            name = f->from->name();
+        } else {
+            continue;
+        }
+        f->rename_candidate = false;
+        int found = 0;
+        err = t_->add_wsk_file(std::move(f), name.c_str(), &found);
+    }
+    candidates.clear();
+    src_nt_->editlog_enable();
+    dst_nt_->editlog_enable();
+    return err;
+}
+
+Wsk_errp Wsk_renames::match_wsk_file(std::list<std::unique_ptr<Wsk_file>> &candidates,
+                                     std::list<std::unique_ptr<Wsk_file>>::iterator &cur)
+{
+    Wsk_file &f = **cur;
+    std::unique_ptr<Wsk_ws_file> partner;
+    if (f.from->exists && f.to->exists && f.no_common_ancestor) {
+        // One name, two unrelated histories: each side looks for its own partner.
+        std::unique_ptr<Wsk_sfilemeld> kept = f.take_merge();
+        std::unique_ptr<Wsk_file> other = f.copy();
+        bool automerge = f.nh_automerge;
+        std::unique_ptr<Wsk_ws_file> saved_to = std::move(f.to);
+        f.to = saved_to->copy();
+        f.to->exists = 0;
+        f.no_common_ancestor = f.nh_automerge = false;
+        if (Wsk_errp e = match_ws_file(f.from.get(), source, partner))
+            return e;
+        bool found_to = partner != nullptr;
+        if (partner)
+            f.to = std::move(partner);
+        other->from->exists = 0;
+        other->no_common_ancestor = other->nh_automerge = false;
+        if (Wsk_errp e = match_ws_file(other->to.get(), destination, partner))
+            return e;
+        bool found_from = partner != nullptr;
+        if (partner)
+            other->from = std::move(partner);
+        if (!found_to && !found_from) {
+            f.to = std::move(saved_to);
+            f.no_common_ancestor = true;
+            f.nh_automerge = automerge;
+            f.put_merge(std::move(kept));
+            return nullptr;
+        }
+        f.quick = other->quick = Wsk_file::quick_not_done;
+        if (other->from->exists && other->to->exists)
+            cur = candidates.insert(cur, std::move(other));
+        else
+            candidates.insert(std::next(cur), std::move(other));
+        return nullptr;
+    }
+    if (f.from->exists && !f.to->exists) {
+        if (Wsk_errp e = match_ws_file(f.from.get(), source, partner))
+            return e;
+        if (partner)
+            f.to = std::move(partner);
+    } else if (f.to->exists && !f.from->exists) {
+        if (Wsk_errp e = match_ws_file(f.to.get(), destination, partner))
+            return e;
+        if (partner)
+            f.from = std::move(partner);
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::match_ws_file(Wsk_ws_file *view, int side, std::unique_ptr<Wsk_ws_file> &partner)
+{
+    partner.reset();
+    for (const Wsk_smid &s : smids_of(view))
+        if (uniquified_.count(key(s))) {
+            view->drop_smidlist();
+            break;
+        }
+    if (Wsk_errp e = get_smidlist(view))
+        return e;
+    bool stale_src = false, stale_dst = false;
+    for (const Wsk_smid &s : smids_of(view)) {
+        stale_src = stale_src || stale_[source][key(s)] > 0;
+        stale_dst = stale_dst || stale_[destination][key(s)] > 0;
+    }
+    if (stale_src || stale_dst)
+        if (Wsk_errp e = rebuild_hash_table(stale_src, stale_dst))
+            return e;
+    bool changed = false;
+    for (const Wsk_smid &s : smids_of(view)) {
+        if (!index_.count(key(s)))
+            return wsk_make_err(2091, 0, "%s", libksm_text(msg_missing_entry_match));
+        for (int each : {source, destination}) {
+            int ch = 0;
+            if (Wsk_errp e = uniquify_duplicate_smids(s, each, &ch))
+                return e;
+            changed = changed || (ch && each == side);
+        }
+    }
+    if (changed) {
+        view->drop_smidlist();
+        if (Wsk_errp e = get_smidlist(view))
+            return e;
+    }
+    int other = side == source ? destination : source;
+    std::set<std::string> names;
+    for (const Wsk_smid &s : smids_of(view)) {
+        auto it = index_.find(key(s));
+        if (it == index_.end())
+            return wsk_make_err(2091, 0, "%s", libksm_text(msg_missing_entry_partner));
+        if (!it->second.names[other].empty())
+            names.insert(it->second.names[other].front());
+    }
+    if (names.size() == 1) {
+        partner = std::make_unique<Wsk_ws_file>(side_ws(other), names.begin()->c_str());
+        partner->fillin(t_);
+    }
+    return nullptr;
+}
+
+// ---- making copied s-files unique ----
+
+bool Wsk_renames::original_missing(const Info &info, int side) const
+{
+    return info.original[side].empty() || !contains(info.names[side], info.original[side]);
+}
+
+Wsk_errp Wsk_renames::copied_file_error(int side)
+{
+    char program[WSK_PATH_MAX];
+    if (wsk_find_executable("workspace", program))
+        std::snprintf(program, sizeof program, "workspace");
+    const char *base = wsk_get_base_cmdname();
+    const char *ws = side_ws(side)->wsname();
+    return wsk_make_err(2092, 0, libksm_text(msg_copied_sfile), base ? base : "", program, ws ? ws : "");
+}
+
+Wsk_errp Wsk_renames::uniquify_duplicate_smids(const Wsk_smid &smid, int side, int *changed)
+{
+    *changed = 0;
+    auto it = index_.find(key(smid));
+    if (it == index_.end() || it->second.names[side].size() < 2)
+        return nullptr;
+    if (original_missing(it->second, side)) {
+        original_missing_[side] = true;
+        return copied_file_error(side);
+    }
+    std::string original = it->second.original[side];
+    std::vector<std::string> names = it->second.names[side];
+    for (const std::string &n : names) {
+        if (n == original)
+            continue;
+        *changed = 1;
+        Wsk_ws_file view(side_ws(side), n.c_str());
+        if (Wsk_errp e = uniquify_smid_in_ws(&view, smid, side))
+            return e;
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smid, int side)
+{
+    view->print_uniquify_msg(t_);
+    uniquified_.insert(key(smid));
+    bool rewrite = !t_->preview();
+    Wsk_smid current = smid;
+    std::unique_ptr<Wsk_smid> next;
+    for (int attempt = 0; attempt < uniquify_attempts; ++attempt) {
+        Wsk_smid *made = nullptr;
+        if (Wsk_errp e = uniquify_smid(view, &current, &made, rewrite))
+            return e;
+        next.reset(made);
+        auto it = index_.find(key(*next));
+        if (it == index_.end() || it->second.names[side].empty())
+            break;
+        current = *next;
+        next.reset();
+    }
+    if (!next) {
+        char path[WSK_PATH_MAX];
+        return wsk_make_err(2095, 0, libksm_text(msg_smid_not_unique), view->get_abs_sdotname(path));
+    }
+    if (Wsk_errp e = add_entry(view->name(), *next, side))
+        return e;
+    if (Wsk_errp e = remove_entry(view->name(), smid, side))
+        return e;
+    if (!rewrite)
+        substituted_[side][view->name()][key(smid)] = key(*next);
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::update_tables()
+{
+    if (tables_updated_)
+        return nullptr;
+    tables_updated_ = true;
+    for (const Key &k : dups_) {
+        if (!index_.count(k))
+            continue;
+        for (int side : {source, destination}) {
+            int changed = 0;
+            if (Wsk_errp e = uniquify_duplicate_smids(smid_of(k), side, &changed))
+                return e;
+        }
+    }
+    Wsk_errp dst_err = original_missing_[destination] ? nullptr : dst_nt_->update_table();
+    Wsk_errp src_err = original_missing_[source] ? nullptr : src_nt_->update_table();
+    return dst_err ? std::move(dst_err) : std::move(src_err);
+}

@@ -1,0 +1,95 @@
+// Rename matching and name-table upkeep of one transaction. Files are the same across
+// workspaces when the root deltas of their s-files have the same SmIDs. The index maps each
+// root SmID to the names it has in the source's and the destination's name tables; with it a
+// file found under a name in one workspace only is paired with its partner in the other (a
+// rename), a name holding two unrelated files is split, stale table entries are dropped, and
+// hand-copied s-files (a SmID under two names of one side) are made unique.
+//
+// In a preview nothing is written: the tables live in memory only and a SmID made unique is
+// computed without rewriting its s-file (the views of that file then read the new SmID).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "wsk_err.h"
+#include "wsk_nametable.h"
+#include "wsk_smid.h"
+
+class Wsk_file;
+class Wsk_transaction;
+class Wsk_workspace;
+class Wsk_ws_file;
+
+class Wsk_renames {
+public:
+    enum Side { destination = 0, source = 1 };
+    using Key = std::array<std::uint32_t, 4>;
+    static Key key(const Wsk_smid &s) { return {s.words[0], s.words[1], s.words[2], s.words[3]}; }
+
+    explicit Wsk_renames(Wsk_transaction *t);
+    ~Wsk_renames();
+    Wsk_renames(const Wsk_renames &) = delete;
+    Wsk_renames &operator=(const Wsk_renames &) = delete;
+
+    // Reads both name tables into the index; an empty destination root switches the
+    // transaction's rename detection off.
+    Wsk_errp init();
+    // Pairs the transaction's rename candidates and hands each back to it.
+    Wsk_errp match_up_files(std::list<std::unique_ptr<Wsk_file>> &candidates);
+    // Edits one side's table and the index; *ADDED (optional) tells whether a record was added.
+    Wsk_errp add_entry(const char *name, const Wsk_smid &smid, int side, int *added = nullptr);
+    Wsk_errp remove_entry(const char *name, const Wsk_smid &smid, int side);
+    // Makes the duplicates met while reading unique, then writes both tables (a side whose
+    // original of a copied s-file is missing keeps its table as it was). Only the first call
+    // does anything.
+    Wsk_errp update_tables();
+    // The view's root SmIDs, cached in the view; *EXISTS (optional) becomes 0 when the s-file
+    // turns out not to exist. A zero-length s-file has none.
+    Wsk_errp get_smidlist(Wsk_ws_file *view, int *exists = nullptr);
+
+    Wsk_md_nametable *table(int side) const { return side == source ? src_nt_.get() : dst_nt_.get(); }
+    bool dest_empty() const { return dest_empty_; }
+
+private:
+    struct Info {
+        std::vector<std::string> names[2];
+        std::string original[2];
+        bool missing[2] = {false, false};
+        bool verified = false;
+    };
+    Wsk_workspace *side_ws(int side) const;
+    void index_insert(const Wsk_smid &smid, const char *name, int side);
+    void index_remove(const Wsk_smid &smid, const char *name, int side);
+    void fill_index();
+    Wsk_errp rebuild_hash_table(bool src, bool dst);
+    Wsk_errp get_original_names_for_dups(int side);
+    Wsk_errp verify_smidhash(std::list<std::unique_ptr<Wsk_file>> &candidates);
+    Wsk_errp verify_view(Wsk_ws_file *view, int side);
+    Wsk_errp verify_smidinfo(const Wsk_smid &smid, const char *src_name, const char *dst_name);
+    Wsk_errp verify_name(const std::string &name, const Wsk_smid &smid, int side, const char *current);
+    Wsk_errp match_wsk_file(std::list<std::unique_ptr<Wsk_file>> &candidates,
+                            std::list<std::unique_ptr<Wsk_file>>::iterator &cur);
+    Wsk_errp match_ws_file(Wsk_ws_file *view, int side, std::unique_ptr<Wsk_ws_file> &partner);
+    Wsk_errp uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smid, int side);
+    Wsk_errp uniquify_duplicate_smids(const Wsk_smid &smid, int side, int *changed);
+    Wsk_errp copied_file_error(int side);
+    bool original_missing(const Info &info, int side) const;
+
+    Wsk_transaction *t_;
+    std::unique_ptr<Wsk_md_nametable> src_nt_, dst_nt_;
+    std::map<Key, Info> index_;
+    std::map<Key, int> stale_[2];
+    std::set<Key> uniquified_;
+    std::set<Key> dups_;
+    // Preview: SmIDs made unique in memory, by side and file name (old to new).
+    std::map<std::string, std::map<Key, Key>> substituted_[2];
+    bool dest_empty_ = false;
+    bool tables_updated_ = false;
+    bool original_missing_[2] = {false, false};
+};

@@ -1,0 +1,432 @@
+#include "wsk_trans_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "libksm_cat.h"
+#include "wsk_path.h"
+#include "wsk_trans_msgs.h"
+#include "wsk_transaction.h"
+
+namespace {
+
+long page_size()
+{
+    static long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? size : 4096;
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+struct Mapping {
+    void *addr = MAP_FAILED;
+    std::size_t len = 0;
+    ~Mapping()
+    {
+        if (addr != MAP_FAILED)
+            ::munmap(addr, len);
+    }
+};
+
+}  // namespace
+
+Wsk_file::Wsk_file(std::unique_ptr<Wsk_ws_file> from_view, std::unique_ptr<Wsk_ws_file> to_view)
+    : from(std::move(from_view)), to(std::move(to_view))
+{
+}
+
+Wsk_file::~Wsk_file() = default;
+
+std::unique_ptr<Wsk_file> Wsk_file::copy() const
+{
+    auto f = std::make_unique<Wsk_file>(from ? from->copy() : nullptr, to ? to->copy() : nullptr);
+    f->pre_rename_name = pre_rename_name;
+    f->cross_type = cross_type;
+    f->quick = quick;
+    f->backed_up = backed_up;
+    f->no_common_ancestor = no_common_ancestor;
+    f->rename_candidate = rename_candidate;
+    f->rename_matched = rename_matched;
+    f->smids_may_change = smids_may_change;
+    f->contents_state = contents_state;
+    f->name_state = name_state;
+    f->nh_automerge = nh_automerge;
+    return f;
+}
+
+// ---- decisions ----
+
+Wsk_errp Wsk_file::analyse(Wsk_transaction *t, bool check_conflicts)
+{
+    if (merge_)
+        return nullptr;
+    auto m = std::make_unique<Wsk_sfilemeld>();
+    char buf[WSK_PATH_MAX];
+    merge_paths_[0] = from->get_abs_sdotname(buf);
+    merge_paths_[1] = from->name();
+    merge_paths_[2] = to->get_rel_sdotname(buf);
+    merge_paths_[3] = to->name();
+    m->from_path = merge_paths_[0].c_str();
+    m->from_name = merge_paths_[1].c_str();
+    m->to_path = merge_paths_[2].c_str();
+    m->to_name = merge_paths_[3].c_str();
+    m->flags = Wsk_sfilemeld::compare_only | Wsk_sfilemeld::track_renames;
+    if (to->checked_out == 2)
+        m->flags |= Wsk_sfilemeld::read_pfile;
+    if (check_conflicts)
+        m->flags |= Wsk_sfilemeld::check_conflicts;
+    wsk_timing_start(t->merge_timer());
+    Wsk_errp err = m->sfilemeld();
+    wsk_timing_stop(t->merge_timer());
+    m->from_path = m->from_name = m->to_path = m->to_name = nullptr;
+    if (err)
+        return err;
+    nh_automerge = m->flags & Wsk_sfilemeld::names_differ;
+    to->nh_incomplete = (m->flags & Wsk_sfilemeld::to_name_gained) != 0;
+    from->nh_incomplete = (m->flags & Wsk_sfilemeld::from_name_gained) != 0;
+    smids_may_change = m->flags2 & Wsk_sfilemeld::roots_changed;
+    merge_ = std::move(m);
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::sfilemeld_quick_check(Wsk_transaction *t)
+{
+    if (quick != quick_not_done)
+        return nullptr;
+    quick = quick_differs;
+    Fd src, dst;
+    if (Wsk_errp e = from->fast_sfile_open(t->source_root_fd(), &src.fd)) {
+        if (t->destination_root_fd() >= 0)
+            (void)!::fchdir(t->destination_root_fd());
+        return e;
+    }
+    if (Wsk_errp e = to->fast_sfile_open(t->destination_root_fd(), &dst.fd))
+        return e;
+    struct stat ss, ds;
+    if (::fstat(src.fd, &ss) != 0 || ::fstat(dst.fd, &ds) != 0)
+        return nullptr;
+    char name[WSK_PATH_MAX];
+    if (ss.st_size == 0)
+        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(name));
+    if (ds.st_size == 0)
+        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_dst), to->get_abs_sdotname(name));
+    std::size_t len = static_cast<std::size_t>(page_size());
+    Mapping sm, dm;
+    sm.len = dm.len = len;
+    sm.addr = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, src.fd, 0);
+    dm.addr = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, dst.fd, 0);
+    if (sm.addr == MAP_FAILED || dm.addr == MAP_FAILED)
+        return nullptr;
+    // Bytes of the page past the end of a file read as 0.
+    const unsigned char *s = static_cast<const unsigned char *>(sm.addr);
+    const unsigned char *d = static_cast<const unsigned char *>(dm.addr);
+    quick = quick_same;
+    for (std::size_t i = 0; i < len; ++i) {
+        unsigned char dc = d[i];
+        if (dc == 0 || dc != s[i]) {
+            quick = quick_differs;
+            break;
+        }
+        if (dc == 'e' && i > 0 && d[i - 1] == 0x01)
+            break;
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::determine_prop_state(Wsk_transaction *t)
+{
+    if (t->rename_detection()) {
+        if (Wsk_errp e = check_for_rename_candidate(t))
+            return e;
+        if (rename_candidate)
+            return nullptr;
+    }
+    if (Wsk_errp e = determine_contents_state(t))
+        return e;
+    if (Wsk_errp e = determine_name_state(t))
+        return e;
+    if (merge_) {
+        if (!rename_matched && merge_->contents == Wsk_sfilemeld::no_change)
+            t->count_analysed_unchanged();
+        merge_.reset();
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::check_for_rename_candidate(Wsk_transaction *t)
+{
+    if (!cross_type && to->exists && from->exists) {
+        if (Wsk_errp e = sfilemeld_quick_check(t))
+            return e;
+        if (quick != quick_same) {
+            if (Wsk_errp e = analyse(t, true))
+                return e;
+            if (merge_->contents == Wsk_sfilemeld::no_common)
+                no_common_ancestor = true;
+        }
+    }
+    rename_candidate = (from->exists != to->exists) || no_common_ancestor;
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::determine_contents_state(Wsk_transaction *t)
+{
+    Wsk_blocks &b = t->blocks();
+    bool both = from->exists && to->exists;
+    if (!cross_type && both) {
+        if (Wsk_errp e = sfilemeld_quick_check(t))
+            return e;
+        if (quick != quick_same)
+            if (Wsk_errp e = analyse(t, true))
+                return e;
+    }
+    if (merge_) {
+        int cs = merge_->conflict_state;
+        if (cs == 2 || cs == 3) {
+            to->unresolved = 1;
+            to_unresolved = true;
+        }
+        if (cs == 1 || cs == 3)
+            from->unresolved = 1;
+    }
+    contents_state = no_contents;
+    if (cross_type) {
+        t->vstatus_printf(st_cross_type, from->name());
+    } else if (to->exists && !from->exists) {
+        b.to_new.emplace_back(to->name());
+        t->count(t->get_new_in_to_msg());
+        t->vstatus_printf(t->get_new_in_to_msg(), to->name());
+    } else if (from->exists && !to->exists) {
+        char path[WSK_PATH_MAX];
+        struct stat st;
+        if (::stat(from->get_abs_sdotname(path), &st) == 0 && st.st_size == 0)
+            return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(path));
+        contents_state = create;
+        t->set_conflict(from.get());
+    } else if (both) {
+        int result = quick == quick_same ? Wsk_sfilemeld::no_change : merge_->contents;
+        switch (result) {
+        case Wsk_sfilemeld::no_change:
+            t->count(st_unchanged);
+            t->vstatus_printf(st_unchanged, to->name());
+            break;
+        case Wsk_sfilemeld::from_changed:
+            contents_state = t->force_conflicts() ? conflict : update;
+            break;
+        case Wsk_sfilemeld::to_changed:
+            t->count(t->get_chgd_in_to_only_msg());
+            t->vstatus_printf(t->get_chgd_in_to_only_msg(), to->name());
+            b.to_chg.emplace_back(to->name());
+            break;
+        case Wsk_sfilemeld::no_common:
+            no_common_ancestor = true;
+            contents_state = conflict;
+            b.to_chg.emplace_back(to->name());
+            break;
+        default:
+            contents_state = conflict;
+            b.to_chg.emplace_back(to->name());
+            break;
+        }
+    }
+    t->checked_out_status(to.get(), from.get());
+    if (to->unresolved)
+        b.to_unresolved.emplace_back(to->name());
+    if (from->unresolved)
+        b.from_unresolved.emplace_back(from->name());
+    update_conflicts_entry(t, to.get(), false);
+    update_conflicts_entry(t, from.get(), true);
+    return nullptr;
+}
+
+void Wsk_file::update_conflicts_entry(Wsk_transaction *t, Wsk_ws_file *view, bool source)
+{
+    const char *name = view->name();
+    if (!name)
+        return;
+    bool listed = t->conflicts(source).count(name) > 0;
+    Wsk_blocks &b = t->blocks();
+    Wsk_workspace *ws = source ? t->source() : t->destination();
+    if (!view->unresolved && listed) {
+        (source ? b.from_conflict_remove : b.to_conflict_remove).emplace_back(name);
+        if (!t->preview())
+            if (Wsk_errp e = ws->remove_conflict(name))
+                e->print();
+    } else if (view->unresolved && !listed) {
+        (source ? b.from_conflict_add : b.to_conflict_add).emplace_back(name);
+        if (!t->preview())
+            if (Wsk_errp e = ws->add_conflict(name))
+                e->print();
+    }
+}
+
+Wsk_errp Wsk_file::determine_name_state(Wsk_transaction *t)
+{
+    name_state = no_name;
+    if (cross_type || !from->exists || !to->exists)
+        return nullptr;
+    if (!rename_matched) {
+        if (Wsk_errp e = sfilemeld_quick_check(t))
+            return e;
+        if (quick == quick_same)
+            return nullptr;
+    }
+    if (Wsk_errp e = analyse(t, false))
+        return e;
+    Wsk_blocks &b = t->blocks();
+    switch (merge_->rename_state) {
+    case 1:
+        name_state = rename;
+        b.from_name_chg.emplace_back(from->name());
+        break;
+    case 2:
+        b.to_name_chg.emplace_back(to->name());
+        t->count(t->get_name_chgd_in_to_only_msg());
+        t->vstatus_printf(t->get_name_chgd_in_to_only_msg(), to->name());
+        break;
+    case 3:
+        name_state = rename_conflict;
+        b.from_name_chg.emplace_back(from->name());
+        b.to_name_chg.emplace_back(to->name());
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+bool Wsk_file::has_action() const
+{
+    return contents_state != no_contents || name_state != no_name || nh_automerge || (to && to->nh_incomplete) ||
+           (from && from->nh_incomplete);
+}
+
+// ---- actions ----
+// A preview prints and counts what each action would do and touches nothing; the actions on
+// disk are refused until they exist.
+
+int Wsk_file::execute_prop_action(Wsk_transaction *t)
+{
+    if (!t->preview()) {
+        contents_err = wsk_make_err(2099, 0, "%s", libksm_text(msg_ferryin_preview_only));
+        return 1;
+    }
+    if (t->print_problems(this))
+        return 0;
+    if (name_state == rename)
+        name_err = prop_update_name(t);
+    else if (name_state == rename_conflict)
+        name_err = prop_conflict_name(t);
+    if (!name_err) {
+        if (contents_state == create)
+            contents_err = prop_from_new(t);
+        else if (contents_state == update)
+            contents_err = prop_from_chg(t);
+        else if (contents_state == conflict)
+            contents_err = prop_both_chg(t);
+        if (nh_automerge)
+            prop_nh_automerge(t);
+        for (Wsk_ws_file *view : {to.get(), from.get()})
+            if (view->nh_incomplete)
+                if (Wsk_errp e = view->update_name_history(t))
+                    if (!contents_err)
+                        contents_err = std::move(e);
+    } else if (contents_state != no_contents) {
+        t->issue_warning(2632, 0, libksm_text(msg_omit_contents), to->name());
+    }
+    return name_err || contents_err ? 1 : 0;
+}
+
+Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
+{
+    t->status_printf(st_create, to->name());
+    t->count(st_create);
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::prop_from_chg(Wsk_transaction *t)
+{
+    nh_automerge = false;
+    to->nh_incomplete = 0;
+    t->status_printf(st_update, from->name());
+    t->count(st_update);
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::prop_both_chg(Wsk_transaction *t)
+{
+    nh_automerge = false;
+    to->nh_incomplete = 0;
+    t->status_printf(st_conflict, to->name());
+    t->count(st_conflict);
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::prop_nh_automerge(Wsk_transaction *t)
+{
+    nh_automerge = false;
+    to->nh_incomplete = 0;
+    t->count(st_merge_nh);
+    t->vstatus_printf(st_merge_nh, to->name());
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::prop_conflict_name(Wsk_transaction *t)
+{
+    nh_automerge = true;
+    bool source_is_child = t->source() == t->child();
+    t->status_printf(st_rename_conflict, source_is_child ? from->name() : to->name());
+    t->count(st_rename_conflict);
+    return rename_file(t);
+}
+
+Wsk_errp Wsk_file::rename_file(Wsk_transaction *t)
+{
+    char sfile[WSK_PATH_MAX];
+    from->get_rel_sdotname(sfile);
+    Wsk_errp search;
+    if (std::strncmp(sfile, "deleted_files/", 14) == 0) {
+        std::string suffix;
+        search = find_free_name(sfile, &suffix);
+        if (!search && !suffix.empty()) {
+            std::string name = std::string(from->name()) + suffix;
+            from = std::make_unique<Wsk_ws_file>(from->ws(), name.c_str());
+            from->fillin(t);
+        }
+    }
+    t->status_printf(st_rename_from, to->name());
+    t->status_printf(st_rename_to, from->name());
+    t->count(st_renamed);
+    return nullptr;
+}
+
+Wsk_errp find_free_name(const char *path, std::string *suffix)
+{
+    suffix->clear();
+    std::string p = path;
+    for (;;) {
+        struct stat st;
+        if (::stat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return nullptr;
+            if (errno == ENOTDIR)
+                return wsk_make_err(2051, 0, libksm_text(msg_free_name_prefix), p.c_str());
+        }
+        if (p.size() + 2 >= static_cast<std::size_t>(WSK_PATH_MAX))
+            return wsk_make_err(2051, 0, libksm_text(msg_rename_sfile_exists), p.c_str());
+        p += ".1";
+        *suffix += ".1";
+    }
+}

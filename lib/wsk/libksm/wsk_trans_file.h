@@ -1,0 +1,84 @@
+// One file of a transaction: its views in the source (from) and the destination (to), the
+// decision taken for it and the outcome of its action.
+//
+// The decision compares the two s-files: first their heads byte for byte (identical up to the
+// end of the newest delta entry means unchanged), else an analysis run of the s-file merge
+// (compare only) that tells which side changed, which was renamed and which is in conflict.
+// On the way it fills the transaction's blocking lists and brings both conflicts files in line
+// with what the s-files record.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "wsk_err.h"
+#include "wsk_sfilemeld.h"
+#include "wsk_ws_file.h"
+
+class Wsk_transaction;
+
+class Wsk_file {
+public:
+    enum Contents { no_contents = 0, create = 1, update = 2, conflict = 3, remove = 4, restore = 5 };
+    enum Name { no_name = 0, rename = 1, rename_conflict = 2, restore_name = 3 };
+    enum Quick { quick_not_done = 0, quick_same = 1, quick_differs = 2 };
+
+    Wsk_file(std::unique_ptr<Wsk_ws_file> from_view, std::unique_ptr<Wsk_ws_file> to_view);
+    ~Wsk_file();
+    Wsk_file(const Wsk_file &) = delete;
+    Wsk_file &operator=(const Wsk_file &) = delete;
+
+    // Copies of both views, the pre-rename name, the states and the bits but to_unresolved;
+    // no merge, no errors.
+    std::unique_ptr<Wsk_file> copy() const;
+
+    // --- decisions ---
+    Wsk_errp determine_prop_state(Wsk_transaction *t);
+    Wsk_errp sfilemeld_quick_check(Wsk_transaction *t);
+    Wsk_errp check_for_rename_candidate(Wsk_transaction *t);
+    Wsk_errp determine_contents_state(Wsk_transaction *t);
+    Wsk_errp determine_name_state(Wsk_transaction *t);
+    bool has_action() const;
+
+    // --- actions ---
+    // 1 when the action failed (its errors stay in contents_err and name_err).
+    int execute_prop_action(Wsk_transaction *t);
+    Wsk_errp prop_from_new(Wsk_transaction *t);
+    Wsk_errp prop_from_chg(Wsk_transaction *t);
+    Wsk_errp prop_both_chg(Wsk_transaction *t);
+    Wsk_errp prop_nh_automerge(Wsk_transaction *t);
+    Wsk_errp prop_update_name(Wsk_transaction *t) { return rename_file(t); }
+    Wsk_errp prop_conflict_name(Wsk_transaction *t);
+    Wsk_errp rename_file(Wsk_transaction *t);
+
+    // Keeps the analysis merge aside (rename matching splits a file) and gives it back.
+    std::unique_ptr<Wsk_sfilemeld> take_merge() { return std::move(merge_); }
+    void put_merge(std::unique_ptr<Wsk_sfilemeld> m) { merge_ = std::move(m); }
+
+    std::string pre_rename_name;  // empty: none
+    std::unique_ptr<Wsk_ws_file> from;
+    std::unique_ptr<Wsk_ws_file> to;
+    bool cross_type = false;
+    int quick = quick_not_done;
+    bool backed_up = false;
+    bool no_common_ancestor = false;
+    bool rename_candidate = false;
+    bool rename_matched = false;
+    bool smids_may_change = false;
+    bool to_unresolved = false;
+    int contents_state = no_contents;
+    int name_state = no_name;
+    bool nh_automerge = false;
+    Wsk_errp contents_err;
+    Wsk_errp name_err;
+
+private:
+    // Runs the analysis merge once per decision (CHECK_CONFLICTS when it is first made).
+    Wsk_errp analyse(Wsk_transaction *t, bool check_conflicts);
+    void update_conflicts_entry(Wsk_transaction *t, Wsk_ws_file *view, bool source);
+    std::unique_ptr<Wsk_sfilemeld> merge_;
+    std::string merge_paths_[4];  // what the merge's name fields point at
+};
+
+// Names taken in the destination are skipped by appending ".1" (x, x.1, x.1.1, ...); *SUFFIX
+// receives what was appended. Error 2051 for a path prefix that is not a directory.
+Wsk_errp find_free_name(const char *path, std::string *suffix);

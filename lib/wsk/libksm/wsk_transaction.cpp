@@ -1,0 +1,508 @@
+#include "wsk_transaction.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cmdname.h"
+#include "ksm_signals.h"
+#include "libksm_cat.h"
+#include "wsk_exec.h"
+#include "wsk_path.h"
+#include "wsk_startup.h"
+#include "wsk_trans_msgs.h"
+
+namespace {
+
+Wsk_transaction *running = nullptr;
+
+// The file being written, for the fault handlers (a fixed buffer: they may not allocate).
+char incomplete_file[WSK_PATH_MAX];
+volatile sig_atomic_t broken_pipe = 0;
+
+extern "C" void note_broken_pipe(int) { broken_pipe = 1; }
+
+extern "C" void fault(int sig)
+{
+    if (incomplete_file[0])
+        ::unlink(incomplete_file);
+    ::signal(sig, SIG_DFL);
+    ::abort();
+}
+
+void install_signal_handlers()
+{
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = note_broken_pipe;
+    ::sigaction(SIGPIPE, &sa, nullptr);
+    sa.sa_handler = fault;
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGILL, SIGFPE, SIGBUS, SIGSEGV, SIGSYS})
+        ::sigaction(sig, &sa, nullptr);
+}
+
+const char *base_cmd()
+{
+    const char *b = wsk_get_base_cmdname();
+    return b ? b : "";
+}
+
+const char *abs_of(const Wsk_workspace *ws)
+{
+    const char *a = ws ? ws->get_absname() : nullptr;
+    return a ? a : "";
+}
+
+// --- the hooks through which views and name tables reach the running transaction ---
+
+bool hook_sccsfile_exists(Wsk_transaction *t, const char *path) { return t->sccsfile_exists(path); }
+bool hook_preview(Wsk_transaction *t) { return t->preview(); }
+
+bool is_parent(Wsk_transaction *t, const Wsk_workspace *ws)
+{
+    return ws && t->parent() && (ws == t->parent() || t->parent()->compare(ws));
+}
+
+void hook_update_nh_msg(Wsk_transaction *t, const Wsk_ws_file *view)
+{
+    int state = is_parent(t, view->ws()) ? st_update_parent_nh : st_update_children_nh;
+    t->count(state);
+    t->vstatus_printf(state, view->name());
+}
+
+void hook_uniquify_msg(Wsk_transaction *t, const Wsk_ws_file *view)
+{
+    int state = is_parent(t, view->ws()) ? st_differentiate_parent : st_differentiate_child;
+    t->count(state);
+    t->vstatus_printf(state, view->name());
+}
+
+bool hook_creating_child(Wsk_transaction *t, Wsk_workspace *ws)
+{
+    return t->creating_child() && ws && t->child() && (ws == t->child() || t->child()->compare(ws));
+}
+
+int hook_role(Wsk_transaction *t, Wsk_workspace *ws)
+{
+    if (is_parent(t, ws))
+        return 1;
+    return ws && t->child() && (ws == t->child() || t->child()->compare(ws)) ? 2 : 0;
+}
+
+void hook_print(Wsk_transaction *t, const char *text) { t->printf("%s", text); }
+
+std::unique_ptr<Wsk_timing> timer(bool on, const char *label)
+{
+    return on ? std::make_unique<Wsk_timing>(label) : nullptr;
+}
+
+}  // namespace
+
+void wsk_set_incomplete_file(const char *path)
+{
+    incomplete_file[0] = '\0';
+    if (path && std::strlen(path) < sizeof incomplete_file)
+        std::strcpy(incomplete_file, path);
+}
+
+bool Wsk_transaction::interrupted() { return Wsk_signal_note::caught() || broken_pipe; }
+
+Wsk_transaction::Wsk_transaction(int argc, char **argv) : argc_(argc), argv_(argv)
+{
+    bool timing = std::getenv("KEYSTOW_TIMING") != nullptr;
+    timer_command_ = std::make_unique<Wsk_timing>("To do the command:");
+    timer_determine_files_ = timer(timing, "  To determine files:");
+    timer_create_ws_files_ = timer(timing, "    To create ws_files:");
+    timer_examine_creates_ = timer(timing, "    To examine creates:");
+    timer_determine_states_ = timer(timing, "    To deter. states:");
+    timer_sfilemeld_test_ = timer(timing, "    To sfilemeld test:");
+    timer_execute_actions_ = timer(timing, "  To execute actions:");
+    timer_sfilemeld_update_ = timer(timing, "    To sfilemeld update:");
+}
+
+Wsk_transaction::~Wsk_transaction()
+{
+    close_roots();
+    if (running == this)
+        running = nullptr;
+}
+
+void Wsk_transaction::install_hooks()
+{
+    wsk_ws_file_set_sccsfile_exists(hook_sccsfile_exists);
+    Wsk_ws_file_trans_hooks view_hooks;
+    view_hooks.preview = hook_preview;
+    view_hooks.update_nh_msg = hook_update_nh_msg;
+    view_hooks.uniquify_msg = hook_uniquify_msg;
+    wsk_ws_file_set_trans_hooks(view_hooks);
+    Wsk_nt_trans_hooks nt_hooks;
+    nt_hooks.creating_child = hook_creating_child;
+    nt_hooks.role = hook_role;
+    nt_hooks.print = hook_print;
+    nt_hooks.preview = hook_preview;
+    wsk_nametable_set_trans_hooks(nt_hooks);
+}
+
+void Wsk_transaction::command()
+{
+    Wsk_errp err = transaction();
+    if (interrupted())
+        exit_status_ = 1;
+    else if (err) {
+        err->print();
+        exit_status_ = 1;
+    } else {
+        // A preview leaves no conflict behind.
+        exit_status_ = !preview_ && counts_[st_conflict] > 0 ? 4 : 0;
+    }
+    running = nullptr;
+}
+
+Wsk_errp Wsk_transaction::transaction()
+{
+    timer_command_->start();
+    if (Wsk_errp e = parse_args())
+        return e;
+    if (Wsk_errp e = determine_workspaces())
+        return e;
+    print_wss();
+    update_arg_list();
+
+    running = this;
+    install_hooks();
+    signal_note_ = std::make_unique<Wsk_signal_note>();
+    install_signal_handlers();
+
+    if (Wsk_errp e = obtain_locks())
+        return e;
+    Wsk_errp result = propagate();
+    if (renames_)
+        if (Wsk_errp e = renames_->update_tables()) {
+            if (!result)
+                result = std::move(e);
+            else if (!interrupted())
+                e->print();
+        }
+    release_locks();
+    timer_command_->stop();
+    if (std::getenv("KEYSTOW_TIMING")) {
+        for (Wsk_timing *t : {timer_command_.get(), timer_determine_files_.get(), timer_create_ws_files_.get(),
+                              timer_examine_creates_.get(), timer_determine_states_.get(),
+                              timer_sfilemeld_test_.get(), timer_execute_actions_.get(),
+                              timer_sfilemeld_update_.get()})
+            wsk_timing_print(t);
+        wsk_rddir_print_timing();
+        wsk_copy_print_timing();
+        wsk_exec_print_timing();
+    }
+    return result;
+}
+
+Wsk_errp Wsk_transaction::obtain_locks() { return nullptr; }
+
+void Wsk_transaction::release_locks() {}
+
+void Wsk_transaction::close_roots()
+{
+    for (int *fd : {&src_root_fd_, &dst_root_fd_})
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
+}
+
+Wsk_errp Wsk_transaction::check_read_only()
+{
+    char path[WSK_PATH_MAX];
+    std::snprintf(path, sizeof path, "%s/readonly.XXXXXX", abs_of(destination_));
+    int fd = ::mkstemp(path);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(path);
+    } else if (errno == EROFS) {
+        issue_warning(2627, 0, libksm_text(msg_read_only), abs_of(destination_));
+    }
+    return nullptr;
+}
+
+void Wsk_transaction::export_environment()
+{
+    if (parent_)
+        wsk_setenv("KEYSTOW_WS_PARENT", abs_of(parent_.get()));
+    if (child_)
+        wsk_setenv("KEYSTOW_WS_CHILD", abs_of(child_.get()));
+    if (source_)
+        wsk_setenv("KEYSTOW_WS_SRC", abs_of(source_));
+    if (destination_)
+        wsk_setenv("KEYSTOW_WS_DEST", abs_of(destination_));
+    wsk_setenv("KEYSTOW_CMD", base_cmd());
+    wsk_setenv("KEYSTOW_WS_ROOT", "");
+}
+
+Wsk_errp Wsk_transaction::propagate()
+{
+    if (Wsk_errp e = check_read_only())
+        return e;
+    export_environment();
+
+    const char *dst = abs_of(destination_);
+    dst_root_fd_ = ::open(dst, O_RDONLY | O_DIRECTORY);
+    src_root_fd_ = ::open(abs_of(source_), O_RDONLY | O_DIRECTORY);
+    if (dst_root_fd_ >= 0 && wsk_fchdir_supported()) {
+        if (::fchdir(dst_root_fd_) != 0)
+            return wsk_make_err(1031, errno, libksm_text(msg_fchdir_failed), dst);
+    } else {
+        close_roots();
+        if (::chdir(dst) != 0 && !(preview_ && child_created_))
+            return wsk_make_err(1023, errno, libksm_text(msg_chdir_failed), dst);
+    }
+
+    renames_ = std::make_unique<Wsk_renames>(this);
+    if (Wsk_errp e = renames_->init())
+        return e;
+    if (Wsk_errp e = determine_files())
+        return e;
+    if (Wsk_errp e = renames_->update_tables())
+        return e;
+
+    dir_newer_.reset();
+    dir_older_.reset();
+    printf("\n");
+    printf(libksm_text(msg_examined), examined_);
+
+    if (counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0) {
+        printf("\n");
+        printf(libksm_text(msg_cannot_continue), base_cmd());
+        printf("\n");
+        print_errs();
+        return nullptr;
+    }
+    if (!(preview_ && actions_ > 0) && should_block())
+        return nullptr;
+    if (actions_ == 0 && files_.empty()) {
+        printf("\n%s\n", get_nofiles_to_do_msg());
+    } else {
+        if (!preview_ && backup_files_ && no_file_backups_)
+            backup_files_ = false;
+        if (contents_changes_ > 0 || name_changes_ > 0)
+            printf("\n");
+        if (contents_changes_ > 0)
+            printf("%s: %d\n", get_changes_contents_msg(), contents_changes_);
+        if (name_changes_ > 0)
+            printf("%s: %d\n", get_changes_name_msg(), name_changes_);
+        silent_ = quiet_;
+        sort_renames_in_af_list();
+        if (Wsk_errp e = execute_actions())
+            return e;
+        silent_ = false;
+        if (preview_)
+            should_block();
+    }
+    summarize();
+    return nullptr;
+}
+
+Wsk_errp Wsk_transaction::execute_actions()
+{
+    wsk_timing_start(timer_execute_actions_.get());
+    printf("\n");
+    for (auto &f : files_) {
+        if (interrupted())
+            break;
+        if (!f->execute_prop_action(this))
+            continue;
+        const Wsk_err *stop = nullptr;
+        if (f->name_err) {
+            f->name_err->print();
+            count(st_rename_errors);
+            stop = f->name_err.get();
+        }
+        if (f->contents_err) {
+            f->contents_err->print();
+            count(st_contents_errors);
+            stop = f->contents_err.get();
+        }
+        if (stop && stop->system_error() == ENOSPC)
+            break;
+    }
+    wsk_timing_stop(timer_execute_actions_.get());
+    return nullptr;
+}
+
+void Wsk_transaction::sort_renames_in_af_list()
+{
+    auto leaves_name = [](const Wsk_file &f) { return f.name_state != Wsk_file::no_name || f.contents_state == Wsk_file::remove; };
+    for (auto it = files_.begin(); it != files_.end();) {
+        auto next = std::next(it);
+        Wsk_file &f = **it;
+        if (leaves_name(f) && f.to && f.to->name()) {
+            for (auto before = files_.begin(); before != it; ++before) {
+                Wsk_file &b = **before;
+                if (leaves_name(b) && b.from && b.from->name() && std::strcmp(b.from->name(), f.to->name()) == 0) {
+                    files_.splice(before, files_, it);
+                    break;
+                }
+            }
+        }
+        it = next;
+    }
+}
+
+// ---- printing ----
+
+void Wsk_transaction::printf(const char *fmt, ...)
+{
+    if (silent_)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+}
+
+void Wsk_transaction::status_printf(int state, const char *name)
+{
+    if (!silent_)
+        std::printf("%s: %s\n", wsk_trans_state_localized(state), name ? name : "");
+}
+
+void Wsk_transaction::vstatus_printf(int state, const char *name)
+{
+    if (verbose_)
+        std::printf("%s: %s\n", wsk_trans_state_localized(state), name ? name : "");
+}
+
+void Wsk_transaction::issue_warning(int code, int syserr, const char *fmt, ...)
+{
+    Wsk_warning w;
+    va_list ap;
+    va_start(ap, fmt);
+    w.vformat_msg(code, syserr, fmt, ap);
+    va_end(ap);
+    w.print();
+}
+
+void Wsk_transaction::print_wss()
+{
+    if (parent_)
+        printf(libksm_text(parent_->is_not_real() ? msg_parent_dir : msg_parent_ws), abs_of(parent_.get()));
+    if (child_)
+        printf(libksm_text(msg_child_ws), abs_of(child_.get()));
+}
+
+void Wsk_transaction::print_errs()
+{
+    for (auto *list : {&files_, &rename_candidates_})
+        for (auto &f : *list)
+            for (Wsk_err *e : {f->contents_err.get(), f->name_err.get()})
+                if (e)
+                    e->copy()->print();
+}
+
+std::vector<int> Wsk_transaction::contents_summary_states() const
+{
+    return {st_create, st_update, st_conflict, st_restore, st_remove, st_unchanged, get_new_in_to_msg(),
+            get_chgd_in_to_only_msg(), get_unresolved_in_from_msg(), get_lentout_in_to_msg(),
+            st_differentiate_parent, st_differentiate_child, st_contents_errors};
+}
+
+std::vector<int> Wsk_transaction::names_summary_states() const
+{
+    return {st_renamed, st_rename_conflict, st_update_parent_nh, st_update_children_nh, st_merge_nh,
+            get_name_chgd_in_to_only_msg(), st_rename_errors};
+}
+
+bool Wsk_transaction::content_chgs() const
+{
+    for (int s : contents_summary_states())
+        if (counts_[s] > 0)
+            return true;
+    return false;
+}
+
+bool Wsk_transaction::name_chgs() const
+{
+    for (int s : names_summary_states())
+        if (counts_[s] > 0)
+            return true;
+    return false;
+}
+
+void Wsk_transaction::print_summary_line(int state, int n)
+{
+    if (n > 0)
+        printf("%8d   %s\n", n, wsk_trans_state_localized(state));
+}
+
+void Wsk_transaction::summarize()
+{
+    if (!content_chgs() && !name_chgs() && counts_[st_cross_type] == 0)
+        return;
+    int errors = counts_[st_contents_errors] + counts_[st_rename_errors];
+    if (!preview_ && errors > 0) {
+        printf("\n");
+        printf(libksm_text(msg_files_with_errors), base_cmd(), errors);
+        printf("\n");
+        print_errs();
+    }
+    if (examined_ > 0) {
+        printf("\n");
+        printf(libksm_text(msg_summary_examined), examined_);
+    }
+    if (content_chgs()) {
+        printf("\n%s", libksm_text(msg_contents_summary));
+        for (int s : contents_summary_states())
+            print_summary_line(s, counts_[s]);
+    }
+    if (name_chgs()) {
+        printf("\n%s", libksm_text(msg_names_summary));
+        for (int s : names_summary_states())
+            print_summary_line(s, counts_[s]);
+    }
+    if (counts_[st_cross_type] > 0) {
+        printf("\n");
+        print_summary_line(st_cross_type, counts_[st_cross_type]);
+    }
+    if (!preview_ && counts_[st_conflict] > 0) {
+        printf("\n");
+        printf(libksm_text(msg_resolve_hint), wsk_resolve_path().c_str(),
+               destination_ && destination_->wsname() ? destination_->wsname() : "");
+    }
+    if (preview_)
+        printf("\n%s\n", get_no_files_done_msg());
+}
+
+// ---- decisions that belong to the engine ----
+
+void Wsk_transaction::set_conflict(Wsk_ws_file *view)
+{
+    char path[WSK_PATH_MAX];
+    Wsk_conflict c(view->get_abs_sdotname(path));
+    if (!c.get() && c.in_conflict())
+        view->unresolved = 1;
+}
+
+bool Wsk_transaction::sccsfile_exists(const char *path)
+{
+    char dir[WSK_PATH_MAX], base[WSK_PATH_MAX];
+    wsk_parse_filename(path, dir, base);
+    Wsk_dir_hash *listing = nullptr;
+    if (dir_newer_ && std::strcmp(dir_newer_->path(), dir) == 0)
+        listing = dir_newer_.get();
+    else if (dir_older_ && std::strcmp(dir_older_->path(), dir) == 0)
+        listing = dir_older_.get();
+    else {
+        dir_older_ = std::move(dir_newer_);
+        dir_newer_ = std::make_unique<Wsk_dir_hash>(dir);
+        listing = dir_newer_.get();
+    }
+    return listing->lookup(base) != 0;
+}

@@ -1,0 +1,203 @@
+// The transaction engine: the fixed order of phases that every code-management transaction
+// runs, from its options to its summary. A program builds one object from argc and argv,
+// calls command() once and exits with exit_status().
+//
+//   parse_args, determine_workspaces   options, the two workspaces, access checks
+//   print_wss, update_arg_list          banner, operands join the file names
+//   signal notes, obtain_locks          (no locks in a preview)
+//   propagate                           read-only check, environment for file-list
+//                                       programs, change to the destination root, name
+//                                       tables, file collection (wsk_fileselect.cpp),
+//                                       decisions, rename matching, blocking, actions,
+//                                       summary
+//
+// Signals: hangup, interrupt, quit, broken pipe and terminate are only noted; the engine looks
+// at the note at each file, in its read loops and after interrupted waits, and then ends with
+// exit status 1 without a word on the screen. Fault signals remove the file being written
+// (wsk_set_incomplete_file) and abort.
+#pragma once
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "wsk_blocks.h"
+#include "wsk_dupinfo.h"
+#include "wsk_err.h"
+#include "wsk_trans_file.h"
+#include "wsk_hash.h"
+#include "wsk_renames.h"
+#include "wsk_timing.h"
+#include "wsk_trans_state.h"
+#include "wsk_workspace.h"
+
+class Wsk_signal_note;
+
+// The file a copy is writing, removed by the fault handlers; null when none.
+void wsk_set_incomplete_file(const char *path);
+
+class Wsk_transaction {
+public:
+    Wsk_transaction(int argc, char **argv);
+    virtual ~Wsk_transaction();
+    Wsk_transaction(const Wsk_transaction &) = delete;
+    Wsk_transaction &operator=(const Wsk_transaction &) = delete;
+
+    virtual void command();
+    int exit_status() const { return exit_status_; }
+
+    // --- what the files and the rename matcher use ---
+    bool preview() const { return preview_; }
+    bool force_conflicts() const { return force_conflicts_; }
+    bool rename_detection() const { return rename_detection_; }
+    void set_rename_detection(bool on) { rename_detection_ = on; }
+    bool verifies_names(int side) const { return verify_names_[side]; }
+    Wsk_workspace *source() const { return source_; }
+    Wsk_workspace *destination() const { return destination_; }
+    Wsk_workspace *parent() const { return parent_.get(); }
+    Wsk_workspace *child() const { return child_.get(); }
+    Wsk_blocks &blocks() { return blocks_; }
+    Wsk_renames *renames() const { return renames_.get(); }
+    int source_root_fd() const { return src_root_fd_; }
+    int destination_root_fd() const { return dst_root_fd_; }
+    bool creating_child() const { return child_created_; }
+    const std::set<std::string> &conflicts(bool source) const { return source ? src_conflicts_ : dst_conflicts_; }
+    Wsk_timing *merge_timer() { return timer_sfilemeld_test_.get(); }
+
+    void count(int state) { ++counts_[state]; }
+    int counted(int state) const { return counts_[state]; }
+    void count_analysed_unchanged() { ++analysed_unchanged_; }
+
+    // Standard output unless silent; the open history entry (if any) gets the same text.
+    void printf(const char *fmt, ...) WSK_PRINTF(2, 3);
+    // "<state>: <name>" (vstatus: on the screen only with -v).
+    void status_printf(int state, const char *name);
+    void vstatus_printf(int state, const char *name);
+    // A warning on standard output (and into the history entry).
+    void issue_warning(int code, int syserr, const char *fmt, ...) WSK_PRINTF(4, 5);
+
+    // Marks VIEW unresolved when its s-file records a conflict.
+    void set_conflict(Wsk_ws_file *view);
+    bool are_problems(Wsk_file *f) { return report_problems(f, false); }
+    bool print_problems(Wsk_file *f) { return report_problems(f, true); }
+    virtual void checked_out_status(Wsk_ws_file *to, Wsk_ws_file *from) = 0;
+
+    // The command's state for a file that exists, changed or was renamed in the destination
+    // only, is unresolved or checked out in the source, checked out in the destination.
+    virtual int get_new_in_to_msg() const { return st_none; }
+    virtual int get_chgd_in_to_only_msg() const { return st_none; }
+    virtual int get_unresolved_in_from_msg() const { return st_none; }
+    virtual int get_lentout_in_from_msg() const { return st_none; }
+    virtual int get_lentout_in_to_msg() const { return st_none; }
+    virtual int get_name_chgd_in_to_only_msg() const { return st_none; }
+
+    // Classifies a new file (also for the files the rename matcher hands back).
+    Wsk_errp add_wsk_file(std::unique_ptr<Wsk_file> f, const char *name, int *found);
+    // Through the two most recent directory listings.
+    bool sccsfile_exists(const char *path);
+    // A noted signal (the engine then winds up without a word).
+    static bool interrupted();
+
+protected:
+    // --- what each command supplies ---
+    virtual Wsk_errp parse_args() = 0;
+    virtual Wsk_errp determine_workspaces() = 0;
+    virtual bool should_block() = 0;
+    virtual void usage() = 0;
+    virtual bool report_problems(Wsk_file *f, bool print) = 0;
+    virtual const char *get_nofiles_to_do_msg() const = 0;
+    virtual const char *get_changes_contents_msg() const = 0;
+    virtual const char *get_changes_name_msg() const = 0;
+    virtual const char *get_no_files_done_msg() const = 0;
+
+    // --- the phases ---
+    Wsk_errp transaction();
+    virtual Wsk_errp obtain_locks();
+    virtual void release_locks();
+    virtual Wsk_errp propagate();
+    virtual Wsk_errp determine_files();
+    virtual Wsk_errp execute_actions();
+    void print_wss();
+    void summarize();
+    void print_errs();
+    // The counters of the two summary sections, in the order of their lines.
+    std::vector<int> contents_summary_states() const;
+    std::vector<int> names_summary_states() const;
+    bool content_chgs() const;
+    bool name_chgs() const;
+    void print_summary_line(int state, int n);
+    void sort_renames_in_af_list();
+
+    // --- file selection (wsk_fileselect.cpp) ---
+    void update_arg_list();
+    void parse_dasha_arg(Wsk_workspace *ws);
+    Wsk_errp determine_relname(const char *name, char *out);
+    Wsk_errp add_file(const char *name, int *found);
+    Wsk_errp run_dir_flp(const char *dir);
+    Wsk_errp run_gen_flp(const char *program);
+    bool is_relname_symlink(const char *name, const Wsk_file &f);
+    bool is_dir_symlink(const std::string &path, const char *root);
+
+    // --- state ---
+    int argc_;
+    char **argv_;
+    int first_operand_ = 0;
+    Wsk_workspace *source_ = nullptr;       // one of parent_, child_
+    Wsk_workspace *destination_ = nullptr;
+    std::unique_ptr<Wsk_workspace> parent_, child_;
+    std::unique_ptr<Wsk_renames> renames_;
+    std::vector<std::string> file_names_;
+    std::vector<std::string> flp_programs_;
+    std::list<std::unique_ptr<Wsk_file>> files_;
+    std::list<std::unique_ptr<Wsk_file>> rename_candidates_;
+    std::set<std::string> seen_names_;
+    std::set<std::string> src_conflicts_, dst_conflicts_;
+    Wsk_blocks blocks_;
+    std::vector<std::string> comment_;
+    int src_root_fd_ = -1, dst_root_fd_ = -1;
+    int exit_status_ = 0;
+
+    bool child_created_ = false;
+    bool child_root_empty_ = false;
+    bool preview_ = false;
+    bool backup_files_ = true;
+    bool no_file_backups_ = false;
+    bool quiet_ = false;
+    bool silent_ = false;
+    bool get_clear_files_ = true;
+    bool verbose_ = false;
+    bool dashp_given_ = false;
+    bool blocked_ = false;
+    bool force_conflicts_ = false;
+    bool rename_detection_ = true;
+    bool verify_names_[2] = {true, true};
+
+    int counts_[st_none + 1] = {};
+    int examined_ = 0, actions_ = 0, contents_changes_ = 0, name_changes_ = 0;
+    int analysed_unchanged_ = 0;
+
+private:
+    void install_hooks();
+    void export_environment();
+    Wsk_errp check_read_only();
+    void close_roots();
+    Wsk_errp read_flp_words(FILE *in);
+    Wsk_errp start_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,
+                       int out_fd, pid_t *pid);
+    Wsk_errp finish_flp(pid_t pid, const std::string &program, const char *tmpfile);
+    Wsk_errp run_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,
+                     const std::string &echo);
+    Wsk_errp flp_pair(const std::string &dst_dir, const std::string &dst_prog, const std::string &dst_echo,
+                      const std::string &src_dir, const std::string &src_prog, const std::string &src_echo);
+    void first_echo();
+
+    std::unique_ptr<Wsk_signal_note> signal_note_;
+    std::unique_ptr<Wsk_dir_hash> dir_newer_, dir_older_;
+    std::unique_ptr<Wsk_str_int_hash> link_cache_;
+    bool first_echo_ = true;
+    std::unique_ptr<Wsk_timing> timer_command_, timer_determine_files_, timer_create_ws_files_,
+        timer_examine_creates_, timer_determine_states_, timer_sfilemeld_test_, timer_execute_actions_,
+        timer_sfilemeld_update_;
+};

@@ -1,0 +1,70 @@
+"""Helpers of the ferryin tests: a parent P and a child C made with the workspace program,
+s-files made with CSSC and copied with cp -p, and the staged ferryin."""
+import pathlib
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import STAGE
+from ws_util import tree_state
+from wsfiles_util import admin, delta, sfile_of
+
+FERRYIN = STAGE / "bin" / "ferryin"
+FLP = STAGE / "bin" / "def.dir.flp"
+
+
+def copy_sfile(src_root, dst_root, rel):
+    """cp -p of REL's s-file from one workspace to the other."""
+    dst = sfile_of(dst_root, rel)
+    dst.parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["cp", "-p", str(sfile_of(src_root, rel)), str(dst)], check=True)
+
+
+class Family:
+    """P and C (C's recorded parent is P) below TOP, and the runners."""
+
+    def __init__(self, top, ws, run):
+        self.top, self.ws, self.run = top, ws, run
+        self.P, self.C = top / "P", top / "C"
+
+    def create(self, child=True):
+        assert self.ws("create", "P").returncode == 0
+        if child:
+            assert self.ws("create", "C").returncode == 0
+            assert self.ws("parent", "-p", "P", "C").returncode == 0
+        return self
+
+    def shared(self, *rels):
+        """Files made in P, given their name history (as a first ferryin would) and copied to C."""
+        for rel in rels:
+            admin(self.P, rel, f"{rel} first\n")
+        assert self.ws("updatenames", "-z", "P").returncode == 0
+        for rel in rels:
+            copy_sfile(self.P, self.C, rel)
+
+    def change(self, root, rel, text="changed\n"):
+        """A delta with a comment of its own (deltas alike in both are taken for one)."""
+        delta(root, rel, text, comment=f"{pathlib.Path(root).name}: {text.strip()}")
+
+    def tables(self):
+        for w in ("P", "C"):
+            if (self.top / w).exists():
+                assert self.ws("updatenames", w).returncode == 0
+
+    def ferryin(self, *args, env_extra=None, cwd=None, **kw):
+        """Runs ferryin in TOP and checks that neither tree changed."""
+        before = [tree_state(r) if r.exists() else None for r in (self.P, self.C)]
+        r = self.run([FERRYIN, *args], cwd=cwd or self.top, env_extra=env_extra, **kw)
+        after = [tree_state(r) if r.exists() else None for r in (self.P, self.C)]
+        assert after == before, "a preview changed a workspace"
+        return r
+
+
+@pytest.fixture
+def family(top, ws, run):
+    return Family(top, ws, run)
+
+
+def lines(text):
+    return text.splitlines()
