@@ -31,8 +31,9 @@ class Vector {
   }
 
   void insert(int index, T* p) {
+    const int count = size();
     AN_ASSERT(index >= 0);
-    AN_ASSERT(index <= size());
+    AN_ASSERT(index <= count);
     append(p);
     for (int i = size() - 1; i > index; i--)
       items_[static_cast<std::size_t>(i)] = items_[static_cast<std::size_t>(i - 1)];
@@ -40,8 +41,9 @@ class Vector {
   }
 
   T* remove(int index) {
+    const int count = size();
     AN_ASSERT(index >= 0);
-    AN_ASSERT(index < size());
+    AN_ASSERT(index < count);
     T* p = items_[static_cast<std::size_t>(index)];
     items_.erase(items_.begin() + index);
     return p;

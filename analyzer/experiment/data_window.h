@@ -18,7 +18,7 @@ class Data_window {
 
   // 0, or 1 when the file cannot be opened (the window stays closed).
   int open(const std::string& path);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd >= 0; }
   void acquire();
   // The span's first byte, or null when the span cannot be served.
   const unsigned char* bind(const Span& span);
@@ -36,8 +36,8 @@ class Data_window {
   };
   void unmap(const Mapping& m);
 
-  int fd_ = -1;
-  int lock_ = 0;
+  int fd = -1;
+  int lock = 0;
   std::vector<Mapping> mappings_;   // oldest first
 };
 
