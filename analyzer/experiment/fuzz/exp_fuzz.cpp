@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (Segment* s : t->segments) s->read_symbols();
       for (int i = 0; i < e.size(); i++) {
         e.Iterate_profile_packets(i, [](const ProfilePacket& p) {
-          std::uint64_t sum = 0;
-          for (std::uint32_t k = 0; k < p.stack_count; k++) sum += p.getFromStack(k);
-          static volatile std::uint64_t sink;
-          sink = sum;   // every stack word is read
+          // Every stack word is read; a visited packet's first word is never 0.
+          std::uint64_t any = 0;
+          for (std::uint32_t k = 0; k < p.stack_count; k++) any |= p.getFromStack(k);
+          if (any == 0) std::abort();
         });
       }
     }
