@@ -211,18 +211,24 @@ class FunctionPacket : public Bindable {
   std::uint64_t version3_word = 0;
 };
 
+// The first 32 bytes of the 32-bit function records.
+template <class IO, class S>
+void narrow_function_fields(const IO& io, S& s) {
+  io.field(0, 4, s.word0);
+  io.field(4, 4, s.word1);
+  io.field(8, 4, s.address);
+  io.field(12, 4, s.size);
+  io.field(16, 4, s.name_offset);
+  io.field(20, 4, s.segment_id);
+  io.field(24, 4, s.module_id);
+  io.field(28, 4, s.word7);
+}
+
 class FunctionPacket_32 : public Fixed_layout<FunctionPacket_32, FunctionPacket, 40> {
  public:
   template <class IO, class S>
   static void fields(const IO& io, S& s) {
-    io.field(0, 4, s.word0);
-    io.field(4, 4, s.word1);
-    io.field(8, 4, s.address);
-    io.field(12, 4, s.size);
-    io.field(16, 4, s.name_offset);
-    io.field(20, 4, s.segment_id);
-    io.field(24, 4, s.module_id);
-    io.field(28, 4, s.word7);
+    narrow_function_fields(io, s);
     io.field(32, 4, s.word8);
     io.field(36, 4, s.version3_word);
   }
@@ -234,14 +240,7 @@ class FunctionPacket_prior3 : public Fixed_layout<FunctionPacket_prior3, Functio
  public:
   template <class IO, class S>
   static void fields(const IO& io, S& s) {
-    io.field(0, 4, s.word0);
-    io.field(4, 4, s.word1);
-    io.field(8, 4, s.address);
-    io.field(12, 4, s.size);
-    io.field(16, 4, s.name_offset);
-    io.field(20, 4, s.segment_id);
-    io.field(24, 4, s.module_id);
-    io.field(28, 4, s.word7);
+    narrow_function_fields(io, s);
   }
   void after_bind(const unsigned char*) {
     word8 = 0;

@@ -112,25 +112,20 @@ class PageMap_layout : public Fixed_layout<D, PageMap, Len> {
   void after_bind(const unsigned char* raw) { this->pages = raw + Len; }
 };
 
-class PageMap_5_5 : public PageMap_layout<PageMap_5_5, 32, 4> {
+// Maps with a 32-bit address and page count; the page size lies at PageSizeAt.
+template <class D, std::uint32_t Len, std::uint32_t Align, std::size_t PageSizeAt>
+class Narrow_page_map : public PageMap_layout<D, Len, Align> {
  public:
   template <class IO, class S>
   static void fields(const IO& io, S& s) {
     io.field(0, 4, s.vaddr);
     io.field(4, 4, s.page_count);
-    io.field(16, 4, s.page_size);
+    io.field(PageSizeAt, 4, s.page_size);
   }
 };
 
-class PageMap_5_6 : public PageMap_layout<PageMap_5_6, 96, 8> {
- public:
-  template <class IO, class S>
-  static void fields(const IO& io, S& s) {
-    io.field(0, 4, s.vaddr);
-    io.field(4, 4, s.page_count);
-    io.field(84, 4, s.page_size);
-  }
-};
+class PageMap_5_5 : public Narrow_page_map<PageMap_5_5, 32, 4, 16> {};
+class PageMap_5_6 : public Narrow_page_map<PageMap_5_6, 96, 8, 84> {};
 
 class PageMap_5_7 : public PageMap_layout<PageMap_5_7, 104, 8> {
  public:

@@ -177,14 +177,18 @@ TEST(Actions, OneSegmentCommandOverThreeRecords) {
   EXPECT_EQ(segs[1]->functions.size(), 3);
 }
 
-TEST(Actions, ClosedSegmentLeavesTheLaterSamples) {
-  fixture::Experiment_files e = journal_only(
-      head + "string 0 53\nsegment 0 12\nsample_new 0.0 0\nsample_new 1.0 1\nsample_new 2.0 2\n"
-             "closeseg 2.5 1\nsample_new 3.0 3\nexit 4.0\n");
+// t1's strings and segment record under the journal lines given.
+fixture::Experiment_files with_segment(const std::string& lines) {
+  fixture::Experiment_files e = journal_only(head + "string 0 53\n" + lines);
   e.files["strings"] = fixture::t1_strings;
   e.files["segments"] = fixture::segment_record(4, 0x10000, 0x3000, fixture::PROG);
+  return e;
+}
+
+TEST(Actions, ClosedSegmentLeavesTheLaterSamples) {
   Wsk_test_dir dir("an_closeseg");
-  Loaded l = load(dir, e);
+  Loaded l = load(dir, with_segment("segment 0 12\nsample_new 0.0 0\nsample_new 1.0 1\n"
+                                    "sample_new 2.0 2\ncloseseg 2.5 1\nsample_new 3.0 3\nexit 4.0\n"));
   ASSERT_EQ(l.process_result, 0);
   ASSERT_EQ(l.exp->size(), 4);
   EXPECT_EQ(l.exp->get_sample(2)->seg_instances.size(), 1u);
@@ -193,13 +197,9 @@ TEST(Actions, ClosedSegmentLeavesTheLaterSamples) {
 }
 
 TEST(Actions, SegmentAfterASampleBelongsToIt) {
-  fixture::Experiment_files e = journal_only(
-      head + "string 0 53\nsample_new 0.0 0\nsample_new 1.0 1\nsegment 0 12\nsample_new 2.0 2\n"
-             "exit 4.0\n");
-  e.files["strings"] = fixture::t1_strings;
-  e.files["segments"] = fixture::segment_record(4, 0x10000, 0x3000, fixture::PROG);
   Wsk_test_dir dir("an_segsample");
-  Loaded l = load(dir, e);
+  Loaded l = load(dir, with_segment("sample_new 0.0 0\nsample_new 1.0 1\nsegment 0 12\n"
+                                    "sample_new 2.0 2\nexit 4.0\n"));
   ASSERT_EQ(l.process_result, 0);
   const Segment* s = l.exp->get_text_space()->segments[0];
   EXPECT_EQ(s->first_seen, 1);
