@@ -100,7 +100,8 @@ const char* Experiment::bind_str(std::uint32_t offset) {
 int Experiment::Iterate_profile_packets(int i,
                                         const std::function<void(const ProfilePacket&)>& fn) {
   if (i < 0 || i >= samples.size() || !profile_layout) return 1;
-  if (!ensure_open(PROFILE)) return 1;
+  if (!window(PROFILE).is_open() && window(PROFILE).open(exp_dir + "/" + file_names[PROFILE]) != 0)
+    return 1;
   Window_lock lock(window(PROFILE));
   Span span = samples[i]->extents[Sample::PROFILE];
   while (span.length != 0) {

@@ -184,3 +184,36 @@ TEST(Symbols, DamagedRecordsFailTheRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged profile extents stop the visit with 1 after the packets that are whole.
+TEST(Profile, DamagedPacketsEndTheVisit) {
+  struct Case {
+    const char* what;
+    std::string profile;
+    const char* extent;
+    int visited;
+  };
+  const Case cases[] = {
+      {"extent ends inside the second stack", fixture::t1().files["profile"], "profile 0 270", 1},
+      {"empty stack", fixture::profile_packet(4, 1, {0x10150}) + fixture::profile_packet(4, 1, {}),
+       "profile 0 268", 1},
+      {"extent past the file", fixture::t1().files["profile"], "profile 0 400", 0},
+      {"garbage header", std::string(276, '\x7f'), "profile 0 276", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::Experiment_files e = fixture::t1();
+    e.files["profile"] = c.profile;
+    replace(e.files["journal"], "profile 0 276", c.extent);
+    Wsk_test_dir dir("an_profile");
+    Loaded l = load(dir, e);
+    ASSERT_EQ(l.process_result, 0);
+    int visited = 0;
+    EXPECT_EQ(l.exp->Iterate_profile_packets(0, [&](const ProfilePacket&) { visited++; }), 1);
+    EXPECT_EQ(visited, c.visited);
+  }
+}
+
+}  // namespace
