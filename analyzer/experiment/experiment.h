@@ -63,6 +63,12 @@ class Experiment {
   // Calls fn with every packet of sample i: 0 when all were visited, else 1.
   int Iterate_profile_packets(int i, const std::function<void(const ProfilePacket&)>& fn);
 
+  // Opens the window of a data file on first use; false (data_error set) when it cannot.
+  bool ensure_open(File f);
+  Data_window& window(File f) { return *windows[f]; }
+  // A copy of the name at offset in the strings file, or false when it cannot be bound.
+  bool name_at(std::uint32_t offset, std::string* name);
+
   int read_modules(Segment* segment);
   int read_functions(Segment* segment);
 
@@ -163,9 +169,6 @@ class Experiment {
 
  private:
   int yyparse(const char* bytes, std::uint32_t count);
-  // Opens the window of a data file on first use; false (data_error set) when it cannot.
-  bool ensure_open(File f);
-  Data_window& window(File f) { return *windows[f]; }
   // Decodes one fixed record of the span's start with layout; null when the span cannot hold it.
   template <class Layout>
   Layout* decode(File f, Layout& layout, const Span& span);
@@ -175,8 +178,6 @@ class Experiment {
   template <class T, class... Args>
   T* make(Args&&... args);
   int bad_data(int result);
-  // A copy of the name at offset in the strings file, or false when it cannot be bound.
-  bool name_at(std::uint32_t offset, std::string* name);
   template <class Kind>
   int locate_extent(File f, Kind& layout, Span Segment::*extent, std::uint32_t offset,
                     std::uint32_t length);
