@@ -68,6 +68,39 @@ std::string capture(const char *command)
     return out;
 }
 
+void write_file(const std::string &path, const std::string &text)
+{
+    if (FILE *o = std::fopen(path.c_str(), "w")) {
+        std::fputs(text.c_str(), o);
+        std::fclose(o);
+    }
+}
+
+long count_lines(const std::string &path)
+{
+    long lines = 0;
+    if (FILE *f = std::fopen(path.c_str(), "r")) {
+        for (int c; (c = std::getc(f)) != EOF;)
+            lines += c == '\n';
+        std::fclose(f);
+    }
+    return lines;
+}
+
+// Lines using the headers' macros (function-like and object-like).
+std::string macro_uses(int n)
+{
+    char buf[1024];
+    std::snprintf(buf, sizeof buf,
+                  "int use_%d(int c, char *p) {\n"
+                  "  if (isdigit(c) || isspace(c)) return EOF;\n"
+                  "  assert(p != NULL);\n"
+                  "  return (int)offsetof(struct tm, tm_year) + EXIT_FAILURE + SEEK_END + BUFSIZ + errno;\n"
+                  "}\n",
+                  n);
+    return buf;
+}
+
 // Wall time of one run of ARGV in DIR with standard output and error on /dev/null; negative
 // when the program fails.
 double run(const std::vector<std::string> &argv, const std::string &dir)
@@ -134,26 +167,34 @@ int main(int argc, char **argv)
         return 1;
     }
     std::string dir = tmpl;
-    std::string gen = generated();
-    std::string hdr;
-    for (const char *h : headers)
-        hdr += std::string("#include <") + h + ">\n";
-    for (auto &f : {std::make_pair(std::string("gen.c"), gen), std::make_pair(std::string("hdr.c"), hdr)}) {
-        FILE *o = std::fopen((dir + "/" + f.first).c_str(), "w");
-        std::fputs(f.second.c_str(), o);
-        std::fclose(o);
-    }
     std::string inc = "-I" + capture("gcc -print-file-name=include");
     const std::vector<std::string> gcc = {
         "gcc", "-m32", "-E", "-P", "-undef", "-nostdinc", "-std=iso9899:199409", "-Di386=1",
         "-U__has_attribute", "-U__has_c_attribute", "-U__has_cpp_attribute", "-U__has_builtin",
         "-U__has_include", "-U__has_include_next"};
+    std::string hdr;
+    for (const char *h : headers)
+        hdr += std::string("#include <") + h + ">\n";
+    write_file(dir + "/gen.c", generated());
+    write_file(dir + "/hdr.c", hdr);
+    // A large program: the headers' own text, expanded once by gcc, many times over, each copy
+    // followed by uses of the headers' macros.
+    std::string command;
+    for (const std::string &a : gcc)
+        command += a + " ";
+    std::string expanded = capture((command + inc + " -I/usr/include " + dir + "/hdr.c 2>/dev/null").c_str());
+    std::string program = hdr;
+    for (int i = 0; i < 60; ++i)
+        program += expanded + "\n" + macro_uses(i);
+    write_file(dir + "/prog.c", program);
+
     struct Input {
         const char *name, *file;
         bool includes;
     };
     std::printf("%-10s %8s %10s %10s %8s\n", "input", "lines", "cpass s", "gcc s", "ratio");
-    for (const Input &in : {Input{"generated", "gen.c", false}, Input{"headers", "hdr.c", true}}) {
+    for (const Input &in : {Input{"generated", "gen.c", false}, Input{"headers", "hdr.c", true},
+                            Input{"program", "prog.c", true}}) {
         std::vector<std::string> mine = {cpass, "-Xa", "-P"}, ref = gcc;
         if (in.includes) {
             mine.push_back(inc);
@@ -163,18 +204,15 @@ int main(int argc, char **argv)
         mine.push_back(in.file);
         ref.push_back(in.file);
         double a = best(mine, dir, runs), b = best(ref, dir, runs);
-        std::string text = in.includes ? hdr : gen;
-        long lines = 0;
-        for (char c : text)
-            lines += c == '\n';
+        long lines = count_lines(dir + "/" + in.file);
         if (a < 0 || b < 0)
             std::printf("%-10s %8ld %10s %10s %8s\n", in.name, lines, a < 0 ? "failed" : "-",
                         b < 0 ? "failed" : "-", "-");
         else
             std::printf("%-10s %8ld %10.4f %10.4f %8.2f\n", in.name, lines, a, b, a / b);
     }
-    unlink((dir + "/gen.c").c_str());
-    unlink((dir + "/hdr.c").c_str());
+    for (const char *f : {"/gen.c", "/hdr.c", "/prog.c"})
+        unlink((dir + f).c_str());
     rmdir(dir.c_str());
     return 0;
 }

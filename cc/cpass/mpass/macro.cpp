@@ -2,6 +2,7 @@
 // -D and -U queues, the special macros and the -xD dump.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,9 +17,10 @@
 
 namespace {
 
-constexpr unsigned nbuckets = 1023;
-
-std::array<st_macro *, nbuckets> buckets{};
+// The records by name: chains through st_macro::next in a power-of-two table that doubles
+// when it holds as many records as buckets.
+std::vector<st_macro *> buckets(1024);
+std::size_t linked = 0;
 std::array<unsigned char, 256> st_chars{};
 std::deque<st_macro> records;        // stable addresses; records are never removed
 std::array<st_macro, 7> specials{};  // __LINE__ ... defined
@@ -26,12 +28,12 @@ std::vector<std::string> dqueue, uqueue;
 const char *last_file_saved = nullptr;
 std::string last_file_name;
 
-unsigned hash(const char *s, int n)
+std::size_t hash(const char *s, int n)
 {
-    unsigned h = static_cast<unsigned>(static_cast<signed char>(s[0]));
-    for (int i = 1; i < n; ++i)
-        h += 2u * static_cast<unsigned>(static_cast<signed char>(s[i]));
-    return h % nbuckets;
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (int i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+    return h & (buckets.size() - 1);
 }
 
 void enter_filter(const char *s, int n)
@@ -40,11 +42,25 @@ void enter_filter(const char *s, int n)
         st_chars[static_cast<unsigned char>(s[i])] |= static_cast<unsigned char>(1u << i);
 }
 
+void link_into(std::vector<st_macro *> &table, st_macro *m)
+{
+    std::size_t h = hash(m->name, m->length);
+    m->next = table[h];
+    table[h] = m;
+}
+
 void link_record(st_macro *m)
 {
-    unsigned h = hash(m->name, m->length);
-    m->next = buckets[h];
-    buckets[h] = m;
+    if (++linked > buckets.size()) {
+        std::vector<st_macro *> old(buckets.size() * 2);
+        old.swap(buckets);
+        for (st_macro *chain : old)
+            for (st_macro *next; chain; chain = next) {
+                next = chain->next;
+                link_into(buckets, chain);
+            }
+    }
+    link_into(buckets, m);
     enter_filter(m->name, m->length);
 }
 
@@ -747,7 +763,8 @@ void st_init(int nodefaults)
 
 void st_reset()
 {
-    buckets.fill(nullptr);
+    buckets.assign(1024, nullptr);
+    linked = 0;
     st_chars.fill(0);
     records.clear();
     dqueue.clear();

@@ -2,7 +2,9 @@
 // tokenizers, and the tokenizer for texts in memory.
 #include "token.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "buf.h"
@@ -353,11 +355,11 @@ std::size_t scan_literal(const char *p, const char *end, char quote, bool &unter
 }
 
 struct Punct {
-    const char *text;
+    std::string_view text;
     unsigned short kind;
 };
 // Longest first for each leading character.
-const Punct puncts[] = {
+constexpr Punct puncts[] = {
     {"%:%:", tk_sharps}, {"...", tk_ellipsis}, {"<<=", tk_lshifteq}, {">>=", tk_rshifteq},
     {"||", tk_oror}, {"&&", tk_andand}, {"==", tk_eq}, {"!=", tk_ne}, {">=", tk_ge},
     {"<=", tk_le}, {"<<", tk_lshift}, {">>", tk_rshift}, {"->", tk_arrow}, {"*=", tk_multeq},
@@ -371,13 +373,24 @@ const Punct puncts[] = {
     {"}", tk_rbrace}, {"=", tk_assign}, {";", tk_semi}, {".", tk_dot},
 };
 
+// The punctuators of each leading character, in table order (longest first).
+struct Punct_index {
+    std::array<std::vector<const Punct *>, 256> by_first;
+    Punct_index()
+    {
+        for (const Punct &q : puncts)
+            by_first[static_cast<unsigned char>(q.text[0])].push_back(&q);
+    }
+};
+
 std::size_t scan_punct(const char *p, const char *end, unsigned short &kind)
 {
+    static const Punct_index index;
     std::size_t avail = static_cast<std::size_t>(end - p);
-    for (const Punct &q : puncts) {
-        std::size_t n = std::strlen(q.text);
-        if (n <= avail && q.text[0] == *p && std::memcmp(p, q.text, n) == 0) {
-            kind = q.kind;
+    for (const Punct *q : index.by_first[static_cast<unsigned char>(*p)]) {
+        std::size_t n = q->text.size();
+        if (n <= avail && std::memcmp(p, q->text.data(), n) == 0) {
+            kind = q->kind;
             return n;
         }
     }
