@@ -113,3 +113,15 @@ void HelpOnItem(Widget widget, XtPointer ignored, XtPointer ignored2);
 
 int TurnOnHourGlass(Widget widget);
 int TurnOffHourGlass(Widget widget);
+
+// Help types of the widgets' resources (0 topic, 1 man page, 2 file, 3 application-defined)
+// as help types of a request.
+int ReturnHelpType(int type);
+// String converters to a dialog type (0 browser, 1 quick, 2 small, 3 medium, 4 large quick)
+// and to a widget help type; DwRegisterHelpConverters registers them for the representation
+// types "HelpDialogBrowser" ... "HelpDialogLargeQuick" and "HelpTypeTopic" ... "HelpTypeFile".
+Boolean _CvtStringToHelpDialogType(Display *display, XrmValue *args, Cardinal *count, XrmValue *from, XrmValue *to,
+                                   XtPointer *data);
+Boolean _CvtStringToHelpType(Display *display, XrmValue *args, Cardinal *count, XrmValue *from, XrmValue *to,
+                             XtPointer *data);
+void DwRegisterHelpConverters();
