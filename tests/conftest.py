@@ -70,3 +70,7 @@ def sccs(tool, *args, cwd, env=None, check=True, input=None):
     e.setdefault("TZ", "UTC")
     return subprocess.run([str(SCCS_DIR / tool), *map(str, args)], cwd=str(cwd), env=e, input=input,
                           capture_output=True, text=True, check=check)
+
+
+# The GUI harness's fixtures (xserver, xenv, gui); see xharness.py.
+from xharness import gui, xenv, xserver  # noqa: E402,F401

@@ -119,6 +119,8 @@ void dump_widget(Widget w, const std::string &parent_path, std::ostream &out)
         << (XtIsManaged(w) ? "true" : "false") << ",\"viewable\":" << (viewable(w) ? "true" : "false")
         << ",\"sensitive\":" << (XtIsSensitive(w) ? "true" : "false") << ",\"x\":" << x << ",\"y\":" << y
         << ",\"width\":" << XtWidth(w) << ",\"height\":" << XtHeight(w);
+    if (XtIsWidget(w) && XtIsRealized(w))
+        out << ",\"window\":" << XtWindow(w);
     kind_fields(w, out);
     out << "}\n";
     if (XtIsComposite(w)) {
