@@ -327,8 +327,13 @@ Boolean constraint_set_values(Widget old, Widget, Widget child, ArgList, Cardina
     if (XtIsManaged(child) &&
         (k.solitary_node != o.solitary_node || k.caption_alignment != o.caption_alignment ||
          k.stretch_horizontal != o.stretch_horizontal || k.stretch_vertical != o.stretch_vertical)) {
-        part(w).relayout = True;
-        child->core.border_width = static_cast<Dimension>(child->core.border_width + 1);
+        // A border one wider forces a geometry request, whose manager takes it back off. Xt
+        // grants requests itself while the caption is unrealized: the layout of its
+        // realization or change_managed then sees the new values.
+        if (XtIsRealized(w)) {
+            part(w).relayout = True;
+            child->core.border_width = static_cast<Dimension>(child->core.border_width + 1);
+        }
     }
     return False;
 }

@@ -91,7 +91,7 @@ XmString copy_or_default(XmString given, int set, int number)
 
 char *copy(const char *s) { return s ? XtNewString(s) : nullptr; }
 
-DwDialogBox box(Widget child, bool use_current)
+DwDialogBox box(Widget child, bool use_current, Widget instigator)
 {
     DwDialogBox b;
     if (!child || !XtIsManaged(child))
@@ -99,7 +99,7 @@ DwDialogBox box(Widget child, bool use_current)
     b.present = true;
     Dimension w = XtWidth(child), h = XtHeight(child);
     if (!use_current)
-        DwChildPreferredSize(child, nullptr, &w, &h);
+        DwChildPreferredSize(child, instigator, &w, &h);
     b.x = XtX(child);
     b.y = XtY(child);
     b.width = w;
@@ -108,19 +108,20 @@ DwDialogBox box(Widget child, bool use_current)
     return b;
 }
 
-// The dialog's parts; buttons in the order of the row (their requested geometry while they
-// instigate a request, else, unless USE_CURRENT, their preferred one).
+// The dialog's parts (their current sizes when USE_CURRENT, else their preferred ones);
+// buttons in the order of the row, by their requested geometry while they instigate a
+// request, else by their preferred one.
 DwDialogParts parts_of(Widget w, bool use_current, std::vector<Widget> *managed_buttons = nullptr)
 {
     DwDialogPart &p = part(w);
     DwDialogParts parts;
-    parts.internalWorkArea = box(p.internal_work_area, use_current);
-    parts.workArea = box(p.work_area, use_current);
-    parts.messageArea = box(p.message_area, use_current);
-    parts.separator = box(p.separator, use_current);
+    parts.internalWorkArea = box(p.internal_work_area, use_current, p.instigator);
+    parts.workArea = box(p.work_area, use_current, p.instigator);
+    parts.messageArea = box(p.message_area, use_current, p.instigator);
+    parts.separator = box(p.separator, use_current, p.instigator);
     for (Widget b : p.buttons) {
         if (b && XtIsManaged(b)) {
-            parts.buttons.push_back(box(b, use_current || b == p.instigator));
+            parts.buttons.push_back(box(b, false, p.instigator));
             if (managed_buttons)
                 managed_buttons->push_back(b);
         }
@@ -278,7 +279,7 @@ XtGeometryResult geometry_manager(Widget child, XtWidgetGeometry *request, XtWid
     const bool query = request->request_mode & XtCWQueryOnly;
     p.instigator = child;
     Dimension width, height;
-    preferred_size(w, true, &width, &height);
+    preferred_size(w, false, &width, &height);
     XtGeometryResult result;
     if (width == XtWidth(w) && height == XtHeight(w)) {
         if (query)
@@ -300,7 +301,7 @@ XtGeometryResult geometry_manager(Widget child, XtWidgetGeometry *request, XtWid
 void change_managed(Widget w)
 {
     Dimension width, height;
-    preferred_size(w, true, &width, &height);
+    preferred_size(w, false, &width, &height);
     if (width != XtWidth(w) || height != XtHeight(w))
         DwRequestSize(w, width, height);
     layout(w);

@@ -35,6 +35,7 @@
 namespace {
 XtAppContext app;
 Widget shell;
+std::function<void()> after_realize;  // a scene's step once the windows exist
 
 XmString xm(const char *s) { return XmStringCreateLocalized(const_cast<char *>(s)); }
 
@@ -159,8 +160,9 @@ const std::map<std::string, Scene> &scenes()
              Widget work = label(d, "work", "Work area");
              if (variant == "twowork")
                  label(d, "work2", "Second work area");
-             if (argc > 2 && std::atoi(argv[2]) > 0)
-                 XtVaSetValues(d, XmNwidth, std::atoi(argv[2]), nullptr);
+             const int width = argc > 2 ? std::atoi(argv[2]) : 0;
+             if (width > 0)
+                 after_realize = [width] { XtVaSetValues(shell, XmNwidth, width, nullptr); };
              if (variant == "move") {
                  XtWidgetGeometry request{};
                  request.request_mode = CWX;
@@ -239,6 +241,8 @@ int main(int argc, char **argv)
     DwTestDumpInstall(app, shell);
     found->second(argc, argv);
     XtRealizeWidget(shell);
+    if (after_realize)
+        after_realize();
     settle();
     if (scene == "dialog") {
         CompositeWidget c = reinterpret_cast<CompositeWidget>(shell);
