@@ -35,7 +35,7 @@ class XServer:
         read_fd, write_fd = os.pipe()
         try:
             self.proc = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
                  "-fp", ",".join(FONT_DIRS)],
                 pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         finally:
@@ -78,6 +78,7 @@ class GuiProcess:
         self.proc = subprocess.Popen([str(a) for a in args], env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True)
         self.lines = []
+        self._pending = ""
 
     @property
     def pid(self):
@@ -86,15 +87,19 @@ class GuiProcess:
     def wait_line(self, wanted, timeout=WAIT):
         """Reads stdout until a line equal to WANTED; the lines read so far are in self.lines."""
         deadline = time.monotonic() + timeout
+        fd = self.proc.stdout.fileno()
         while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.proc.stdout], [], [], 0.2)
-            if ready:
-                line = self.proc.stdout.readline()
-                if not line:
-                    break
-                self.lines.append(line.rstrip("\n"))
-                if self.lines[-1] == wanted:
+            while "\n" in self._pending:
+                line, self._pending = self._pending.split("\n", 1)
+                self.lines.append(line)
+                if line == wanted:
                     return self.lines
+            ready, _, _ = select.select([fd], [], [], 0.2)
+            if ready:
+                chunk = os.read(fd, 4096)
+                if not chunk:
+                    break
+                self._pending += chunk.decode(errors="replace")
         raise AssertionError(f"no line {wanted!r} from {self.proc.args} (read {self.lines}, "
                              f"exit {self.proc.poll()})")
 

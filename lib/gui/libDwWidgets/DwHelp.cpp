@@ -298,6 +298,7 @@ HelpSvcCachedDialog *HelpSvcFindCachedDialog(HelpSvcCachedList &list, const Help
 
 Widget HelpSvcGeneralHelpDialog(Widget widget, HelpSvcRequest *r, int kind)
 {
+    libDwWidgetsInit();
     HelpSvcInfo *info = HelpSvcGetHelpInfo(widget);
     if (!info || !r || !load_library(widget, *info))
         return nullptr;
@@ -433,6 +434,7 @@ int SetContextDialogType(int kind)
 
 void HelpOnItem(Widget widget, XtPointer, XtPointer)
 {
+    libDwWidgetsInit();
     HelpSvcInfo *info = HelpSvcGetHelpInfo(widget);
     if (!info || !load_library(widget, *info))
         return;

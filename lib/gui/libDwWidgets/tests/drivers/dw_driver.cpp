@@ -164,11 +164,13 @@ const std::map<std::string, Scene> &scenes()
              if (width > 0)
                  after_realize = [width] { XtVaSetValues(shell, XmNwidth, width, nullptr); };
              if (variant == "move") {
-                 XtWidgetGeometry request{};
-                 request.request_mode = CWX;
-                 request.x = static_cast<Position>(XtX(work) + 5);
-                 XtGeometryResult r = XtMakeGeometryRequest(work, &request, nullptr);
-                 std::printf("move %s\n", r == XtGeometryNo ? "refused" : "granted");
+                 after_realize = [work] {
+                     XtWidgetGeometry request{};
+                     request.request_mode = CWX;
+                     request.x = static_cast<Position>(XtX(work) + 5);
+                     XtGeometryResult r = XtMakeGeometryRequest(work, &request, nullptr);
+                     std::printf("move %s\n", r == XtGeometryNo ? "refused" : "granted");
+                 };
              }
          }},
         {"bell", [](int, char **) {
