@@ -263,21 +263,10 @@ XtGeometryResult geometry_manager(Widget child, XtWidgetGeometry *request, XtWid
     DwChildPreferredSize(child, nullptr, &pw, &ph);
     child->core.width = pw;
     child->core.height = ph;
-    if (request->request_mode & CWX)
-        child->core.x = request->x;
-    if (request->request_mode & CWY)
-        child->core.y = request->y;
-    if (request->request_mode & CWWidth)
-        child->core.width = request->width;
-    if (request->request_mode & CWHeight)
-        child->core.height = request->height;
-    if (request->request_mode & CWBorderWidth) {
-        Dimension border = request->border_width;
-        if (p.relayout && border > 0) {
-            --border;  // the step that forced this request
-            p.relayout = False;
-        }
-        child->core.border_width = border;
+    DwApplyRequest(child, request, CWX | CWY | CWWidth | CWHeight | CWBorderWidth);
+    if ((request->request_mode & CWBorderWidth) && p.relayout && child->core.border_width > 0) {
+        --child->core.border_width;  // the step that forced this request
+        p.relayout = False;
     }
     p.instigator = child;
     run_preferred_size(w);

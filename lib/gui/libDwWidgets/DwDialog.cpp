@@ -270,12 +270,7 @@ XtGeometryResult geometry_manager(Widget child, XtWidgetGeometry *request, XtWid
         child->core.height = old_height;
         child->core.border_width = old_border;
     };
-    if (request->request_mode & CWWidth)
-        child->core.width = request->width;
-    if (request->request_mode & CWHeight)
-        child->core.height = request->height;
-    if (request->request_mode & CWBorderWidth)
-        child->core.border_width = request->border_width;
+    DwApplyRequest(child, request, CWWidth | CWHeight | CWBorderWidth);
     const bool query = request->request_mode & XtCWQueryOnly;
     p.instigator = child;
     Dimension width, height;

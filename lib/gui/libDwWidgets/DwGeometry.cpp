@@ -46,3 +46,18 @@ XtGeometryResult DwAnswerQuery(Widget w, XtWidgetGeometry *request, XtWidgetGeom
         return XtGeometryNo;
     return XtGeometryAlmost;
 }
+
+void DwApplyRequest(Widget child, const XtWidgetGeometry *request, XtGeometryMask fields)
+{
+    const XtGeometryMask mode = request->request_mode & fields;
+    if (mode & CWX)
+        child->core.x = request->x;
+    if (mode & CWY)
+        child->core.y = request->y;
+    if (mode & CWWidth)
+        child->core.width = request->width;
+    if (mode & CWHeight)
+        child->core.height = request->height;
+    if (mode & CWBorderWidth)
+        child->core.border_width = request->border_width;
+}

@@ -11,3 +11,6 @@ XtGeometryResult DwRequestSize(Widget w, Dimension width, Dimension height, bool
 // query_geometry answer of a manager whose preferred size is WIDTH by HEIGHT.
 XtGeometryResult DwAnswerQuery(Widget w, XtWidgetGeometry *request, XtWidgetGeometry *reply, Dimension width,
                                Dimension height);
+// Copies the fields of REQUEST that are both requested and in FIELDS (CWX, CWY, CWWidth,
+// CWHeight, CWBorderWidth) into CHILD.
+void DwApplyRequest(Widget child, const XtWidgetGeometry *request, XtGeometryMask fields);

@@ -4,6 +4,7 @@
 #include <Xm/XmP.h>
 #include <cstring>
 
+#include "DwGeometry.h"
 #include "ScrolledLabelLayout.h"
 #include "ScrolledLabelP.h"
 
@@ -308,14 +309,7 @@ void get_values_hook(Widget w, ArgList args, Cardinal *count)
 
 XtGeometryResult geometry_manager(Widget child, XtWidgetGeometry *request, XtWidgetGeometry *)
 {
-    if (request->request_mode & CWX)
-        child->core.x = request->x;
-    if (request->request_mode & CWY)
-        child->core.y = request->y;
-    if (request->request_mode & CWWidth)
-        child->core.width = request->width;
-    if (request->request_mode & CWHeight)
-        child->core.height = request->height;
+    DwApplyRequest(child, request, CWX | CWY | CWWidth | CWHeight);
     return XtGeometryYes;
 }
 
