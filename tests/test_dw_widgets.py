@@ -5,7 +5,7 @@ import subprocess
 import pytest
 
 from conftest import BUILD
-from xharness import BellCounter, click, find_window, gui_dump, poll, shot, colour_at, xdotool
+from xharness import BellCounter, click, colour_at, find_window, gui_dump, poll, shot, wmclose, xdotool
 
 DRIVER = BUILD / "tests" / "drivers" / "dw_driver"
 TOP = "dw_driver"
@@ -160,7 +160,7 @@ def test_help_request_shows_the_no_help_dialog_each_time(gui, tmp_path, register
     if register:
         assert (p.value("init"), p.value("init-null"), p.value("context3")) == ("-6", "-4", "-1")
     ask = gui_dump(p)[f"{TOP}.box.ask"]
-    for _ in range(2):
+    for close_by in ("button", "window manager"):
         click(gui.env, *centre(ask))
         tree = no_help_dialog(p)
         shell = tree[NO_HELP]
@@ -171,7 +171,10 @@ def test_help_request_shows_the_no_help_dialog_each_time(gui, tmp_path, register
         assert not tree[f"{box}.Cancel"]["managed"] and not tree[f"{box}.Help"]["managed"]
         window = find_window(gui.env, "No libDtHelp available")
         shot(gui.env, window, tmp_path / "nohelp.png")
-        click(gui.env, *centre(tree[f"{box}.OK"]))
+        if close_by == "button":
+            click(gui.env, *centre(tree[f"{box}.OK"]))
+        else:
+            wmclose(gui.env, shell["window"])
         poll(lambda: NO_HELP not in gui_dump(p))
 
 

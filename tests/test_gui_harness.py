@@ -36,6 +36,7 @@ def test_dump_shows_texts_states_items_and_geometry(gui):
     assert tree[f"{top}.field"]["value"] == "abc"
     assert tree[f"{top}.list"]["items"] == ["first", "second"]
     assert tree[f"{top}.list"]["selected"] == [2]
+    assert tree[f"{top}.choice"]["shown"] == "two"
     for path in (f"{top}.list", f"{top}.field"):
         w = tree[path]
         assert w["managed"] and w["viewable"] and w["sensitive"]

@@ -85,6 +85,13 @@ void scene_dump()
     XmListSelectPos(list, 2, False);
     for (XmString s : items)
         XmStringFree(s);
+    Widget menu = XmCreatePulldownMenu(box, const_cast<char *>("menu"), nullptr, 0);
+    XtVaCreateManagedWidget("one", xmPushButtonWidgetClass, menu, nullptr);
+    Widget two = XtVaCreateManagedWidget("two", xmPushButtonWidgetClass, menu, nullptr);
+    Arg args[2];
+    XtSetArg(args[0], XmNsubMenuId, menu);
+    XtSetArg(args[1], XmNmenuHistory, two);
+    XtManageChild(XmCreateOptionMenu(box, const_cast<char *>("choice"), args, 2));
 }
 
 // A caption with CAPTIONS pairs (and ODD one more caption); the first caption's alignment
