@@ -1,4 +1,5 @@
 """The GUI harness itself: start-up mask of graphical programs, the test dump, clean-up."""
+import json
 import os
 import pathlib
 import subprocess
@@ -79,3 +80,13 @@ def test_gtest_display_runner_without_display(env):
     assert r.returncode == 0, r.stderr
     display, served = r.stdout.split()
     assert display.startswith(":") and served == "served"
+
+
+def test_xtree_prints_the_next_dump(gui):
+    p = gui.start([DRIVER, "dump"])
+    p.wait_line("ready")
+    r = subprocess.run([str(pathlib.Path(__file__).parent / "tools" / "xtree"), str(p.pid)], env=gui.env,
+                       capture_output=True, text=True, timeout=30)
+    assert r.returncode == 0, r.stderr
+    records = [json.loads(line) for line in r.stdout.splitlines()]
+    assert {"path": "dw_driver.box.words", "label": "x y"}.items() <= records[2].items()

@@ -20,12 +20,19 @@ import time
 
 import pytest
 
-from conftest import BUILD, STAGE
-
 FONT_DIRS = [f"/usr/share/fonts/X11/{d}" for d in ("misc", "75dpi", "100dpi")]
-TOOLS = BUILD / "tests" / "tools"
-APP_DEFAULTS = STAGE / "forgebay" / "lib" / "locale" / "C" / "app-defaults" / "non-CDE"
 WAIT = 10  # seconds any single wait may take before the test fails
+
+
+def tool(name):
+    """A test tool of the build tree (build/tests/tools)."""
+    from conftest import BUILD  # conftest imports this module: look it up when needed
+    return str(BUILD / "tests" / "tools" / name)
+
+
+def app_defaults_dir():
+    from conftest import STAGE
+    return STAGE / "forgebay" / "lib" / "locale" / "C" / "app-defaults" / "non-CDE"
 
 
 class XServer:
@@ -168,7 +175,7 @@ def find_window(env, name, timeout=WAIT):
 
 def wmclose(env, window):
     """Closes WINDOW as a window manager would (WM_DELETE_WINDOW)."""
-    subprocess.run([str(TOOLS / "wmclose"), str(window)], env=env, check=True, timeout=WAIT)
+    subprocess.run([tool("wmclose"), str(window)], env=env, check=True, timeout=WAIT)
 
 
 def click(env, x, y, button=1):
@@ -179,7 +186,7 @@ class BellCounter:
     """Counts the display's XKB bell notifications from its start on."""
 
     def __init__(self, env):
-        self.proc = subprocess.Popen([str(TOOLS / "xbellcount")], env=env, stdout=subprocess.PIPE, text=True)
+        self.proc = subprocess.Popen([tool("xbellcount")], env=env, stdout=subprocess.PIPE, text=True)
         line = ""
         ready, _, _ = select.select([self.proc.stdout], [], [], WAIT)
         if ready:
@@ -235,7 +242,7 @@ def xenv(env, xserver, tmp_path):
     e = dict(env)
     for name in ("XENVIRONMENT", "XAPPLRESDIR", "XUSERFILESEARCHPATH"):
         e.pop(name, None)
-    e.update(DISPLAY=xserver.display, XFILESEARCHPATH=f"{APP_DEFAULTS}/%N%S", FORGEBAY_GUI_DUMP=str(dump))
+    e.update(DISPLAY=xserver.display, XFILESEARCHPATH=f"{app_defaults_dir()}/%N%S", FORGEBAY_GUI_DUMP=str(dump))
     return e
 
 
