@@ -1,0 +1,62 @@
+"""Helpers of the asmx black-box tests."""
+import os
+import pathlib
+import stat
+
+from conftest import STAGE
+
+ASMX = STAGE / "bin" / "asmx"
+VERSION = "Forgebay Compilers 5.0 98/12/15"
+USAGE = ("Usage: %s [-V] [-Q{y,n}] [-s]\n\t  [-S[aAbBcClL]] [-K {pic,PIC}] [-o objfile] [-L] [-T]\n"
+         "\t  [-P [[-Ipath] [-Dname] [-Dname=def] [-Uname]]...]\n"
+         "\t  [-m [-Ym,path]] [-n] [-xF] [-F] [-b] [-i] file.s ...\n")
+
+
+def diag(text, file="t.s", line=1, warning=False):
+    """One diagnostic line as asmx prints it."""
+    return f'\t"{file}", line {line} : {"Warning: " if warning else ""}{text}\n'
+
+
+def header(name=""):
+    return f"Assembler: {name}\n"
+
+
+def assemble(run, workdir, source, *opts, name="t.s", **kw):
+    """Writes SOURCE to WORKDIR/NAME and assembles it with OPTS."""
+    (workdir / name).write_text(source)
+    return run([ASMX, *opts, name], **kw)
+
+
+def first_message(stderr):
+    """The text of the first diagnostic line of STDERR (after the header)."""
+    for line in stderr.splitlines():
+        if line.startswith("\t"):
+            return line.split(" : ", 1)[1]
+    return None
+
+
+def script(path, body):
+    """An executable Python script at PATH."""
+    p = pathlib.Path(path)
+    p.write_text("#!/usr/bin/python3\n" + body)
+    p.chmod(p.stat().st_mode | stat.S_IXUSR)
+    return p
+
+
+def fake_cpp(directory, output, status=0, kill=False):
+    """A preprocessor that records its arguments in args.txt beside itself and writes OUTPUT."""
+    record = pathlib.Path(directory) / "args.txt"
+    return script(pathlib.Path(directory) / "fakecpp", f"""
+import os, signal, sys
+open({str(record)!r}, "w").write("\\n".join(sys.argv[1:]))
+sys.stdout.write({output!r})
+sys.stdout.flush()
+if {kill!r}:
+    os.kill(os.getpid(), signal.SIGTERM)
+sys.exit({status})
+""")
+
+
+def tmpdir_env(path):
+    os.makedirs(path, exist_ok=True)
+    return {"TMPDIR": str(path)}
