@@ -11,6 +11,8 @@
 
 #include "asdiag.h"
 #include "cb_enter.h"
+#include "elfout.h"
+#include "eval.h"
 #include "forgebay_config.h"
 #include "gram.h"
 #include "instab.h"
@@ -269,6 +271,8 @@ void aspass1()
     lexcleanup();
     if (vstamp)
         comment(std::string("as: ") + version_text);
+    correctallsets();
+    correctallsizes();
     if (anyerrs)
         delexit();
 }
@@ -296,6 +300,8 @@ int asmx_main(int argc, char **argv)
         do_m4();
     }
     aspass1();
+    if (!do_disassembly)
+        aspass2();
     deltemps();
     return 0;
 }

@@ -81,7 +81,7 @@ void y_option(const std::string &value)
 void s_option(char sign, const std::string &value)
 {
     for (char c : value) {
-        if (!std::strchr("aAbBcClL", c))
+        if (!std::strchr("aAbBcClLrRsS", c))
             aerror(strfmt("-%s unknown option", ("S" + value).c_str()));
         if (listing_flags.find(c) == std::string::npos)
             listing_flags += c;

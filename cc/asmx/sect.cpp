@@ -79,6 +79,7 @@ std::uint32_t mksect(symbol *sym, std::uint32_t attributes, std::uint32_t type)
         s.type = type ? type : ST_PROGBITS;
     }
     s.has_code = s.type != ST_NOBITS && s.name != ".bss";
+    s.sym = sym;
     sectab.push_back(std::move(s));
     auto number = static_cast<std::uint32_t>(sectab.size() - 1);
     sym->type = TY_SECTION;

@@ -23,6 +23,7 @@ enum stab_kind { STAB_NONE = 0, STAB_ENTRIES = 1, STAB_STRINGS = 2 };
 
 struct section {
     std::string name;
+    symbol *sym = nullptr;       // the section symbol
     std::uint32_t type = 0;
     std::uint32_t attributes = 0;
     std::uint32_t location = 0;  // current size in bytes

@@ -106,7 +106,7 @@ def test_statements_that_assemble(run, workdir):
         .type g,@function
 g:      .byte 1, 0b101, 0x1F, 017, 1 2, <h>1.5, <l>1.5
         .value 3:1, 5:2 ; .2byte -1
-        .long ext, ext+4, g, .L1-g, (f+4)@GOTOFF, f@PLT, x@GOT, y@REL, <o>g, <s>g
+        .long ext, ext+4, g, .L1-g, (f+4)@GOTOFF, f@PLT, ext@GOT, ext@REL, <o>g
         .4byte 2+3\*4, 2+[3\*4]
 .L1:    .float -1.5, 2.0 ; .double 1e10 ; .ext 1.0 ; .bcd 1234
         .string "a\tb\n\101", "two"

@@ -1,0 +1,217 @@
+#include "codout.h"
+
+#include "actions.h"
+#include "asdiag.h"
+#include "chains.h"
+#include "eval.h"
+#include "expr.h"
+#include "pseudo.h"
+#include "sect.h"
+#include "sym.h"
+
+std::vector<reloc_rec> relocations;
+
+namespace {
+// The section being generated.
+struct emitter {
+    std::uint32_t number = 0;
+    std::vector<unsigned char> bytes;
+    std::uint32_t pos = 0;         // byte offset of the next field
+    unsigned acc = 0, nbits = 0;   // bits of the byte being filled
+    std::uint32_t field_unit = 0;  // pending bit-field unit
+    std::uint32_t field_used = 0;
+    std::uint32_t field_value = 0;
+    symbol *described = nullptr;   // old debugging directives
+    std::int16_t described_value = 0;
+};
+emitter em;
+
+void codgen(unsigned bits, std::uint64_t value)
+{
+    for (unsigned i = bits; i-- > 0;) {
+        em.acc = em.acc << 1 | static_cast<unsigned>((value >> i) & 1);
+        if (++em.nbits == 8) {
+            if (em.pos < em.bytes.size())
+                em.bytes[em.pos] = static_cast<unsigned char>(em.acc);
+            ++em.pos;
+            em.acc = em.nbits = 0;
+        }
+    }
+}
+
+std::uint32_t swap16(std::uint32_t v) { return (v & 0xFF) << 8 | (v >> 8 & 0xFF); }
+std::uint32_t swap32(std::uint32_t v)
+{
+    return (v & 0xFF) << 24 | (v & 0xFF00) << 8 | (v >> 8 & 0xFF00) | v >> 24;
+}
+std::uint32_t little_endian(unsigned bits, std::uint32_t v) { return bits == 16 ? swap16(v) : bits == 32 ? swap32(v) : v; }
+
+void symrel(symbol *sym, unsigned type)
+{
+    relocations.push_back(reloc_rec{em.number, em.pos, sym, type, line});
+}
+
+// A local symbol that the symbol table leaves out, so that references go through its section.
+bool through_section(const symbol &sym)
+{
+    return sym.binding == B_LOCAL && sym.defined() && sym.section != SEC_ABS &&
+           (is_local_label_name(sym.name) || !(sym.flags & SYM_WRITTEN));
+}
+
+// Relocates against SYM, or through its section symbol (adding its value) when it has no entry.
+void relocate(symbol *sym, unsigned type, std::uint32_t &value)
+{
+    if (through_section(*sym)) {
+        value += sym->value;
+        sym = sectab[sym->section].sym;
+    }
+    symrel(sym, type);
+}
+
+void absolute_only(const symbol *sym, std::uint32_t &value)
+{
+    if (!sym)
+        return;
+    if (sym->section == SEC_ABS)
+        value += sym->value;
+    else if (!sym->defined())
+        yyerror("Undefined symbol in absolute expression");
+    else
+        yyerror("Relocatable symbol in absolute expression");
+}
+
+void direct32(symbol *sym, std::uint32_t &value)
+{
+    if (!sym)
+        return;
+    if (sym->name == "_GLOBAL_OFFSET_TABLE_") {
+        symrel(sym, R_GOTPC);
+    } else if (sym->section == SEC_ABS) {
+        value += sym->value;
+    } else if (sym->binding == B_LOCAL && sym->section == SEC_UNDEF) {
+        const chain_node *n = set_target_node(sym);
+        if (!n)
+            aerror("Illegal direct 32-bit relocation");
+        value += sym->value;
+        relocate(n->target, R_32, value);
+    } else {
+        relocate(sym, R_32, value);
+    }
+}
+
+// Runs the record's action; returns the number of bits to pack from VALUE.
+unsigned run_action(const code_rec &r, symbol *sym, std::uint32_t &value)
+{
+    unsigned bits = r.bits;
+    switch (r.action & ~ACT_DEFERRED) {
+    case ACT_DESC_SYM: em.described = sym; break;
+    case ACT_DESC_VAL: em.described_value = static_cast<std::int16_t>(value + (sym ? sym->value : 0)); break;
+    case ACT_DESC_SCL:
+        if (em.described && static_cast<std::int32_t>(value) == 2)
+            em.described->binding = B_GLOBAL;
+        else if (em.described && static_cast<std::int32_t>(value) == -1)
+            em.described->type = TY_FUNC;
+        break;
+    case ACT_DESC_END:
+        if (em.described && em.described->type == TY_FUNC)
+            em.described->size = static_cast<std::uint32_t>(em.described_value) - em.described->value;
+        em.described = nullptr;
+        break;
+    case ACT_GOT:
+        value = 0;
+        if (sym && is_local_label_name(sym->name))
+            sym->flags |= SYM_WRITTEN;
+        if (sym)
+            symrel(sym, R_GOT32);
+        value = swap32(value);
+        break;
+    case ACT_PLT:
+        value -= 4;
+        if (sym)
+            symrel(sym, R_PLT32);
+        value = swap32(value);
+        break;
+    case ACT_GOTOFF:
+    case ACT_REL:
+        if (sym)
+            relocate(sym, (r.action & ~ACT_DEFERRED) == ACT_GOTOFF ? R_GOTOFF : R_PC32, value);
+        value = little_endian(bits, value);
+        break;
+    case ACT_ZERO: em.pos += value; break;
+    case ACT_LINE: line = value; break;
+    case ACT_ABS8: absolute_only(sym, value); break;
+    case ACT_16:
+        if (sym && sym->section != SEC_ABS)
+            aerror("illegal 16-bit relocation");
+        if (sym)
+            value += sym->value;
+        value = swap16(value);
+        break;
+    case ACT_BITS8:
+    case ACT_BITS16: {
+        absolute_only(sym, value);
+        em.field_unit = (r.action & ~ACT_DEFERRED) == ACT_BITS8 ? 8 : 16;
+        std::uint32_t mask = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        em.field_value |= (value & mask) << (em.field_unit - em.field_used - bits);
+        em.field_used += bits;
+        return 0;
+    }
+    case ACT_BITS_FLUSH:
+        bits = em.field_unit;
+        value = little_endian(bits, em.field_value);
+        em.field_value = em.field_used = 0;
+        return bits;
+    case ACT_SEG:
+        if (bits == 8)
+            yyerror("Unable to place 12-bit segment in 8 bits");
+        if (sym)
+            aerror("illegal high 12-bit relocation");
+        value = little_endian(bits, (value >> 4) & 0xFFF0);
+        break;
+    case ACT_32:
+        direct32(sym, value);
+        value = swap32(value);
+        break;
+    case ACT_OFFSET:
+        if (sym) {
+            value += sym->value;
+            if (sym->section != SEC_ABS)
+                symrel(sym, R_32);
+        }
+        value = little_endian(bits, value);
+        break;
+    default: break;
+    }
+    return bits;
+}
+}
+
+std::vector<unsigned char> codout(std::uint32_t number)
+{
+    section &s = sectab[number];
+    em = emitter();
+    em.number = number;
+    em.bytes.assign(s.type == ST_NOBITS ? 0 : s.location, 0);
+    cursect = number;
+    for (const code_rec &r : s.code) {
+        line = r.line;
+        std::uint32_t value = r.value;
+        symbol *sym = r.sym;
+        if (r.action & ACT_DEFERRED) {
+            tree_eval(r.tree);
+            value += static_cast<std::uint32_t>(r.tree->value);
+            sym = r.tree->sym;
+        }
+        unsigned bits = run_action(r, sym, value);
+        codgen(bits, value);
+    }
+    return std::move(em.bytes);
+}
+
+void alloc_lcomm()
+{
+    traverse([](symbol &sym) {
+        if (sym.section == SEC_COMMON && sym.binding == B_LOCAL && sym.type == TY_OBJECT)
+            bss(&sym, sym.size, sym.alignment);
+    });
+}
