@@ -30,15 +30,19 @@ chain_node *pending(std::vector<chain_node> &chain, const std::unordered_map<con
 void resolve_set(chain_node &n);
 void resolve_size(chain_node &n);
 
+// An operand as messages show it: its symbol, else its constant (taken before evaluation).
 std::string operand_name(const tree_node *t)
 {
+    if (!t)
+        return std::string();
+    if (!t->leaf)
+        return "...";
     return t->sym ? t->sym->name : std::to_string(t->value);
 }
 
-[[noreturn]] void illegal(const char *what, const char *format, const tree_node *l, const tree_node *r)
+[[noreturn]] void illegal(const char *what, const char *format, const std::string &l, const std::string &r)
 {
-    std::string operands = l ? strfmt(format, operand_name(l).c_str(), operand_name(r).c_str())
-                             : strfmt(format, operand_name(r).c_str());
+    std::string operands = l.empty() ? strfmt(format, r.c_str()) : strfmt(format, l.c_str(), r.c_str());
     aerror(strfmt("%s in ... \"%s\"", what, operands.c_str()));
 }
 
@@ -83,13 +87,14 @@ void tree_eval(tree_node *t)
         return;
     }
     tree_node *l = t->left, *r = t->right;
+    std::string lname = operand_name(l), rname = operand_name(r);
     if (l)
         tree_eval(l);
     tree_eval(r);
     switch (t->op) {
     case T_NEG:
         if (r->cls != X_ABS)
-            illegal("Illegal unary minus", "-%s", nullptr, r);
+            illegal("Illegal unary minus", "-%s", lname, rname);
         make_leaf(t, X_ABS, sub(0, r->value), nullptr);
         break;
     case T_ADD:
@@ -98,7 +103,7 @@ void tree_eval(tree_node *t)
         else if (r->cls == X_ABS)
             make_leaf(t, l->cls, add(l->value, r->value), l->sym);
         else
-            illegal("Illegal addition", "%s + %s", l, r);
+            illegal("Illegal addition", "%s + %s", lname, rname);
         break;
     case T_SUB:
         if (r->cls == X_ABS) {
@@ -108,19 +113,19 @@ void tree_eval(tree_node *t)
                 aerror("Illegal subtraction - symbols from different sections");
             make_leaf(t, X_ABS, sub(full_value(l), full_value(r)), nullptr);
         } else {
-            illegal("Illegal subtraction", "%s - %s", l, r);
+            illegal("Illegal subtraction", "%s - %s", lname, rname);
         }
         break;
     case T_MUL:
         if (l->cls != X_ABS || r->cls != X_ABS)
-            illegal("Illegal multiplication", "%s * %s", l, r);
+            illegal("Illegal multiplication", "%s * %s", lname, rname);
         make_leaf(t, X_ABS, static_cast<std::int32_t>(static_cast<std::uint32_t>(l->value) * static_cast<std::uint32_t>(r->value)), nullptr);
         break;
     default:
         if (l->cls != X_ABS || r->cls != X_ABS)
-            illegal("Illegal division", "%s / %s", l, r);
+            illegal("Illegal division", "%s / %s", lname, rname);
         if (r->value == 0)
-            illegal("Illegal division by zero", "%s / %s", l, r);
+            illegal("Illegal division by zero", "%s / %s", lname, rname);
         make_leaf(t, X_ABS, l->value == INT_MIN && r->value == -1 ? INT_MIN : l->value / r->value, nullptr);
     }
 }

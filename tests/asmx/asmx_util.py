@@ -3,7 +3,9 @@ import os
 import pathlib
 import stat
 
-from conftest import STAGE
+import subprocess
+
+from conftest import BUILD, STAGE
 
 ASMX = STAGE / "bin" / "asmx"
 VERSION = "Forgebay Compilers 5.0 98/12/15"
@@ -60,3 +62,38 @@ sys.exit({status})
 def tmpdir_env(path):
     os.makedirs(path, exist_ok=True)
     return {"TMPDIR": str(path)}
+
+
+ELFSEM = BUILD / "cc" / "asmx" / "elfsem"
+
+
+def elfsem(path):
+    r = subprocess.run([str(ELFSEM), str(path)], capture_output=True, text=True, check=True)
+    return r.stdout
+
+
+def readable(path):
+    """readelf -a and objdump -d -r -s read the object without a complaint."""
+    for cmd in (["readelf", "-a", "-W"], ["objdump", "-d", "-r", "-s"]):
+        r = subprocess.run([*cmd, str(path)], capture_output=True, text=True)
+        assert (r.returncode, r.stderr) == (0, ""), (cmd, r.stderr)
+
+
+def gas(workdir, source, name="gas"):
+    """The object GNU as makes of SOURCE."""
+    (workdir / f"{name}.s").write_text(source)
+    subprocess.run(["as", "--32", "-o", str(workdir / f"{name}.o"), str(workdir / f"{name}.s")], check=True)
+    return workdir / f"{name}.o"
+
+
+def section_bytes(path, name):
+    """The bytes of section NAME as elfsem shows them (hex, relocated fields as xx)."""
+    for text in elfsem(path).splitlines():
+        fields = text.split()
+        if fields[:2] == ["section", name]:
+            return fields[6] if len(fields) > 6 else ""
+    raise KeyError(name)
+
+
+def readelf(path, *opts):
+    return subprocess.run(["readelf", "-W", *opts, str(path)], capture_output=True, text=True, check=True).stdout

@@ -144,7 +144,7 @@ int main(int argc, char **argv)
     std::vector<std::string> out;
     for (auto &[index, s] : sections) {
         const GElf_Shdr &h = s.header;
-        if (!(h.sh_flags & SHF_ALLOC) && h.sh_type != SHT_PROGBITS)
+        if ((!(h.sh_flags & SHF_ALLOC) && h.sh_type != SHT_PROGBITS) || h.sh_size == 0)
             continue;
         std::string flags;
         flags += h.sh_flags & SHF_WRITE ? 'W' : '-';
