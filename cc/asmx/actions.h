@@ -35,3 +35,5 @@ enum action : unsigned {
     ACT_REL = 31,
     ACT_DEFERRED = 0x40   // the record holds an expression tree
 };
+
+inline unsigned deferred_flag(bool deferred) { return deferred ? unsigned{ACT_DEFERRED} : 0u; }

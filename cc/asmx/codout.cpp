@@ -6,6 +6,7 @@
 #include "eval.h"
 #include "expr.h"
 #include "pseudo.h"
+#include "sdi.h"
 #include "sect.h"
 #include "sym.h"
 
@@ -21,6 +22,7 @@ struct emitter {
     std::uint32_t field_unit = 0;  // pending bit-field unit
     std::uint32_t field_used = 0;
     std::uint32_t field_value = 0;
+    std::size_t next_jump = 0;     // in the section's jump list
     symbol *described = nullptr;   // old debugging directives
     std::int16_t described_value = 0;
 };
@@ -99,6 +101,85 @@ void direct32(symbol *sym, std::uint32_t &value)
     }
 }
 
+void pc_relative(symbol *sym, std::uint32_t &value)
+{
+    if (!sym || sym->section == SEC_ABS || (sym->binding == B_LOCAL && sym->section == SEC_UNDEF))
+        aerror("Illegal PC-relative relocation");
+    value -= 4;
+    if (sym->section == em.number)
+        value += sym->value - em.pos;
+    else
+        relocate(sym, R_PC32, value);
+}
+
+const sdi_rec &take_jump(const char *missing)
+{
+    const std::vector<sdi_rec> &list = sectab[em.number].jumps;
+    while (em.next_jump < list.size() && list[em.next_jump].type == SDI_LABEL)
+        ++em.next_jump;
+    if (em.next_jump == list.size())
+        aerror(missing);
+    return list[em.next_jump++];
+}
+
+// The 8-bit distance of a short form, the opcode already emitted.
+void rel8(const sdi_rec &j)
+{
+    if (j.sym->section != em.number)
+        aerror("relpc8: reference to symbol in another section");
+    std::int64_t d = static_cast<std::int64_t>(j.sym->value) + j.offset - (static_cast<std::int64_t>(em.pos) + 1);
+    if (d < -128 || d > 127)
+        aerror("relpc8: offset out of range");
+    codgen(8, static_cast<std::uint64_t>(d) & 0xFF);
+}
+
+void long_pc32(const sdi_rec &j)
+{
+    auto value = static_cast<std::uint32_t>(j.offset);
+    pc_relative(j.sym, value);
+    codgen(32, swap32(value));
+}
+
+// Actions 12, 13 and 14: the form that the sizing chose.
+void sized_jump(unsigned act, std::uint32_t opcode)
+{
+    static const char *const missing[] = {"no cjmp boxes", "no ujmp boxes", "no loop  boxes"};
+    const sdi_rec &j = take_jump(missing[act - ACT_CJMP]);
+    bool is_short = j.flags & SDI_SHORT;
+    if (act == ACT_CJMP) {
+        opcode >>= 8;
+        if (is_short) {
+            codgen(8, opcode);
+            rel8(j);
+        } else {
+            codgen(8, 0x0F);
+            codgen(8, 0x80 | (opcode & 0x0F));
+            long_pc32(j);
+        }
+        return;
+    }
+    if (act == ACT_UJMP) {
+        if (is_short) {
+            codgen(8, 0xEB);
+            rel8(j);
+        } else {
+            codgen(8, 0xE9);
+            long_pc32(j);
+            codgen(8, 0x90);
+        }
+        return;
+    }
+    codgen(opcode > 0xFF ? 16 : 8, opcode);
+    if (is_short) {
+        rel8(j);
+        return;
+    }
+    for (unsigned b : {0x02u, 0xEBu, 0x05u, 0xE9u})
+        codgen(8, b);
+    long_pc32(j);
+    codgen(8, 0x90);
+}
+
 // Runs the record's action; returns the number of bits to pack from VALUE.
 unsigned run_action(const code_rec &r, symbol *sym, std::uint32_t &value)
 {
@@ -138,6 +219,13 @@ unsigned run_action(const code_rec &r, symbol *sym, std::uint32_t &value)
         value = little_endian(bits, value);
         break;
     case ACT_ZERO: em.pos += value; break;
+    case ACT_CJMP:
+    case ACT_UJMP:
+    case ACT_LOOP: sized_jump(r.action & ~ACT_DEFERRED, value); return 0;
+    case ACT_PC32:
+        pc_relative(sym, value);
+        value = swap32(value);
+        break;
     case ACT_LINE: line = value; break;
     case ACT_ABS8: absolute_only(sym, value); break;
     case ACT_16:

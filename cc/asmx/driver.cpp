@@ -18,6 +18,7 @@
 #include "instab.h"
 #include "lex.h"
 #include "options.h"
+#include "sdi.h"
 #include "sect.h"
 #include "stabs.h"
 #include "sym.h"
@@ -271,6 +272,7 @@ void aspass1()
     lexcleanup();
     if (vstamp)
         comment(std::string("as: ") + version_text);
+    fixsyms();
     correctallsets();
     correctallsizes();
     if (anyerrs)

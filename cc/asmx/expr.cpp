@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "asdiag.h"
+#include "sdi.h"
 #include "sect.h"
 #include "sym.h"
 
@@ -88,8 +89,10 @@ exp_value exp_abs(std::int32_t value)
 
 exp_value exp_symbol(symbol *sym)
 {
-    if (sym == dot)
+    if (sym == dot) {
         sym = temp_label(".DOT-%d");
+        deflab(sym);
+    }
     if (sym->section == SEC_ABS)
         return exp_abs(static_cast<std::int32_t>(sym->value));
     exp_value v{sym->defined() ? X_REL : X_UNKNOWN, sym, 0, nullptr, 0};

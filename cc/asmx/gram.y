@@ -10,6 +10,7 @@ struct symbol;
 
 %{
 #include "asdiag.h"
+#include "encode.h"
 #include "lex.h"
 #include "pseudo.h"
 #include "stabs.h"
@@ -43,6 +44,7 @@ static const char *parser_text(const char *text)
 %token <ins> P_STRING 346 P_2BYTE 347 P_4BYTE 348 P_VOLATILE 349 P_NONVOLATILE 350 P_FLOAT 351
 %token <ins> P_DOUBLE 352 P_EXT 353 P_LONG 354 P_BCD 355 P_TAG 357 P_LINE 358 P_SIZE 359
 %token <ins> P_DIM 360 P_ENDEF 361 P_LN 362 P_JMPMARK 363 P_STABN 364 P_STABS 365 P_XSTABS 366
+%token <ins> I_LOOP 288 I_JCC 289 I_JMP 290 I_CALL 291
 /* Registers: no statement of these begins with one. */
 %token <ins> R_ST 276 R_16C 425 R_16B 426 R_16A 427 R_16D 428 R_16S 429 R_SEG 430 R_8 431
 %token <ins> R_8A 432 R_8C 433 R_32C 442 R_32B 443 R_32A 444 R_32S 445 R_32D 446 R_CTL 447
@@ -83,6 +85,14 @@ statement:
       %empty
     | NAME '=' expr { ps_assign($1, $3); }
     | pseudo
+    | instruction
+    ;
+
+instruction:
+      I_LOOP expr { loopgen(*$1, $2); }
+    | I_JCC expr { jmp1opgen(*$1, $2); }
+    | I_JMP expr { jmp2opgen(*$1, $2); }
+    | I_CALL expr { callgen(*$1, $2); }
     ;
 
 pseudo:

@@ -5,7 +5,9 @@
 
 #include "asdiag.h"
 #include "chains.h"
+#include "encode.h"
 #include "options.h"
+#include "sdi.h"
 #include "stabs.h"
 #include "sym.h"
 
@@ -50,32 +52,12 @@ void multiply_defined(const char *text, const symbol &sym)
     std::fprintf(stderr, "\t\t...%s\n", sym.name.c_str());
 }
 
-unsigned relocation_action(std::uint16_t kind)
-{
-    switch (kind) {
-    case RK_GOT: return ACT_GOT;
-    case RK_PLT: return ACT_PLT;
-    case RK_GOTOFF: return ACT_GOTOFF;
-    default: return ACT_REL;
-    }
-}
-
 void gen_value(unsigned width, const exp_value &v)
 {
-    unsigned act;
-    if (v.modifier & XM_SEG) {
-        if (v.value)
-            yyerror("Illegal fixup generation");
-        act = ACT_SEG;
-    } else if (v.modifier & XM_OFFSET) {
-        act = ACT_OFFSET;
-    } else if (v.modifier & RK_MASK) {
-        act = relocation_action(v.modifier & RK_MASK);
-    } else {
-        act = width == 8 ? (v.sym || v.tree ? ACT_ABS8 : ACT_NONE) : width == 16 ? ACT_16 : ACT_32;
-    }
-    if (v.tree)
-        act |= ACT_DEFERRED;
+    unsigned act = width == 8 ? (v.sym || v.tree ? ACT_ABS8 : ACT_NONE) : width == 16 ? ACT_16 : ACT_32;
+    if ((v.modifier & XM_SEG) && !(v.modifier & XM_OFFSET) && v.value)
+        yyerror("Illegal fixup generation");
+    act = actreloc(v.modifier, act) | deferred_flag(v.tree);
     Generate(width, act, static_cast<std::uint32_t>(v.value), v.sym, v.tree);
 }
 
@@ -102,6 +84,7 @@ void deflabel(symbol *sym)
     sym->value = newdot();
     bind_local_by_default(*sym);
     hide_local_label(*sym);
+    deflab(sym);
 }
 
 void ps_assign(symbol *sym, const exp_value &v)
@@ -389,7 +372,7 @@ void data_field(std::int32_t width, const exp_value &v)
         yyerror("Expression crosses field boundary");
         return;
     }
-    unsigned act = (field_unit == 8 ? ACT_BITS8 : ACT_BITS16) | (v.tree ? unsigned{ACT_DEFERRED} : 0u);
+    unsigned act = (field_unit == 8 ? ACT_BITS8 : ACT_BITS16) | deferred_flag(v.tree);
     Generate(static_cast<unsigned>(width), act, static_cast<std::uint32_t>(v.value), v.sym, v.tree);
     field_used += width;
     if (field_used == field_unit)

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "sdi.h"
+
 struct symbol;
 struct tree_node;
 
@@ -31,6 +33,8 @@ struct section {
     stab_kind stab = STAB_NONE;
     bool has_code = false;       // records are kept (not for no-bits sections)
     std::vector<code_rec> code;
+    bool has_jumps = false;      // a jump list was started
+    std::vector<sdi_rec> jumps;  // span-dependent jumps and the labels among them
 };
 
 // Entry 0 means no section, entry 1 stands for the ELF string table.
