@@ -1,5 +1,8 @@
 #include "codout.h"
 
+#include <cstring>
+#include <string>
+
 #include "actions.h"
 #include "asdiag.h"
 #include "chains.h"
@@ -272,6 +275,106 @@ unsigned run_action(const code_rec &r, symbol *sym, std::uint32_t &value)
     }
     return bits;
 }
+}
+
+namespace {
+void put_le(std::vector<unsigned char> &out, std::size_t at, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The value of the stab entry starting at ENTRY: only symbols outside .data, .rodata and .bss
+// are relocated.
+void stab_value(symbol *sym, std::uint32_t entry, std::uint32_t &value)
+{
+    if (!sym)
+        return;
+    if (sym->binding == B_LOCAL && sym->section == SEC_UNDEF)
+        aerror("Illegal direct 32-bit relocation");
+    const std::string name = sym->defined() && sym->section != SEC_ABS ? sectab[sym->section].name : std::string();
+    if (sym->section == SEC_ABS || name == ".data" || name == ".rodata" || name == ".bss") {
+        value += sym->value;
+        return;
+    }
+    em.pos = entry + 8;
+    relocate(sym, R_32, value);
+}
+
+// A difference of two labels: their distance, without relocation.
+void stab_difference(tree_node *t, std::uint32_t entry, std::uint32_t &value)
+{
+    tree_node *l = t->left, *r = t->right;
+    tree_eval(l);
+    tree_eval(r);
+    if (l->cls == X_ABS && r->cls != X_ABS)
+        yyerror("invalid address expression");
+    else if (l->cls != X_ABS && r->cls == X_ABS) {
+        value = static_cast<std::uint32_t>(l->value - r->value);
+        stab_value(l->sym, entry, value);
+    } else if (l->cls != X_ABS && l->sym->section != r->sym->section)
+        yyerror("symbols must be in same section");
+    else
+        value = static_cast<std::uint32_t>(l->value + (l->sym ? l->sym->value : 0)) -
+                static_cast<std::uint32_t>(r->value + (r->sym ? r->sym->value : 0));
+}
+}
+
+stab_data emit_stab(std::uint32_t number)
+{
+    const section &s = sectab[number];
+    em = emitter();
+    em.number = number;
+    cursect = number;
+    stab_data out;
+    out.strings.push_back(0);
+    std::string head = cfile ? cfile->name : "(noname)";
+    out.strings.insert(out.strings.end(), head.begin(), head.end());
+    out.strings.push_back(0);
+    out.entries.assign(12, 0);
+    std::vector<unsigned char> entry(12, 0);
+    std::uint32_t value = 0;
+    for (const code_rec &r : s.code) {
+        line = r.line;
+        auto at = static_cast<std::uint32_t>(out.entries.size());
+        switch (r.action & ~ACT_DEFERRED) {
+        case ACT_STAB_TYPE:
+            entry.assign(12, 0);
+            value = 0;
+            entry[4] = static_cast<unsigned char>(r.value);
+            break;
+        case ACT_STAB_OTHER: entry[5] = static_cast<unsigned char>(r.value); break;
+        case ACT_STAB_DESC: put_le(entry, 6, r.value, 2); break;
+        case ACT_STAB_VAL: {
+            value = r.value;
+            symbol *sym = r.sym;
+            if (r.action & ACT_DEFERRED) {
+                tree_eval(r.tree);
+                value += static_cast<std::uint32_t>(r.tree->value);
+                sym = r.tree->sym;
+            }
+            stab_value(sym, at, value);
+            break;
+        }
+        case ACT_STAB_VALDIFF: stab_difference(r.tree, at, value); break;
+        case ACT_STAB_END: {
+            auto offset = static_cast<std::int32_t>(r.value);
+            if (offset) {
+                put_le(entry, 0, static_cast<std::uint32_t>(out.strings.size()), 4);
+                const char *text = xstrtab.bytes().c_str() + (offset < 0 ? -offset : offset);
+                out.strings.insert(out.strings.end(), text, text + std::strlen(text) + 1);
+            }
+            put_le(entry, 8, value, 4);
+            out.entries.insert(out.entries.end(), entry.begin(), entry.end());
+            break;
+        }
+        default: break;
+        }
+    }
+    put_le(out.entries, 0, 1, 4);
+    put_le(out.entries, 6, static_cast<std::uint32_t>(out.entries.size() / 12 - 1), 2);
+    put_le(out.entries, 8, static_cast<std::uint32_t>(out.strings.size()), 4);
+    return out;
 }
 
 std::vector<unsigned char> codout(std::uint32_t number)

@@ -18,5 +18,11 @@ extern std::vector<reloc_rec> relocations;  // in the order they were made
 
 // The bytes of section NUMBER (its size), made from its records.
 std::vector<unsigned char> codout(std::uint32_t number);
+// A stab section's entries (the header first) and the contents of its string section.
+struct stab_data {
+    std::vector<unsigned char> entries;
+    std::vector<unsigned char> strings;
+};
+stab_data emit_stab(std::uint32_t number);
 // Gives ".bss" storage to every .comm symbol that became local.
 void alloc_lcomm();

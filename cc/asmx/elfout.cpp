@@ -175,6 +175,8 @@ void aspass2()
     elf = elf_begin(fd, ELF_C_WRITE, nullptr);
     if (!elf)
         elferror("libelf error: elf_begin:");
+    // Stab sections have 12-byte entries of no libelf data type.
+    elf_flagelf(elf, ELF_C_SET, ELF_F_PERMISSIVE);
     Elf32_Ehdr *eh = elf32_newehdr(elf);
     if (!eh)
         elferror("libelf error: newehdr:");
@@ -185,20 +187,29 @@ void aspass2()
     eh->e_shstrndx = 1;
     Elf32_Shdr *strsh;
     Elf_Scn *strscn = new_section("libelf error: elf_newscn-string section:", ".strtab", SHT_STRTAB, 0, &strsh);
+    std::vector<unsigned char> *stab_strings = nullptr;  // for the string section that follows
     for (std::uint32_t i = 2; i < sectab.size(); ++i) {
         section &s = sectab[i];
         Elf32_Shdr *sh;
         Elf_Scn *scn = new_section("libelf error: elf_newscn:", s.name, s.type, s.attributes, &sh);
-        if (s.stab != STAB_NONE)
-            sh->sh_entsize = 12;
         s.sym->value = 0;
         std::size_t align = s.alignment ? s.alignment : 1;
+        if (s.stab != STAB_NONE)
+            sh->sh_entsize = 12;
         if (s.type == ST_NOBITS) {
             add_data(scn, nullptr, s.location, ELF_T_BYTE, align);
-            continue;
+        } else if (s.stab == STAB_ENTRIES) {
+            stab_data stabs = emit_stab(i);
+            auto &buf = buffers.emplace_back(std::move(stabs.entries));
+            add_data(scn, buf.data(), buf.size(), ELF_T_BYTE, 4);
+            stab_strings = &buffers.emplace_back(std::move(stabs.strings));
+        } else if (s.stab == STAB_STRINGS && stab_strings) {
+            add_data(scn, stab_strings->data(), stab_strings->size(), ELF_T_BYTE, 1);
+            stab_strings = nullptr;
+        } else {
+            auto &buf = buffers.emplace_back(codout(i));
+            add_data(scn, buf.data(), buf.size(), ELF_T_BYTE, align);
         }
-        auto &buf = buffers.emplace_back(codout(i));
-        add_data(scn, buf.data(), buf.size(), ELF_T_BYTE, align);
     }
     std::size_t symtab = write_symbol_table();
     write_relocations(symtab);

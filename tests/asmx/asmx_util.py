@@ -2,6 +2,7 @@
 import os
 import pathlib
 import stat
+import struct
 
 import subprocess
 
@@ -97,3 +98,17 @@ def section_bytes(path, name):
 
 def readelf(path, *opts):
     return subprocess.run(["readelf", "-W", *opts, str(path)], capture_output=True, text=True, check=True).stdout
+
+
+def section_data(path, name):
+    """The raw bytes of section NAME of an ELF32 little-endian file."""
+    data = pathlib.Path(path).read_bytes()
+    shoff, = struct.unpack_from("<I", data, 32)
+    shentsize, shnum, shstrndx = struct.unpack_from("<HHH", data, 46)
+    headers = [struct.unpack_from("<IIIIIIIIII", data, shoff + i * shentsize) for i in range(shnum)]
+    names = headers[shstrndx]
+    for h in headers:
+        start = names[4] + h[0]
+        if data[start:data.index(b"\0", start)].decode() == name:
+            return data[h[4]:h[4] + h[5]]
+    raise KeyError(name)
