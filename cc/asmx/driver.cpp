@@ -17,6 +17,7 @@
 #include "gram.h"
 #include "instab.h"
 #include "lex.h"
+#include "listing.h"
 #include "options.h"
 #include "sdi.h"
 #include "sect.h"
@@ -223,6 +224,8 @@ void parse_input(const std::string &name, bool first)
         aerror("Unable to open input file");
     input_is_stdin = from_stdin;
     input_filename = from_stdin ? "<stdin>" : name;
+    if (from_stdin || !run_cpp)
+        list_file_start(input_filename);
     if (first) {
         struct stat st;
         pass1_setup(fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0);
@@ -301,8 +304,12 @@ int asmx_main(int argc, char **argv)
         rflag = 1;
         do_m4();
     }
+    if (do_disassembly)
+        open_disfile(output_name);
     aspass1();
-    if (!do_disassembly)
+    if (do_disassembly)
+        close_disfile();
+    else
         aspass2();
     deltemps();
     return 0;

@@ -12,6 +12,7 @@ struct symbol;
 #include "asdiag.h"
 #include "encode.h"
 #include "lex.h"
+#include "listing.h"
 #include "pseudo.h"
 #include "stabs.h"
 #include "sym.h"
@@ -78,7 +79,7 @@ end:
 
 labels:
       %empty
-    | labels NAME ':' { deflabel($2); }
+    | labels NAME ':' { deflabel($2); list_label(); }
     ;
 
 statement:

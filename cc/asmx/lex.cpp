@@ -10,6 +10,7 @@
 #include "asdiag.h"
 #include "gram.h"
 #include "instab.h"
+#include "listing.h"
 #include "options.h"
 #include "sect.h"
 #include "sym.h"
@@ -101,6 +102,7 @@ void cpp_marker(const std::string &t)
     input_filename = name;
     input_is_stdin = false;
     line = static_cast<std::uint32_t>(n - 1);
+    list_file_start(name);
 }
 
 // "# [line] 20 ["file"]" in a source that was not preprocessed; anything else is a comment.
@@ -127,11 +129,26 @@ void plain_marker(std::string t)
     line = static_cast<std::uint32_t>(n - 1);
 }
 
-int token(int t)
+void end_statement()
+{
+    stmt_has_mnemonic = false;
+    special287 = 0;
+}
+
+int token(int t, const std::string &text = std::string())
 {
     was_NL = false;
     line_has_tokens = true;
+    list_token(t, text);
     return t;
+}
+
+int end_of_line()
+{
+    end_statement();
+    line_has_tokens = false;
+    list_token(NL, std::string());
+    return NL;
 }
 
 int lex_error(const char *text)
@@ -145,7 +162,7 @@ int lex_error(const char *text)
 int name_token(const std::string &name)
 {
     yylval.sym = lookup(name, true);
-    return token(NAME);
+    return token(NAME, name);
 }
 
 int identifier(int c)
@@ -171,7 +188,7 @@ int identifier(int c)
     if (e->cls == CLASS_FLOAT || e->cls == CLASS_DOUBLE || e->cls == CLASS_EXT || e->cls == CLASS_BCD)
         special287 = e->cls;
     yylval.ins = e;
-    return token(class_token(e->cls));
+    return token(class_token(e->cls), text);
 }
 
 int digit_value(int c, int base)
@@ -228,7 +245,7 @@ int float_constant(int c)
                                                                          : FK_BCD;
     if (!conv287(kind, text, yylval.flt))
         return lex_error("conv287 errored");
-    return token(FLTNUM);
+    return token(FLTNUM, text);
 }
 
 int register_name()
@@ -245,7 +262,7 @@ int register_name()
     if (!e || !is_register(*e))
         return lex_error("Illegal register");
     yylval.ins = e;
-    return token(class_token(e->cls));
+    return token(class_token(e->cls), text);
 }
 
 int string_literal()
@@ -266,7 +283,7 @@ int string_literal()
     }
     string_pool.push_back(std::move(text));
     yylval.str = &string_pool.back();
-    return token(STR);
+    return token(STR, string_pool.back());
 }
 
 // <s>, <o>, <h>constant, <l>constant and <<.
@@ -319,7 +336,7 @@ int at_keyword()
     for (const auto &w : at_words)
         if (word == w.word) {
             yylval.num = w.value;
-            return token(w.tok);
+            return token(w.tok, word);
         }
     if (word.empty() || !std::isxdigit(static_cast<unsigned char>(word[0])))
         return lex_error("illegal use of @");
@@ -339,7 +356,7 @@ int at_keyword()
             return lex_error("value out of range");
     }
     yylval.num = static_cast<std::int32_t>(v);
-    return token(SECTYPE);
+    return token(SECTYPE, std::to_string(v));
 }
 
 // Skips a { ... } block; end of input inside it is an error.
@@ -358,11 +375,6 @@ bool skip_block()
     return true;
 }
 
-void end_statement()
-{
-    stmt_has_mnemonic = false;
-    special287 = 0;
-}
 }
 
 void lex_start(std::FILE *in)
@@ -388,23 +400,18 @@ int yylex_as()
         switch (c) {
         case EOF:
             unnextchar(c);
-            if (line_has_tokens) {
-                line_has_tokens = false;
-                end_statement();
-                return NL;
-            }
+            if (line_has_tokens)
+                return end_of_line();
             return 0;
         case ' ':
         case '\t': continue;
         case '\n':
-            end_statement();
             pending_nl = true;
-            line_has_tokens = false;
-            return NL;
+            return end_of_line();
         case ';':
             end_statement();
             return token(';');
-        case '/': rest_of_line(); continue;
+        case '/': list_comment(rest_of_line()); continue;
         case '#':
             if (!was_NL)
                 return token('#');

@@ -7,6 +7,7 @@
 #include "asdiag.h"
 #include "cb_enter.h"
 #include "forgebay_config.h"
+#include "listing.h"
 
 int run_cpp = 0;
 int macro = 0;
@@ -22,7 +23,6 @@ int report_actual_line_number = 0;
 int do_disassembly = 0;
 int vstamp = 0;
 int cb_as_using_cpp = 0;
-std::string listing_flags;
 const char *stab_scn = ".stab.excl";
 const char *stabstr_scn = ".stab.exclstr";
 
@@ -80,12 +80,8 @@ void y_option(const std::string &value)
 // Letters of -S and +S; the listing itself is on for "-", off for "+".
 void s_option(char sign, const std::string &value)
 {
-    for (char c : value) {
-        if (!std::strchr("aAbBcClLrRsS", c))
-            aerror(strfmt("-%s unknown option", ("S" + value).c_str()));
-        if (listing_flags.find(c) == std::string::npos)
-            listing_flags += c;
-    }
+    if (!disassembly_options(sign == '-', value))
+        aerror(strfmt("-%s unknown option", ("S" + value).c_str()));
     do_disassembly = sign == '-';
 }
 
@@ -196,7 +192,8 @@ void parse_options(int argc, char **argv)
                 letter_option(sign, *p);
                 continue;
             }
-            std::string value = p[1] ? p + 1 : (i + 1 < argc ? argv[++i] : "");
+            // The letters of -S are optional: it never takes the next argument.
+            std::string value = p[1] || *p == 'S' ? p + 1 : (i + 1 < argc ? argv[++i] : "");
             value_option(sign, *p, value);
             break;
         }

@@ -17,7 +17,6 @@ extern int report_actual_line_number;  // -i
 extern int do_disassembly;             // -S
 extern int vstamp;                     // -Qy
 extern int cb_as_using_cpp;            // the input carries the preprocessor's browser protocol
-extern std::string listing_flags;      // letters of -S
 extern const char *stab_scn;
 extern const char *stabstr_scn;
 
