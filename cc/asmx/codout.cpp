@@ -344,7 +344,13 @@ stab_data emit_stab(std::uint32_t number)
             entry[4] = static_cast<unsigned char>(r.value);
             break;
         case ACT_STAB_OTHER: entry[5] = static_cast<unsigned char>(r.value); break;
-        case ACT_STAB_DESC: put_le(entry, 6, r.value, 2); break;
+        case ACT_STAB_DESC: {
+            std::uint32_t desc = r.value;
+            if (r.action & ACT_DEFERRED)
+                stab_difference(r.tree, at, desc);
+            put_le(entry, 6, desc, 2);
+            break;
+        }
         case ACT_STAB_VAL: {
             value = r.value;
             symbol *sym = r.sym;

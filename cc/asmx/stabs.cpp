@@ -64,7 +64,12 @@ void stab_entry(const std::string *section, const std::string *text, const exp_v
     std::uint32_t n = stab_section(section && !section->empty() ? *section : std::string(stab_scn));
     if (!n)
         return;
-    std::uint32_t t = constant(type), o = constant(other), d = constant(desc);
+    std::uint32_t t = constant(type), o = constant(other);
+    // The second form of .xstabs: the description too is a difference of two labels.
+    bool desc_difference = section && desc.tree && is_difference(desc.tree);
+    if (desc_difference && t != 210 && t != 212)
+        aerror("syntax error");
+    std::uint32_t d = desc_difference ? 0 : constant(desc);
     std::int32_t string_offset = 0;
     if (text) {
         std::uint32_t offset = xstrtab.add(reduce_backslashes(*text));
@@ -85,7 +90,7 @@ void stab_entry(const std::string *section, const std::string *text, const exp_v
     in_section(n, [&] {
         Generate(0, ACT_STAB_TYPE, t);
         Generate(0, ACT_STAB_OTHER, o);
-        Generate(0, ACT_STAB_DESC, d);
+        Generate(0, ACT_STAB_DESC | deferred_flag(desc_difference), d, nullptr, desc_difference ? desc.tree : nullptr);
         Generate(0, act, static_cast<std::uint32_t>(value.value), value.sym, value.tree);
         Generate(0, ACT_STAB_END, static_cast<std::uint32_t>(string_offset));
     });

@@ -25,9 +25,14 @@ def header(name=""):
 
 
 def assemble(run, workdir, source, *opts, name="t.s", **kw):
-    """Writes SOURCE to WORKDIR/NAME and assembles it with OPTS."""
+    """Writes SOURCE to WORKDIR/NAME and assembles it with OPTS; binutils must read the object
+    of a successful run."""
     (workdir / name).write_text(source)
-    return run([ASMX, *opts, name], **kw)
+    r = run([ASMX, *opts, name], **kw)
+    obj = workdir / (name[:-1] + "o")
+    if r.returncode == 0 and obj.exists():
+        readable(obj)
+    return r
 
 
 def first_message(stderr):

@@ -60,3 +60,14 @@ def test_fix_and_continue_padding(run, workdir, source, opts, nops):
     r = assemble(run, workdir, source, *opts)
     assert (r.stderr, r.returncode) == ("", 0)
     assert section_bytes(workdir / "t.o", ".text") == "90" * nops + "c3"
+
+
+@pytest.mark.parametrize("stab_type, status", [(212, 0), (210, 0), (100, 127)])
+def test_xstabs_with_differences(run, workdir, stab_type, status):
+    source = f'a: .byte 1,2,3\nb:\n.xstabs ".stab.index","x",{stab_type},0,b-a,b-a\n'
+    r = assemble(run, workdir, source)
+    assert r.returncode == status
+    if status:
+        assert r.stderr == 'Assembler: \n\t"t.s", line 3 : syntax error\n'
+    else:
+        assert entries(workdir / "t.o", ".stab.index")[1] == (10, stab_type, 0, 3, 3)

@@ -77,6 +77,7 @@ from asmx_util import assemble, diag, first_message, header
     (".long <s>x+4\n", "Illegal fixup generation"),
     (".float 1.5.5\n", "conv287 errored"),
     (".bcd 12a\n", "conv287 errored"),
+    (".bcd 123456789012345678901\n", "conv287 errored"),
 ])
 def test_first_message(run, workdir, source, message):
     r = assemble(run, workdir, source)
