@@ -146,70 +146,71 @@ void take_size_and_type(symbol &sym, symbol &target)
         sym.type = target.type;
 }
 
-void resolve_set(chain_node &n)
+// Runs BODY(kind) for a node not yet resolved, with the node's line for messages; meeting the
+// node again while BODY runs is a cycle.
+template <class F> void resolving(chain_node &n, const char *cycle, F body)
 {
     if (n.kind == CK_BUSY)
-        aerror("cycle in expression caused by .set");
+        aerror(cycle);
     if (n.kind == CK_DONE)
         return;
     std::uint32_t saved_line = line;
     line = n.line;
     int kind = n.kind;
     n.kind = CK_BUSY;
-    symbol &sym = *n.sym;
-    if (kind == CK_SYMBOL) {
-        symbol &target = *n.target;
-        if (chain_node *t = pending(s_chain, set_index, &target))
-            resolve_set(*t);
-        sym.value += target.value;
-        sym.section = target.section;
-        if (sym.binding == B_WEAK && target.section == SEC_COMMON)
-            aerror("cannot set a weak symbol to a common symbol");
-        take_size_and_type(sym, target);
-    } else {
-        tree_eval(n.tree);
-        sym.value = static_cast<std::uint32_t>(n.tree->value);
-        if (!n.tree->sym) {
-            sym.section = SEC_ABS;
-        } else {
-            sym.value += n.tree->sym->value;
-            sym.section = n.tree->sym->section;
-            if (sym.binding == B_WEAK)
-                take_size_and_type(sym, *n.tree->sym);
-        }
-    }
+    body(kind);
     n.kind = CK_DONE;
     line = saved_line;
 }
 
+void resolve_set(chain_node &n)
+{
+    resolving(n, "cycle in expression caused by .set", [&n](int kind) {
+        symbol &sym = *n.sym;
+        if (kind == CK_SYMBOL) {
+            symbol &target = *n.target;
+            if (chain_node *t = pending(s_chain, set_index, &target))
+                resolve_set(*t);
+            sym.value += target.value;
+            sym.section = target.section;
+            if (sym.binding == B_WEAK && target.section == SEC_COMMON)
+                aerror("cannot set a weak symbol to a common symbol");
+            take_size_and_type(sym, target);
+        } else {
+            tree_eval(n.tree);
+            sym.value = static_cast<std::uint32_t>(n.tree->value);
+            if (!n.tree->sym) {
+                sym.section = SEC_ABS;
+            } else {
+                sym.value += n.tree->sym->value;
+                sym.section = n.tree->sym->section;
+                if (sym.binding == B_WEAK)
+                    take_size_and_type(sym, *n.tree->sym);
+            }
+        }
+    });
+}
+
 void resolve_size(chain_node &n)
 {
-    if (n.kind == CK_BUSY)
-        aerror("cycle in expression caused by .size");
-    if (n.kind == CK_DONE)
-        return;
-    std::uint32_t saved_line = line;
-    line = n.line;
-    int kind = n.kind;
-    n.kind = CK_BUSY;
-    symbol &sym = *n.sym;
-    if (kind == CK_SYMBOL || kind == CK_SIZE_OF) {
-        symbol &target = *n.target;
-        if (chain_node *t = pending(size_chain, size_index, &target))
-            resolve_size(*t);
-        if (kind == CK_SIZE_OF) {
-            sym.size = target.size;
+    resolving(n, "cycle in expression caused by .size", [&n](int kind) {
+        symbol &sym = *n.sym;
+        if (kind == CK_SYMBOL || kind == CK_SIZE_OF) {
+            symbol &target = *n.target;
+            if (chain_node *t = pending(size_chain, size_index, &target))
+                resolve_size(*t);
+            if (kind == CK_SIZE_OF) {
+                sym.size = target.size;
+            } else {
+                if (target.section != SEC_ABS)
+                    aerror("Expression in '.size' must be absolute");
+                sym.size += target.value;
+            }
         } else {
-            if (target.section != SEC_ABS)
-                aerror("Expression in '.size' must be absolute");
-            sym.size += target.value;
+            tree_eval(n.tree);
+            sym.size = static_cast<std::uint32_t>(full_value(n.tree));
         }
-    } else {
-        tree_eval(n.tree);
-        sym.size = static_cast<std::uint32_t>(full_value(n.tree));
-    }
-    n.kind = CK_DONE;
-    line = saved_line;
+    });
 }
 }
 

@@ -92,6 +92,11 @@ def gas(workdir, source, name="gas"):
     return workdir / f"{name}.o"
 
 
+def relocations(path):
+    """The relocation lines of elfsem's view of PATH."""
+    return [t for t in elfsem(path).splitlines() if t.startswith("reloc")]
+
+
 def section_bytes(path, name):
     """The bytes of section NAME as elfsem shows them (hex, relocated fields as xx)."""
     for text in elfsem(path).splitlines():

@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from asmx_util import assemble, diag, elfsem, header, readable, section_bytes
+from asmx_util import assemble, diag, elfsem, header, readable, relocations, section_bytes
 
 
 def le32(v):
@@ -43,10 +43,6 @@ def test_size_after_jumps_grew(run, workdir):
     assert "symbol f GLOBAL NOTYPE .text+0 size=207" in elfsem(workdir / "t.o")
 
 
-def relocs(obj):
-    return [t for t in elfsem(obj).splitlines() if t.startswith("reloc")]
-
-
 @pytest.mark.parametrize("source, expected", [
     ("call ext\n", ["reloc .text+1 R_386_PC32 ext-4"]),
     ("jmp ext\n", ["reloc .text+1 R_386_PC32 ext-4"]),
@@ -58,7 +54,7 @@ def relocs(obj):
 def test_call_relocations(run, workdir, source, expected):
     r = assemble(run, workdir, source)
     assert (r.stderr, r.returncode) == ("", 0)
-    assert relocs(workdir / "t.o") == expected
+    assert relocations(workdir / "t.o") == expected
 
 
 @pytest.mark.parametrize("declaration, expected", [
@@ -69,7 +65,7 @@ def test_pic_calls(run, workdir, declaration, expected):
     line = declaration.count("\n") + 1
     assert r.stderr == header() + diag("Check relocation for symbol ext", line=line, warning=True)
     assert r.returncode == 0
-    assert relocs(workdir / "t.o") == [f"reloc .text+1 {expected} ext-4"]
+    assert relocations(workdir / "t.o") == [f"reloc .text+1 {expected} ext-4"]
 
 
 @pytest.mark.parametrize("source, message", [

@@ -2,7 +2,7 @@
 addresses, file starts and comments as asked."""
 import pytest
 
-from asmx_util import ASMX, assemble, diag, header
+from asmx_util import assemble, header
 
 SOURCE = "/ top\nx: .long 1+2 ; .byte 3 / tail\n\tjmp x\n"
 

@@ -5,7 +5,8 @@ import subprocess
 
 import pytest
 
-from asmx_util import ASMX, assemble, diag, elfsem, first_message, gas, header, readable, readelf, section_bytes, tmpdir_env
+from asmx_util import (ASMX, assemble, diag, elfsem, first_message, gas, header, readable, readelf, relocations,
+                        section_bytes, tmpdir_env)
 
 
 @pytest.mark.parametrize("inputs, output", [
@@ -189,7 +190,7 @@ def test_relocations(run, workdir, source, expected):
     r = assemble(run, workdir, source)
     assert (r.stderr, r.returncode) == ("", 0)
     readable(workdir / "t.o")
-    assert [t for t in elfsem(workdir / "t.o").splitlines() if t.startswith("reloc")] == expected
+    assert relocations(workdir / "t.o") == expected
 
 
 def test_pass2_errors_are_all_reported(run, workdir):

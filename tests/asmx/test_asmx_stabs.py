@@ -5,7 +5,7 @@ import struct
 
 import pytest
 
-from asmx_util import assemble, elfsem, readable, readelf, section_bytes, section_data
+from asmx_util import assemble, readable, readelf, relocations, section_bytes, section_data
 
 
 def entries(obj, name):
@@ -24,7 +24,7 @@ def test_stabs_entries_header_and_strings(run, workdir):
     readable(obj)
     assert entries(obj, ".stab.excl") == [(1, 0, 0, 3, 9), (5, 36, 0, 0, 0), (0, 68, 255, 3, 1), (7, 38, 0, 0, 0)]
     assert strings(obj, ".stab.exclstr") == b"\0t.s\0s\0d\0"
-    assert [t for t in elfsem(obj).splitlines() if t.startswith("reloc")] == ["reloc .stab.excl+20 R_386_32 f+0"]
+    assert relocations(obj) == ["reloc .stab.excl+20 R_386_32 f+0"]
     assert re.search(r"\.stab\.excl\s+PROGBITS\s+\S+\s+\S+\s+\S+\s+0c", readelf(obj, "-S"))
 
 
