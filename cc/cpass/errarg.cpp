@@ -36,6 +36,14 @@ std::string err_arg_get_ident(const char *identifier)
     return shown_name(identifier);
 }
 
+const char *err_arg_get_node(const ND1 *node)
+{
+    if (node->op == NAME)
+        return err_arg_get_sym(node->sym);
+    const char *name = node->op >= 0 && node->op < DSIZE ? opst[node->op] : nullptr;
+    return name ? name : get_msg(E_FORMAT_SY_NOSYM);
+}
+
 std::string err_arg_get_token(const char *text, std::size_t length)
 {
     if (!text)
