@@ -257,38 +257,49 @@ Type composite_array(Type a, Type b, bool hidden_mode)
     return r;
 }
 
+// The list of A or B when the composite parameter types are exactly theirs, else a fresh list
+// with A's count code.
+Type composite_list(Type la, Type lb)
+{
+    std::vector<Type> params;
+    for (int i = 1; i <= list_length(count_code(la)); ++i)
+        params.push_back(composite(ty_word(la, i), ty_word(lb, i), false));
+    for (Type list : {la, lb})
+        if (std::equal(params.begin(), params.end(), words() + list + 1))
+            return list;
+    Type list = ty_newtype(static_cast<Type>(count_code(la)), 1);
+    for (Type p : params)
+        ty_newtype(p, 1);
+    return list;
+}
+
 Type composite_function(Type a, Type b, bool hidden_mode)
 {
     Type r = composite(ty_word(a, tw::ret), ty_word(b, tw::ret), hidden_mode);
     Type la = param_list(a), lb = param_list(b);
-    std::vector<Type> params;
-    if (la && lb && !hidden_mode)
-        for (int i = 1; i <= list_length(count_code(la)); ++i)
-            params.push_back(composite(ty_word(la, i), ty_word(lb, i), false));
-    Type f = ty_mkfunc(r);
-    Type hidden = 0;
-    Type list = 0;
+    Type list = la, hidden = 0, eret = promoted_return(r);
     if (!la) {
         list = lb;
         if (hidden_mode && lb && (word(b) & TF_HIDDEN))
             hidden = TF_HIDDEN;
     } else if (lb && !hidden_mode) {
-        list = ty_newtype(static_cast<Type>(count_code(la)), 1);
-        for (Type p : params)
-            ty_newtype(p, 1);
+        list = composite_list(la, lb);
         if (ty_word(a, tw::eret) == TY_FLOAT)
-            ty_word(f, tw::eret) = TY_FLOAT;
+            eret = TY_FLOAT;
     } else if (lb) {
         list = lb;
-        if (word(b) & TF_HIDDEN)
-            hidden = TF_HIDDEN;
+        hidden = word(b) & TF_HIDDEN;
         if (ty_word(b, tw::eret) == TY_FLOAT)
-            ty_word(f, tw::eret) = TY_FLOAT;
-    } else {
-        list = la;
-        if (hidden_mode)
-            hidden = TF_HIDDEN;
+            eret = TY_FLOAT;
+    } else if (hidden_mode) {
+        hidden = TF_HIDDEN;
     }
+    for (Type f : {a, b})
+        if (ty_word(f, tw::ret) == r && param_list(f) == list && (word(f) & TF_HIDDEN) == hidden &&
+            ty_word(f, tw::eret) == eret)
+            return f;
+    Type f = ty_mkfunc(r);
+    ty_word(f, tw::eret) = eret;
     ty_word(f, tw::params) = list;
     ty_word(f) |= hidden;
     return f;
