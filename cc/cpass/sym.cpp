@@ -221,14 +221,6 @@ std::string quals_text(Type w)
         q += "_Restrict ";
     return q;
 }
-
-Type unqualified_base(Type t)
-{
-    Type w = ty_word(t);
-    if (t >= TY_NBASE && (w & TQ_MASK) && !(w & (TF_PTR | TF_ARY | TF_FUNC)))
-        return ty_word(t, tw::base);
-    return t;
-}
 }
 
 Table_desc td_stab = {stab_initial, 1, sizeof(Symbol), TD_ZERO, stab_entries, "symbol table"};
@@ -462,7 +454,7 @@ std::string print_type(Type t, int sym, const char *name, bool promote)
         if (typedef_name)
             return quals_text(w) + typedef_name + " " + decl;
         if (w & TF_SUE) {
-            Type u = unqualified_base(t);
+            Type u = ty_base(t);
             const char *tag = u >= TY_NBASE ? sy_name(ty_suetag(u)) : nullptr;
             const char *word = (w & TF_ENUM) ? "enum " : (w & TF_STRUCT) ? "struct " : "union ";
             return quals_text(w) + word + (tag && tag[0] != '.' ? tag : "anon{}") + " " + decl;
@@ -485,7 +477,7 @@ std::string print_type(Type t, int sym, const char *name, bool promote)
             t = ty_word(t, tw::ret);
             continue;
         }
-        Type b = unqualified_base(t);
+        Type b = ty_base(t);
         if (b >= TY_NBASE) {
             char text[48];
             std::snprintf(text, sizeof text, "BAD TYPE %d, (%#x) ", static_cast<int>(t), w);

@@ -36,17 +36,10 @@ bool is_ary(Type t) { return word(t) & TF_ARY; }
 bool is_func(Type t) { return word(t) & TF_FUNC; }
 bool is_sue(Type t) { return word(t) & TF_SUE; }
 
-// The entry that holds a struct's, union's or enum's words, or the base of a qualified variant.
-Type unqualified_entry(Type t)
-{
-    if (t >= TY_NBASE && (word(t) & TQ_MASK) && !(word(t) & (TF_PTR | TF_ARY | TF_FUNC)))
-        return ty_word(t, tw::base);
-    return t;
-}
 
 Type sue_entry(Type t, const char *what)
 {
-    Type u = unqualified_entry(t);
+    Type u = ty_base(t);
     if (!is_sue(u) || u < TY_NBASE)
         ac_cerror(what, static_cast<int>(t));
     return u;
@@ -79,7 +72,7 @@ std::uint64_t known_size(Type t)
     if (_ty_size[k])
         return _ty_size[k];
     if (is_sue(t))
-        return unqualified_entry(t) < TY_NBASE ? 0 : ty_word(unqualified_entry(t), tw::sue_size);
+        return ty_base(t) < TY_NBASE ? 0 : ty_word(ty_base(t), tw::sue_size);
     if (is_ary(t) && t >= TY_NBASE)
         return ty_size(t);
     return 0;
@@ -371,7 +364,7 @@ void print_debug(Type t, int depth)
     if (w & TQ_NOALIAS)
         str_sprintf("noalias ");
     if (!(w & TF_PTR))
-        t = unqualified_entry(t);
+        t = ty_base(t);
     if (t < TY_NBASE) {
         str_sprintf("%s", debug_names[t] ? debug_names[t] : "BAD BASETYPE");
         return;
@@ -434,6 +427,13 @@ Table_desc typetab = {typetab_initial, TY_NBASE, sizeof(Type), TD_ZERO, typetab_
 Type ty_frint, ty_frfloat, ty_frdouble, ty_voidstar;
 
 Type &ty_word(Type t, int offset) { return words()[t + offset]; }
+
+Type ty_base(Type t)
+{
+    if (t >= TY_NBASE && (word(t) & TQ_MASK) && !(word(t) & (TF_PTR | TF_ARY | TF_FUNC)))
+        return ty_word(t, tw::base);
+    return t;
+}
 
 Type ty_newtype(Type word, int n)
 {
@@ -541,7 +541,7 @@ Type ty_mkqual(Type t, Type q)
     if (w & TF_FUNC)
         return new_function_like(t, ty_mkqual(ty_word(t, tw::ret), q));
     Type v = ty_newtype_nmb(w | q, tw::qual_words);
-    ty_word(v, tw::base) = unqualified_entry(t);
+    ty_word(v, tw::base) = ty_base(t);
     return v;
 }
 
@@ -550,7 +550,7 @@ Type ty_unqual(Type t, Type mask)
     Type w = word(t);
     if (!(w & mask & TQ_MASK))
         return t;
-    Type base = (w & TF_PTR) ? ty_mkptrto(ty_word(t, tw::target)) : unqualified_entry(t);
+    Type base = (w & TF_PTR) ? ty_mkptrto(ty_word(t, tw::target)) : ty_base(t);
     Type rest = w & TQ_MASK & ~mask;
     return rest ? ty_mkqual(base, rest) : base;
 }
@@ -621,8 +621,8 @@ unsigned ty_align(Type t)
     Type k = ty_kind(t);
     if (_ty_align[k])
         return _ty_align[k];
-    if (is_sue(t) && unqualified_entry(t) >= TY_NBASE)
-        return ty_word(unqualified_entry(t), tw::sue_align);
+    if (is_sue(t) && ty_base(t) >= TY_NBASE)
+        return ty_word(ty_base(t), tw::sue_align);
     ac_cerror("compiler takes alignment of function or void");
 }
 
@@ -636,7 +636,7 @@ int ty_nelem(Type t)
 
 int ty_haslist(Type t)
 {
-    Type u = unqualified_entry(t);
+    Type u = ty_base(t);
     if (!is_sue(u) || u < TY_NBASE)
         ac_cerror("ty_haslist() called with bad type");
     return ty_word(u, tw::sue_first) != 0;
@@ -653,7 +653,7 @@ int ty_g_mbr(Type t, int i)
 
 int ty_suembr(Type t, const char *name)
 {
-    Type u = unqualified_entry(t);
+    Type u = ty_base(t);
     if (!is_sue(u) || u < TY_NBASE)
         ac_cerror("not s/u/e in ty_suembr()");
     for (Type m = ty_word(u, tw::sue_first); m && m < ty_word(u, tw::sue_end); ++m)
@@ -664,7 +664,7 @@ int ty_suembr(Type t, const char *name)
 
 int ty_suetag(Type t)
 {
-    Type u = unqualified_entry(t);
+    Type u = ty_base(t);
     if (!is_sue(u) || u < TY_NBASE)
         ac_cerror("not s/u/e in ty_suetag()");
     return sword(u, tw::sue_tag);
@@ -731,8 +731,8 @@ int ty_eqtype(Type a, Type b)
         if (wa & TF_SUE) {
             if (!(wa & TQ_MASK))
                 return 0;
-            a = unqualified_entry(a);
-            b = unqualified_entry(b);
+            a = ty_base(a);
+            b = ty_base(b);
             continue;
         }
         if (wa & TF_PTR) {
@@ -807,7 +807,7 @@ Type ty_chksize(Type t, const char *name, int flags, int line, const char *file)
         Type e = object;
         while (is_ary(e) && e >= TY_NBASE)
             e = ty_word(e, tw::elem);
-        Type u = unqualified_entry(e);
+        Type u = ty_base(e);
         if (is_sue(u) && u >= TY_NBASE && !ty_haslist(u)) {
             int tag = ty_suetag(u);
             ulerr(line, E_INCOMPLETE_STRUCT_UNION_ENUM, tag_name(tag), shown);

@@ -305,3 +305,23 @@ TEST(Printer, Prototypes)
     EXPECT_EQ(prototype(h, {r, va}), "void proto_h(register int r, ...);\n");
 }
 }
+
+namespace {
+TEST(TableGrowth, IndexesSurviveGrowth)
+{
+    ASSERT_LT(td_stab.capacity, 1200);
+    std::vector<int> syms;
+    for (int i = 0; i < 1200; ++i) {
+        std::string name = "grow" + std::to_string(i);
+        syms.push_back(make_symbol(name.c_str(), SY_MEMBER, ty_mkaryof(TY_INT, i + 1), SC_STRMBR));
+    }
+    EXPECT_GE(td_stab.capacity, 1200);
+    EXPECT_TRUE(td_stab.flags & TD_HEAP);
+    EXPECT_TRUE(typetab.flags & TD_HEAP);
+    for (int i = 0; i < 1200; ++i) {
+        std::string name = "grow" + std::to_string(i);
+        EXPECT_EQ(sy_name(syms[i]), st_lookup(name.c_str()));
+        EXPECT_EQ(ty_nelem(sy_entry(syms[i]).type), i + 1);
+    }
+}
+}
