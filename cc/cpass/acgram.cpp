@@ -1,11 +1,20 @@
-// Parser (stand-in): takes the preprocessor's token lists to the end of the input.
+// Parser (stand-in): reads every token of the unit through the lexer; an empty unit is warning
+// 219.
 #include "acgram.h"
 
-#include "mpass/mpass.h"
+#include "cpass_msgs.h"
+#include "err.h"
+#include "lex.h"
+#include "trees.h"
 
 int yyparse()
 {
-    while (lx_gettokens()) {
+    bool empty = true;
+    while (yylex()) {
+        empty = false;
+        t1free(yylval.node);
     }
+    if (empty)
+        ac_werr(E_EMPTY_TRANSLATION_UNIT, 0);
     return 0;
 }

@@ -62,6 +62,6 @@ void yyerror(const char *text)
 
 void undfmesg()
 {
-    if (lx_errtoken_is_name())
+    if (is_c_ident())
         ac_werr(E_UNDEFINED_OR_MISSING_TYPE, 0, current_token().c_str());
 }
