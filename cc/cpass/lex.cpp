@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cpass_msgs.h"
+#include "decl.h"
 #include "err.h"
 #include "leaves.h"
 #include "mpass/mpass.h"
@@ -18,10 +19,8 @@
 #include "sym.h"
 #include "trees.h"
 
-Lex_value yylval;
 int lx_getcur = 0;
 long db_curline = 0;
-bool (*lx_type_allowed)() = nullptr;
 
 namespace {
 // Language modes.
@@ -351,7 +350,7 @@ int identifier(const tk_token *t)
     if (std::strcmp(name, "__builtin_va_arg_incr") == 0)
         return T_VA_ARG_INCR;
     int s = sy_lookup(name, SY_NORMAL, 0);
-    if (s && sy_entry(s).sclass == SC_TYPEDEF && (!lx_type_allowed || lx_type_allowed())) {
+    if (s && sy_entry(s).sclass == SC_TYPEDEF && dcl_oktype()) {
         yylval.sym = s;
         return T_TYPENAME;
     }
