@@ -12,6 +12,7 @@
 %code requires {
 #include "lex_value.h"
 #define YYSTYPE Lex_value
+#define YYSTYPE_IS_TRIVIAL 1
 }
 
 %code {

@@ -113,17 +113,8 @@ int concat(int a, int b)
     return a;
 }
 
-// Function declarator levels: the parameter level of the outermost function declarator stays
-// open until the declaration ends (a definition keeps it for the body).
+// Parameter lists being read (each opens a level, closed at its ")").
 int open_param_lists = 0;
-bool pending_level = false;
-void close_pending_level()
-{
-    if (pending_level) {
-        sy_declev();
-        pending_level = false;
-    }
-}
 
 bool verbose_mode() { return verbose != 0; }
 
@@ -399,8 +390,15 @@ int dcl_defid(const char *name, Type t, int context, int k)
         t = ty_chksize(t, name, chksize_flags(context, k, file_scope), er_getline(), er_curname());
     int s = sy_lookup(name, SY_NORMAL, 0);
     int result = 0;
-    if (s && sy_entry(s).level == level)
+    if (s && sy_entry(s).level == level) {
         result = redeclare(s, t, k, defining, file_scope);
+    } else if (s && sy_entry(s).sclass == SC_PARAM && sy_entry(s).level == 1 && level == 2) {
+        std::string declared = ty_print_s(t);
+        if (version & 1)
+            ac_werr(E_DECLARATION_HIDES_PARAMETER, 0, name, declared.c_str(), ty_print_s(sy_entry(s).type));
+        else
+            ac_uerr(E_DECLARATION_HIDES_PARAMETER, 0, name, declared.c_str(), ty_print_s(sy_entry(s).type));
+    }
     if (!result) {
         result = s ? sy_hide(s) : sy_lookup(name, SY_NORMAL, 1);
         Symbol &e = sy_entry(result);
@@ -634,10 +632,7 @@ void dcl_f_rp()
 {
     pop();
     --open_param_lists;
-    if (open_param_lists > 0 || pending_level)
-        sy_declev();
-    else
-        pending_level = true;
+    sy_declev();
 }
 
 int dcl_func(int chain, int params)
@@ -707,12 +702,15 @@ void dcl_norm(int chain, int context)
     }
     if (!st.specs && !st.sclass && context != DN_FUNCDEF)
         ac_werr(E_OLD_STYLE_DECL_OR_BAD_TYPE, 0, name);
-    if (!definition)
-        close_pending_level();
-    if (definition && !pending_level)
-        sy_inclev();  // a definition without a parameter list still has its level
-    pending_level = false;
     dcl_defid(name, t, context, st.sclass);
+    if (definition) {
+        // The parameters of the definition are declared again at level 1, for the body.
+        sy_inclev();
+        const Dnode *outer = outermost(chain);
+        for (int p = outer && outer->op == DN_FUNC ? outer->params : 0; p; p = nodes[p].next)
+            if (nodes[p].op == DN_PARAM && nodes[p].name)
+                declare_param(nodes[p].name, nodes[p].type ? nodes[p].type : TY_INT);
+    }
 }
 
 void dcl_s_absdcl() { push(DS_TYPENAME); }
@@ -720,7 +718,6 @@ void dcl_s_absdcl() { push(DS_TYPENAME); }
 Type dcl_e_absdcl(int chain)
 {
     dcl_norm(chain, DN_TYPENAME);
-    close_pending_level();
     Type t = st.type;
     pop();
     return t;
