@@ -150,6 +150,17 @@ CASES = [
     ("const int c = 1;\n", ("-Xa", "-v"), "", 0),
     ("int f(int a) { int a; return a; }\n", (),
      msg(1, "declaration hides parameter: a\n\tdeclaration: int\n\tparameter  : int"), 2),
+    ("typedef int T = 1;\nint f(void) = 0;\n", (),
+     msg(1, "cannot initialize typedef: T") + msg(2, "cannot initialize function: f"), 2),
+    ("int f();\nint g() { return 0; }\nint h(a) int a; { return a; }\n", ("-Xa", "-fd"),
+     msg(1, "warning: old style function declaration") + msg(2, "warning: old style function definition")
+     + msg(3, "warning: old style function definition"), 0),
+    ("int f();\n", ("-Xs", "-fd"), "", 0),
+    ("int f(a, b);\n", (), msg(1, "warning: function prototype parameters must have types"), 0),
+    ("void h(void) { static int f(void); }\n", ("-Xc",),
+     msg(1, "warning: dubious static function at block level"), 0),
+    ("void h(void) { auto int f(void); }\n", (),
+     msg(1, "warning: storage class for function must be static or extern"), 0),
     # redeclarations
     ("int x; int x;\n", (), "", 0),
     ("int x = 1;\nint x = 2;\n", (),

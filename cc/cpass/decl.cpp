@@ -196,9 +196,14 @@ Type function_type(Type ret, const Dnode &f, bool definition)
         ret = TY_INT;
     }
     Type t = ty_mkfunc(ret);
+    bool old_style_warning = fdflag && version != 9;
+    if (f.kind == F_EMPTY && old_style_warning)
+        ac_werr(definition ? E_OLD_STYLE_FUNC_DEF : E_OLD_STYLE_FUNC_DECL, 0);
     if (f.kind == F_IDENTS) {
         if (!definition)
             ac_werr(E_FUNC_PROTO_REQ_TYPES, 0);
+        else if (old_style_warning)
+            ac_werr(E_OLD_STYLE_FUNC_DEF, 0);
         for (int p = f.params; p; p = nodes[p].next)
             ty_mkparm(t, TY_INT, 1);
     } else if (f.kind == F_PROTO) {
@@ -365,10 +370,24 @@ int dcl_defid(const char *name, Type t, int context, int k)
     bool tentative = false;
     bool reg = false;
     if (func) {
-        if (k == SC_AUTO || k == SC_REGISTER) {
+        if (k == SC_STATIC && level > 1 && version == 6) {
+            ac_werr(E_STATIC_FUNC_AT_BLOCK_LEVEL, 0);
+        } else if (k == SC_TYPEDEF && context == DN_FUNCDEF) {
+            ac_werr(E_TYPEDEF_VALID_ONLY_FUNC_DEF, 0);
+            k = SC_NONE;
+        } else if (k == SC_ASM && context != DN_FUNCDEF) {
+            ac_werr(E_ASM_VALID_ONLY_FOR_FUNC_DEF, 0);
+            k = SC_NONE;
+        } else if (k == SC_AUTO || k == SC_REGISTER) {
             ac_werr(E_SC_FUNC_MUST_STATIC_OR_EXTERN, 0);
             k = SC_NONE;
         }
+    } else if (k == SC_ASM) {
+        ac_uerr(E_ASM_VALID_ONLY_FOR_FUNC_DEF, 0);
+        k = SC_NONE;
+        tentative = file_scope && !defining;
+        if (!file_scope)
+            k = SC_AUTO;
     } else if (k == SC_NONE) {
         if (file_scope)
             tentative = !defining;
@@ -386,6 +405,10 @@ int dcl_defid(const char *name, Type t, int context, int k)
         else
             defining = true;
     }
+    if (context == DN_INIT && k == SC_TYPEDEF)
+        ac_uerr(E_CANT_INIT_TYPEDEF, 0, name);
+    else if (context == DN_INIT && func)
+        ac_uerr(E_CANT_INIT_FUNCTION, 0, name);
     if (std::strncmp(name, "#ftn.", 5) != 0)
         t = ty_chksize(t, name, chksize_flags(context, k, file_scope), er_getline(), er_curname());
     int s = sy_lookup(name, SY_NORMAL, 0);
@@ -418,6 +441,8 @@ int dcl_defid(const char *name, Type t, int context, int k)
     }
     if (k == SC_TYPEDEF)
         e.value = static_cast<int>(st.specs & ~QUALS);
+    if (verbose_mode() && func && ty_word(t, tw::ret) == TY_FLOAT && ty_erettype(t) == TY_DOUBLE)
+        ac_werr(E_FUNC_RETURNS_DOUBLE, 0, name);
     e.flags |= SY_VISIBLE;
     if (version == 1 && std::strchr(name, '$'))
         ac_werr(E_DOLLAR_USED_IN_IDENTIFIER, 0, name);
