@@ -13,6 +13,7 @@
 #include "decl.h"
 #include "err.h"
 #include "leaves.h"
+#include "mpass/escape.h"
 #include "mpass/mpass.h"
 #include "mpass/token.h"
 #include "options.h"
@@ -165,68 +166,21 @@ tk_token *take()
     return t;
 }
 
-int hexval(char c)
+void report_escape(int n, unsigned arg)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    if (n == E_DUBIOUS_ESCAPE_CHAR)
+        ac_werr(n, 0, static_cast<char>(arg));
+    else
+        ac_werr(n, 0, arg);
 }
 
 // The escape after a backslash at P (P < END); advances P.
 std::uint32_t escape(const char *&p, const char *end)
 {
-    char c = *p++;
-    switch (c) {
-    case 'a':
-        if (transition_flag && mode_transition())
-            ac_werr(E_ESC_A_IS_ANSI_ALERT, 0);
-        return mode_xs() ? 'a' : 7;
-    case 'b': return 8;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 't': return 9;
-    case 'v': return 11;
-    case '\\': case '\'': case '"': case '?': return static_cast<unsigned char>(c);
-    case 'x': {
-        if (transition_flag && mode_xt())
-            ac_werr(E_ESC_X_IS_ANSI_HEX_ESCAPE, 0);
-        std::uint64_t v = 0;
-        bool any = false, warned = false;
-        for (; p < end && hexval(*p) >= 0; ++p) {
-            v = (v << 4) | static_cast<std::uint64_t>(hexval(*p));
-            any = true;
-            if (v > 0xffffffffu && !warned) {
-                ac_werr(E_OVERFLOW_IN_HEX_ESCAPE, 0);
-                warned = true;
-            }
-        }
-        if (!any) {
-            if (!mode_xt())
-                ac_werr(E_NO_HEX_DIGITS_AFTER_ESCAPE_X, 0);
-            return 'x';
-        }
-        return static_cast<std::uint32_t>(v);
-    }
-    default:
-        break;
-    }
-    if (c >= '0' && c <= '7') {
-        std::uint32_t v = static_cast<std::uint32_t>(c - '0');
-        for (int i = 1; i < 3 && p < end && *p >= '0' && *p <= '7'; ++i)
-            v = v * 8 + static_cast<std::uint32_t>(*p++ - '0');
-        return v;
-    }
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 128 && std::isprint(u))
-        ac_werr(E_DUBIOUS_ESCAPE_CHAR, 0, c);
-    else
-        ac_werr(E_DUBIOUS_ESCAPE_UNPRINTABLE, 0, static_cast<unsigned>(u));
-    return u;
+    const Escape_rules rules = {mode_xs() ? std::uint32_t{'a'} : 7u,
+                                transition_flag && mode_transition(), transition_flag && mode_xt(),
+                                !mode_xt(), report_escape};
+    return tk_escape(p, end, rules);
 }
 
 void put_wide(std::string &out, std::uint32_t c)
