@@ -19,6 +19,16 @@ else()
 endif()
 set(FORGEBAY_SCCS_DIR ${_sccs_dir} CACHE PATH "Directory of the SCCS commands (get, delta, admin, ...)")
 set(FORGEBAY_MAILER /bin/mail CACHE FILEPATH "Mail program used for notification mail")
+# The assembler's preprocessors. An empty FORGEBAY_ASMX_CPP means the staged wrapper etc/asmx_cpp.
+set(FORGEBAY_ASMX_CPP "" CACHE FILEPATH "C preprocessor run by asmx -P (empty: the staged wrapper)")
+find_program(FORGEBAY_M4_FOUND m4)
+if(FORGEBAY_M4_FOUND)
+  set(_m4 ${FORGEBAY_M4_FOUND})
+else()
+  set(_m4 /usr/ccs/bin/m4)
+endif()
+set(FORGEBAY_M4 ${_m4} CACHE FILEPATH "m4 run by asmx -m")
+set(FORGEBAY_CM4DEFS /usr/ccs/lib/cm4defs CACHE FILEPATH "m4 predefinitions read by asmx -m")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/forgebay_config.h.in ${CMAKE_BINARY_DIR}/include/forgebay_config.h)
 include_directories(${CMAKE_BINARY_DIR}/include)
 
@@ -49,9 +59,10 @@ endfunction()
 # A message catalogue from one table (tools/msggen.py describes the format). Adds the generated
 # sources to TARGET (a C++ table of the defaults, header <IDENT>_msgs.h) and compiles the gencat
 # source into stage/forgebay/lib/locale/C/LC_MESSAGES/<NAME>.cat. ENUM names a column whose
-# values become an enum of the numbers of the rows that have a text.
+# values become an enum of the numbers of the rows that have a text. TABLES in place of TABLE
+# makes a catalogue of several sets, one table per set, each naming its set ("#set N NAME").
 function(forgebay_catalogue target)
-  cmake_parse_arguments(C "" "NAME;IDENT;TABLE;SET;ENUM" "" ${ARGN})
+  cmake_parse_arguments(C "" "NAME;IDENT;TABLE;SET;ENUM" "TABLES" ${ARGN})
   if(NOT C_SET)
     set(C_SET 1)
   endif()
@@ -59,13 +70,18 @@ function(forgebay_catalogue target)
   if(C_ENUM)
     set(enum_args --enum ${C_ENUM})
   endif()
-  set(table ${CMAKE_CURRENT_SOURCE_DIR}/${C_TABLE})
+  set(tables)
+  set(table_args)
+  foreach(t IN LISTS C_TABLE C_TABLES)
+    list(APPEND tables ${CMAKE_CURRENT_SOURCE_DIR}/${t})
+    list(APPEND table_args --table ${CMAKE_CURRENT_SOURCE_DIR}/${t})
+  endforeach()
   set(gen ${CMAKE_CURRENT_BINARY_DIR}/gen)
   set(outputs ${gen}/${C_IDENT}_msgs.h ${gen}/${C_IDENT}_msgs.cpp ${gen}/${C_NAME}.msg)
   add_custom_command(OUTPUT ${outputs}
     COMMAND ${FORGEBAY_PYTHON} ${CMAKE_SOURCE_DIR}/tools/msggen.py
-            --table ${table} --ident ${C_IDENT} --set ${C_SET} --outdir ${gen} --msgname ${C_NAME} ${enum_args}
-    DEPENDS ${table} ${CMAKE_SOURCE_DIR}/tools/msggen.py
+            ${table_args} --ident ${C_IDENT} --set ${C_SET} --outdir ${gen} --msgname ${C_NAME} ${enum_args}
+    DEPENDS ${tables} ${CMAKE_SOURCE_DIR}/tools/msggen.py
     COMMENT "Generating message table ${C_NAME}")
   add_custom_command(OUTPUT ${FORGEBAY_CATDIR}/${C_NAME}.cat
     COMMAND gencat ${FORGEBAY_CATDIR}/${C_NAME}.cat ${gen}/${C_NAME}.msg
@@ -81,13 +97,18 @@ endfunction()
 set(FORGEBAY_TEST_TIMEOUT 300)
 
 # A GoogleTest binary; one ctest entry per binary, run from the build tree. Every one sees the
-# shared test helpers of lib/wsk/libutil/tests/support (wsk_test_dir.h).
+# shared test helpers of lib/wsk/libutil/tests/support (wsk_test_dir.h). XVFB runs it under
+# tests/tools/with-xvfb, which gives it an X server of its own (DISPLAY) for its lifetime.
 function(forgebay_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/lib/wsk/libutil/tests/support)
-  add_test(NAME unit/${name} COMMAND ${name})
+  if(T_XVFB)
+    add_test(NAME unit/${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/with-xvfb $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME unit/${name} COMMAND ${name})
+  endif()
   set_tests_properties(unit/${name} PROPERTIES TIMEOUT ${FORGEBAY_TEST_TIMEOUT}
     ENVIRONMENT "LC_ALL=C;TZ=UTC;FORGEBAY_STAGE=${FORGEBAY_STAGE};FORGEBAY_SCCS_DIR=${FORGEBAY_SCCS_DIR}")
 endfunction()
@@ -106,15 +127,33 @@ function(forgebay_register_pytests)
   endforeach()
 endfunction()
 
-# Every tests/test_*.cpp of the current directory is a GoogleTest binary PREFIX_<name>.
+# Every tests/test_*.cpp of the current directory is a GoogleTest binary PREFIX_<name>; with
+# XVFB each runs under its own X server (forgebay_gtest).
 function(forgebay_gtest_dir prefix)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "" "LIBS" ${ARGN})
+  set(xvfb)
+  if(T_XVFB)
+    set(xvfb XVFB)
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
     string(REGEX REPLACE "^test_" "" stem ${stem})
-    forgebay_gtest(${prefix}_${stem} SOURCES ${t} LIBS ${T_LIBS})
+    forgebay_gtest(${prefix}_${stem} ${xvfb} SOURCES ${t} LIBS ${T_LIBS})
   endforeach()
+endfunction()
+
+# A program's app-defaults file, staged as stage/forgebay/lib/locale/C/app-defaults/non-CDE/<CLASS>
+# (the C-locale element of the search path that DwSetResourceFilePath builds from the run
+# directory). FILE is relative to the current source directory.
+set(FORGEBAY_APP_DEFAULTS ${FORGEBAY_LOCALE}/C/app-defaults/non-CDE)
+file(MAKE_DIRECTORY ${FORGEBAY_APP_DEFAULTS})
+function(forgebay_app_defaults class file)
+  set(src ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  set(out ${FORGEBAY_APP_DEFAULTS}/${class})
+  add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy ${src} ${out} DEPENDS ${src}
+    COMMENT "Staging app-defaults ${class}")
+  add_custom_target(app_defaults_${class} ALL DEPENDS ${out})
 endfunction()
 
 # A numerical library object: the sources compiled without the C++ run time's exceptions and

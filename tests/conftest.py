@@ -134,3 +134,7 @@ def other_user():
         return
     with reachable_stage() as who:
         yield who
+
+
+# The GUI harness's fixtures (xserver, xenv, gui); see xharness.py.
+from xharness import gui, xenv, xserver  # noqa: E402,F401

@@ -74,7 +74,7 @@ def test_pragma_keeps_its_operands_through_b_comments(pp):
 
 
 @pytest.mark.parametrize("source, err", [
-    ("a\nb\n#error Stop here\nc\n", '"f.c", line 3: #error: Stop here\n'),
+    ("int a;\nint b;\n#error Stop here\nc\n", '"f.c", line 3: #error: Stop here\n'),
     ("#error\n", '"f.c", line 1: #error: \n'),
     ("#error 50% done\n", '"f.c", line 1: #error: 50% done\n'),
     ("#error a 1.2.3 b\n",

@@ -36,6 +36,14 @@ std::string err_arg_get_ident(const char *identifier)
     return shown_name(identifier);
 }
 
+const char *err_arg_get_node(const ND1 *node)
+{
+    if (node->op == NAME)
+        return err_arg_get_sym(node->sym);
+    const char *name = node->op >= 0 && node->op < DSIZE ? opst[node->op] : nullptr;
+    return name ? name : get_msg(E_FORMAT_SY_NOSYM);
+}
+
 std::string err_arg_get_token(const char *text, std::size_t length)
 {
     if (!text)
@@ -54,6 +62,6 @@ void yyerror(const char *text)
 
 void undfmesg()
 {
-    if (lx_errtoken_is_name())
+    if (is_c_ident())
         ac_werr(E_UNDEFINED_OR_MISSING_TYPE, 0, current_token().c_str());
 }

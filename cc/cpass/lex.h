@@ -1,8 +1,25 @@
-// Lexer of the front end: the token the parser stopped at, for messages.
+// Lexer of the front end: the preprocessor's token lists as parser tokens, keywords, literals
+// and the current token for messages.
 #pragma once
 #include <cstddef>
+#include <string>
+
+#include "acgram_parse.h"  // token codes, yylval
+
+// The next token code, 0 at the end of the input.
+int yylex();
+// Keyword look-up: the slot of a keyword (0-45) or -1.
+int lx_keyslot(const char *text, std::size_t length);
+// Set after ";", "{", "}" and else; the next fetch records the statement line in db_curline.
+extern int lx_getcur;
+extern long db_curline;
 
 // Text and length of the current token; "<EOF>" at the end of the input.
 void lx_errtoken(const char **text, std::size_t *length);
 // True when the current token is an identifier.
-bool lx_errtoken_is_name();
+bool is_c_ident();
+
+// Decodes the body of a character constant or string literal (escapes, multibyte characters
+// for WIDE) and appends it to OUT: bytes, or for WIDE four bytes per character, most significant
+// first. Returns the number of characters.
+std::size_t doescape(std::string &out, const char *text, std::size_t length, bool wide);

@@ -15,7 +15,7 @@
 #include "cb_enter.h"
 #include "err.h"
 
-int version = 2;
+// version and float_return_double_flag live in the type table (types.cpp), which reads them.
 int optimization_level = 0;
 int maxopt = 0;
 int dvx_flag = 0;
@@ -31,7 +31,6 @@ int intrinsic_flag = 0;
 int float_const = 0;
 int stringconst = 0;
 int fsingleflag = 0;
-int float_return_double_flag = 0;
 int transition_flag = 0;
 int verbose = 0;
 int fragmentflag = 0;

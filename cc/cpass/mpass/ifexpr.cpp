@@ -12,6 +12,7 @@
 #include "expand.h"
 #include "options.h"
 #include "cpass_msgs.h"
+#include "escape.h"
 #include "pp.h"
 #include "predicate.h"
 #include "token.h"
@@ -326,67 +327,18 @@ private:
 
 bool transition_xt() { return (pp_flags & pp_xt) && transition_flag; }
 
-int hexval(char c)
+void report_escape(int n, unsigned arg)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    if (n == E_DUBIOUS_ESCAPE_CHAR)
+        fl_werr(n, static_cast<char>(arg));
+    else
+        fl_werr(n, arg);
 }
 
-// The escape after the backslash at P (P < END); advances P. The value is not cut.
 std::uint32_t escape(const char *&p, const char *end)
 {
-    char c = *p++;
-    switch (c) {
-    case 'a':
-        if (transition_xt())
-            fl_werr(E_ESC_A_IS_ANSI_ALERT);
-        return 7;
-    case 'b': return 8;
-    case 'f': return 12;
-    case 'n': return 10;
-    case 'r': return 13;
-    case 't': return 9;
-    case 'v': return 11;
-    case '\\': case '\'': case '"': case '?': return static_cast<unsigned char>(c);
-    case 'x': {
-        if (transition_xt())
-            fl_werr(E_ESC_X_IS_ANSI_HEX_ESCAPE);
-        std::uint32_t v = 0;
-        bool any = false, warned = false;
-        while (p < end && hexval(*p) >= 0) {
-            if (v > 0x0FFFFFFFu && !warned) {
-                fl_werr(E_OVERFLOW_IN_HEX_ESCAPE);
-                warned = true;
-            }
-            v = (v << 4) | static_cast<std::uint32_t>(hexval(*p++));
-            any = true;
-        }
-        if (!any) {
-            fl_werr(E_NO_HEX_DIGITS_AFTER_ESCAPE_X);
-            return 'x';
-        }
-        return v;
-    }
-    default:
-        break;
-    }
-    if (c >= '0' && c <= '7') {
-        std::uint32_t v = static_cast<std::uint32_t>(c - '0');
-        for (int i = 1; i < 3 && p < end && *p >= '0' && *p <= '7'; ++i)
-            v = v * 8 + static_cast<std::uint32_t>(*p++ - '0');
-        return v;
-    }
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 128 && std::isprint(u))
-        fl_werr(E_DUBIOUS_ESCAPE_CHAR, c);
-    else
-        fl_werr(E_DUBIOUS_ESCAPE_UNPRINTABLE, static_cast<unsigned>(u));
-    return u;
+    const Escape_rules rules = {7, transition_xt(), transition_xt(), true, report_escape};
+    return tk_escape(p, end, rules);
 }
 
 xp_word wide_char(const tk_token *t, const char *p, const char *end)
@@ -434,8 +386,8 @@ xp_word xp_number(const tk_token *t)
     };
     if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         p += 2;
-        for (; p < end && hexval(*p) >= 0; ++p)
-            add(16, static_cast<unsigned>(hexval(*p)));
+        for (; p < end && tk_hexval(*p) >= 0; ++p)
+            add(16, static_cast<unsigned>(tk_hexval(*p)));
     } else if (p < end && *p == '0') {
         for (; p < end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
             if (*p >= '8' && transition_flag)

@@ -6,6 +6,9 @@
 #include "driver.h"
 #include "err.h"
 #include "errarg.h"
+#include "opst.h"
+#include "sym.h"
+#include "trees.h"
 
 namespace {
 const bool set_up = (cpass_diag_setup(), true);
@@ -42,4 +45,24 @@ TEST(ErrArg, ParserReports)
               "yacc stack overflow before or at: <EOF>\n"
               "%s%n before or at: <EOF>\n");
     EXPECT_EQ(nerrors, before + 3);
+}
+
+TEST(ErrArg, NodeNames)
+{
+    mkdope();
+    ND1 name = {};
+    name.op = NAME;
+    name.sym = sy_lookup(st_lookup("x"), 0, 1);
+    EXPECT_STREQ(err_arg_get_node(&name), "x");
+    name.sym = 0;
+    EXPECT_STREQ(err_arg_get_node(&name), "<unnamed>");
+    struct Case {
+        int op;
+        const char *text;
+    } cases[] = {{STAR, "STAR"}, {CONV, "CONV"}, {DOT, "."}, {STRCPY, "STRCPY"}, {ASG_PLUS, "+="}};
+    for (const Case &c : cases) {
+        ND1 node = {};
+        node.op = c.op;
+        EXPECT_STREQ(err_arg_get_node(&node), c.text);
+    }
 }

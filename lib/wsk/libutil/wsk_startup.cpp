@@ -299,12 +299,17 @@ void wsk_i18n_path_init()
     std::setlocale(LC_ALL, "");
 }
 
-void wsk_init(const char *argv0)
+namespace {
+// Everything of the start-up but the process mask, which CLEAR_MASK sets to 0 (the user's
+// stays the children's either way).
+void startup(const char *argv0, bool clear_mask)
 {
     std::setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
     wsk_set_full_cmdname(argv0);
     std::set_new_handler(out_of_memory);
     mode_t user_mask = ::umask(0);
+    if (!clear_mask)
+        ::umask(user_mask);
     static bool mask_recorded = false;
     if (!mask_recorded) {
         wsk_set_child_umask(user_mask);
@@ -315,6 +320,11 @@ void wsk_init(const char *argv0)
     wsk_set_path();
     wsk_i18n_path_init();
 }
+}
+
+void wsk_init(const char *argv0) { startup(argv0, true); }
+
+void wsk_init_gui(const char *argv0) { startup(argv0, false); }
 
 int wsk_check_if_invoked_for_version(int argc, char **argv, const char *version)
 {

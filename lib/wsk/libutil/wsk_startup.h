@@ -13,6 +13,9 @@
 // mask to 0 (the old one stays the mask of children), finds the run directory and extends
 // PATH and NLSPATH.
 void wsk_init(const char *argv0);
+// The start-up of the graphical programs: all that wsk_init does, but the process keeps the
+// user's file-creation mask, which is also the children's.
+void wsk_init_gui(const char *argv0);
 // Calls the installed out-of-memory handler (the library's prints and exits 1).
 void wsk_new_handler();
 

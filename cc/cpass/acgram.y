@@ -1,0 +1,483 @@
+/* The grammar of a translation unit. Token codes are the lexer's; only the dangling else
+   conflicts. */
+%expect 1
+%define lr.default-reduction consistent
+%initial-action { dcl_init_hooks(); }
+
+%code top {
+#define YYINITDEPTH 700
+#define YYMAXDEPTH 4000000
+}
+
+%code requires {
+#include "lex_value.h"
+#define YYSTYPE Lex_value
+#define YYSTYPE_IS_TRIVIAL 1
+}
+
+%code {
+#include <cstring>
+
+#include "acgram.h"
+#include "cpass_msgs.h"
+#include "decl.h"
+#include "err.h"
+#include "errarg.h"
+#include "leaves.h"
+#include "lex.h"
+#include "sym.h"
+#include "trees.h"
+
+// The generator's own texts, as this parser reports them.
+static const char *parser_text(const char *text)
+{
+    return std::strcmp(text, "memory exhausted") == 0 ? "yacc stack overflow" : text;
+}
+#define YY_(text) parser_text(text)
+
+namespace {
+// Expression trees (stand-in: every node is an int node).
+ND1 *node(int op, ND1 *left, ND1 *right)
+{
+    ND1 *p = tr_newnode(op);
+    p->type = TY_INT;
+    p->left = left;
+    p->right = right;
+    return p;
+}
+
+ND1 *leaf(int op)
+{
+    ND1 *p = tr_newnode(op);
+    p->type = TY_INT;
+    return p;
+}
+
+ND1 *name_leaf(const char *name)
+{
+    ND1 *p = leaf(NAME);
+    int s = sy_lookup(name, SY_NORMAL, 0);
+    p->sym = s;
+    if (s)
+        sy_entry(s).flags |= SY_REFERENCED;
+    return p;
+}
+
+// A type leaf stands for a type name; its tree is an int constant.
+ND1 *type_leaf(Type) { return leaf(ICON); }
+
+void done(ND1 *tree) { t1free(tree); }
+
+void cg_eof(int nonempty)
+{
+    if (!nonempty)
+        ac_werr(E_EMPTY_TRANSLATION_UNIT, 0);
+}
+
+void sm_lc()
+{
+    dcl_start();
+    sy_inclev();
+}
+
+void sm_rc() { sy_declev(); }
+}
+}
+
+%token T_AND 257 T_ANDAND 258 T_ASM 259 T_ASGOP 260 T_BREAK 261 T_CASE 262 T_CCON 263
+%token T_COLON 264 T_COMMA 265 T_CONTINUE 266 T_DEFAULT 267 T_DIVOP 268 T_DO 269
+%token T_ELLIPSIS 270 T_ELSE 271 T_ENUM 272 T_ASSIGN 273 T_EQUOP 274 T_FCON 275 T_FOR 276
+%token T_GOTO 277 T_IDENT 278 T_IF 279 T_INCOP 280 T_ICON 281 T_LB 282 T_LC 283 T_LP 284
+%token T_MINUS 285 T_OR 286 T_OROR 287 T_PLUS 288 T_QUEST 289 T_RB 290 T_RC 291 T_RELOP 292
+%token T_RETURN 293 T_RP 294 T_SEMI 295 T_SHIFTOP 296 T_SIZEOF 297 T_STRUCT 298 T_STAR 299
+%token T_STRING 300 T_STROP 301 T_SWITCH 302 T_TYPENAME 303 T_UNOP 304 T_WHILE 305 T_ER 306
+%token T_CLASS 307 T_TYPE 308 T_VA_ARG_INCR 309
+
+%right T_ASSIGN T_ASGOP
+%right T_QUEST T_COLON
+%left T_OROR
+%left T_ANDAND
+%left T_OR
+%left T_ER
+%left T_AND
+%left T_EQUOP
+%left T_RELOP
+%left T_SHIFTOP
+%left T_PLUS T_MINUS
+%left T_STAR T_DIVOP
+
+%%
+
+unit
+    : %empty { cg_eof(0); }
+    | items { cg_eof(1); }
+    ;
+
+items
+    : item
+    | items item
+    ;
+
+item
+    : { dcl_start(); } external
+    ;
+
+external
+    : declaration
+    | specs ds_end s_dcor declarator function_begin function_rest
+    | s_dcor declarator function_begin function_rest
+    | init_dcls T_SEMI { dcl_start(); }
+    | T_SEMI { dcl_topnull(); }
+    | asm_statement
+    | error T_SEMI
+    | error T_RC
+    ;
+
+function_begin
+    : %empty { dcl_norm($0.dn, DN_FUNCDEF); dcl_s_formal(); dcl_start(); }
+    ;
+
+function_rest
+    : old_params { dcl_e_formal(); dcl_s_func(); } compound { dcl_e_func(); }
+    ;
+
+old_params
+    : %empty
+    | old_params declaration
+    ;
+
+ds_end
+    : %empty { dcl_e_ds(); }
+    ;
+
+s_dcor
+    : %empty { dcl_s_dcor(); }
+    ;
+
+decl_tail
+    : T_SEMI { dcl_chkend(1); dcl_start(); }
+    | init_dcls T_SEMI { dcl_start(); }
+    ;
+
+declaration
+    : specs ds_end decl_tail
+    ;
+
+init_dcls
+    : init_dcl
+    | init_dcls T_COMMA { dcl_clr_type(); } init_dcl
+    ;
+
+init_dcl
+    : s_dcor declarator { dcl_norm($2.dn, DN_DECL); }
+    | s_dcor declarator T_ASSIGN { dcl_norm($2.dn, DN_INIT); dcl_set_type(); } initializer
+    ;
+
+specs
+    : spec
+    | specs spec
+    ;
+
+spec
+    : T_CLASS { dcl_tycl($1.op); }
+    | T_TYPE { dcl_tycl($1.op); }
+    | T_TYPENAME { dcl_type($1.sym); }
+    | struct_spec
+    | enum_spec
+    ;
+
+struct_spec
+    : T_STRUCT { dcl_tycl($1.op); } struct_rest
+    ;
+
+struct_rest
+    : T_IDENT { dcl_tag(0, $1.name, false); }
+    | T_IDENT { dcl_tag(0, $1.name, true); } member_body
+    | { dcl_tag(0, nullptr, true); } member_body
+    ;
+
+member_body
+    : T_LC { dcl_s_soru(); } members T_RC { dcl_e_soru(); }
+    ;
+
+members
+    : member T_SEMI
+    | members member T_SEMI
+    ;
+
+member
+    : member_start specs ds_end member_dcls
+    | member_start specs ds_end { dcl_mbr(0); }
+    ;
+
+member_start
+    : %empty { dcl_start(); }
+    ;
+
+member_dcls
+    : member_dcl
+    | member_dcls T_COMMA member_dcl
+    ;
+
+member_dcl
+    : s_dcor declarator { dcl_mbr($2.dn); }
+    | s_dcor declarator T_COLON cond_expr { done($4.node); dcl_mbr($2.dn); }
+    | T_COLON cond_expr { done($2.node); dcl_mbr(0); }
+    ;
+
+enum_spec
+    : T_ENUM { dcl_tycl($1.op); } enum_rest
+    ;
+
+enum_rest
+    : T_IDENT { dcl_tag(0, $1.name, false); }
+    | T_IDENT { dcl_tag(0, $1.name, true); } enum_body
+    | { dcl_tag(0, nullptr, true); } enum_body
+    ;
+
+enum_body
+    : T_LC enumerators T_RC
+    | T_LC enumerators T_COMMA T_RC
+    ;
+
+enumerators
+    : enumerator
+    | enumerators T_COMMA enumerator
+    ;
+
+enumerator
+    : T_IDENT
+    | T_IDENT T_ASSIGN cond_expr { done($3.node); }
+    ;
+
+declarator
+    : pointer direct_dcl { $$.dn = dcl_ofptr($1.dn, $2.dn); }
+    | direct_dcl
+    ;
+
+pointer
+    : star
+    | pointer star { $$.dn = dcl_ofptr($1.dn, $2.dn); }
+    ;
+
+star
+    : T_STAR { dcl_s_ptrtsl(); } qualifiers_opt { $$.dn = dcl_ptrto(); }
+    ;
+
+qualifiers_opt
+    : %empty
+    | qualifiers_opt T_TYPE { dcl_tycl($2.op); }
+    ;
+
+direct_dcl
+    : T_IDENT { $$.dn = dcl_dcor($1.name); }
+    | T_LP declarator T_RP { $$.dn = $2.dn; }
+    | direct_dcl T_LB T_RB { $$.dn = dcl_arrof($1.dn, nullptr); }
+    | direct_dcl T_LB cond_expr T_RB { $$.dn = dcl_arrof($1.dn, $3.node); }
+    | direct_dcl T_LP { dcl_f_lp(); } param_part T_RP { dcl_f_rp(); $$.dn = dcl_func($1.dn, $4.dn); }
+    ;
+
+param_part
+    : %empty { $$.dn = 0; }
+    | params
+    | params T_COMMA T_ELLIPSIS { $$.dn = dcl_plist($1.dn, dcl_vparam()); }
+    | T_ELLIPSIS { $$.dn = dcl_vparam(); }
+    | idents
+    ;
+
+params
+    : param
+    | params T_COMMA param { $$.dn = dcl_plist($1.dn, $3.dn); }
+    ;
+
+param
+    : { dcl_start(); } specs ds_end s_dcor param_dcl { $$.dn = dcl_param($5.dn); }
+    ;
+
+param_dcl
+    : %empty { $$.dn = 0; }
+    | declarator
+    | abstract
+    ;
+
+idents
+    : T_IDENT { $$.dn = dcl_ident($1.name); }
+    | idents T_COMMA T_IDENT { $$.dn = dcl_plist($1.dn, dcl_ident($3.name)); }
+    ;
+
+type_name
+    : { dcl_s_absdcl(); } specs ds_end s_dcor abstract_opt { $$.node = type_leaf(dcl_e_absdcl($5.dn)); }
+    ;
+
+abstract_opt
+    : %empty { $$.dn = 0; }
+    | abstract
+    ;
+
+abstract
+    : pointer
+    | pointer direct_abstract { $$.dn = dcl_ofptr($1.dn, $2.dn); }
+    | direct_abstract
+    ;
+
+direct_abstract
+    : T_LP abstract T_RP { $$.dn = $2.dn; }
+    | T_LB T_RB { $$.dn = dcl_arrof(0, nullptr); }
+    | T_LB cond_expr T_RB { $$.dn = dcl_arrof(0, $2.node); }
+    | direct_abstract T_LB T_RB { $$.dn = dcl_arrof($1.dn, nullptr); }
+    | direct_abstract T_LB cond_expr T_RB { $$.dn = dcl_arrof($1.dn, $3.node); }
+    | T_LP { dcl_f_lp(); } abstract_params T_RP { dcl_f_rp(); $$.dn = dcl_func(0, $3.dn); }
+    | direct_abstract T_LP { dcl_f_lp(); } abstract_params T_RP { dcl_f_rp(); $$.dn = dcl_func($1.dn, $4.dn); }
+    ;
+
+abstract_params
+    : %empty { $$.dn = 0; }
+    | params
+    | params T_COMMA T_ELLIPSIS { $$.dn = dcl_plist($1.dn, dcl_vparam()); }
+    | T_ELLIPSIS { $$.dn = dcl_vparam(); }
+    ;
+
+initializer
+    : assignment { done($1.node); }
+    | T_LC init_list T_RC
+    | T_LC init_list T_COMMA T_RC
+    ;
+
+init_list
+    : initializer
+    | init_list T_COMMA initializer
+    ;
+
+compound
+    : T_LC { sm_lc(); } declarations statements T_RC { sm_rc(); }
+    ;
+
+declarations
+    : %empty
+    | declarations declaration
+    ;
+
+statements
+    : %empty
+    | statements statement
+    ;
+
+statement
+    : compound
+    | T_SEMI
+    | expr T_SEMI { done($1.node); }
+    | T_IF T_LP expr T_RP statement { done($3.node); }
+    | T_IF T_LP expr T_RP statement T_ELSE statement { done($3.node); }
+    | T_SWITCH T_LP expr T_RP statement { done($3.node); }
+    | T_WHILE T_LP expr T_RP statement { done($3.node); }
+    | T_DO statement T_WHILE T_LP expr T_RP T_SEMI { done($5.node); }
+    | T_FOR T_LP expr_opt T_SEMI expr_opt T_SEMI expr_opt T_RP statement
+      { done($3.node); done($5.node); done($7.node); }
+    | T_GOTO T_IDENT T_SEMI
+    | T_CONTINUE T_SEMI
+    | T_BREAK T_SEMI
+    | T_RETURN expr_opt T_SEMI { done($2.node); }
+    | T_IDENT T_COLON statement
+    | T_CASE cond_expr T_COLON statement { done($2.node); }
+    | T_DEFAULT T_COLON statement
+    | asm_statement
+    | error T_SEMI
+    | error T_RC
+    ;
+
+asm_statement
+    : T_ASM T_LP T_STRING T_RP T_SEMI { done($3.node); }
+    ;
+
+expr_opt
+    : %empty { $$.node = nullptr; }
+    | expr
+    ;
+
+expr
+    : assignment
+    | expr T_COMMA assignment { $$.node = node(COMOP, $1.node, $3.node); }
+    ;
+
+assignment
+    : cond_expr
+    | unary T_ASSIGN assignment { $$.node = node(ASSIGN, $1.node, $3.node); }
+    | unary T_ASGOP assignment { $$.node = node($2.op, $1.node, $3.node); }
+    | binary T_PLUS T_ASSIGN assignment { $$.node = node(ASG_PLUS, $1.node, $4.node); }
+    | binary T_MINUS T_ASSIGN assignment { $$.node = node(ASG_MINUS, $1.node, $4.node); }
+    | binary T_STAR T_ASSIGN assignment { $$.node = node(ASG_MUL, $1.node, $4.node); }
+    | binary T_DIVOP T_ASSIGN assignment { $$.node = node($2.op + 1, $1.node, $4.node); }
+    | binary T_SHIFTOP T_ASSIGN assignment { $$.node = node($2.op + 1, $1.node, $4.node); }
+    | binary T_AND T_ASSIGN assignment { $$.node = node(ASG_AND, $1.node, $4.node); }
+    | binary T_OR T_ASSIGN assignment { $$.node = node(ASG_OR, $1.node, $4.node); }
+    | binary T_ER T_ASSIGN assignment { $$.node = node(ASG_ER, $1.node, $4.node); }
+    ;
+
+cond_expr
+    : binary
+    | binary T_QUEST expr T_COLON cond_expr
+      { $$.node = node(QUEST, $1.node, node(COLON, $3.node, $5.node)); }
+    ;
+
+binary
+    : cast
+    | binary T_OROR binary { $$.node = node(OROR, $1.node, $3.node); }
+    | binary T_ANDAND binary { $$.node = node(ANDAND, $1.node, $3.node); }
+    | binary T_OR binary { $$.node = node(OR, $1.node, $3.node); }
+    | binary T_ER binary { $$.node = node(ER, $1.node, $3.node); }
+    | binary T_AND binary { $$.node = node(AND, $1.node, $3.node); }
+    | binary T_EQUOP binary { $$.node = node($2.op, $1.node, $3.node); }
+    | binary T_RELOP binary { $$.node = node($2.op, $1.node, $3.node); }
+    | binary T_SHIFTOP binary { $$.node = node($2.op, $1.node, $3.node); }
+    | binary T_PLUS binary { $$.node = node(PLUS, $1.node, $3.node); }
+    | binary T_MINUS binary { $$.node = node(MINUS, $1.node, $3.node); }
+    | binary T_STAR binary { $$.node = node(MUL, $1.node, $3.node); }
+    | binary T_DIVOP binary { $$.node = node($2.op, $1.node, $3.node); }
+    ;
+
+cast
+    : unary
+    | T_LP type_name T_RP cast { done($2.node); $$.node = $4.node; }
+    ;
+
+unary
+    : postfix
+    | T_INCOP unary { $$.node = node($1.op == INCR ? ASG_PLUS : ASG_MINUS, $2.node, leaf(ICON)); }
+    | T_UNOP cast { $$.node = node($1.op, $2.node, nullptr); }
+    | T_MINUS cast { $$.node = node(UNARY_MINUS, $2.node, nullptr); }
+    | T_PLUS cast { $$.node = node(UPLUS, $2.node, nullptr); }
+    | T_STAR cast { $$.node = node(STAR, $2.node, nullptr); }
+    | T_AND cast { $$.node = node(UNARY_AND, $2.node, nullptr); }
+    | T_SIZEOF unary { done($2.node); $$.node = leaf(ICON); }
+    | T_SIZEOF T_LP type_name T_RP { done($3.node); $$.node = leaf(ICON); }
+    ;
+
+postfix
+    : primary
+    | postfix T_LB expr T_RB { $$.node = node(LB, $1.node, $3.node); }
+    | postfix T_LP T_RP { $$.node = node(UCALL, $1.node, nullptr); }
+    | postfix T_LP arguments T_RP { $$.node = node(CALL, $1.node, $3.node); }
+    | postfix T_STROP member_name { $$.node = node($2.op, $1.node, leaf(NAME)); }
+    | postfix T_INCOP { $$.node = node($2.op, $1.node, leaf(ICON)); }
+    ;
+
+member_name
+    : T_IDENT
+    | T_TYPENAME
+    ;
+
+arguments
+    : assignment
+    | arguments T_COMMA assignment { $$.node = node(CM, $1.node, $3.node); }
+    ;
+
+primary
+    : T_IDENT { $$.node = name_leaf($1.name); }
+    | T_ICON
+    | T_FCON
+    | T_CCON
+    | T_STRING
+    | T_LP expr T_RP { $$.node = $2.node; }
+    ;
+
+%%

@@ -1,0 +1,818 @@
+// Declarations: specifier sets and base types, declarator chains, types, and dcl_defid.
+#include "decl.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cpass_msgs.h"
+#include "err.h"
+#include "i18n.h"
+#include "options.h"
+#include "sym.h"
+#include "trees.h"
+
+namespace {
+// Type specifier numbers (the keyword values).
+enum Spec : int {
+    S_CHAR = 1, S_CONST, S_DOUBLE, S_ENUM, S_FLOAT, S_INT, S_LONG, S_NOALIAS, S_SHORT, S_SIGNED,
+    S_STRUCT, S_UNION, S_UNSIGNED, S_VOID, S_VOLATILE, S_TYPEDEF, S_LLONG, S_RESTRICT
+};
+constexpr unsigned bit(int n) { return 1u << n; }
+constexpr unsigned QUALS = bit(S_CONST) | bit(S_NOALIAS) | bit(S_VOLATILE) | bit(S_RESTRICT);
+constexpr unsigned ALL = 0x7fffe;  // bits 1-18
+
+// The specifiers each one may be combined with.
+unsigned allowed(int n)
+{
+    const unsigned q = QUALS;
+    switch (n) {
+    case S_CHAR: return q | bit(S_SIGNED) | bit(S_UNSIGNED);
+    case S_DOUBLE: case S_FLOAT: return q | bit(S_LONG);
+    case S_ENUM: case S_STRUCT: case S_UNION: case S_VOID: return q;
+    case S_INT:
+        return q | bit(S_LONG) | bit(S_SHORT) | bit(S_SIGNED) | bit(S_UNSIGNED) | bit(S_LLONG);
+    case S_LONG:
+        return q | bit(S_DOUBLE) | bit(S_FLOAT) | bit(S_INT) | bit(S_SIGNED) | bit(S_UNSIGNED);
+    case S_SHORT: return q | bit(S_INT) | bit(S_SIGNED) | bit(S_UNSIGNED);
+    case S_SIGNED: case S_UNSIGNED:
+        return q | bit(S_CHAR) | bit(S_INT) | bit(S_LONG) | bit(S_SHORT) | bit(S_LLONG);
+    case S_LLONG: return q | bit(S_INT) | bit(S_SIGNED) | bit(S_UNSIGNED);
+    case S_TYPEDEF: return 0;
+    default: return ALL & ~bit(n);  // the qualifiers
+    }
+}
+unsigned conflicts(int n) { return ALL & ~allowed(n); }
+
+const char *const spec_names[] = {"",         "char",   "const",  "double",   "enum",
+                                  "float",    "int",    "long",   "noalias",  "short",
+                                  "signed",   "struct", "union",  "unsigned", "void",
+                                  "volatile", "typedef", "long long", "_Restrict"};
+
+struct State {
+    unsigned specs = 0;
+    int sclass = 0;
+    int context = DS_NORMAL;
+    bool oktype = true;
+    Type base = TY_INT;
+    Type type = TY_INT;  // base type with its qualifiers (dcl_e_ds)
+    int typedef_sym = 0;
+    int su_kind = 0;     // struct, union or enum keyword value being read
+    const char *name = nullptr;
+    unsigned qual_mark = 0;  // specifiers before the qualifiers of a "*"
+};
+State st;
+std::vector<State> saved;
+
+void push(int context)
+{
+    saved.push_back(st);
+    State fresh;
+    fresh.context = context;
+    fresh.base = st.base;
+    st = fresh;
+}
+
+void pop()
+{
+    if (saved.empty())
+        ac_cerror("declaration stack underflow");
+    st = saved.back();
+    saved.pop_back();
+}
+
+// Declarator nodes.
+enum Dop : int { DN_PTR = 1, DN_ARY = 2, DN_FUNC = 4, DN_PARAM = 5, DN_VARARG = 6 };
+enum Func_kind : int { F_EMPTY, F_PROTO, F_IDENTS };
+struct Dnode {
+    int op;
+    int next;
+    Type quals;     // pointer
+    int bound;      // array
+    int params;     // function: first parameter node
+    int kind;       // function: Func_kind
+    Type type;      // parameter
+    const char *name;
+};
+std::vector<Dnode> nodes(1);
+
+int new_node(int op)
+{
+    nodes.push_back(Dnode{op, 0, 0, 0, 0, F_EMPTY, 0, nullptr});
+    return static_cast<int>(nodes.size()) - 1;
+}
+
+int concat(int a, int b)
+{
+    if (!a)
+        return b;
+    int n = a;
+    while (nodes[n].next)
+        n = nodes[n].next;
+    nodes[n].next = b;
+    return a;
+}
+
+// Parameter lists being read (each opens a level, closed at its ")").
+int open_param_lists = 0;
+
+bool verbose_mode() { return verbose != 0; }
+
+bool conflict(int n, unsigned set, unsigned typedef_set)
+{
+    if (!(conflicts(n) & set))
+        return false;
+    if (!(set & bit(S_TYPEDEF)) && n != S_TYPEDEF)
+        return true;
+    unsigned a = n == S_TYPEDEF ? typedef_set : bit(n);
+    if (a & set & QUALS) {
+        if (a & set & bit(S_CONST))
+            ac_werr(E_DUPLICATE_CONST, 0);
+        return false;
+    }
+    if (n == S_TYPEDEF && !(set & ~QUALS))
+        return false;
+    for (int m = 1; m <= S_RESTRICT; ++m)
+        if ((a & bit(m)) && (conflicts(m) & set & ~bit(S_TYPEDEF)))
+            return true;
+    if (st.context != DS_PROTO) {
+        unsigned named = n == S_TYPEDEF ? set : bit(n);
+        for (int m = 1; m <= S_RESTRICT; ++m)
+            if ((named & bit(m)) && m != S_TYPEDEF)
+                ac_werr(E_MODIFY_TYPEDEF_IGNORED, 0, spec_names[m]);
+    }
+    return true;
+}
+
+Type basic_type(unsigned set)
+{
+    unsigned rest = set & ~(QUALS | bit(S_INT) | bit(S_TYPEDEF));
+    auto is = [rest](std::initializer_list<int> specs) {
+        unsigned want = 0;
+        for (int s : specs)
+            want |= bit(s);
+        return rest == want;
+    };
+    if (is({S_CHAR})) return TY_CHAR;
+    if (is({S_UNSIGNED, S_CHAR})) return TY_UCHAR;
+    if (is({S_SIGNED, S_CHAR})) return TY_SCHAR;
+    if (is({S_SHORT})) return TY_SHORT;
+    if (is({S_UNSIGNED, S_SHORT})) return TY_USHORT;
+    if (is({S_SIGNED, S_SHORT})) return TY_SSHORT;
+    if (is({S_UNSIGNED})) return TY_UINT;
+    if (is({S_SIGNED})) return TY_SINT;
+    if (is({S_LONG})) return TY_LONG;
+    if (is({S_UNSIGNED, S_LONG})) return TY_ULONG;
+    if (is({S_SIGNED, S_LONG})) return TY_SLONG;
+    if (is({S_LLONG}) || is({S_SIGNED, S_LLONG})) return TY_LLONG;
+    if (is({S_UNSIGNED, S_LLONG})) return TY_ULLONG;
+    if (is({S_FLOAT})) return TY_FLOAT;
+    if (is({S_DOUBLE})) return TY_DOUBLE;
+    if (is({S_LONG, S_DOUBLE})) return TY_LDOUBLE;
+    if (is({S_LONG, S_FLOAT})) {
+        ac_werr(E_USE_DOUBLE_INSTEAD_LONG_FLOAT, 0);
+        return TY_DOUBLE;
+    }
+    if (is({S_VOID})) return TY_VOID;
+    return TY_INT;
+}
+
+// The qualifier bits a pointer's target or a type already carries.
+Type carried_quals(Type t)
+{
+    Type w = ty_word(t);
+    if (w & TF_PTR)
+        w |= ty_word(ty_word(t, tw::target));
+    return w & TQ_MASK;
+}
+
+bool is_function(Type t) { return ty_word(t) & TF_FUNC; }
+bool is_array(Type t) { return (ty_word(t) & TF_ARY) && t >= TY_NBASE; }
+
+Type function_type(Type ret, const Dnode &f, bool definition)
+{
+    if (is_array(ret) || is_function(ret)) {
+        ac_uerr(E_FUNC_CANT_RTN_FUNC_ARY, 0);
+        ret = TY_INT;
+    }
+    Type t = ty_mkfunc(ret);
+    bool old_style_warning = fdflag && version != 9;
+    if (f.kind == F_EMPTY && old_style_warning)
+        ac_werr(definition ? E_OLD_STYLE_FUNC_DEF : E_OLD_STYLE_FUNC_DECL, 0);
+    if (f.kind == F_IDENTS) {
+        if (!definition)
+            ac_werr(E_FUNC_PROTO_REQ_TYPES, 0);
+        else if (old_style_warning)
+            ac_werr(E_OLD_STYLE_FUNC_DEF, 0);
+        for (int p = f.params; p; p = nodes[p].next)
+            ty_mkparm(t, TY_INT, 1);
+    } else if (f.kind == F_PROTO) {
+        for (int p = f.params; p; p = nodes[p].next)
+            ty_mkparm(t, nodes[p].op == DN_VARARG ? 0 : nodes[p].type, 0);
+    }
+    return t;
+}
+
+// Applies CHAIN to the base type; DEFINITION: the outermost function declarator is defined.
+Type build_type(int chain, bool definition)
+{
+    Type t = st.type;
+    const char *name = st.name;
+    for (int n = chain; n; n = nodes[n].next) {
+        const Dnode &d = nodes[n];
+        switch (d.op) {
+        case DN_PTR:
+            t = ty_mkptrto(t);
+            if (d.quals)
+                t = ty_mkqual(t, d.quals);
+            break;
+        case DN_ARY:
+            if (ty_kind(t) == TY_VOID || is_function(t)) {
+                ac_uerr(E_CANT_DECL_ARY_OF_FUNC_VOID, 0);
+                t = TY_INT;
+            } else if (is_array(t) && ty_nelem(t) == -1) {
+                if (name)
+                    ac_uerr(E_NULL_DIMENSION, 0, name);
+                else
+                    ac_uerr(E_NULL_DIMENSION_UNNAMED, 0);
+            }
+            t = ty_mkaryof(t, d.bound);
+            break;
+        case DN_FUNC:
+            t = function_type(t, d, definition && !d.next);
+            break;
+        default:
+            ac_cerror("can't handle DN op %d\n", d.op);
+        }
+    }
+    for (Type u = t;;) {
+        Type w = ty_word(u);
+        if (!(w & TF_PTR) && (w & TQ_RESTRICT)) {
+            ac_uerr(E_NON_PTR_CANT_RESTRICT_QUALIFY, 0);
+            break;
+        }
+        if (u < TY_NBASE || (w & TF_SUE))
+            break;
+        if (w & TF_PTR)
+            u = ty_word(u, tw::target);
+        else if (w & (TF_ARY | TF_FUNC))
+            u = ty_word(u, tw::elem);
+        else
+            break;
+    }
+    return t;
+}
+
+// The outermost constructor of a chain (the one nearest the name).
+const Dnode *outermost(int chain)
+{
+    const Dnode *last = nullptr;
+    for (int n = chain; n; n = nodes[n].next)
+        last = &nodes[n];
+    return last;
+}
+
+std::string type_text(Type t, int sclass)
+{
+    std::string text = ty_print_s(t);
+    return sclass == SC_STATIC ? "static " + text : text;
+}
+
+void redeclared(int old, Type t, int sclass, bool defined_twice)
+{
+    const Symbol &o = sy_entry(old);
+    std::string current = type_text(t, defined_twice ? 0 : sclass);
+    std::string previous = ty_print_s(o.type);
+    ac_uerr(defined_twice ? E_IDENTIFIER_REDEFINED : E_IDENTIFIER_REDECLARED, 0, o.name,
+            current.c_str(), previous.c_str(), o.file ? o.file : "", o.line);
+}
+
+bool is_extern_like(int c) { return c == SC_NONE || c == SC_EXTERN; }
+
+int chksize_flags(int context, int sclass, bool file_scope)
+{
+    if (context == DN_FUNCDEF)
+        return 4;
+    if (context == DN_INIT)
+        return 5;
+    if (sclass == SC_EXTERN || sclass == SC_TYPEDEF)
+        return 0;
+    if (sclass == SC_AUTO || sclass == SC_PARAM)
+        return 7;
+    return file_scope ? 1 : 7;
+}
+
+void make_static(Symbol &s)
+{
+    s.sclass = SC_STATIC;
+    if (verbose_mode() || version == 6)
+        ac_werr((s.flags & SY_KEPT) ? E_OUT_SCOPE_EXTERN_REDECL_STAT : E_EXTERN_PRIOR_REDECL_STATIC,
+                0, s.name);
+}
+
+// Redeclaration at the same level; returns the symbol that carries the declaration, or 0 when
+// a new entry is needed.
+int redeclare(int old, Type t, int k, bool defining, bool file_scope)
+{
+    Symbol &o = sy_entry(old);
+    int c = o.sclass;
+    int e = ty_eqtype(t, o.type);
+    bool defined = (o.flags & SY_DEFINED) && defining;
+    bool func = is_function(t);
+    bool keep = false;
+    if (c == SC_TYPEDEF || k == SC_TYPEDEF) {
+        if (c == k && e > 0) {
+            ac_werr(E_TYPEDEF_REDECLARED, 0, o.name);
+            return old;
+        }
+    } else if (e != 0 && !defined && file_scope) {
+        if (func) {
+            if (c == SC_STATIC && is_extern_like(k))
+                keep = true;
+            else if (is_extern_like(c) && k == SC_STATIC && defining && !(o.flags & SY_DEFINED)) {
+                make_static(o);
+                keep = true;
+            } else
+                keep = (c == k) || (is_extern_like(c) && is_extern_like(k));
+        } else if (c == SC_STATIC && k == SC_NONE) {
+            ac_werr(E_ID_REDECL_ANSI_REQS_STATIC, 0, o.name);
+            keep = true;
+        } else if (is_extern_like(c) && k == SC_STATIC && !(o.flags & SY_DEFINED)) {
+            make_static(o);
+            keep = true;
+        } else {
+            keep = (is_extern_like(c) && is_extern_like(k)) ||
+                   (c == SC_STATIC && (k == SC_EXTERN || k == SC_STATIC));
+        }
+    } else if (e != 0 && !defined && is_extern_like(c) && k == SC_EXTERN) {
+        keep = true;
+    }
+    if (!keep) {
+        redeclared(old, t, k, (o.flags & SY_DEFINED) && defining);
+        return 0;
+    }
+    if (e < 0)
+        ac_werr(E_IDENTIFIER_REDECLARED, 0, o.name, type_text(t, k).c_str(), ty_print_s(o.type),
+                o.file ? o.file : "", o.line);
+    Symbol &s = sy_entry(old);
+    s.type = ty_mkcomposite(t, s.type);
+    return old;
+}
+
+int dcl_defid(const char *name, Type t, int context, int k)
+{
+    if (!name)
+        ac_cerror("bad name in dcl_defid()");
+    int level = sy_getlev();
+    bool file_scope = level == 0;
+    bool func = is_function(t);
+    bool defining = context == DN_FUNCDEF || context == DN_INIT;
+    bool tentative = false;
+    bool reg = false;
+    if (func) {
+        if (k == SC_STATIC && level > 1 && version == 6) {
+            ac_werr(E_STATIC_FUNC_AT_BLOCK_LEVEL, 0);
+        } else if (k == SC_TYPEDEF && context == DN_FUNCDEF) {
+            ac_werr(E_TYPEDEF_VALID_ONLY_FUNC_DEF, 0);
+            k = SC_NONE;
+        } else if (k == SC_ASM && context != DN_FUNCDEF) {
+            ac_werr(E_ASM_VALID_ONLY_FOR_FUNC_DEF, 0);
+            k = SC_NONE;
+        } else if (k == SC_AUTO || k == SC_REGISTER) {
+            ac_werr(E_SC_FUNC_MUST_STATIC_OR_EXTERN, 0);
+            k = SC_NONE;
+        }
+    } else if (k == SC_ASM) {
+        ac_uerr(E_ASM_VALID_ONLY_FOR_FUNC_DEF, 0);
+        k = SC_NONE;
+        tentative = file_scope && !defining;
+        if (!file_scope)
+            k = SC_AUTO;
+    } else if (k == SC_NONE) {
+        if (file_scope)
+            tentative = !defining;
+        else
+            k = SC_AUTO;
+    } else if (k == SC_EXTERN && defining && !file_scope) {
+        ac_uerr(E_CANT_INIT_EXTERN_DECL, 0, name);
+        defining = false;
+    } else if (k == SC_REGISTER) {
+        k = SC_AUTO;
+        reg = true;
+    } else if (k == SC_STATIC) {
+        if (file_scope)
+            tentative = !defining;
+        else
+            defining = true;
+    }
+    if (context == DN_INIT && k == SC_TYPEDEF)
+        ac_uerr(E_CANT_INIT_TYPEDEF, 0, name);
+    else if (context == DN_INIT && func)
+        ac_uerr(E_CANT_INIT_FUNCTION, 0, name);
+    if (std::strncmp(name, "#ftn.", 5) != 0)
+        t = ty_chksize(t, name, chksize_flags(context, k, file_scope), er_getline(), er_curname());
+    int s = sy_lookup(name, SY_NORMAL, 0);
+    int result = 0;
+    if (s && sy_entry(s).level == level) {
+        result = redeclare(s, t, k, defining, file_scope);
+    } else if (s && sy_entry(s).sclass == SC_PARAM && sy_entry(s).level == 1 && level == 2) {
+        std::string declared = ty_print_s(t);
+        if (version & 1)
+            ac_werr(E_DECLARATION_HIDES_PARAMETER, 0, name, declared.c_str(), ty_print_s(sy_entry(s).type));
+        else
+            ac_uerr(E_DECLARATION_HIDES_PARAMETER, 0, name, declared.c_str(), ty_print_s(sy_entry(s).type));
+    }
+    if (!result) {
+        result = s ? sy_hide(s) : sy_lookup(name, SY_NORMAL, 1);
+        Symbol &e = sy_entry(result);
+        e.type = t;
+        e.sclass = static_cast<unsigned char>(k == SC_NONE ? SC_EXTERN : k);
+        e.reg = -1;
+        e.flags = (e.flags & SY_NAMESPACE) | (tentative ? SY_TENTATIVE : 0) | (reg ? SY_REGISTER : 0);
+        e.line = er_getline();
+        e.file = st_lookup(er_curname());
+    } else if (tentative && !(sy_entry(result).flags & (SY_DEFINED | SY_TENTATIVE))) {
+        sy_entry(result).flags |= SY_TENTATIVE;
+    }
+    Symbol &e = sy_entry(result);
+    if (defining) {
+        e.flags |= SY_DEFINED;
+        e.flags &= ~SY_TENTATIVE;
+    }
+    if (k == SC_TYPEDEF)
+        e.value = static_cast<int>(st.specs & ~QUALS);
+    if (verbose_mode() && func && ty_word(t, tw::ret) == TY_FLOAT && ty_erettype(t) == TY_DOUBLE)
+        ac_werr(E_FUNC_RETURNS_DOUBLE, 0, name);
+    e.flags |= SY_VISIBLE;
+    if (version == 1 && std::strchr(name, '$'))
+        ac_werr(E_DOLLAR_USED_IN_IDENTIFIER, 0, name);
+    return result;
+}
+
+Type outer_param_type(Type t)
+{
+    if (is_array(t))
+        return ty_mkptrto(ty_word(t, tw::elem));
+    if (is_function(t))
+        return ty_mkptrto(t);
+    return t;
+}
+
+// A parameter at the level of its list (a second one of the same name is not declared again).
+void declare_param(const char *name, Type t)
+{
+    int old = sy_lookup(name, SY_NORMAL, 0);
+    if (old && sy_entry(old).level == sy_getlev())
+        return;
+    int s = old ? sy_hide(old) : sy_lookup(name, SY_NORMAL, 1);
+    Symbol &e = sy_entry(s);
+    e.type = t;
+    e.sclass = SC_PARAM;
+    e.flags = (e.flags & SY_NAMESPACE) | SY_VISIBLE | SY_DEFINED;
+}
+
+bool const_object(Type t) { return ty_word(t) & (TQ_CONST | TM_CONST); }
+}
+
+void dcl_start()
+{
+    st.specs = 0;
+    st.sclass = 0;
+    st.base = TY_INT;
+    st.type = TY_INT;
+    st.oktype = true;
+    st.name = nullptr;
+    st.typedef_sym = 0;
+    if (saved.empty() && open_param_lists == 0 && sy_getlev() == 0)
+        nodes.resize(1);
+}
+
+void dcl_tycl(int value)
+{
+    if (value >= SC_AUTO && value <= SC_ASM) {
+        if ((st.specs & ~QUALS) && verbose_mode())
+            ac_werr(E_TYP_STORAGE_CLASS_OBSOLESCENT, 0);
+        if (st.sclass) {
+            ac_uerr(E_ONLY_ONE_STORAGE_CLASS_ALLOWD, 0);
+            return;
+        }
+        if (st.context == DS_PROTO || st.context == DS_OLDPARAM) {
+            if (value == SC_REGISTER || (value == SC_TYPEDEF && st.context == DS_OLDPARAM)) {
+                if (value == SC_TYPEDEF)
+                    ac_werr(E_ONLY_REG_VALID_FORMAL_PARAM, 0);
+                st.sclass = value;
+            } else {
+                ac_uerr(E_ONLY_REG_VALID_FORMAL_PARAM, 0);
+            }
+            return;
+        }
+        if (st.context != DS_NORMAL) {
+            ac_uerr(E_INVALID_TYPE_COMBINATION, 0);
+            return;
+        }
+        bool file_scope = sy_getlev() == 0;
+        if ((file_scope && (value == SC_AUTO || value == SC_REGISTER)) ||
+            (!file_scope && value == SC_ASM)) {
+            ac_uerr(E_AUTO_REG_INAPPROPRIATE_HERE, 0);
+            return;
+        }
+        st.sclass = value;
+        return;
+    }
+    if (value < S_CHAR || value > S_RESTRICT)
+        ac_cerror("illegal type/class value");
+    int n = value;
+    if (n == S_LONG && (st.specs & bit(S_LONG))) {
+        if (version == 6) {
+            ac_uerr(E_LONG_LONG_NOT_ALLOWED_XC, 0);
+        } else {
+            st.specs &= ~bit(S_LONG);
+            n = S_LLONG;
+        }
+    }
+    if (n == S_STRUCT || n == S_UNION || n == S_ENUM)
+        st.su_kind = n;
+    if (!(bit(n) & QUALS))
+        st.oktype = false;
+    unsigned typedef_set = st.typedef_sym ? static_cast<unsigned>(sy_entry(st.typedef_sym).value) : 0;
+    if (conflict(n, st.specs, typedef_set)) {
+        ac_uerr(E_INVALID_TYPE_COMBINATION, 0);
+        return;
+    }
+    st.specs |= bit(n);
+}
+
+bool dcl_type(int sym)
+{
+    const Symbol &t = sy_entry(sym);
+    unsigned typedef_set = static_cast<unsigned>(t.value);
+    if (st.specs && conflict(S_TYPEDEF, st.specs, typedef_set))
+        return false;
+    Type w = ty_word(t.type);
+    if ((w & TQ_CONST) && (st.specs & bit(S_CONST)))
+        ac_werr(E_TYPE_DEF_ALREADY_QUALIFIED, 0, "const");
+    else if ((w & TQ_VOLATILE) && (st.specs & bit(S_VOLATILE)))
+        ac_werr(E_TYPE_DEF_ALREADY_QUALIFIED, 0, "volatile");
+    else if ((w & TQ_RESTRICT) && (st.specs & bit(S_RESTRICT)))
+        ac_werr(E_TYPE_DEF_ALREADY_QUALIFIED, 0, "_Restrict");
+    st.specs |= bit(S_TYPEDEF) | typedef_set;
+    st.base = t.type;
+    st.typedef_sym = sym;
+    st.oktype = false;
+    sy_entry(sym).flags |= SY_REFERENCED;
+    return true;
+}
+
+void dcl_e_ds()
+{
+    bool supplied = (st.specs & (bit(S_TYPEDEF) | bit(S_STRUCT) | bit(S_UNION) | bit(S_ENUM))) != 0;
+    Type t = supplied ? st.base : basic_type(st.specs);
+    if ((st.specs & ~bit(S_INT)) && (st.specs & bit(S_INT)))
+        st.specs &= ~bit(S_INT);
+    Type carried = st.typedef_sym ? carried_quals(t) : 0;
+    Type q = 0;
+    if ((st.specs & bit(S_CONST)) && !(carried & TQ_CONST))
+        q |= TQ_CONST;
+    if ((st.specs & bit(S_VOLATILE)) && !(carried & TQ_VOLATILE))
+        q |= TQ_VOLATILE;
+    if ((st.specs & bit(S_RESTRICT)) && !(carried & TQ_RESTRICT))
+        q |= TQ_RESTRICT;
+    if (q)
+        t = ty_mkqual(t, (ty_word(t) & TQ_MASK) | q);
+    st.type = t;
+}
+
+void dcl_chkend(int) {}
+
+void dcl_topnull() { ac_werr(E_EMPTY_DECLARATION, 0); }
+
+bool dcl_oktype() { return st.oktype; }
+void dcl_set_type() { st.oktype = true; }
+void dcl_clr_type() { st.oktype = false; }
+
+void dcl_s_dcor() { st.name = nullptr; }
+
+int dcl_dcor(const char *name)
+{
+    st.name = name;
+    return 0;
+}
+
+void dcl_s_ptrtsl()
+{
+    st.qual_mark = st.specs;
+    st.specs = 0;
+}
+
+int dcl_ptrto()
+{
+    int p = new_node(DN_PTR);
+    if (st.specs & ~QUALS) {
+        ac_uerr(E_ONLY_QUALS_ALLOWED_AFTER_STAR, 0);
+    } else {
+        Type q = 0;
+        if (st.specs & bit(S_CONST))
+            q |= TQ_CONST;
+        if (st.specs & bit(S_VOLATILE))
+            q |= TQ_VOLATILE;
+        if (st.specs & bit(S_RESTRICT))
+            q |= TQ_RESTRICT;
+        nodes[p].quals = q;
+    }
+    st.specs = st.qual_mark;
+    return p;
+}
+
+int dcl_ofptr(int pointers, int inner) { return concat(pointers, inner); }
+
+int dcl_arrof(int chain, ND1 *bound)
+{
+    int a = new_node(DN_ARY);
+    nodes[a].bound = -1;
+    if (bound) {
+        bool is_signed = !ty_isunsigned(bound->type);
+        std::int64_t v = tr_inconex(bound);
+        std::uint64_t u = static_cast<std::uint32_t>(v);
+        if (v == 0 || (is_signed && v < 0)) {
+            ac_uerr(E_ZERO_OR_NEGATIVE_SUBSCRIPT, 0);
+            nodes[a].bound = -2;
+        } else if ((is_signed ? static_cast<std::uint64_t>(v) : u) >= 0xfffffffeu) {
+            ac_uerr(E_ARRAY_DIMENSION_TOO_BIG, 0);
+            nodes[a].bound = -2;
+        } else {
+            nodes[a].bound = static_cast<int>(v);
+        }
+    }
+    return concat(a, chain);
+}
+
+void dcl_f_lp()
+{
+    push(DS_PROTO);
+    sy_inclev();
+    ++open_param_lists;
+}
+
+void dcl_f_rp()
+{
+    pop();
+    --open_param_lists;
+    sy_declev();
+}
+
+int dcl_func(int chain, int params)
+{
+    int f = new_node(DN_FUNC);
+    nodes[f].params = params;
+    nodes[f].kind = F_EMPTY;
+    for (int p = params; p; p = nodes[p].next)
+        nodes[f].kind = nodes[p].op == DN_PARAM && nodes[p].type == 0 ? F_IDENTS : F_PROTO;
+    return concat(f, chain);
+}
+
+int dcl_param(int chain)
+{
+    Type t = outer_param_type(build_type(chain, false));
+    if (ty_kind(t) == TY_VOID && st.name) {
+        ac_uerr(E_VOID_PARAM_CANT_HAVE_NAME, 0, st.name);
+        t = TY_INT;
+    }
+    int p = new_node(DN_PARAM);
+    nodes[p].type = t;
+    nodes[p].name = st.name;
+    if (st.name)
+        declare_param(st.name, t);
+    return p;
+}
+
+int dcl_vparam() { return new_node(DN_VARARG); }
+
+int dcl_ident(const char *name)
+{
+    int p = new_node(DN_PARAM);
+    nodes[p].name = name;
+    declare_param(name, TY_INT);
+    return p;
+}
+
+int dcl_plist(int list, int item) { return concat(list, item); }
+
+void dcl_norm(int chain, int context)
+{
+    bool definition = context == DN_FUNCDEF;
+    Type t = build_type(chain, definition);
+    const char *name = st.name;
+    if (context == DN_TYPENAME || st.context == DS_TYPENAME) {
+        st.type = t;
+        return;
+    }
+    if (st.context == DS_OLDPARAM) {
+        if (context == DN_INIT)
+            ac_uerr(E_CANT_INITIALIZE_PARAM, 0, name ? name : "");
+        int p = name ? sy_lookup(name, SY_NORMAL, 0) : 0;
+        if (p && sy_entry(p).sclass == SC_PARAM)
+            sy_entry(p).type = outer_param_type(t);
+        return;
+    }
+    if (!name)
+        ac_cerror("no symbol for declarator");
+    if (definition) {
+        const Dnode *outer = outermost(chain);
+        if (!is_function(t)) {
+            ac_uerr(E_UNDEFINED_OR_NOT_A_TYPE, 0, name);
+            t = ty_frint;
+        } else if (!outer || outer->op != DN_FUNC) {
+            ac_uerr(E_PARENLESS_FUNC_DEF, 0);
+        }
+    }
+    if (!st.specs && !st.sclass && context != DN_FUNCDEF)
+        ac_werr(E_OLD_STYLE_DECL_OR_BAD_TYPE, 0, name);
+    dcl_defid(name, t, context, st.sclass);
+    if (definition) {
+        // The parameters of the definition are declared again at level 1, for the body.
+        sy_inclev();
+        const Dnode *outer = outermost(chain);
+        for (int p = outer && outer->op == DN_FUNC ? outer->params : 0; p; p = nodes[p].next)
+            if (nodes[p].op == DN_PARAM && nodes[p].name)
+                declare_param(nodes[p].name, nodes[p].type ? nodes[p].type : TY_INT);
+    }
+}
+
+void dcl_s_absdcl() { push(DS_TYPENAME); }
+
+Type dcl_e_absdcl(int chain)
+{
+    dcl_norm(chain, DN_TYPENAME);
+    Type t = st.type;
+    pop();
+    return t;
+}
+
+void dcl_tag(int, const char *name, bool defining)
+{
+    Type kind = st.su_kind == S_STRUCT ? TY_STRUCT : st.su_kind == S_UNION ? TY_UNION : TY_ENUM;
+    int tag = 0;
+    if (name) {
+        int old = sy_lookup(name, SY_TAG, 0);
+        if (old && (!defining || sy_entry(old).level == sy_getlev())) {
+            st.base = sy_entry(old).type;
+            return;
+        }
+        tag = old ? sy_hide(old) : sy_lookup(name, SY_TAG, 1);
+    }
+    Type t = ty_mktag(kind, tag);
+    ty_e_sue(t, 32, 32, 0);
+    if (tag) {
+        Symbol &e = sy_entry(tag);
+        e.type = t;
+        e.sclass = kind == TY_STRUCT ? SC_STRTAG : kind == TY_UNION ? SC_UNIONTAG : SC_ENUMTAG;
+        e.flags = (e.flags & SY_NAMESPACE) | SY_VISIBLE;
+    }
+    st.base = t;
+}
+
+void dcl_s_soru() { push(DS_STRUCT); }
+void dcl_e_soru() { pop(); }
+void dcl_mbr(int) {}
+
+void dcl_s_formal() { st.context = DS_OLDPARAM; }
+void dcl_e_formal() { st.context = DS_NORMAL; }
+void dcl_s_func() {}
+
+void dcl_e_func()
+{
+    while (sy_getlev() > 0)
+        sy_declev();
+}
+
+void dcl_tentative(int sym)
+{
+    Symbol &s = sy_entry(sym);
+    if (verbose_mode() && const_object(s.type))
+        ac_werr(E_CONST_OBJ_SHOULD_HAVE_INITIZR, 0, s.name);
+    Type t = s.type;
+    if (is_array(t) && ty_nelem(t) == -1) {
+        sy_entry(sym).type = ty_mkaryof(ty_word(t, tw::elem), 1);
+        return;
+    }
+    if (ty_size(t) == 0 && !(is_array(t) && ty_nelem(t) == -2))
+        ty_chksize(t, s.name, 6, s.line, s.file);
+}
+
+void dcl_init_hooks()
+{
+    sym_hooks h;
+    h.complete_tentative = dcl_tentative;
+    sy_set_hooks(h);
+}
+
+std::int64_t tr_inconex(ND1 *tree)
+{
+    std::int64_t v = 1;
+    if (tree && tree->op == ICON && tree->sym == 0)
+        v = tree->value;
+    else if (tree && tree->op == UNARY_MINUS && tree->left && tree->left->op == ICON)
+        v = -tree->left->value;
+    t1free(tree);
+    return v;
+}

@@ -1,0 +1,65 @@
+// Declarations: specifiers, declarator chains, types, and the declared symbols.
+#pragma once
+#include <cstdint>
+
+#include "types.h"
+
+struct ND1;
+
+// Contexts of the declaration state.
+enum Dcl_context : int {
+    DS_NORMAL = 0, DS_STRUCT = 1, DS_UNION = 2, DS_PROTO = 3, DS_OLDPARAM = 5, DS_TYPENAME = 6
+};
+// Contexts of dcl_norm.
+enum Dcl_norm_context : int { DN_DECL = 0, DN_FUNCDEF = 1, DN_TYPENAME = 2, DN_INIT = 3 };
+
+void dcl_start();
+void dcl_tycl(int value);         // a storage class (19-24) or type specifier (1-18)
+// A typedef name among the specifiers: true when it is taken as a type, false when it is the
+// name to declare.
+bool dcl_type(int sym);
+void dcl_e_ds();
+void dcl_chkend(int with_semicolon);
+void dcl_topnull();
+bool dcl_oktype();                // the lexer may read a typedef name as a type here
+void dcl_set_type();
+void dcl_clr_type();
+
+// Declarator chains: node indexes, 0 none; a chain lists its constructors from the base type
+// towards the name.
+void dcl_s_dcor();
+int dcl_dcor(const char *name);   // the declared name; returns an empty chain (0)
+void dcl_s_ptrtsl();
+int dcl_ptrto();                  // one "*" with the qualifiers read since dcl_s_ptrtsl
+int dcl_ofptr(int pointers, int inner);
+int dcl_arrof(int chain, ND1 *bound);  // bound null: none given
+void dcl_f_lp();
+void dcl_f_rp();
+int dcl_func(int chain, int params);   // params: a parameter chain from dcl_plist, 0 for ()
+int dcl_param(int chain);              // a prototype parameter declared with CHAIN
+int dcl_vparam();                      // "..."
+int dcl_ident(const char *name);       // an identifier-list entry
+int dcl_plist(int list, int item);
+void dcl_norm(int chain, int context);
+void dcl_s_absdcl();
+Type dcl_e_absdcl(int chain);
+
+// Tags (stand-in: a complete type of the kind, 32 bits).
+void dcl_tag(int keyword_value, const char *name, bool defining);
+void dcl_s_soru();
+void dcl_e_soru();
+void dcl_mbr(int chain);
+
+// Function definitions.
+void dcl_s_formal();
+void dcl_e_formal();
+void dcl_s_func();
+void dcl_e_func();
+
+// Pending tentative definitions at the end of the unit (the symbol table's hook).
+void dcl_tentative(int sym);
+void dcl_init_hooks();
+
+// Integral constant expressions (stand-in): an ICON's value, the negation of a U- over one,
+// else 1. The tree is freed.
+std::int64_t tr_inconex(ND1 *tree);

@@ -1,0 +1,265 @@
+// Test driver of the widget library: builds one scene from its options, settles the event
+// loop, prints what the test asks for and keeps running (until killed) unless -exit is given.
+//
+//   dw_driver SCENE [-exit] [Xt options]
+// Scenes without a display: wmtype, respath DIR, umask FILE.
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+#include <Xm/XmP.h>
+#include <X11/IntrinsicP.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Caption.h"
+#include "CaptionLayout.h"
+#include "DwDialog.h"
+#include "DwHelp.h"
+#include "DwTestDump.h"
+#include "DwWmType.h"
+#include "ScrolledLabel.h"
+#include "wsk_exec.h"
+#include "wsk_startup.h"
+
+namespace {
+XtAppContext app;
+Widget shell;
+std::function<void()> after_realize;  // a scene's step once the windows exist
+
+XmString xm(const char *s) { return XmStringCreateLocalized(const_cast<char *>(s)); }
+
+// Runs the event loop until the server has answered everything and nothing is pending, or
+// two seconds have passed.
+void settle()
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    Display *d = XtDisplay(shell);
+    int idle_rounds = 0;
+    while (idle_rounds < 3 && std::chrono::steady_clock::now() < limit) {
+        XSync(d, False);
+        if (XtAppPending(app)) {
+            XtAppProcessEvent(app, XtIMAll);
+            idle_rounds = 0;
+        } else {
+            ++idle_rounds;
+            usleep(20000);
+        }
+    }
+}
+
+Widget label(Widget parent, const char *name, const char *text)
+{
+    XmString s = xm(text);
+    Widget w = XtVaCreateManagedWidget(name, xmLabelWidgetClass, parent, XmNlabelString, s, nullptr);
+    XmStringFree(s);
+    return w;
+}
+
+Widget column(const char *name)
+{
+    return XtVaCreateManagedWidget(name, xmRowColumnWidgetClass, shell, nullptr);
+}
+
+void scene_dump()
+{
+    Widget box = column("box");
+    label(box, "words", "x y");
+    Widget toggle = XtVaCreateManagedWidget("toggle", xmToggleButtonWidgetClass, box, nullptr);
+    XmToggleButtonSetState(toggle, True, False);
+    Widget text = XtVaCreateManagedWidget("field", xmTextFieldWidgetClass, box, nullptr);
+    XmTextFieldSetString(text, const_cast<char *>("abc"));
+    XmString items[] = {xm("first"), xm("second")};
+    Widget list = XtVaCreateManagedWidget("list", xmListWidgetClass, box, XmNitems, items, XmNitemCount, 2,
+                                          XmNvisibleItemCount, 2, nullptr);
+    XmListSelectPos(list, 2, False);
+    for (XmString s : items)
+        XmStringFree(s);
+    Widget menu = XmCreatePulldownMenu(box, const_cast<char *>("menu"), nullptr, 0);
+    XtVaCreateManagedWidget("one", xmPushButtonWidgetClass, menu, nullptr);
+    Widget two = XtVaCreateManagedWidget("two", xmPushButtonWidgetClass, menu, nullptr);
+    Arg args[2];
+    XtSetArg(args[0], XmNsubMenuId, menu);
+    XtSetArg(args[1], XmNmenuHistory, two);
+    XtManageChild(XmCreateOptionMenu(box, const_cast<char *>("choice"), args, 2));
+}
+
+// A caption with CAPTIONS pairs (and ODD one more caption); the first caption's alignment
+// ALIGN, its control TALL pixels high.
+Widget caption_with(int pairs, bool odd, const char *align, int tall)
+{
+    Widget c = DwCreateCaption(shell, "caption", nullptr, 0);
+    for (int i = 0; i < pairs; ++i) {
+        const std::string n = std::to_string(i);
+        Widget cap = label(c, ("caption" + n).c_str(), ("Caption " + n).c_str());
+        if (i == 0 && align)
+            XtVaSetValues(cap, DwNcaptionAlignment, std::atoi(align), nullptr);
+        Widget ctl = label(c, ("control" + n).c_str(), ("Control " + n).c_str());
+        if (i == 0 && tall)
+            XtVaSetValues(ctl, XmNrecomputeSize, False, XmNheight, tall, nullptr);
+    }
+    if (odd)
+        label(c, "lonely", "Lonely");
+    XtManageChild(c);
+    return c;
+}
+
+Widget scrolled_label(const char *text, int width, int scrolled)
+{
+    XmString s = xm(text);
+    Widget w = XtVaCreateManagedWidget("slabel", dwScrolledLabelWidgetClass, shell, XmNlabelString, s, XmNwidth,
+                                       width, DwNscrolledAlignment, scrolled, nullptr);
+    XmStringFree(s);
+    return w;
+}
+
+void ask_help(Widget, XtPointer, XtPointer) { HelpOnTopic(shell, "Overview", 0); }
+
+void print_buttons(Widget dialog)
+{
+    int count, gap, width, height, border;
+    GetButtonsMaxDimensions(dialog, &count, &gap, &width, &height, &border);
+    std::printf("buttons %d gap %d width %d height %d border %d\n", count, gap, width, height, border);
+}
+
+using Scene = std::function<void(int argc, char **argv)>;
+
+const std::map<std::string, Scene> &scenes()
+{
+    static const std::map<std::string, Scene> table = {
+        {"dump", [](int, char **) { scene_dump(); }},
+        {"caption-empty", [](int, char **) { caption_with(0, false, nullptr, 0); }},
+        // caption-row ALIGN HEIGHT: one pair, the control HEIGHT pixels high.
+        {"caption-row", [](int argc, char **argv) {
+             caption_with(1, false, argc > 2 ? argv[2] : "2", argc > 3 ? std::atoi(argv[3]) : 60);
+         }},
+        {"caption-odd", [](int, char **) { caption_with(1, true, nullptr, 0); }},
+        {"caption-width", [](int, char **) {
+             Widget c = XtVaCreateManagedWidget("caption", dwCaptionWidgetClass, shell, DwNcaptionWidth, 40, nullptr);
+             XtVaSetValues(c, DwNcaptionWidth, 50, nullptr);
+         }},
+        // slabel TEXT WIDTH SCROLLED
+        {"slabel", [](int argc, char **argv) {
+             scrolled_label(argc > 2 ? argv[2] : "", argc > 3 ? std::atoi(argv[3]) : 100,
+                            argc > 4 ? std::atoi(argv[4]) : 0);
+         }},
+        {"slabel-child", [](int, char **) {
+             Widget w = scrolled_label("text", 100, 0);
+             label(w, "intruder", "intruder");
+         }},
+        // dialog WIDTH [nobuttons|twowork|move]: OK and Cancel only, or none.
+        {"dialog", [](int argc, char **argv) {
+             const std::string variant = argc > 3 ? argv[3] : "";
+             const Boolean buttons = variant != "nobuttons";
+             Widget d = XtVaCreateManagedWidget("dialog", dwDialogWidgetClass, shell, "okButtonManaged", buttons,
+                                                "cancelButtonManaged", buttons, "applyButtonManaged", False,
+                                                "helpButtonManaged", variant == "help", nullptr);
+             Widget work = label(d, "work", "Work area");
+             if (variant == "twowork")
+                 label(d, "work2", "Second work area");
+             const int width = argc > 2 ? std::atoi(argv[2]) : 0;
+             if (width > 0)
+                 after_realize = [width] { XtVaSetValues(shell, XmNwidth, width, nullptr); };
+             if (variant == "move") {
+                 after_realize = [work] {
+                     XtWidgetGeometry request{};
+                     request.request_mode = CWX;
+                     request.x = static_cast<Position>(XtX(work) + 5);
+                     XtGeometryResult r = XtMakeGeometryRequest(work, &request, nullptr);
+                     std::printf("move %s\n", r == XtGeometryNo ? "refused" : "granted");
+                 };
+             }
+         }},
+        {"bell", [](int, char **) {
+             Widget d = XtVaCreateManagedWidget("dialog", dwDialogWidgetClass, shell, nullptr);
+             XtRealizeWidget(shell);
+             DwBell(d);
+             XFlush(XtDisplay(d));
+         }},
+        // help [register]: a button "ask" whose activation asks for help on the shell.
+        {"help", [](int argc, char **argv) {
+             if (argc > 2 && std::strcmp(argv[2], "register") == 0) {
+                 std::printf("init %d\n", InitHelpSvcs(shell, "/nonexistent/bin", "Driver", "vol", 0));
+                 std::printf("init-null %d\n", InitHelpSvcs(nullptr, "/x", "t", "v", 0));
+                 std::printf("context3 %d\n", SetContextDialogType(3));
+             }
+             Widget box = column("box");
+             Widget ask = XtVaCreateManagedWidget("ask", xmPushButtonWidgetClass, box, nullptr);
+             XtAddCallback(ask, XmNactivateCallback, ask_help, nullptr);
+         }},
+    };
+    return table;
+}
+
+// Scenes that need no application: they print and return the exit status.
+int scene_without_display(const std::string &scene, int argc, char **argv)
+{
+    if (scene == "wmtype") {
+        std::printf("wmtype %d\n", DwGetWindowMgrType());
+    } else if (scene == "respath") {
+        DwSetResourceFilePath(argc > 2 ? argv[2] : "");
+        std::printf("%s\n", std::getenv("XFILESEARCHPATH"));
+    } else if (scene == "umask") {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        std::printf("umask %04o\n", static_cast<unsigned>(mask));
+        int fd = ::open(argv[2], O_CREAT | O_WRONLY | O_TRUNC, 0666);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            return 1;
+        ::close(fd);
+        std::printf("mode %04o\n", static_cast<unsigned>(st.st_mode & 07777));
+        std::fflush(stdout);
+        if (auto err = wsk_system("umask"))
+            return 1;
+    } else {
+        return -1;
+    }
+    return 0;
+}
+}
+
+int main(int argc, char **argv)
+{
+    wsk_init_gui(argv[0]);
+    const std::string scene = argc > 1 ? argv[1] : "";
+    int status = scene_without_display(scene, argc, argv);
+    if (status >= 0)
+        return status;
+    auto found = scenes().find(scene);
+    if (found == scenes().end()) {
+        std::fprintf(stderr, "dw_driver: unknown scene \"%s\"\n", scene.c_str());
+        return 2;
+    }
+    bool stay = true;
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], "-exit") == 0)
+            stay = false;
+    shell = XtOpenApplication(&app, "DwDriver", nullptr, 0, &argc, argv, nullptr, sessionShellWidgetClass, nullptr, 0);
+    XtVaSetValues(shell, XmNtitle, ("dw_driver " + scene).c_str(), nullptr);
+    DwTestDumpInstall(app, shell);
+    found->second(argc, argv);
+    XtRealizeWidget(shell);
+    if (after_realize)
+        after_realize();
+    settle();
+    if (scene == "dialog") {
+        CompositeWidget c = reinterpret_cast<CompositeWidget>(shell);
+        print_buttons(c->composite.children[0]);
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (stay)
+        XtAppMainLoop(app);
+    return 0;
+}

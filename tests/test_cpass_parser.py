@@ -1,0 +1,199 @@
+"""cpass parser and declarations: acceptance against gcc on a corpus of small units, syntax
+errors and their recovery, and the diagnostics of declarations and redeclarations."""
+import subprocess
+
+import pytest
+
+from cpass_util import CPASS, env_without_lang
+
+
+@pytest.fixture
+def compile_unit(env, workdir):
+    e = env_without_lang(env)
+
+    def _compile(source, *opts):
+        (workdir / "t.c").write_text(source)
+        return subprocess.run([str(CPASS), *(opts or ("-Xa",)), "-xe", "t.c"], cwd=str(workdir),
+                              env=e, capture_output=True, text=True, timeout=60)
+
+    return _compile
+
+
+def gcc_accepts(workdir, source):
+    (workdir / "g.c").write_text(source)
+    r = subprocess.run(["gcc", "-m32", "-std=c89", "-pedantic-errors", "-fsyntax-only", "g.c"],
+                       cwd=str(workdir), capture_output=True, text=True, timeout=60)
+    return r.returncode == 0
+
+
+def errors(stderr):
+    """The diagnostics that are errors (first lines of messages that are not warnings)."""
+    return [l for l in stderr.splitlines() if l.startswith('"') and ": warning: " not in l]
+
+
+# Units without headers; gcc decides which are C. Kept out: what gcc rejects and this compiler
+# only warns about (219, 327, 345, 359, 361, 384, 390, 409, 414, 465, 1073), "$" in names, __asm,
+# "//" comments, and statement checks that come with the statement code (labels, break).
+CORPUS = [
+    # specifier combinations
+    "unsigned u; signed s; short int si; long int li; unsigned long ul; long double ld;\n",
+    "unsigned char uc; signed char sc; const volatile int cv; volatile unsigned short vus;\n",
+    "long long ll;\n",
+    "short long x;\n",
+    "unsigned signed x;\n",
+    "char double x;\n",
+    "static extern int x;\n",
+    "typedef int T; T const x = 1; const T y = 2;\n",
+    "typedef char *P; P p; const P q = 0; P *pp;\n",
+    # nested declarators
+    "int (*fp)(int, char *); int *(*ap)[3]; char *(*(*x)(void))[4];\n",
+    "void (*signal(int sig, void (*func)(int)))(int);\n",
+    "int *const cp = 0; int *volatile *vp; char **argv; int a[2][3][4];\n",
+    "int f(void)[3];\n",
+    "int g(void)(void);\n",
+    "void v[3];\n",
+    "int m[3][];\n",
+    "int * unsigned p;\n",
+    "int a[0];\n",
+    # definitions, both styles
+    "int f(a, b) int a; char *b; { return a + *b; }\n",
+    "int f(int a, char *b) { return a + *b; }\n",
+    "double h(x) float x; { return x; }\nint k() { return 1; }\n",
+    "int v(int n, ...);\nint w(void) { return v(1, 2, 3); }\n",
+    "int f(int a) { int a; return a; }\n",
+    # typedef scoping
+    "typedef int T;\nint f(void) { int T; T = 1; return T; }\nT g;\n",
+    "typedef int T;\nint f(T T2) { typedef char T; T c = 'x'; return c + T2; }\n",
+    "typedef int T;\nvoid f(void) { T x; x = (T)1 + sizeof(T); }\n",
+    "typedef struct node { struct node *next; int v; } node;\nnode n, *np = &n;\n",
+    # statements
+    "int f(int i) { if (i) i = 1; else if (i > 2) i = 2; else { i = 3; } return i; }\n",
+    "int f(int i) { while (i) i--; do i++; while (i < 3); for (;;) break; for (i = 0; i < 3; i++) continue; return i; }\n",
+    "int f(int i) { switch (i) { case 1: return 1; case 2: case 3: break; default: ; } goto out; out: return 0; }\n",
+    "int f(int *p) { return p[0] ? *p : -p[1]; }\nint g(int a, int b) { a += b; a <<= 1; a %= 3; return a, b; }\n",
+    "int f(void) { int x; x = 1 x; return x; }\n",
+    "int f(void) { return 1 }\n",
+    "int f(void) { int x; x = ; }\n",
+    "int f(void) { if (1) ; else else ; }\n",
+    "int f(void) { int x; for (x = 0; x < 1) ; return x; }\n",
+    # braced initialisers
+    "int a[] = { 1, 2, 3, };\nstruct { int x, y; } p = { 1, 2 }, q[2] = { { 1, 2 }, { 3, 4 } };\n",
+    "char s[] = \"abc\"; char *t[] = { \"a\", \"b\" }; int n = { 3 };\n",
+    "int a[2] = { 1, 2 ;\n",
+    # redeclarations
+    "int x; int x; extern int x;\n",
+    "int x = 1; int x = 2;\n",
+    "int x; long x;\n",
+    "static int f(void); int f(void) { return 0; }\n",
+    "int f(void); static int f(void);\n",
+    "typedef int T; typedef long T;\n",
+    "int f(int); int f(char *);\n",
+    "void g(void) { extern int e = 1; }\n",
+    # syntax
+    "int x y;\n",
+    "int x\n",
+    "struct s { int a; } ;\nstruct s v;\n",
+    "enum e { A, B } ev;\n",
+    "int f(void) { { { } } return 0; }\n",
+]
+
+
+@pytest.mark.parametrize("source", CORPUS)
+def test_accepts_what_gcc_accepts(compile_unit, workdir, source):
+    r = compile_unit(source, "-Xc")
+    if gcc_accepts(workdir, source):
+        assert (errors(r.stderr), r.returncode) == ([], 0), r.stderr
+    else:
+        assert errors(r.stderr) and r.returncode == 2, r.stderr
+
+
+def msg(line, text):
+    return f'"t.c", line {line}: {text}\n'
+
+
+CASES = [
+    # source, options, expected standard error, status
+    ("int x y;\nint z; long z;\n", (),
+     msg(1, "syntax error before or at: y")
+     + msg(2, "identifier redeclared: z\n\tcurrent : long\n\tprevious: int : \"t.c\", line 2"), 2),
+    ("int x", (),
+     msg(1, "warning: newline not last character in file") + msg(1, "syntax error before or at: <EOF>"), 2),
+    ("int x " + "y" * 300 + ";\n", (), msg(1, "syntax error before or at: " + "y" * 199), 2),
+    ("", (), '"t.c", warning: empty translation unit\n', 0),
+    (";\n", (), msg(1, "warning: syntax error:  empty declaration"), 0),
+    ("typedef int T;\nvoid f(void) { int T; T = 1; }\n", (), "", 0),
+    ("int x = " + "(" * 1000 + "1" + ")" * 1000 + ";\n", (), "", 0),
+    # declarations
+    ("long float d;\n", (), msg(1, 'warning: use "double" instead of "long float"'), 0),
+    ("long long x;\n", ("-Xc",),
+     msg(1, "long long not allowed in Xc mode") + msg(1, "invalid type combination"), 2),
+    ("long long x;\n", (), "", 0),
+    ("const const int x;\n", (), msg(1, "invalid type combination"), 2),
+    ("typedef int T; const T const x;\n", (), msg(1, "warning: duplicate const in declaration "), 0),
+    ("typedef int T; T long x;\n", (),
+     msg(1, 'warning: modification of typedef with "long" ignored') + msg(1, "invalid type combination"), 2),
+    ("int a[0]; int b[-1];\n", (), msg(1, "zero or negative subscript") * 2, 2),
+    ("int c[4294967295];\n", (), msg(1, "array dimension too big"), 2),
+    ("static extern int x;\n", (), msg(1, "only one storage class allowed"), 2),
+    ("auto int y;\n", (), msg(1, "auto/register inappropriate here"), 2),
+    ("int * unsigned p;\n", (), msg(1, "only qualifiers allowed after *"), 2),
+    ("void a[3];\n", (), msg(1, "cannot declare array of functions or void"), 2),
+    ("int f(void)[3];\n", (), msg(1, "function cannot return function or array"), 2),
+    ("int m[3][];\n", (), msg(1, "null dimension: m"), 2),
+    ("_Restrict int x;\n", (), msg(1, "Non-pointer types cannot be _Restrict qualified"), 2),
+    ("const void f(void);\n", (), msg(1, 'warning: inappropriate qualifiers with "void"'), 0),
+    ("x;\n", (), msg(1, "warning: old-style declaration or incorrect type for: x"), 0),
+    ("void g(void) { extern int e = 1; }\n", (), msg(1, 'cannot initialize "extern" declaration: e'), 2),
+    ("int a$b;\n", ("-Xt",), msg(1, 'warning: "$" used in identifier a$b'), 0),
+    ("int static s;\n", ("-Xa", "-v"), msg(1, "warning: storage class after type is obsolescent"), 0),
+    ("const int c;\n", ("-Xa", "-v"), msg(1, "warning: const object should have initializer: c"), 0),
+    ("const int c = 1;\n", ("-Xa", "-v"), "", 0),
+    ("int f(int a) { int a; return a; }\n", (),
+     msg(1, "declaration hides parameter: a\n\tdeclaration: int\n\tparameter  : int"), 2),
+    ("typedef int T = 1;\nint f(void) = 0;\n", (),
+     msg(1, "cannot initialize typedef: T") + msg(2, "cannot initialize function: f"), 2),
+    ("int f();\nint g() { return 0; }\nint h(a) int a; { return a; }\n", ("-Xa", "-fd"),
+     msg(1, "warning: old style function declaration") + msg(2, "warning: old style function definition")
+     + msg(3, "warning: old style function definition"), 0),
+    ("int f();\n", ("-Xs", "-fd"), "", 0),
+    ("int f(a, b);\n", (), msg(1, "warning: function prototype parameters must have types"), 0),
+    ("void h(void) { static int f(void); }\n", ("-Xc",),
+     msg(1, "warning: dubious static function at block level"), 0),
+    ("void h(void) { auto int f(void); }\n", (),
+     msg(1, "warning: storage class for function must be static or extern"), 0),
+    # redeclarations
+    ("int x; int x;\n", (), "", 0),
+    ("int x = 1;\nint x = 2;\n", (),
+     msg(2, "identifier redefined: x\n\tcurrent : int\n\tprevious: int : \"t.c\", line 1"), 2),
+    ("int x; long x;\n", (),
+     msg(1, "identifier redeclared: x\n\tcurrent : long\n\tprevious: int : \"t.c\", line 1"), 2),
+    ("int x; long x;\n", ("-Xt",),
+     msg(1, "warning: identifier redeclared: x\n\tcurrent : long\n\tprevious: int : \"t.c\", line 1"), 0),
+    ("int x; long x;\n", ("-Xs",),
+     msg(1, "warning: identifier redeclared: x\n\tcurrent : long\n\tprevious: int : \"t.c\", line 1"), 0),
+    ("static int f(void);\nint f(void) { return 0; }\n", (), "", 0),
+    ("int f(void);\nstatic int f(void) { return 0; }\n", (), "", 0),
+    ("int f(void);\nstatic int f(void) { return 0; }\n", ("-Xc",),
+     msg(2, "warning: extern and prior uses redeclared as static: f"), 0),
+    ("int f(void);\nstatic int f(void) { return 0; }\n", ("-Xa", "-v"),
+     msg(2, "warning: extern and prior uses redeclared as static: f"), 0),
+    ("int f(void);\nstatic int f(void);\n", (),
+     msg(2, "identifier redeclared: f\n\tcurrent : static function(void) returning int\n"
+            "\tprevious: function(void) returning int : \"t.c\", line 1"), 2),
+    ("typedef int T;\ntypedef int T;\n", (), msg(2, "warning: typedef redeclared: T"), 0),
+    ("typedef int T;\ntypedef long T;\n", (),
+     msg(2, "identifier redeclared: T\n\tcurrent : long\n\tprevious: int : \"t.c\", line 1"), 2),
+    # the types of the specifiers, shown by a redeclaration
+    ("unsigned x; char x;\n", (),
+     msg(1, "identifier redeclared: x\n\tcurrent : char\n\tprevious: uint : \"t.c\", line 1"), 2),
+    ("signed x; char x;\n", (),
+     msg(1, "identifier redeclared: x\n\tcurrent : char\n\tprevious: sint : \"t.c\", line 1"), 2),
+    ("signed long long x; char x;\n", (),
+     msg(1, "identifier redeclared: x\n\tcurrent : char\n\tprevious: llong : \"t.c\", line 1"), 2),
+]
+
+
+@pytest.mark.parametrize("source,opts,err,status", CASES)
+def test_diagnostics(compile_unit, source, opts, err, status):
+    r = compile_unit(source, *opts)
+    assert (r.stderr, r.returncode) == (err, status)
