@@ -18,7 +18,7 @@
 namespace {
 
 // The records by name: chains through st_macro::next in a power-of-two table that doubles
-// when it holds as many records as buckets.
+// when it holds four records a bucket (short chains, little memory).
 std::vector<st_macro *> buckets(1024);
 std::size_t linked = 0;
 std::array<unsigned char, 256> st_chars{};
@@ -51,7 +51,7 @@ void link_into(std::vector<st_macro *> &table, st_macro *m)
 
 void link_record(st_macro *m)
 {
-    if (++linked > buckets.size()) {
+    if (++linked > 4 * buckets.size()) {
         std::vector<st_macro *> old(buckets.size() * 2);
         old.swap(buckets);
         for (st_macro *chain : old)
