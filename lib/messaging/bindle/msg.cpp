@@ -27,12 +27,7 @@ size_t aligned(size_t at, size_t align) { return (at + align - 1) & ~(align - 1)
 
 // ---- Msg
 
-const char *Msg::name() const
-{
-    if (!has_name_ || name_off_ >= buf_.size())
-        return nullptr;
-    return reinterpret_cast<const char *>(buf_.data() + name_off_);
-}
+const char *Msg::name() const { return name_ ? name_->c_str() : nullptr; }
 
 uint16_t Msg::flag_bits() const
 {
@@ -79,7 +74,8 @@ MsgSnd::MsgSnd(MsgSource *source, const char *name, uint16_t flags)
     vminor_ = source ? source->minor_version() : 0;
     buf_.assign(initial_capacity, 0);
     name_off_ = p_zstr_at(name);
-    has_name_ = name != nullptr;
+    if (name)
+        name_ = name;
     flags_off_ = p_short_at(static_cast<short>(flags));
     version_off_ = p_short_at(0);
     Auth *credential = source ? source->credential() : nullptr;
@@ -331,8 +327,10 @@ void MsgRcv::reset()
     vmajor_ = vminor_ = 0xffff;
     length_ = 0;
     cursor_ = 0;
-    error_ = too_short_ = has_name_ = false;
+    error_ = too_short_ = false;
+    name_.reset();
     name_off_ = flags_off_ = version_off_ = 0;
+    unterminated_.clear();
     clear_flags();
 }
 
@@ -364,20 +362,19 @@ bool MsgRcv::prepare()
 {
     cursor_ = 0;
     error_ = false;
-    size_t name_at, ignored;
-    const char *s;
+    size_t at;
+    const char *text;
     size_t n;
-    if (!string_field(s, n))
+    if (!string_field(text, n, &at))
         return false;
-    name_at = s ? static_cast<size_t>(s - reinterpret_cast<const char *>(buf_.data())) : cursor_ - 4;
-    if (!take(2, 2, ignored))
+    name_ = text ? std::string(text, n) : std::string();
+    name_off_ = static_cast<uint32_t>(at);
+    if (!take(2, 2, at))
         return false;
-    flags_off_ = static_cast<uint32_t>(ignored);
-    if (!take(2, 2, ignored))
+    flags_off_ = static_cast<uint32_t>(at);
+    if (!take(2, 2, at))
         return false;
-    version_off_ = static_cast<uint32_t>(ignored);
-    name_off_ = static_cast<uint32_t>(name_at);
-    has_name_ = true;
+    version_off_ = static_cast<uint32_t>(at);
     return true;
 }
 
@@ -555,14 +552,16 @@ bool MsgRcv::p_double(double &v)
     return true;
 }
 
-// A string field: s NULL for a NULL string; n counts the bytes up to the NUL. A field whose
-// last byte is not NUL ends at the field's end (its last byte becomes the NUL).
-bool MsgRcv::string_field(const char *&s, size_t &n)
+// A string field: s NULL for a NULL string; n counts the bytes up to the NUL. A field without
+// a NUL ends at the field's end: its bytes are copied and terminated beside the body.
+bool MsgRcv::string_field(const char *&s, size_t &n, size_t *chars_at)
 {
     size_t at, len_at;
     if (!take(4, 4, len_at))
         return false;
     uint32_t len = get32(len_at);
+    if (chars_at)
+        *chars_at = len_at + (len ? 4 : 0);
     if (len == 0) {
         s = nullptr;
         n = 0;
@@ -570,11 +569,15 @@ bool MsgRcv::string_field(const char *&s, size_t &n)
     }
     if (!take(1, len, at))
         return false;
-    char *chars = reinterpret_cast<char *>(buf_.data() + at);
-    if (!std::memchr(chars, 0, len))
-        chars[len - 1] = '\0';
-    s = chars;
-    n = std::strlen(chars);
+    const char *chars = reinterpret_cast<const char *>(buf_.data() + at);
+    if (const void *nul = std::memchr(chars, 0, len)) {
+        s = chars;
+        n = static_cast<size_t>(static_cast<const char *>(nul) - chars);
+    } else {
+        unterminated_.emplace_back(chars, len);
+        s = unterminated_.back().c_str();
+        n = len;
+    }
     return true;
 }
 
@@ -656,10 +659,9 @@ uint32_t MsgRcv::skip_int()
 
 uint32_t MsgRcv::skip_zstr()
 {
-    const char *s;
+    const char *text;
     size_t n;
-    size_t start = std::min<size_t>(aligned(cursor_, 4), length_);
-    if (!string_field(s, n) || !s)
-        return static_cast<uint32_t>(start);
-    return static_cast<uint32_t>(s - reinterpret_cast<const char *>(buf_.data()));
+    size_t at = std::min<size_t>(aligned(cursor_, 4), length_);
+    string_field(text, n, &at);
+    return static_cast<uint32_t>(at);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ protected:
     size_t cursor_ = 0;
     bool error_ = false;
     bool too_short_ = false;
-    bool has_name_ = false;
+    std::optional<std::string> name_;
     uint32_t name_off_ = 0, flags_off_ = 0, version_off_ = 0;
 };
 
@@ -210,13 +211,14 @@ private:
     size_t remaining() const { return cursor_ < length_ ? length_ - cursor_ : 0; }
     // Aligns the cursor and takes n bytes; returns their offset, or fails the message.
     bool take(size_t align, size_t n, size_t &at);
-    bool string_field(const char *&s, size_t &n);
+    bool string_field(const char *&s, size_t &n, size_t *chars_at = nullptr);
     uint16_t get16(size_t at) const;
     uint32_t get32(size_t at) const;
     uint64_t get64(size_t at) const;
     void become_local(MsgSnd &out);
     void clear_flags();
 
+    std::list<std::string> unterminated_; // strings of fields without their NUL
     bool reply_deferred_ = false;
     bool rest_ignored_ = false;
     bool fabricated_disconnect_ = false;

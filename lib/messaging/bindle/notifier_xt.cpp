@@ -3,6 +3,8 @@
 #include "bindle_log.h"
 #include "gerr.h"
 
+#include <X11/Intrinsic.h>
+
 void NotifierGUIBased::interrupt_handler(bool (*)(void *), void *)
 {
     GErr::panic("NotifierGUIBased::interrupt_handler() not implemented");
@@ -27,7 +29,7 @@ CBInfo *NotifierXt::cb_register(int fd, NotifierCB cb, void *client_data)
     return info;
 }
 
-void NotifierXt::input_proc(XtPointer client_data, int *fd, XtInputId *)
+void NotifierXt::input_proc(void *client_data, int *fd, unsigned long *)
 {
     CBInfo *info = static_cast<CBInfo *>(client_data);
     if (info->fd != *fd)
@@ -61,7 +63,7 @@ Notifier::Cookie NotifierXt::wp_register(NotifierCB cb, void *client_data)
     return cookie;
 }
 
-Boolean NotifierXt::workproc(XtPointer client_data)
+char NotifierXt::workproc(void *client_data)
 {
     NotifierXt *self = static_cast<NotifierXt *>(client_data);
     BINDLE_TRACE(LogBindle, "NotifierXt::wp_notify() calling Notifier::wp_dispatch");

@@ -5,7 +5,8 @@
 
 #include "notifier.h"
 
-#include <X11/Intrinsic.h>
+// The toolkit's own declaration, so that users do not get its macros from here.
+typedef struct _XtAppStruct *XtAppContext;
 
 class NotifierGUIBased : public Notifier {
 public:
@@ -32,11 +33,12 @@ public:
     bool toolkit_workproc_active() const { return workproc_ != 0; }
 
 private:
-    static void input_proc(XtPointer client_data, int *fd, XtInputId *id);
-    static Boolean workproc(XtPointer client_data);
+    // Toolkit procedures (XtInputCallbackProc, XtWorkProc).
+    static void input_proc(void *client_data, int *fd, unsigned long *id);
+    static char workproc(void *client_data);
 
     XtAppContext app_;
-    XtWorkProcId workproc_ = 0;
+    unsigned long workproc_ = 0;
 };
 
 #endif
