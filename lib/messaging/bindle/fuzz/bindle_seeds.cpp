@@ -92,10 +92,11 @@ std::vector<BindleSeed> bindle_seeds()
     };
     size_t whole = seeds.size();
     for (size_t i = 0; i < whole; ++i) {
-        const std::string &b = seeds[i].bytes;
+        const BindleSeed whole_seed = seeds[i];
+        const std::string &b = whole_seed.bytes;
         for (size_t cut : {size_t{3}, size_t{8}, size_t{12}, b.size() / 2, b.size() - 1})
             if (cut < b.size())
-                seeds.push_back({seeds[i].name + "_cut" + std::to_string(cut), b.substr(0, cut)});
+                seeds.push_back({whole_seed.name + "_cut" + std::to_string(cut), b.substr(0, cut)});
     }
     return seeds;
 }
