@@ -154,7 +154,7 @@ def trace(probe, tmp_path, control_text, env=None):
 
 def test_trace_lines_with_serial_numbers(probe, tmp_path):
     _, r = trace(probe, tmp_path, "# comment\n\nLogBindle SERIAL -SRCLOC   # on\nLogAuth TIMESTAMP SRCLOC\n"
-                                  "LogAuth -TIMESTAMP\n")
+                                  "LogAuth -TIMESTAMP\nLogSM TIMESTAMP SRCLOC SERIAL\n")
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
     assert lines[:2] == ["00000 LogBindle  probe line", "00001 LogBindle  probe again"]
@@ -162,7 +162,7 @@ def test_trace_lines_with_serial_numbers(probe, tmp_path):
                          "category 'LogBindleMsgBytes' off",
                          "category 'LogAuth' on SRCLOC",
                          "category 'LogSurSM' off",
-                         "category 'LogSM' off"]
+                         "category 'LogSM' on SERIAL TIMESTAMP SRCLOC"]
 
 
 @pytest.mark.parametrize("line,message", [

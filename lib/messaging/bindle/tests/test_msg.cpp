@@ -1,9 +1,11 @@
+#include "bindle_log.h"
 #include "bindle_seeds.h"
 #include "bindle_test_util.h"
 #include "buffer_port.h"
 #include "msg.h"
 #include "netaddr.h"
 
+#include <fstream>
 #include <functional>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -227,6 +229,30 @@ TEST(MsgLocal, CopyOfAnOutgoingMessage)
     MsgRcv deep(r);
     r.reset();
     EXPECT_TRUE(deep.is("ERROR"));
+}
+
+TEST(MsgLocal, BodyDumpInTheTraceLog)
+{
+    char path[] = "/tmp/bindle_dump_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    log_start(path, nullptr);
+    log_enable("LogBindleMsgBytes", 0, 0);
+    MsgSnd m("AB");
+    MsgRcv r;
+    r.copy(m);
+    r.dump();
+    log_disable("LogBindleMsgBytes");
+    log_finish();
+    std::ifstream in(path);
+    std::string hex, chars, more;
+    std::getline(in, hex);
+    std::getline(in, chars);
+    EXPECT_FALSE(std::getline(in, more)) << more;
+    unlink(path);
+    EXPECT_EQ(hex, "LogBindleMsgBytes00000003414200000000000000000000");
+    EXPECT_EQ(chars, "LogBindleMsgBytes" + std::string(8, ' ') + "A B " + std::string(20, ' '));
 }
 
 } // namespace
