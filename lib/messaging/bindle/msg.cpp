@@ -301,8 +301,7 @@ bool MsgSnd::snd_via(Port *port)
     std::memcpy(header, &major, 2);
     std::memcpy(header + 2, &minor, 2);
     std::memcpy(header + 4, &len, 4);
-    bool ok = port->snd(header, sizeof header);
-    return port->snd(buf_.data(), length_) && ok;
+    return port->snd(header, sizeof header) && port->snd(buf_.data(), length_);
 }
 
 // ---- GStr
