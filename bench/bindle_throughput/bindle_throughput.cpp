@@ -1,0 +1,141 @@
+// Messages of one p_bytes field (64 B, 4 KiB, 64 KiB) sent with MsgSnd::snd_via and read with
+// MsgRcv::rcv_via between two processes, over a UNIX-domain stream in a temporary base directory
+// and over TCP on 127.0.0.1, against raw write/read of the same header and body bytes on the
+// same socket. Prints MB/s of both and their ratio.
+#include "bindle.h"
+#include "buffer_port.h"
+#include "msg.h"
+#include "transport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t total_bytes = 64u << 20; // per measurement
+
+bool write_all(int fd, const char *p, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = write(fd, p, n);
+        if (done <= 0)
+            return false;
+        p += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+bool read_all(int fd, char *p, size_t n)
+{
+    while (n > 0) {
+        ssize_t got = read(fd, p, n);
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// The receiving side: count messages, then one byte of acknowledgement.
+[[noreturn]] void receive(Port &port, size_t count, size_t body, bool raw)
+{
+    std::string buf(body, '\0');
+    for (size_t i = 0; i < count; ++i) {
+        if (raw) {
+            char header[Msg::header_size];
+            if (!read_all(port.fd(), header, sizeof header) || !read_all(port.fd(), buf.data(), body))
+                _exit(1);
+        } else {
+            MsgRcv msg;
+            if (!msg.rcv_via(&port) || msg.fabricated_disconnect())
+                _exit(1);
+            msg.skip_int();
+            int n = 0;
+            if (!msg.p_bytes(n))
+                _exit(1);
+        }
+    }
+    _exit(write_all(port.fd(), "k", 1) ? 0 : 1);
+}
+
+double measure(const NetAddr &where, size_t payload, bool raw)
+{
+    auto server = Transport_make(nullptr, true, where, false);
+    if (!server->svc_register()) {
+        std::fprintf(stderr, "bindle_throughput: %s\n", server->error());
+        std::exit(1);
+    }
+    auto client = Transport_make(nullptr, false, server->address(), false);
+    auto out = client->Port_new();
+    auto in = server->Port_new();
+    if (!out || !in) {
+        std::fprintf(stderr, "bindle_throughput: cannot connect\n");
+        std::exit(1);
+    }
+    std::string data(payload, 'x');
+    MsgSnd sample("DATA");
+    sample.p_bytes(data.data(), static_cast<uint32_t>(payload));
+    std::string wire = wire_bytes(sample);
+    size_t body = wire.size() - Msg::header_size;
+    size_t count = std::max<size_t>(2000, total_bytes / wire.size());
+
+    pid_t child = fork();
+    if (child == 0)
+        receive(*in, count, body, raw);
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < count; ++i) {
+        if (raw) {
+            if (!write_all(out->fd(), wire.data(), wire.size()))
+                std::exit(1);
+        } else {
+            MsgSnd msg("DATA");
+            msg.p_bytes(data.data(), static_cast<uint32_t>(payload));
+            if (!msg.snd_via(out.get()))
+                std::exit(1);
+        }
+    }
+    char ack;
+    bool acked = read_all(out->fd(), &ack, 1);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!acked || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bindle_throughput: the receiver failed\n");
+        std::exit(1);
+    }
+    in.reset();
+    out.reset();
+    return static_cast<double>(count * wire.size()) / seconds / 1e6;
+}
+
+} // namespace
+
+int main()
+{
+    char tmpl[] = "/tmp/bindle_bench_XXXXXX";
+    std::string base = mkdtemp(tmpl);
+    setenv("TLBINDLE_BASE", base.c_str(), 1);
+    Transport::enable_internet(true);
+    std::printf("%-6s %8s %12s %12s %7s\n", "link", "payload", "bindle MB/s", "raw MB/s", "ratio");
+    const struct {
+        const char *name;
+        NetAddr where;
+    } links[] = {{"unix", NetAddrUnix::any}, {"tcp", NetAddrInet::any}};
+    for (const auto &link : links) {
+        for (size_t payload : {size_t{64}, size_t{4096}, size_t{65536}}) {
+            double lib = measure(link.where, payload, false);
+            double raw = measure(link.where, payload, true);
+            std::printf("%-6s %8zu %12.1f %12.1f %7.2f\n", link.name, payload, lib, raw, lib / raw);
+            std::fflush(stdout);
+        }
+    }
+    std::filesystem::remove_all(base);
+    return 0;
+}
