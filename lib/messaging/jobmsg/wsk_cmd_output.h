@@ -1,0 +1,35 @@
+// The captured output lines of a job, with a cursor over them. Elements that are not texts
+// count as null lines.
+#pragma once
+#include "rwvalues.h"
+#include "wsk_jobmsg_ids.h"
+
+class Wsk_CmdOutput : public RWCollectableOf<Wsk_CmdOutput> {
+public:
+    static constexpr RWClassID classID = WSK_CMD_OUTPUT_ID;
+    Wsk_CmdOutput() : cursor_(lines_) {}
+    // Copies the lines; the copy's cursor starts before the first line.
+    Wsk_CmdOutput(const Wsk_CmdOutput &other) : RWCollectableOf(other), lines_(other.lines_), cursor_(lines_) {}
+
+    void appendOutput(const char *line);
+    const char *nextOutput();
+    const char *currentOutput() const;
+    RWCollectableString *current() const;
+    std::size_t elementCount() const { return lines_.entries(); }
+    void reset() { cursor_.reset(); }
+    RWSlistCollectables &getCommands() { return lines_; }
+
+    RWspace binaryStoreSize() const override { return recursiveStoreSize(&lines_); }
+    int compareTo(const RWCollectable *other) const override;
+    unsigned hash() const override { return lines_.hash(); }
+    bool isEqual(const RWCollectable *other) const override;
+    void restoreGuts(RWvistream &s) override;
+    void saveGuts(RWvostream &s) const override;
+
+private:
+    RWSlistCollectables lines_;
+    RWSlistCollectablesIterator cursor_;
+};
+
+// The characters of OBJ when it is a text, else null.
+const char *wsk_text_of(const RWCollectable *obj);
