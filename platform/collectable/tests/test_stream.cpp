@@ -90,8 +90,9 @@ TEST(Stream, EncodesAndReadsBack)
         ASSERT_TRUE(back.ok);
         ASSERT_TRUE(back.obj);
         EXPECT_EQ(back.obj->isA(), obj->isA());
-        if (obj->isA() != RW_COLLECTABLE_ID)  // the base compares by identity
+        if (obj->isA() != RW_COLLECTABLE_ID) {  // the base compares by identity
             EXPECT_TRUE(back.obj->isEqual(obj.get()));
+        }
         EXPECT_EQ(encode(back.obj.get()), bytes);
         EXPECT_EQ(back.used, bytes.size());
     }
