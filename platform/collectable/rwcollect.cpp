@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <typeinfo>
 
 #include "rwpersist.h"
 
@@ -33,6 +34,11 @@ int RWCollectable::compareTo(const RWCollectable *other) const
     if (this == other)
         return 0;
     return before(this, other) ? -1 : 1;
+}
+
+bool RWCollectable::isEqual(const RWCollectable *other) const
+{
+    return this == other || (other && typeid(*this) == typeid(RWCollectable) && typeid(*other) == typeid(RWCollectable));
 }
 
 unsigned RWCollectable::hash() const

@@ -42,7 +42,8 @@ public:
     // By address: 0 for the same object, else -1 or 1.
     virtual int compareTo(const RWCollectable *other) const;
     virtual unsigned hash() const;
-    virtual bool isEqual(const RWCollectable *other) const { return this == other; }
+    // The same object; two objects of this class itself (which have no contents) are equal.
+    virtual bool isEqual(const RWCollectable *other) const;
     virtual void restoreGuts(RWvistream &) {}
     virtual void saveGuts(RWvostream &) const {}
 };

@@ -1,5 +1,6 @@
 #include "rwpersist.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -53,7 +54,8 @@ void reset_save_table(RWvostream &s)
 
 void reset_restore_table(RWvistream &s)
 {
-    s.restored.assign(1, RWvistream::Entry{nullptr, true, false, {}});
+    s.restored.assign(1, RWvistream::Entry{nullptr, true, false, {}, 0});
+    s.deepest = 0;
     s.copied_bytes = 0;
 }
 
@@ -93,12 +95,15 @@ RWCollectable *restore_reference(RWvistream &s, RWCollectable *into)
         bad_reference();
     if (!e.object || into)
         return e.object;
+    // The copy must keep the message within the limits a reader enforces.
     RWspace size = recursiveStoreSize(e.object);
-    if (s.copied_bytes + size > rw_max_reference_copy) {
+    const int deepest = s.depth + e.height - 1;
+    if (s.copied_bytes + size > rw_max_reference_copy || deepest > rw_max_restore_depth) {
         s.setFail();
         return nullptr;
     }
     s.copied_bytes += size;
+    s.deepest = std::max(s.deepest, deepest);
     return e.object->copy();
 }
 
@@ -144,11 +149,15 @@ RWCollectable *restore_new(RWvistream &s, RWCollectable *into)
         obj = made.get();
     }
     const std::size_t index = s.restored.size();
-    s.restored.push_back({obj, false, false, {}});
+    s.restored.push_back({obj, false, false, {}, 0});
     if (id == RW_NAME_NEW)
-        s.restored.push_back({nullptr, true, true, name});
+        s.restored.push_back({nullptr, true, true, name, 0});
+    const int outer_deepest = s.deepest;
+    s.deepest = s.depth;
     obj->restoreGuts(s);
     s.restored[index].complete = true;
+    s.restored[index].height = s.deepest - s.depth + 1;
+    s.deepest = std::max(outer_deepest, s.deepest);
     std::int32_t close;
     s.get(close);
     return made ? made.release() : obj;
@@ -184,6 +193,7 @@ RWCollectable *recursiveRestoreFrom(RWvistream &s, RWCollectable *into)
         s.setFail();
         return nullptr;
     }
+    s.deepest = std::max(s.deepest, s.depth);
     std::int32_t tag;
     if (!s.get(tag))
         return nullptr;

@@ -90,8 +90,11 @@ void RWSlistCollectables::restoreGuts(RWvistream &s)
     std::uint32_t count;
     if (!s.get(count))
         return;
-    for (std::uint32_t i = 0; i < count && s.good(); ++i)
-        append(recursiveRestoreFrom(s, nullptr));
+    for (std::uint32_t i = 0; i < count && s.good(); ++i) {
+        RWCollectable *element = recursiveRestoreFrom(s, nullptr);
+        if (element || s.good())  // a read that failed before an object began adds nothing
+            append(element);
+    }
 }
 
 void RWSlistCollectables::saveGuts(RWvostream &s) const

@@ -46,9 +46,11 @@ public:
         bool complete;
         bool is_name;
         std::string name;
+        int height;  // levels of nesting of the object, itself included
     };
     std::vector<Entry> restored;
     int depth = 0;
+    int deepest = 0;  // the deepest level reached by the object being read
     std::size_t copied_bytes = 0;
 };
 
