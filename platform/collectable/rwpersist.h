@@ -37,6 +37,35 @@ RWCollectable *recursiveRestoreFrom(RWvistream &s, RWCollectable *into);
 // is still good afterwards and, when reading, an object was read.
 bool_t xdr(XDR *xdrs, RWCollectable *&obj);
 
+// A class whose contents on a stream are its saved members, one object each: Derived::members()
+// lists them (pointers to collectables it holds) in save order.
+template <class Derived, class Base = RWCollectable>
+class RWMembersOf : public RWCollectableOf<Derived, Base> {
+public:
+    using RWCollectableOf<Derived, Base>::RWCollectableOf;
+
+    RWspace binaryStoreSize() const override
+    {
+        RWspace size = 0;
+        for (const RWCollectable *m : self().members())
+            size += recursiveStoreSize(m);
+        return size;
+    }
+    void restoreGuts(RWvistream &s) override
+    {
+        for (const RWCollectable *m : self().members())
+            recursiveRestoreFrom(s, const_cast<RWCollectable *>(m));  // our own member
+    }
+    void saveGuts(RWvostream &s) const override
+    {
+        for (const RWCollectable *m : self().members())
+            recursiveSaveOn(s, m);
+    }
+
+private:
+    const Derived &self() const { return static_cast<const Derived &>(*this); }
+};
+
 // Reads one object of class C (or derived); any other object is destroyed and fails the stream.
 template <class C, class = std::enable_if_t<std::is_base_of<RWCollectable, C>::value>>
 RWvistream &operator>>(RWvistream &s, C *&obj)

@@ -42,31 +42,9 @@ bool RWvostream::putString(const std::string &text)
     return put(length) && put(length) && putOpaque(text.data(), text.size());
 }
 
-bool RWXDRistream::get(std::int32_t &v)
-{
-    int x;
-    if (!good())
-        return false;
-    if (!xdr_int(xdrs_, &x)) {
-        setEof();
-        return false;
-    }
-    v = x;
-    return true;
-}
+bool RWXDRistream::get(std::int32_t &v) { return read_unit<int>(xdr_int, v); }
 
-bool RWXDRistream::get(std::uint32_t &v)
-{
-    u_int x;
-    if (!good())
-        return false;
-    if (!xdr_u_int(xdrs_, &x)) {
-        setEof();
-        return false;
-    }
-    v = x;
-    return true;
-}
+bool RWXDRistream::get(std::uint32_t &v) { return read_unit<u_int>(xdr_u_int, v); }
 
 bool RWXDRistream::getOpaque(char *buf, std::size_t n)
 {
@@ -79,21 +57,9 @@ bool RWXDRistream::getOpaque(char *buf, std::size_t n)
     return true;
 }
 
-bool RWXDRostream::put(std::int32_t v)
-{
-    int x = v;
-    if (good() && !xdr_int(xdrs_, &x))
-        setEof();
-    return good();
-}
+bool RWXDRostream::put(std::int32_t v) { return write_unit<int>(xdr_int, v); }
 
-bool RWXDRostream::put(std::uint32_t v)
-{
-    u_int x = v;
-    if (good() && !xdr_u_int(xdrs_, &x))
-        setEof();
-    return good();
-}
+bool RWXDRostream::put(std::uint32_t v) { return write_unit<u_int>(xdr_u_int, v); }
 
 bool RWXDRostream::putOpaque(const char *buf, std::size_t n)
 {

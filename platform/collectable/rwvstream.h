@@ -77,6 +77,19 @@ public:
     XDR *xdrs() const { return xdrs_; }
 
 private:
+    template <class X, class T> bool read_unit(bool_t (*fn)(XDR *, X *), T &v)
+    {
+        X x;
+        if (!good())
+            return false;
+        if (!fn(xdrs_, &x)) {
+            setEof();
+            return false;
+        }
+        v = x;
+        return true;
+    }
+
     XDR *xdrs_;
 };
 
@@ -89,5 +102,13 @@ public:
     XDR *xdrs() const { return xdrs_; }
 
 private:
+    template <class X, class T> bool write_unit(bool_t (*fn)(XDR *, X *), T v)
+    {
+        X x = v;
+        if (good() && !fn(xdrs_, &x))
+            setEof();
+        return good();
+    }
+
     XDR *xdrs_;
 };

@@ -35,6 +35,3 @@ bool Wsk_CmdOutput::isEqual(const RWCollectable *other) const
     return o && lines_.isEqual(&o->lines_);
 }
 
-void Wsk_CmdOutput::restoreGuts(RWvistream &s) { recursiveRestoreFrom(s, &lines_); }
-
-void Wsk_CmdOutput::saveGuts(RWvostream &s) const { recursiveSaveOn(s, &lines_); }

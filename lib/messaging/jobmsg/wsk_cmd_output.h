@@ -4,12 +4,12 @@
 #include "rwvalues.h"
 #include "wsk_jobmsg_ids.h"
 
-class Wsk_CmdOutput : public RWCollectableOf<Wsk_CmdOutput> {
+class Wsk_CmdOutput : public RWMembersOf<Wsk_CmdOutput> {
 public:
     static constexpr RWClassID classID = WSK_CMD_OUTPUT_ID;
     Wsk_CmdOutput() : cursor_(lines_) {}
     // Copies the lines; the copy's cursor starts before the first line.
-    Wsk_CmdOutput(const Wsk_CmdOutput &other) : RWCollectableOf(other), lines_(other.lines_), cursor_(lines_) {}
+    Wsk_CmdOutput(const Wsk_CmdOutput &other) : RWMembersOf(other), lines_(other.lines_), cursor_(lines_) {}
 
     void appendOutput(const char *line);
     const char *nextOutput();
@@ -19,12 +19,14 @@ public:
     void reset() { cursor_.reset(); }
     RWSlistCollectables &getCommands() { return lines_; }
 
-    RWspace binaryStoreSize() const override { return recursiveStoreSize(&lines_); }
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return lines_.hash(); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 1>{&lines_};
+    }
 
 private:
     RWSlistCollectables lines_;

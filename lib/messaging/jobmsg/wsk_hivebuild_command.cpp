@@ -24,11 +24,6 @@ void Wsk_HivebuildCommand::dump(std::ostream &out) const
         << "========== Wsk_HivebuildCommand ==========\n";
 }
 
-RWspace Wsk_HivebuildCommand::binaryStoreSize() const
-{
-    return recursiveStoreSize(&opts_) + recursiveStoreSize(&cmd_);
-}
-
 int Wsk_HivebuildCommand::compareTo(const RWCollectable *other) const
 {
     const Wsk_HivebuildCommand *o = same(other);
@@ -39,18 +34,6 @@ bool Wsk_HivebuildCommand::isEqual(const RWCollectable *other) const
 {
     const Wsk_HivebuildCommand *o = same(other);
     return o && cmd_.isEqual(&o->cmd_) && opts_.isEqual(&o->opts_);
-}
-
-void Wsk_HivebuildCommand::restoreGuts(RWvistream &s)
-{
-    recursiveRestoreFrom(s, &opts_);
-    recursiveRestoreFrom(s, &cmd_);
-}
-
-void Wsk_HivebuildCommand::saveGuts(RWvostream &s) const
-{
-    recursiveSaveOn(s, &opts_);
-    recursiveSaveOn(s, &cmd_);
 }
 
 void Wsk_HivebuildCommands::dump(std::ostream &out) const

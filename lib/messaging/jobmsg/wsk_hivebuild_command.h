@@ -5,7 +5,7 @@
 #include "rwvalues.h"
 #include "wsk_jobmsg_ids.h"
 
-class Wsk_HivebuildCommand : public RWCollectableOf<Wsk_HivebuildCommand> {
+class Wsk_HivebuildCommand : public RWMembersOf<Wsk_HivebuildCommand> {
 public:
     static constexpr RWClassID classID = WSK_HIVEBUILD_COMMAND_ID;
     enum : int { IGNORE = 0x01, SILENT = 0x02, META = 0x04, MAKE_REFD = 0x08, DO_NOT_EXEC = 0x10 };
@@ -24,12 +24,14 @@ public:
     int do_not_exec() const { return getOpts() & DO_NOT_EXEC; }
     void dump(std::ostream &out) const;
 
-    RWspace binaryStoreSize() const override;
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return cmd_.hash(); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 2>{&opts_, &cmd_};
+    }
 
 private:
     RWCollectableInt opts_;

@@ -14,7 +14,7 @@ Wsk_AbstractJob::Wsk_AbstractJob(const char *target, int jobId) : jobId_(jobId),
 }
 
 Wsk_AbstractJob::Wsk_AbstractJob(const Wsk_AbstractJob &other)
-    : RWCollectableOf(other), jobId_(other.jobId_), immediate_(other.immediate_), target_(other.target_),
+    : RWMembersOf(other), jobId_(other.jobId_), immediate_(other.immediate_), target_(other.target_),
       commands_(other.commands_), cursor_(commands_)
 {
 }
@@ -29,12 +29,6 @@ void Wsk_AbstractJob::dump(std::ostream &out) const
     out << "========== Wsk_AbstractJob ==========\n";
 }
 
-RWspace Wsk_AbstractJob::binaryStoreSize() const
-{
-    return recursiveStoreSize(&jobId_) + recursiveStoreSize(&immediate_) + recursiveStoreSize(&target_) +
-           recursiveStoreSize(&commands_);
-}
-
 int Wsk_AbstractJob::compareTo(const RWCollectable *other) const
 {
     const Wsk_AbstractJob *o = same(other);
@@ -47,28 +41,10 @@ bool Wsk_AbstractJob::isEqual(const RWCollectable *other) const
     return o && o->getJobId() == getJobId();
 }
 
-void Wsk_AbstractJob::restoreGuts(RWvistream &s)
-{
-    recursiveRestoreFrom(s, &jobId_);
-    recursiveRestoreFrom(s, &immediate_);
-    recursiveRestoreFrom(s, &target_);
-    recursiveRestoreFrom(s, &commands_);
-}
-
-void Wsk_AbstractJob::saveGuts(RWvostream &s) const
-{
-    recursiveSaveOn(s, &jobId_);
-    recursiveSaveOn(s, &immediate_);
-    recursiveSaveOn(s, &target_);
-    recursiveSaveOn(s, &commands_);
-}
-
 Wsk_ServerJob::Wsk_ServerJob(int jobId, const char *target, const char *host, const char *user)
     : job_(target, jobId), userHost_(user, host)
 {
 }
-
-RWspace Wsk_ServerJob::binaryStoreSize() const { return recursiveStoreSize(&job_) + recursiveStoreSize(&userHost_); }
 
 int Wsk_ServerJob::compareTo(const RWCollectable *other) const
 {
@@ -80,18 +56,6 @@ bool Wsk_ServerJob::isEqual(const RWCollectable *other) const
 {
     const Wsk_ServerJob *o = same(other);
     return o && job_.isEqual(&o->job_);
-}
-
-void Wsk_ServerJob::restoreGuts(RWvistream &s)
-{
-    recursiveRestoreFrom(s, &job_);
-    recursiveRestoreFrom(s, &userHost_);
-}
-
-void Wsk_ServerJob::saveGuts(RWvostream &s) const
-{
-    recursiveSaveOn(s, &job_);
-    recursiveSaveOn(s, &userHost_);
 }
 
 int Wsk_BsToolJobStartMsg::compareTo(const RWCollectable *other) const
@@ -106,6 +70,3 @@ bool Wsk_BsToolJobStartMsg::isEqual(const RWCollectable *other) const
     return o && serverJob_.isEqual(&o->serverJob_);
 }
 
-void Wsk_BsToolJobStartMsg::restoreGuts(RWvistream &s) { recursiveRestoreFrom(s, &serverJob_); }
-
-void Wsk_BsToolJobStartMsg::saveGuts(RWvostream &s) const { recursiveSaveOn(s, &serverJob_); }

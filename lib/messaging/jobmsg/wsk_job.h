@@ -6,7 +6,7 @@
 #include "wsk_hivebuild_command.h"
 #include "wsk_user_host.h"
 
-class Wsk_AbstractJob : public RWCollectableOf<Wsk_AbstractJob> {
+class Wsk_AbstractJob : public RWMembersOf<Wsk_AbstractJob> {
 public:
     static constexpr RWClassID classID = WSK_ABSTRACT_JOB_ID;
     Wsk_AbstractJob() : cursor_(commands_) {}
@@ -33,12 +33,14 @@ public:
     void appendCmd(const Wsk_HivebuildCommand *command) { cursor_.appendCmd(command); }
     void dump(std::ostream &out) const;
 
-    RWspace binaryStoreSize() const override;
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return static_cast<unsigned>(getJobId()); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 4>{&jobId_, &immediate_, &target_, &commands_};
+    }
 
 private:
     RWCollectableInt jobId_;
@@ -48,7 +50,7 @@ private:
     Wsk_HivebuildCommandsIterator cursor_;
 };
 
-class Wsk_ServerJob : public RWCollectableOf<Wsk_ServerJob> {
+class Wsk_ServerJob : public RWMembersOf<Wsk_ServerJob> {
 public:
     static constexpr RWClassID classID = WSK_SERVER_JOB_ID;
     Wsk_ServerJob() = default;
@@ -75,19 +77,21 @@ public:
     Wsk_AbstractJob &getJob() { return job_; }
     Wsk_UserHost &getUserHost() { return userHost_; }
 
-    RWspace binaryStoreSize() const override;
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return job_.hash(); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 2>{&job_, &userHost_};
+    }
 
 private:
     Wsk_AbstractJob job_;
     Wsk_UserHost userHost_;
 };
 
-class Wsk_BsToolJobStartMsg : public RWCollectableOf<Wsk_BsToolJobStartMsg> {
+class Wsk_BsToolJobStartMsg : public RWMembersOf<Wsk_BsToolJobStartMsg> {
 public:
     static constexpr RWClassID classID = WSK_BSTOOL_JOB_START_MSG_ID;
     Wsk_BsToolJobStartMsg() = default;
@@ -112,12 +116,14 @@ public:
     virtual void appendCmd(Wsk_HivebuildCommand *command) { serverJob_.appendCmd(command); }
     Wsk_ServerJob &getServerJob() { return serverJob_; }
 
-    RWspace binaryStoreSize() const override { return recursiveStoreSize(&serverJob_); }
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return serverJob_.hash(); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 1>{&serverJob_};
+    }
 
 private:
     Wsk_ServerJob serverJob_;

@@ -25,11 +25,6 @@ void Wsk_HivebuildJobResult::dump(std::ostream &out) const
         << "========== Wsk_HivebuildJobResult ==========\n";
 }
 
-RWspace Wsk_HivebuildJobResult::binaryStoreSize() const
-{
-    return recursiveStoreSize(&cmdStatus_) + recursiveStoreSize(&jobStatus_) + recursiveStoreSize(&id_);
-}
-
 int Wsk_HivebuildJobResult::compareTo(const RWCollectable *other) const
 {
     const Wsk_HivebuildJobResult *o = same(other);
@@ -42,28 +37,9 @@ bool Wsk_HivebuildJobResult::isEqual(const RWCollectable *other) const
     return o && o->getId() == getId();
 }
 
-void Wsk_HivebuildJobResult::restoreGuts(RWvistream &s)
-{
-    recursiveRestoreFrom(s, &cmdStatus_);
-    recursiveRestoreFrom(s, &jobStatus_);
-    recursiveRestoreFrom(s, &id_);
-}
-
-void Wsk_HivebuildJobResult::saveGuts(RWvostream &s) const
-{
-    recursiveSaveOn(s, &cmdStatus_);
-    recursiveSaveOn(s, &jobStatus_);
-    recursiveSaveOn(s, &id_);
-}
-
 Wsk_BuildScopeJobResult::Wsk_BuildScopeJobResult(const Wsk_CmdOutput *output, const Wsk_HivebuildJobResult *result)
     : result_(result ? *result : Wsk_HivebuildJobResult()), output_(output ? *output : Wsk_CmdOutput())
 {
-}
-
-RWspace Wsk_BuildScopeJobResult::binaryStoreSize() const
-{
-    return recursiveStoreSize(&result_) + recursiveStoreSize(&output_);
 }
 
 int Wsk_BuildScopeJobResult::compareTo(const RWCollectable *other) const
@@ -78,18 +54,6 @@ bool Wsk_BuildScopeJobResult::isEqual(const RWCollectable *other) const
     return o && result_.isEqual(&o->result_);
 }
 
-void Wsk_BuildScopeJobResult::restoreGuts(RWvistream &s)
-{
-    recursiveRestoreFrom(s, &result_);
-    recursiveRestoreFrom(s, &output_);
-}
-
-void Wsk_BuildScopeJobResult::saveGuts(RWvostream &s) const
-{
-    recursiveSaveOn(s, &result_);
-    recursiveSaveOn(s, &output_);
-}
-
 int Wsk_BsToolJobResultMsg::compareTo(const RWCollectable *other) const
 {
     const Wsk_BsToolJobResultMsg *o = same(other);
@@ -102,20 +66,10 @@ bool Wsk_BsToolJobResultMsg::isEqual(const RWCollectable *other) const
     return o && jobResult_.isEqual(&o->jobResult_);
 }
 
-void Wsk_BsToolJobResultMsg::restoreGuts(RWvistream &s) { recursiveRestoreFrom(s, &jobResult_); }
-
-void Wsk_BsToolJobResultMsg::saveGuts(RWvostream &s) const { recursiveSaveOn(s, &jobResult_); }
-
 void Wsk_JobDoneMsg::setJobResult(const Wsk_HivebuildJobResult *result)
 {
     if (result)
         result_.setResult(result->getId(), result->getCmdStatus(), result->getJobStatus());
-}
-
-RWspace Wsk_JobDoneMsg::binaryStoreSize() const
-{
-    return recursiveStoreSize(&result_) + recursiveStoreSize(&cnt_) + recursiveStoreSize(&max_) +
-           recursiveStoreSize(&load_);
 }
 
 int Wsk_JobDoneMsg::compareTo(const RWCollectable *other) const
@@ -130,18 +84,3 @@ bool Wsk_JobDoneMsg::isEqual(const RWCollectable *other) const
     return o && result_.isEqual(&o->result_);
 }
 
-void Wsk_JobDoneMsg::restoreGuts(RWvistream &s)
-{
-    recursiveRestoreFrom(s, &result_);
-    recursiveRestoreFrom(s, &cnt_);
-    recursiveRestoreFrom(s, &max_);
-    recursiveRestoreFrom(s, &load_);
-}
-
-void Wsk_JobDoneMsg::saveGuts(RWvostream &s) const
-{
-    recursiveSaveOn(s, &result_);
-    recursiveSaveOn(s, &cnt_);
-    recursiveSaveOn(s, &max_);
-    recursiveSaveOn(s, &load_);
-}

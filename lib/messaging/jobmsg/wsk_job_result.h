@@ -5,7 +5,7 @@
 
 #include "wsk_cmd_output.h"
 
-class Wsk_HivebuildJobResult : public RWCollectableOf<Wsk_HivebuildJobResult> {
+class Wsk_HivebuildJobResult : public RWMembersOf<Wsk_HivebuildJobResult> {
 public:
     static constexpr RWClassID classID = WSK_HIVEBUILD_JOB_RESULT_ID;
     Wsk_HivebuildJobResult() = default;
@@ -22,12 +22,14 @@ public:
     int reject() const { return getJobStatus(); }
     void dump(std::ostream &out) const;
 
-    RWspace binaryStoreSize() const override;
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return static_cast<unsigned>(getId()); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 3>{&cmdStatus_, &jobStatus_, &id_};
+    }
 
 private:
     RWCollectableInt cmdStatus_;
@@ -47,7 +49,7 @@ private:
     int done() const { return result_.done(); }                                                     \
     int reject() const { return result_.reject(); }
 
-class Wsk_BuildScopeJobResult : public RWCollectableOf<Wsk_BuildScopeJobResult> {
+class Wsk_BuildScopeJobResult : public RWMembersOf<Wsk_BuildScopeJobResult> {
 public:
     static constexpr RWClassID classID = WSK_BUILDSCOPE_JOB_RESULT_ID;
     Wsk_BuildScopeJobResult() = default;
@@ -64,19 +66,21 @@ public:
     Wsk_HivebuildJobResult &getResult() { return result_; }
     Wsk_CmdOutput &getOutput() { return output_; }
 
-    RWspace binaryStoreSize() const override;
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return result_.hash(); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 2>{&result_, &output_};
+    }
 
 private:
     Wsk_HivebuildJobResult result_;
     Wsk_CmdOutput output_;
 };
 
-class Wsk_BsToolJobResultMsg : public RWCollectableOf<Wsk_BsToolJobResultMsg> {
+class Wsk_BsToolJobResultMsg : public RWMembersOf<Wsk_BsToolJobResultMsg> {
 public:
     static constexpr RWClassID classID = WSK_BSTOOL_JOB_RESULT_MSG_ID;
 
@@ -87,18 +91,20 @@ public:
     void appendOutput(const char *line) { jobResult_.appendOutput(line); }
     Wsk_BuildScopeJobResult &getJobResult() { return jobResult_; }
 
-    RWspace binaryStoreSize() const override { return recursiveStoreSize(&jobResult_); }
     int compareTo(const RWCollectable *other) const override;  // -1, 0 or 1
     unsigned hash() const override { return jobResult_.hash(); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 1>{&jobResult_};
+    }
 
 private:
     Wsk_BuildScopeJobResult jobResult_;
 };
 
-class Wsk_JobDoneMsg : public RWCollectableOf<Wsk_JobDoneMsg> {
+class Wsk_JobDoneMsg : public RWMembersOf<Wsk_JobDoneMsg> {
 public:
     static constexpr RWClassID classID = WSK_JOB_DONE_MSG_ID;
     Wsk_JobDoneMsg() = default;
@@ -116,12 +122,14 @@ public:
     WSK_JOB_RESULT_ACCESSORS(result_)
     void dump(std::ostream &out) const { result_.dump(out); }
 
-    RWspace binaryStoreSize() const override;
     int compareTo(const RWCollectable *other) const override;  // -1, 0 or 1
     unsigned hash() const override { return result_.hash(); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 4>{&result_, &cnt_, &max_, &load_};
+    }
 
 private:
     Wsk_HivebuildJobResult result_;

@@ -1,6 +1,8 @@
-// Class identifiers of the job-message family.
+// Class identifiers of the job-message family and helpers of its classes.
 #pragma once
-#include "rwcollect.h"
+#include <array>
+
+#include "rwpersist.h"
 
 enum : RWClassID {
     WSK_HIVEBUILD_COMMAND_ID = 0x300,

@@ -70,6 +70,3 @@ bool Wsk_BsToolRsrcInfoMsg::isEqual(const RWCollectable *other) const
     return o && servers_.isEqual(&o->servers_);
 }
 
-void Wsk_BsToolRsrcInfoMsg::restoreGuts(RWvistream &s) { recursiveRestoreFrom(s, &servers_); }
-
-void Wsk_BsToolRsrcInfoMsg::saveGuts(RWvostream &s) const { recursiveSaveOn(s, &servers_); }

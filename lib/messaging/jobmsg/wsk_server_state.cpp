@@ -37,7 +37,7 @@ Wsk_ServerState::Wsk_ServerState(int maximum, const char *host, const char *user
 }
 
 Wsk_ServerState::Wsk_ServerState(const Wsk_ServerState &other)
-    : RWCollectableOf(other), userHost_(other.getUser(), other.getHost()), state_(other.state_),
+    : RWMembersOf(other), userHost_(other.getUser(), other.getHost()), state_(other.state_),
       count_(other.count_), maximum_(other.maximum_), advisory_(other.advisory_), load_(other.load_),
       rshPid_(other.rshPid_), inFd_(other.inFd_), outFd_(other.outFd_),
       in_(other.in_ ? Wsk_xdr_file::open(inFd_, "r", XDR_DECODE) : nullptr),
@@ -83,13 +83,6 @@ void Wsk_ServerState::dump(std::ostream &out) const
         << "========== Wsk_ServerState ==========\n";
 }
 
-RWspace Wsk_ServerState::binaryStoreSize() const
-{
-    return recursiveStoreSize(&userHost_) + recursiveStoreSize(&state_) + recursiveStoreSize(&count_) +
-           recursiveStoreSize(&maximum_) + recursiveStoreSize(&advisory_) + recursiveStoreSize(&load_) +
-           recursiveStoreSize(&rshPid_);
-}
-
 int Wsk_ServerState::compareTo(const RWCollectable *other) const
 {
     const Wsk_ServerState *o = same(other);
@@ -102,24 +95,3 @@ bool Wsk_ServerState::isEqual(const RWCollectable *other) const
     return o && o->getRshPid() == getRshPid();
 }
 
-void Wsk_ServerState::restoreGuts(RWvistream &s)
-{
-    recursiveRestoreFrom(s, &userHost_);
-    recursiveRestoreFrom(s, &state_);
-    recursiveRestoreFrom(s, &count_);
-    recursiveRestoreFrom(s, &maximum_);
-    recursiveRestoreFrom(s, &advisory_);
-    recursiveRestoreFrom(s, &load_);
-    recursiveRestoreFrom(s, &rshPid_);
-}
-
-void Wsk_ServerState::saveGuts(RWvostream &s) const
-{
-    recursiveSaveOn(s, &userHost_);
-    recursiveSaveOn(s, &state_);
-    recursiveSaveOn(s, &count_);
-    recursiveSaveOn(s, &maximum_);
-    recursiveSaveOn(s, &advisory_);
-    recursiveSaveOn(s, &load_);
-    recursiveSaveOn(s, &rshPid_);
-}

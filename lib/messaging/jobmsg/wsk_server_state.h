@@ -30,7 +30,7 @@ private:
     XDR xdrs_;
 };
 
-class Wsk_ServerState : public RWCollectableOf<Wsk_ServerState> {
+class Wsk_ServerState : public RWMembersOf<Wsk_ServerState> {
 public:
     static constexpr RWClassID classID = WSK_SERVER_STATE_ID;
     Wsk_ServerState() = default;
@@ -74,12 +74,14 @@ public:
     XDR *outXdrs() const { return out_ ? out_->xdrs() : nullptr; }
     void dump(std::ostream &out) const;
 
-    RWspace binaryStoreSize() const override;
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return static_cast<unsigned>(getRshPid()); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 7>{&userHost_, &state_, &count_, &maximum_, &advisory_, &load_, &rshPid_};
+    }
 
 private:
     Wsk_UserHost userHost_;

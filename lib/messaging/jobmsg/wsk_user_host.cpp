@@ -21,11 +21,6 @@ void Wsk_UserHost::dump(std::ostream &out) const
     out << "user name: " << getUser() << " host name: " << getHost() << "\n";
 }
 
-RWspace Wsk_UserHost::binaryStoreSize() const
-{
-    return recursiveStoreSize(&user_) + recursiveStoreSize(&host_) + recursiveStoreSize(&path_);
-}
-
 int Wsk_UserHost::compareTo(const RWCollectable *other) const
 {
     const Wsk_UserHost *o = same(other);
@@ -43,16 +38,3 @@ bool Wsk_UserHost::isEqual(const RWCollectable *other) const
     return o && host_.isEqual(&o->host_) && user_.isEqual(&o->user_);
 }
 
-void Wsk_UserHost::restoreGuts(RWvistream &s)
-{
-    recursiveRestoreFrom(s, &user_);
-    recursiveRestoreFrom(s, &host_);
-    recursiveRestoreFrom(s, &path_);
-}
-
-void Wsk_UserHost::saveGuts(RWvostream &s) const
-{
-    recursiveSaveOn(s, &user_);
-    recursiveSaveOn(s, &host_);
-    recursiveSaveOn(s, &path_);
-}

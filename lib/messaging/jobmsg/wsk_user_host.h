@@ -5,7 +5,7 @@
 #include "rwvalues.h"
 #include "wsk_jobmsg_ids.h"
 
-class Wsk_UserHost : public RWCollectableOf<Wsk_UserHost> {
+class Wsk_UserHost : public RWMembersOf<Wsk_UserHost> {
 public:
     static constexpr RWClassID classID = WSK_USER_HOST_ID;
     Wsk_UserHost() = default;
@@ -19,13 +19,15 @@ public:
     void setPath(const char *path);  // null stores the empty text
     void dump(std::ostream &out) const;
 
-    RWspace binaryStoreSize() const override;
     // 1 when host or user compares greater, 0 when both are equal, else -1.
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return host_.hash() + user_.hash(); }
     bool isEqual(const RWCollectable *other) const override;
-    void restoreGuts(RWvistream &s) override;
-    void saveGuts(RWvostream &s) const override;
+    // The saved members, in save order.
+    auto members() const
+    {
+        return std::array<const RWCollectable *, 3>{&user_, &host_, &path_};
+    }
 
 private:
     RWCollectableString user_;

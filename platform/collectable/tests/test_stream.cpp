@@ -58,17 +58,6 @@ TEST(Stream, EncodesAndReadsBack)
     }
 }
 
-TEST(Stream, NullElementReadsBackAsNull)
-{
-    Decoded back = decode(units(enc_null_then_int));
-    ASSERT_TRUE(back.ok);
-    auto *list = dynamic_cast<RWSlistCollectables *>(back.obj.get());
-    ASSERT_TRUE(list);
-    ASSERT_EQ(list->entries(), 2u);
-    EXPECT_EQ(list->at(0), nullptr);
-    EXPECT_TRUE(list->at(1)->isEqual(std::make_unique<RWCollectableInt>(5).get()));
-}
-
 TEST(Stream, EveryMessageNumbersFromOne)
 {
     auto named = list_of({new NamedThing});
@@ -128,15 +117,26 @@ TEST(Stream, CutMessageKeepsWhatWasRead)
     }
 }
 
-TEST(Stream, LongerSecondLengthDropsTheRest)
+// The two elements of the list D holds.
+std::pair<RWCollectable *, RWCollectable *> pair_of(const Decoded &d)
 {
-    Decoded d = decode(units(enc_long_second_length));
-    ASSERT_TRUE(d.ok);
     auto *list = dynamic_cast<RWSlistCollectables *>(d.obj.get());
-    ASSERT_TRUE(list);
-    ASSERT_EQ(list->entries(), 2u);
-    EXPECT_EQ(dynamic_cast<RWCollectableString *>(list->at(0))->text(), "ab");
-    EXPECT_EQ(dynamic_cast<RWCollectableInt *>(list->at(1))->value(), 9);
+    if (!d.ok || !list || list->entries() != 2)
+        throw std::runtime_error("not a list of two");
+    return {list->at(0), list->at(1)};
+}
+
+TEST(Stream, ListElementsReadBack)
+{
+    Decoded with_null = decode(units(enc_null_then_int));
+    auto [null, five] = pair_of(with_null);
+    EXPECT_EQ(null, nullptr) << "\"@\" 0 is a null element";
+    EXPECT_TRUE(five->isEqual(std::make_unique<RWCollectableInt>(5).get()));
+
+    Decoded longer = decode(units(enc_long_second_length));
+    auto [text, nine] = pair_of(longer);
+    EXPECT_EQ(dynamic_cast<RWCollectableString &>(*text).text(), "ab") << "a longer second length drops the rest";
+    EXPECT_EQ(dynamic_cast<RWCollectableInt &>(*nine).value(), 9);
 }
 
 TEST(Stream, FreeingStreamDoesNothing)
