@@ -50,26 +50,30 @@ private:
     Wsk_HivebuildCommandsIterator cursor_;
 };
 
+// The job accessors of a class holding a job in JOB and its user and host in USER_HOST.
+#define WSK_JOB_ACCESSORS(job, user_host)                                        \
+    const char *getUser() const { return user_host.getUser(); }                 \
+    void setUser(const char *user) { user_host.setUser(user); }                 \
+    const char *getHost() const { return user_host.getHost(); }                 \
+    void setHost(const char *host) { user_host.setHost(host); }                 \
+    const char *getTarget() const { return job.getTarget(); }                   \
+    void setTarget(const char *target) { job.setTarget(target); }               \
+    int getJobId() const { return job.getJobId(); }                             \
+    void setJobId(int id) { job.setJobId(id); }                                 \
+    std::size_t elementCount() const { return job.elementCount(); }             \
+    void reset() { job.reset(); }                                               \
+    const char *nextCmd() { return job.nextCmd(); }                             \
+    const char *getCmd() const { return job.getCmd(); }                         \
+    int nextOptions() { return job.nextOptions(); }                             \
+    int getOptions() const { return job.getOptions(); }
+
 class Wsk_ServerJob : public RWMembersOf<Wsk_ServerJob> {
 public:
     static constexpr RWClassID classID = WSK_SERVER_JOB_ID;
     Wsk_ServerJob() = default;
     Wsk_ServerJob(int jobId, const char *target, const char *host, const char *user);
 
-    const char *getUser() const { return userHost_.getUser(); }
-    void setUser(const char *user) { userHost_.setUser(user); }
-    const char *getHost() const { return userHost_.getHost(); }
-    void setHost(const char *host) { userHost_.setHost(host); }
-    const char *getTarget() const { return job_.getTarget(); }
-    void setTarget(const char *target) { job_.setTarget(target); }
-    int getJobId() const { return job_.getJobId(); }
-    void setJobId(int id) { job_.setJobId(id); }
-    std::size_t elementCount() const { return job_.elementCount(); }
-    void reset() { job_.reset(); }
-    const char *nextCmd() { return job_.nextCmd(); }
-    const char *getCmd() const { return job_.getCmd(); }
-    int nextOptions() { return job_.nextOptions(); }
-    int getOptions() const { return job_.getOptions(); }
+    WSK_JOB_ACCESSORS(job_, userHost_)
     virtual Wsk_HivebuildCommand *nextHivebuildCommand() { return job_.nextHivebuildCommand(); }
     virtual Wsk_HivebuildCommand *currentHivebuildCommand() const { return job_.currentHivebuildCommand(); }
     virtual void appendCmd(const Wsk_HivebuildCommand *command) { job_.appendCmd(command); }
@@ -98,20 +102,7 @@ public:
     Wsk_BsToolJobStartMsg(int jobId, const char *target, const char *host, const char *user)
         : serverJob_(jobId, target, host, user) {}
 
-    const char *getUser() const { return serverJob_.getUser(); }
-    void setUser(const char *user) { serverJob_.setUser(user); }
-    const char *getHost() const { return serverJob_.getHost(); }
-    void setHost(const char *host) { serverJob_.setHost(host); }
-    const char *getTarget() const { return serverJob_.getTarget(); }
-    void setTarget(const char *target) { serverJob_.setTarget(target); }
-    int getJobId() const { return serverJob_.getJobId(); }
-    void setJobId(int id) { serverJob_.setJobId(id); }
-    std::size_t elementCount() const { return serverJob_.elementCount(); }
-    void reset() { serverJob_.reset(); }
-    const char *nextCmd() { return serverJob_.nextCmd(); }
-    const char *getCmd() const { return serverJob_.getCmd(); }
-    int nextOptions() { return serverJob_.nextOptions(); }
-    int getOptions() const { return serverJob_.getOptions(); }
+    WSK_JOB_ACCESSORS(serverJob_, serverJob_)
     // Appends COMMAND once; the job then owns it.
     virtual void appendCmd(Wsk_HivebuildCommand *command) { serverJob_.appendCmd(command); }
     Wsk_ServerJob &getServerJob() { return serverJob_; }
