@@ -107,6 +107,26 @@ TEST(Wire, ThroughARealPipe)
     expect_rsrc_equal(*rsrc, static_cast<Wsk_BsToolRsrcInfoMsg &>(*got[2]));
 }
 
+TEST(Wire, CutMessageKeepsTheMembersRead)
+{
+    Bytes whole = hex(job_start_hex);
+    for (std::size_t cut = 0; cut < whole.size(); cut += 4) {
+        SCOPED_TRACE(cut);
+        Decoded d = decode(Bytes(whole.begin(), whole.begin() + cut));
+        EXPECT_FALSE(d.ok);
+        auto *msg = dynamic_cast<Wsk_BsToolJobStartMsg *>(d.obj.get());
+        ASSERT_EQ(msg != nullptr, cut >= 12);
+        if (!msg)
+            continue;
+        // A member holds its value once the value's units are in, a command once its header is.
+        EXPECT_EQ(msg->getJobId(), cut >= 52 ? 3 : 0);
+        EXPECT_STREQ(msg->getTarget(), cut >= 100 ? "all" : "");
+        EXPECT_EQ(msg->elementCount(), cut >= 132 ? 1u : 0u);
+        EXPECT_STREQ(msg->getUser(), cut >= 236 ? "u" : "");
+        EXPECT_STREQ(msg->getHost(), "");
+    }
+}
+
 TEST(MemoryDecoder, OneAndAHalfMessages)
 {
     Bytes start = hex(job_start_hex), result = hex(job_result_hex);
