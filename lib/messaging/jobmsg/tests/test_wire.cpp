@@ -123,7 +123,7 @@ TEST(Wire, CutMessageKeepsTheMembersRead)
         EXPECT_STREQ(msg->getTarget(), cut >= 100 ? "all" : "");
         EXPECT_EQ(msg->elementCount(), cut >= 132 ? 1u : 0u);
         EXPECT_STREQ(msg->getUser(), cut >= 236 ? "u" : "");
-        EXPECT_STREQ(msg->getHost(), "");
+        EXPECT_STREQ(msg->getHost(), cut >= 264 ? "h" : "");
     }
 }
 
