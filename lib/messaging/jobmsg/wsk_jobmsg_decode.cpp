@@ -1,5 +1,6 @@
 #include "wsk_jobmsg_decode.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "rwpersist.h"

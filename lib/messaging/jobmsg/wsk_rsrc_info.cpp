@@ -1,5 +1,6 @@
 #include "wsk_rsrc_info.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>

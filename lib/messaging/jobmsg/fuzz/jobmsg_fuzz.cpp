@@ -47,7 +47,8 @@ void use_accessors(RWCollectable *obj)
             sink = sink + static_cast<std::size_t>(start->getOptions());
         }
     } else if (auto *result = dynamic_cast<Wsk_BsToolJobResultMsg *>(obj)) {
-        sink = sink + static_cast<std::size_t>(result->getId() + ((result->getCmdStatus() >> 8) & 0xff));
+        sink = sink + static_cast<std::size_t>(result->getId()) +
+               static_cast<std::size_t>((result->getCmdStatus() >> 8) & 0xff);
         while (const char *line = result->nextOutput())
             use_text(line);
     } else if (auto *rsrc = dynamic_cast<Wsk_BsToolRsrcInfoMsg *>(obj)) {
