@@ -36,14 +36,18 @@ Wsk_ServerState::Wsk_ServerState(int maximum, const char *host, const char *user
 {
 }
 
-Wsk_ServerState::Wsk_ServerState(const Wsk_ServerState &other)
-    : RWMembersOf(other), userHost_(other.getUser(), other.getHost()), state_(other.state_),
+Wsk_ServerState::Wsk_ServerState(const Wsk_ServerState &other, bool keep_path)
+    : RWMembersOf(other), userHost_(other.userHost_), state_(other.state_),
       count_(other.count_), maximum_(other.maximum_), advisory_(other.advisory_), load_(other.load_),
       rshPid_(other.rshPid_), inFd_(other.inFd_), outFd_(other.outFd_),
       in_(other.in_ ? Wsk_xdr_file::open(inFd_, "r", XDR_DECODE) : nullptr),
       out_(other.out_ ? Wsk_xdr_file::open(outFd_, "a", XDR_ENCODE) : nullptr)
 {
+    if (!keep_path)
+        userHost_.setPath("");
 }
+
+RWCollectable *Wsk_ServerState::copy() const { return new Wsk_ServerState(*this, true); }
 
 void Wsk_ServerState::setAdvisoryMaximum(const Wsk_JobDoneMsg *m)
 {

@@ -37,7 +37,7 @@ public:
     Wsk_ServerState(int maximum, const char *host, const char *user);
     // The other's user, host and numbers (path empty), its descriptors, and streams of its own
     // on them where the other has streams (failures are not reported).
-    Wsk_ServerState(const Wsk_ServerState &other);
+    Wsk_ServerState(const Wsk_ServerState &other) : Wsk_ServerState(other, false) {}
 
     const char *getUser() const { return userHost_.getUser(); }
     void setUser(const char *user) { userHost_.setUser(user); }
@@ -74,6 +74,8 @@ public:
     XDR *outXdrs() const { return out_ ? out_->xdrs() : nullptr; }
     void dump(std::ostream &out) const;
 
+    // The copying constructor's state with the path as well: the same contents.
+    RWCollectable *copy() const override;
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return static_cast<unsigned>(getRshPid()); }
     bool isEqual(const RWCollectable *other) const override;
@@ -84,6 +86,8 @@ public:
     }
 
 private:
+    Wsk_ServerState(const Wsk_ServerState &other, bool keep_path);
+
     Wsk_UserHost userHost_;
     RWCollectableInt state_;
     RWCollectableInt count_;

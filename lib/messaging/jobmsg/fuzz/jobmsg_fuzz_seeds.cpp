@@ -1,12 +1,14 @@
 // Writes the seed corpus of the fuzz target into the directory given: the worked messages,
 // the stream cases of the tests, truncations, deep and self-naming lists, huge lengths, and
 // elements of the wrong class.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "jobmsg_examples.h"
 #include "rw_stream_cases.h"
+#include "wsk_server_state.h"
 
 namespace {
 
@@ -81,6 +83,12 @@ int main(int argc, char **argv)
     wrong_rsrc->getServers().append(nullptr);
     wrong_rsrc->getServers().append(new RWCollectableString("h2 3"));
     seed("rsrc-wrong-elements", encode(wrong_rsrc.get()));
+    Wsk_ServerState state(3, "h", "u");
+    state.setPath("/p");
+    Bytes state_bytes = encode(&state);
+    seed("server-state", state_bytes);
+    *std::find(state_bytes.begin(), state_bytes.end(), 'u') = 0;  // the user "u" becomes a NUL
+    seed("server-state-nul-user", state_bytes);
     std::printf("%d seeds\n", written);
     return 0;
 }

@@ -105,6 +105,10 @@ TEST(ServerState, StreamsOnTheDescriptors)
     EXPECT_EQ(back->getLoad(), 7);
     EXPECT_STREQ(copy.getHost(), "h");
     EXPECT_EQ(copy.maximum(), 3);
+    s.setPath("/p");
+    EXPECT_STREQ(Wsk_ServerState(s).getPath(), "") << "the copying constructor leaves the path empty";
+    std::unique_ptr<RWCollectable> same(s.copy());
+    EXPECT_EQ(encode(same.get()), encode(&s)) << "copy keeps every saved member";
     close(p[0]);
     close(p[1]);
 }
