@@ -68,7 +68,9 @@ std::vector<char> reencode(RWCollectable *obj)
     return buf;
 }
 
-void exercise(RWCollectable *obj)
+// COMPLETE: OBJ was read by a call that succeeded. What a failed read kept may hold default
+// members deeper than a reader accepts, so only its own encoding is checked.
+void exercise(RWCollectable *obj, bool complete)
 {
     use_accessors(obj);
     std::unique_ptr<RWCollectable> copy(obj->copy());
@@ -78,6 +80,8 @@ void exercise(RWCollectable *obj)
            obj->binaryStoreSize();
     std::vector<char> bytes = reencode(obj);
     check(reencode(copy.get()) == bytes, "copy encodes differently");
+    if (!complete)
+        return;
     Wsk_jobmsg_decoded again = wsk_jobmsg_decode(bytes.data(), bytes.size());
     check(again.status == Wsk_jobmsg_decoded::COMPLETE && again.used == bytes.size(), "re-encoding does not decode");
     check(again.object->isA() == obj->isA() && again.object->isEqual(obj), "re-decoded object differs");
@@ -91,7 +95,7 @@ void through_memory_decoder(const std::uint8_t *data, std::size_t size)
         if (d.status != Wsk_jobmsg_decoded::COMPLETE)
             break;
         check(d.used > 0 && d.used <= size - at, "memory decoder used no bytes or too many");
-        exercise(d.object.get());
+        exercise(d.object.get(), true);
         at += d.used;
     }
 }
@@ -114,7 +118,7 @@ void through_stdio_stream(const std::uint8_t *data, std::size_t size)
         }
         std::unique_ptr<RWCollectable> owned(obj);
         if (owned)
-            exercise(owned.get());  // also what a failed read kept
+            exercise(owned.get(), more);
     }
     xdr_destroy(&xdrs);
     std::fclose(in);
