@@ -2,6 +2,8 @@
 #include <cblas.h>
 #include <fftw3.h>
 
+#include "fft2_switch.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -74,7 +76,7 @@ void row(const std::string &label, const std::vector<std::pair<std::string, doub
     const double ours = cols.front().second;
     std::printf("  |");
     for (std::size_t k = 1; k < cols.size(); ++k)
-        std::printf("  %s/%s %6.2f", cols[k].first.c_str(), cols.front().first.c_str(), cols[k].second / ours);
+        std::printf("  %s/%s %6.2f", cols.front().first.c_str(), cols[k].first.c_str(), ours / cols[k].second);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -116,52 +118,66 @@ void bench_trmv()
             const double blas = best_us([&] { ours(j1, j2); }, reset);
             dgemv_impl = bench_plain_dgemv_;
             const double nv = best_us([&] { naive(j1, j2); }, reset);
-            std::vector<std::pair<std::string, double>> cols = {{"plain", plain}, {"openblas-gemv", blas}, {"naive", nv}};
-            if (!part)
-                cols.push_back({"cblas_dtrmv", best_us([&] {
-                                    cblas_dtrmv(CblasColMajor, CblasUpper, CblasNoTrans, CblasNonUnit, n,
-                                                a.data(), n, x.data(), 1);
-                                }, reset)});
+            const double peer = best_us([&] {
+                cblas_dtrmv(CblasColMajor, CblasUpper, CblasNoTrans, CblasNonUnit, n, a.data(), n, x.data(), 1);
+            }, reset);
+            // Bytes of the triangle read: rows j1..j2 from their diagonal on.
+            double bytes = 0;
+            for (int i = j1; i <= j2; ++i)
+                bytes += 8.0 * (n - i + 1);
+            std::printf("%-34s  triangle read at %.1f GB/s (openblas-gemv), cblas_dtrmv whole %.1f GB/s\n", "",
+                        bytes / blas * 1e-3, 8.0 * n * (n + 1) / 2 / peer * 1e-3);
+            // First ours as a user links it (DGEMV from OpenBLAS), then with the plain DGEMV.
+            std::vector<std::pair<std::string, double>> cols = {
+                {"openblas-gemv", blas}, {"plain", plain}, {"naive", nv}, {"cblas_dtrmv", peer}};
             row((part ? "partial N/4+1..3N/4 N=" : "whole N=") + std::to_string(n), cols);
         }
     }
 }
 
-void bench_dpssf13()
+// One pass of IDO / 2 element positions and L1 groups: ours against FFTW's transforms of the
+// same batch followed by the same twiddle products.
+void bench_dpssf13(int ido, int l1)
 {
-    std::printf("\ndpssf13, IDO 2, L1 4096 (4096 transforms of 13 points), microseconds\n");
-    const int ido = 2, l1 = 4096;
     const std::vector<double> cc = random_vec(static_cast<std::size_t>(ido) * 13 * l1, 3);
-    std::vector<double> ch(cc.size()), wa(ido, 0.0);
-    const double *w = wa.data();
+    std::vector<double> ch(cc.size());
+    std::vector<std::vector<double>> wa(13, std::vector<double>(ido, 0.0));
+    for (int m = 1; m < 13; ++m)
+        for (int i = 0; i + 1 < ido; i += 2) {
+            wa[m][i] = std::cos(2 * M_PI * m * (i / 2) / (13.0 * ido / 2));
+            wa[m][i + 1] = std::sin(2 * M_PI * m * (i / 2) / (13.0 * ido / 2));
+        }
     const double ours = best_us([&] {
-        dpssf13_(&ido, &l1, cc.data(), ch.data(), w, w, w, w, w, w, w, w, w, w, w, w);
+        dpssf13_(&ido, &l1, cc.data(), ch.data(), wa[1].data(), wa[2].data(), wa[3].data(), wa[4].data(),
+                 wa[5].data(), wa[6].data(), wa[7].data(), wa[8].data(), wa[9].data(), wa[10].data(),
+                 wa[11].data(), wa[12].data());
     });
-    std::vector<dcomplex> tw(169);
-    for (int j = 0; j < 13; ++j)
-        for (int m = 0; m < 13; ++m)
-            tw[j * 13 + m] = std::polar(1.0, -2 * M_PI * j * m / 13);
-    const dcomplex *in = reinterpret_cast<const dcomplex *>(cc.data());
-    dcomplex *out = reinterpret_cast<dcomplex *>(ch.data());
-    const double naive = best_us([&] {
-        for (int k = 0; k < l1; ++k)
-            for (int m = 0; m < 13; ++m) {
-                dcomplex s = 0;
-                for (int j = 0; j < 13; ++j)
-                    s += in[j + 13 * k] * tw[j * 13 + m];
-                out[k + l1 * m] = s;
-            }
+    // CC(i, j, k): element position p = i / 2, j the 13 inputs (stride IDO / 2 complex), k the
+    // group (stride 13 IDO / 2); CH(i, k, m): outputs at stride L1 IDO / 2.
+    const int half = ido / 2, n13 = 13;
+    const std::size_t count = static_cast<std::size_t>(half) * 13 * l1;
+    fftw_complex *fin = fftw_alloc_complex(count), *fout = fftw_alloc_complex(count);
+    fftw_iodim dims[1] = {{13, half, half * l1}};
+    fftw_iodim loops[2] = {{l1, 13 * half, half}, {half, 1, 1}};
+    fftw_plan p = fftw_plan_guru_dft(1, dims, 2, loops, fin, fout, FFTW_FORWARD, FFTW_MEASURE);
+    (void)n13;
+    std::memcpy(fin, cc.data(), sizeof(fftw_complex) * count);
+    const double fftw = best_us([&] {
+        fftw_execute(p);
+        if (ido > 2)
+            for (int m = 1; m < 13; ++m)
+                for (int k = 0; k < l1; ++k)
+                    for (int q = 1; q < half; ++q) {
+                        fftw_complex &v = fout[q + static_cast<std::size_t>(half) * (k + static_cast<std::size_t>(l1) * m)];
+                        const double wr = wa[m][2 * q], wi = wa[m][2 * q + 1], r = v[0], i = v[1];
+                        v[0] = r * wr + i * wi;
+                        v[1] = i * wr - r * wi;
+                    }
     });
-    fftw_complex *fin = fftw_alloc_complex(13 * l1), *fout = fftw_alloc_complex(13 * l1);
-    int n13 = 13;
-    fftw_plan p = fftw_plan_many_dft(1, &n13, l1, fin, nullptr, 1, 13, fout, nullptr, l1, 1,
-                                     FFTW_FORWARD, FFTW_MEASURE);
-    std::memcpy(fin, cc.data(), sizeof(fftw_complex) * 13 * l1);
-    const double fftw = best_us([&] { fftw_execute(p); });
     fftw_destroy_plan(p);
     fftw_free(fin);
     fftw_free(fout);
-    row("13-point x 4096", {{"dpssf13", ours}, {"naive", naive}, {"fftw", fftw}});
+    row("IDO " + std::to_string(ido) + ", L1 " + std::to_string(l1), {{"dpssf13", ours}, {"fftw", fftw}});
 }
 
 void bench_conv(int f, int my, int ny)
@@ -179,6 +195,18 @@ void bench_conv(int f, int my, int ny)
                   1, 1, 1, 1, 1, 1);
     };
     const double kept = best_us([&] { dcall("T", work.data(), &lwork_long); });
+    // The same with the transforms forwarded to FFTW, and the time outside them.
+    bench_fft2_use_fftw = true;
+    const double forwarded = best_us([&] { dcall("T", work.data(), &lwork_long); });
+    double own_share = 1e300;
+    for (int rep = 0; rep < 5; ++rep) {
+        bench_fft2_seconds = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        dcall("T", work.data(), &lwork_long);
+        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        own_share = std::min(own_share, (total - bench_fft2_seconds) * 1e6);
+    }
+    bench_fft2_use_fftw = false;
     const double own = best_us([&] { dcall("T", work.data(), &zero); });
     const bool slow = static_cast<double>(M) * N * f * f > 5e7;
     const double direct = (quick && slow) ? NAN : best_us([&] { dcall("D", work.data(), &zero); });
@@ -240,8 +268,8 @@ void bench_conv(int f, int my, int ny)
     fftw_free(fx);
     fftw_free(fy);
     row(std::to_string(f) + "x" + std::to_string(f) + " on " + std::to_string(my) + "x" + std::to_string(ny),
-        {{"T-kept", kept}, {"T-lwork0", own}, {"direct", direct}, {"z-T-kept", zkept}, {"naive", naive},
-         {"fftw", fftw}});
+        {{"T-fftw", forwarded}, {"own-part", own_share}, {"T-kept", kept}, {"T-lwork0", own}, {"direct", direct},
+         {"z-T-kept", zkept}, {"naive", naive}, {"fftw", fftw}});
 }
 
 } // namespace
@@ -270,7 +298,9 @@ int main(int argc, char **argv)
     }
     openblas_set_num_threads(1);
     bench_trmv();
-    bench_dpssf13();
+    std::printf("\ndpssf13, one pass (13-point transforms and twiddles), microseconds\n");
+    for (const auto &[ido, l1] : {std::make_pair(2, 4096), std::make_pair(128, 64), std::make_pair(2048, 4)})
+        bench_dpssf13(ido, l1);
     std::printf("\nconvolution, microseconds\n");
     for (int f : {3, 15, 64})
         bench_conv(f, 256, 256);

@@ -10,43 +10,38 @@ constexpr double S4 = 0.9350162426854148, S5 = 0.6631226582407952, S6 = 0.239315
 constexpr double COS[13] = {1.0, C1, C2, C3, -C4, -C5, -C6, -C6, -C5, -C4, C3, C2, C1};
 constexpr double SIN[13] = {0.0, S1, S2, S3, S4, S5, S6, -S6, -S5, -S4, -S3, -S2, -S1};
 
+// A complex value as a pair (real, imaginary): SSE2 works on both halves at once.
+typedef double v2d __attribute__((vector_size(16)));
+
+inline v2d load(const double *p) { return v2d{p[0], p[1]}; }
+// (re, im) to (im, -re): a product by -i.
+inline v2d times_minus_i(v2d v) { return v2d{v[1], -v[0]}; }
+
 // The thirteen outputs of one element position.
-inline void dft13(const double *cc, long jstride, double *xr, double *xi)
+inline void dft13(const double *cc, long jstride, v2d *x)
 {
-    double cr[13], ci[13];
-    for (int j = 0; j < 13; ++j) {
-        cr[j] = cc[j * jstride];
-        ci[j] = cc[j * jstride + 1];
-    }
-    double sr = cr[0], si = ci[0];
-    for (int j = 1; j < 13; ++j) {
-        sr += cr[j];
-        si += ci[j];
-    }
-    xr[0] = sr;
-    xi[0] = si;
-    double tr[7], ti[7], ur[7], ui[7];
+    v2d c[13];
+    for (int j = 0; j < 13; ++j)
+        c[j] = load(cc + j * jstride);
+    v2d t[7], u[7];
+    v2d sum = c[0];
     for (int q = 1; q <= 6; ++q) {
-        tr[q] = cr[q] + cr[13 - q];
-        ti[q] = ci[q] + ci[13 - q];
-        ur[q] = cr[q] - cr[13 - q];
-        ui[q] = ci[q] - ci[13 - q];
+        t[q] = c[q] + c[13 - q];
+        u[q] = times_minus_i(c[q] - c[13 - q]);
+        sum += t[q];
     }
+    x[0] = sum;
 #pragma GCC unroll 6
     for (int m = 1; m <= 6; ++m) {
-        double ar = cr[0], ai = ci[0], br = 0.0, bi = 0.0;
+        v2d a = c[0], b = v2d{0.0, 0.0};
 #pragma GCC unroll 6
         for (int q = 1; q <= 6; ++q) {
             const int r = (q * m) % 13;
-            ar += tr[q] * COS[r];
-            ai += ti[q] * COS[r];
-            br += ui[q] * SIN[r];
-            bi -= ur[q] * SIN[r];
+            a += t[q] * COS[r];
+            b += u[q] * SIN[r];
         }
-        xr[m] = ar + br;
-        xi[m] = ai + bi;
-        xr[13 - m] = ar - br;
-        xi[13 - m] = ai - bi;
+        x[m] = a + b;
+        x[13 - m] = a - b;
     }
 }
 
@@ -63,24 +58,24 @@ extern "C" void ___kerlib_dpssf13_(const int *ido_p, const int *l1_p, const doub
     // CC(i, j, k) and CH(i, k, m), 1-based.
     auto CCp = [&](long i, long j, long k) { return cc + (i - 1) + ido * ((j - 1) + 13 * (k - 1)); };
     auto CH = [&](long i, long k, long m) -> double & { return ch[(i - 1) + ido * ((k - 1) + l1 * (m - 1))]; };
-    double xr[13], xi[13];
+    v2d x[13];
     for (long k = 1; k <= l1; ++k) {
         if (ido == 2) {
-            dft13(CCp(1, 1, k), ido, xr, xi);
+            dft13(CCp(1, 1, k), ido, x);
             for (int m = 0; m < 13; ++m) {
-                CH(1, k, m + 1) = xr[m];
-                CH(2, k, m + 1) = xi[m];
+                CH(1, k, m + 1) = x[m][0];
+                CH(2, k, m + 1) = x[m][1];
             }
             continue;
         }
         for (long i = 2; i <= ido; i += 2) {
-            dft13(CCp(i - 1, 1, k), ido, xr, xi);
-            CH(i - 1, k, 1) = xr[0];
-            CH(i, k, 1) = xi[0];
+            dft13(CCp(i - 1, 1, k), ido, x);
+            CH(i - 1, k, 1) = x[0][0];
+            CH(i, k, 1) = x[0][1];
             for (int m = 1; m < 13; ++m) {
                 const double wr = wa[m][i - 2], wi = wa[m][i - 1];
-                CH(i - 1, k, m + 1) = xr[m] * wr + xi[m] * wi;
-                CH(i, k, m + 1) = xi[m] * wr - xr[m] * wi;
+                CH(i - 1, k, m + 1) = x[m][0] * wr + x[m][1] * wi;
+                CH(i, k, m + 1) = x[m][1] * wr - x[m][0] * wi;
             }
         }
     }

@@ -10,6 +10,7 @@
 
 #include "numlib_fortran_rt.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -165,44 +166,46 @@ template <class E> inline E zero_elem() { return E(0); }
 template <> inline Complex<float> zero_elem<Complex<float>>() { return {0.0f, 0.0f}; }
 template <> inline Complex<double> zero_elem<Complex<double>>() { return {0.0, 0.0}; }
 
-// Direct sums with walking partner indices.
+// V wrapped into [LO, LO + LEN).
+inline long wrap_into(long v, long lo, long len) { return lo + (((v - lo) % len) + len) % len; }
+
+// Direct sums. For each output column and each filter element, the partner rows of consecutive
+// outputs are consecutive (up to one wrap of the torus), so the terms are added column-wise;
+// every output still receives its terms in filter-column, then filter-row order.
 template <class E>
 void direct(const Args &a, long M, long N, const E *x, const E *y, E *z)
 {
     const long mx = a.trx ? a.nx : a.mx, nx = a.trx ? a.mx : a.nx;
     const long my = a.try_ ? a.ny : a.my, ny = a.try_ ? a.my : a.ny;
     const long pr = a.pr, pc = a.pc;
+    const long step = a.correlation ? 1 : -1;
     auto opx = [&](long o, long n) { return a.trx ? x[n + o * a.ldx] : x[o + n * a.ldx]; };
-    auto opy = [&](long r, long c) { return a.try_ ? y[c + r * a.ldy] : y[r + c * a.ldy]; };
-    for (long j = 0; j < a.nz; ++j)
-        for (long i = 0; i < a.mz; ++i) {
-            E s = zero_elem<E>();
-            long cy = j - pc;
-            for (long n = 0; n < nx; ++n) {
-                if (cy >= 0 && cy < ny) {
-                    long ry = i - pr;
-                    for (long o = 0; o < mx; ++o) {
-                        if (ry >= 0 && ry < my) {
-                            const E xv = a.correlation ? conj_elem(opx(o, n)) : opx(o, n);
-                            add_to(s, mul_elem(xv, opy(ry, cy)));
-                        }
-                        if (a.correlation) {
-                            if (++ry == M - pr)
-                                ry = -pr;
-                        } else if (--ry < -pr) {
-                            ry = M - 1 - pr;
-                        }
-                    }
-                }
-                if (a.correlation) {
-                    if (++cy == N - pc)
-                        cy = -pc;
-                } else if (--cy < -pc) {
-                    cy = N - 1 - pc;
+    const long ystride = a.try_ ? a.ldy : 1, ycol = a.try_ ? 1 : a.ldy;
+    for (long j = 0; j < a.nz; ++j) {
+        E *zc = &at(z, 0, j, a.ldz);
+        for (long i = 0; i < a.mz; ++i)
+            zc[i] = zero_elem<E>();
+        for (long n = 0; n < nx; ++n) {
+            const long cy = wrap_into(j - pc + step * n, -pc, N);
+            if (cy < 0 || cy >= ny)
+                continue;
+            const E *yc = y + cy * ycol;
+            for (long o = 0; o < mx; ++o) {
+                const E xv = a.correlation ? conj_elem(opx(o, n)) : opx(o, n);
+                long ry = wrap_into(-pr + step * o, -pr, M);
+                for (long i = 0; i < a.mz;) {
+                    const long run = std::min(a.mz - i, M - pr - ry);  // up to the wrap
+                    const long lo = std::max(ry, 0L), hi = std::min(ry + run, my);
+                    E *zp = zc + i + (lo - ry);
+                    const E *yp = yc + lo * ystride;
+                    for (long r = lo; r < hi; ++r, ++zp, yp += ystride)
+                        add_to(*zp, mul_elem(xv, *yp));
+                    i += run;
+                    ry = -pr;
                 }
             }
-            at(z, i, j, a.ldz) = s;
         }
+    }
 }
 
 template <class E> inline E store(Complex<typename Traits<E>::R> v) { return v.re; }

@@ -33,38 +33,23 @@ struct Trmv {
     }
 
     void whole();
+    // Unit stride: four columns a sweep, so x is read and written once per four columns.
+    void whole_nu();
+    void whole_nl();
+    void whole_tu();
+    void whole_tl();
+    double d(int j) const { return unit ? 1.0 : A(j, j); }
     void partial(int j1, int j2);
 };
 
 // In-place product over the whole vector, column or row sweeps as in DTRMV.
 void Trmv::whole()
 {
-    if (!trans && incx == 1) {
-        // Unit stride: the same sweeps on plain pointers, so the column updates vectorise.
-        double *__restrict xv = x;
-        if (upper) {
-            for (int j = 1; j <= n; ++j) {
-                const double t = xv[j - 1];
-                if (t == 0.0)
-                    continue;
-                const double *__restrict col = Ap(1, j);
-                for (int i = 0; i < j - 1; ++i)
-                    xv[i] += t * col[i];
-                if (!unit)
-                    xv[j - 1] *= col[j - 1];
-            }
-        } else {
-            for (int j = n; j >= 1; --j) {
-                const double t = xv[j - 1];
-                if (t == 0.0)
-                    continue;
-                const double *__restrict col = Ap(1, j);
-                for (int i = n - 1; i > j - 1; --i)
-                    xv[i] += t * col[i];
-                if (!unit)
-                    xv[j - 1] *= col[j - 1];
-            }
-        }
+    if (incx == 1) {
+        if (!trans)
+            upper ? whole_nu() : whole_nl();
+        else
+            upper ? whole_tu() : whole_tl();
         return;
     }
     if (!trans) {
@@ -109,6 +94,153 @@ void Trmv::whole()
                 xe(j) = t;
             }
         }
+    }
+}
+
+void Trmv::whole_nu()
+{
+    double *__restrict xv = x;
+    int j = 1;
+    for (; j + 3 <= n; j += 4) {
+        const double t0 = xv[j - 1], t1 = xv[j], t2 = xv[j + 1], t3 = xv[j + 2];
+        const double *__restrict c0 = Ap(1, j), *__restrict c1 = Ap(1, j + 1);
+        const double *__restrict c2 = Ap(1, j + 2), *__restrict c3 = Ap(1, j + 3);
+        if (t0 == 0.0 || t1 == 0.0 || t2 == 0.0 || t3 == 0.0) {
+            // A zero element's column is never read (as in the column sweep).
+            for (int k = 0; k < 4; ++k) {
+                const double t = xv[j - 1 + k];
+                if (t == 0.0)
+                    continue;
+                const double *__restrict col = Ap(1, j + k);
+                for (int i = 0; i < j - 1 + k; ++i)
+                    xv[i] += t * col[i];
+                if (!unit)
+                    xv[j - 1 + k] *= col[j - 1 + k];
+            }
+            continue;
+        }
+        for (int i = 0; i < j - 1; ++i)
+            xv[i] += t0 * c0[i] + t1 * c1[i] + t2 * c2[i] + t3 * c3[i];
+        xv[j - 1] = d(j) * t0 + c1[j - 1] * t1 + c2[j - 1] * t2 + c3[j - 1] * t3;
+        xv[j] = d(j + 1) * t1 + c2[j] * t2 + c3[j] * t3;
+        xv[j + 1] = d(j + 2) * t2 + c3[j + 1] * t3;
+        xv[j + 2] = d(j + 3) * t3;
+    }
+    for (; j <= n; ++j) {
+        const double t = xv[j - 1];
+        if (t == 0.0)
+            continue;
+        const double *__restrict col = Ap(1, j);
+        for (int i = 0; i < j - 1; ++i)
+            xv[i] += t * col[i];
+        if (!unit)
+            xv[j - 1] *= col[j - 1];
+    }
+}
+
+void Trmv::whole_nl()
+{
+    double *__restrict xv = x;
+    int j = n;
+    for (; j - 3 >= 1; j -= 4) {
+        const int a = j - 3;  // the block's columns a..j
+        const double t0 = xv[a - 1], t1 = xv[a], t2 = xv[a + 1], t3 = xv[a + 2];
+        const double *__restrict c0 = Ap(1, a), *__restrict c1 = Ap(1, a + 1);
+        const double *__restrict c2 = Ap(1, a + 2), *__restrict c3 = Ap(1, a + 3);
+        if (t0 == 0.0 || t1 == 0.0 || t2 == 0.0 || t3 == 0.0) {
+            for (int k = 3; k >= 0; --k) {
+                const double t = xv[a - 1 + k];
+                if (t == 0.0)
+                    continue;
+                const double *__restrict col = Ap(1, a + k);
+                for (int i = n - 1; i > a - 1 + k; --i)
+                    xv[i] += t * col[i];
+                if (!unit)
+                    xv[a - 1 + k] *= col[a - 1 + k];
+            }
+            continue;
+        }
+        for (int i = j; i < n; ++i)
+            xv[i] += t0 * c0[i] + t1 * c1[i] + t2 * c2[i] + t3 * c3[i];
+        xv[j - 1] = d(j) * t3 + c2[j - 1] * t2 + c1[j - 1] * t1 + c0[j - 1] * t0;
+        xv[j - 2] = d(j - 1) * t2 + c1[j - 2] * t1 + c0[j - 2] * t0;
+        xv[j - 3] = d(j - 2) * t1 + c0[j - 3] * t0;
+        xv[j - 4] = d(j - 3) * t0;
+    }
+    for (; j >= 1; --j) {
+        const double t = xv[j - 1];
+        if (t == 0.0)
+            continue;
+        const double *__restrict col = Ap(1, j);
+        for (int i = n - 1; i > j - 1; --i)
+            xv[i] += t * col[i];
+        if (!unit)
+            xv[j - 1] *= col[j - 1];
+    }
+}
+
+void Trmv::whole_tu()
+{
+    double *__restrict xv = x;
+    int j = n;
+    for (; j - 3 >= 1; j -= 4) {
+        const int a = j - 3;
+        const double *__restrict c0 = Ap(1, a), *__restrict c1 = Ap(1, a + 1);
+        const double *__restrict c2 = Ap(1, a + 2), *__restrict c3 = Ap(1, a + 3);
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int i = 0; i < a - 1; ++i) {
+            const double xi = xv[i];
+            s0 += c0[i] * xi;
+            s1 += c1[i] * xi;
+            s2 += c2[i] * xi;
+            s3 += c3[i] * xi;
+        }
+        const double x0 = xv[a - 1], x1 = xv[a], x2 = xv[a + 1], x3 = xv[a + 2];
+        xv[a + 2] = d(a + 3) * x3 + s3 + c3[a - 1] * x0 + c3[a] * x1 + c3[a + 1] * x2;
+        xv[a + 1] = d(a + 2) * x2 + s2 + c2[a - 1] * x0 + c2[a] * x1;
+        xv[a] = d(a + 1) * x1 + s1 + c1[a - 1] * x0;
+        xv[a - 1] = d(a) * x0 + s0;
+    }
+    for (; j >= 1; --j) {
+        double t = xv[j - 1];
+        if (!unit)
+            t *= A(j, j);
+        const double *__restrict col = Ap(1, j);
+        for (int i = j - 2; i >= 0; --i)
+            t += col[i] * xv[i];
+        xv[j - 1] = t;
+    }
+}
+
+void Trmv::whole_tl()
+{
+    double *__restrict xv = x;
+    int j = 1;
+    for (; j + 3 <= n; j += 4) {
+        const double *__restrict c0 = Ap(1, j), *__restrict c1 = Ap(1, j + 1);
+        const double *__restrict c2 = Ap(1, j + 2), *__restrict c3 = Ap(1, j + 3);
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int i = j + 3; i < n; ++i) {
+            const double xi = xv[i];
+            s0 += c0[i] * xi;
+            s1 += c1[i] * xi;
+            s2 += c2[i] * xi;
+            s3 += c3[i] * xi;
+        }
+        const double x0 = xv[j - 1], x1 = xv[j], x2 = xv[j + 1], x3 = xv[j + 2];
+        xv[j - 1] = d(j) * x0 + s0 + c0[j] * x1 + c0[j + 1] * x2 + c0[j + 2] * x3;
+        xv[j] = d(j + 1) * x1 + s1 + c1[j + 1] * x2 + c1[j + 2] * x3;
+        xv[j + 1] = d(j + 2) * x2 + s2 + c2[j + 2] * x3;
+        xv[j + 2] = d(j + 3) * x3 + s3;
+    }
+    for (; j <= n; ++j) {
+        double t = xv[j - 1];
+        if (!unit)
+            t *= A(j, j);
+        const double *__restrict col = Ap(1, j);
+        for (int i = j; i < n; ++i)
+            t += col[i] * xv[i];
+        xv[j - 1] = t;
     }
 }
 
