@@ -540,6 +540,18 @@ Wsk_errp read_file_sfile(const Options &o, bool abs_must_be_inside, std::unique_
     return out->buildtree(false, false);
 }
 
+// Every delta of the file but removed ones (the data delta among them), newest first.
+Wsk_errp show_all(Wsk_sfile &sf, void (*show)(const Wsk_delta *))
+{
+    std::vector<Wsk_delta *> list;
+    if (Wsk_errp e = sf.mklist(&list))
+        return e;
+    for (const Wsk_delta *d : list)
+        if (!d->removed)
+            show(d);
+    return nullptr;
+}
+
 Wsk_errp snapmk_smid(Wsk_cmdvect *entry, int argc, char **argv)
 {
     Options o;
@@ -551,15 +563,8 @@ Wsk_errp snapmk_smid(Wsk_cmdvect *entry, int argc, char **argv)
     auto show = [](const Wsk_delta *d) {
         std::printf("SID %s = SMID \"%s\"\n", d->current_sid().c_str(), wsk_smid_of(*d).text().c_str());
     };
-    if (o.all && !o.sid) {
-        std::vector<Wsk_delta *> list;
-        if (Wsk_errp e = sf->mklist(&list))
-            return e;
-        for (const Wsk_delta *d : list)
-            if (!d->removed)
-                show(d);
-        return nullptr;
-    }
+    if (o.all && !o.sid)
+        return show_all(*sf, show);
     const Wsk_delta *d = o.sid ? sf->delta_tree->find_delta(o.sid) : sf->delta_tree->leaf_delta();
     if (!d)
         return wsk_make_err(5104, 0, gettext("Could not find delta for sid %s"), o.sid);
@@ -581,15 +586,8 @@ Wsk_errp snapmk_sid(Wsk_cmdvect *entry, int argc, char **argv)
     auto show = [](const Wsk_delta *d) {
         std::printf("SMID \"%s\" = SID %s\n", wsk_smid_of(*d).text().c_str(), d->current_sid().c_str());
     };
-    if (o.all) {
-        std::vector<Wsk_delta *> list;
-        if (Wsk_errp e = sf->mklist(&list))
-            return e;
-        for (const Wsk_delta *d : list)
-            if (!d->removed)
-                show(d);
-        return nullptr;
-    }
+    if (o.all)
+        return show_all(*sf, show);
     const Wsk_delta *d = o.smid ? sf->delta_tree->find_delta(wanted) : sf->delta_tree->leaf_delta();
     if (!d)
         return wsk_make_err(5105, 0, "%s", gettext("Could not find delta for given SmID"));
