@@ -125,7 +125,7 @@ bool Stats_data::count_working_set() {
   Page_figures all, text, other;
   double total_time = 0.0;
   const Text_space* ts = e.get_text_space();
-  for (int i = 0; i < size(); i++) {
+  for (int i = 0; i < selection().size(); i++) {
     Sample* s = selection().fetch(i);
     if (s->extents[Sample::WORKING_SET].length == 0) continue;
     for (Page_figures* f : {&all, &text, &other}) f->in_sample = 0;
