@@ -128,7 +128,6 @@ void Page_data::compute() {
   {
     Window_lock lock(w);
     if (!e.ws_segments_built) {
-      e.ensure_open(Experiment::STRINGS);
       Sample_sel all(&e);
       Range r{0, e.size() - 1};
       if (e.size() > 0) all.include_range(&r);
