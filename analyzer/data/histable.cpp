@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "demangle.h"
+#include "experiment.h"
 
 int Module::size() const {
   std::uint32_t sum = 0;
@@ -30,4 +31,20 @@ void Function::convert_to_short_name() {
 
 void Function::convert_to_long_name() {
   if (args_at_ != no_args) name[args_at_] = '(';
+}
+
+void Segment::get_function_range(int p, int* first, int* last) {
+  *first = *last = -1;
+  const std::uint64_t page = static_cast<std::uint32_t>(experiment ? experiment->pagesize : 0);
+  const std::uint64_t lo = base_address + static_cast<std::uint64_t>(p) * page;
+  const std::uint64_t hi = lo + page - 1;
+  if (read_symbols() != 0) return;
+  int n = 0;
+  for (int i = 0; i < functions.size(); i++) {
+    const Function* f = functions[i];
+    if (f->address <= hi && f->address + f->size >= lo) {
+      if (n++ == 0) *first = i;
+    }
+  }
+  if (n) *last = *first + n - 1;
 }

@@ -37,6 +37,9 @@ class Segment : public Histable {
   int get_size() const override { return static_cast<int>(static_cast<std::uint32_t>(size)); }
   // 0 when the modules and functions are read (now or before), 1 when reading failed.
   int read_symbols();
+  // The indexes of the first and last function overlapping page p of the segment, or -1
+  // and -1.
+  void get_function_range(int p, int* first, int* last);
 
   std::int32_t kind = NEW;
   std::uint64_t base_address = 0;

@@ -1,6 +1,7 @@
 #include "sample.h"
 
-Timespec Sample::duration() const {
+std::optional<Timespec> Sample::duration() const {
+  if (tstodouble(start_time) > tstodouble(end_time)) return std::nullopt;
   Timespec d;
   tssub(d, end_time, start_time);
   return d;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ class Sample {
   Sample(Experiment* experiment, std::int32_t number) : number(number), experiment(experiment) {}
 
   Coll_params get_params() const { return params; }
-  Timespec duration() const;
+  // end_time - start_time; none when the sample starts after it ends (damaged journal).
+  std::optional<Timespec> duration() const;
 
   std::int32_t number;
   std::vector<Seg_instance> seg_instances;

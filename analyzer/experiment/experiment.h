@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -13,12 +14,18 @@
 #include <vector>
 
 #include "cache.h"
+#include "coverage.h"
 #include "data_window.h"
+#include "hist_data.h"
 #include "histable.h"
+#include "page_data.h"
+#include "profile_data.h"
 #include "program_records.h"
 #include "sample.h"
 #include "sample_sel.h"
+#include "sample_data.h"
 #include "span.h"
+#include "stats_data.h"
 #include "text_space.h"
 #include "timespec.h"
 #include "usage_page_records.h"
@@ -68,6 +75,35 @@ class Experiment {
   Data_window& window(File f) { return *windows[f]; }
   // A copy of the name at offset in the strings file, or false when it cannot be bound.
   bool name_at(std::uint32_t offset, std::string* name);
+
+  // Results of the data engine through the experiment's caches; the holder gives each back
+  // with Cacheable::done. A selection must belong to this experiment.
+  Ovw_data* get_ovw_data(const Sample_sel& sel, int level);
+  Hist_data* get_hist_data(const Sample_sel& sel, const Program_coverage* cov,
+                           Stack_coverage* stack, int level, const Hist_data::Hist_params* params,
+                           Hist_data::Width_fn width, void* arg);
+  Stats_data* get_stats_data(const Sample_sel& sel, int type);
+  Page_data* get_page_data(const Sample_sel& sel, const Program_coverage* cov, int type);
+  // The user-time exclusive function profile of one sample, for h (null for the experiment's
+  // own requests).
+  Profile_data* get_profile_data(Sample* s, Hist_data* h);
+  // Drops every idle result; results in use stay with their holders.
+  void purge();
+  // Replaces a cache by an empty one; results held from the old one stay valid.
+  void discard_cache(int kind);
+  // A new segment owned by the experiment.
+  Segment* new_segment() { return make<Segment>(); }
+
+  // Results of `reorder`.
+  enum Reorder_result {
+    REORDER_OK = 0, REORDER_NO_PROFILE = 1, REORDER_ALL_ZERO = 2, REORDER_NOT_REORDERABLE = 3,
+    REORDER_CANNOT_WRITE = 4
+  };
+  // Writes a linker mapfile that places the code with the most user time per byte first.
+  int reorder(const Sample_sel& sel, const Program_coverage* cov, const std::string& mapfile);
+  // Creates dir and writes the page-access name list and one tick list per sample: 0, or 1 at
+  // the first failure.
+  int pacman(const Sample_sel& sel, const Program_coverage* cov, const std::string& dir);
 
   int read_modules(Segment* segment);
   int read_functions(Segment* segment);
@@ -144,6 +180,8 @@ class Experiment {
   Coll_params coll_params;
   bool data_error = false;
   Segment* last_segment = nullptr;
+  Segment* stack_segment = nullptr;   // made by the page data
+  bool ws_segments_built = false;     // the page data's segments exist
   std::int32_t page_words[2] = {0, 0};   // kept by the page data
 
   // Caches of computed results, in purge order.
@@ -167,6 +205,10 @@ class Experiment {
   std::unique_ptr<ModulePacket> module_layout;
   std::unique_ptr<FunctionPacket> function_layout;
 
+ protected:
+  // Opens an output file of reorder and pacman for writing.
+  virtual std::FILE* create_output(const std::string& path);
+
  private:
   int yyparse(const char* bytes, std::uint32_t count);
   // Decodes one fixed record of the span's start with layout; null when the span cannot hold it.
@@ -189,6 +231,7 @@ class Experiment {
   std::vector<std::unique_ptr<Sample>> sample_store_;
   std::vector<std::unique_ptr<Text_space>> text_spaces_;
   std::vector<std::unique_ptr<Vector<Module>>> module_lists_;
+  std::vector<std::unique_ptr<Cache>> retired_caches_;
 };
 
 template <class T, class... Args>

@@ -32,9 +32,11 @@ bool Experiment::name_at(std::uint32_t offset, std::string* name) {
 }
 
 Segment* Experiment::segment_by_id(std::uint32_t id) const {
-  for (int i = text_space->segments.size() - 1; i >= 0; i--)
-    if (static_cast<std::uint32_t>(text_space->segments[i]->id) == id)
-      return text_space->segments[i];
+  // Only segments of the segment records have ids; the page data's own do not.
+  for (int i = text_space->segments.size() - 1; i >= 0; i--) {
+    Segment* s = text_space->segments[i];
+    if (s->kind == Segment::TEXT && static_cast<std::uint32_t>(s->id) == id) return s;
+  }
   return nullptr;
 }
 

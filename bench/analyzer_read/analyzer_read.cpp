@@ -1,6 +1,7 @@
 // Generates an experiment of 1,000 samples and a million profile packets (versions 4 and 6),
 // then measures, in one run, the reader (open + process, and Iterate_profile_packets over
-// every sample) against a minimal loop that reads the same files' bytes. Prints the ratio.
+// every sample) and the function-level histogram of user time over every sample, each against
+// a minimal loop that reads the same files' bytes. Prints the ratios.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ fixture::Experiment_files generate(int version) {
   fixture::Experiment_files e = fixture::t1(version);
   std::string profile, overview, journal = "kerpack\nprofile_timer 10000\nprofile_mode stack\n";
   journal += "string 0 53\nsegment 0 " + std::to_string(e.files["segments"].size()) + "\n";
+  journal += "module 16 32\nfunction 0 " + std::to_string(e.files["functions"].size()) + "\n";
   std::size_t usage = fixture::usage_record(version, {}).size();
   overview += fixture::usage_record(version, {});
   journal += "overview 0 " + std::to_string(usage) + "\n";
@@ -66,6 +68,22 @@ std::uint64_t reader(const std::string& pointer) {
   return ticks;
 }
 
+double histogram(const std::string& pointer) {
+  Experiment e;
+  if (e.open(pointer) != 0 || e.process(-1) != 0) std::abort();
+  Sample_sel all(&e);
+  Range r{0, e.size() - 1};
+  all.include_range(&r);
+  const Hist_data::Hist_params p{OFF, 1, 1, 0, UCPUT};
+  Hist_data* h = e.get_hist_data(all, nullptr, nullptr, FUNCTION, &p, nullptr, nullptr);
+  if (h->get_status() != Cacheable::VALID) std::abort();
+  double total = 0;
+  for (int i = 0; i < h->size(); i++) total += h->fetch(i).value.d;
+  h->done();
+  if (total <= 0) std::abort();   // every packet has user ticks on a function
+  return total;
+}
+
 std::uint64_t byte_loop(const std::string& dir) {
   std::uint64_t sum = 0;
   std::vector<unsigned char> buffer(1 << 20);
@@ -85,13 +103,17 @@ int main() {
   char tmpl[] = "/tmp/analyzer_read.XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string dir = tmpl;
-  std::printf("%-8s %12s %12s %8s\n", "version", "reader s", "bytes s", "ratio");
+  std::printf("%-8s %12s %12s %12s %8s %8s\n", "version", "reader s", "histogram s", "bytes s",
+              "ratio", "h ratio");
   for (int version : {4, 6}) {
     fixture::write_experiment(dir, generate(version), "p", "exp");
     std::uint64_t sink = 0;
     double r = best_of(3, [&] { sink += reader(dir + "/p.er"); });
+    double total = 0;
+    double h = best_of(3, [&] { total += histogram(dir + "/p.er"); });
     double b = best_of(3, [&] { sink += byte_loop(dir + "/exp"); });
-    std::printf("%-8d %12.3f %12.3f %8.2f%s\n", version, r, b, r / b, sink == 42 ? " " : "");
+    std::printf("%-8d %12.3f %12.3f %12.3f %8.2f %8.2f%s\n", version, r, h, b, r / b, h / b,
+                sink == 42 ? " " : "");
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -1,7 +1,8 @@
 // libFuzzer target of the experiment reader. An input is a container of the pointer file and
 // the nine files (exp_fixture.h); they are written into a private temporary directory, then
 // the experiment is opened, parsed, its segments' symbols read and every sample's profile
-// packets visited.
+// packets visited; on every input that parses, the data engine computes all its results and
+// writes the mapfile and the page-access name list into the temporary directory.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,40 @@
 
 #include "exp_fixture.h"
 #include "experiment.h"
+
+namespace {
+
+void compute_everything(Experiment& e, const std::string& dir) {
+  Sample_sel all(&e);
+  Range r{0, e.size() - 1};
+  all.include_range(&r);
+  Ovw_data* o = e.get_ovw_data(all, 0);
+  for (int i = 0; i < o->size(); i++) o->fetch(i);
+  o->get_maximums();
+  int count;
+  o->get_totals();
+  o->Sample_data::get_maximums(&count);
+  o->done();
+  for (int level : {FUNCTION, MODULE, SEGMENT, OTHER})
+    for (int type = UCPUT; type <= STP; type++)
+      for (int subtype : {OFF, ON}) {
+        Hist_data::Hist_params p{subtype, 1, 1, 0, type};
+        e.get_hist_data(all, nullptr, nullptr, level, &p, nullptr, nullptr)->done();
+      }
+  Page_data* pages = e.get_page_data(all, nullptr, Page_data::WORKING_SET);
+  for (int i = 0; i < pages->size(); i++) {
+    Page_data::Pg_item item = pages->fetch(i);
+    for (int k = 0; k < item.size(); k++) item.value(k);
+  }
+  pages->done();
+  Stats_data* stats = e.get_stats_data(all, 0);
+  for (int i = 0; i < stats->size(); i++) stats->fetch(i);
+  stats->done();
+  e.reorder(all, nullptr, dir + "/mapfile");
+  e.pacman(all, nullptr, dir + "/pacman");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fixture::Experiment_files files;
@@ -30,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (any == 0) std::abort();
         });
       }
+      if (e.size() > 0) compute_everything(e, dir);
     }
   }
   std::error_code ec;

@@ -37,6 +37,23 @@ std::vector<Experiment_files> experiments() {
   replace(leaf.files["journal"], "profile 0 276", "profile 0 192");
   out.push_back(leaf);
 
+  // Working sets for the page data and statistics: a growing stack over both samples, two
+  // maps ending at the stack base, a map count the name table cannot hold.
+  for (int variant = 0; variant < 3; variant++) {
+    Experiment_files pages = fixture::t1();
+    std::uint32_t table = 0;
+    std::string second = fixture::working_set(
+        4, 4096, {{0xefffd000, {1, 2, 3}}, {variant == 1 ? 0xefffe000 : 0x10000, {2, 2}}},
+        {fixture::PROG_TEXT, 0}, &table);
+    if (variant == 2) second.replace(8, 4, fixture::u32(70000));
+    std::size_t first = pages.files["working_set"].size();
+    replace(pages.files["journal"], "sample_new 1.0 1\n",
+            "sample_new 1.0 1\nworking_set " + std::to_string(first) + " " +
+                std::to_string(second.size()) + " " + std::to_string(first + table) + "\n");
+    pages.files["working_set"] += second;
+    out.push_back(pages);
+  }
+
   Experiment_files broken = fixture::t1();
   broken.files.erase("strings");
   out.push_back(broken);
