@@ -127,6 +127,37 @@ Wsk_errp wsk_copy_file(const char *dest, const char *src)
     return err;
 }
 
+Wsk_errp wsk_copy_to_temp(std::string &tmpl, const char *src)
+{
+    Wsk_timing *timer = wsk_copy_timing();
+    wsk_timing_start(timer);
+    Wsk_errp err;
+    Fd in(::open(src, O_RDONLY));
+    struct stat st;
+    if (in.get() < 0) {
+        err = wsk_make_err(1001, errno, libutil_text(3), src);
+    } else if (::fstat(in.get(), &st) != 0) {
+        err = wsk_make_err(1002, errno, libutil_text(4), src);
+    } else {
+        Fd out(::mkstemp(tmpl.data()));
+        if (out.get() < 0) {
+            err = wsk_make_err(1005, errno, libutil_text(5), tmpl.c_str());
+        } else {
+            if (::fchmod(out.get(), st.st_mode & 07777) != 0)
+                err = wsk_make_err(1005, errno, libutil_text(5), tmpl.c_str());
+            if (!err)
+                err = copy_contents(tmpl.c_str(), src, in.get(), out.get(), st.st_size);
+            errno = 0;
+            if (::close(out.release()) != 0 && errno != 0 && !err)
+                err = wsk_make_err(1009, errno, libutil_text(9), tmpl.c_str());
+            if (err)
+                ::unlink(tmpl.c_str());
+        }
+    }
+    wsk_timing_stop(timer);
+    return err;
+}
+
 Wsk_errp wsk_copy_link(const char *dest, const char *src)
 {
     char target[WSK_PATH_MAX + 2];
