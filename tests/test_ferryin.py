@@ -22,7 +22,7 @@ def ferry(f, *args, **kw):
 
 def stderr_of(r):
     """Standard error without the notes of SCCS get about files without keywords."""
-    return "".join(l for l in r.stderr.splitlines(True) if "No id keywords" not in l)
+    return re.sub(r"get: warning: \S+: No id keywords\.", "", r.stderr).strip("\n")
 
 
 def val_ok(root, rel):
@@ -33,6 +33,11 @@ def val_ok(root, rel):
 def get_p(root, rel):
     s = sfile_of(root, rel)
     return sccs("get", "-s", "-p", s, cwd=s.parent).stdout
+
+
+def check_out(root, rel):
+    s = sfile_of(root, rel)
+    sccs("get", "-e", "-s", s, cwd=s.parent.parent)
 
 
 def metadata_lines(root, name):
@@ -66,3 +71,135 @@ def test_creating_the_child(family):
     assert metadata_lines(f.C, "parent") and str(f.P) in metadata_lines(f.C, "parent")[0]
     assert any(str(f.C) in l for l in metadata_lines(f.P, "children"))
     assert sorted(table_names(f.C)) == ["dir/a.c", "dir/b.c"]
+
+
+def history_text(root):
+    return md(root, "history").read_text()
+
+
+def test_histories_record_the_command(family):
+    f = family.create(child=False)
+    admin(f.P, "dir/a.c")
+    f.tables()
+    r = ferry(f, "-p", "P", "-w", "C", "-c", "first", "dir")
+    assert r.returncode == 0, r.stdout
+    host = socket.gethostname()
+    user = os.environ.get("USER", "root")
+    c = history_text(f.C).splitlines()
+    start = c.index(f"COMMAND {FERRYIN} -p P -w C -c first dir ")
+    body = c[start:]
+    assert body[1:5] == ["BEGIN COMMENT", "first", "END COMMENT", "create: dir/a.c"] or \
+        ["BEGIN COMMENT", "first", "END COMMENT"] == body[1:4]
+    assert "create: dir/a.c" in body
+    record = body[body.index(f"CWD {f.top}"):]
+    assert record[1:4] == ["RELEASE 2.1", f"HOST {host}", f"USER {user}"]
+    assert record[4] == f"PARENT_WORKSPACE  ({f.P}) ({host}:{f.P})"
+    assert record[5] == f"CHILD_WORKSPACE  ({f.C}) ({host}:{f.C})"
+    assert record[6].startswith("START (") and record[7].startswith("END (")
+    assert record[8] == "STATUS 0"
+    p = history_text(f.P).splitlines()
+    assert p[-10] == f"COMMAND {FERRYIN} -p P -w C -c first dir "
+    assert p[-9:] == record
+    assert f.ws("history", "C").returncode == 0
+
+
+def backup(root, name=""):
+    return md(root, "backup/files") / name
+
+
+def test_update_saves_the_old_sfile_first(family):
+    f = family.create(child=False)
+    for rel in ("dir/a.c", "dir/b.c", "dir/c.c"):
+        admin(f.P, rel, f"{rel} 1\n")
+    f.tables()
+    assert ferry(f, "-p", "P", "-w", "C", "-c", "first", "dir").returncode == 0
+    for rel in ("dir/a.c", "dir/b.c", "dir/c.c"):
+        f.change(f.P, rel, f"{rel} 2\n")
+    # b.c checked out unchanged, c.c checked out with edits (which count as a change of
+    # the child's).
+    for rel in ("dir/b.c", "dir/c.c"):
+        check_out(f.C, rel)
+    (f.C / "dir/c.c").write_text("my edits\n")
+    old = {rel: sfile_of(f.C, rel).read_bytes() for rel in ("dir/a.c", "dir/b.c", "dir/c.c")}
+    pfile = sfile_of(f.C, "dir/c.c").with_name("p.c.c").read_text()
+    r = ferry(f, "-w", "C", "-c", "second")
+    assert (r.returncode, stderr_of(r)) == (4, ""), r.stdout
+    out = lines(r.stdout)
+    assert [l for l in out if l.startswith(("update:", "conflict:"))] == [
+        "update: dir/a.c", "update: dir/b.c", "conflict: dir/c.c"]
+    for rel in ("dir/a.c", "dir/b.c", "dir/c.c"):
+        assert backup(f.C, str(sfile_of("", rel))).read_bytes() == old[rel]
+        assert val_ok(f.C, rel)
+    assert sfile_of(f.C, "dir/a.c").read_bytes() == sfile_of(f.P, "dir/a.c").read_bytes()
+    assert (f.C / "dir/a.c").read_text() == "dir/a.c 2\n"
+    # Checked out again on the new version.
+    assert sfile_of(f.C, "dir/b.c").with_name("p.b.c").exists()
+    assert (f.C / "dir/b.c").read_text() == "dir/b.c 2\n"
+    assert backup(f.C, "dir/SCCS/p.b.c").exists() and backup(f.C, "dir/b.c").read_text() == "dir/b.c 1\n"
+    # Edits kept.
+    assert (f.C / "dir/c.c").read_text() == "my edits\n"
+    # The p-file stays, its new SID moved off the parent's line.
+    assert sfile_of(f.C, "dir/c.c").with_name("p.c.c").read_text().split()[0] == pfile.split()[0]
+    assert backup(f.C, "dir/c.c").read_text() == "my edits\n"
+    names = [l.split()[0] for l in metadata_lines(backup(f.C), "nametable")]
+    assert sorted(names) == ["dir/a.c", "dir/b.c", "dir/c.c"]
+    assert metadata_lines(f.C, "backup/new") == []
+    assert not backup(f.C, MD + "/args").exists(), "a ferryin without operands leaves the args file"
+
+
+def test_both_changed_is_a_conflict(family):
+    f = family.create()
+    f.shared("dir/a.c")
+    f.tables()
+    f.change(f.P, "dir/a.c", "parent\n")
+    f.change(f.C, "dir/a.c", "child\n")
+    r = ferry(f, "-w", "C", "dir")
+    assert r.returncode == 4, r.stdout + r.stderr
+    out = lines(r.stdout)
+    assert "conflict: dir/a.c" in out
+    assert f'Use "resolve -w {f.C}" to resolve conflicts.' in out
+    assert metadata_lines(f.C, "conflicts") == ["dir/a.c"]
+    text = sfile_of(f.C, "dir/a.c").read_text(errors="replace")
+    assert "Conflict from ws" in text
+    assert "parent" in text and "child" in text
+    assert val_ok(f.C, "dir/a.c")
+    s = sfile_of(f.C, "dir/a.c")
+    sids = sccs("prs", "-d:I:", "-e", s, cwd=s.parent).stdout.split()
+    assert len(sids) >= 3
+
+
+def test_renames_move_the_files(family):
+    f = family.create()
+    f.shared("dir/x.c", "old/y.c")
+    f.tables()
+    check_out(f.C, "dir/x.c")
+    (f.P / "new/sub").mkdir(parents=True)
+    assert f.ws("filemv", "dir/x.c", "new/sub/x.c", cwd=f.P).returncode == 0
+    r = ferry(f, "-w", "C", "dir", "new")
+    assert r.returncode == 0, r.stdout + r.stderr
+    out = lines(r.stdout)
+    i = out.index("rename from: dir/x.c")
+    assert out[i + 1] == "         to: new/sub/x.c"
+    assert sfile_of(f.C, "new/sub/x.c").exists() and not sfile_of(f.C, "dir/x.c").exists()
+    assert sfile_of(f.C, "new/sub/x.c").with_name("p.x.c").exists()
+    assert (f.C / "new/sub/x.c").exists() and not (f.C / "dir/x.c").exists()
+    assert "new/sub/x.c" in table_names(f.C) and "dir/x.c" not in table_names(f.C)
+    assert backup(f.C, "dir/SCCS/s.x.c").exists()
+
+
+def test_removal_onto_a_taken_deleted_name(family):
+    f = family.create()
+    f.shared("a.c")
+    f.tables()
+    # Earlier removals in C hold deleted_files/a.c and deleted_files/a.c.1.
+    for n in ("a.c", "a.c.1"):
+        admin(f.C, f"deleted_files/{n}", f"old {n}\n")
+    f.tables()
+    assert f.ws("filerm", "a.c", cwd=f.P).returncode == 0
+    r = ferry(f, "-w", "C", ".")
+    assert r.returncode == 0, r.stdout + r.stderr
+    out = lines(r.stdout)
+    i = out.index("rename from: a.c")
+    assert out[i + 1] == "         to: deleted_files/a.c.1.1"
+    assert sfile_of(f.C, "deleted_files/a.c.1.1").exists()
+    assert not sfile_of(f.C, "a.c").exists()

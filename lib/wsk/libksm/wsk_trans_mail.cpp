@@ -37,7 +37,7 @@ const char *command_name()
 
 bool Wsk_transaction::write_command_records(Wsk_workspace *ws, bool transaction_record)
 {
-    auto name = [](Wsk_workspace *w) { return w ? w->wsname() : nullptr; };
+    auto name = [](Wsk_workspace *w) { return w ? w->get_absname() : nullptr; };
     auto net = [](Wsk_workspace *w) { return w ? w->netname() : nullptr; };
     cmdlog_->set_ws(name(parent_.get()), net(parent_.get()), name(child_.get()), net(child_.get()));
     bool ok = true;
