@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from conftest import SCCS_DIR, sccs
+from conftest import SCCS_DIR, STAGE, sccs
 from ferryin_util import FERRYIN, family, lines  # noqa: F401 (fixtures)
 from ws_util import MD, err_code, lock_line, add_locks, mailer, md, notify, top, ws  # noqa: F401 (fixtures)
 from wsfiles_util import admin, sfile_of, table_names
@@ -203,3 +203,96 @@ def test_removal_onto_a_taken_deleted_name(family):
     assert out[i + 1] == "         to: deleted_files/a.c.1.1"
     assert sfile_of(f.C, "deleted_files/a.c.1.1").exists()
     assert not sfile_of(f.C, "a.c").exists()
+
+
+def test_a_source_in_conflict_is_not_created(family):
+    f = family.create(child=False)
+    admin(f.P, "dir/a.c")
+    admin(f.P, "dir/b.c")
+    f.tables()
+    # Record a conflict in P's b.c through a ferryin of P from a grandparent... simpler: the
+    # data delta of a conflicting merge, made by a conflict between P and a child of its own.
+    assert f.ws("create", "G").returncode == 0
+    assert f.ws("parent", "-p", "G", "P").returncode == 0
+    admin(f.top / "G", "dir/b.c", "other\n")
+    assert f.ws("updatenames", "G").returncode == 0
+    # Same name, no common delta: a conflict in P.
+    r = ferry(f, "-w", "P", "dir/b.c")
+    assert r.returncode == 4, r.stdout + r.stderr
+    r = ferry(f, "-p", "P", "-w", "C", "dir")
+    out = lines(r.stdout)
+    assert "create: dir/a.c" in out and "create: dir/b.c" not in out
+    assert 2626 in err_code(r.stdout)
+    assert not sfile_of(f.C, "dir/b.c").exists()
+    assert "dir/b.c" not in metadata_lines(f.C, "backup/new")
+
+
+@pytest.mark.parametrize("old, operands, new", [
+    (None, ["dir", "nothing.c"], ["dir"]),                   # a name that matched nothing
+    (["dir/sub/a.c", "other"], ["dir"], ["other", "dir"]),   # entries under a new directory go
+    (["dir"], ["dir/sub/a.c"], ["dir"]),                     # a name under an old directory adds nothing
+    (["dir"], [], ["dir"]),                                  # no operands: the file is read, not written
+])
+def test_args_file(family, old, operands, new):
+    f = family.create()
+    f.shared("dir/sub/a.c", "other/b.c")
+    f.tables()
+    args = md(f.C, "args")
+    if old is not None:
+        args.write_text("VERSION 1\n" + "".join(l + "\n" for l in old))
+    before = args.read_bytes() if args.exists() else None
+    r = ferry(f, "-w", "C", *operands)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert metadata_lines(f.C, "args") == new
+    saved = backup(f.C, MD + "/args")
+    if before is not None and args.read_bytes() != before:
+        assert saved.read_bytes() == before
+    else:
+        assert not saved.exists()
+    assert not md(f.C, "args.tmp").exists()
+
+
+FAKE_GET = """#!/bin/sh
+# Fails for one file, sleeps for another; otherwise the real get.
+for a in "$@"; do
+  case "$a" in
+    */s.bad.c) echo "get: cannot read" >&2; exit 3 ;;
+    */s.slow.c) touch "$SLOW_MARK"; sleep 30 ;;
+  esac
+done
+exec {sccs}/get "$@"
+"""
+
+
+@pytest.fixture
+def fake_get(tmp_path):
+    d = tmp_path / "fakebin"
+    d.mkdir()
+    g = d / "get"
+    g.write_text(FAKE_GET.format(sccs=SCCS_DIR))
+    g.chmod(0o755)
+    mark = tmp_path / "slow.started"
+    return {"PATH": f"{d}:{STAGE / 'bin'}:{SCCS_DIR}:/usr/bin:/bin", "SLOW_MARK": str(mark)}, mark
+
+
+def test_a_failing_get_is_a_file_error(family, fake_get):
+    env, _ = fake_get
+    f = family.create(child=False)
+    admin(f.P, "dir/good.c", "good\n")
+    admin(f.P, "dir/bad.c", "bad\n")
+    f.tables()
+    r = ferry(f, "-p", "P", "-w", "C", "dir", env_extra=env)
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert "ferryin warning: files with errors: 1" in r.stdout
+    assert 2012 in err_code(r.stdout + r.stderr)
+    assert (f.C / "dir/good.c").read_text() == "good\n"
+    assert sfile_of(f.C, "dir/bad.c").exists()
+
+
+def test_no_clear_files_with_g(family):
+    f = family.create(child=False)
+    admin(f.P, "dir/a.c")
+    f.tables()
+    r = ferry(f, "-g", "-p", "P", "-w", "C", "dir")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert sfile_of(f.C, "dir/a.c").exists() and not (f.C / "dir/a.c").exists()

@@ -345,12 +345,19 @@ Wsk_errp Wsk_transaction::update_args_file(Wsk_workspace *child)
     if (new_lines->empty() && !removing)
         return nullptr;
     if (!new_lines->empty() && !args->exists()) {
+        if (!backup_new_)
+            if (Wsk_errp e = init_backup())
+                return e;
         char rel[WSK_PATH_MAX];
         if (Wsk_errp e = record_created(args->get_relname(rel)))
             return e;
     }
+    // Undo needs the old file even when no other file changed (the area is then made now).
     auto backup = [this](const char *relname) -> Wsk_errp {
-        return backup_new_ ? wsk_make_backup_file(relname) : nullptr;
+        if (!backup_new_)
+            if (Wsk_errp e = init_backup())
+                return e;
+        return wsk_make_backup_file(relname);
     };
     return args->rewrite(new_lines.get(), kept.get(), backup);
 }
