@@ -296,3 +296,66 @@ def test_no_clear_files_with_g(family):
     r = ferry(f, "-g", "-p", "P", "-w", "C", "dir")
     assert r.returncode == 0, r.stdout + r.stderr
     assert sfile_of(f.C, "dir/a.c").exists() and not (f.C / "dir/a.c").exists()
+
+
+def wait_for_mails(mails, n, timeout=10):
+    """The mail child is not waited for by ferryin."""
+    deadline = time.time() + timeout
+    while len(mails()) < n and time.time() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.2)
+    return mails()
+
+
+def mail_family(family, mailer):
+    f = family.create()
+    f.shared("src/a.c", "srcfoo/b.c", "doc/c.c")
+    f.tables()
+    for rel in ("src/a.c", "srcfoo/b.c"):
+        f.change(f.P, rel, "new\n")
+    return f, {"FORGEBAY_TEST_MAILER": str(mailer[0])}
+
+
+def test_mail_to_the_subscribers(family, mailer):
+    f, env = mail_family(family, mailer)
+    notify(f.C, "ann@site ferryin-to", "bob@site ferryin-to", "BEGIN", "src", "doc", "END",
+           "-rm@site ferryin-to")
+    notify(f.P, "pat@site ferryin-from")
+    r = ferry(f, "-w", "C", "-c", "first", "src", "srcfoo", "doc", env_extra=env)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert 2618 in err_code(r.stdout + r.stderr)
+    got = {args[0]: body for args, body in wait_for_mails(mailer[1], 3)}
+    assert sorted(got) == ["ann@site", "bob@site", "pat@site"]
+    user = os.environ.get("USER", "root")
+    ann = got["ann@site"].splitlines()
+    assert ann[:4] == ["To: ann@site", "Subject: Keystow notification", "Precedence: bulk", ""]
+    assert ann[4:11] == ["Event:            ferryin-to", f"Child workspace:  {f.C}", ann[6],
+                         f"Parent workspace: {f.P}", ann[8], f"User:             {user}", ""]
+    assert ann[11:] == ["Comment:", "first", "", "Files:", "update: src/a.c", "update: srcfoo/b.c"]
+    # One message per prefix, and only for a prefix under which something changed.
+    assert got["bob@site"].splitlines()[-2:] == ["Files:", "update: src/a.c"]
+    assert got["pat@site"].splitlines()[4] == "Event:            ferryin-from"
+
+
+def test_no_mail_for_a_preview_or_when_nothing_changed(family, mailer):
+    f, env = mail_family(family, mailer)
+    notify(f.C, "ann@site ferryin-to")
+    assert ferry(f, "-n", "-w", "C", "src", env_extra=env).returncode == 0
+    time.sleep(0.5)
+    assert mailer[1]() == []
+    assert ferry(f, "-w", "C", "src", env_extra=env).returncode == 0
+    assert len(wait_for_mails(mailer[1], 1)) == 1
+    assert ferry(f, "-w", "C", "src", env_extra=env).returncode == 0
+    time.sleep(0.5)
+    assert len(mailer[1]()) == 1
+
+
+def test_a_corrupt_notification_file_mails_the_user(family, mailer):
+    f, env = mail_family(family, mailer)
+    md(f.C, "notification").write_text("VERSION 1\nann@site ferryin-to\nBEGIN\nsrc\n")
+    r = ferry(f, "-w", "C", "src", env_extra=env)
+    assert r.returncode == 0, r.stdout + r.stderr
+    (args, body), = wait_for_mails(mailer[1], 1)
+    user = os.environ.get("USER", "root")
+    assert args == [user]
+    assert body.splitlines()[:2] == ["Subject: Keystow notification error", f"To: {user}"]
