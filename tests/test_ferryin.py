@@ -12,7 +12,7 @@ import pytest
 
 from conftest import SCCS_DIR, STAGE, sccs
 from ferryin_util import FERRYIN, family, lines  # noqa: F401 (fixtures)
-from ws_util import MD, err_code, lock_line, add_locks, mailer, md, notify, top, ws  # noqa: F401 (fixtures)
+from ws_util import MD, add_locks, err_code, lock_line, mailer, md, notify, top, tree_state, ws  # noqa: F401
 from wsfiles_util import admin, sfile_of, table_names
 
 
@@ -257,7 +257,7 @@ FAKE_GET = """#!/bin/sh
 for a in "$@"; do
   case "$a" in
     */s.bad.c) echo "get: cannot read" >&2; exit 3 ;;
-    */s.slow.c) touch "$SLOW_MARK"; sleep 30 ;;
+    */s.slow.c) touch "$SLOW_MARK"; exec sleep 30 ;;
   esac
 done
 exec {sccs}/get "$@"
@@ -359,3 +359,66 @@ def test_a_corrupt_notification_file_mails_the_user(family, mailer):
     user = os.environ.get("USER", "root")
     assert args == [user]
     assert body.splitlines()[:2] == ["Subject: Keystow notification error", f"To: {user}"]
+
+
+def start_slow_ferryin(f, env):
+    """A ferryin creating C whose get of dir/slow.c hangs; returns it once the get runs."""
+    admin(f.P, "dir/slow.c")
+    admin(f.P, "dir/a.c")
+    f.tables()
+    p = subprocess.Popen([str(FERRYIN), "-p", "P", "-w", "C", "-c", "slow", "dir"], cwd=f.top,
+                         env={**os.environ, "LC_ALL": "C", "TZ": "UTC", **env},
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    mark = pathlib.Path(env["SLOW_MARK"])
+    deadline = time.time() + 20
+    while not mark.exists() and time.time() < deadline and p.poll() is None:
+        time.sleep(0.05)
+    assert mark.exists(), p.communicate()
+    return p
+
+
+def test_a_second_ferryin_is_refused_while_one_runs(family, fake_get):
+    env, _ = fake_get
+    f = family.create(child=False)
+    p = start_slow_ferryin(f, env)
+    try:
+        before = tree_state(f.C)
+        r = ferry(f, "-p", "P", "-w", "C", "dir")
+        assert r.returncode == 1
+        assert 2021 in err_code(r.stderr + r.stdout)
+        assert tree_state(f.C) == before
+    finally:
+        p.send_signal(signal.SIGINT)
+        p.communicate(timeout=20)
+
+
+def test_an_interrupt_releases_the_locks(family, fake_get):
+    env, _ = fake_get
+    f = family.create(child=False)
+    p = start_slow_ferryin(f, env)
+    p.send_signal(signal.SIGINT)
+    out, err = p.communicate(timeout=20)
+    assert p.returncode == 1
+    assert "signal" not in out + err
+    assert metadata_lines(f.C, "locks") == [] and metadata_lines(f.P, "locks") == []
+    assert history_text(f.C).splitlines()[-1] == "Command exited due to signal 2"
+
+
+@pytest.mark.parametrize("line, refused", [
+    (lock_line("write", pid=999999, host=socket.gethostname()), False),   # its process is gone
+    (lock_line("write", pid=os.getpid(), host=socket.gethostname()), True),
+    (lock_line("write", pid=999999, host="otherhost"), True),
+])
+def test_a_dead_commands_lock_line_is_removed(family, line, refused):
+    f = family.create()
+    f.shared("a.c")
+    f.tables()
+    add_locks(f.C, line)
+    r = ferry(f, "-w", "C", ".")
+    if refused:
+        assert r.returncode == 1 and 2021 in err_code(r.stderr + r.stdout)
+        assert metadata_lines(f.C, "locks") == [line]
+    else:
+        assert r.returncode == 0, r.stdout + r.stderr
+        assert 2623 in err_code(r.stdout + r.stderr) and line in r.stdout + r.stderr
+        assert metadata_lines(f.C, "locks") == []

@@ -274,13 +274,13 @@ void Wsk_ferryin::command()
     else
         exit_status_ = counts_[st_conflict] > 0 ? 4 : 0;
     // After a signal the history entry ends with its note.
-    if (!preview_ && !interrupted() && child_ && child_->exists()) {
+    if (locked_ && !interrupted() && child_ && child_->exists()) {
         wsk_test_kill_point("command-records");
         write_command_records(child_.get(), false);
         if (parent_ && parent_->exists() && !write_command_records(parent_.get(), true))
             exit_status_ = 1;
     }
-    if (!blocked_ && !preview_ && !interrupted())
+    if (locked_ && !blocked_ && !interrupted())
         notification();
 }
 

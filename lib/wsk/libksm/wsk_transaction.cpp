@@ -232,6 +232,7 @@ Wsk_errp Wsk_transaction::obtain_locks()
         release_locks();
         return e;
     }
+    locked_ = true;
     wsk_test_kill_point("locks");
     return nullptr;
 }

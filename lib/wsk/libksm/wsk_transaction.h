@@ -207,6 +207,7 @@ protected:
     bool verbose_ = false;
     bool dashp_given_ = false;
     bool blocked_ = false;
+    bool locked_ = false;  // both locks were had (the command then leaves its records)
     bool force_conflicts_ = false;
     bool rename_detection_ = true;
     bool verify_names_[2] = {true, true};
