@@ -3,6 +3,7 @@ the args file, clear files, notification mail, locks and signals."""
 import os
 import pathlib
 import re
+import shutil
 import signal
 import socket
 import subprocess
@@ -422,3 +423,34 @@ def test_a_dead_commands_lock_line_is_removed(family, line, refused):
         assert r.returncode == 0, r.stdout + r.stderr
         assert 2623 in err_code(r.stdout + r.stderr) and line in r.stdout + r.stderr
         assert metadata_lines(f.C, "locks") == []
+
+
+FULL_DISK = """
+mount -t tmpfs -o size=640k tmpfs "$D" || { echo NOMOUNT; exit 0; }
+cd "$TOP" && "$FERRYIN" -g -p P -w "$D/C" dir
+echo "rc=$?"
+find "$D/C/dir" -name 'T.*'
+find "$D/C/dir" -name 's.*' | sort
+umount "$D"
+"""
+
+
+def test_a_full_disk_stops_the_actions(family, tmp_path):
+    if os.getuid() != 0 or not shutil.which("unshare"):
+        pytest.skip("needs root and unshare for a private tmpfs")
+    f = family.create(child=False)
+    big = "".join(f"line {i} of a long file\n" for i in range(14000))
+    for rel in ("dir/a.c", "dir/b.c", "dir/c.c"):
+        admin(f.P, rel, big)
+    f.tables()
+    d = tmp_path / "full"
+    d.mkdir()
+    r = f.run(["unshare", "-m", "sh", "-c", FULL_DISK], env_extra={"D": d, "TOP": f.top, "FERRYIN": FERRYIN})
+    if "NOMOUNT" in r.stdout or "rc=" not in r.stdout:
+        pytest.skip("no private tmpfs here: " + r.stdout + r.stderr)
+    out = lines(r.stdout)
+    assert "rc=1" in out
+    assert "create: dir/a.c" in out and "create: dir/b.c" in out and "create: dir/c.c" not in out
+    assert 1008 in err_code(r.stdout + r.stderr)
+    # No half-written copy, and only the first s-file.
+    assert [l for l in out if l.startswith(str(d))] == [f"{d}/C/dir/SCCS/s.a.c"]

@@ -65,12 +65,19 @@ Wsk_errp copy_contents(const char *dest, const char *src, int in, int out, off_t
     map.reserved = window;
     off_t offset = 0;
     while (true) {
-        errno = 0;
-        ssize_t n = ::write(out, map.addr, window);
-        if (n < 0 || static_cast<std::size_t>(n) != window) {
-            if (errno)
-                return wsk_make_err(1008, errno, libutil_text(7), dest);
-            return wsk_make_err(1008, 0, libutil_text(70), dest);
+        // A short write is followed by one for the rest, which tells why (ENOSPC, ...).
+        const char *data = static_cast<const char *>(map.addr);
+        for (std::size_t done = 0; done < window;) {
+            errno = 0;
+            ssize_t n = ::write(out, data + done, window - done);
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (errno)
+                    return wsk_make_err(1008, errno, libutil_text(7), dest);
+                return wsk_make_err(1008, 0, libutil_text(70), dest);
+            }
+            done += static_cast<std::size_t>(n);
         }
         if (size - offset == static_cast<off_t>(window))
             return nullptr;
