@@ -454,3 +454,65 @@ def test_a_full_disk_stops_the_actions(family, tmp_path):
     assert 1008 in err_code(r.stdout + r.stderr)
     # No half-written copy, and only the first s-file.
     assert [l for l in out if l.startswith(str(d))] == [f"{d}/C/dir/SCCS/s.a.c"]
+
+
+def kill_family(family):
+    """P and C sharing four files; P creates n.c, updates u.c, renames r.c; both change k.c."""
+    f = family.create()
+    f.shared("dir/u.c", "dir/k.c", "dir/r.c", "dir/keep.c")
+    for rel in ("dir/u.c", "dir/k.c", "dir/r.c"):
+        s = sfile_of(f.C, rel)
+        sccs("get", "-s", s, cwd=s.parent.parent)
+    admin(f.P, "dir/n.c", "new\n")
+    f.change(f.P, "dir/u.c", "parent u\n")
+    f.change(f.P, "dir/k.c", "parent k\n")
+    f.change(f.C, "dir/k.c", "child k\n")
+    f.tables()
+    assert f.ws("filemv", "dir/r.c", "dir/r2.c", cwd=f.P).returncode == 0
+    f.tables()
+    return f
+
+
+def deltas(root):
+    """Every s-file below ROOT (metadata aside) with its SIDs and, per SID, its text."""
+    out = {}
+    for s in sorted(pathlib.Path(root).rglob("s.*")):
+        rel = s.relative_to(root)
+        if rel.parts[0] == MD:
+            continue
+        sids = sccs("prs", "-e", "-d:I:", s, cwd=s.parent).stdout.split()
+        out[str(rel)] = {sid: sccs("get", "-s", "-p", f"-r{sid}", s, cwd=s.parent).stdout for sid in sids}
+    return out
+
+
+def all_valid(root):
+    return [str(s) for s in pathlib.Path(root).rglob("s.*")
+            if MD not in s.parts and sccs("val", s, cwd=s.parent, check=False).returncode != 0]
+
+
+KILL_STEPS = ["locks", "backup-reset", "backup-copy", "sfile-copy", "merged", "rename", "name-tables",
+              "args-rewrite", "command-records"]
+
+
+@pytest.mark.parametrize("step", KILL_STEPS)
+def test_a_kill_loses_no_delta(family, step):
+    f = kill_family(family)
+    held = {w: deltas(w) for w in (f.P, f.C)}
+    r = ferry(f, "-w", "C", "-c", "killed", "dir", env_extra={"FORGEBAY_TEST_KILL_AT": step})
+    assert r.returncode == -signal.SIGKILL, (step, r.stdout, r.stderr)
+    r = ferry(f, "-w", "C", "-c", "again", "dir")
+    assert r.returncode in (0, 4), r.stdout + r.stderr
+    for w in (f.P, f.C):
+        assert all_valid(w) == []
+        now = deltas(w)
+        for name, sids in held[w].items():
+            kept = now.get(name) or now.get(name.replace("r.c", "r2.c"))
+            assert kept is not None, (w, name)
+            # Every delta is still there, with its text (SIDs on the child's line may move).
+            assert sorted(sids.values()) == sorted(t for t in sids.values() if t in kept.values())
+        assert f.ws("history", w.name).returncode == 0
+    child = deltas(f.C)
+    assert sorted(child) == ["dir/SCCS/s.k.c", "dir/SCCS/s.keep.c", "dir/SCCS/s.n.c", "dir/SCCS/s.r2.c",
+                             "dir/SCCS/s.u.c"]
+    assert child["dir/SCCS/s.u.c"] == deltas(f.P)["dir/SCCS/s.u.c"]
+    assert set(child["dir/SCCS/s.k.c"].values()) >= {"parent k\n", "child k\n"}

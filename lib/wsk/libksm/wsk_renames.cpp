@@ -596,17 +596,20 @@ Wsk_errp Wsk_renames::rename_wsk_file(Wsk_file *f)
         return wsk_make_err(2051, 0, libksm_text(msg_rename_clear_exists), target->name());
     if (Wsk_errp e = get_smidlist(old_view))
         return e;
-    Wsk_smidlist *smids = old_view->smidlist();
-    for (Wsk_listelem *e = smids->first(); e != smids->end(); e = e->next)
-        if (Wsk_errp err = add_entry(target->name(), *Wsk_smidlist::item(e), destination))
-            return err;
+    // The table never holds the SmID under both names (a kill in between would leave a table
+    // that cannot be read): the old entry goes once the s-file has moved, then the new one
+    // comes. An entry left behind names a missing file, which the next command drops.
     if (Wsk_errp e = move_file(old_s, new_s))
         return e;
     old_view->nh_incomplete = 1;
-    wsk_test_kill_point("rename");
+    Wsk_smidlist *smids = old_view->smidlist();
     for (Wsk_listelem *e = smids->first(); e != smids->end(); e = e->next)
         if (Wsk_errp err = remove_entry(old_view->name(), *Wsk_smidlist::item(e), destination))
             return err;
+    for (Wsk_listelem *e = smids->first(); e != smids->end(); e = e->next)
+        if (Wsk_errp err = add_entry(target->name(), *Wsk_smidlist::item(e), destination))
+            return err;
+    wsk_test_kill_point("rename");
     if (present(old_p))
         if (Wsk_errp e = move_file(old_p, new_p))
             return e;
