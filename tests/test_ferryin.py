@@ -23,7 +23,8 @@ def ferry(f, *args, **kw):
 
 def stderr_of(r):
     """Standard error without the notes of SCCS get about files without keywords."""
-    return re.sub(r"get: warning: \S+: No id keywords\.", "", r.stderr).strip("\n")
+    # Gets run side by side, so their notes may share a line.
+    return "".join(l for l in r.stderr.splitlines(True) if "No id keywords" not in l).strip("\n")
 
 
 def val_ok(root, rel):

@@ -272,7 +272,7 @@ void Wsk_ferryin::command()
     if (err || interrupted() || counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0)
         exit_status_ = 1;
     else
-        exit_status_ = counts_[st_conflict] > 0 ? 4 : 0;
+        exit_status_ = !preview_ && counts_[st_conflict] > 0 ? 4 : 0;  // a preview leaves none
     // After a signal the history entry ends with its note.
     if (locked_ && !interrupted() && child_ && child_->exists()) {
         wsk_test_kill_point("command-records");

@@ -141,7 +141,8 @@ TEST_F(FileTest, ShortWriteRemovesTheDestination)
         std::string text;
         int syserr;
     } cases[] = {
-        {1000, "Write to \"" + p("dst") + "\" failed; maybe no space left on device  (Error 1008)\n", 0},
+        // The write of the rest after a short one tells why.
+        {1000, "Write to \"" + p("dst") + "\" failed  (Error 1008) - ", EFBIG},
         {0, "Write to \"" + p("dst") + "\" failed  (Error 1008) - ", EFBIG},
     };
     for (const auto &c : cases) {
