@@ -158,22 +158,13 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
         return e;
     // The copy is made under a name no file-list program takes for an s-file, entered into
     // backup/new, and only then renamed into place.
+    // (A source that records a conflict never gets here: the decision marked it unresolved.)
     wsk_parse_filename(dst, dir, base);
     std::string tmp = std::string(dir) + "/T." + base + ".XXXXXX";
-    Wsk_errp err = wsk_copy_to_temp(tmp, src);
-    if (err)
-        return err;
+    if (Wsk_errp e = wsk_copy_to_temp(tmp, src))
+        return e;
     wsk_test_kill_point("sfile-copy");
-    Wsk_conflict record(tmp.c_str());
-    if (!record.get() && record.in_conflict()) {
-        ::unlink(tmp.c_str());
-        from->unresolved = 1;
-        t->print_problems(this);
-        update_conflicts_entry(t, from.get(), true);
-        return nullptr;
-    }
-    if (!err)
-        err = t->record_created(to->name());
+    Wsk_errp err = t->record_created(to->name());
     if (!err)
         err = wsk_rename_over(tmp.c_str(), dst, libksm_text(msg_rename_tmp_failed));
     if (err) {
