@@ -517,3 +517,17 @@ def test_a_kill_loses_no_delta(family, step):
                              "dir/SCCS/s.u.c"]
     assert child["dir/SCCS/s.u.c"] == deltas(f.P)["dir/SCCS/s.u.c"]
     assert set(child["dir/SCCS/s.k.c"].values()) >= {"parent k\n", "child k\n"}
+
+
+def test_a_zero_length_source_is_not_created(family):
+    f = family.create(child=False)
+    admin(f.P, "dir/a.c")
+    admin(f.P, "dir/b.c")
+    f.tables()
+    sfile_of(f.P, "dir/a.c").write_bytes(b"")
+    r = ferry(f, "-p", "P", "-w", "C", "dir")
+    assert r.returncode == 1
+    assert 2057 in err_code(r.stdout + r.stderr)
+    assert not sfile_of(f.C, "dir/a.c").exists()
+    assert "dir/a.c" not in (metadata_lines(f.C, "backup/new") or [])
+    assert "dir/a.c" not in table_names(f.C) if md(f.C, "nametable").exists() else True
