@@ -76,8 +76,7 @@ int Wsk_file::execute_prop_action(Wsk_transaction *t)
         else if (contents_state == conflict)
             contents_err = prop_both_chg(t);
         if (nh_automerge)
-            if (Wsk_errp ignored = prop_nh_automerge(t))
-                (void)ignored;
+            Wsk_errp ignored = prop_nh_automerge(t);
         for (Wsk_ws_file *view : {to.get(), from.get()})
             if (view->nh_incomplete && view->exists)
                 if (Wsk_errp e = view->update_name_history(t))
