@@ -531,3 +531,21 @@ def test_a_zero_length_source_is_not_created(family):
     assert not sfile_of(f.C, "dir/a.c").exists()
     assert "dir/a.c" not in (metadata_lines(f.C, "backup/new") or [])
     assert "dir/a.c" not in table_names(f.C) if md(f.C, "nametable").exists() else True
+
+
+def test_action_and_get_errors_are_counted_once(family, fake_get):
+    env, _ = fake_get
+    f = family.create()
+    admin(f.P, "dir/n.c")
+    admin(f.P, "other/bad.c")
+    admin(f.P, "other/good.c")
+    f.tables()
+    # A file where C's dir/SCCS should be: the create of dir/n.c fails.
+    (f.C / "dir").mkdir()
+    (f.C / "dir/SCCS").write_text("")
+    r = ferry(f, "-w", "C", "dir", "other", env_extra=env)
+    assert r.returncode == 1
+    assert "ferryin warning: files with errors: 2" in r.stdout
+    assert "       2   contents errors" in lines(r.stdout)
+    assert sorted(set(err_code(r.stderr))) == [1005, 2012]
+    assert (f.C / "other/good.c").exists()

@@ -494,7 +494,7 @@ Wsk_errp Wsk_transaction::execute_actions()
                                   std::pair{f->contents_err.get(), st_contents_errors}}) {
             if (!err)
                 continue;
-            err->copy()->print();
+            err->print();  // marked printed: the gets' failures are told apart below
             print_to_history("%s", err->message());
             count(state);
             stop = err;
@@ -511,7 +511,7 @@ Wsk_errp Wsk_transaction::execute_actions()
         // A failed get leaves its error on its file.
         for (auto &f : files_)
             if (f->contents_err && !f->contents_err->printed()) {
-                f->contents_err->copy()->print();
+                f->contents_err->print();
                 print_to_history("%s", f->contents_err->message());
                 count(st_contents_errors);
             }
