@@ -549,3 +549,22 @@ def test_action_and_get_errors_are_counted_once(family, fake_get):
     assert "       2   contents errors" in lines(r.stdout)
     assert sorted(set(err_code(r.stderr))) == [1005, 2012]
     assert (f.C / "other/good.c").exists()
+
+
+def test_the_old_backup_area_goes_without_following_links(family, tmp_path):
+    f = family.create()
+    f.shared("a.c")
+    f.tables()
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    (outside / "keep").write_text("keep\n")
+    old = md(f.C, "backup/files")
+    old.mkdir(parents=True)
+    (old / "link").symlink_to(outside)
+    (old / "stale").write_text("from the last ferryin\n")
+    f.change(f.P, "a.c", "new\n")
+    r = ferry(f, "-w", "C", ".")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert (outside / "keep").read_text() == "keep\n"
+    assert not (old / "link").exists() and not (old / "stale").exists()
+    assert backup(f.C, "SCCS/s.a.c").exists()
