@@ -568,3 +568,19 @@ def test_the_old_backup_area_goes_without_following_links(family, tmp_path):
     assert (outside / "keep").read_text() == "keep\n"
     assert not (old / "link").exists() and not (old / "stale").exists()
     assert backup(f.C, "SCCS/s.a.c").exists()
+
+
+@pytest.mark.parametrize("step", ["backup-reset", "sfile-copy", "name-tables", "command-records"])
+def test_a_kill_while_creating_the_child(family, step):
+    f = family.create(child=False)
+    for rel in ("dir/a.c", "dir/b.c", "dir/c.c"):
+        admin(f.P, rel, f"{rel}\n")
+    f.tables()
+    r = ferry(f, "-p", "P", "-w", "C", "dir", env_extra={"FORGEBAY_TEST_KILL_AT": step})
+    assert r.returncode == -signal.SIGKILL
+    r = ferry(f, "-p", "P", "-w", "C", "dir")
+    assert r.returncode == 0, r.stdout + r.stderr
+    for rel in ("dir/a.c", "dir/b.c", "dir/c.c"):
+        assert sfile_of(f.C, rel).read_bytes() == sfile_of(f.P, rel).read_bytes()
+    assert sorted(table_names(f.C)) == ["dir/a.c", "dir/b.c", "dir/c.c"]
+    assert all_valid(f.C) == []

@@ -102,12 +102,19 @@ Wsk_errp Wsk_renames::init()
         return e;
     if (Wsk_errp e = t_->destination()->make_md(dst_nt_))
         return e;
+    // A new child's table is kept in memory only and written at the end; until then no
+    // table file is there, so that a command after a kill rebuilds it from the s-files.
+    if (t_->creating_child())
+        dst_nt_->editlog_disable();
     for (int side : {source, destination}) {
         Wsk_smid_int_hash dups;
         if (Wsk_errp e = table(side)->read_table(t_, &dups))
             return e;
         dups.iterate(collect_key, &dups_);
     }
+    if (t_->creating_child() && !t_->preview())
+        if (Wsk_errp e = dst_nt_->remove())
+            return e;
     fill_index();
     return nullptr;
 }
@@ -331,7 +338,8 @@ Wsk_errp Wsk_renames::match_up_files(std::list<std::unique_ptr<Wsk_file>> &candi
     }
     candidates.clear();
     src_nt_->editlog_enable();
-    dst_nt_->editlog_enable();
+    if (!t_->creating_child())
+        dst_nt_->editlog_enable();
     return err;
 }
 
