@@ -127,6 +127,16 @@ def flp_tmpfiles():
     return {p.name for p in pathlib.Path("/tmp").glob("flp.*")}
 
 
+def flp_leftovers(before):
+    """flp files made since BEFORE that stay (other ferryins may run beside the test)."""
+    new = flp_tmpfiles() - before
+    deadline = time.time() + 2
+    while new and time.time() < deadline:
+        time.sleep(0.1)
+        new &= flp_tmpfiles()
+    return new
+
+
 @pytest.fixture
 def two_updates(family):
     f = family.create()
@@ -156,7 +166,7 @@ def test_flp_in_both_runs_in_each_with_its_own_root(two_updates, tmp_path):
     assert out[4] == f"cd {f.P}; ./lister"
     assert [l for l in out if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
     assert sorted(log.read_text().split()) == sorted([str(f.P), str(f.C)])
-    assert flp_tmpfiles() == before
+    assert flp_leftovers(before) == set()
 
 
 def test_flp_only_in_the_parent_runs_only_there(two_updates, tmp_path):
@@ -185,7 +195,7 @@ def test_failing_destination_flp_ends_the_collection(two_updates, tmp_path):
     assert r.returncode == 1
     assert err_code(r.stderr) == [2012]
     assert "Examined files" not in r.stdout
-    assert flp_tmpfiles() == before
+    assert flp_leftovers(before) == set()
 
 
 def test_terminate_during_a_slow_flp(two_updates, tmp_path, env):
@@ -207,7 +217,7 @@ def test_terminate_during_a_slow_flp(two_updates, tmp_path, env):
     assert proc.returncode == 1
     assert err == ""
     assert "signal" not in out.lower()
-    assert flp_tmpfiles() == before_files
+    assert flp_leftovers(before_files) == set()
     assert [tree_state(f.P), tree_state(f.C)] == before
 
 

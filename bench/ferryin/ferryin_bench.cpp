@@ -1,4 +1,5 @@
-// ferryin -n over 10,000 s-file pairs against a find -newer walk of both trees.
+// ferryin -n over 10,000 s-file pairs against a find -newer walk of both trees, and a ferryin
+// that creates a child of 10,000 s-files against cp -a of the parent's tree.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,10 +62,13 @@ void fill(const std::string &root, int deltas, const char *extra)
     }
 }
 
-double seconds(const std::string &cmd, int runs)
+// The best of RUNS timings of CMD, each after SETUP (not timed).
+double seconds(const std::string &cmd, int runs, const std::string &setup = "")
 {
     double best = 1e30;
     for (int r = 0; r < runs; ++r) {
+        if (!setup.empty())
+            must(setup);
         auto t0 = std::chrono::steady_clock::now();
         int rc = std::system(cmd.c_str());
         auto t1 = std::chrono::steady_clock::now();
@@ -83,6 +87,17 @@ void compare(const char *label, const std::string &top, int runs)
     std::string walk = "find " + top + "/P " + top + "/C -newer " + top + "/stamp >/dev/null";
     double f = seconds(ferryin, runs), w = seconds(walk, runs);
     std::printf("%-10s ferryin -n %8.3f s   find -newer %8.3f s   ratio %6.1f\n", label, f, w, f / w);
+}
+
+void compare_create(const std::string &top, int runs)
+{
+    std::string again = "rm -rf " + top + "/C " + top + "/copy";
+    std::string ferryin = "cd " + top + " && " + bin("ferryin") + " -p P -w C";
+    double g = seconds(ferryin + " -g . >/dev/null", runs, again);
+    double cp = seconds("cp -a " + top + "/P " + top + "/copy", runs, again);
+    double gets = seconds(ferryin + " . >/dev/null 2>&1", runs, again);
+    std::printf("%-10s ferryin -g %8.3f s   cp -a       %8.3f s   ratio %6.1f\n", "create", g, cp, g / cp);
+    std::printf("%-10s ferryin    %8.3f s   (five gets at a time)\n", "", gets);
 }
 
 }  // namespace
@@ -106,6 +121,7 @@ int main(int argc, char **argv)
     compare("unchanged", top, runs);
     fill(top + "/P", 4, " (new)");
     compare("changed", top, runs);
+    compare_create(top, runs);
     must("rm -rf " + top);
     return 0;
 }

@@ -1,12 +1,15 @@
 #include "wsk_cmdlock.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "cmdname.h"
 #include "libksm_cat.h"
 #include "wsk_path.h"
+#include "wsk_trans_msgs.h"
 
 Wsk_cmdlock::Wsk_cmdlock(int type_, Wsk_workspace *ws) : type(type_), workspace(ws)
 {
@@ -150,6 +153,24 @@ Wsk_errp Wsk_workspace::get_locks(Wsk_list_ptr<Wsk_cmdlocklist> &out)
     return md->get_contents(out.get());
 }
 
+// Lines of commands of this host whose process is gone are removed (warning 2623); LOCKS is
+// read again when one was.
+Wsk_errp Wsk_workspace::remove_stale_locks(Wsk_md_locks &md, Wsk_list_ptr<Wsk_cmdlocklist> &locks)
+{
+    const char *host = wsk_hostname();
+    bool removed = false;
+    for (Wsk_listelem *e = locks->first(); e != locks->end(); e = e->next) {
+        const Wsk_cmdlock *l = Wsk_cmdlocklist::item(e);
+        if (!host || l->host != host || l->pid <= 0 || ::kill(l->pid, 0) == 0 || errno != ESRCH)
+            continue;
+        if (Wsk_errp err = md.delete_line(l->raw_line.c_str(), nullptr))
+            return err;
+        wsk_issue_warning(2623, 0, libksm_text(msg_stale_lock_removed), l->raw_line.c_str());
+        removed = true;
+    }
+    return removed ? get_locks(locks) : nullptr;
+}
+
 Wsk_errp Wsk_workspace::obtain_lock(int type, std::unique_ptr<Wsk_cmdlock> &out)
 {
     if (is_not_real())
@@ -162,6 +183,8 @@ Wsk_errp Wsk_workspace::obtain_lock(int type, std::unique_ptr<Wsk_cmdlock> &out)
         return guard.error();
     Wsk_list_ptr<Wsk_cmdlocklist> locks;
     if (Wsk_errp e = get_locks(locks))
+        return e;
+    if (Wsk_errp e = remove_stale_locks(*md, locks))
         return e;
     Wsk_errp err;
     if (type == WSK_WRITE_LOCK) {

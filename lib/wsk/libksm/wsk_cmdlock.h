@@ -1,8 +1,8 @@
 // Command locks: the "locks" file (version 1) holds one line per running command,
 //     <read|write> <command> <pid> <host> <user> <start time, seconds since the epoch>
 // Many readers may share a workspace; a writer needs it alone. A line stays until its
-// command removes it (or "workspace locks -r" removes it by number): locks are never tested
-// for life. The file's metadata lock guards only the test-and-add and the removal.
+// command removes it (or "workspace locks -r" removes it by number); the next lock request
+// removes the line of a command of this host whose process is gone. The file's metadata lock guards only the test-and-add and the removal.
 #pragma once
 #include <ctime>
 #include <memory>

@@ -10,6 +10,7 @@
 #include "libksm_cat.h"
 #include "wsk_access.h"
 #include "wsk_links.h"
+#include "wsk_notify.h"
 #include "wsk_path.h"
 #include "wsk_trans_msgs.h"
 #include "wsk_usage.h"
@@ -19,6 +20,12 @@ namespace {
 const char *name_of(const Wsk_workspace *ws)
 {
     const char *n = ws ? ws->wsname() : nullptr;
+    return n ? n : "";
+}
+
+const char *net_of(const Wsk_workspace *ws)
+{
+    const char *n = ws ? ws->netname() : nullptr;
     return n ? n : "";
 }
 
@@ -132,8 +139,14 @@ Wsk_errp Wsk_ferryin::determine_workspaces()
         if (!has_operands() && flp_programs_.empty())
             return wsk_make_err(2048, 0, "%s", libksm_text(msg_create_needs_files));
         child_created_ = true;
-        if (!preview_)
-            return wsk_make_err(2099, 0, "%s", libksm_text(msg_ferryin_preview_only));
+        if (!preview_) {
+            if (Wsk_errp e = child_->create_ws())
+                return e;
+            if (Wsk_errp e = child_->set_parent(parent_.get()))
+                return e;
+            if (Wsk_errp e = parent_->add_child(child_.get()))
+                return e;
+        }
         child_root_empty_ = child_->root_is_empty();
     } else if (!dashp_given_) {
         std::unique_ptr<Wsk_workspace> recorded;
@@ -169,8 +182,6 @@ Wsk_errp Wsk_ferryin::determine_workspaces()
         if (Wsk_errp e = check("workspace-reparent", child_.get()))
             return e;
     }
-    if (!preview_)
-        return wsk_make_err(2099, 0, "%s", libksm_text(msg_ferryin_preview_only));
     return nullptr;
 }
 
@@ -255,7 +266,43 @@ const char *Wsk_ferryin::get_no_files_done_msg() const { return libksm_text(msg_
 
 void Wsk_ferryin::command()
 {
-    Wsk_transaction::command();
-    if (!interrupted() && (counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0))
+    Wsk_errp err = transaction();
+    if (err && !interrupted())
+        err->print();
+    if (err || interrupted() || counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0)
         exit_status_ = 1;
+    else
+        exit_status_ = !preview_ && counts_[st_conflict] > 0 ? 4 : 0;  // a preview leaves none
+    // After a signal the history entry ends with its note.
+    if (locked_ && !interrupted() && child_ && child_->exists()) {
+        wsk_test_kill_point("command-records");
+        write_command_records(child_.get(), false);
+        if (parent_ && parent_->exists() && !write_command_records(parent_.get(), true))
+            exit_status_ = 1;
+    }
+    if (locked_ && !blocked_ && !interrupted())
+        notification();
+}
+
+void Wsk_ferryin::setup_notification(const char *user)
+{
+    if (!source_ || !destination_)
+        return;
+    struct Event {
+        const char *name;
+        Wsk_workspace *ws, *other;
+        int header;
+    };
+    for (const Event &ev : {Event{"ferryin-from", parent_.get(), child_.get(), msg_notify_header_from},
+                            Event{"ferryin-to", child_.get(), parent_.get(), msg_notify_header_to}}) {
+        Wsk_list_ptr<Wsk_notifylist> entries;
+        if (Wsk_errp e = ev.ws->get_notifications(ev.name, entries)) {
+            mail_err(user, *e);
+            return;
+        }
+        char header[4 * WSK_PATH_MAX + 512];
+        std::snprintf(header, sizeof header, libksm_text(ev.header), ev.name, name_of(ev.ws), net_of(ev.ws),
+                      name_of(ev.other), net_of(ev.other), user);
+        notify_entries(entries.get(), header);
+    }
 }

@@ -1,6 +1,6 @@
 // ferryin: brings the changes of a parent workspace (the source) into a child (the
-// destination), which it creates when it does not exist yet. Only the preview (-n) runs so
-// far: everything is decided and shown, nothing is changed.
+// destination), which it creates when it does not exist yet. With -n it only shows what it
+// would do.
 #pragma once
 #include "wsk_transaction.h"
 
@@ -27,6 +27,7 @@ protected:
     const char *get_changes_contents_msg() const override;
     const char *get_changes_name_msg() const override;
     const char *get_no_files_done_msg() const override;
+    void setup_notification(const char *user) override;
 
 private:
     Wsk_errp parse_dashp_arg(const char *name);

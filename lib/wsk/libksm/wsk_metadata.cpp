@@ -475,6 +475,30 @@ Wsk_errp Wsk_metadata::put_contents(Wsk_list *list)
     return err;
 }
 
+Wsk_errp Wsk_metadata::replace_lines(const std::vector<const char *> &lines)
+{
+    std::string tmp = path_ + ".tmp";
+    struct stat st;
+    mode_t mode = ::stat(path_.c_str(), &st) == 0 ? st.st_mode : static_cast<mode_t>(create_mode());
+    FILE *f = create_temp(tmp, mode);
+    if (!f)
+        return wsk_make_err(1017, errno, libksm_text(327), tmp.c_str());
+    Wsk_errp err = write_vernum(f, tmp.c_str());
+    for (std::size_t i = 0; !err && i < lines.size(); ++i) {
+        err = fprintf_N_check(f, tmp.c_str(), "%s\n", lines[i]);
+        if (!err && i == lines.size() / 2)
+            wsk_test_kill_point("args-rewrite");
+    }
+    Wsk_errp cerr = fclose_N_check(f, tmp.c_str());
+    if (!err)
+        err = std::move(cerr);
+    if (!err)
+        err = wsk_rename_over(tmp.c_str(), path_.c_str(), libksm_text(329));
+    if (err)
+        ::unlink(tmp.c_str());
+    return err;
+}
+
 Wsk_errp Wsk_metadata::add_line(const char *line)
 {
     if (!line || !*line)

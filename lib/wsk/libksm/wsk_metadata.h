@@ -37,6 +37,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "wsk_err.h"
 #include "wsk_list.h"
@@ -59,6 +60,9 @@ public:
     // Rewrites the whole file from LIST (null: nothing): version line, then for each entry
     // format_comment and format_entry. Errors 2702 (no file), 1017, 1018, write errors.
     virtual Wsk_errp put_contents(Wsk_list *list);
+    // The version line and LINES through "<path>.tmp" renamed over the file (made when
+    // missing); the caller holds the lock.
+    Wsk_errp replace_lines(const std::vector<const char *> &lines);
     // Appends LINE and a newline unless an equal line is present; a missing file is created
     // with its version line. Null or empty: nothing.
     virtual Wsk_errp add_line(const char *line);

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "cmdname.h"
+#include "wsk_exec.h"
+#include "wsk_file.h"
 #include "libksm_cat.h"
 #include "wsk_trans_file.h"
 #include "wsk_path.h"
@@ -99,12 +102,19 @@ Wsk_errp Wsk_renames::init()
         return e;
     if (Wsk_errp e = t_->destination()->make_md(dst_nt_))
         return e;
+    // A new child's table is kept in memory only and written at the end; until then no
+    // table file is there, so that a command after a kill rebuilds it from the s-files.
+    if (t_->creating_child())
+        dst_nt_->editlog_disable();
     for (int side : {source, destination}) {
         Wsk_smid_int_hash dups;
         if (Wsk_errp e = table(side)->read_table(t_, &dups))
             return e;
         dups.iterate(collect_key, &dups_);
     }
+    if (t_->creating_child() && !t_->preview())
+        if (Wsk_errp e = dst_nt_->remove())
+            return e;
     fill_index();
     return nullptr;
 }
@@ -328,7 +338,8 @@ Wsk_errp Wsk_renames::match_up_files(std::list<std::unique_ptr<Wsk_file>> &candi
     }
     candidates.clear();
     src_nt_->editlog_enable();
-    dst_nt_->editlog_enable();
+    if (!t_->creating_child())
+        dst_nt_->editlog_enable();
     return err;
 }
 
@@ -509,19 +520,113 @@ Wsk_errp Wsk_renames::uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smi
 
 Wsk_errp Wsk_renames::update_tables()
 {
-    if (tables_updated_)
-        return nullptr;
-    tables_updated_ = true;
-    for (const Key &k : dups_) {
-        if (!index_.count(k))
-            continue;
-        for (int side : {source, destination}) {
-            int changed = 0;
-            if (Wsk_errp e = uniquify_duplicate_smids(smid_of(k), side, &changed))
-                return e;
+    if (!dups_done_) {
+        dups_done_ = true;
+        for (const Key &k : dups_) {
+            if (!index_.count(k))
+                continue;
+            for (int side : {source, destination}) {
+                int changed = 0;
+                if (Wsk_errp e = uniquify_duplicate_smids(smid_of(k), side, &changed))
+                    return e;
+            }
         }
     }
     Wsk_errp dst_err = original_missing_[destination] ? nullptr : dst_nt_->update_table();
     Wsk_errp src_err = original_missing_[source] ? nullptr : src_nt_->update_table();
     return dst_err ? std::move(dst_err) : std::move(src_err);
+}
+
+const std::vector<std::string> *Wsk_renames::names(const Wsk_smid &smid, int side) const
+{
+    auto it = index_.find(key(smid));
+    return it == index_.end() ? nullptr : &it->second.names[side];
+}
+
+// ---- the actions' side ----
+
+namespace {
+
+// Renames FROM to TO (TO's directories made); across file systems "mv" does it.
+Wsk_errp move_file(const char *from, const char *to)
+{
+    if (Wsk_errp e = wsk_create_file_dirs(to))
+        return e;
+    if (::rename(from, to) == 0)
+        return nullptr;
+    if (errno != EXDEV)
+        return wsk_make_err(1018, errno, libksm_text(msg_rename_failed), from, to);
+    static char mv[WSK_PATH_MAX];
+    if (!mv[0])
+        if (Wsk_errp e = wsk_find_cmd_in_path("mv", mv))
+            return e;
+    char *argv[] = {const_cast<char *>("mv"), const_cast<char *>(from), const_cast<char *>(to), nullptr};
+    return wsk_execute_cmd(mv, argv);
+}
+
+bool present(const char *path)
+{
+    struct stat st;
+    return ::lstat(path, &st) == 0;
+}
+
+}  // namespace
+
+Wsk_errp Wsk_renames::update_rename_info_on_prop_from_new(Wsk_file *f)
+{
+    Wsk_ws_file *view = f->from->smidlist() && !f->from->smidlist()->empty() ? f->from.get() : f->to.get();
+    if (Wsk_errp e = get_smidlist(view))
+        return e;
+    for (Wsk_listelem *e = view->smidlist()->first(); e != view->smidlist()->end(); e = e->next)
+        if (Wsk_errp err = add_entry(f->to->name(), *Wsk_smidlist::item(e), destination))
+            return err;
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::rename_wsk_file(Wsk_file *f)
+{
+    Wsk_ws_file *old_view = f->to.get();
+    auto target = std::make_unique<Wsk_ws_file>(old_view->ws(), f->from->name());
+    char old_s[WSK_PATH_MAX], new_s[WSK_PATH_MAX], old_p[WSK_PATH_MAX], new_p[WSK_PATH_MAX];
+    char old_g[WSK_PATH_MAX], new_g[WSK_PATH_MAX];
+    old_view->get_rel_sdotname(old_s);
+    target->get_rel_sdotname(new_s);
+    old_view->get_rel_pdotname(old_p);
+    target->get_rel_pdotname(new_p);
+    old_view->get_rel_clrname(old_g);
+    target->get_rel_clrname(new_g);
+    struct stat st;
+    if (::lstat(old_s, &st) != 0)
+        return wsk_make_err(1002, errno, libksm_text(msg_rename_fstat), old_s);
+    if (::lstat(new_s, &st) == 0 || errno != ENOENT)
+        return wsk_make_err(2051, 0, libksm_text(msg_rename_sfile_exists), new_s);
+    if (::lstat(new_g, &st) == 0 || errno != ENOENT)
+        return wsk_make_err(2051, 0, libksm_text(msg_rename_clear_exists), target->name());
+    if (Wsk_errp e = get_smidlist(old_view))
+        return e;
+    // The table never holds the SmID under both names (a kill in between would leave a table
+    // that cannot be read): the old entry goes once the s-file has moved, then the new one
+    // comes. An entry left behind names a missing file, which the next command drops.
+    if (Wsk_errp e = move_file(old_s, new_s))
+        return e;
+    old_view->nh_incomplete = 1;
+    Wsk_smidlist *smids = old_view->smidlist();
+    for (Wsk_listelem *e = smids->first(); e != smids->end(); e = e->next)
+        if (Wsk_errp err = remove_entry(old_view->name(), *Wsk_smidlist::item(e), destination))
+            return err;
+    for (Wsk_listelem *e = smids->first(); e != smids->end(); e = e->next)
+        if (Wsk_errp err = add_entry(target->name(), *Wsk_smidlist::item(e), destination))
+            return err;
+    wsk_test_kill_point("rename");
+    if (present(old_p))
+        if (Wsk_errp e = move_file(old_p, new_p))
+            return e;
+    if (present(old_g))
+        if (Wsk_errp e = move_file(old_g, new_g))
+            return e;
+    f->pre_rename_name = old_view->name();
+    target->fillin(t_);
+    target->nh_incomplete = 1;
+    f->to = std::move(target);
+    return nullptr;
 }

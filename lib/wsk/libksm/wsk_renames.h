@@ -45,9 +45,8 @@ public:
     // Edits one side's table and the index; *ADDED (optional) tells whether a record was added.
     Wsk_errp add_entry(const char *name, const Wsk_smid &smid, int side, int *added = nullptr);
     Wsk_errp remove_entry(const char *name, const Wsk_smid &smid, int side);
-    // Makes the duplicates met while reading unique, then writes both tables (a side whose
-    // original of a copied s-file is missing keeps its table as it was). Only the first call
-    // does anything.
+    // Makes the duplicates met while reading unique (the first call only), then writes both
+    // tables (a side whose original of a copied s-file is missing keeps its table as it was).
     Wsk_errp update_tables();
     // The view's root SmIDs, cached in the view; *EXISTS (optional) becomes 0 when the s-file
     // turns out not to exist. A zero-length s-file has none.
@@ -55,6 +54,17 @@ public:
 
     Wsk_md_nametable *table(int side) const { return side == source ? src_nt_.get() : dst_nt_.get(); }
     bool dest_empty() const { return dest_empty_; }
+    // The names SMID has on SIDE (null when the index has no entry).
+    const std::vector<std::string> *names(const Wsk_smid &smid, int side) const;
+
+    // --- the actions' side ---
+    // After a create: the destination name joins the destination's table under each SmID of
+    // the new s-file (the source view's when it has them).
+    Wsk_errp update_rename_info_on_prop_from_new(Wsk_file *f);
+    // Moves the destination's s-file, p-file and clear file of F to the source view's name
+    // (directories made) and keeps the destination's table in step. Error 2051 when a target
+    // exists.
+    Wsk_errp rename_wsk_file(Wsk_file *f);
 
 private:
     struct Info {
@@ -90,6 +100,6 @@ private:
     // Preview: SmIDs made unique in memory, by side and file name (old to new).
     std::map<std::string, std::map<Key, Key>> substituted_[2];
     bool dest_empty_ = false;
-    bool tables_updated_ = false;
+    bool dups_done_ = false;
     bool original_missing_[2] = {false, false};
 };

@@ -7,7 +7,7 @@
 #include "libksm_cat.h"
 #include "wsk_file.h"
 
-Wsk_errp Wsk_md_args::rewrite(const Wsk_strlist *first, const Wsk_strlist *second)
+Wsk_errp Wsk_md_args::rewrite(const Wsk_strlist *first, const Wsk_strlist *second, const Backup &backup)
 {
     bool none1 = !first || first->empty(), none2 = !second || second->empty();
     if (none1 && none2)
@@ -15,16 +15,16 @@ Wsk_errp Wsk_md_args::rewrite(const Wsk_strlist *first, const Wsk_strlist *secon
     Wsk_md_lock_guard guard(*this);
     if (guard.failed())
         return guard.error();
-    // The transaction's backup of the present file goes here, before it is emptied.
-    Wsk_errp err = open("w");
-    for (const Wsk_strlist *l : {second, first}) {
-        if (!l)
-            continue;
-        for (Wsk_listelem *e = l->first(); !err && e != l->end(); e = e->next)
-            err = fprintf_N_check(stream_, path(), "%s\n", Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "");
-    }
-    Wsk_errp cerr = close();
-    return err ? std::move(err) : std::move(cerr);
+    char rel[WSK_PATH_MAX];
+    if (backup && ::access(get_relname(rel), F_OK) == 0)
+        if (Wsk_errp e = backup(rel))
+            return e;
+    std::vector<const char *> lines;
+    for (const Wsk_strlist *l : {second, first})
+        if (l)
+            for (Wsk_listelem *e = l->first(); e != l->end(); e = e->next)
+                lines.push_back(Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "");
+    return replace_lines(lines);
 }
 
 Wsk_errp Wsk_md_backupnew::open()

@@ -5,15 +5,21 @@
 //               every sync_limit lines (version 1)
 //   conflicts   the files left in conflict, one per line, no duplicates (version 1)
 #pragma once
+#include <functional>
+
 #include "wsk_metadata.h"
 #include "wsk_workspace.h"
 
 class Wsk_md_args : public Wsk_metadata {
 public:
     Wsk_md_args(Wsk_workspace *ws, const char *md_dir) : Wsk_metadata(ws, md_dir, "args", 1) {}
-    // Nothing when both lists are empty (or null); else, under the file's lock, rewrites the
-    // file with SECOND's lines, then FIRST's.
-    Wsk_errp rewrite(const Wsk_strlist *first, const Wsk_strlist *second);
+    // Saves the present file, given by its name relative to the workspace root (the working
+    // directory), e.g. into a transaction's backup area.
+    using Backup = std::function<Wsk_errp(const char *relname)>;
+    // Nothing when both lists are empty (or null); else, under the file's lock, hands the
+    // present file (when there is one) to BACKUP (when given), then replaces the file with
+    // SECOND's lines, then FIRST's, through a temporary file.
+    Wsk_errp rewrite(const Wsk_strlist *first, const Wsk_strlist *second, const Backup &backup = {});
 };
 
 class Wsk_md_backupnew : public Wsk_metadata {

@@ -49,6 +49,9 @@ public:
     Wsk_errp prop_update_name(Wsk_transaction *t) { return rename_file(t); }
     Wsk_errp prop_conflict_name(Wsk_transaction *t);
     Wsk_errp rename_file(Wsk_transaction *t);
+    // Saves the destination's s-file (with p-file and clear file when checked out) and its
+    // name-table records in the backup area, once per transaction.
+    Wsk_errp make_backup(Wsk_transaction *t);
 
     // Keeps the analysis merge aside (rename matching splits a file) and gives it back.
     std::unique_ptr<Wsk_sfilemeld> take_merge() { return std::move(merge_); }
@@ -75,6 +78,9 @@ private:
     // Runs the analysis merge once per decision (CHECK_CONFLICTS when it is first made).
     Wsk_errp analyse(Wsk_transaction *t, bool check_conflicts);
     void update_conflicts_entry(Wsk_transaction *t, Wsk_ws_file *view, bool source);
+    // The merge in update mode into the destination s-file; SmIDs that change move in the
+    // destination's name table.
+    Wsk_errp run_update_merge(Wsk_transaction *t, unsigned flags, unsigned flags2);
     std::unique_ptr<Wsk_sfilemeld> merge_;
     std::string merge_paths_[4];  // what the merge's name fields point at
 };

@@ -10,12 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "cmdname.h"
 #include "ksm_signals.h"
 #include "libksm_cat.h"
+#include "wsk_backup.h"
+#include "wsk_cmdlock.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
+#include "wsk_history.h"
+#include "wsk_nametable.h"
 #include "wsk_path.h"
+#include "wsk_smallmd.h"
 #include "wsk_startup.h"
 #include "wsk_trans_msgs.h"
 
@@ -126,6 +133,7 @@ Wsk_transaction::Wsk_transaction(int argc, char **argv) : argc_(argc), argv_(arg
     timer_sfilemeld_test_ = timer(timing, "    To sfilemeld test:");
     timer_execute_actions_ = timer(timing, "  To execute actions:");
     timer_sfilemeld_update_ = timer(timing, "    To sfilemeld update:");
+    cmdlog_ = std::make_unique<Wsk_cmdlog>(argc, argv);
 }
 
 Wsk_transaction::~Wsk_transaction()
@@ -184,13 +192,21 @@ Wsk_errp Wsk_transaction::transaction()
     if (Wsk_errp e = obtain_locks())
         return e;
     Wsk_errp result = propagate();
-    if (renames_)
-        if (Wsk_errp e = renames_->update_tables()) {
+    if (!result && !interrupted())
+        if (Wsk_errp e = update_args_file(child_.get()))
+            e->print();
+    if (renames_ && !interrupted()) {
+        wsk_test_kill_point("name-tables");
+        Wsk_errp e = renames_->update_tables();
+        if (!e && backup_nt_)
+            e = backup_nt_->write_table();
+        if (e) {
             if (!result)
                 result = std::move(e);
-            else if (!interrupted())
+            else
                 e->print();
         }
+    }
     release_locks();
     timer_command_->stop();
     if (std::getenv("KEYSTOW_TIMING")) {
@@ -206,9 +222,146 @@ Wsk_errp Wsk_transaction::transaction()
     return result;
 }
 
-Wsk_errp Wsk_transaction::obtain_locks() { return nullptr; }
+Wsk_errp Wsk_transaction::obtain_locks()
+{
+    if (preview_)
+        return nullptr;
+    if (Wsk_errp e = source_->obtain_lock(WSK_READ_LOCK, read_lock_))
+        return e;
+    if (Wsk_errp e = destination_->obtain_lock(WSK_WRITE_LOCK, write_lock_)) {
+        release_locks();
+        return e;
+    }
+    locked_ = true;
+    wsk_test_kill_point("locks");
+    return nullptr;
+}
 
-void Wsk_transaction::release_locks() {}
+void Wsk_transaction::release_locks()
+{
+    for (auto [lock, ws, left] : {std::tuple{&read_lock_, source_, msg_read_lock_left},
+                                  std::tuple{&write_lock_, destination_, msg_write_lock_left}}) {
+        if (!*lock)
+            continue;
+        if (Wsk_errp e = ws->release_lock(lock->get())) {
+            e->print();
+            issue_warning(2623, 0, libksm_text(left), abs_of(ws));
+        }
+        lock->reset();
+    }
+}
+
+Wsk_errp Wsk_transaction::init_backup()
+{
+    if (Wsk_errp e = wsk_remove_backup(destination_))
+        return e;
+    wsk_test_kill_point("backup-reset");
+    if (Wsk_errp e = destination_->get_md_backupnew(backup_new_))
+        return e;
+    if (child_created_)
+        backup_new_->set_limit(-1);
+    if (Wsk_errp e = backup_new_->open())
+        return e;
+    std::string area = std::string(abs_of(destination_)) + "/" + wsk_backup_files_dir;
+    Wsk_errp err;
+    backup_area_ = std::make_unique<Wsk_workspace>(area.c_str(), &err);
+    if (err)
+        return err;
+    if (Wsk_errp e = wsk_create_dirs((area + "/" WSK_METADATA_DIR).c_str()))
+        return e;
+    if (Wsk_errp e = backup_area_->make_md(backup_nt_))
+        return e;
+    Wsk_errp unchecked = backup_nt_->write_table();
+    return nullptr;
+}
+
+Wsk_errp Wsk_transaction::record_created(const char *name)
+{
+    if (!backup_new_)
+        return nullptr;
+    if (Wsk_errp e = backup_new_->add_line(name))
+        return e;
+    // Each name is on disk before its file is: a kill in between leaves nothing unlisted.
+    if (std::fflush(backup_new_->stream()) != 0)
+        return fprintf_err_message(backup_new_->path());
+    return nullptr;
+}
+
+void Wsk_transaction::get_clear_file(Wsk_file *f)
+{
+    if (!get_clear_files_)
+        return;
+    if (!gets_)
+        gets_ = std::make_unique<Wsk_get_queue>();
+    char g[WSK_PATH_MAX], sfile[WSK_PATH_MAX];
+    if (!gets_->add(f->to->get_rel_clrname(g), f->to->get_rel_sdotname(sfile), &f->contents_err))
+        get_clear_files_ = false;
+}
+
+Wsk_errp Wsk_transaction::update_args_file(Wsk_workspace *child)
+{
+    if (preview_ || !child || !child->exists())
+        return nullptr;
+    std::unique_ptr<Wsk_md_args> args;
+    if (Wsk_errp e = child->get_md_args(args))
+        return e;
+    Wsk_strlist_ptr old_lines(new Wsk_strlist);
+    if (args->exists())
+        if (Wsk_errp e = args->get_contents(old_lines.get()))
+            return e;
+    auto listed = [&](const char *text) {
+        for (Wsk_listelem *e = old_lines->first(); e != old_lines->end(); e = e->next)
+            if (Wsk_strlist::text(e) && std::strcmp(Wsk_strlist::text(e), text) == 0)
+                return true;
+        return false;
+    };
+    Wsk_strlist_ptr new_lines(new Wsk_strlist);
+    for (const std::string &p : flp_programs_) {
+        std::string line = "-f " + p;
+        if (!listed(line.c_str()))
+            new_lines->add_copy(line.c_str());
+    }
+    for (const std::string &name : file_names_) {
+        bool covered = listed(name.c_str());
+        for (Wsk_listelem *e = old_lines->first(); !covered && e != old_lines->end(); e = e->next) {
+            const char *old = Wsk_strlist::text(e);
+            covered = old && std::strncmp(old, "-f ", 3) != 0 && child->is_under_dir(old, name.c_str());
+        }
+        if (!covered)
+            new_lines->add_copy(name.c_str());
+    }
+    Wsk_strlist_ptr kept(new Wsk_strlist);
+    bool removing = false;
+    for (Wsk_listelem *e = old_lines->first(); e != old_lines->end(); e = e->next) {
+        const char *old = Wsk_strlist::text(e);
+        bool under_new = false;
+        for (const std::string &name : file_names_)
+            under_new = under_new || (old && name != old && std::strncmp(old, "-f ", 3) != 0 &&
+                                      child->is_under_dir(name.c_str(), old));
+        if (under_new)
+            removing = true;
+        else
+            kept->add_copy(old ? old : "");
+    }
+    if (new_lines->empty() && !removing)
+        return nullptr;
+    if (!new_lines->empty() && !args->exists()) {
+        if (!backup_new_)
+            if (Wsk_errp e = init_backup())
+                return e;
+        char rel[WSK_PATH_MAX];
+        if (Wsk_errp e = record_created(args->get_relname(rel)))
+            return e;
+    }
+    // Undo needs the old file even when no other file changed (the area is then made now).
+    auto backup = [this](const char *relname) -> Wsk_errp {
+        if (!backup_new_)
+            if (Wsk_errp e = init_backup())
+                return e;
+        return wsk_make_backup_file(relname);
+    };
+    return args->rewrite(new_lines.get(), kept.get(), backup);
+}
 
 void Wsk_transaction::close_roots()
 {
@@ -290,8 +443,12 @@ Wsk_errp Wsk_transaction::propagate()
     if (actions_ == 0 && files_.empty()) {
         printf("\n%s\n", get_nofiles_to_do_msg());
     } else {
-        if (!preview_ && backup_files_ && no_file_backups_)
-            backup_files_ = false;
+        if (!preview_ && backup_files_) {
+            if (Wsk_errp e = init_backup())
+                return e;
+            if (no_file_backups_)
+                backup_files_ = false;
+        }
         if (contents_changes_ > 0 || name_changes_ > 0)
             printf("\n");
         if (contents_changes_ > 0)
@@ -314,25 +471,55 @@ Wsk_errp Wsk_transaction::execute_actions()
 {
     wsk_timing_start(timer_execute_actions_.get());
     printf("\n");
+    if (Wsk_errp e = destination_->get_md_history(history_))
+        return e;
+    history_->set_args(argc_, argv_);
+    if (Wsk_errp e = history_->start(preview_, source_))
+        return e;
+    if (!comment_.empty()) {
+        Wsk_strlist_ptr lines(new Wsk_strlist);
+        for (const std::string &c : comment_)
+            lines->add_copy(c.c_str());
+        if (Wsk_errp e = history_->print_comment(lines.get()))
+            e->print();
+    }
+    bool ran_to_end = true;
     for (auto &f : files_) {
         if (interrupted())
             break;
         if (!f->execute_prop_action(this))
             continue;
         const Wsk_err *stop = nullptr;
-        if (f->name_err) {
-            f->name_err->print();
-            count(st_rename_errors);
-            stop = f->name_err.get();
+        for (auto [err, state] : {std::pair{f->name_err.get(), st_rename_errors},
+                                  std::pair{f->contents_err.get(), st_contents_errors}}) {
+            if (!err)
+                continue;
+            err->print();  // marked printed: the gets' failures are told apart below
+            print_to_history("%s", err->message());
+            count(state);
+            stop = err;
         }
-        if (f->contents_err) {
-            f->contents_err->print();
-            count(st_contents_errors);
-            stop = f->contents_err.get();
-        }
-        if (stop && stop->system_error() == ENOSPC)
+        if (stop && stop->system_error() == ENOSPC) {
+            ran_to_end = false;
             break;
+        }
     }
+    if (gets_) {
+        if (ran_to_end && !interrupted())
+            gets_->finish();
+        gets_.reset();
+        // A failed get leaves its error on its file.
+        for (auto &f : files_)
+            if (f->contents_err && !f->contents_err->printed()) {
+                f->contents_err->print();
+                print_to_history("%s", f->contents_err->message());
+                count(st_contents_errors);
+            }
+    }
+    if (interrupted())
+        note_signal_in_history();
+    history_->done();
+    history_.reset();
     wsk_timing_stop(timer_execute_actions_.get());
     return nullptr;
 }
@@ -360,11 +547,26 @@ void Wsk_transaction::sort_renames_in_af_list()
 
 void Wsk_transaction::printf(const char *fmt, ...)
 {
-    if (silent_)
+    va_list ap;
+    if (!silent_) {
+        va_start(ap, fmt);
+        std::vprintf(fmt, ap);
+        va_end(ap);
+    }
+    if (history_) {
+        va_start(ap, fmt);
+        history_->vprintf(fmt, ap);
+        va_end(ap);
+    }
+}
+
+void Wsk_transaction::print_to_history(const char *fmt, ...)
+{
+    if (!history_)
         return;
     va_list ap;
     va_start(ap, fmt);
-    std::vprintf(fmt, ap);
+    history_->vprintf(fmt, ap);
     va_end(ap);
 }
 
@@ -372,12 +574,14 @@ void Wsk_transaction::status_printf(int state, const char *name)
 {
     if (!silent_)
         std::printf("%s: %s\n", wsk_trans_state_localized(state), name ? name : "");
+    print_to_history("%s: %s\n", wsk_trans_state_english(state), name ? name : "");
 }
 
 void Wsk_transaction::vstatus_printf(int state, const char *name)
 {
     if (verbose_)
         std::printf("%s: %s\n", wsk_trans_state_localized(state), name ? name : "");
+    print_to_history("%s: %s\n", wsk_trans_state_english(state), name ? name : "");
 }
 
 void Wsk_transaction::issue_warning(int code, int syserr, const char *fmt, ...)
@@ -388,6 +592,14 @@ void Wsk_transaction::issue_warning(int code, int syserr, const char *fmt, ...)
     w.vformat_msg(code, syserr, fmt, ap);
     va_end(ap);
     w.print();
+    print_to_history("%s", w.message());
+}
+
+// Only the history hears of the signal.
+void Wsk_transaction::note_signal_in_history()
+{
+    silent_ = true;
+    printf(libksm_text(msg_exited_by_signal), Wsk_signal_note::caught() ? Wsk_signal_note::caught() : SIGPIPE);
 }
 
 void Wsk_transaction::print_wss()

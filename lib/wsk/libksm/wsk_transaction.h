@@ -4,12 +4,17 @@
 //
 //   parse_args, determine_workspaces   options, the two workspaces, access checks
 //   print_wss, update_arg_list          banner, operands join the file names
-//   signal notes, obtain_locks          (no locks in a preview)
+//   signal notes, obtain_locks          read lock in the source, write lock in the
+//                                       destination (none in a preview)
 //   propagate                           read-only check, environment for file-list
 //                                       programs, change to the destination root, name
 //                                       tables, file collection (wsk_fileselect.cpp),
-//                                       decisions, rename matching, blocking, actions,
-//                                       summary
+//                                       decisions, rename matching, blocking, backup area,
+//                                       actions (wsk_file_actions.cpp) under the
+//                                       destination's history entry, summary
+//   update_args_file, name tables       the child's args file; both tables, the backup's
+//   release_locks
+// The command then appends its command records and mails the subscribers (wsk_trans_mail.cpp).
 //
 // Signals: hangup, interrupt, quit, broken pipe and terminate are only noted; the engine looks
 // at the note at each file, in its read loops and after interrupted waits, and then ends with
@@ -26,6 +31,7 @@
 #include "wsk_blocks.h"
 #include "wsk_dupinfo.h"
 #include "wsk_err.h"
+#include "wsk_gets.h"
 #include "wsk_trans_file.h"
 #include "wsk_hash.h"
 #include "wsk_renames.h"
@@ -33,6 +39,12 @@
 #include "wsk_trans_state.h"
 #include "wsk_workspace.h"
 
+class Wsk_cmdlock;
+class Wsk_cmdlog;
+class Wsk_md_backupnew;
+class Wsk_md_history;
+class Wsk_md_nametable;
+class Wsk_notifylist;
 class Wsk_signal_note;
 
 // The file a copy is writing, removed by the fault handlers; null when none.
@@ -65,6 +77,16 @@ public:
     bool creating_child() const { return child_created_; }
     const std::set<std::string> &conflicts(bool source) const { return source ? src_conflicts_ : dst_conflicts_; }
     Wsk_timing *merge_timer() { return timer_sfilemeld_test_.get(); }
+    Wsk_timing *update_timer() { return timer_sfilemeld_update_.get(); }
+    bool backs_up_files() const { return backup_files_; }
+    bool gets_clear_files() const { return get_clear_files_; }
+    // The name table of the backup area (null outside a transaction that keeps backups).
+    Wsk_md_nametable *backup_nametable() const { return backup_nt_.get(); }
+    // Enters NAME (relative to the destination root) into backup/new, forced to disk before
+    // the caller goes on.
+    Wsk_errp record_created(const char *name);
+    // Queues the get of F's destination clear file; its failure lands in F's contents error.
+    void get_clear_file(Wsk_file *f);
 
     void count(int state) { ++counts_[state]; }
     int counted(int state) const { return counts_[state]; }
@@ -119,6 +141,19 @@ protected:
     virtual Wsk_errp propagate();
     virtual Wsk_errp determine_files();
     virtual Wsk_errp execute_actions();
+    Wsk_errp init_backup();
+    Wsk_errp update_args_file(Wsk_workspace *child);
+    // The command record with the workspaces' names, appended to WS's history; with
+    // TRANSACTION_RECORD a COMMAND record is appended first. False when that failed.
+    bool write_command_records(Wsk_workspace *ws, bool transaction_record);
+    // Mails the subscribers from a child process that is not waited for.
+    void notification();
+    virtual void setup_notification(const char *user) = 0;
+    // One mail to ADDRESS listing the files under PREFIX (all when null), after HEADER.
+    void send_notification(const char *prefix, const char *address, const std::string &header);
+    // send_notification for each entry of LIST: once, or once per prefix of its file list.
+    void notify_entries(Wsk_notifylist *list, const std::string &header);
+    void mail_err(const char *user, const Wsk_err &err);
     void print_wss();
     void summarize();
     void print_errs();
@@ -158,6 +193,8 @@ protected:
     std::vector<std::string> comment_;
     int src_root_fd_ = -1, dst_root_fd_ = -1;
     int exit_status_ = 0;
+    std::unique_ptr<Wsk_cmdlog> cmdlog_;
+    std::unique_ptr<Wsk_md_history> history_;
 
     bool child_created_ = false;
     bool child_root_empty_ = false;
@@ -170,6 +207,7 @@ protected:
     bool verbose_ = false;
     bool dashp_given_ = false;
     bool blocked_ = false;
+    bool locked_ = false;  // both locks were had (the command then leaves its records)
     bool force_conflicts_ = false;
     bool rename_detection_ = true;
     bool verify_names_[2] = {true, true};
@@ -193,7 +231,15 @@ private:
                       const std::string &src_dir, const std::string &src_prog, const std::string &src_echo);
     void first_echo();
 
+    void print_to_history(const char *fmt, ...) WSK_PRINTF(2, 3);
+    void note_signal_in_history();
+
     std::unique_ptr<Wsk_signal_note> signal_note_;
+    std::unique_ptr<Wsk_cmdlock> read_lock_, write_lock_;
+    std::unique_ptr<Wsk_workspace> backup_area_;
+    std::unique_ptr<Wsk_md_nametable> backup_nt_;
+    std::unique_ptr<Wsk_md_backupnew> backup_new_;
+    std::unique_ptr<Wsk_get_queue> gets_;
     std::unique_ptr<Wsk_dir_hash> dir_newer_, dir_older_;
     std::unique_ptr<Wsk_str_int_hash> link_cache_;
     bool first_echo_ = true;

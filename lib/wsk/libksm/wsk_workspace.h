@@ -209,6 +209,7 @@ public:
     // TYPE 1 read, 2 write. Nothing for a not_real workspace (*OUT untouched); else the
     // lock line is added under the locks file's lock, or error 2021 lists the holders.
     Wsk_errp obtain_lock(int type, std::unique_ptr<Wsk_cmdlock> &out);
+    Wsk_errp remove_stale_locks(Wsk_md_locks &md, Wsk_list_ptr<Wsk_cmdlocklist> &locks);
     // Deletes LOCK's line (the caller deletes the object).
     Wsk_errp release_lock(Wsk_cmdlock *lock);
     // Deletes the NUMBER-th line (1-based); nothing beyond the list.

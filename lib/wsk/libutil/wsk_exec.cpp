@@ -1,8 +1,10 @@
 #include "wsk_exec.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -380,4 +382,13 @@ void WskCommand::error(const char *format)
 {
     std::fprintf(stderr, format, command_.c_str());
     std::fflush(stderr);
+}
+
+void wsk_test_kill_point(const char *step)
+{
+    const char *at = std::getenv("FORGEBAY_TEST_KILL_AT");
+    if (at && std::strcmp(at, step) == 0) {
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGKILL);
+    }
 }

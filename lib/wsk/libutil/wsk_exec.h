@@ -72,6 +72,10 @@ char *wsk_setenv(const char *name, const char *value);
 // Removes NAME's entry from the environment.
 void wsk_unsetenv(const char *name);
 
+// The test seam for kills: when FORGEBAY_TEST_KILL_AT names STEP, the process sends itself
+// SIGKILL there.
+void wsk_test_kill_point(const char *step);
+
 // A command line run by "/bin/sh -c" in the background.
 class WskCommand {
 public:

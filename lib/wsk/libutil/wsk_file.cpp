@@ -65,12 +65,19 @@ Wsk_errp copy_contents(const char *dest, const char *src, int in, int out, off_t
     map.reserved = window;
     off_t offset = 0;
     while (true) {
-        errno = 0;
-        ssize_t n = ::write(out, map.addr, window);
-        if (n < 0 || static_cast<std::size_t>(n) != window) {
-            if (errno)
-                return wsk_make_err(1008, errno, libutil_text(7), dest);
-            return wsk_make_err(1008, 0, libutil_text(70), dest);
+        // A short write is followed by one for the rest, which tells why (ENOSPC, ...).
+        const char *data = static_cast<const char *>(map.addr);
+        for (std::size_t done = 0; done < window;) {
+            errno = 0;
+            ssize_t n = ::write(out, data + done, window - done);
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (errno)
+                    return wsk_make_err(1008, errno, libutil_text(7), dest);
+                return wsk_make_err(1008, 0, libutil_text(70), dest);
+            }
+            done += static_cast<std::size_t>(n);
         }
         if (size - offset == static_cast<off_t>(window))
             return nullptr;
@@ -121,6 +128,37 @@ Wsk_errp wsk_copy_file(const char *dest, const char *src)
                 err = wsk_make_err(1009, errno, libutil_text(9), dest);
             if (err)
                 ::unlink(dest);
+        }
+    }
+    wsk_timing_stop(timer);
+    return err;
+}
+
+Wsk_errp wsk_copy_to_temp(std::string &tmpl, const char *src)
+{
+    Wsk_timing *timer = wsk_copy_timing();
+    wsk_timing_start(timer);
+    Wsk_errp err;
+    Fd in(::open(src, O_RDONLY));
+    struct stat st;
+    if (in.get() < 0) {
+        err = wsk_make_err(1001, errno, libutil_text(3), src);
+    } else if (::fstat(in.get(), &st) != 0) {
+        err = wsk_make_err(1002, errno, libutil_text(4), src);
+    } else {
+        Fd out(::mkstemp(tmpl.data()));
+        if (out.get() < 0) {
+            err = wsk_make_err(1005, errno, libutil_text(5), tmpl.c_str());
+        } else {
+            if (::fchmod(out.get(), st.st_mode & 07777) != 0)
+                err = wsk_make_err(1005, errno, libutil_text(5), tmpl.c_str());
+            if (!err)
+                err = copy_contents(tmpl.c_str(), src, in.get(), out.get(), st.st_size);
+            errno = 0;
+            if (::close(out.release()) != 0 && errno != 0 && !err)
+                err = wsk_make_err(1009, errno, libutil_text(9), tmpl.c_str());
+            if (err)
+                ::unlink(tmpl.c_str());
         }
     }
     wsk_timing_stop(timer);

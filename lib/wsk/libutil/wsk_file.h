@@ -1,12 +1,17 @@
 // File copies through mapped windows, link copies, directory creation with a cache, and the
 // replacement of a file by a temporary one.
 #pragma once
+#include <string>
+
 #include "wsk_err.h"
 
 constexpr long WSK_COPY_WINDOW = 262144;
 
 // Copies SRC to DEST with SRC's permission bits; DEST is removed again on any error.
 Wsk_errp wsk_copy_file(const char *dest, const char *src);
+// Copies SRC into a new file made from TMPL (its "XXXXXX" end filled in by mkstemp, so no
+// file is ever overwritten) with SRC's permission bits; the new file is removed on any error.
+Wsk_errp wsk_copy_to_temp(std::string &tmpl, const char *src);
 // Makes DEST a symbolic link with the target of the link SRC.
 Wsk_errp wsk_copy_link(const char *dest, const char *src);
 // mkdir -p with mode 0777 less the user's mask; directories made or found are remembered

@@ -141,7 +141,8 @@ TEST_F(FileTest, ShortWriteRemovesTheDestination)
         std::string text;
         int syserr;
     } cases[] = {
-        {1000, "Write to \"" + p("dst") + "\" failed; maybe no space left on device  (Error 1008)\n", 0},
+        // The write of the rest after a short one tells why.
+        {1000, "Write to \"" + p("dst") + "\" failed  (Error 1008) - ", EFBIG},
         {0, "Write to \"" + p("dst") + "\" failed  (Error 1008) - ", EFBIG},
     };
     for (const auto &c : cases) {
@@ -168,6 +169,43 @@ TEST_F(FileTest, ShortWriteRemovesTheDestination)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "limit " << c.limit;
     }
+}
+
+TEST_F(FileTest, CopyToTempTakesAFreshNameAndTheMode)
+{
+    make_file("src", 3000, 0440);
+    make_file("t.XXXXXX", 10);  // the template itself is never the name
+    std::string tmpl = p("t.XXXXXX");
+    ASSERT_EQ(wsk_copy_to_temp(tmpl, p("src").c_str()), nullptr);
+    EXPECT_NE(tmpl, p("t.XXXXXX"));
+    EXPECT_EQ(contents(tmpl), contents(p("src")));
+    struct stat st;
+    ASSERT_EQ(stat(tmpl.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0440u);
+    EXPECT_EQ(contents(p("t.XXXXXX")).size(), 10u);
+}
+
+// In a child: a copy cut short by the file-size limit leaves no temporary file.
+TEST_F(FileTest, CopyToTempRemovesAHalfWrittenCopy)
+{
+    make_file("src", 5000);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl = {1000, 1000};
+        if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
+            _exit(10);
+        std::string tmpl = p("t.XXXXXX");
+        Wsk_errp err = wsk_copy_to_temp(tmpl, p("src").c_str());
+        if (!err || err->code() != 1008 || err->system_error() != EFBIG)
+            _exit(11);
+        _exit(exists(tmpl) ? 12 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(FileTest, CopyIsTimed)

@@ -1,0 +1,348 @@
+// The actions of a transaction's files: create, update, conflict, name-history merge and
+// rename. Each saves what it replaces in the backup area first and keeps the name tables in
+// step; a preview prints and counts only.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "libksm_cat.h"
+#include "wsk_backup.h"
+#include "wsk_exec.h"
+#include "wsk_file.h"
+#include "wsk_nametable.h"
+#include "wsk_path.h"
+#include "wsk_sccs_prog.h"
+#include "wsk_sdata.h"
+#include "wsk_trans_file.h"
+#include "wsk_trans_msgs.h"
+#include "wsk_transaction.h"
+
+namespace {
+
+bool file_exists(const char *path)
+{
+    struct stat st;
+    return ::stat(path, &st) == 0;
+}
+
+// An SCCS program run from an argument vector (element 0 its name).
+Wsk_errp run_sccs(std::vector<std::string> args)
+{
+    char path[WSK_PATH_MAX];
+    if (Wsk_errp e = wsk_find_sccs_program(args[0].c_str(), path))
+        return e;
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return wsk_execute_cmd(path, argv.data());
+}
+
+// The view's clear file checked out for editing again on the s-file as it stands.
+Wsk_errp check_out(const Wsk_ws_file &view)
+{
+    char g[WSK_PATH_MAX], s[WSK_PATH_MAX];
+    return run_sccs({"get", "-e", "-s", std::string("-G") + view.get_rel_clrname(g), view.get_rel_sdotname(s)});
+}
+
+std::vector<Wsk_smid> smids_of(const Wsk_ws_file &view)
+{
+    std::vector<Wsk_smid> out;
+    if (const Wsk_smidlist *l = view.smidlist())
+        for (Wsk_listelem *e = l->first(); e != l->end(); e = e->next)
+            out.push_back(*Wsk_smidlist::item(e));
+    return out;
+}
+
+}  // namespace
+
+int Wsk_file::execute_prop_action(Wsk_transaction *t)
+{
+    if (t->print_problems(this))
+        return 0;
+    if (name_state == rename)
+        name_err = prop_update_name(t);
+    else if (name_state == rename_conflict)
+        name_err = prop_conflict_name(t);
+    if (!name_err) {
+        if (contents_state == create)
+            contents_err = prop_from_new(t);
+        else if (contents_state == update)
+            contents_err = prop_from_chg(t);
+        else if (contents_state == conflict)
+            contents_err = prop_both_chg(t);
+        if (nh_automerge)
+            Wsk_errp ignored = prop_nh_automerge(t);
+        for (Wsk_ws_file *view : {to.get(), from.get()})
+            if (view->nh_incomplete && view->exists)
+                if (Wsk_errp e = view->update_name_history(t))
+                    if (!contents_err)
+                        contents_err = std::move(e);
+    } else if (contents_state != no_contents) {
+        t->issue_warning(2632, 0, libksm_text(msg_omit_contents), to->name());
+    }
+    return name_err || contents_err ? 1 : 0;
+}
+
+Wsk_errp Wsk_file::make_backup(Wsk_transaction *t)
+{
+    if (!t->backs_up_files() || backed_up || !t->backup_nametable())
+        return nullptr;
+    if (Wsk_errp e = t->renames()->get_smidlist(to.get()))
+        return e;
+    Wsk_md_nametable *table = t->backup_nametable();
+    for (const Wsk_smid &smid : smids_of(*to)) {
+        bool own = false;
+        if (const std::vector<std::string> *names = t->renames()->names(smid, Wsk_renames::destination))
+            for (const std::string &n : *names) {
+                Wsk_nt rec(n.c_str(), smid.copy());
+                if (Wsk_errp e = table->add_record(&rec))
+                    return e;
+                own = own || n == to->name();
+            }
+        if (!own) {
+            Wsk_nt rec(to->name(), smid.copy());
+            if (Wsk_errp e = table->add_record(&rec))
+                return e;
+        }
+    }
+    char path[WSK_PATH_MAX];
+    if (to->checked_out) {
+        if (file_exists(to->get_rel_clrname(path)))
+            if (Wsk_errp e = wsk_make_backup_file(path))
+                return e;
+        if (Wsk_errp e = wsk_make_backup_file(to->get_rel_pdotname(path)))
+            return e;
+    }
+    if (Wsk_errp e = wsk_make_backup_file(to->get_rel_sdotname(path)))
+        return e;
+    backed_up = true;
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
+{
+    t->status_printf(st_create, to->name());
+    if (t->preview()) {
+        t->count(st_create);
+        return nullptr;
+    }
+    char src[WSK_PATH_MAX], dst[WSK_PATH_MAX], dir[WSK_PATH_MAX], base[WSK_PATH_MAX];
+    from->get_abs_sdotname(src);
+    to->get_rel_sdotname(dst);
+    struct stat st;
+    if (::stat(src, &st) == 0 && st.st_size == 0)
+        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
+
+    // A name history that lacks the name is written into the source first, so that both
+    // s-files carry the same record.
+    {
+        Wsk_name_history nh(src);
+        std::vector<std::string> lines;
+        Wsk_name_tree tree;
+        if (Wsk_errp e = nh.get_name_history(lines))
+            return e;
+        if (Wsk_errp e = tree.build_name_tree(src, lines, from->name(), false))
+            return e;
+        if (tree.changed)
+            if (Wsk_errp e = from->update_name_history(t, tree))
+                return e;
+    }
+
+    if (Wsk_errp e = wsk_create_file_dirs(dst))
+        return e;
+    // The copy is made under a name no file-list program takes for an s-file, entered into
+    // backup/new, and only then renamed into place.
+    // (A source that records a conflict never gets here: the decision marked it unresolved.)
+    wsk_parse_filename(dst, dir, base);
+    std::string tmp = std::string(dir) + "/T." + base + ".XXXXXX";
+    if (Wsk_errp e = wsk_copy_to_temp(tmp, src))
+        return e;
+    wsk_test_kill_point("sfile-copy");
+    Wsk_errp err = t->record_created(to->name());
+    if (!err)
+        err = wsk_rename_over(tmp.c_str(), dst, libksm_text(msg_rename_tmp_failed));
+    if (err) {
+        ::unlink(tmp.c_str());
+        return err;
+    }
+    to->exists = 1;
+    to->drop_smidlist();
+    if (Wsk_errp e = t->renames()->update_rename_info_on_prop_from_new(this))
+        return e;
+    t->count(st_create);
+    t->get_clear_file(this);
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::run_update_merge(Wsk_transaction *t, unsigned flags, unsigned flags2)
+{
+    char from_path[WSK_PATH_MAX], to_path[WSK_PATH_MAX];
+    Wsk_sfilemeld m;
+    m.from_path = from->get_abs_sdotname(from_path);
+    m.from_name = from->name();
+    m.to_path = to->get_rel_sdotname(to_path);
+    m.to_name = to->name();
+    m.parent_ws = t->source()->get_absname();
+    m.flags = flags | Wsk_sfilemeld::track_renames;
+    m.flags2 = flags2;
+    std::vector<Wsk_smid> old_smids;
+    if (smids_may_change) {
+        if (Wsk_errp e = t->renames()->get_smidlist(to.get()))
+            return e;
+        old_smids = smids_of(*to);
+    }
+    wsk_timing_start(t->update_timer());
+    Wsk_errp err = m.sfilemeld();
+    wsk_timing_stop(t->update_timer());
+    if (err)
+        return err;
+    wsk_test_kill_point("merged");
+    if (smids_may_change) {
+        to->drop_smidlist();
+        if (Wsk_errp e = t->renames()->get_smidlist(to.get()))
+            return e;
+        for (const Wsk_smid &s : smids_of(*to))
+            if (Wsk_errp e = t->renames()->add_entry(to->name(), s, Wsk_renames::destination))
+                return e;
+        for (const Wsk_smid &s : old_smids)
+            if (Wsk_errp e = t->renames()->remove_entry(to->name(), s, Wsk_renames::destination))
+                return e;
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::prop_from_chg(Wsk_transaction *t)
+{
+    nh_automerge = false;
+    to->nh_incomplete = 0;
+    if (t->preview()) {
+        t->status_printf(st_update, from->name());
+        t->count(st_update);
+        return nullptr;
+    }
+    t->status_printf(st_update, to->name());
+    if (Wsk_errp e = make_backup(t))
+        return e;
+    const int co = to->checked_out;
+    char s[WSK_PATH_MAX], g[WSK_PATH_MAX];
+    if (co == 1) {
+        if (Wsk_errp e = run_sccs({"unget", "-s", to->get_rel_sdotname(s)}))
+            return e;
+        ::unlink(to->get_rel_clrname(g));
+    }
+    Wsk_errp err = run_update_merge(t, co == 2 ? Wsk_sfilemeld::read_pfile : 0u,
+                                    to_unresolved ? Wsk_sfilemeld::drop_flags : 0u);
+    // A checkout given up for the merge is taken again, on whatever the s-file now is.
+    if (co == 1)
+        if (Wsk_errp e = check_out(*to))
+            if (!err)
+                err = std::move(e);
+    if (err)
+        return err;
+    t->count(st_update);
+    if (co == 0)
+        t->get_clear_file(this);
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::prop_both_chg(Wsk_transaction *t)
+{
+    nh_automerge = false;
+    to->nh_incomplete = 0;
+    t->status_printf(st_conflict, to->name());
+    if (t->preview()) {
+        t->count(st_conflict);
+        return nullptr;
+    }
+    if (Wsk_errp e = make_backup(t))
+        return e;
+    if (no_common_ancestor) {
+        if (Wsk_errp e = t->renames()->get_smidlist(from.get()))
+            return e;
+        for (const Wsk_smid &s : smids_of(*from))
+            if (Wsk_errp e = t->renames()->add_entry(to->name(), s, Wsk_renames::destination))
+                return e;
+    }
+    if (Wsk_errp e = run_update_merge(t, Wsk_sfilemeld::read_pfile, t->force_conflicts() ? Wsk_sfilemeld::force : 0u))
+        return e;
+    if (Wsk_errp e = t->destination()->add_conflict(to->name()))
+        return e;
+    t->count(st_conflict);
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::prop_nh_automerge(Wsk_transaction *t)
+{
+    nh_automerge = false;
+    to->nh_incomplete = 0;
+    t->count(st_merge_nh);
+    t->vstatus_printf(st_merge_nh, to->name());
+    if (t->preview())
+        return nullptr;
+    if (Wsk_errp e = make_backup(t))
+        return e;
+    return run_update_merge(t, Wsk_sfilemeld::read_pfile, 0);
+}
+
+Wsk_errp Wsk_file::prop_conflict_name(Wsk_transaction *t)
+{
+    nh_automerge = true;
+    bool source_is_child = t->source() == t->child();
+    t->status_printf(st_rename_conflict, source_is_child ? from->name() : to->name());
+    t->count(st_rename_conflict);
+    return rename_file(t);
+}
+
+Wsk_errp Wsk_file::rename_file(Wsk_transaction *t)
+{
+    char sfile[WSK_PATH_MAX];
+    from->get_rel_sdotname(sfile);
+    Wsk_errp search;
+    if (std::strncmp(sfile, "deleted_files/", 14) == 0) {
+        std::string suffix;
+        search = find_free_name(sfile, &suffix);
+        if (!search && !suffix.empty()) {
+            std::string name = std::string(from->name()) + suffix;
+            from = std::make_unique<Wsk_ws_file>(from->ws(), name.c_str());
+            from->fillin(t);
+        }
+    }
+    t->status_printf(st_rename_from, to->name());
+    t->status_printf(st_rename_to, from->name());
+    if (t->preview()) {
+        t->count(st_renamed);
+        return nullptr;
+    }
+    if (search)
+        return search;
+    if (Wsk_errp e = make_backup(t))
+        return e;
+    if (Wsk_errp e = t->renames()->rename_wsk_file(this))
+        return e;
+    t->count(st_renamed);
+    return nullptr;
+}
+
+Wsk_errp find_free_name(const char *path, std::string *suffix)
+{
+    suffix->clear();
+    std::string p = path;
+    for (;;) {
+        struct stat st;
+        if (::stat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return nullptr;
+            if (errno == ENOTDIR)
+                return wsk_make_err(2051, 0, libksm_text(msg_free_name_prefix), p.c_str());
+        }
+        if (p.size() + 2 >= static_cast<std::size_t>(WSK_PATH_MAX))
+            return wsk_make_err(2051, 0, libksm_text(msg_rename_sfile_exists), p.c_str());
+        p += ".1";
+        *suffix += ".1";
+    }
+}
