@@ -149,3 +149,12 @@ def test_filerm_reports_the_failed_move(ws, w):
     assert "(Error 1018" in r.stderr
     assert (w / "a.c").exists() and (w / "SCCS/s.a.c").exists() and (w / "SCCS/p.a.c").exists()
     assert "a.c" in table(w)
+
+
+def test_directories_made_for_moved_and_removed_files_take_the_users_mask(ws, w):
+    (w / "new").mkdir()
+    assert ws("filemv", "a.c", "new/b.c", cwd=w, umask=0o027).returncode == 0
+    assert ws("filerm", "new/b.c", cwd=w, umask=0o027).returncode == 0
+    made = [w / "new/SCCS", w / "deleted_files", w / "deleted_files/new", w / "deleted_files/new/SCCS"]
+    assert {str(d.relative_to(w)): oct(d.stat().st_mode & 0o777) for d in made} == {
+        str(d.relative_to(w)): oct(0o750) for d in made}
