@@ -89,3 +89,21 @@ def test_output_in_missing_directory(tmp_path):
     assert b.read_bytes() == before
     assert not (tmp_path / "no").exists()
     no_locks(a.parent, b.parent, tmp_path)
+
+
+@pytest.mark.parametrize("damaged", ["from", "to"])
+def test_a_damaged_input_changes_no_file(tmp_path, damaged):
+    a, b = fork(tmp_path, BASE)
+    add_delta(a.parent, lines("a", "b", "c", "d"), "a side")
+    bad = a if damaged == "from" else b
+    data = bad.read_bytes()
+    stats = data.index(b"\x01s ")
+    bad.chmod(0o644)
+    bad.write_bytes(data[:stats + 3] + b"9" + data[stats + 4:])  # a statistics digit changed
+    assert sccs("val", bad, cwd=tmp_path, check=False).returncode != 0
+    before = {p: p.read_bytes() for p in (a, b)}
+    r = meld(a, b, cwd=tmp_path)
+    assert r.returncode == 100
+    assert f'SCCS file "{bad}" is corrupted' in r.stderr
+    assert {p: p.read_bytes() for p in (a, b)} == before
+    no_locks(a.parent, b.parent)

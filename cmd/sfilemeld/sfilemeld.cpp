@@ -7,6 +7,7 @@
 
 #include "cmdname.h"
 #include "ksm_services.h"
+#include "wsk_sfile.h"
 #include "wsk_sfilemeld.h"
 #include "wsk_startup.h"
 
@@ -131,7 +132,16 @@ int main(int argc, char **argv)
     m.from_name = from_name;
     m.to_name = to_name;
     m.parent_ws = pws;
-    if (Wsk_errp err = m.sfilemeld()) {
+    // A damaged input must not spoil the other: before a merge is written, both checksums
+    // must be right.
+    Wsk_errp err;
+    if (!(m.flags & Wsk_sfilemeld::compare_only))
+        for (const char *input : {m.from_path, m.to_path})
+            if (!err)
+                err = wsk_sfile_check_sum(input);
+    if (!err)
+        err = m.sfilemeld();
+    if (err) {
         err->print();
         return 100;
     }

@@ -137,6 +137,10 @@ private:
 // Checksums the s-file PATH in place: the first line becomes ^Ah and the sum of all later
 // bytes taken as signed, modulo 65536; mode 0444.
 Wsk_errp chksum(const char *path);
+// Error 2043 naming PATH when its stored checksum (the "^Ahnnnnn" line) is not the sum of the
+// bytes after that line (taken signed or unsigned); nothing for a file that is not a regular
+// file or cannot be read.
+Wsk_errp wsk_sfile_check_sum(const char *path);
 // True when both parse to the same line: all trunk SIDs are one line; otherwise release,
 // level and branch must agree (a trunk SID counting as R.0.0).
 bool samebranch(const char *a, const char *b);

@@ -187,6 +187,34 @@ Wsk_errp chksum(const char *p)
     return nullptr;
 }
 
+Wsk_errp wsk_sfile_check_sum(const char *path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;  // the reading reports it (a FIFO is never opened here)
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f)
+        return nullptr;
+    std::string head;
+    int c;
+    while ((c = std::getc(f)) != EOF && c != '\n')
+        head += static_cast<char>(c);
+    unsigned short signed_sum = 0, unsigned_sum = 0;
+    while ((c = std::getc(f)) != EOF) {
+        signed_sum = static_cast<unsigned short>(signed_sum + static_cast<signed char>(c));
+        unsigned_sum = static_cast<unsigned short>(unsigned_sum + static_cast<unsigned char>(c));
+    }
+    std::fclose(f);
+    // The stored sum, as the SCCS commands write it: "^Ah" and five digits.
+    if (head.size() != 7 || head[0] != ctl || head[1] != 'h' ||
+        head.find_first_not_of("0123456789", 2) != std::string::npos)
+        return wsk_make_err(2043, 0, libsccs_text(35), path);
+    const long stored = std::strtol(head.c_str() + 2, nullptr, 10);
+    if (stored != signed_sum && stored != unsigned_sum)
+        return wsk_make_err(2043, 0, libsccs_text(35), path);
+    return nullptr;
+}
+
 Wsk_errp Wsk_sfile::rename_tmp_sfile(const char *p)
 {
     std::string target = p ? p : path;
