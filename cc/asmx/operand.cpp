@@ -123,10 +123,8 @@ void op_memory(const exp_value *disp, const instr *base, const instr *index, con
         default: yyerror("Illegal scale value"); break;
         }
     }
-    if (index && index->opcode == 4) {
+    if (index && index->opcode == 4)
         yyerror("Illegal index reg");
-        return;
-    }
     bool has_disp = disp && !is_zero(*disp);
     int b = base ? static_cast<int>(base->opcode) : -1;
     if (!index) {
