@@ -150,7 +150,7 @@ void align_to(std::uint32_t n)
     if (n <= 1)
         return;
     std::uint32_t rem = newdot() % n;
-    if (rem)
+    if (!movable_pad(SDI_ALIGN, nullptr, n, rem ? n - rem : 0) && rem)
         fill(n - rem);
     if (n > current().alignment)
         current().alignment = n;
