@@ -404,7 +404,7 @@ void push_pop(const instr &e, op_size size)
     }
 }
 
-void clear(const instr &e, op_size size)
+void clear(op_size size)
 {
     const operand &o = operands[0];
     static const char *const mov[] = {"movb", "movw", "movl"}, *const xr[] = {"xorb", "xorw", "xorl"};
@@ -423,7 +423,6 @@ void clear(const instr &e, op_size size)
     if (!x)
         aerror(size == SZ_BYTE ? "Lost xorb instr" : "Lost xor instr");
     Generate(16, ACT_NONE, x->opcode | 0x200 | two_regs(o, o));
-    (void)e;
 }
 
 void shift(const instr &e, op_size size)
@@ -536,7 +535,7 @@ void port_io(const instr &e)
     immedgen(8, port->exp);
 }
 
-// Two-operand forms of the 0x0F classes: SRC, DST with the register of REG_SIDE in the reg field.
+// REG in the reg field of the entry's opcode (plus EXTRA), M the register or memory operand.
 void reg_rm(const instr &e, const operand &reg, const operand &m, std::uint32_t extra = 0)
 {
     opgen(e, (e.opcode | extra) + reg_field(reg), m);
@@ -575,11 +574,13 @@ void jump(const instr &e)
     }
 }
 
-std::uint32_t mask_count(exp_value &v, op_size size)
+// The count of a bit test or double shift, masked to the operand size.
+exp_value bit_count(const exp_value &v, op_size size)
 {
-    if (constant(v))
-        v.value &= size == SZ_WORD ? 15 : 31;
-    return 0;
+    exp_value count = v;
+    if (constant(count))
+        count.value &= size == SZ_WORD ? 15 : 31;
+    return count;
 }
 }
 
@@ -729,7 +730,7 @@ void encode(const instr &e)
     case 27:
     case 44:
         if (ops(1))
-            clear(e, size);
+            clear(size);
         break;
     case 28:
     case 29:
@@ -823,12 +824,10 @@ void encode(const instr &e)
         if (sized_reg(a, size) && rm(b, size)) {
             reg_rm(e, a, b);
         } else if (a.imm() && rm(b, size)) {
-            exp_value count = a.exp;
-            mask_count(count, size);
             // The reg field: bt 4, bts 5, btr 6, btc 7, after the register form's opcode.
             std::uint32_t digit = 4 + ((e.opcode >> 11) & 3);
             laddrgen32(need(e, "I", "Illegal instruction").opcode | digit << 3, b);
-            immedgen(8, count);
+            immedgen(8, bit_count(a.exp, size));
         } else {
             syntax();
         }
@@ -848,10 +847,8 @@ void encode(const instr &e)
     case 198:
     case 199:
         if (n == 3 && a.imm() && sized_reg(b, size) && rm(operands[2], size)) {
-            exp_value count = a.exp;
-            mask_count(count, size);
             reg_rm(need(e, "I", "Illegal instruction"), b, operands[2]);
-            immedgen(8, count);
+            immedgen(8, bit_count(a.exp, size));
         } else if ((n == 2 || (n == 3 && a.is(RT_8) && a.regno == 1)) && sized_reg(operands[n - 2], size) &&
                    rm(operands[n - 1], size)) {
             reg_rm(e, operands[n - 2], operands[n - 1]);
