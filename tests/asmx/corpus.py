@@ -128,8 +128,12 @@ def forms(name, cls):
             out += same(*(f"{i},{regs[2]}" for i in imms if i != "$-128"))
             out += same(*(f"{m},{regs[5]}" for m in MEM), *(f"{r},{regs[6]}" for r in regs))
         return out
+    if cls in (32, 33):
+        return same(".", ".-2", *(["sym"] if cls == 33 else []))
     if cls in (34, 35):
-        return same(*(f"*{r}" for r in R32), *(f"*{m}" for m in MEM))
+        # A long jmp ends in a NOP (golden bytes), so jmp reaches only defined targets here.
+        return same(".", *(["sym", "sym+8"] if cls == 35 else ["%cs:."]), *(f"*{r}" for r in R32),
+                    *(f"*{m}" for m in MEM))
     if cls in (36, 37):
         return same("$0x10,$0x1234", "$7,$sym", *(f"*{m}" for m in MEM))
     if cls in (40, 41, 47):
@@ -193,14 +197,13 @@ def forms(name, cls):
 
 
 VISIBLE = set(range(1, 20)) | set(range(21, 64)) | {184, 185} | set(range(194, 216)) | set(range(217, 221))
-JUMPS = {32, 33}
 
 
 def statements():
     """(asmx statement, GNU statement, class) for the corpus, in table order."""
     seen = set()
     for name, kind, cls, bits, opcode in rows():
-        if cls not in VISIBLE or cls in JUMPS or kind == 12 or any(c.isupper() for c in name) or name in seen:
+        if cls not in VISIBLE or kind == 12 or any(c.isupper() for c in name) or name in seen:
             continue
         seen.add(name)
         if name in NO_GNU:

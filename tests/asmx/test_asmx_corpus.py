@@ -37,7 +37,7 @@ def piece(view, i):
 def test_corpus_matches_gnu(run, workdir):
     statements = list(corpus.statements())
     classes = {c for _, _, c in statements}
-    assert classes == corpus.VISIBLE - corpus.JUMPS
+    assert classes == corpus.VISIBLE
     (workdir / "a.s").write_text("".join(f"S{i}: {a}\n" for i, (a, _, _) in enumerate(statements)))
     (workdir / "g.s").write_text("".join(f"S{i}: {g}\n" for i, (_, g, _) in enumerate(statements)))
     r = run([ASMX, "-Qn", "a.s"])
@@ -65,7 +65,7 @@ GOLDEN = [
     ("imull $-128,%eax,%ebx", "69d880ffffff"), ("imull $-127,%eax,%ebx", "6bd881"),
     # Forms GNU spells otherwise or lacks.
     ("clrl %eax", "33c0"), ("clrb %bh", "32ff"), ("clrw %dx", "6633d2"), ("lodsw %es", "2666ad"),
-    ("smovb %fs", "64a4"), ("addr16", "67"), ("data16", "66"), ("fsetpm", "dbe4"), ("esc (%eax)", "66d800"),
+    ("smovb %fs", "64a4"), ("jmp sym", "e9xxxxxxxx90"), ("addr16", "67"), ("data16", "66"), ("fsetpm", "dbe4"), ("esc (%eax)", "66d800"),
     ("mull $3,%ecx,%edx", "6bd103"), ("inb $0x60", "e460"), ("outw (%dx)", "66ef"),
 ]
 
