@@ -185,6 +185,16 @@ void addrgen32(std::uint32_t opcode, const operand &m) { addrgen(16, opcode, m);
 void laddrgen32(std::uint32_t opcode, const operand &m) { addrgen(24, opcode, m); }
 void opgen(const instr &e, std::uint32_t opcode, const operand &m) { addrgen(e.bits == 24 ? 24 : 16, opcode, m); }
 
+bool is_got(const symbol *sym) { return sym && sym->name == "_GLOBAL_OFFSET_TABLE_"; }
+
+// Whether the GOT symbol is a term of T added to the rest.
+bool adds_got(const tree_node *t)
+{
+    if (t->leaf)
+        return is_got(t->sym);
+    return (t->op == T_ADD && (adds_got(t->left) || adds_got(t->right))) || (t->op == T_SUB && adds_got(t->left));
+}
+
 // An immediate of WIDTH bits.
 void immedgen(unsigned width, const exp_value &v)
 {
@@ -199,10 +209,14 @@ void immedgen(unsigned width, const exp_value &v)
         act = actreloc(v.modifier, width == 16 ? ACT_16 : ACT_32);
     }
     auto value = static_cast<std::uint32_t>(v.value);
+    tree_node *tree = v.tree;
     // The GOT's distance is counted from the start of the instruction.
-    if (width == 32 && v.sym && !v.tree && v.sym->name == "_GLOBAL_OFFSET_TABLE_")
-        value += newdot() - insn_start;
-    Generate(width, act | deferred_flag(v.tree), value, v.sym, v.tree);
+    std::int32_t distance = static_cast<std::int32_t>(newdot() - insn_start);
+    if (width == 32 && tree && adds_got(tree))
+        tree = treenode(T_ADD, tree, treeleaf(exp_abs(distance)));
+    else if (width == 32 && is_got(v.sym))
+        value += static_cast<std::uint32_t>(distance);
+    Generate(width, act | deferred_flag(tree), value, v.sym, tree);
 }
 
 std::uint32_t reg_field(const operand &r) { return static_cast<std::uint32_t>(r.regno) << 3; }

@@ -103,6 +103,17 @@ get_sum:
     popl %esi
     popl %ebx
     ret
+.globl get_counter
+.type get_counter,@function
+get_counter:
+    pushl %ebx
+    call 2f
+2:  popl %ebx
+    addl $_GLOBAL_OFFSET_TABLE_+[.-2b],%ebx
+    movl counter@GOT(%ebx),%eax
+    movl (%eax),%eax
+    popl %ebx
+    ret
 .data
 .globl counter
 counter: .long 5
@@ -116,16 +127,18 @@ def test_got_and_plt(run, workdir):
     # The GOT's distance counts from the start of the move (BB, then the field).
     assert text_of(run, workdir, "movl $_GLOBAL_OFFSET_TABLE_,%ebx\n") == "bbxxxxxxxx"
     assert relocations(workdir / "t.o") == ["reloc .text+1 R_386_GOTPC _GLOBAL_OFFSET_TABLE_+1"]
+    text_of(run, workdir, "1: addl $_GLOBAL_OFFSET_TABLE_+[.-1b],%ebx\n")
+    assert relocations(workdir / "t.o") == ["reloc .text+2 R_386_GOTPC _GLOBAL_OFFSET_TABLE_+2"]
     assemble(run, workdir, PIC)
     kinds = {" ".join(line.split()[2:4]).split("+")[0].split("-")[0] for line in relocations(workdir / "t.o")}
     assert {"R_386_GOTPC _GLOBAL_OFFSET_TABLE_", "R_386_GOT32 counter", "R_386_GOTOFF .data",
             "R_386_PLT32 helper"} <= kinds, kinds
-    (workdir / "main.c").write_text('#include <stdio.h>\nint get_sum(void);\nextern int counter;\n'
-                                    'int main(void) { counter = 20; printf("%d\\n", get_sum()); return 0; }\n')
+    (workdir / "main.c").write_text('#include <stdio.h>\nint get_sum(void), get_counter(void);\nextern int counter;\n'
+                                    'int main(void) { counter = 20; printf("%d %d\\n", get_sum(), get_counter()); }\n')
     subprocess.run(["gcc", "-m32", "-shared", "-Wl,-z,noexecstack", "-o", "libt.so", "t.o"], cwd=workdir, check=True)
     subprocess.run(["gcc", "-m32", "-o", "main", "main.c", "-L.", "-lt", "-Wl,-rpath,$ORIGIN"], cwd=workdir, check=True)
     out = subprocess.run(["./main"], cwd=workdir, capture_output=True, text=True, check=True).stdout
-    assert out == "127\n"
+    assert out == "127 20\n"
 
 
 FUNCTIONS = r"""
