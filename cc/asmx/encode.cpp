@@ -1,6 +1,7 @@
 #include "encode.h"
 
 #include <cctype>
+#include <initializer_list>
 #include <string>
 
 #include "actions.h"
