@@ -100,7 +100,7 @@ void ps_assign(symbol *sym, const exp_value &v)
             yyerror("Cannot decrement '.'");
         else {
             std::uint32_t gap = v.sym->value + static_cast<std::uint32_t>(v.value) - newdot();
-            if (!movable_pad(SDI_ORG, v.sym, static_cast<std::uint32_t>(v.value), gap))
+            if (!movable_pad(SDI_ORG, v.sym, static_cast<std::uint32_t>(v.value), gap, 0))
                 fill(gap);
         }
         return;

@@ -30,7 +30,7 @@ std::uint32_t examine(sdi_rec &r, std::uint32_t number)
 std::uint32_t padding(const sdi_rec &r, std::uint32_t location)
 {
     if (r.type == SDI_ALIGN)
-        return (r.offset - location % r.offset) % r.offset;
+        return align_padding(location, static_cast<std::uint32_t>(r.offset), r.test);
     std::int64_t gap = static_cast<std::int64_t>(r.sym->value) + r.offset - location;
     return gap > 0 ? static_cast<std::uint32_t>(gap) : 0;
 }
@@ -90,12 +90,12 @@ void deflab(symbol *sym)
         s.jumps.push_back(sdi_rec{newdot(), sym, 0, SDI_LABEL, SDI_LONG});
 }
 
-bool movable_pad(int type, symbol *sym, std::uint32_t offset, std::uint32_t bytes)
+bool movable_pad(int type, symbol *sym, std::uint32_t offset, std::uint32_t bytes, std::uint32_t test)
 {
     section &s = sectab[cursect];
     if (!s.has_jumps || s.type == ST_NOBITS)
         return false;
-    s.jumps.push_back(sdi_rec{newdot(), sym, static_cast<std::int32_t>(offset), type, 0, bytes});
+    s.jumps.push_back(sdi_rec{newdot(), sym, static_cast<std::int32_t>(offset), type, 0, bytes, test});
     Generate(0, ACT_PAD, static_cast<std::uint32_t>(s.jumps.size() - 1));
     s.location += bytes;
     return true;
