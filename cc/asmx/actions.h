@@ -31,6 +31,7 @@ enum action : unsigned {
     ACT_STAB_TYPE = 26,
     ACT_STAB_OTHER = 27,
     ACT_STAB_DESC = 28,
+    ACT_PAD = 29,         // value: the padding record in the section's jump list
     ACT_STAB_VALDIFF = 30,
     ACT_REL = 31,
     ACT_DEFERRED = 0x40   // the record holds an expression tree

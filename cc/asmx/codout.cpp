@@ -222,6 +222,10 @@ unsigned run_action(const code_rec &r, symbol *sym, std::uint32_t &value)
         value = little_endian(bits, value);
         break;
     case ACT_ZERO: em.pos += value; break;
+    case ACT_PAD:
+        for (std::uint32_t n = sectab[em.number].jumps[value].pad; n; --n)
+            codgen(8, 0x90);
+        return 0;
     case ACT_CJMP:
     case ACT_UJMP:
     case ACT_LOOP: sized_jump(r.action & ~ACT_DEFERRED, value); return 0;

@@ -13,6 +13,7 @@ struct symbol;
 #include "encode.h"
 #include "lex.h"
 #include "listing.h"
+#include "operand.h"
 #include "pseudo.h"
 #include "stabs.h"
 #include "sym.h"
@@ -45,7 +46,17 @@ static const char *parser_text(const char *text)
 %token <ins> P_STRING 346 P_2BYTE 347 P_4BYTE 348 P_VOLATILE 349 P_NONVOLATILE 350 P_FLOAT 351
 %token <ins> P_DOUBLE 352 P_EXT 353 P_LONG 354 P_BCD 355 P_TAG 357 P_LINE 358 P_SIZE 359
 %token <ins> P_DIM 360 P_ENDEF 361 P_LN 362 P_JMPMARK 363 P_STABN 364 P_STABS 365 P_XSTABS 366
-%token <ins> I_LOOP 288 I_JCC 289 I_JMP 290 I_CALL 291
+/* Mnemonics, by class; the internal classes 111 to 124 start no statement. */
+%token <ins> C1 257 C2 258 C3 259 C4 260 C5 261 C6 262 C7 263 C8 264 C9 265 C10 266 C11 267
+%token <ins> C12 268 C13 269 C14 270 C15 271 C16 272 C17 273 C18 274 C19 275 C21 277 C22 278
+%token <ins> C23 279 C24 280 C25 281 C26 282 C27 283 C28 284 C29 285 C30 286 C31 287 C32 288
+%token <ins> C33 289 C34 290 C35 291 C36 292 C37 293 C38 294 C39 295 C40 296 C41 297 C42 298
+%token <ins> C43 299 C44 300 C45 301 C46 302 C47 303 C48 304 C49 305 C50 306 C51 307 C52 308
+%token <ins> C53 309 C54 310 C55 311 C56 312 C57 313 C58 314 C59 315 C60 316 C61 317 C62 318
+%token <ins> C63 319 C184 440 C185 441 C194 450 C195 451 C196 452 C197 453 C198 454 C199 455
+%token <ins> C200 456 C201 457 C202 458 C203 459 C204 460 C205 461 C206 462 C207 463 C208 464
+%token <ins> C209 465 C210 466 C211 467 C212 468 C213 469 C214 470 C215 471 C217 473 C218 474
+%token <ins> C219 475 C220 476
 /* Registers: no statement of these begins with one. */
 %token <ins> R_ST 276 R_16C 425 R_16B 426 R_16A 427 R_16D 428 R_16S 429 R_SEG 430 R_8 431
 %token <ins> R_8A 432 R_8C 433 R_32C 442 R_32B 443 R_32A 444 R_32S 445 R_32D 446 R_CTL 447
@@ -58,6 +69,7 @@ static const char *parser_text(const char *text)
 %token NL MUL DIV MOD LSH RSH SEGPART OFFPART LEXERR
 
 %type <exp> expr term
+%type <ins> mnemonic reg
 %type <num> binding data_op float_op obsolete_op
 
 %%
@@ -90,10 +102,144 @@ statement:
     ;
 
 instruction:
-      I_LOOP expr { loopgen(*$1, $2); }
-    | I_JCC expr { jmp1opgen(*$1, $2); }
-    | I_JMP expr { jmp2opgen(*$1, $2); }
-    | I_CALL expr { callgen(*$1, $2); }
+      mnemonic { operands_begin(); } operands { encode(*$1); }
+    ;
+
+mnemonic:
+      C1
+    | C2
+    | C3
+    | C4
+    | C5
+    | C6
+    | C7
+    | C8
+    | C9
+    | C10
+    | C11
+    | C12
+    | C13
+    | C14
+    | C15
+    | C16
+    | C17
+    | C18
+    | C19
+    | C21
+    | C22
+    | C23
+    | C24
+    | C25
+    | C26
+    | C27
+    | C28
+    | C29
+    | C30
+    | C31
+    | C32
+    | C33
+    | C34
+    | C35
+    | C36
+    | C37
+    | C38
+    | C39
+    | C40
+    | C41
+    | C42
+    | C43
+    | C44
+    | C45
+    | C46
+    | C47
+    | C48
+    | C49
+    | C50
+    | C51
+    | C52
+    | C53
+    | C54
+    | C55
+    | C56
+    | C57
+    | C58
+    | C59
+    | C60
+    | C61
+    | C62
+    | C63
+    | C184
+    | C185
+    | C194
+    | C195
+    | C196
+    | C197
+    | C198
+    | C199
+    | C200
+    | C201
+    | C202
+    | C203
+    | C204
+    | C205
+    | C206
+    | C207
+    | C208
+    | C209
+    | C210
+    | C211
+    | C212
+    | C213
+    | C214
+    | C215
+    | C217
+    | C218
+    | C219
+    | C220
+    ;
+
+operands:
+      %empty
+    | operand_list
+    ;
+
+operand_list:
+      operand
+    | operand_list ',' operand
+    ;
+
+operand:
+      reg { op_register(*$1); }
+    | R_ST { op_stack(exp_abs(0)); }
+    | R_ST '(' expr ')' { op_stack($3); }
+    | '$' expr { op_immediate($2); }
+    | '*' reg { op_register(*$2); op_indirect(); }
+    | '*' memory { op_indirect(); }
+    | memory
+    ;
+
+memory:
+      address
+    | reg ':' { op_segment(*$1); } address
+    ;
+
+address:
+      expr { op_memory(&$1, nullptr, nullptr, nullptr); }
+    | expr '(' reg ')' { op_memory(&$1, $3, nullptr, nullptr); }
+    | expr '(' reg ',' reg ')' { op_memory(&$1, $3, $5, nullptr); }
+    | expr '(' reg ',' reg ',' expr ')' { op_memory(&$1, $3, $5, &$7); }
+    | expr '(' ',' reg ')' { op_memory(&$1, nullptr, $4, nullptr); }
+    | expr '(' ',' reg ',' expr ')' { op_memory(&$1, nullptr, $4, &$6); }
+    | '(' reg ')' { op_memory(nullptr, $2, nullptr, nullptr); }
+    | '(' reg ',' reg ')' { op_memory(nullptr, $2, $4, nullptr); }
+    | '(' reg ',' reg ',' expr ')' { op_memory(nullptr, $2, $4, &$6); }
+    | '(' ',' reg ')' { op_memory(nullptr, nullptr, $3, nullptr); }
+    | '(' ',' reg ',' expr ')' { op_memory(nullptr, nullptr, $3, &$5); }
+    ;
+
+reg:
+      R_16C | R_16B | R_16A | R_16D | R_16S | R_SEG | R_8 | R_8A | R_8C | R_32C | R_32B | R_32A
+    | R_32S | R_32D | R_CTL | R_DBG | R_TST | R_MMX
     ;
 
 pseudo:

@@ -98,8 +98,11 @@ void ps_assign(symbol *sym, const exp_value &v)
             yyerror("Incompatible section numbers");
         else if (static_cast<std::int64_t>(v.sym->value) + v.value < static_cast<std::int64_t>(newdot()))
             yyerror("Cannot decrement '.'");
-        else
-            fill(v.sym->value + static_cast<std::uint32_t>(v.value) - newdot());
+        else {
+            std::uint32_t gap = v.sym->value + static_cast<std::uint32_t>(v.value) - newdot();
+            if (!movable_pad(SDI_ORG, v.sym, static_cast<std::uint32_t>(v.value), gap, 0))
+                fill(gap);
+        }
         return;
     }
     if (sym->defined() && !(sym->flags & SYM_ASSIGNED)) {

@@ -1,11 +1,12 @@
 #include "sdi.h"
 
+#include "actions.h"
 #include "options.h"
 #include "sect.h"
 #include "sym.h"
 
 namespace {
-const std::uint32_t itinfo[] = {4, 4, 8, 0};  // growth of the long form, by type
+const std::uint32_t itinfo[] = {4, 4, 8, 0};  // growth of the long form, by jump type
 
 // The growth of R at its current location.
 std::uint32_t examine(sdi_rec &r, std::uint32_t number)
@@ -25,25 +26,42 @@ std::uint32_t examine(sdi_rec &r, std::uint32_t number)
     return itinfo[r.type];
 }
 
-// One walk over a section's list; the growth it found.
-std::uint32_t walk(section &s, std::uint32_t number)
+// The padding of R at LOCATION.
+std::uint32_t padding(const sdi_rec &r, std::uint32_t location)
 {
-    std::uint32_t acc = 0;
+    if (r.type == SDI_ALIGN)
+        return align_padding(location, static_cast<std::uint32_t>(r.offset), r.test);
+    std::int64_t gap = static_cast<std::int64_t>(r.sym->value) + r.offset - location;
+    return gap > 0 ? static_cast<std::uint32_t>(gap) : 0;
+}
+
+// One walk over a section's list; whether anything moved.
+bool walk(section &s, std::uint32_t number)
+{
+    std::int64_t acc = 0;
+    bool moved = false;
+    auto shift = [&acc](std::uint32_t &v) { v = static_cast<std::uint32_t>(v + acc); };
     for (sdi_rec &r : s.jumps) {
         if (r.type == SDI_LABEL) {
-            r.sym->value += acc;
-            r.location += acc;
+            shift(r.sym->value);
+            shift(r.location);
+        } else if (r.type == SDI_ALIGN || r.type == SDI_ORG) {
+            shift(r.location);
+            std::uint32_t pad = padding(r, r.location);
+            acc += static_cast<std::int64_t>(pad) - r.pad;
+            r.pad = pad;
         } else if (r.flags & SDI_DEFINED) {
-            r.location += acc;
+            shift(r.location);
             acc += examine(r, number);
         } else {
             std::uint32_t g = examine(r, number);
-            r.location += acc;
+            shift(r.location);
             acc += g;
         }
+        moved = moved || acc != 0;
     }
-    s.location += acc;
-    return acc;
+    shift(s.location);
+    return moved;
 }
 }
 
@@ -70,6 +88,17 @@ void deflab(symbol *sym)
     section &s = sectab[cursect];
     if (s.has_jumps)
         s.jumps.push_back(sdi_rec{newdot(), sym, 0, SDI_LABEL, SDI_LONG});
+}
+
+bool movable_pad(int type, symbol *sym, std::uint32_t offset, std::uint32_t bytes, std::uint32_t test)
+{
+    section &s = sectab[cursect];
+    if (!s.has_jumps || s.type == ST_NOBITS)
+        return false;
+    s.jumps.push_back(sdi_rec{newdot(), sym, static_cast<std::int32_t>(offset), type, 0, bytes, test});
+    Generate(0, ACT_PAD, static_cast<std::uint32_t>(s.jumps.size() - 1));
+    s.location += bytes;
+    return true;
 }
 
 void fixsyms()

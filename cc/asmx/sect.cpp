@@ -145,27 +145,27 @@ void fill(std::uint32_t bytes)
         Generate(8, ACT_NONE, filler & 0xFF);
 }
 
-void align_to(std::uint32_t n)
+std::uint32_t align_padding(std::uint32_t location, std::uint32_t n, std::uint32_t test)
 {
-    if (n <= 1)
-        return;
-    std::uint32_t rem = newdot() % n;
-    if (rem)
-        fill(n - rem);
-    if (n > current().alignment)
-        current().alignment = n;
+    std::uint32_t rem = location % n;
+    return rem && rem + test > n ? n - rem : 0;
 }
 
-void zalign_to(std::uint32_t n, std::uint32_t test)
+namespace {
+void pad_to(std::uint32_t n, std::uint32_t test)
 {
     if (n <= 1)
         return;
-    std::uint32_t rem = newdot() % n;
-    if (rem && rem + test > n)
-        fill(n - rem);
+    std::uint32_t bytes = align_padding(newdot(), n, test);
+    if (!movable_pad(SDI_ALIGN, nullptr, n, bytes, test))
+        fill(bytes);
     if (n > current().alignment)
         current().alignment = n;
 }
+}
+
+void align_to(std::uint32_t n) { pad_to(n, n); }
+void zalign_to(std::uint32_t n, std::uint32_t test) { pad_to(n, test); }
 
 void genstring(const std::string &raw)
 {

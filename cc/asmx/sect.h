@@ -66,6 +66,9 @@ template <class F> void in_section(std::uint32_t number, F body)
 
 void fill(std::uint32_t bytes);  // NOPs in executable sections, else zeros
 void zero_bytes(std::uint32_t bytes);
+// The padding at LOCATION to a multiple of N when TEST bytes from there would cross it (any
+// TEST of at least N: always).
+std::uint32_t align_padding(std::uint32_t location, std::uint32_t n, std::uint32_t test);
 void align_to(std::uint32_t n);
 void zalign_to(std::uint32_t n, std::uint32_t test);
 void genstring(const std::string &raw);  // escapes interpreted, NUL appended

@@ -29,6 +29,12 @@ def le32(v):
     ("1: .zero 2\njmp 2f\n.zero 119\njmp 1b\n.zero 130\n2:\n", [],
      "0000e9" + le32(256) + "90" + "00" * 119 + "e9" + le32(-132) + "90" + "00" * 130),
     (".globl f\nf: call f\ncall 1f\n1:\n", [], "e8" + le32(-5) + "e8" + le32(0)),
+    # Padding after a jump that grew still aligns, and ". =" still reaches its place.
+    ("jmp 1f\n.align 8\n.byte 1\n.zero 200\n1:\n", [], "e9" + le32(204) + "90" + "9090" + "01" + "00" * 200),
+    ("2: jmp 1f\n. = 2b+16\n.byte 1\n.zero 200\n1:\n", [], "e9" + le32(212) + "90" * 11 + "01" + "00" * 200),
+    ("jmp 1f\n.align 4\n1:\n", [], "eb02" + "9090"),
+    ("jmp 1f\n.zalign 16,12\n.long 1\n.zero 200\n1:\n", [], "e9" + le32(215) + "90" * 11 + le32(1) + "00" * 200),
+    ("jmp 1f\n.zalign 16,0\n.zero 200\n1:\n", [], "e9" + le32(201) + "90" + "00" * 200),
 ])
 def test_jump_forms(run, workdir, source, opts, expected):
     r = assemble(run, workdir, source, *opts)

@@ -7,7 +7,7 @@ from asmx_util import assemble, diag, first_message, header
 
 @pytest.mark.parametrize("source, message", [
     ("MOVL\n", "Illegal mnemonic"),
-    ("movlIG\n", "Illegal mnemonic"),
+    ("movlIG\n", "syntax error"),
     (".long %foo\n", "Illegal register"),
     (".long %eax\n", "syntax error"),
     ("eax\n", "syntax error"),
