@@ -89,6 +89,13 @@ CORPUS = [
     "typedef int T; typedef long T;\n",
     "int f(int); int f(char *);\n",
     "void g(void) { extern int e = 1; }\n",
+    "void f(void) { extern int x; int x; }\n",
+    "void f(void) { extern int x; static int x; }\n",
+    "void f(void) { int x; int x; }\n",
+    "extern int x; void f(void) { extern long x; }\n",
+    "static int x; void f(void) { extern int x; }\n",
+    "void f(void) { int a; { extern int a; } }\n",
+    "void f(void) { extern int x; } int x = 1;\n",
     # syntax
     "int x y;\n",
     "int x\n",
@@ -181,6 +188,43 @@ CASES = [
      msg(2, "identifier redeclared: f\n\tcurrent : static function(void) returning int\n"
             "\tprevious: function(void) returning int : \"t.c\", line 1"), 2),
     ("typedef int T;\ntypedef int T;\n", (), msg(2, "warning: typedef redeclared: T"), 0),
+    # in blocks and across levels
+    ("void f(void) { extern int x; int x; }\n", (), msg(1, "automatic redeclares external: x"), 2),
+    ("void f(void) { extern int x; static int x; }\n", (), msg(1, "static redeclares external: x"), 2),
+    ("void f(void) { extern int x; typedef int x; }\n", (), msg(1, "typedef redeclares external: x"), 2),
+    ("void f(void) { int x; int x; }\n", (),
+     msg(1, "identifier redeclared: x\n\tcurrent : int\n\tprevious: int : \"t.c\", line 1"), 2),
+    ("extern int x;\nvoid f(void) { extern long x; }\n", (), msg(2, "inconsistent redeclaration of extern: x"), 2),
+    ("static int x;\nvoid f(void) { int x; { extern long x; } }\n", (),
+     msg(2, "inconsistent redeclaration of static: x"), 2),
+    ("static int x;\nvoid f(void) { extern int x; }\n", (), "", 0),
+    ("void f(void) { int g(void); static int g(void); }\n", (),
+     msg(1, "warning: inconsistent storage class for function: g"), 0),
+    ("void f(void) { int g(void); static long g(void); }\n", (),
+     msg(1, "warning: static redeclares external: g"), 0),
+    ("int g(void);\nvoid f(void) { static int g(void); }\n", (),
+     msg(2, "warning: inconsistent storage class for function: g"), 0),
+    ("int g(int);\nvoid f(void) { int g(); }\n", ("-Xa", "-v"),
+     msg(2, "warning: old-style declaration hides prototype declaration: g"), 0),
+    ("int g(int);\nvoid f(void) { int g(); }\n", (), "", 0),
+    ("void f(void) { int g(void); }\nstatic int g(void) { return 0; }\n", ("-Xa", "-v"),
+     msg(2, "warning: out of scope extern and prior uses redeclared as static: g"), 0),
+    ("void f(void) { extern int x; }\nint x = 1;\nvoid g(void) { extern int x; }\n", (), "", 0),
+    ("void f(void) { { static int s; } }\nvoid g(void) { static int t; }\n", ("-Xa", "-xpZq"),
+     msg(1, "warning: fix and continue: cannot reinitialize s"), 0),
+    # asm as a storage class
+    ("asm int f(int a, ...) { return a; }\n", (), msg(1, 'warning: cannot have "..." in asm function'), 0),
+    ("asm int x;\n", (), msg(1, '"asm" valid only for function definition'), 2),
+    ('void f(void) { asm int x; asm("nop"); }\n', (), msg(1, "auto/register inappropriate here"), 2),
+    # typedef of a block's tag in a prototype
+    ("void f(void) { typedef struct s { int a; } S; int g(S *p); }\n", (),
+     msg(1, "warning: dubious reference to struct typedef: S"), 0),
+    ("typedef struct s { int a; } S;\nint g(S *p);\n", (), "", 0),
+    # variable arguments
+    ("int f(int n, ...) { char *p = (char *) &__builtin_va_alist;\n"
+     " int i = ((int *)__builtin_va_arg_incr((int *)p))[0];\n"
+     " int j = (int)(__builtin_va_arg_incr(((char *)p)));\n return n + i + j; }\n", (), "", 0),
+    ("int f(int n) { return &__builtin_va_alist != 0; }\n", (), "", 0),
     ("typedef int T;\ntypedef long T;\n", (),
      msg(2, "identifier redeclared: T\n\tcurrent : long\n\tprevious: int : \"t.c\", line 1"), 2),
     # the types of the specifiers, shown by a redeclaration

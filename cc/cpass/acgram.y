@@ -36,6 +36,8 @@ static const char *parser_text(const char *text)
 #define YY_(text) parser_text(text)
 
 namespace {
+void done(ND1 *tree) { t1free(tree); }
+
 // Expression trees (stand-in: every node is an int node).
 ND1 *node(int op, ND1 *left, ND1 *right)
 {
@@ -66,7 +68,20 @@ ND1 *name_leaf(const char *name)
 // A type leaf stands for a type name; its tree is an int constant.
 ND1 *type_leaf(Type) { return leaf(ICON); }
 
-void done(ND1 *tree) { t1free(tree); }
+// The variable-argument forms (stand-ins): the address of the "..." area, the next argument of
+// a type, and the operand of __builtin_va_arg_incr.
+ND1 *tr_dotdotdot() { return leaf(NAME); }
+ND1 *tr_va_arg_incr(ND1 *type, ND1 *operand)
+{
+    done(type);
+    return node(STAR, operand, nullptr);
+}
+ND1 *va_arg_alloc(ND1 *type, ND1 *operand)
+{
+    done(type);
+    return operand;
+}
+
 
 void cg_eof(int nonempty)
 {
@@ -271,6 +286,7 @@ qualifiers_opt
 
 direct_dcl
     : T_IDENT { $$.dn = dcl_dcor($1.name); }
+    | T_VA_ARG_INCR { $$.dn = dcl_dcor($1.name); }
     | T_LP declarator T_RP { $$.dn = $2.dn; }
     | direct_dcl T_LB T_RB { $$.dn = dcl_arrof($1.dn, nullptr); }
     | direct_dcl T_LB cond_expr T_RB { $$.dn = dcl_arrof($1.dn, $3.node); }
@@ -438,6 +454,13 @@ binary
 cast
     : unary
     | T_LP type_name T_RP cast { done($2.node); $$.node = $4.node; }
+    | T_LP type_name T_RP T_LP T_VA_ARG_INCR va_operand T_RP { $$.node = tr_va_arg_incr($2.node, $6.node); }
+    | T_LP type_name T_RP T_VA_ARG_INCR va_operand { $$.node = tr_va_arg_incr($2.node, $5.node); }
+    ;
+
+va_operand
+    : T_LP va_operand T_RP { $$.node = $2.node; }
+    | T_LP type_name T_RP unary { $$.node = va_arg_alloc($2.node, $4.node); }
     ;
 
 unary
@@ -448,6 +471,7 @@ unary
     | T_PLUS cast { $$.node = node(UPLUS, $2.node, nullptr); }
     | T_STAR cast { $$.node = node(STAR, $2.node, nullptr); }
     | T_AND cast { $$.node = node(UNARY_AND, $2.node, nullptr); }
+    | T_AND T_ELLIPSIS { $$.node = tr_dotdotdot(); }
     | T_SIZEOF unary { done($2.node); $$.node = leaf(ICON); }
     | T_SIZEOF T_LP type_name T_RP { done($3.node); $$.node = leaf(ICON); }
     ;

@@ -9,6 +9,7 @@
 #include "err.h"
 #include "i18n.h"
 #include "options.h"
+#include "redecl.h"
 #include "sym.h"
 #include "trees.h"
 
@@ -272,23 +273,6 @@ const Dnode *outermost(int chain)
     return last;
 }
 
-std::string type_text(Type t, int sclass)
-{
-    std::string text = ty_print_s(t);
-    return sclass == SC_STATIC ? "static " + text : text;
-}
-
-void redeclared(int old, Type t, int sclass, bool defined_twice)
-{
-    const Symbol &o = sy_entry(old);
-    std::string current = type_text(t, defined_twice ? 0 : sclass);
-    std::string previous = ty_print_s(o.type);
-    ac_uerr(defined_twice ? E_IDENTIFIER_REDEFINED : E_IDENTIFIER_REDECLARED, 0, o.name,
-            current.c_str(), previous.c_str(), o.file ? o.file : "", o.line);
-}
-
-bool is_extern_like(int c) { return c == SC_NONE || c == SC_EXTERN; }
-
 int chksize_flags(int context, int sclass, bool file_scope)
 {
     if (context == DN_FUNCDEF)
@@ -302,61 +286,14 @@ int chksize_flags(int context, int sclass, bool file_scope)
     return file_scope ? 1 : 7;
 }
 
-void make_static(Symbol &s)
+// The flags that pragmas naming NAME give its symbol.
+unsigned pragma_marks(const char *name)
 {
-    s.sclass = SC_STATIC;
-    if (verbose_mode() || version == 6)
-        ac_werr((s.flags & SY_KEPT) ? E_OUT_SCOPE_EXTERN_REDECL_STAT : E_EXTERN_PRIOR_REDECL_STATIC,
-                0, s.name);
-}
-
-// Redeclaration at the same level; returns the symbol that carries the declaration, or 0 when
-// a new entry is needed.
-int redeclare(int old, Type t, int k, bool defining, bool file_scope)
-{
-    Symbol &o = sy_entry(old);
-    int c = o.sclass;
-    int e = ty_eqtype(t, o.type);
-    bool defined = (o.flags & SY_DEFINED) && defining;
-    bool func = is_function(t);
-    bool keep = false;
-    if (c == SC_TYPEDEF || k == SC_TYPEDEF) {
-        if (c == k && e > 0) {
-            ac_werr(E_TYPEDEF_REDECLARED, 0, o.name);
-            return old;
-        }
-    } else if (e != 0 && !defined && file_scope) {
-        if (func) {
-            if (c == SC_STATIC && is_extern_like(k))
-                keep = true;
-            else if (is_extern_like(c) && k == SC_STATIC && defining && !(o.flags & SY_DEFINED)) {
-                make_static(o);
-                keep = true;
-            } else
-                keep = (c == k) || (is_extern_like(c) && is_extern_like(k));
-        } else if (c == SC_STATIC && k == SC_NONE) {
-            ac_werr(E_ID_REDECL_ANSI_REQS_STATIC, 0, o.name);
-            keep = true;
-        } else if (is_extern_like(c) && k == SC_STATIC && !(o.flags & SY_DEFINED)) {
-            make_static(o);
-            keep = true;
-        } else {
-            keep = (is_extern_like(c) && is_extern_like(k)) ||
-                   (c == SC_STATIC && (k == SC_EXTERN || k == SC_STATIC));
-        }
-    } else if (e != 0 && !defined && is_extern_like(c) && k == SC_EXTERN) {
-        keep = true;
-    }
-    if (!keep) {
-        redeclared(old, t, k, (o.flags & SY_DEFINED) && defining);
-        return 0;
-    }
-    if (e < 0)
-        ac_werr(E_IDENTIFIER_REDECLARED, 0, o.name, type_text(t, k).c_str(), ty_print_s(o.type),
-                o.file ? o.file : "", o.line);
-    Symbol &s = sy_entry(old);
-    s.type = ty_mkcomposite(t, s.type);
-    return old;
+    if (pf_lookup(name, PF_RENAMED, 0))
+        return SY_RENAMED | SY_REFERENCED;
+    if (pf_lookup(name, PF_NEW_NAME | PF_WEAK_VALUE | PF_INIT | PF_FINI, 0))
+        return SY_REFERENCED;
+    return 0;
 }
 
 int dcl_defid(const char *name, Type t, int context, int k)
@@ -369,6 +306,8 @@ int dcl_defid(const char *name, Type t, int context, int k)
     bool defining = context == DN_FUNCDEF || context == DN_INIT;
     bool tentative = false;
     bool reg = false;
+    if (func && k == SC_ASM && ty_isvararg(t))
+        ac_werr(E_CANT_HAVE_DOT_DOT_DOT_ASM, 0);
     if (func) {
         if (k == SC_STATIC && level > 1 && version == 6) {
             ac_werr(E_STATIC_FUNC_AT_BLOCK_LEVEL, 0);
@@ -404,6 +343,8 @@ int dcl_defid(const char *name, Type t, int context, int k)
             tentative = !defining;
         else
             defining = true;
+        if (globalize_flag == 2 && (level >= 3 || pf_lookup(name, PF_WEAK_VALUE, 0)))
+            ac_werr(E_CANT_FIXCONTINUE_REINITIALIZE, 0, name);
     }
     if (context == DN_INIT && k == SC_TYPEDEF)
         ac_uerr(E_CANT_INIT_TYPEDEF, 0, name);
@@ -412,27 +353,36 @@ int dcl_defid(const char *name, Type t, int context, int k)
     if (std::strncmp(name, "#ftn.", 5) != 0)
         t = ty_chksize(t, name, chksize_flags(context, k, file_scope), er_getline(), er_curname());
     int s = sy_lookup(name, SY_NORMAL, 0);
-    int result = 0;
-    if (s && sy_entry(s).level == level) {
-        result = redeclare(s, t, k, defining, file_scope);
-    } else if (s && sy_entry(s).sclass == SC_PARAM && sy_entry(s).level == 1 && level == 2) {
-        std::string declared = ty_print_s(t);
-        if (version & 1)
-            ac_werr(E_DECLARATION_HIDES_PARAMETER, 0, name, declared.c_str(), ty_print_s(sy_entry(s).type));
-        else
-            ac_uerr(E_DECLARATION_HIDES_PARAMETER, 0, name, declared.c_str(), ty_print_s(sy_entry(s).type));
-    }
+    Redeclaration r;
+    if (s)
+        r = dcl_redeclare(s, t, k, level, defining, context == DN_FUNCDEF);
+    else
+        r.type = t;
+    int result = r.sym;
     if (!result) {
-        result = s ? sy_hide(s) : sy_lookup(name, SY_NORMAL, 1);
+        result = !r.hide ? sy_lookup(name, SY_NORMAL, 1) : r.file_entry ? sy_hidelev0(r.hide) : sy_hide(r.hide);
         Symbol &e = sy_entry(result);
-        e.type = t;
+        e.type = r.type;
         e.sclass = static_cast<unsigned char>(k == SC_NONE ? SC_EXTERN : k);
         e.reg = -1;
         e.flags = (e.flags & SY_NAMESPACE) | (tentative ? SY_TENTATIVE : 0) | (reg ? SY_REGISTER : 0);
         e.line = er_getline();
         e.file = st_lookup(er_curname());
-    } else if (tentative && !(sy_entry(result).flags & (SY_DEFINED | SY_TENTATIVE))) {
-        sy_entry(result).flags |= SY_TENTATIVE;
+    } else {
+        Symbol &e = sy_entry(result);
+        e.type = r.type;
+        if (tentative && !(e.flags & (SY_DEFINED | SY_TENTATIVE))) {
+            e.flags |= SY_TENTATIVE;
+            e.line = er_getline();
+            e.file = st_lookup(er_curname());
+        }
+    }
+    {
+        Symbol &e = sy_entry(result);
+        e.flags |= pragma_marks(name);
+        e.outer = r.outer;
+        if (level != 0 && (func || k == SC_EXTERN) && !r.outer_defined && !r.sym)
+            e.flags |= SY_MERGE;
     }
     Symbol &e = sy_entry(result);
     if (defining) {
@@ -469,6 +419,23 @@ void declare_param(const char *name, Type t)
     e.type = t;
     e.sclass = SC_PARAM;
     e.flags = (e.flags & SY_NAMESPACE) | SY_VISIBLE | SY_DEFINED;
+}
+
+const char *sue_kind_name(Type t)
+{
+    Type w = ty_word(ty_base(t));
+    return (w & TF_STRUCT) ? "struct" : (w & TF_UNION) ? "union" : "enum";
+}
+
+// 326: a prototype parameter names a typedef of a tag that is not at file scope.
+void dubious_tag_typedef(const Symbol &typedef_sym)
+{
+    Type t = typedef_sym.type;
+    if (!(ty_word(ty_base(t)) & TF_SUE) || ty_base(t) < TY_NBASE)
+        return;
+    int tag = ty_suetag(t);
+    if (tag && sy_entry(tag).level != 0)
+        ac_werr(E_DUBIOUS_REF_TYPEDEF, 0, sue_kind_name(t), typedef_sym.name);
 }
 
 bool const_object(Type t) { return ty_word(t) & (TQ_CONST | TM_CONST); }
@@ -555,6 +522,8 @@ bool dcl_type(int sym)
         ac_werr(E_TYPE_DEF_ALREADY_QUALIFIED, 0, "volatile");
     else if ((w & TQ_RESTRICT) && (st.specs & bit(S_RESTRICT)))
         ac_werr(E_TYPE_DEF_ALREADY_QUALIFIED, 0, "_Restrict");
+    if (st.context == DS_PROTO)
+        dubious_tag_typedef(t);
     st.specs |= bit(S_TYPEDEF) | typedef_set;
     st.base = t.type;
     st.typedef_sym = sym;
