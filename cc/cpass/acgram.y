@@ -58,6 +58,7 @@ ND1 *leaf(int op)
 ND1 *name_leaf(const char *name)
 {
     ND1 *p = leaf(NAME);
+    p->extra = const_cast<char *>(name);
     int s = sy_lookup(name, SY_NORMAL, 0);
     p->sym = s;
     if (s)
@@ -206,23 +207,28 @@ struct_spec
     ;
 
 struct_rest
-    : T_IDENT { dcl_tag(0, $1.name, false); }
-    | T_IDENT { dcl_tag(0, $1.name, true); } member_body
-    | { dcl_tag(0, nullptr, true); } member_body
+    : T_IDENT { dcl_tag($1.name, false); }
+    | T_IDENT { dcl_tag($1.name, true); } member_body
+    | { dcl_tag(nullptr, true); } member_body
     ;
 
 member_body
-    : T_LC { dcl_s_soru(); } members T_RC { dcl_e_soru(); }
+    : T_LC { dcl_s_soru(); } members member_end { dcl_e_soru($3.dn); }
+    ;
+
+member_end
+    : T_SEMI T_RC
+    | T_RC { dcl_nosusemi(); }
     ;
 
 members
-    : member T_SEMI
-    | members member T_SEMI
+    : member
+    | members T_SEMI member { $$.dn = dcl_mlist($1.dn, $3.dn); }
     ;
 
 member
-    : member_start specs ds_end member_dcls
-    | member_start specs ds_end { dcl_mbr(0); }
+    : member_start specs ds_end member_dcls { $$.dn = $4.dn; }
+    | member_start specs ds_end { $$.dn = dcl_mbr(0, false, nullptr); }
     ;
 
 member_start
@@ -231,13 +237,14 @@ member_start
 
 member_dcls
     : member_dcl
-    | member_dcls T_COMMA member_dcl
+    | member_dcls T_COMMA { dcl_clr_type(); } member_dcl { dcl_set_type(); $$.dn = dcl_mlist($1.dn, $4.dn); }
     ;
 
 member_dcl
-    : s_dcor declarator { dcl_mbr($2.dn); }
-    | s_dcor declarator T_COLON cond_expr { done($4.node); dcl_mbr($2.dn); }
-    | T_COLON cond_expr { done($2.node); dcl_mbr(0); }
+    : s_dcor declarator { $$.dn = dcl_mbr($2.dn, false, nullptr); }
+    | s_dcor declarator T_COLON cond_expr { $$.dn = dcl_mbr($2.dn, true, $4.node); }
+    | s_dcor T_COLON cond_expr { $$.dn = dcl_mbr(0, true, $3.node); }
+    | error { $$.dn = 0; }
     ;
 
 enum_spec
@@ -245,24 +252,24 @@ enum_spec
     ;
 
 enum_rest
-    : T_IDENT { dcl_tag(0, $1.name, false); }
-    | T_IDENT { dcl_tag(0, $1.name, true); } enum_body
-    | { dcl_tag(0, nullptr, true); } enum_body
+    : T_IDENT { dcl_s_enu($1.name, false); }
+    | T_IDENT { dcl_s_enu($1.name, true); } enum_body
+    | { dcl_s_enu(nullptr, true); } enum_body
     ;
 
 enum_body
-    : T_LC enumerators T_RC
-    | T_LC enumerators T_COMMA T_RC
+    : T_LC enumerators T_RC { dcl_e_enu($2.dn); }
+    | T_LC enumerators T_COMMA T_RC { dcl_noenumcomma(); dcl_e_enu($2.dn); }
     ;
 
 enumerators
     : enumerator
-    | enumerators T_COMMA enumerator
+    | enumerators T_COMMA enumerator { $$.dn = dcl_elist($1.dn, $3.dn); }
     ;
 
 enumerator
-    : T_IDENT
-    | T_IDENT T_ASSIGN cond_expr { done($3.node); }
+    : T_IDENT { $$.dn = dcl_menu($1.name, false); }
+    | T_IDENT T_ASSIGN { $$.dn = dcl_menu($1.name, true); } cond_expr { dcl_eexpr($3.dn, $4.node); $$.dn = $3.dn; }
     ;
 
 declarator

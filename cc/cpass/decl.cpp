@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpass_msgs.h"
+#include "decl_state.h"
 #include "err.h"
 #include "i18n.h"
 #include "options.h"
@@ -13,14 +14,54 @@
 #include "sym.h"
 #include "trees.h"
 
+namespace dcl {
+State st;
+std::vector<Dnode> nodes(1);
 namespace {
-// Type specifier numbers (the keyword values).
-enum Spec : int {
-    S_CHAR = 1, S_CONST, S_DOUBLE, S_ENUM, S_FLOAT, S_INT, S_LONG, S_NOALIAS, S_SHORT, S_SIGNED,
-    S_STRUCT, S_UNION, S_UNSIGNED, S_VOID, S_VOLATILE, S_TYPEDEF, S_LLONG, S_RESTRICT
-};
-constexpr unsigned bit(int n) { return 1u << n; }
-constexpr unsigned QUALS = bit(S_CONST) | bit(S_NOALIAS) | bit(S_VOLATILE) | bit(S_RESTRICT);
+std::vector<State> saved;
+}
+
+void push(int context)
+{
+    saved.push_back(st);
+    State fresh;
+    fresh.context = context;
+    fresh.base = st.base;
+    st = fresh;
+}
+
+void pop()
+{
+    if (saved.empty())
+        ac_cerror("declaration stack underflow");
+    st = saved.back();
+    saved.pop_back();
+}
+
+int new_node(int op)
+{
+    Dnode n;
+    n.op = op;
+    n.next = 0;
+    nodes.push_back(n);
+    return static_cast<int>(nodes.size()) - 1;
+}
+
+int concat(int a, int b)
+{
+    if (!a)
+        return b;
+    int n = a;
+    while (nodes[n].next)
+        n = nodes[n].next;
+    nodes[n].next = b;
+    return a;
+}
+}
+
+namespace {
+using namespace dcl;
+
 constexpr unsigned ALL = 0x7fffe;  // bits 1-18
 
 // The specifiers each one may be combined with.
@@ -49,70 +90,6 @@ const char *const spec_names[] = {"",         "char",   "const",  "double",   "e
                                   "float",    "int",    "long",   "noalias",  "short",
                                   "signed",   "struct", "union",  "unsigned", "void",
                                   "volatile", "typedef", "long long", "_Restrict"};
-
-struct State {
-    unsigned specs = 0;
-    int sclass = 0;
-    int context = DS_NORMAL;
-    bool oktype = true;
-    Type base = TY_INT;
-    Type type = TY_INT;  // base type with its qualifiers (dcl_e_ds)
-    int typedef_sym = 0;
-    int su_kind = 0;     // struct, union or enum keyword value being read
-    const char *name = nullptr;
-    unsigned qual_mark = 0;  // specifiers before the qualifiers of a "*"
-};
-State st;
-std::vector<State> saved;
-
-void push(int context)
-{
-    saved.push_back(st);
-    State fresh;
-    fresh.context = context;
-    fresh.base = st.base;
-    st = fresh;
-}
-
-void pop()
-{
-    if (saved.empty())
-        ac_cerror("declaration stack underflow");
-    st = saved.back();
-    saved.pop_back();
-}
-
-// Declarator nodes.
-enum Dop : int { DN_PTR = 1, DN_ARY = 2, DN_FUNC = 4, DN_PARAM = 5, DN_VARARG = 6 };
-enum Func_kind : int { F_EMPTY, F_PROTO, F_IDENTS };
-struct Dnode {
-    int op;
-    int next;
-    Type quals;     // pointer
-    int bound;      // array
-    int params;     // function: first parameter node
-    int kind;       // function: Func_kind
-    Type type;      // parameter
-    const char *name;
-};
-std::vector<Dnode> nodes(1);
-
-int new_node(int op)
-{
-    nodes.push_back(Dnode{op, 0, 0, 0, 0, F_EMPTY, 0, nullptr});
-    return static_cast<int>(nodes.size()) - 1;
-}
-
-int concat(int a, int b)
-{
-    if (!a)
-        return b;
-    int n = a;
-    while (nodes[n].next)
-        n = nodes[n].next;
-    nodes[n].next = b;
-    return a;
-}
 
 // Parameter lists being read (each opens a level, closed at its ")").
 int open_param_lists = 0;
@@ -187,8 +164,6 @@ Type carried_quals(Type t)
     return w & TQ_MASK;
 }
 
-bool is_function(Type t) { return ty_word(t) & TF_FUNC; }
-bool is_array(Type t) { return (ty_word(t) & TF_ARY) && t >= TY_NBASE; }
 
 Type function_type(Type ret, const Dnode &f, bool definition)
 {
@@ -214,8 +189,9 @@ Type function_type(Type ret, const Dnode &f, bool definition)
     return t;
 }
 
-// Applies CHAIN to the base type; DEFINITION: the outermost function declarator is defined.
-Type build_type(int chain, bool definition)
+}
+
+Type dcl::build_type(int chain, bool definition)
 {
     Type t = st.type;
     const char *name = st.name;
@@ -263,6 +239,8 @@ Type build_type(int chain, bool definition)
     }
     return t;
 }
+
+namespace {
 
 // The outermost constructor of a chain (the one nearest the name).
 const Dnode *outermost(int chain)
@@ -450,6 +428,10 @@ void dcl_start()
     st.oktype = true;
     st.name = nullptr;
     st.typedef_sym = 0;
+    st.su_kind = 0;
+    st.tag_named = 0;
+    st.enum_named = false;
+    st.tag_declared = false;
     if (saved.empty() && open_param_lists == 0 && sy_getlev() == 0)
         nodes.resize(1);
 }
@@ -551,8 +533,6 @@ void dcl_e_ds()
     st.type = t;
 }
 
-void dcl_chkend(int) {}
-
 void dcl_topnull() { ac_werr(E_EMPTY_DECLARATION, 0); }
 
 bool dcl_oktype() { return st.oktype; }
@@ -641,6 +621,7 @@ int dcl_func(int chain, int params)
 
 int dcl_param(int chain)
 {
+    dcl_chkend(0);
     Type t = outer_param_type(build_type(chain, false));
     if (ty_kind(t) == TY_VOID && st.name) {
         ac_uerr(E_VOID_PARAM_CANT_HAVE_NAME, 0, st.name);
@@ -668,6 +649,7 @@ int dcl_plist(int list, int item) { return concat(list, item); }
 
 void dcl_norm(int chain, int context)
 {
+    dcl_chkend(0);
     bool definition = context == DN_FUNCDEF;
     Type t = build_type(chain, definition);
     const char *name = st.name;
@@ -716,33 +698,6 @@ Type dcl_e_absdcl(int chain)
     pop();
     return t;
 }
-
-void dcl_tag(int, const char *name, bool defining)
-{
-    Type kind = st.su_kind == S_STRUCT ? TY_STRUCT : st.su_kind == S_UNION ? TY_UNION : TY_ENUM;
-    int tag = 0;
-    if (name) {
-        int old = sy_lookup(name, SY_TAG, 0);
-        if (old && (!defining || sy_entry(old).level == sy_getlev())) {
-            st.base = sy_entry(old).type;
-            return;
-        }
-        tag = old ? sy_hide(old) : sy_lookup(name, SY_TAG, 1);
-    }
-    Type t = ty_mktag(kind, tag);
-    ty_e_sue(t, 32, 32, 0);
-    if (tag) {
-        Symbol &e = sy_entry(tag);
-        e.type = t;
-        e.sclass = kind == TY_STRUCT ? SC_STRTAG : kind == TY_UNION ? SC_UNIONTAG : SC_ENUMTAG;
-        e.flags = (e.flags & SY_NAMESPACE) | SY_VISIBLE;
-    }
-    st.base = t;
-}
-
-void dcl_s_soru() { push(DS_STRUCT); }
-void dcl_e_soru() { pop(); }
-void dcl_mbr(int) {}
 
 void dcl_s_formal() { st.context = DS_OLDPARAM; }
 void dcl_e_formal() { st.context = DS_NORMAL; }

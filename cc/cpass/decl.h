@@ -19,7 +19,6 @@ void dcl_tycl(int value);         // a storage class (19-24) or type specifier (
 // name to declare.
 bool dcl_type(int sym);
 void dcl_e_ds();
-void dcl_chkend(int with_semicolon);
 void dcl_topnull();
 bool dcl_oktype();                // the lexer may read a typedef name as a type here
 void dcl_set_type();
@@ -44,11 +43,21 @@ void dcl_norm(int chain, int context);
 void dcl_s_absdcl();
 Type dcl_e_absdcl(int chain);
 
-// Tags (stand-in: a complete type of the kind, 32 bits).
-void dcl_tag(int keyword_value, const char *name, bool defining);
+// Struct, union and enum specifiers. NAME null: an anonymous tag; BODY: a body follows.
+void dcl_tag(const char *name, bool body);
 void dcl_s_soru();
-void dcl_e_soru();
-void dcl_mbr(int chain);
+int dcl_mbr(int chain, bool field, ND1 *width);  // a member node (CHAIN applies to the base type)
+int dcl_mlist(int list, int items);
+void dcl_nosusemi();
+void dcl_e_soru(int list);
+void dcl_s_enu(const char *name, bool body);
+int dcl_menu(const char *name, bool has_value);  // an enumerator node
+void dcl_eexpr(int node, ND1 *value);
+int dcl_elist(int list, int item);
+void dcl_noenumcomma();
+void dcl_e_enu(int list);
+// End of the specifiers: ALONE when no declarator follows.
+void dcl_chkend(int alone);
 
 // Function definitions.
 void dcl_s_formal();
