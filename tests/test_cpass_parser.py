@@ -112,6 +112,16 @@ CORPUS = [
     "struct s { int a; }; void f(void) { struct s; struct s v; }\n",
     "int f(struct v { int a; } *p);\n",
     "typedef struct w { int a; };\n",
+    # parameters
+    "int f(int, void);\n",
+    "int f(void, int);\n",
+    "int f(int) { return 0; }\n",
+    "int f(int a, int a);\n",
+    "int f(static int a);\n",
+    "int f(int);\nint f(a) char a; { return a; }\n",
+    "int h(a) int a; int b; { return a + b; }\n",
+    "int f(a, b) int a; char b; { return a + b; }\n",
+    "int k() { return 0; }\nint k(void);\n",
     # syntax
     "int x y;\n",
     "int x\n",
@@ -271,6 +281,41 @@ CASES = [
     # struct s; in a block declares a new s there: the outer body does not complete it
     ("struct s { int a; };\nvoid f(void) { struct s; struct s *p; struct s v; }\n", (),
      msg(2, "incomplete struct/union/enum s: v"), 2),
+    # parameters
+    ("int f(int, void);\n", (), msg(1, '"void" must be sole parameter'), 2),
+    ("int f(...);\n", (), "", 0),
+    ("int f(...);\n", ("-Xc",), msg(1, 'warning: ANSI C requires formal parameter before "..."'), 0),
+    ("int f(...);\n", ("-Xa", "-v"), msg(1, 'warning: ANSI C requires formal parameter before "..."'), 0),
+    ("int f(int) { return 0; }\nint g(int a, int) { return a; }\n", (),
+     msg(1, "formal parameter lacks name: param #1") + msg(2, "formal parameter lacks name: param #2"), 2),
+    ("int f(int a, int a);\nint g(static int a);\nint h(void v);\n", (),
+     msg(1, "parameter redeclared: a") + msg(2, 'only "register" valid as formal parameter storage class')
+     + msg(3, "void parameter cannot have name: v"), 2),
+    ("int f(a, a) { return a; }\nint g(a) int a; int a; { return a; }\n", (),
+     msg(1, "parameter redeclared: a") + msg(2, "parameter redeclared: a"), 2),
+    ("int g(a$b);\n", ("-Xt",),
+     msg(1, 'warning: "$" used in parameter a$b') + msg(1, "warning: function prototype parameters must have types"), 0),
+    ("int f(int);\nint f(a) char a; { return a; }\n", (), "", 0),
+    ("int f(short);\nint f(a) short a; { return a; }\n", ("-Xc",),
+     msg(2, "warning: identifier redeclared: f\n\tcurrent : function() returning int\n"
+            "\tprevious: function(short) returning int : \"t.c\", line 1")
+     + msg(2, "warning: Prototype mismatch in arg 1 for function f:\n"
+            "\tfunction : old style declaration short promoted to int\n\tprototype: short"), 0),
+    ("int f(int *);\nint f(a) long a; { return a; }\n", (),
+     msg(2, "warning: Prototype mismatch in arg 1 for function f:\n"
+            "\tfunction : old style declaration long\n\tprototype: pointer to int"), 0),
+    ("int g(int);\nint g(a, b) int a, b; { return a; }\n", (),
+     msg(2, "warning: parameter mismatch: 1 declared, 2 defined"), 0),
+    ("int h(a) int a; int b; { b = a; return b; }\n", (), msg(1, "parameter not in identifier list: b"), 2),
+    ("int h(a) int a = 1; { return a; }\n", (), msg(1, "cannot initialize parameter: a"), 2),
+    ("int f(int a) { int a; return a; }\n", ("-Xt",),
+     msg(1, "warning: declaration hides parameter: a\n\tdeclaration: int\n\tparameter  : int"), 0),
+    ("int f(int a) { int a; return a; }\n", ("-Xs",),
+     msg(1, "warning: declaration hides parameter: a\n\tdeclaration: int\n\tparameter  : int"), 0),
+    ("int f(int a) { int a; return a; }\n", ("-Xc",),
+     msg(1, "declaration hides parameter: a\n\tdeclaration: int\n\tparameter  : int"), 2),
+    ("int k() { return 0; }\nint k(void);\n", (), "", 0),
+    ("asm int f(a) int a; { }\n", (), msg(1, "asm definition cannot have old-style parameters"), 2),
     # variable arguments
     ("int f(int n, ...) { char *p = (char *) &__builtin_va_alist;\n"
      " int i = ((int *)__builtin_va_arg_incr((int *)p))[0];\n"
@@ -292,3 +337,20 @@ CASES = [
 def test_diagnostics(compile_unit, source, opts, err, status):
     r = compile_unit(source, *opts)
     assert (r.stderr, r.returncode) == (err, status)
+
+
+def test_prototypes_of_old_style_definitions(compile_unit, workdir, env):
+    """-xP lists each old-style definition with the promoted parameter types, and a function that
+    disagrees with its earlier prototype by the definition's own list; no IR file is left."""
+    source = ("int f(a, b) char a; float b; { return a; }\n"
+              "static char *g() { return 0; }\n"
+              "int h(int x) { return x; }\n"
+              "int m(char);\nint m(c) char c; { return c; }\n"
+              "int n(int);\nint n(c) char c; { return c; }\n")
+    (workdir / "t.c").write_text(source)
+    r = subprocess.run([str(CPASS), "-Xa", "-xP", "t.c"], cwd=str(workdir), env=env_without_lang(env),
+                       capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout == "int f(int a, double b);\nstatic char *g(void);\nint m(int c);\n"
+    assert "Prototype mismatch in arg 1 for function m:" in r.stderr
+    assert not (workdir / "ir.out").exists()

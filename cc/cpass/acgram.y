@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "acgram.h"
+#include "allo.h"
 #include "cpass_msgs.h"
 #include "decl.h"
 #include "err.h"
@@ -94,9 +95,20 @@ void sm_lc()
 {
     dcl_start();
     sy_inclev();
+    al_s_block();
 }
 
-void sm_rc() { sy_declev(); }
+void sm_rc()
+{
+    al_e_block();
+    sy_declev();
+}
+
+void sm_expr(ND1 *tree)
+{
+    done(tree);
+    al_e_expr();
+}
 }
 }
 
@@ -388,7 +400,7 @@ statements
 statement
     : compound
     | T_SEMI
-    | expr T_SEMI { done($1.node); }
+    | expr T_SEMI { sm_expr($1.node); }
     | T_IF T_LP expr T_RP statement { done($3.node); }
     | T_IF T_LP expr T_RP statement T_ELSE statement { done($3.node); }
     | T_SWITCH T_LP expr T_RP statement { done($3.node); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "allo.h"
 #include "cpass_msgs.h"
 #include "decl_state.h"
 #include "err.h"
@@ -91,8 +92,6 @@ const char *const spec_names[] = {"",         "char",   "const",  "double",   "e
                                   "signed",   "struct", "union",  "unsigned", "void",
                                   "volatile", "typedef", "long long", "_Restrict"};
 
-// Parameter lists being read (each opens a level, closed at its ")").
-int open_param_lists = 0;
 
 bool verbose_mode() { return verbose != 0; }
 
@@ -180,8 +179,6 @@ Type function_type(Type ret, const Dnode &f, bool definition)
             ac_werr(E_FUNC_PROTO_REQ_TYPES, 0);
         else if (old_style_warning)
             ac_werr(E_OLD_STYLE_FUNC_DEF, 0);
-        for (int p = f.params; p; p = nodes[p].next)
-            ty_mkparm(t, TY_INT, 1);
     } else if (f.kind == F_PROTO) {
         for (int p = f.params; p; p = nodes[p].next)
             ty_mkparm(t, nodes[p].op == DN_VARARG ? 0 : nodes[p].type, 0);
@@ -272,6 +269,8 @@ unsigned pragma_marks(const char *name)
     if (pf_lookup(name, PF_NEW_NAME | PF_WEAK_VALUE | PF_INIT | PF_FINI, 0))
         return SY_REFERENCED;
     return 0;
+}
+
 }
 
 int dcl_defid(const char *name, Type t, int context, int k)
@@ -369,6 +368,8 @@ int dcl_defid(const char *name, Type t, int context, int k)
     }
     if (k == SC_TYPEDEF)
         e.value = static_cast<int>(st.specs & ~QUALS);
+    if (k == SC_AUTO && !r.sym && ty_size(t) > 0)
+        al_auto(result);
     if (verbose_mode() && func && ty_word(t, tw::ret) == TY_FLOAT && ty_erettype(t) == TY_DOUBLE)
         ac_werr(E_FUNC_RETURNS_DOUBLE, 0, name);
     e.flags |= SY_VISIBLE;
@@ -377,27 +378,7 @@ int dcl_defid(const char *name, Type t, int context, int k)
     return result;
 }
 
-Type outer_param_type(Type t)
-{
-    if (is_array(t))
-        return ty_mkptrto(ty_word(t, tw::elem));
-    if (is_function(t))
-        return ty_mkptrto(t);
-    return t;
-}
-
-// A parameter at the level of its list (a second one of the same name is not declared again).
-void declare_param(const char *name, Type t)
-{
-    int old = sy_lookup(name, SY_NORMAL, 0);
-    if (old && sy_entry(old).level == sy_getlev())
-        return;
-    int s = old ? sy_hide(old) : sy_lookup(name, SY_NORMAL, 1);
-    Symbol &e = sy_entry(s);
-    e.type = t;
-    e.sclass = SC_PARAM;
-    e.flags = (e.flags & SY_NAMESPACE) | SY_VISIBLE | SY_DEFINED;
-}
+namespace {
 
 const char *sue_kind_name(Type t)
 {
@@ -432,7 +413,7 @@ void dcl_start()
     st.tag_named = 0;
     st.enum_named = false;
     st.tag_declared = false;
-    if (saved.empty() && open_param_lists == 0 && sy_getlev() == 0)
+    if (saved.empty() && param_depth == 0 && sy_getlev() == 0)
         nodes.resize(1);
 }
 
@@ -595,58 +576,6 @@ int dcl_arrof(int chain, ND1 *bound)
     return concat(a, chain);
 }
 
-void dcl_f_lp()
-{
-    push(DS_PROTO);
-    sy_inclev();
-    ++open_param_lists;
-}
-
-void dcl_f_rp()
-{
-    pop();
-    --open_param_lists;
-    sy_declev();
-}
-
-int dcl_func(int chain, int params)
-{
-    int f = new_node(DN_FUNC);
-    nodes[f].params = params;
-    nodes[f].kind = F_EMPTY;
-    for (int p = params; p; p = nodes[p].next)
-        nodes[f].kind = nodes[p].op == DN_PARAM && nodes[p].type == 0 ? F_IDENTS : F_PROTO;
-    return concat(f, chain);
-}
-
-int dcl_param(int chain)
-{
-    dcl_chkend(0);
-    Type t = outer_param_type(build_type(chain, false));
-    if (ty_kind(t) == TY_VOID && st.name) {
-        ac_uerr(E_VOID_PARAM_CANT_HAVE_NAME, 0, st.name);
-        t = TY_INT;
-    }
-    int p = new_node(DN_PARAM);
-    nodes[p].type = t;
-    nodes[p].name = st.name;
-    if (st.name)
-        declare_param(st.name, t);
-    return p;
-}
-
-int dcl_vparam() { return new_node(DN_VARARG); }
-
-int dcl_ident(const char *name)
-{
-    int p = new_node(DN_PARAM);
-    nodes[p].name = name;
-    declare_param(name, TY_INT);
-    return p;
-}
-
-int dcl_plist(int list, int item) { return concat(list, item); }
-
 void dcl_norm(int chain, int context)
 {
     dcl_chkend(0);
@@ -658,11 +587,7 @@ void dcl_norm(int chain, int context)
         return;
     }
     if (st.context == DS_OLDPARAM) {
-        if (context == DN_INIT)
-            ac_uerr(E_CANT_INITIALIZE_PARAM, 0, name ? name : "");
-        int p = name ? sy_lookup(name, SY_NORMAL, 0) : 0;
-        if (p && sy_entry(p).sclass == SC_PARAM)
-            sy_entry(p).type = outer_param_type(t);
+        dcl_oldparam(name, t, context, st.sclass);
         return;
     }
     if (!name)
@@ -678,14 +603,11 @@ void dcl_norm(int chain, int context)
     }
     if (!st.specs && !st.sclass && context != DN_FUNCDEF)
         ac_werr(E_OLD_STYLE_DECL_OR_BAD_TYPE, 0, name);
-    dcl_defid(name, t, context, st.sclass);
+    int sym = dcl_defid(name, t, context, st.sclass);
     if (definition) {
-        // The parameters of the definition are declared again at level 1, for the body.
-        sy_inclev();
         const Dnode *outer = outermost(chain);
-        for (int p = outer && outer->op == DN_FUNC ? outer->params : 0; p; p = nodes[p].next)
-            if (nodes[p].op == DN_PARAM && nodes[p].name)
-                declare_param(nodes[p].name, nodes[p].type ? nodes[p].type : TY_INT);
+        dcl_begin_definition(sym, outer && outer->op == DN_FUNC ? outer->params : 0,
+                             !outer || outer->op != DN_FUNC || outer->kind != F_PROTO);
     }
 }
 
@@ -697,16 +619,6 @@ Type dcl_e_absdcl(int chain)
     Type t = st.type;
     pop();
     return t;
-}
-
-void dcl_s_formal() { st.context = DS_OLDPARAM; }
-void dcl_e_formal() { st.context = DS_NORMAL; }
-void dcl_s_func() {}
-
-void dcl_e_func()
-{
-    while (sy_getlev() > 0)
-        sy_declev();
 }
 
 void dcl_tentative(int sym)

@@ -59,11 +59,17 @@ void dcl_e_enu(int list);
 // End of the specifiers: ALONE when no declarator follows.
 void dcl_chkend(int alone);
 
+// Declares NAME with type T in CONTEXT (Dcl_norm_context) and class K at the current level;
+// returns the symbol that carries the declaration.
+int dcl_defid(const char *name, Type t, int context, int k);
+
 // Function definitions.
 void dcl_s_formal();
 void dcl_e_formal();
 void dcl_s_func();
 void dcl_e_func();
+int getcurrfun();          // the function being defined, 0 outside
+int dcl_g_arg(int i);      // its parameter symbol I, 0 past the end
 
 // Pending tentative definitions at the end of the unit (the symbol table's hook).
 void dcl_tentative(int sym);

@@ -52,11 +52,17 @@ struct Dnode {
     int sclass = 0;     // parameter
 };
 extern std::vector<Dnode> nodes;
+extern int param_depth;  // parameter lists and old-style parameter declarations being read
 int new_node(int op);
 int concat(int a, int b);
 
 // Applies CHAIN to the base type; DEFINITION: the outermost function declarator is defined.
 Type build_type(int chain, bool definition);
+// A declarator of an old-style parameter declaration (NAME null: none).
+void dcl_oldparam(const char *name, Type t, int context, int sclass);
+// The function definition FSYM begins; PARAMS: its parameter nodes; OLD_STYLE: an identifier list
+// or none.
+void dcl_begin_definition(int fsym, int params, bool old_style);
 inline bool is_function(Type t) { return ty_word(t) & TF_FUNC; }
 inline bool is_array(Type t) { return (ty_word(t) & TF_ARY) && t >= TY_NBASE; }
 }
