@@ -95,12 +95,14 @@ void sm_lc()
 {
     dcl_start();
     sy_inclev();
+    dcl_block_start();
     al_s_block();
 }
 
 void sm_rc()
 {
     al_e_block();
+    dcl_block_end();
     sy_declev();
 }
 
@@ -157,8 +159,8 @@ external
     | init_dcls T_SEMI { dcl_start(); }
     | T_SEMI { dcl_topnull(); }
     | asm_statement
-    | error T_SEMI
-    | error T_RC
+    | error T_SEMI { dcl_recover(true); }
+    | error T_RC { dcl_recover(true); }
     ;
 
 function_begin
@@ -416,8 +418,8 @@ statement
     | T_CASE cond_expr T_COLON statement { done($2.node); }
     | T_DEFAULT T_COLON statement
     | asm_statement
-    | error T_SEMI
-    | error T_RC
+    | error T_SEMI { dcl_recover(false); }
+    | error T_RC { dcl_recover(false); }
     ;
 
 asm_statement

@@ -400,6 +400,41 @@ void dubious_tag_typedef(const Symbol &typedef_sym)
 bool const_object(Type t) { return ty_word(t) & (TQ_CONST | TM_CONST); }
 }
 
+namespace {
+// Where each open block began: the depth of the state stack and of the parameter lists, and
+// the scope level.
+struct Block_mark {
+    std::size_t depth;
+    int params;
+    int level;
+};
+std::vector<Block_mark> block_marks;
+}
+
+void dcl_block_start() { block_marks.push_back({saved.size(), param_depth, sy_getlev()}); }
+
+void dcl_block_end()
+{
+    if (!block_marks.empty())
+        block_marks.pop_back();
+}
+
+void dcl_recover(bool file_scope)
+{
+    if (file_scope)
+        block_marks.clear();
+    Block_mark m = block_marks.empty() ? Block_mark{0, 0, 0} : block_marks.back();
+    while (saved.size() > m.depth)
+        pop();
+    param_depth = m.params;
+    while (sy_getlev() > m.level)
+        sy_declev();
+    if (file_scope) {
+        st = State{};
+        dcl_abandon_definition();
+    }
+}
+
 void dcl_start()
 {
     st.specs = 0;

@@ -71,6 +71,12 @@ void dcl_e_func();
 int getcurrfun();          // the function being defined, 0 outside
 int dcl_g_arg(int i);      // its parameter symbol I, 0 past the end
 
+// Blocks of a function body, and the state after a syntax error: the declarations being read
+// are dropped back to the innermost block (FILE_SCOPE: to file scope, leaving the function).
+void dcl_block_start();
+void dcl_block_end();
+void dcl_recover(bool file_scope);
+
 // Pending tentative definitions at the end of the unit (the symbol table's hook).
 void dcl_tentative(int sym);
 void dcl_init_hooks();

@@ -338,6 +338,8 @@ void dcl_e_func()
     def = Definition{};
 }
 
+void dcl::dcl_abandon_definition() { def = Definition{}; }
+
 int getcurrfun() { return def.fsym; }
 
 int dcl_g_arg(int i)

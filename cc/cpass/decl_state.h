@@ -63,6 +63,7 @@ void dcl_oldparam(const char *name, Type t, int context, int sclass);
 // The function definition FSYM begins; PARAMS: its parameter nodes; OLD_STYLE: an identifier list
 // or none.
 void dcl_begin_definition(int fsym, int params, bool old_style);
+void dcl_abandon_definition();
 inline bool is_function(Type t) { return ty_word(t) & TF_FUNC; }
 inline bool is_array(Type t) { return (ty_word(t) & TF_ARY) && t >= TY_NBASE; }
 }

@@ -214,6 +214,8 @@ int dcl_mbr(int chain, bool field, ND1 *width)
         ac_uerr(E_NULL_DIMENSION, 0, name ? name : "");
     } else {
         t = ty_chksize(t, name, 7, er_getline(), er_curname());
+        if (ty_size(t) == 0 && !is_array(t))
+            t = TY_INT;  // an incomplete type, reported
     }
     int m = new_node(DN_MEMBER);
     nodes[m].type = t;

@@ -42,6 +42,8 @@ unsigned al_struct(std::uint64_t &offset, Type t, bool field, int width)
 void su_layout(Type t, const std::vector<Layout_member> &members)
 {
     bool is_union = (ty_word(t) & TF_UNION) != 0;
+    // A member of the type itself may have completed it as empty: the body's list replaces that.
+    ty_word(t, tw::sue_first) = ty_word(t, tw::sue_end) = 0;
     std::uint64_t offset = 0, size = 0;
     std::uint64_t align = 8;
     bool double_mark = false;
