@@ -246,6 +246,12 @@ CASES = [
     ("void f(void) { typedef struct s { int a; } S; int g(S *p); }\n", (),
      msg(1, "warning: dubious reference to struct typedef: S"), 0),
     ("typedef struct s { int a; } S;\nint g(S *p);\n", (), "", 0),
+    # recovery leaves the declarations of a broken parameter list
+    ("int f(int a { }\nstatic int x; int y;\nint y; long y;\n", (),
+     msg(1, "syntax error before or at: {")
+     + msg(3, "identifier redeclared: y\n\tcurrent : long\n\tprevious: int : \"t.c\", line 2"), 2),
+    ("void f(void) { int g(int a; }\nstatic int x;\n", (), msg(1, "syntax error before or at: ;"), 2),
+    ("struct s { struct s *next; struct s self; int a; };\n", (), msg(1, "incomplete struct/union/enum s: self"), 2),
     # tags, members and enumerators
     ("struct s { int x; };\nstruct s { int y; };\n", (), msg(2, "(struct) tag redeclared: s"), 2),
     ("struct s { int x; };\nunion s *p;\n", (), msg(2, "(struct) tag redeclared: s"), 2),
