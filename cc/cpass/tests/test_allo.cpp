@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "allo.h"
-#include "cpass_msgs.h"
+#include "core/core_support.h"
+#include "tables_support.h"
 #include "err.h"
 #include "opst.h"
 #include "options.h"
@@ -13,34 +14,14 @@
 #include "types.h"
 
 namespace {
-void init_tables()
-{
-    static bool done = false;
-    if (!done) {
-        cpass_msgs_install();
-        tt_init();
-        done = true;
-    }
-}
-
-int variable(const char *name, Type t, unsigned char sclass)
-{
-    int s = sy_lookup(st_lookup(name), SY_NORMAL, 1);
-    Symbol &e = sy_entry(s);
-    e.type = t;
-    e.sclass = sclass;
-    e.flags |= SY_VISIBLE;
-    return s;
-}
-
 TEST(Storage, ArgumentOffsets)
 {
     init_tables();
     Type twelve = ty_mktag(TY_STRUCT, 0);
     ty_e_sue(twelve, 96, 32, 0);
-    int c = variable("a_c", TY_CHAR, SC_PARAM);
-    int s = variable("a_s", twelve, SC_PARAM);
-    int i = variable("a_i", TY_INT, SC_PARAM);
+    int c = make_symbol("a_c", SY_NORMAL, TY_CHAR, SC_PARAM);
+    int s = make_symbol("a_s", SY_NORMAL, twelve, SC_PARAM);
+    int i = make_symbol("a_i", SY_NORMAL, TY_INT, SC_PARAM);
     al_s_param();
     for (int p : {c, s, i})
         al_param(p);
@@ -60,11 +41,11 @@ std::pair<int, int> sibling_blocks(int one_pass)
     Type array = ty_mkaryof(TY_INT, 4);
     al_begf();
     al_s_block();
-    int a = variable("b_a", array, SC_AUTO);
+    int a = make_symbol("b_a", SY_NORMAL, array, SC_AUTO);
     al_auto(a);
     al_e_block();
     al_s_block();
-    int b = variable("b_b", array, SC_AUTO);
+    int b = make_symbol("b_b", SY_NORMAL, array, SC_AUTO);
     al_auto(b);
     al_e_block();
     ir_one_pass = saved;
@@ -84,7 +65,7 @@ TEST(Storage, ExpressionTemporariesAreReleased)
 {
     init_tables();
     al_begf();
-    int v = variable("t_v", TY_INT, SC_AUTO);
+    int v = make_symbol("t_v", SY_NORMAL, TY_INT, SC_AUTO);
     al_auto(v);
     EXPECT_EQ(sy_entry(v).value, -4);
     EXPECT_EQ(next_temp(TY_DOUBLE, 64, 32), -12);

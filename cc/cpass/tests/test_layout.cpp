@@ -9,23 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "cpass_msgs.h"
+#include "core/core_support.h"
+#include "tables_support.h"
 #include "layout.h"
 #include "options.h"
 #include "sym.h"
 #include "types.h"
 
 namespace {
-void init_tables()
-{
-    static bool done = false;
-    if (!done) {
-        cpass_msgs_install();
-        tt_init();
-        done = true;
-    }
-}
-
 struct Mode {
     int pack;
     int dalign;
@@ -44,13 +35,7 @@ struct Mode {
     }
 };
 
-int member(const std::string &name, Type t)
-{
-    int s = sy_lookup(st_lookup(name.c_str()), SY_MEMBER, 1);
-    sy_entry(s).type = t;
-    sy_entry(s).flags |= SY_VISIBLE;
-    return s;
-}
+int member(const std::string &name, Type t) { return make_symbol(name.c_str(), SY_MEMBER, t, SC_STRMBR); }
 
 // A member as written: name (empty: unnamed), type, width (-1: no bit-field).
 struct Spec {
