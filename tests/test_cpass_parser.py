@@ -181,6 +181,12 @@ CASES = [
     ("int static s;\n", ("-Xa", "-v"), msg(1, "warning: storage class after type is obsolescent"), 0),
     ("const int c;\n", ("-Xa", "-v"), msg(1, "warning: const object should have initializer: c"), 0),
     ("const int c = 1;\n", ("-Xa", "-v"), "", 0),
+    ("void f(void) { const int a; static const int s; { const int b = 1; } }\n", ("-Xa", "-v"),
+     msg(1, "warning: const object should have initializer: a")
+     + msg(1, "warning: const object should have initializer: s"), 0),
+    ("struct t$a { int m$b; };\nenum { e$c };\n", ("-Xt",),
+     msg(1, 'warning: "$" used in tag t$a') + msg(1, 'warning: "$" used in member m$b')
+     + msg(2, 'warning: "$" used in enumerator e$c'), 0),
     ("int f(int a) { int a; return a; }\n", (),
      msg(1, "declaration hides parameter: a\n\tdeclaration: int\n\tparameter  : int"), 2),
     ("typedef int T = 1;\nint f(void) = 0;\n", (),

@@ -261,6 +261,8 @@ int chksize_flags(int context, int sclass, bool file_scope)
     return file_scope ? 1 : 7;
 }
 
+bool const_object(Type t) { return ty_word(t) & (TQ_CONST | TM_CONST); }
+
 // The flags that pragmas naming NAME give its symbol.
 unsigned pragma_marks(const char *name)
 {
@@ -370,6 +372,9 @@ int dcl_defid(const char *name, Type t, int context, int k)
         e.value = static_cast<int>(st.specs & ~QUALS);
     if (k == SC_AUTO && !r.sym && ty_size(t) > 0)
         al_auto(result);
+    if (verbose_mode() && !func && context != DN_INIT && level > 1 && (k == SC_AUTO || k == SC_STATIC) &&
+        const_object(t) && std::strncmp(name, "#tmp", 4) != 0)
+        ac_werr(E_CONST_OBJ_SHOULD_HAVE_INITIZR, 0, name);
     if (verbose_mode() && func && ty_word(t, tw::ret) == TY_FLOAT && ty_erettype(t) == TY_DOUBLE)
         ac_werr(E_FUNC_RETURNS_DOUBLE, 0, name);
     e.flags |= SY_VISIBLE;
@@ -397,7 +402,6 @@ void dubious_tag_typedef(const Symbol &typedef_sym)
         ac_werr(E_DUBIOUS_REF_TYPEDEF, 0, sue_kind_name(t), typedef_sym.name);
 }
 
-bool const_object(Type t) { return ty_word(t) & (TQ_CONST | TM_CONST); }
 }
 
 namespace {
