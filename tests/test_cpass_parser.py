@@ -112,6 +112,9 @@ CORPUS = [
     "struct s { int a; }; void f(void) { struct s; struct s v; }\n",
     "int f(struct v { int a; } *p);\n",
     "typedef struct w { int a; };\n",
+    "int f(struct s { int a; } *p) { struct s v; return 0; }\n",
+    "int f(struct s { int a; } *p) { struct s { int b; } v; return 0; }\n",
+    "int f(struct s p) { return 0; }\n",
     # parameters
     "int f(int, void);\n",
     "int f(void, int);\n",
@@ -290,6 +293,13 @@ CASES = [
     ("struct s { int a; };\nvoid f(void) { union s *p; }\n", ("-Xt", "-transition"),
      msg(2, 'warning: base type is really "struct s": p'), 0),
     ("struct a { struct b { int x; } y; struct b z; } v;\nstruct b w;\n", (), "", 0),
+    # a tag of a definition's parameter list is the body's; a declaration's ends at its ")"
+    ("int f(struct s { int a; } *p) { struct s v; return 0; }\n", (),
+     msg(1, "warning: dubious struct declaration; use tag only: s"), 0),
+    ("int f(struct s p) { return 0; }\n", (),
+     msg(1, "warning: dubious tag declaration: struct s") + msg(1, "incomplete struct/union/enum s: p"), 2),
+    ("int f(struct s { int a; } *p);\nstruct s w;\n", (),
+     msg(1, "warning: dubious struct declaration; use tag only: s") + msg(2, "incomplete struct/union/enum s: w"), 2),
     # struct s; in a block declares a new s there: the outer body does not complete it
     ("struct s { int a; };\nvoid f(void) { struct s; struct s *p; struct s v; }\n", (),
      msg(2, "incomplete struct/union/enum s: v"), 2),

@@ -645,8 +645,8 @@ void dcl_norm(int chain, int context)
     int sym = dcl_defid(name, t, context, st.sclass);
     if (definition) {
         const Dnode *outer = outermost(chain);
-        dcl_begin_definition(sym, outer && outer->op == DN_FUNC ? outer->params : 0,
-                             !outer || outer->op != DN_FUNC || outer->kind != F_PROTO);
+        bool func = outer && outer->op == DN_FUNC;
+        dcl_begin_definition(sym, func ? outer->params : 0, func ? outer->tags : 0, !func || outer->kind != F_PROTO);
     }
 }
 

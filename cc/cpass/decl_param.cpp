@@ -101,6 +101,33 @@ int node_of(const char *name)
     return 0;
 }
 
+// The tags of parameter lists: those of each list being read, and the lists of closed ones.
+struct Saved_tag {
+    const char *name;
+    Type type;
+    unsigned char sclass;
+    int value;
+};
+std::vector<std::vector<Saved_tag>> open_tags;
+std::vector<std::vector<Saved_tag>> closed_tags(1);
+int last_closed = 0;
+
+// Declares the tags of list LIST again at the current level; their types name the new tags.
+void redeclare_tags(int list)
+{
+    if (list <= 0 || static_cast<std::size_t>(list) >= closed_tags.size())
+        return;
+    for (const Saved_tag &t : closed_tags[static_cast<std::size_t>(list)]) {
+        int s = sy_lookup(t.name, SY_TAG, 1);
+        Symbol &e = sy_entry(s);
+        e.type = t.type;
+        e.sclass = t.sclass;
+        e.value = t.value;
+        e.flags |= SY_VISIBLE;
+        ty_word(ty_base(t.type), tw::sue_tag) = static_cast<Type>(s);
+    }
+}
+
 bool is_asm() { return def.fsym && sy_entry(def.fsym).sclass == SC_ASM; }
 
 // Checks the old-style parameters against the function's list and gives the function a hidden
@@ -130,7 +157,6 @@ void check_old_style()
                 mismatch = true;
             }
         }
-        ty_chksize(p.type, p.name, 5, p.line, p.file);
     }
     int defined = static_cast<int>(def.args.size());
     if (declared >= 0 && declared != defined) {
@@ -148,8 +174,15 @@ void check_old_style()
 }
 }
 
+void dcl::dcl_proto_tag(int tag)
+{
+    if (!open_tags.empty())
+        open_tags.back().push_back({sy_entry(tag).name, sy_entry(tag).type, sy_entry(tag).sclass, 0});
+}
+
 void dcl_f_lp()
 {
+    open_tags.emplace_back();
     ++param_depth;
     push(DS_PROTO);
     sy_inclev();
@@ -161,6 +194,17 @@ void dcl_f_rp()
         ac_cerror("confused dcl_f_rp()");
     --param_depth;
     pop();
+    last_closed = 0;
+    if (!open_tags.empty()) {
+        std::vector<Saved_tag> tags = std::move(open_tags.back());
+        open_tags.pop_back();
+        for (Saved_tag &t : tags)
+            t.value = sy_entry(ty_suetag(t.type)).value;
+        if (!tags.empty()) {
+            closed_tags.push_back(std::move(tags));
+            last_closed = static_cast<int>(closed_tags.size()) - 1;
+        }
+    }
     sy_declev();
 }
 
@@ -168,6 +212,8 @@ int dcl_func(int chain, int params)
 {
     int f = new_node(DN_FUNC);
     nodes[f].params = params;
+    nodes[f].tags = last_closed;
+    last_closed = 0;
     nodes[f].kind = F_EMPTY;
     for (int p = params; p; p = nodes[p].next)
         nodes[f].kind = nodes[p].op == DN_PARAM && nodes[p].type == 0 ? F_IDENTS : F_PROTO;
@@ -221,14 +267,15 @@ int dcl_plist(int list, int item)
     return list;
 }
 
-void dcl::dcl_begin_definition(int fsym, int params, bool old_style)
+void dcl::dcl_begin_definition(int fsym, int params, int tags, bool old_style)
 {
     def = Definition{};
     def.fsym = fsym;
     def.params = params;
     def.old_style = old_style;
-    // The parameters are declared again at level 1, for the body.
+    // The parameters and the tags of their list are declared again at level 1, for the body.
     sy_inclev();
+    redeclare_tags(tags);
     for (int p = params; p; p = nodes[p].next) {
         Dnode &n = nodes[p];
         if (n.op == DN_PARAM && n.name)
@@ -307,6 +354,8 @@ void dcl_e_formal()
         check_old_style();
     al_s_param();
     for (int s : def.args) {
+        Symbol &p = sy_entry(s);
+        p.type = ty_chksize(p.type, p.name, 5, p.line, p.file);
         sy_entry(s).flags |= SY_DEFINED;
         al_param(s);
     }

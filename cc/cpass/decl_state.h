@@ -50,9 +50,13 @@ struct Dnode {
     bool field = false; // member
     int width = 0;      // member
     int sclass = 0;     // parameter
+    int tags = 0;       // function: the tags its parameter list declared (a list of saved tags)
 };
 extern std::vector<Dnode> nodes;
 extern int param_depth;  // parameter lists and old-style parameter declarations being read
+// A tag declared in a prototype parameter list: it leaves scope at the list's ")", and a
+// definition declares it again for the body.
+void dcl_proto_tag(int tag);
 int new_node(int op);
 int concat(int a, int b);
 
@@ -60,9 +64,9 @@ int concat(int a, int b);
 Type build_type(int chain, bool definition);
 // A declarator of an old-style parameter declaration (NAME null: none).
 void dcl_oldparam(const char *name, Type t, int context, int sclass);
-// The function definition FSYM begins; PARAMS: its parameter nodes; OLD_STYLE: an identifier list
-// or none.
-void dcl_begin_definition(int fsym, int params, bool old_style);
+// The function definition FSYM begins; PARAMS: its parameter nodes; TAGS: the tags of its list
+// (Dnode::tags); OLD_STYLE: an identifier list or none.
+void dcl_begin_definition(int fsym, int params, int tags, bool old_style);
 void dcl_abandon_definition();
 inline bool is_function(Type t) { return ty_word(t) & TF_FUNC; }
 inline bool is_array(Type t) { return (ty_word(t) & TF_ARY) && t >= TY_NBASE; }

@@ -66,6 +66,8 @@ int new_tag(const char *name, int old, bool body, const Tag_kind &k)
     e.flags = (e.flags & SY_NAMESPACE) | SY_VISIBLE;
     e.value = body ? 1 : 0;
     e.line = er_getline();
+    if (st.context == DS_PROTO)
+        dcl_proto_tag(tag);
     if (!anonymous(name))
         dollar(E_DOLLAR_USED_IN_TAG, name);
     st.tag_declared = true;
