@@ -293,6 +293,14 @@ CASES = [
     ("struct s { int a; };\nvoid f(void) { union s *p; }\n", ("-Xt", "-transition"),
      msg(2, 'warning: base type is really "struct s": p'), 0),
     ("struct a { struct b { int x; } y; struct b z; } v;\nstruct b w;\n", (), "", 0),
+    ("struct s { int a; };\nvoid f(void) { struct s; }\n", ("-Xt", "-transition"),
+     msg(2, "warning: declaration introduces new type in ANSI C: struct s") + msg(2, "warning: useless declaration"), 0),
+    ("void f(void) { struct s { int a; }; int g(struct s *p); }\n", (),
+     msg(1, "warning: dubious tag in function prototype: struct s"), 0),
+    ("struct q { char c; double d; } y;\n", ("-Xa", "-xd", "-v"),
+     msg(1, 'warning: non-standard alignment of "double" field d')
+     + msg(1, 'warning: "double" field causes non-standard alignment of struct/union.'), 0),
+    ("struct q { char c; double d; } y;\n", ("-Xa", "-xd"), "", 0),
     # a tag of a definition's parameter list is the body's; a declaration's ends at its ")"
     ("int f(struct s { int a; } *p) { struct s v; return 0; }\n", (),
      msg(1, "warning: dubious struct declaration; use tag only: s"), 0),

@@ -1,7 +1,6 @@
 #include "allo.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "decl.h"
