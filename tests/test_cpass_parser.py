@@ -376,11 +376,13 @@ def test_prototypes_of_old_style_definitions(compile_unit, workdir, env):
               "static char *g() { return 0; }\n"
               "int h(int x) { return x; }\n"
               "int m(char);\nint m(c) char c; { return c; }\n"
-              "int n(int);\nint n(c) char c; { return c; }\n")
+              "int n(int);\nint n(c) char c; { return c; }\n"
+              "int v(s, __builtin_va_alist) char *s; int __builtin_va_alist; { return 0; }\n")
     (workdir / "t.c").write_text(source)
     r = subprocess.run([str(CPASS), "-Xa", "-xP", "t.c"], cwd=str(workdir), env=env_without_lang(env),
                        capture_output=True, text=True, timeout=60)
     assert r.returncode == 0, r.stderr
-    assert r.stdout == "int f(int a, double b);\nstatic char *g(void);\nint m(int c);\n"
+    assert r.stdout == ("int f(int a, double b);\nstatic char *g(void);\nint m(int c);\n"
+                        "int v(char *s, ...);\n")
     assert "Prototype mismatch in arg 1 for function m:" in r.stderr
     assert not (workdir / "ir.out").exists()
