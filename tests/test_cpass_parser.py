@@ -66,6 +66,9 @@ CORPUS = [
     "typedef int T;\nint f(T T2) { typedef char T; T c = 'x'; return c + T2; }\n",
     "typedef int T;\nvoid f(void) { T x; x = (T)1 + sizeof(T); }\n",
     "typedef struct node { struct node *next; int v; } node;\nnode n, *np = &n;\n",
+    "typedef int T;\nint f(T a, T b);\nint g(int a, T b, ...);\nint h(T, T);\n",
+    "typedef int T;\nstruct s { int a; T b; T c; };\nunion u { T a; T b; };\n",
+    "typedef int T;\nint f(T T, T b);\n",
     # statements
     "int f(int i) { if (i) i = 1; else if (i > 2) i = 2; else { i = 3; } return i; }\n",
     "int f(int i) { while (i) i--; do i++; while (i < 3); for (;;) break; for (i = 0; i < 3; i++) continue; return i; }\n",

@@ -231,13 +231,18 @@ member_body
     ;
 
 member_end
-    : T_SEMI T_RC
+    : member_semi T_RC
     | T_RC { dcl_nosusemi(); }
     ;
 
 members
     : member
-    | members T_SEMI member { $$.dn = dcl_mlist($1.dn, $3.dn); }
+    | members member_semi member { $$.dn = dcl_mlist($1.dn, $3.dn); }
+    ;
+
+/* A typedef name may begin the next member: the lexer is told before it reads on. */
+member_semi
+    : T_SEMI { dcl_set_type(); }
     ;
 
 member
@@ -317,14 +322,19 @@ direct_dcl
 param_part
     : %empty { $$.dn = 0; }
     | params
-    | params T_COMMA T_ELLIPSIS { $$.dn = dcl_plist($1.dn, dcl_vparam()); }
+    | params param_comma T_ELLIPSIS { $$.dn = dcl_plist($1.dn, dcl_vparam()); }
     | T_ELLIPSIS { $$.dn = dcl_vparam(); }
     | idents
     ;
 
 params
     : param
-    | params T_COMMA param { $$.dn = dcl_plist($1.dn, $3.dn); }
+    | params param_comma param { $$.dn = dcl_plist($1.dn, $3.dn); }
+    ;
+
+/* A typedef name may begin the next parameter. */
+param_comma
+    : T_COMMA { dcl_set_type(); }
     ;
 
 param
@@ -370,7 +380,7 @@ direct_abstract
 abstract_params
     : %empty { $$.dn = 0; }
     | params
-    | params T_COMMA T_ELLIPSIS { $$.dn = dcl_plist($1.dn, dcl_vparam()); }
+    | params param_comma T_ELLIPSIS { $$.dn = dcl_plist($1.dn, dcl_vparam()); }
     | T_ELLIPSIS { $$.dn = dcl_vparam(); }
     ;
 
