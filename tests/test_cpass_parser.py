@@ -66,6 +66,9 @@ CORPUS = [
     "typedef int T;\nint f(T T2) { typedef char T; T c = 'x'; return c + T2; }\n",
     "typedef int T;\nvoid f(void) { T x; x = (T)1 + sizeof(T); }\n",
     "typedef struct node { struct node *next; int v; } node;\nnode n, *np = &n;\n",
+    "typedef int T;\nint f(T a, T b);\nint g(int a, T b, ...);\nint h(T, T);\n",
+    "typedef int T;\nstruct s { int a; T b; T c; };\nunion u { T a; T b; };\n",
+    "typedef int T;\nint f(T T, T b);\n",
     # statements
     "int f(int i) { if (i) i = 1; else if (i > 2) i = 2; else { i = 3; } return i; }\n",
     "int f(int i) { while (i) i--; do i++; while (i < 3); for (;;) break; for (i = 0; i < 3; i++) continue; return i; }\n",
@@ -89,6 +92,42 @@ CORPUS = [
     "typedef int T; typedef long T;\n",
     "int f(int); int f(char *);\n",
     "void g(void) { extern int e = 1; }\n",
+    "void f(void) { extern int x; int x; }\n",
+    "void f(void) { extern int x; static int x; }\n",
+    "void f(void) { int x; int x; }\n",
+    "extern int x; void f(void) { extern long x; }\n",
+    "static int x; void f(void) { extern int x; }\n",
+    "void f(void) { int a; { extern int a; } }\n",
+    "void f(void) { extern int x; } int x = 1;\n",
+    # tags, members and enumerators
+    "struct s { int x; }; struct s { int y; };\n",
+    "struct s { int x; }; union s *p;\n",
+    "struct t { int a; int b; } v; struct t *tp = &v;\n",
+    "struct w { unsigned a:0; };\n",
+    "struct w { unsigned b:33; };\n",
+    "struct w { float f:3; };\n",
+    "struct w { int f(void); };\n",
+    "struct w { int a; int a; };\n",
+    "struct w { unsigned a:3, :0, b:1; signed c:2; int d:4; } w;\n",
+    "union u { char c; double d; } u; enum e { A, B = 5, C } e = C;\n",
+    "enum { X, X };\n",
+    "enum { X = 1 }; void f(void) { enum { X = X + 1 }; }\n",
+    "struct s { int a; }; void f(void) { struct s; struct s v; }\n",
+    "int f(struct v { int a; } *p);\n",
+    "typedef struct w { int a; };\n",
+    "int f(struct s { int a; } *p) { struct s v; return 0; }\n",
+    "int f(struct s { int a; } *p) { struct s { int b; } v; return 0; }\n",
+    "int f(struct s p) { return 0; }\n",
+    # parameters
+    "int f(int, void);\n",
+    "int f(void, int);\n",
+    "int f(int) { return 0; }\n",
+    "int f(int a, int a);\n",
+    "int f(static int a);\n",
+    "int f(int);\nint f(a) char a; { return a; }\n",
+    "int h(a) int a; int b; { return a + b; }\n",
+    "int f(a, b) int a; char b; { return a + b; }\n",
+    "int k() { return 0; }\nint k(void);\n",
     # syntax
     "int x y;\n",
     "int x\n",
@@ -148,6 +187,12 @@ CASES = [
     ("int static s;\n", ("-Xa", "-v"), msg(1, "warning: storage class after type is obsolescent"), 0),
     ("const int c;\n", ("-Xa", "-v"), msg(1, "warning: const object should have initializer: c"), 0),
     ("const int c = 1;\n", ("-Xa", "-v"), "", 0),
+    ("void f(void) { const int a; static const int s; { const int b = 1; } }\n", ("-Xa", "-v"),
+     msg(1, "warning: const object should have initializer: a")
+     + msg(1, "warning: const object should have initializer: s"), 0),
+    ("struct t$a { int m$b; };\nenum { e$c };\n", ("-Xt",),
+     msg(1, 'warning: "$" used in tag t$a') + msg(1, 'warning: "$" used in member m$b')
+     + msg(2, 'warning: "$" used in enumerator e$c'), 0),
     ("int f(int a) { int a; return a; }\n", (),
      msg(1, "declaration hides parameter: a\n\tdeclaration: int\n\tparameter  : int"), 2),
     ("typedef int T = 1;\nint f(void) = 0;\n", (),
@@ -181,6 +226,134 @@ CASES = [
      msg(2, "identifier redeclared: f\n\tcurrent : static function(void) returning int\n"
             "\tprevious: function(void) returning int : \"t.c\", line 1"), 2),
     ("typedef int T;\ntypedef int T;\n", (), msg(2, "warning: typedef redeclared: T"), 0),
+    # in blocks and across levels
+    ("void f(void) { extern int x; int x; }\n", (), msg(1, "automatic redeclares external: x"), 2),
+    ("void f(void) { extern int x; static int x; }\n", (), msg(1, "static redeclares external: x"), 2),
+    ("void f(void) { extern int x; typedef int x; }\n", (), msg(1, "typedef redeclares external: x"), 2),
+    ("void f(void) { int x; int x; }\n", (),
+     msg(1, "identifier redeclared: x\n\tcurrent : int\n\tprevious: int : \"t.c\", line 1"), 2),
+    ("extern int x;\nvoid f(void) { extern long x; }\n", (), msg(2, "inconsistent redeclaration of extern: x"), 2),
+    ("static int x;\nvoid f(void) { int x; { extern long x; } }\n", (),
+     msg(2, "inconsistent redeclaration of static: x"), 2),
+    ("static int x;\nvoid f(void) { extern int x; }\n", (), "", 0),
+    ("void f(void) { int g(void); static int g(void); }\n", (),
+     msg(1, "warning: inconsistent storage class for function: g"), 0),
+    ("void f(void) { int g(void); static long g(void); }\n", (),
+     msg(1, "warning: static redeclares external: g"), 0),
+    ("int g(void);\nvoid f(void) { static int g(void); }\n", (),
+     msg(2, "warning: inconsistent storage class for function: g"), 0),
+    ("int g(int);\nvoid f(void) { int g(); }\n", ("-Xa", "-v"),
+     msg(2, "warning: old-style declaration hides prototype declaration: g"), 0),
+    ("int g(int);\nvoid f(void) { int g(); }\n", (), "", 0),
+    ("void f(void) { int g(void); }\nstatic int g(void) { return 0; }\n", ("-Xa", "-v"),
+     msg(2, "warning: out of scope extern and prior uses redeclared as static: g"), 0),
+    ("void f(void) { extern int x; }\nint x = 1;\nvoid g(void) { extern int x; }\n", (), "", 0),
+    ("void f(void) { { static int s; } }\nvoid g(void) { static int t; }\n", ("-Xa", "-xpZq"),
+     msg(1, "warning: fix and continue: cannot reinitialize s"), 0),
+    # asm as a storage class
+    ("asm int f(int a, ...) { return a; }\n", (), msg(1, 'warning: cannot have "..." in asm function'), 0),
+    ("asm int x;\n", (), msg(1, '"asm" valid only for function definition'), 2),
+    ('void f(void) { asm int x; asm("nop"); }\n', (), msg(1, "auto/register inappropriate here"), 2),
+    # typedef of a block's tag in a prototype
+    ("void f(void) { typedef struct s { int a; } S; int g(S *p); }\n", (),
+     msg(1, "warning: dubious reference to struct typedef: S"), 0),
+    ("typedef struct s { int a; } S;\nint g(S *p);\n", (), "", 0),
+    # recovery leaves the declarations of a broken parameter list
+    ("int f(int a { }\nstatic int x; int y;\nint y; long y;\n", (),
+     msg(1, "syntax error before or at: {")
+     + msg(3, "identifier redeclared: y\n\tcurrent : long\n\tprevious: int : \"t.c\", line 2"), 2),
+    ("void f(void) { int g(int a; }\nstatic int x;\n", (), msg(1, "syntax error before or at: ;"), 2),
+    ("struct s { struct s *next; struct s self; int a; };\n", (), msg(1, "incomplete struct/union/enum s: self"), 2),
+    # tags, members and enumerators
+    ("struct s { int x; };\nstruct s { int y; };\n", (), msg(2, "(struct) tag redeclared: s"), 2),
+    ("struct s { int x; };\nunion s *p;\n", (), msg(2, "(struct) tag redeclared: s"), 2),
+    ("struct { int :0; } z;\n", (), msg(1, "zero-sized struct/union"), 2),
+    ("struct { int :3; } q;\n", (), msg(1, "warning: struct/union has no named members"), 0),
+    ("struct t { int a; int b } v;\n", (), msg(1, 'warning: syntax requires ";" after last struct/union member'), 0),
+    ("struct u { int a; int; };\n", (), msg(1, "warning: unnamed struct member"), 0),
+    ("union u { int a; int; };\n", (), msg(1, "warning: unnamed union member"), 0),
+    ("struct w { unsigned a:0; unsigned b:33; float f:3; };\n", (),
+     msg(1, "bit-field size <= 0: a") + msg(1, "bit-field too big: b") + msg(1, "invalid type for bit-field: f"), 2),
+    ("struct w { char c:3; };\n", ("-Xc",), msg(1, "warning: nonportable bit-field type"), 0),
+    ("struct w { char c:3; };\n", (), "", 0),
+    ("struct w { int f(void); int a; int a; };\n", (),
+     msg(1, "member cannot be function: f") + msg(1, "duplicate member name: a"), 2),
+    ("enum { A = 2147483647, B };\n", (), msg(1, "warning: enumerator value overflows INT_MAX (2147483647)"), 0),
+    ("enum { C, D, };\n", (), "", 0),
+    ("enum { C, D, };\n", ("-Xc",), msg(1, 'warning: trailing "," prohibited in enum declaration'), 0),
+    ("enum { C, D, };\n", ("-Xa", "-v"), msg(1, 'warning: trailing "," prohibited in enum declaration'), 0),
+    ("enum e *p;\n", (), msg(1, "warning: forward declaring enum: e"), 0),
+    ("enum e *p;\n", ("-Xt",), "", 0),
+    ("enum { X = 1 };\nvoid f(void) { enum { X = X + 1 }; }\n", (),
+     msg(2, "warning: enumerator used in its own initializer: X"), 0),
+    ("enum { X, X };\n", (), msg(1, "identifier redeclared: X"), 2),
+    ("int f(int p) { enum { p = 1 }; return p; }\n", (), msg(1, "warning: enumeration constant hides parameter: p"), 0),
+    ("int;\ntypedef struct w { int a; };\n", (),
+     msg(1, "warning: useless declaration") + msg(2, "warning: typedef declares no type name"), 0),
+    ("int f(struct v { int a; } *p);\nint g(struct n *p);\n", (),
+     msg(1, "warning: dubious struct declaration; use tag only: v")
+     + msg(2, "warning: dubious tag declaration: struct n"), 0),
+    ("struct s { int a; };\nvoid f(void) { union s *p; }\n", ("-Xt", "-transition"),
+     msg(2, 'warning: base type is really "struct s": p'), 0),
+    ("struct a { struct b { int x; } y; struct b z; } v;\nstruct b w;\n", (), "", 0),
+    ("struct s { int a; };\nvoid f(void) { struct s; }\n", ("-Xt", "-transition"),
+     msg(2, "warning: declaration introduces new type in ANSI C: struct s") + msg(2, "warning: useless declaration"), 0),
+    ("void f(void) { struct s { int a; }; int g(struct s *p); }\n", (),
+     msg(1, "warning: dubious tag in function prototype: struct s"), 0),
+    ("struct q { char c; double d; } y;\n", ("-Xa", "-xd", "-v"),
+     msg(1, 'warning: non-standard alignment of "double" field d')
+     + msg(1, 'warning: "double" field causes non-standard alignment of struct/union.'), 0),
+    ("struct q { char c; double d; } y;\n", ("-Xa", "-xd"), "", 0),
+    # a tag of a definition's parameter list is the body's; a declaration's ends at its ")"
+    ("int f(struct s { int a; } *p) { struct s v; return 0; }\n", (),
+     msg(1, "warning: dubious struct declaration; use tag only: s"), 0),
+    ("int f(struct s p) { return 0; }\n", (),
+     msg(1, "warning: dubious tag declaration: struct s") + msg(1, "incomplete struct/union/enum s: p"), 2),
+    ("int f(struct s { int a; } *p);\nstruct s w;\n", (),
+     msg(1, "warning: dubious struct declaration; use tag only: s") + msg(2, "incomplete struct/union/enum s: w"), 2),
+    # struct s; in a block declares a new s there: the outer body does not complete it
+    ("struct s { int a; };\nvoid f(void) { struct s; struct s *p; struct s v; }\n", (),
+     msg(2, "incomplete struct/union/enum s: v"), 2),
+    # parameters
+    ("int f(int, void);\n", (), msg(1, '"void" must be sole parameter'), 2),
+    ("int f(...);\n", (), "", 0),
+    ("int f(...);\n", ("-Xc",), msg(1, 'warning: ANSI C requires formal parameter before "..."'), 0),
+    ("int f(...);\n", ("-Xa", "-v"), msg(1, 'warning: ANSI C requires formal parameter before "..."'), 0),
+    ("int f(int) { return 0; }\nint g(int a, int) { return a; }\n", (),
+     msg(1, "formal parameter lacks name: param #1") + msg(2, "formal parameter lacks name: param #2"), 2),
+    ("int f(int a, int a);\nint g(static int a);\nint h(void v);\n", (),
+     msg(1, "parameter redeclared: a") + msg(2, 'only "register" valid as formal parameter storage class')
+     + msg(3, "void parameter cannot have name: v"), 2),
+    ("int f(a, a) { return a; }\nint g(a) int a; int a; { return a; }\n", (),
+     msg(1, "parameter redeclared: a") + msg(2, "parameter redeclared: a"), 2),
+    ("int g(a$b);\n", ("-Xt",),
+     msg(1, 'warning: "$" used in parameter a$b') + msg(1, "warning: function prototype parameters must have types"), 0),
+    ("int f(int);\nint f(a) char a; { return a; }\n", (), "", 0),
+    ("int f(short);\nint f(a) short a; { return a; }\n", ("-Xc",),
+     msg(2, "warning: identifier redeclared: f\n\tcurrent : function() returning int\n"
+            "\tprevious: function(short) returning int : \"t.c\", line 1")
+     + msg(2, "warning: Prototype mismatch in arg 1 for function f:\n"
+            "\tfunction : old style declaration short promoted to int\n\tprototype: short"), 0),
+    ("int f(int *);\nint f(a) long a; { return a; }\n", (),
+     msg(2, "warning: Prototype mismatch in arg 1 for function f:\n"
+            "\tfunction : old style declaration long\n\tprototype: pointer to int"), 0),
+    ("int g(int);\nint g(a, b) int a, b; { return a; }\n", (),
+     msg(2, "warning: parameter mismatch: 1 declared, 2 defined"), 0),
+    ("int h(a) int a; int b; { b = a; return b; }\n", (), msg(1, "parameter not in identifier list: b"), 2),
+    ("int h(a) int a = 1; { return a; }\n", (), msg(1, "cannot initialize parameter: a"), 2),
+    ("int f(int a) { int a; return a; }\n", ("-Xt",),
+     msg(1, "warning: declaration hides parameter: a\n\tdeclaration: int\n\tparameter  : int"), 0),
+    ("int f(int a) { int a; return a; }\n", ("-Xs",),
+     msg(1, "warning: declaration hides parameter: a\n\tdeclaration: int\n\tparameter  : int"), 0),
+    ("int f(int a) { int a; return a; }\n", ("-Xc",),
+     msg(1, "declaration hides parameter: a\n\tdeclaration: int\n\tparameter  : int"), 2),
+    ("int k() { return 0; }\nint k(void);\n", (), "", 0),
+    ("asm int f(a) int a; { }\n", (), msg(1, "asm definition cannot have old-style parameters"), 2),
+    # variable arguments
+    ("int f(int n, ...) { char *p = (char *) &__builtin_va_alist;\n"
+     " int i = ((int *)__builtin_va_arg_incr((int *)p))[0];\n"
+     " int j = (int)(__builtin_va_arg_incr(((char *)p)));\n return n + i + j; }\n", (), "", 0),
+    ("int f(int n) { return &__builtin_va_alist != 0; }\n", (), "", 0),
     ("typedef int T;\ntypedef long T;\n", (),
      msg(2, "identifier redeclared: T\n\tcurrent : long\n\tprevious: int : \"t.c\", line 1"), 2),
     # the types of the specifiers, shown by a redeclaration
@@ -197,3 +370,22 @@ CASES = [
 def test_diagnostics(compile_unit, source, opts, err, status):
     r = compile_unit(source, *opts)
     assert (r.stderr, r.returncode) == (err, status)
+
+
+def test_prototypes_of_old_style_definitions(compile_unit, workdir, env):
+    """-xP lists each old-style definition with the promoted parameter types, and a function that
+    disagrees with its earlier prototype by the definition's own list; no IR file is left."""
+    source = ("int f(a, b) char a; float b; { return a; }\n"
+              "static char *g() { return 0; }\n"
+              "int h(int x) { return x; }\n"
+              "int m(char);\nint m(c) char c; { return c; }\n"
+              "int n(int);\nint n(c) char c; { return c; }\n"
+              "int v(s, __builtin_va_alist) char *s; int __builtin_va_alist; { return 0; }\n")
+    (workdir / "t.c").write_text(source)
+    r = subprocess.run([str(CPASS), "-Xa", "-xP", "t.c"], cwd=str(workdir), env=env_without_lang(env),
+                       capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout == ("int f(int a, double b);\nstatic char *g(void);\nint m(int c);\n"
+                        "int v(char *s, ...);\n")
+    assert "Prototype mismatch in arg 1 for function m:" in r.stderr
+    assert not (workdir / "ir.out").exists()

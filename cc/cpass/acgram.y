@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "acgram.h"
+#include "allo.h"
 #include "cpass_msgs.h"
 #include "decl.h"
 #include "err.h"
@@ -36,6 +37,8 @@ static const char *parser_text(const char *text)
 #define YY_(text) parser_text(text)
 
 namespace {
+void done(ND1 *tree) { t1free(tree); }
+
 // Expression trees (stand-in: every node is an int node).
 ND1 *node(int op, ND1 *left, ND1 *right)
 {
@@ -56,6 +59,7 @@ ND1 *leaf(int op)
 ND1 *name_leaf(const char *name)
 {
     ND1 *p = leaf(NAME);
+    p->extra = const_cast<char *>(name);
     int s = sy_lookup(name, SY_NORMAL, 0);
     p->sym = s;
     if (s)
@@ -66,7 +70,20 @@ ND1 *name_leaf(const char *name)
 // A type leaf stands for a type name; its tree is an int constant.
 ND1 *type_leaf(Type) { return leaf(ICON); }
 
-void done(ND1 *tree) { t1free(tree); }
+// The variable-argument forms (stand-ins): the address of the "..." area, the next argument of
+// a type, and the operand of __builtin_va_arg_incr.
+ND1 *tr_dotdotdot() { return leaf(NAME); }
+ND1 *tr_va_arg_incr(ND1 *type, ND1 *operand)
+{
+    done(type);
+    return node(STAR, operand, nullptr);
+}
+ND1 *va_arg_alloc(ND1 *type, ND1 *operand)
+{
+    done(type);
+    return operand;
+}
+
 
 void cg_eof(int nonempty)
 {
@@ -78,9 +95,22 @@ void sm_lc()
 {
     dcl_start();
     sy_inclev();
+    dcl_block_start();
+    al_s_block();
 }
 
-void sm_rc() { sy_declev(); }
+void sm_rc()
+{
+    al_e_block();
+    dcl_block_end();
+    sy_declev();
+}
+
+void sm_expr(ND1 *tree)
+{
+    done(tree);
+    al_e_expr();
+}
 }
 }
 
@@ -129,8 +159,8 @@ external
     | init_dcls T_SEMI { dcl_start(); }
     | T_SEMI { dcl_topnull(); }
     | asm_statement
-    | error T_SEMI
-    | error T_RC
+    | error T_SEMI { dcl_recover(true); }
+    | error T_RC { dcl_recover(true); }
     ;
 
 function_begin
@@ -191,23 +221,33 @@ struct_spec
     ;
 
 struct_rest
-    : T_IDENT { dcl_tag(0, $1.name, false); }
-    | T_IDENT { dcl_tag(0, $1.name, true); } member_body
-    | { dcl_tag(0, nullptr, true); } member_body
+    : T_IDENT { dcl_tag($1.name, false); }
+    | T_IDENT { dcl_tag($1.name, true); } member_body
+    | { dcl_tag(nullptr, true); } member_body
     ;
 
 member_body
-    : T_LC { dcl_s_soru(); } members T_RC { dcl_e_soru(); }
+    : T_LC { dcl_s_soru(); } members member_end { dcl_e_soru($3.dn); }
+    ;
+
+member_end
+    : member_semi T_RC
+    | T_RC { dcl_nosusemi(); }
     ;
 
 members
-    : member T_SEMI
-    | members member T_SEMI
+    : member
+    | members member_semi member { $$.dn = dcl_mlist($1.dn, $3.dn); }
+    ;
+
+/* A typedef name may begin the next member: the lexer is told before it reads on. */
+member_semi
+    : T_SEMI { dcl_set_type(); }
     ;
 
 member
-    : member_start specs ds_end member_dcls
-    | member_start specs ds_end { dcl_mbr(0); }
+    : member_start specs ds_end member_dcls { $$.dn = $4.dn; }
+    | member_start specs ds_end { $$.dn = dcl_mbr(0, false, nullptr); }
     ;
 
 member_start
@@ -216,13 +256,14 @@ member_start
 
 member_dcls
     : member_dcl
-    | member_dcls T_COMMA member_dcl
+    | member_dcls T_COMMA { dcl_clr_type(); } member_dcl { dcl_set_type(); $$.dn = dcl_mlist($1.dn, $4.dn); }
     ;
 
 member_dcl
-    : s_dcor declarator { dcl_mbr($2.dn); }
-    | s_dcor declarator T_COLON cond_expr { done($4.node); dcl_mbr($2.dn); }
-    | T_COLON cond_expr { done($2.node); dcl_mbr(0); }
+    : s_dcor declarator { $$.dn = dcl_mbr($2.dn, false, nullptr); }
+    | s_dcor declarator T_COLON cond_expr { $$.dn = dcl_mbr($2.dn, true, $4.node); }
+    | s_dcor T_COLON cond_expr { $$.dn = dcl_mbr(0, true, $3.node); }
+    | error { $$.dn = 0; }
     ;
 
 enum_spec
@@ -230,24 +271,24 @@ enum_spec
     ;
 
 enum_rest
-    : T_IDENT { dcl_tag(0, $1.name, false); }
-    | T_IDENT { dcl_tag(0, $1.name, true); } enum_body
-    | { dcl_tag(0, nullptr, true); } enum_body
+    : T_IDENT { dcl_s_enu($1.name, false); }
+    | T_IDENT { dcl_s_enu($1.name, true); } enum_body
+    | { dcl_s_enu(nullptr, true); } enum_body
     ;
 
 enum_body
-    : T_LC enumerators T_RC
-    | T_LC enumerators T_COMMA T_RC
+    : T_LC enumerators T_RC { dcl_e_enu($2.dn); }
+    | T_LC enumerators T_COMMA T_RC { dcl_noenumcomma(); dcl_e_enu($2.dn); }
     ;
 
 enumerators
     : enumerator
-    | enumerators T_COMMA enumerator
+    | enumerators T_COMMA enumerator { $$.dn = dcl_elist($1.dn, $3.dn); }
     ;
 
 enumerator
-    : T_IDENT
-    | T_IDENT T_ASSIGN cond_expr { done($3.node); }
+    : T_IDENT { $$.dn = dcl_menu($1.name, false); }
+    | T_IDENT T_ASSIGN { $$.dn = dcl_menu($1.name, true); } cond_expr { dcl_eexpr($3.dn, $4.node); $$.dn = $3.dn; }
     ;
 
 declarator
@@ -271,6 +312,7 @@ qualifiers_opt
 
 direct_dcl
     : T_IDENT { $$.dn = dcl_dcor($1.name); }
+    | T_VA_ARG_INCR { $$.dn = dcl_dcor($1.name); }
     | T_LP declarator T_RP { $$.dn = $2.dn; }
     | direct_dcl T_LB T_RB { $$.dn = dcl_arrof($1.dn, nullptr); }
     | direct_dcl T_LB cond_expr T_RB { $$.dn = dcl_arrof($1.dn, $3.node); }
@@ -280,14 +322,19 @@ direct_dcl
 param_part
     : %empty { $$.dn = 0; }
     | params
-    | params T_COMMA T_ELLIPSIS { $$.dn = dcl_plist($1.dn, dcl_vparam()); }
+    | params param_comma T_ELLIPSIS { $$.dn = dcl_plist($1.dn, dcl_vparam()); }
     | T_ELLIPSIS { $$.dn = dcl_vparam(); }
     | idents
     ;
 
 params
     : param
-    | params T_COMMA param { $$.dn = dcl_plist($1.dn, $3.dn); }
+    | params param_comma param { $$.dn = dcl_plist($1.dn, $3.dn); }
+    ;
+
+/* A typedef name may begin the next parameter. */
+param_comma
+    : T_COMMA { dcl_set_type(); }
     ;
 
 param
@@ -333,7 +380,7 @@ direct_abstract
 abstract_params
     : %empty { $$.dn = 0; }
     | params
-    | params T_COMMA T_ELLIPSIS { $$.dn = dcl_plist($1.dn, dcl_vparam()); }
+    | params param_comma T_ELLIPSIS { $$.dn = dcl_plist($1.dn, dcl_vparam()); }
     | T_ELLIPSIS { $$.dn = dcl_vparam(); }
     ;
 
@@ -365,7 +412,7 @@ statements
 statement
     : compound
     | T_SEMI
-    | expr T_SEMI { done($1.node); }
+    | expr T_SEMI { sm_expr($1.node); }
     | T_IF T_LP expr T_RP statement { done($3.node); }
     | T_IF T_LP expr T_RP statement T_ELSE statement { done($3.node); }
     | T_SWITCH T_LP expr T_RP statement { done($3.node); }
@@ -381,8 +428,8 @@ statement
     | T_CASE cond_expr T_COLON statement { done($2.node); }
     | T_DEFAULT T_COLON statement
     | asm_statement
-    | error T_SEMI
-    | error T_RC
+    | error T_SEMI { dcl_recover(false); }
+    | error T_RC { dcl_recover(false); }
     ;
 
 asm_statement
@@ -438,6 +485,13 @@ binary
 cast
     : unary
     | T_LP type_name T_RP cast { done($2.node); $$.node = $4.node; }
+    | T_LP type_name T_RP T_LP T_VA_ARG_INCR va_operand T_RP { $$.node = tr_va_arg_incr($2.node, $6.node); }
+    | T_LP type_name T_RP T_VA_ARG_INCR va_operand { $$.node = tr_va_arg_incr($2.node, $5.node); }
+    ;
+
+va_operand
+    : T_LP va_operand T_RP { $$.node = $2.node; }
+    | T_LP type_name T_RP unary { $$.node = va_arg_alloc($2.node, $4.node); }
     ;
 
 unary
@@ -448,6 +502,7 @@ unary
     | T_PLUS cast { $$.node = node(UPLUS, $2.node, nullptr); }
     | T_STAR cast { $$.node = node(STAR, $2.node, nullptr); }
     | T_AND cast { $$.node = node(UNARY_AND, $2.node, nullptr); }
+    | T_AND T_ELLIPSIS { $$.node = tr_dotdotdot(); }
     | T_SIZEOF unary { done($2.node); $$.node = leaf(ICON); }
     | T_SIZEOF T_LP type_name T_RP { done($3.node); $$.node = leaf(ICON); }
     ;

@@ -5,21 +5,64 @@
 #include <string>
 #include <vector>
 
+#include "allo.h"
 #include "cpass_msgs.h"
+#include "decl_state.h"
 #include "err.h"
 #include "i18n.h"
 #include "options.h"
+#include "redecl.h"
 #include "sym.h"
 #include "trees.h"
 
+namespace dcl {
+State st;
+std::vector<Dnode> nodes(1);
 namespace {
-// Type specifier numbers (the keyword values).
-enum Spec : int {
-    S_CHAR = 1, S_CONST, S_DOUBLE, S_ENUM, S_FLOAT, S_INT, S_LONG, S_NOALIAS, S_SHORT, S_SIGNED,
-    S_STRUCT, S_UNION, S_UNSIGNED, S_VOID, S_VOLATILE, S_TYPEDEF, S_LLONG, S_RESTRICT
-};
-constexpr unsigned bit(int n) { return 1u << n; }
-constexpr unsigned QUALS = bit(S_CONST) | bit(S_NOALIAS) | bit(S_VOLATILE) | bit(S_RESTRICT);
+std::vector<State> saved;
+}
+
+void push(int context)
+{
+    saved.push_back(st);
+    State fresh;
+    fresh.context = context;
+    fresh.base = st.base;
+    st = fresh;
+}
+
+void pop()
+{
+    if (saved.empty())
+        ac_cerror("declaration stack underflow");
+    st = saved.back();
+    saved.pop_back();
+}
+
+int new_node(int op)
+{
+    Dnode n;
+    n.op = op;
+    n.next = 0;
+    nodes.push_back(n);
+    return static_cast<int>(nodes.size()) - 1;
+}
+
+int concat(int a, int b)
+{
+    if (!a)
+        return b;
+    int n = a;
+    while (nodes[n].next)
+        n = nodes[n].next;
+    nodes[n].next = b;
+    return a;
+}
+}
+
+namespace {
+using namespace dcl;
+
 constexpr unsigned ALL = 0x7fffe;  // bits 1-18
 
 // The specifiers each one may be combined with.
@@ -49,72 +92,6 @@ const char *const spec_names[] = {"",         "char",   "const",  "double",   "e
                                   "signed",   "struct", "union",  "unsigned", "void",
                                   "volatile", "typedef", "long long", "_Restrict"};
 
-struct State {
-    unsigned specs = 0;
-    int sclass = 0;
-    int context = DS_NORMAL;
-    bool oktype = true;
-    Type base = TY_INT;
-    Type type = TY_INT;  // base type with its qualifiers (dcl_e_ds)
-    int typedef_sym = 0;
-    int su_kind = 0;     // struct, union or enum keyword value being read
-    const char *name = nullptr;
-    unsigned qual_mark = 0;  // specifiers before the qualifiers of a "*"
-};
-State st;
-std::vector<State> saved;
-
-void push(int context)
-{
-    saved.push_back(st);
-    State fresh;
-    fresh.context = context;
-    fresh.base = st.base;
-    st = fresh;
-}
-
-void pop()
-{
-    if (saved.empty())
-        ac_cerror("declaration stack underflow");
-    st = saved.back();
-    saved.pop_back();
-}
-
-// Declarator nodes.
-enum Dop : int { DN_PTR = 1, DN_ARY = 2, DN_FUNC = 4, DN_PARAM = 5, DN_VARARG = 6 };
-enum Func_kind : int { F_EMPTY, F_PROTO, F_IDENTS };
-struct Dnode {
-    int op;
-    int next;
-    Type quals;     // pointer
-    int bound;      // array
-    int params;     // function: first parameter node
-    int kind;       // function: Func_kind
-    Type type;      // parameter
-    const char *name;
-};
-std::vector<Dnode> nodes(1);
-
-int new_node(int op)
-{
-    nodes.push_back(Dnode{op, 0, 0, 0, 0, F_EMPTY, 0, nullptr});
-    return static_cast<int>(nodes.size()) - 1;
-}
-
-int concat(int a, int b)
-{
-    if (!a)
-        return b;
-    int n = a;
-    while (nodes[n].next)
-        n = nodes[n].next;
-    nodes[n].next = b;
-    return a;
-}
-
-// Parameter lists being read (each opens a level, closed at its ")").
-int open_param_lists = 0;
 
 bool verbose_mode() { return verbose != 0; }
 
@@ -186,8 +163,6 @@ Type carried_quals(Type t)
     return w & TQ_MASK;
 }
 
-bool is_function(Type t) { return ty_word(t) & TF_FUNC; }
-bool is_array(Type t) { return (ty_word(t) & TF_ARY) && t >= TY_NBASE; }
 
 Type function_type(Type ret, const Dnode &f, bool definition)
 {
@@ -204,8 +179,6 @@ Type function_type(Type ret, const Dnode &f, bool definition)
             ac_werr(E_FUNC_PROTO_REQ_TYPES, 0);
         else if (old_style_warning)
             ac_werr(E_OLD_STYLE_FUNC_DEF, 0);
-        for (int p = f.params; p; p = nodes[p].next)
-            ty_mkparm(t, TY_INT, 1);
     } else if (f.kind == F_PROTO) {
         for (int p = f.params; p; p = nodes[p].next)
             ty_mkparm(t, nodes[p].op == DN_VARARG ? 0 : nodes[p].type, 0);
@@ -213,8 +186,9 @@ Type function_type(Type ret, const Dnode &f, bool definition)
     return t;
 }
 
-// Applies CHAIN to the base type; DEFINITION: the outermost function declarator is defined.
-Type build_type(int chain, bool definition)
+}
+
+Type dcl::build_type(int chain, bool definition)
 {
     Type t = st.type;
     const char *name = st.name;
@@ -263,6 +237,8 @@ Type build_type(int chain, bool definition)
     return t;
 }
 
+namespace {
+
 // The outermost constructor of a chain (the one nearest the name).
 const Dnode *outermost(int chain)
 {
@@ -271,23 +247,6 @@ const Dnode *outermost(int chain)
         last = &nodes[n];
     return last;
 }
-
-std::string type_text(Type t, int sclass)
-{
-    std::string text = ty_print_s(t);
-    return sclass == SC_STATIC ? "static " + text : text;
-}
-
-void redeclared(int old, Type t, int sclass, bool defined_twice)
-{
-    const Symbol &o = sy_entry(old);
-    std::string current = type_text(t, defined_twice ? 0 : sclass);
-    std::string previous = ty_print_s(o.type);
-    ac_uerr(defined_twice ? E_IDENTIFIER_REDEFINED : E_IDENTIFIER_REDECLARED, 0, o.name,
-            current.c_str(), previous.c_str(), o.file ? o.file : "", o.line);
-}
-
-bool is_extern_like(int c) { return c == SC_NONE || c == SC_EXTERN; }
 
 int chksize_flags(int context, int sclass, bool file_scope)
 {
@@ -302,61 +261,18 @@ int chksize_flags(int context, int sclass, bool file_scope)
     return file_scope ? 1 : 7;
 }
 
-void make_static(Symbol &s)
+bool const_object(Type t) { return ty_word(t) & (TQ_CONST | TM_CONST); }
+
+// The flags that pragmas naming NAME give its symbol.
+unsigned pragma_marks(const char *name)
 {
-    s.sclass = SC_STATIC;
-    if (verbose_mode() || version == 6)
-        ac_werr((s.flags & SY_KEPT) ? E_OUT_SCOPE_EXTERN_REDECL_STAT : E_EXTERN_PRIOR_REDECL_STATIC,
-                0, s.name);
+    if (pf_lookup(name, PF_RENAMED, 0))
+        return SY_RENAMED | SY_REFERENCED;
+    if (pf_lookup(name, PF_NEW_NAME | PF_WEAK_VALUE | PF_INIT | PF_FINI, 0))
+        return SY_REFERENCED;
+    return 0;
 }
 
-// Redeclaration at the same level; returns the symbol that carries the declaration, or 0 when
-// a new entry is needed.
-int redeclare(int old, Type t, int k, bool defining, bool file_scope)
-{
-    Symbol &o = sy_entry(old);
-    int c = o.sclass;
-    int e = ty_eqtype(t, o.type);
-    bool defined = (o.flags & SY_DEFINED) && defining;
-    bool func = is_function(t);
-    bool keep = false;
-    if (c == SC_TYPEDEF || k == SC_TYPEDEF) {
-        if (c == k && e > 0) {
-            ac_werr(E_TYPEDEF_REDECLARED, 0, o.name);
-            return old;
-        }
-    } else if (e != 0 && !defined && file_scope) {
-        if (func) {
-            if (c == SC_STATIC && is_extern_like(k))
-                keep = true;
-            else if (is_extern_like(c) && k == SC_STATIC && defining && !(o.flags & SY_DEFINED)) {
-                make_static(o);
-                keep = true;
-            } else
-                keep = (c == k) || (is_extern_like(c) && is_extern_like(k));
-        } else if (c == SC_STATIC && k == SC_NONE) {
-            ac_werr(E_ID_REDECL_ANSI_REQS_STATIC, 0, o.name);
-            keep = true;
-        } else if (is_extern_like(c) && k == SC_STATIC && !(o.flags & SY_DEFINED)) {
-            make_static(o);
-            keep = true;
-        } else {
-            keep = (is_extern_like(c) && is_extern_like(k)) ||
-                   (c == SC_STATIC && (k == SC_EXTERN || k == SC_STATIC));
-        }
-    } else if (e != 0 && !defined && is_extern_like(c) && k == SC_EXTERN) {
-        keep = true;
-    }
-    if (!keep) {
-        redeclared(old, t, k, (o.flags & SY_DEFINED) && defining);
-        return 0;
-    }
-    if (e < 0)
-        ac_werr(E_IDENTIFIER_REDECLARED, 0, o.name, type_text(t, k).c_str(), ty_print_s(o.type),
-                o.file ? o.file : "", o.line);
-    Symbol &s = sy_entry(old);
-    s.type = ty_mkcomposite(t, s.type);
-    return old;
 }
 
 int dcl_defid(const char *name, Type t, int context, int k)
@@ -369,6 +285,8 @@ int dcl_defid(const char *name, Type t, int context, int k)
     bool defining = context == DN_FUNCDEF || context == DN_INIT;
     bool tentative = false;
     bool reg = false;
+    if (func && k == SC_ASM && ty_isvararg(t))
+        ac_werr(E_CANT_HAVE_DOT_DOT_DOT_ASM, 0);
     if (func) {
         if (k == SC_STATIC && level > 1 && version == 6) {
             ac_werr(E_STATIC_FUNC_AT_BLOCK_LEVEL, 0);
@@ -404,6 +322,8 @@ int dcl_defid(const char *name, Type t, int context, int k)
             tentative = !defining;
         else
             defining = true;
+        if (globalize_flag == 2 && (level >= 3 || pf_lookup(name, PF_WEAK_VALUE, 0)))
+            ac_werr(E_CANT_FIXCONTINUE_REINITIALIZE, 0, name);
     }
     if (context == DN_INIT && k == SC_TYPEDEF)
         ac_uerr(E_CANT_INIT_TYPEDEF, 0, name);
@@ -412,27 +332,36 @@ int dcl_defid(const char *name, Type t, int context, int k)
     if (std::strncmp(name, "#ftn.", 5) != 0)
         t = ty_chksize(t, name, chksize_flags(context, k, file_scope), er_getline(), er_curname());
     int s = sy_lookup(name, SY_NORMAL, 0);
-    int result = 0;
-    if (s && sy_entry(s).level == level) {
-        result = redeclare(s, t, k, defining, file_scope);
-    } else if (s && sy_entry(s).sclass == SC_PARAM && sy_entry(s).level == 1 && level == 2) {
-        std::string declared = ty_print_s(t);
-        if (version & 1)
-            ac_werr(E_DECLARATION_HIDES_PARAMETER, 0, name, declared.c_str(), ty_print_s(sy_entry(s).type));
-        else
-            ac_uerr(E_DECLARATION_HIDES_PARAMETER, 0, name, declared.c_str(), ty_print_s(sy_entry(s).type));
-    }
+    Redeclaration r;
+    if (s)
+        r = dcl_redeclare(s, t, k, level, defining, context == DN_FUNCDEF);
+    else
+        r.type = t;
+    int result = r.sym;
     if (!result) {
-        result = s ? sy_hide(s) : sy_lookup(name, SY_NORMAL, 1);
+        result = !r.hide ? sy_lookup(name, SY_NORMAL, 1) : r.file_entry ? sy_hidelev0(r.hide) : sy_hide(r.hide);
         Symbol &e = sy_entry(result);
-        e.type = t;
+        e.type = r.type;
         e.sclass = static_cast<unsigned char>(k == SC_NONE ? SC_EXTERN : k);
         e.reg = -1;
         e.flags = (e.flags & SY_NAMESPACE) | (tentative ? SY_TENTATIVE : 0) | (reg ? SY_REGISTER : 0);
         e.line = er_getline();
         e.file = st_lookup(er_curname());
-    } else if (tentative && !(sy_entry(result).flags & (SY_DEFINED | SY_TENTATIVE))) {
-        sy_entry(result).flags |= SY_TENTATIVE;
+    } else {
+        Symbol &e = sy_entry(result);
+        e.type = r.type;
+        if (tentative && !(e.flags & (SY_DEFINED | SY_TENTATIVE))) {
+            e.flags |= SY_TENTATIVE;
+            e.line = er_getline();
+            e.file = st_lookup(er_curname());
+        }
+    }
+    {
+        Symbol &e = sy_entry(result);
+        e.flags |= pragma_marks(name);
+        e.outer = r.outer;
+        if (level != 0 && (func || k == SC_EXTERN) && !r.outer_defined && !r.sym)
+            e.flags |= SY_MERGE;
     }
     Symbol &e = sy_entry(result);
     if (defining) {
@@ -441,6 +370,11 @@ int dcl_defid(const char *name, Type t, int context, int k)
     }
     if (k == SC_TYPEDEF)
         e.value = static_cast<int>(st.specs & ~QUALS);
+    if (k == SC_AUTO && !r.sym && ty_size(t) > 0)
+        al_auto(result);
+    if (verbose_mode() && !func && context != DN_INIT && level > 1 && (k == SC_AUTO || k == SC_STATIC) &&
+        const_object(t) && std::strncmp(name, "#tmp", 4) != 0)
+        ac_werr(E_CONST_OBJ_SHOULD_HAVE_INITIZR, 0, name);
     if (verbose_mode() && func && ty_word(t, tw::ret) == TY_FLOAT && ty_erettype(t) == TY_DOUBLE)
         ac_werr(E_FUNC_RETURNS_DOUBLE, 0, name);
     e.flags |= SY_VISIBLE;
@@ -449,29 +383,60 @@ int dcl_defid(const char *name, Type t, int context, int k)
     return result;
 }
 
-Type outer_param_type(Type t)
+namespace {
+
+const char *sue_kind_name(Type t)
 {
-    if (is_array(t))
-        return ty_mkptrto(ty_word(t, tw::elem));
-    if (is_function(t))
-        return ty_mkptrto(t);
-    return t;
+    Type w = ty_word(ty_base(t));
+    return (w & TF_STRUCT) ? "struct" : (w & TF_UNION) ? "union" : "enum";
 }
 
-// A parameter at the level of its list (a second one of the same name is not declared again).
-void declare_param(const char *name, Type t)
+// 326: a prototype parameter names a typedef of a tag that is not at file scope.
+void dubious_tag_typedef(const Symbol &typedef_sym)
 {
-    int old = sy_lookup(name, SY_NORMAL, 0);
-    if (old && sy_entry(old).level == sy_getlev())
+    Type t = typedef_sym.type;
+    if (!(ty_word(ty_base(t)) & TF_SUE) || ty_base(t) < TY_NBASE)
         return;
-    int s = old ? sy_hide(old) : sy_lookup(name, SY_NORMAL, 1);
-    Symbol &e = sy_entry(s);
-    e.type = t;
-    e.sclass = SC_PARAM;
-    e.flags = (e.flags & SY_NAMESPACE) | SY_VISIBLE | SY_DEFINED;
+    int tag = ty_suetag(t);
+    if (tag && sy_entry(tag).level != 0)
+        ac_werr(E_DUBIOUS_REF_TYPEDEF, 0, sue_kind_name(t), typedef_sym.name);
 }
 
-bool const_object(Type t) { return ty_word(t) & (TQ_CONST | TM_CONST); }
+}
+
+namespace {
+// Where each open block began: the depth of the state stack and of the parameter lists, and
+// the scope level.
+struct Block_mark {
+    std::size_t depth;
+    int params;
+    int level;
+};
+std::vector<Block_mark> block_marks;
+}
+
+void dcl_block_start() { block_marks.push_back({saved.size(), param_depth, sy_getlev()}); }
+
+void dcl_block_end()
+{
+    if (!block_marks.empty())
+        block_marks.pop_back();
+}
+
+void dcl_recover(bool file_scope)
+{
+    if (file_scope)
+        block_marks.clear();
+    Block_mark m = block_marks.empty() ? Block_mark{0, 0, 0} : block_marks.back();
+    while (saved.size() > m.depth)
+        pop();
+    param_depth = m.params;
+    while (sy_getlev() > m.level)
+        sy_declev();
+    if (file_scope) {
+        st = State{};
+        dcl_abandon_definition();
+    }
 }
 
 void dcl_start()
@@ -483,7 +448,11 @@ void dcl_start()
     st.oktype = true;
     st.name = nullptr;
     st.typedef_sym = 0;
-    if (saved.empty() && open_param_lists == 0 && sy_getlev() == 0)
+    st.su_kind = 0;
+    st.tag_named = 0;
+    st.enum_named = false;
+    st.tag_declared = false;
+    if (saved.empty() && param_depth == 0 && sy_getlev() == 0)
         nodes.resize(1);
 }
 
@@ -555,6 +524,8 @@ bool dcl_type(int sym)
         ac_werr(E_TYPE_DEF_ALREADY_QUALIFIED, 0, "volatile");
     else if ((w & TQ_RESTRICT) && (st.specs & bit(S_RESTRICT)))
         ac_werr(E_TYPE_DEF_ALREADY_QUALIFIED, 0, "_Restrict");
+    if (st.context == DS_PROTO)
+        dubious_tag_typedef(t);
     st.specs |= bit(S_TYPEDEF) | typedef_set;
     st.base = t.type;
     st.typedef_sym = sym;
@@ -581,8 +552,6 @@ void dcl_e_ds()
         t = ty_mkqual(t, (ty_word(t) & TQ_MASK) | q);
     st.type = t;
 }
-
-void dcl_chkend(int) {}
 
 void dcl_topnull() { ac_werr(E_EMPTY_DECLARATION, 0); }
 
@@ -646,59 +615,9 @@ int dcl_arrof(int chain, ND1 *bound)
     return concat(a, chain);
 }
 
-void dcl_f_lp()
-{
-    push(DS_PROTO);
-    sy_inclev();
-    ++open_param_lists;
-}
-
-void dcl_f_rp()
-{
-    pop();
-    --open_param_lists;
-    sy_declev();
-}
-
-int dcl_func(int chain, int params)
-{
-    int f = new_node(DN_FUNC);
-    nodes[f].params = params;
-    nodes[f].kind = F_EMPTY;
-    for (int p = params; p; p = nodes[p].next)
-        nodes[f].kind = nodes[p].op == DN_PARAM && nodes[p].type == 0 ? F_IDENTS : F_PROTO;
-    return concat(f, chain);
-}
-
-int dcl_param(int chain)
-{
-    Type t = outer_param_type(build_type(chain, false));
-    if (ty_kind(t) == TY_VOID && st.name) {
-        ac_uerr(E_VOID_PARAM_CANT_HAVE_NAME, 0, st.name);
-        t = TY_INT;
-    }
-    int p = new_node(DN_PARAM);
-    nodes[p].type = t;
-    nodes[p].name = st.name;
-    if (st.name)
-        declare_param(st.name, t);
-    return p;
-}
-
-int dcl_vparam() { return new_node(DN_VARARG); }
-
-int dcl_ident(const char *name)
-{
-    int p = new_node(DN_PARAM);
-    nodes[p].name = name;
-    declare_param(name, TY_INT);
-    return p;
-}
-
-int dcl_plist(int list, int item) { return concat(list, item); }
-
 void dcl_norm(int chain, int context)
 {
+    dcl_chkend(0);
     bool definition = context == DN_FUNCDEF;
     Type t = build_type(chain, definition);
     const char *name = st.name;
@@ -707,11 +626,7 @@ void dcl_norm(int chain, int context)
         return;
     }
     if (st.context == DS_OLDPARAM) {
-        if (context == DN_INIT)
-            ac_uerr(E_CANT_INITIALIZE_PARAM, 0, name ? name : "");
-        int p = name ? sy_lookup(name, SY_NORMAL, 0) : 0;
-        if (p && sy_entry(p).sclass == SC_PARAM)
-            sy_entry(p).type = outer_param_type(t);
+        dcl_oldparam(name, t, context, st.sclass);
         return;
     }
     if (!name)
@@ -727,14 +642,11 @@ void dcl_norm(int chain, int context)
     }
     if (!st.specs && !st.sclass && context != DN_FUNCDEF)
         ac_werr(E_OLD_STYLE_DECL_OR_BAD_TYPE, 0, name);
-    dcl_defid(name, t, context, st.sclass);
+    int sym = dcl_defid(name, t, context, st.sclass);
     if (definition) {
-        // The parameters of the definition are declared again at level 1, for the body.
-        sy_inclev();
         const Dnode *outer = outermost(chain);
-        for (int p = outer && outer->op == DN_FUNC ? outer->params : 0; p; p = nodes[p].next)
-            if (nodes[p].op == DN_PARAM && nodes[p].name)
-                declare_param(nodes[p].name, nodes[p].type ? nodes[p].type : TY_INT);
+        bool func = outer && outer->op == DN_FUNC;
+        dcl_begin_definition(sym, func ? outer->params : 0, func ? outer->tags : 0, !func || outer->kind != F_PROTO);
     }
 }
 
@@ -746,43 +658,6 @@ Type dcl_e_absdcl(int chain)
     Type t = st.type;
     pop();
     return t;
-}
-
-void dcl_tag(int, const char *name, bool defining)
-{
-    Type kind = st.su_kind == S_STRUCT ? TY_STRUCT : st.su_kind == S_UNION ? TY_UNION : TY_ENUM;
-    int tag = 0;
-    if (name) {
-        int old = sy_lookup(name, SY_TAG, 0);
-        if (old && (!defining || sy_entry(old).level == sy_getlev())) {
-            st.base = sy_entry(old).type;
-            return;
-        }
-        tag = old ? sy_hide(old) : sy_lookup(name, SY_TAG, 1);
-    }
-    Type t = ty_mktag(kind, tag);
-    ty_e_sue(t, 32, 32, 0);
-    if (tag) {
-        Symbol &e = sy_entry(tag);
-        e.type = t;
-        e.sclass = kind == TY_STRUCT ? SC_STRTAG : kind == TY_UNION ? SC_UNIONTAG : SC_ENUMTAG;
-        e.flags = (e.flags & SY_NAMESPACE) | SY_VISIBLE;
-    }
-    st.base = t;
-}
-
-void dcl_s_soru() { push(DS_STRUCT); }
-void dcl_e_soru() { pop(); }
-void dcl_mbr(int) {}
-
-void dcl_s_formal() { st.context = DS_OLDPARAM; }
-void dcl_e_formal() { st.context = DS_NORMAL; }
-void dcl_s_func() {}
-
-void dcl_e_func()
-{
-    while (sy_getlev() > 0)
-        sy_declev();
 }
 
 void dcl_tentative(int sym)

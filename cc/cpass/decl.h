@@ -19,7 +19,6 @@ void dcl_tycl(int value);         // a storage class (19-24) or type specifier (
 // name to declare.
 bool dcl_type(int sym);
 void dcl_e_ds();
-void dcl_chkend(int with_semicolon);
 void dcl_topnull();
 bool dcl_oktype();                // the lexer may read a typedef name as a type here
 void dcl_set_type();
@@ -44,17 +43,39 @@ void dcl_norm(int chain, int context);
 void dcl_s_absdcl();
 Type dcl_e_absdcl(int chain);
 
-// Tags (stand-in: a complete type of the kind, 32 bits).
-void dcl_tag(int keyword_value, const char *name, bool defining);
+// Struct, union and enum specifiers. NAME null: an anonymous tag; BODY: a body follows.
+void dcl_tag(const char *name, bool body);
 void dcl_s_soru();
-void dcl_e_soru();
-void dcl_mbr(int chain);
+int dcl_mbr(int chain, bool field, ND1 *width);  // a member node (CHAIN applies to the base type)
+int dcl_mlist(int list, int items);
+void dcl_nosusemi();
+void dcl_e_soru(int list);
+void dcl_s_enu(const char *name, bool body);
+int dcl_menu(const char *name, bool has_value);  // an enumerator node
+void dcl_eexpr(int node, ND1 *value);
+int dcl_elist(int list, int item);
+void dcl_noenumcomma();
+void dcl_e_enu(int list);
+// End of the specifiers: ALONE when no declarator follows.
+void dcl_chkend(int alone);
+
+// Declares NAME with type T in CONTEXT (Dcl_norm_context) and class K at the current level;
+// returns the symbol that carries the declaration.
+int dcl_defid(const char *name, Type t, int context, int k);
 
 // Function definitions.
 void dcl_s_formal();
 void dcl_e_formal();
 void dcl_s_func();
 void dcl_e_func();
+int getcurrfun();          // the function being defined, 0 outside
+int dcl_g_arg(int i);      // its parameter symbol I, 0 past the end
+
+// Blocks of a function body, and the state after a syntax error: the declarations being read
+// are dropped back to the innermost block (FILE_SCOPE: to file scope, leaving the function).
+void dcl_block_start();
+void dcl_block_end();
+void dcl_recover(bool file_scope);
 
 // Pending tentative definitions at the end of the unit (the symbol table's hook).
 void dcl_tentative(int sym);

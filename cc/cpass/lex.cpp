@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <string>
 
 #include "cpass_msgs.h"
@@ -296,6 +297,12 @@ int identifier(const tk_token *t)
         if (k.warning == WARN_NONE || mode_keyword(k)) {
             yylval.name = k.name;
             yylval.op = k.value;
+            // asm before "(" begins an asm statement, elsewhere it is a storage class.
+            if (k.token == T_ASM) {
+                const tk_token *next = peek();
+                if (!next || next->kind != tk_lparen)
+                    return T_CLASS;
+            }
             return k.token;
         }
     }
@@ -303,6 +310,10 @@ int identifier(const tk_token *t)
     yylval.name = name;
     if (std::strcmp(name, "__builtin_va_arg_incr") == 0)
         return T_VA_ARG_INCR;
+    if (std::strcmp(name, "__builtin_va_alist") == 0 && sy_lookup(st_lookup("..."), SY_NORMAL, 0)) {
+        yylval.op = 1;
+        return T_ELLIPSIS;
+    }
     int s = sy_lookup(name, SY_NORMAL, 0);
     if (s && sy_entry(s).sclass == SC_TYPEDEF && dcl_oktype()) {
         yylval.sym = s;
@@ -409,7 +420,8 @@ void lx_errtoken(const char **text, std::size_t *length)
 
 bool is_c_ident() { return error_is_name; }
 
-std::size_t doescape(std::string &out, const char *text, std::size_t length, bool wide)
+namespace {
+std::size_t decode(std::string &out, const char *text, std::size_t length, bool wide)
 {
     const char *p = text, *end = text + length;
     std::size_t count = 0;
@@ -449,4 +461,14 @@ std::size_t doescape(std::string &out, const char *text, std::size_t length, boo
         ++count;
     }
     return count;
+}
+}
+
+std::size_t doescape(std::string &out, const char *text, std::size_t length, bool wide)
+{
+    try {
+        return decode(out, text, length, wide);
+    } catch (const std::bad_alloc &) {
+        ac_cerr(E_MALLOC_FAILS_IN_DOESCAPE);
+    }
 }

@@ -459,6 +459,8 @@ std::string print_type(Type t, int sym, const char *name, bool promote)
             const char *word = (w & TF_ENUM) ? "enum " : (w & TF_STRUCT) ? "struct " : "union ";
             return quals_text(w) + word + (tag && tag[0] != '.' ? tag : "anon{}") + " " + decl;
         }
+        if (w & (TF_PTR | TF_ARY | TF_FUNC))
+            promote = false;  // only the object's own type is promoted
         if ((w & TF_PTR) && t >= TY_NBASE) {
             decl = "*" + quals_text(w) + decl;
             t = ty_word(t, tw::target);

@@ -31,7 +31,8 @@ constexpr unsigned SY_NORMAL = 0, SY_TAG = 1, SY_MEMBER = 2, SY_LABEL = 8, SY_NA
 constexpr unsigned SY_FLOATPARAM = 0x10, SY_BITFIELD = 0x20, SY_REGISTER = 0x40,
                    SY_VISIBLE = 0x80, SY_DEFINED = 0x100, SY_TENTATIVE = 0x200,
                    SY_MERGE = 0x400, SY_KEPT = 0x800, SY_DEBUGGED = 0x1000,
-                   SY_ADDRTAKEN = 0x2000, SY_MERGED = 0x4000, SY_REFERENCED = 0x8000;
+                   SY_ADDRTAKEN = 0x2000, SY_MERGED = 0x4000, SY_REFERENCED = 0x8000,
+                   SY_RENAMED = 0x100000;  // given a new external name by a pragma
 constexpr int sy_wshift = 6;  // a bit-field member's value: offset << 6 | width
 
 struct Symbol {
@@ -78,7 +79,9 @@ void sy_clear(int level);
 // Name of symbol INDEX, null when there is none.
 const char *sy_name(int index);
 
-// Pragma name table.
+// Pragma name table. Kinds of entries:
+constexpr unsigned PF_RENAMED = 0x2, PF_NEW_NAME = 0x4, PF_WEAK_NAME = 0x8, PF_WEAK_VALUE = 0x10,
+                   PF_INIT = 0x20, PF_FINI = 0x40;
 struct Pf_entry {
     const char *name;
     unsigned flags;

@@ -259,6 +259,8 @@ TEST(Printer, Declarations)
         {TY_CHAR, "c", true, "int c"},
         {TY_CHAR, "c", false, "char c"},
         {TY_FLOAT, "x", true, "double x"},
+        {ty_mkptrto(TY_CHAR), "p", true, "char *p"},
+        {ty_mkptrto(TY_FLOAT), "q", true, "float *q"},
         {p3, "p", false, "int (*p) [3]"},
         {fp, "fp", false, "double (*fp)()"},
         {ty_mkqual(ty_mkptrto(TY_CHAR), TQ_CONST), "s", false, "char *const s"},

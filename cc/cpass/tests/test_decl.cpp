@@ -1,0 +1,43 @@
+// Enumerators through the declaration module: values counted on 64 bits, stored as their low
+// 32 bits.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "decl.h"
+#include "opst.h"
+#include "sym.h"
+#include "tables_support.h"
+#include "trees.h"
+
+namespace {
+ND1 *constant(std::int64_t v)
+{
+    ND1 *p = tr_newnode(ICON);
+    p->type = TY_LLONG;
+    p->value = v;
+    return p;
+}
+
+TEST(Enumerators, CountOn64BitsKeepTheLow32)
+{
+    init_tables();
+    mkdope();
+    dcl_start();
+    dcl_tycl(4);  // enum
+    dcl_s_enu(nullptr, true);
+    int a = dcl_menu(st_lookup("E_A"), true);
+    dcl_eexpr(a, constant(2147483647));
+    int list = dcl_elist(a, dcl_menu(st_lookup("E_B"), false));
+    int c = dcl_menu(st_lookup("E_C"), true);
+    dcl_eexpr(c, constant(0x100000005LL));
+    list = dcl_elist(list, c);
+    list = dcl_elist(list, dcl_menu(st_lookup("E_D"), false));
+    dcl_e_enu(list);
+    auto value = [](const char *name) { return sy_entry(sy_lookup(st_lookup(name), SY_NORMAL, 0)).value; };
+    EXPECT_EQ(value("E_A"), 2147483647);
+    EXPECT_EQ(static_cast<std::uint32_t>(value("E_B")), 0x80000000u);
+    EXPECT_EQ(value("E_C"), 5);
+    EXPECT_EQ(value("E_D"), 6);
+}
+}
