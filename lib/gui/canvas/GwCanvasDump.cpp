@@ -55,7 +55,8 @@ public:
         if (d && c->getWindow())
             XTranslateCoordinates(d, c->getWindow(), DefaultRootWindow(d), 0, 0, &root_x, &root_y, &child);
         const XRectangle &r = c->getRect();
-        out << "{\"canvas\":" << DwTestDumpQuote(c->getDrawingArea() ? widget_path(c->getDrawingArea()) : "")
+        area = c->getDrawingArea() ? widget_path(c->getDrawingArea()) : "";
+        out << "{\"path\":" << DwTestDumpQuote(area + "#canvas") << ",\"canvas\":" << DwTestDumpQuote(area)
             << ",\"x\":" << root_x << ",\"y\":" << root_y << ",\"width\":" << r.width << ",\"height\":" << r.height
             << ",\"selectedCount\":" << c->selectedCount << "}\n";
         ids[c] = next++;
@@ -69,7 +70,8 @@ private:
         const int id = ids[o] = next++;
         const XRectangle &r = o->getRect();
         GwRectobj *parent = o->getParent();
-        out << "{\"id\":" << id << ",\"parent\":" << (parent ? ids[parent] : -1) << ",\"canvasId\":" << ids[c]
+        out << "{\"path\":" << DwTestDumpQuote(area + "#" + std::to_string(id)) << ",\"id\":" << id
+            << ",\"parent\":" << (parent ? ids[parent] : -1) << ",\"canvasId\":" << ids[c]
             << ",\"class\":" << DwTestDumpQuote(class_name(*o)) << ",\"x\":" << r.x << ",\"y\":" << r.y
             << ",\"width\":" << r.width << ",\"height\":" << r.height << ",\"shown\":" << o->getShow()
             << ",\"selectable\":" << o->getSelectable() << ",\"selected\":" << o->getSelected();
@@ -106,6 +108,7 @@ private:
     }
 
     std::ostream &out;
+    std::string area;  // name path of the current canvas's drawing area
     std::map<const GwRectobj *, int> ids;
     int next = 0;
 };

@@ -1,7 +1,8 @@
 // Gesture driver of the canvas library: two canvases side by side. The left one holds icons
 // (one with a highlight image, one with a long label), a tile of five icons and a tree of
 // three icons; the right one holds a drop target. It prints what the gestures reach
-// ("selection N", "dblclick LABEL", "drop LABEL on LABEL"), then "ready", and runs until
+// ("selection N", "dblclick LABEL", "drop LABEL on LABEL": every icon is a drop target),
+// then "ready", and runs until
 // killed (-exit: ends at once).
 //
 //   gwdemo [-exit] [-noextend] [-tree-down] [-synthclick MS] [Xt options]
@@ -57,7 +58,7 @@ std::string label_of(GwRectobj *o)
     return icon && icon->getLabelObject()->getString() ? icon->getLabelObject()->getString() : "?";
 }
 
-// A square pixmap of one colour with a dark frame, named for the dump.
+// A pixmap of one colour, named for the dump.
 Pixmap square(Widget w, int width, int height, const char *colour, const char *name)
 {
     Display *d = XtDisplay(w);
@@ -69,8 +70,6 @@ Pixmap square(Widget w, int width, int height, const char *colour, const char *n
     GC gc = XCreateGC(d, p, 0, nullptr);
     XSetForeground(d, gc, c.pixel);
     XFillRectangle(d, p, gc, 0, 0, width, height);
-    XSetForeground(d, gc, BlackPixel(d, DefaultScreen(d)));
-    XDrawRectangle(d, p, gc, 0, 0, width - 1, height - 1);
     XFreeGC(d, gc);
     gw_dump_name_pixmap(p, name);
     return p;
@@ -99,6 +98,8 @@ GwDrawIcon *icon(GwRectobj *parent, Pixmap image, Pixmap hilite, const char *tex
     i->finishSet();
     i->dblClickProc = on_dblclick;
     i->draggable = 1;
+    i->dropTarget = 1;
+    i->dropProc = on_drop;
     return i;
 }
 
@@ -148,9 +149,7 @@ void build(bool extend, bool tree_down)
     tree->addLink(top, kid2);
     left_canvas->setDelayRepaint(0);
 
-    auto *target = icon(right_canvas, folder, 0, "target", 40, 40);
-    target->dropTarget = 1;
-    target->dropProc = on_drop;
+    icon(right_canvas, folder, 0, "target", 40, 40);
 }
 
 void send_click(Window w, int x, int y, Time t)
