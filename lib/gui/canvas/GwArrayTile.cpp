@@ -116,14 +116,13 @@ void GwArrayTile::manageChild(GwRectobj *child, const XRectangle &new_rect, cons
     }
     if (resized)
         resizeSelf();
+    toPlace.push_back(child);
     if (needsRelayout == 1) {
         setGeometry(rect, rect);
     } else if (rec->flags & _GwArrayTile::unmanaged) {
         child->adjustGeometry(&new_rect);
     } else {
-        XRectangle r = child->getRect();
-        calcChildRect(child, r);
-        child->adjustGeometry(&r);
+        place(child);
     }
 }
 
@@ -137,7 +136,7 @@ bool GwArrayTile::positionChild(GwRectobj *child, int column, int row, int which
     if (was_managed) {
         const int index = positionToChild(rec);
         if (index >= 0 && cells[index] == child)
-            cells[index] = nullptr;
+            setCell(index, nullptr);
     }
     const bool column_outside = (which & 2) && (column < 0 || column >= numColumns);
     const bool row_outside = (which & 1) && (row < 0 || row >= numRows);
@@ -164,7 +163,8 @@ bool GwArrayTile::positionChild(GwRectobj *child, int column, int row, int which
             resetDimensions(numColumns + 1, numRows);
         else
             resetDimensions(numColumns, numRows + 1);
-        rebuildArray();
+        // A line more along the cell order keeps every cell index: nothing to rebuild.
+        compact();
         calcArrayRectSize(rect);
     }
     const int index = positionToChild(rec);
@@ -174,12 +174,13 @@ bool GwArrayTile::positionChild(GwRectobj *child, int column, int row, int which
         GwRectobj *occupant = cells[index];
         if (occupant && occupant != child)
             unmanageChild(occupant);
-        cells[index] = child;
+        setCell(index, child);
         if (autoLayout == 1 && !automatic)
             compact();
     }
     if (!was_managed && growCells(child))
         calcArrayRectSize(rect);
+    toPlace.push_back(child);
     XRectangle now = rect;
     calcArrayRectSize(now);
     const bool resized = now.width != before.width || now.height != before.height;
@@ -195,10 +196,11 @@ void GwArrayTile::delChild(GwRectobj *child)
     _GwArrayTile *rec = record(child);
     if (!rec)
         return;
+    toPlace.erase(std::remove(toPlace.begin(), toPlace.end(), child), toPlace.end());
     if (!(rec->flags & _GwArrayTile::unmanaged)) {
         const int index = positionToChild(rec);
         if (index >= 0 && cells[index] == child)
-            cells[index] = nullptr;
+            setCell(index, nullptr);
         rec->flags |= _GwArrayTile::unmanaged;
         rec->column = rec->row = -1;
         --managedCount;
@@ -230,7 +232,7 @@ void GwArrayTile::unmanageChild(GwRectobj *child)
         return;
     const int index = positionToChild(rec);
     if (index >= 0 && cells[index] == child)
-        cells[index] = nullptr;
+        setCell(index, nullptr);
     rec->flags |= _GwArrayTile::unmanaged;
     rec->column = rec->row = -1;
     --managedCount;
@@ -255,6 +257,7 @@ void GwArrayTile::resetDimensions(int columns, int rows)
 void GwArrayTile::rebuildArray()
 {
     std::fill(cells.begin(), cells.end(), nullptr);
+    occupied = highest = 0;
     for (GwListNode *n = children; n; n = n->next) {
         auto *child = static_cast<GwRectobj *>(n->data);
         _GwArrayTile *rec = record(child);
@@ -264,33 +267,80 @@ void GwArrayTile::rebuildArray()
         if (index < 0)
             unmanageChild(child);
         else
-            cells[index] = child;
+            setCell(index, child);
     }
     compact();
 }
 
 void GwArrayTile::compact()
 {
-    if (autoLayout != 1)
-        return;
-    GwTileCompact(cells, cellCount, [this](int index) { calcChildRowColumn(record(cells[index]), index); });
+    if (autoLayout != 1 || highest <= occupied)
+        return;  // no holes below the last occupant
+    GwTileCompact(cells, cellCount, [this](int index) { derive(cells[index], index); });
+    highest = occupied;
 }
 
 void GwArrayTile::positionChildren(int count)
 {
     for (int i = 0; i < count && i < cellCount; ++i)
         if (cells[i])
-            calcChildRowColumn(record(cells[i]), i);
+            derive(cells[i], i);
 }
 
+void GwArrayTile::place(GwRectobj *child)
+{
+    XRectangle r = child->getRect();
+    calcChildRect(child, r);
+    child->adjustGeometry(&r);
+}
+
+void GwArrayTile::setCell(int index, GwRectobj *child)
+{
+    if (cells[index] && !child)
+        --occupied;
+    else if (!cells[index] && child)
+        ++occupied;
+    cells[index] = child;
+    if (child)
+        highest = std::max(highest, index + 1);
+    else
+        while (highest > 0 && !cells[highest - 1])
+            --highest;
+}
+
+void GwArrayTile::derive(GwRectobj *child, int index)
+{
+    _GwArrayTile *rec = record(child);
+    const int column = rec->column, row = rec->row;
+    calcChildRowColumn(rec, index);
+    if (rec->column != column || rec->row != row)
+        toPlace.push_back(child);
+}
+
+std::array<int, 7> GwArrayTile::placementKey() const
+{
+    return {rect.x, rect.y, columnGap, rowGap, columnWidth, rowHeight, align};
+}
+
+// Every occupant gets its cell's rectangle. Occupants keep their place while neither the
+// tile's origin, gaps, cell size and alignment nor their own cell or size changed, so only
+// those that did are placed again.
 void GwArrayTile::setGeometry(const XRectangle &, const XRectangle &)
 {
-    for (int i = 0; i < cellCount; ++i)
-        if (GwRectobj *child = cells[i]) {
-            XRectangle r = child->getRect();
-            calcChildRect(child, r);
-            child->adjustGeometry(&r);
+    const std::array<int, 7> key = placementKey();
+    if (key != placedKey) {
+        for (int i = 0; i < cellCount; ++i)
+            if (cells[i])
+                place(cells[i]);
+    } else {
+        for (GwRectobj *child : toPlace) {
+            const int index = positionToChild(record(child));
+            if (index >= 0 && cells[index] == child)
+                place(child);
         }
+    }
+    toPlace.clear();
+    placedKey = key;
     needsRelayout = 0;
 }
 
@@ -303,9 +353,10 @@ void GwArrayTile::paint(Drawable drawable, GwRectList *list)
 
 void GwArrayTile::finishSet()
 {
-    delayed(this, [this] {
+    const bool outermost = setDepth == 1;
+    delayed(this, [this, outermost] {
         GwRectobj::finishSet();
-        if (needsRelayout == 1) {
+        if (outermost && needsRelayout == 1) {
             positionChildren(cellCount);
             setGeometry(rect, rect);
         }

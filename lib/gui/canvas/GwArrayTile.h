@@ -2,6 +2,7 @@
 // row as high as the highest. Children are placed in cell order or by column and row; holes
 // close up, and the grid grows and shrinks with its children.
 #pragma once
+#include <array>
 #include <vector>
 
 #include "GwRectobj.h"
@@ -75,6 +76,11 @@ private:
     void setCellSize(int GwArrayTile::*field, int pixels);
     void resizeSelf();
     bool growCells(GwRectobj *child);
+    void place(GwRectobj *child);
+    void setCell(int index, GwRectobj *child);
+    // Gives the occupant of index its column and row, noting it for placing when they change.
+    void derive(GwRectobj *child, int index);
+    std::array<int, 7> placementKey() const;
 
     int managedCount = 0;
     int columnGap = 15, rowGap = 15;
@@ -88,4 +94,8 @@ private:
     int viewBorder = 10;
     std::vector<GwRectobj *> cells;
     int align = GwTileCentre;
+    int occupied = 0;  // cells holding a child
+    int highest = 0;   // one past the highest occupied cell
+    std::vector<GwRectobj *> toPlace;      // occupants whose rectangle may be stale
+    std::array<int, 7> placedKey{};        // placementKey at the last placing
 };

@@ -1,5 +1,6 @@
 // Cell arithmetic of the grid tile on plain sizes.
 #pragma once
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -28,10 +29,11 @@ GwTileDimensions GwTileViewConstrained(int layout, int extent, int gap, int cell
 template <typename T, typename Moved>
 void GwTileCompact(std::vector<T *> &cells, int count, Moved moved)
 {
+    int next = 0;  // the scan for occupants only moves forward
     for (int hole = 0; hole < count; ++hole) {
         if (cells[hole])
             continue;
-        int next = hole + 1;
+        next = std::max(next, hole + 1);
         while (next < count && !cells[next])
             ++next;
         if (next >= count)

@@ -227,6 +227,12 @@ void GwTree::doLayout()
 
 void GwTree::layoutResize()
 {
+    // One repaint for the whole layout, not one per node moved.
+    delayed(this, [this] { layoutResizeNow(); });
+}
+
+void GwTree::layoutResizeNow()
+{
     ++gwTestHook().treeLayouts;
     doLayout();
     const _GwTreeNode *r = record(root);

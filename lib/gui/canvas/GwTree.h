@@ -49,6 +49,7 @@ private:
     void prepare(GwRectobj *node);
     void doLayout();
     void layoutResize();
+    void layoutResizeNow();
     void setGeometries(const XRectangle &r);
     void setXY(GwRectobj *node, int x, int y);
     void moveLinks(GwRectobj *parent, GwRectobj *child);
