@@ -479,8 +479,15 @@ void GwArrayTile::setViewConstrainedRowsCols(int extent)
     const bool by_column = layout == GwTileColumnByColumn;
     const GwTileDimensions d = GwTileViewConstrained(layout, extent, by_column ? columnGap : rowGap,
                                                      by_column ? columnWidth : rowHeight, viewBorder, managedCount);
-    setNumRows(d.rows);
-    setNumColumns(d.columns);
+    // The shrinking dimension first: every child is placed again below, and the grid never
+    // passes through the product of the larger of both.
+    if (d.columns < numColumns) {
+        setNumColumns(d.columns);
+        setNumRows(d.rows);
+    } else {
+        setNumRows(d.rows);
+        setNumColumns(d.columns);
+    }
     int k = 0;
     for (GwListNode *n = children; n; n = n->next) {
         auto *child = static_cast<GwRectobj *>(n->data);

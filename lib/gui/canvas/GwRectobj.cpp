@@ -251,11 +251,8 @@ void GwRectobj::setHeight(int height)
 void GwRectobj::setParent(GwRectobj *new_parent)
 {
     GwSetBracket b(this);
-    if (parent) {
-        if (parent->children == siblingNode)
-            parent->children = siblingNode->next;
-        siblingNode->unlink();
-    }
+    if (parent)
+        parent->unlinkChildNode(siblingNode);
     previousParent = parent;
     parent = new_parent;
     addToParentList();
@@ -280,11 +277,26 @@ void GwRectobj::addToParentList()
 {
     if (!parent)
         return;
-    if (parent->children)
-        siblingNode->insertAfter(parent->children->getLast());
-    else
-        parent->children = siblingNode;
+    parent->appendChildNode(siblingNode);
     traverse(give_context, parent->canvasContext);
+}
+
+void GwRectobj::appendChildNode(GwListNode *node)
+{
+    if (lastChild)
+        node->insertAfter(lastChild);
+    else
+        children = node;
+    lastChild = node;
+}
+
+void GwRectobj::unlinkChildNode(GwListNode *node)
+{
+    if (children == node)
+        children = node->next;
+    if (lastChild == node)
+        lastChild = node->prev;
+    node->unlink();
 }
 
 void GwRectobj::setShow(int show)
@@ -342,9 +354,7 @@ void GwRectobj::setStackingPosition(int position)
     if (!parent || !parent->children || !parent->children->find(this))
         return;
     GwSetBracket b(this);
-    if (parent->children == siblingNode)
-        parent->children = siblingNode->next;
-    siblingNode->unlink();
+    parent->unlinkChildNode(siblingNode);
     GwListNode *reached = parent->children;
     for (int i = 0; reached && i < position; ++i)
         reached = reached->next;
@@ -352,10 +362,8 @@ void GwRectobj::setStackingPosition(int position)
         siblingNode->insertBefore(reached);
         if (reached == parent->children)
             parent->children = siblingNode;
-    } else if (parent->children) {
-        siblingNode->insertAfter(parent->children->getLast());
     } else {
-        parent->children = siblingNode;
+        parent->appendChildNode(siblingNode);
     }
     calculateRepaintRect(nullptr, 1);
 }

@@ -121,6 +121,8 @@ public:
 protected:
     void addToParentList();
     void moveChildren(const XRectangle &new_rect, const XRectangle &old_rect);
+    void appendChildNode(GwListNode *node);
+    void unlinkChildNode(GwListNode *node);
     // Sets the shown flag without damage (layouts hide objects they do not yet show).
     void setShownDirectly(int value) { shown = value; }
     friend class GwTree;
@@ -129,6 +131,7 @@ protected:
 
     GwRectobj *parent = nullptr;
     GwListNode *children = nullptr;
+    GwListNode *lastChild = nullptr;  // the top of the stacking order
     GwListNode *siblingNode;
     int shown = 1;
     int selectable = 0;
