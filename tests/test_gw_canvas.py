@@ -61,6 +61,12 @@ def drag(env, start_point, end_point, *keys, steps=1):
     xdotool(env, *args)
 
 
+def band_over_alpha_and_beta(s):
+    """Corners of a band just around the icons alpha and beta."""
+    alpha, beta = s.icon("alpha"), s.icon("beta")
+    return s.point(alpha, dx=-5, dy=-5), s.point(beta, dx=beta["width"] + 5, dy=beta["height"] + 5)
+
+
 def test_dump_lists_icons_images_cells_links_and_lines(gui):
     s = Scene(start(gui))
     assert [c["canvas"] for c in s.canvas_list] == ["gwdemo.row.canvasA", "gwdemo.row.canvasB"]
@@ -92,14 +98,12 @@ def test_a_click_where_the_dump_says_selects_the_icon(gui, xenv):
 def test_rubber_band_selects_toggles_and_cancels(gui, xenv):
     p = start(gui)
     s = Scene(p)
-    alpha, beta, gamma = s.icon("alpha"), s.icon("beta"), s.icon("gamma")
-    corner_before = s.point(alpha, dx=-5, dy=-5)
-    corner_after = s.point(beta, dx=beta["width"] + 5, dy=beta["height"] + 5)
+    corner_before, corner_after = band_over_alpha_and_beta(s)
     drag(xenv, corner_before, corner_after, steps=4)
     p.wait_line("selection 2")
     assert Scene(p).selected() == ["alpha", "beta"]
 
-    xdotool(xenv, "mousemove", *s.point(gamma), "keydown", "shift", "click", 1, "keyup", "shift")
+    xdotool(xenv, "mousemove", *s.point(s.icon("gamma")), "keydown", "shift", "click", 1, "keyup", "shift")
     poll(lambda: Scene(p).selected() == ["alpha", "beta", "gamma"])
     drag(xenv, corner_before, corner_after, "shift", steps=4)  # toggles the two, gamma keeps its state
     poll(lambda: Scene(p).selected() == ["gamma"])
@@ -109,12 +113,10 @@ def test_rubber_band_selects_toggles_and_cancels(gui, xenv):
 def test_a_key_press_cancels_the_rubber_band(gui, xenv):
     p = start(gui)
     s = Scene(p)
-    alpha, beta, gamma = s.icon("alpha"), s.icon("beta"), s.icon("gamma")
-    corner_before = s.point(alpha, dx=-5, dy=-5)
-    corner_after = s.point(beta, dx=beta["width"] + 5, dy=beta["height"] + 5)
+    corner_before, corner_after = band_over_alpha_and_beta(s)
     xdotool(xenv, "mousemove", *corner_before, "mousedown", 1, "mousemove", *corner_after, "key", "a",
             "mouseup", 1)
-    xdotool(xenv, "mousemove", *s.point(gamma), "keydown", "shift", "click", 1, "keyup", "shift")
+    xdotool(xenv, "mousemove", *s.point(s.icon("gamma")), "keydown", "shift", "click", 1, "keyup", "shift")
     p.wait_line("selection 1")  # gamma alone: the band selected nothing
     assert Scene(p).selected() == ["gamma"]
 

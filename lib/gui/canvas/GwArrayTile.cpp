@@ -6,18 +6,6 @@
 
 namespace {
 void free_record(void *datum) { delete static_cast<_GwArrayTile *>(datum); }
-
-// Runs f inside a delayed repaint of the object's canvas.
-template <typename F>
-void delayed(GwRectobj *object, F f)
-{
-    GwCanvas *canvas = object->getCanvas();
-    if (canvas)
-        canvas->setDelayRepaint(1);
-    f();
-    if (canvas)
-        canvas->setDelayRepaint(0);
-}
 }  // namespace
 
 GwArrayTile::GwArrayTile(GwRectobj *parent) : GwRectobj(parent), cells(static_cast<size_t>(cellCount) + 1)
@@ -197,14 +185,7 @@ void GwArrayTile::delChild(GwRectobj *child)
     if (!rec)
         return;
     toPlace.erase(std::remove(toPlace.begin(), toPlace.end(), child), toPlace.end());
-    if (!(rec->flags & _GwArrayTile::unmanaged)) {
-        const int index = positionToChild(rec);
-        if (index >= 0 && cells[index] == child)
-            setCell(index, nullptr);
-        rec->flags |= _GwArrayTile::unmanaged;
-        rec->column = rec->row = -1;
-        --managedCount;
-    }
+    unmanageChild(child);
     if (autoLayout != 1)
         return;
     compact();
@@ -354,13 +335,12 @@ void GwArrayTile::paint(Drawable drawable, GwRectList *list)
 void GwArrayTile::finishSet()
 {
     const bool outermost = setDepth == 1;
-    delayed(this, [this, outermost] {
-        GwRectobj::finishSet();
-        if (outermost && needsRelayout == 1) {
-            positionChildren(cellCount);
-            setGeometry(rect, rect);
-        }
-    });
+    GwRepaintDelay delay(this);
+    GwRectobj::finishSet();
+    if (outermost && needsRelayout == 1) {
+        positionChildren(cellCount);
+        setGeometry(rect, rect);
+    }
 }
 
 void GwArrayTile::setNumColumns(int n)
@@ -512,12 +492,11 @@ void arrayTileResizeEventHandler(Widget, XtPointer client, XEvent *event, Boolea
     tile->lastResizeWidth = width;
     tile->lastResizeHeight = height;
     GwCanvas *canvas = tile->getCanvas();
-    canvas->setDelayRepaint(1);
+    GwRepaintDelay delay(canvas);
     if (tile->getLayout() == GwTileColumnByColumn)
         tile->setViewConstrainedRowsCols(width - canvas->getRect().x);
     else
         tile->setViewConstrainedRowsCols(height - canvas->getRect().y);
     canvas->setWidth(tile->getWidth());
     canvas->setHeight(tile->getHeight());
-    canvas->setDelayRepaint(0);
 }

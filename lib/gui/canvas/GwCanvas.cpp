@@ -345,7 +345,7 @@ void GwCanvas::dispatch(XEvent *event)
 
 void GwCanvas::clearSelection(GwRectobj *keep)
 {
-    setDelayRepaint(1);
+    GwRepaintDelay delay(this);
     bool kept = false;
     if (selectedList) {
         // Copy first: deselecting removes the entries.
@@ -366,7 +366,6 @@ void GwCanvas::clearSelection(GwRectobj *keep)
         if (keep)
             keep->setSelected(1);
     }
-    setDelayRepaint(0);
 }
 
 void GwCanvas::addToSelectedList(GwRectobj *object)
@@ -442,9 +441,10 @@ void GwCanvas::rubberBandSelect(XEvent *release)
 {
     XRectangle band = normalised(bandAnchor, bandCorner);
     toggleSelect = GwEventMouseLeft(release) && GwEventShiftIsDown(release) ? 1 : 0;
-    setDelayRepaint(1);
-    traverse(select_in_band, &band);
-    setDelayRepaint(0);
+    {
+        GwRepaintDelay delay(this);
+        traverse(select_in_band, &band);
+    }
     toggleSelect = 0;
 }
 

@@ -95,5 +95,25 @@ private:
     GwCanvasContext context{};
 };
 
+// Delays the repaint of an object's canvas for the life of a scope.
+class GwRepaintDelay {
+public:
+    explicit GwRepaintDelay(GwRectobj *object) : canvas(object->getCanvas())
+    {
+        if (canvas)
+            canvas->setDelayRepaint(1);
+    }
+    ~GwRepaintDelay()
+    {
+        if (canvas)
+            canvas->setDelayRepaint(0);
+    }
+    GwRepaintDelay(const GwRepaintDelay &) = delete;
+    GwRepaintDelay &operator=(const GwRepaintDelay &) = delete;
+
+private:
+    GwCanvas *canvas;
+};
+
 // Names a pixmap for the GUI test dump; unnamed pixmaps print their id.
 void gw_dump_name_pixmap(Pixmap pixmap, const char *name);

@@ -13,10 +13,9 @@ constexpr long wait_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | But
 // Raises the object and makes it the only selected one.
 void select_alone(GwRectobj *object, GwCanvas *canvas)
 {
-    canvas->setDelayRepaint(1);
+    GwRepaintDelay delay(canvas);
     canvas->clearSelection(object);
     object->setStackingPosition(INT_MAX);
-    canvas->setDelayRepaint(0);
 }
 
 // The deepest window under the root point, none over the bare root.

@@ -30,15 +30,11 @@ int GwDrawLine::getY1(int absolute) const { return y1 + (absolute == 1 ? parentY
 
 void GwDrawLine::setPoints(int px0, int py0, int px1, int py1)
 {
-    GwCanvas *canvas = getCanvas();
-    if (canvas)
-        canvas->setDelayRepaint(1);
+    GwRepaintDelay delay(this);
     setX0(px0, 0);
     setY0(py0, 0);
     setX1(px1, 0);
     setY1(py1, 0);
-    if (canvas)
-        canvas->setDelayRepaint(0);
 }
 
 const GwArrowHead *GwDrawLine::getArrowHead(int index) const

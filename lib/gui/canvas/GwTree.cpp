@@ -7,17 +7,6 @@
 
 namespace {
 void free_record(void *datum) { delete static_cast<_GwTreeNode *>(datum); }
-
-template <typename F>
-void delayed(GwRectobj *object, F f)
-{
-    GwCanvas *canvas = object->getCanvas();
-    if (canvas)
-        canvas->setDelayRepaint(1);
-    f();
-    if (canvas)
-        canvas->setDelayRepaint(0);
-}
 }  // namespace
 
 template <typename F>
@@ -172,11 +161,10 @@ void GwTree::delChild(GwRectobj *child)
 {
     if (!record(child))
         return;
-    delayed(this, [&] {
-        unlinkChild(child);
-        if (child != root)
-            layoutResize();
-    });
+    GwRepaintDelay delay(this);
+    unlinkChild(child);
+    if (child != root)
+        layoutResize();
 }
 
 void GwTree::manageChild(GwRectobj *child, const XRectangle &new_rect, const XRectangle &)
@@ -196,11 +184,10 @@ void GwTree::setGeometry(const XRectangle &new_rect, const XRectangle &)
 
 void GwTree::finishSet()
 {
-    delayed(this, [this] {
-        GwRectobj::finishSet();
-        if (needsLayout == 1 && root && batchLayout != 1)
-            layoutResize();
-    });
+    GwRepaintDelay delay(this);
+    GwRectobj::finishSet();
+    if (needsLayout == 1 && root && batchLayout != 1)
+        layoutResize();
 }
 
 // Gives every node reached from node its sizes and linked children for the layout.
@@ -227,12 +214,7 @@ void GwTree::doLayout()
 
 void GwTree::layoutResize()
 {
-    // One repaint for the whole layout, not one per node moved.
-    delayed(this, [this] { layoutResizeNow(); });
-}
-
-void GwTree::layoutResizeNow()
-{
+    GwRepaintDelay delay(this);  // one repaint for the whole layout, not one per node moved
     ++gwTestHook().treeLayouts;
     doLayout();
     const _GwTreeNode *r = record(root);

@@ -49,7 +49,6 @@ private:
     void prepare(GwRectobj *node);
     void doLayout();
     void layoutResize();
-    void layoutResizeNow();
     void setGeometries(const XRectangle &r);
     void setXY(GwRectobj *node, int x, int y);
     void moveLinks(GwRectobj *parent, GwRectobj *child);

@@ -4,7 +4,6 @@
 #include <X11/StringDefs.h>
 #include <cstdarg>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 // The pairs of a name-terminated argument list; every value is kept, 0 included.
@@ -44,10 +43,14 @@ void xd_XtWidget_c::VaSetValues(String name, ...)
 {
     va_list ap;
     va_start(ap, name);
-    std::vector<Arg> args = collect(name, ap, false);
+    apply(XtSetValues, collect(name, ap, false));
     va_end(ap);
+}
+
+void xd_XtWidget_c::apply(void (*values)(Widget, ArgList, Cardinal), std::vector<Arg> args)
+{
     if (!args.empty())
-        XtSetValues(widget, args.data(), static_cast<Cardinal>(args.size()));
+        values(widget, args.data(), static_cast<Cardinal>(args.size()));
 }
 
 void xd_XtWidget_c::GetValue(String name, XtPointer address)
@@ -62,10 +65,8 @@ void xd_XtWidget_c::VaGetValues(String name, ...)
 {
     va_list ap;
     va_start(ap, name);
-    std::vector<Arg> args = collect(name, ap, true);
+    apply(XtGetValues, collect(name, ap, true));
     va_end(ap);
-    if (!args.empty())
-        XtGetValues(widget, args.data(), static_cast<Cardinal>(args.size()));
 }
 
 void xd_XtWidget_c::Map() { XMapWindow(XtDisplay(widget), XtWindow(widget)); }

@@ -3,6 +3,7 @@
 // embedded forms (shown by mapping) and dialogs (shown by managing the shell's first child).
 #pragma once
 #include <X11/Intrinsic.h>
+#include <vector>
 
 class xd_XtWidget_c {
 public:
@@ -26,6 +27,9 @@ public:
     void Unmap();
 
     Widget widget = nullptr;
+
+private:
+    void apply(void (*values)(Widget, ArgList, Cardinal), std::vector<Arg> args);
 };
 
 class xd_ApplicationShell_c : public xd_XtWidget_c {

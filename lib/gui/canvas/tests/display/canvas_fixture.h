@@ -9,6 +9,18 @@
 #include "GwCanvas.h"
 #include "GwTestHook.h"
 
+// Counts its own paints.
+class Counted : public GwRectobj {
+public:
+    using GwRectobj::GwRectobj;
+    void paint(Drawable d, GwRectList *list) override
+    {
+        ++paints;
+        paintChildren(d, list);
+    }
+    int paints = 0;
+};
+
 class CanvasTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -161,16 +161,6 @@ TEST_F(TileTest, RemovingAMiddleChildClosesTheHole)
     EXPECT_EQ(tile->getManagedCount(), 4);
 }
 
-namespace {
-// Counts its own paints.
-class Counted : public GwRectobj {
-public:
-    using GwRectobj::GwRectobj;
-    void paint(Drawable, GwRectList *) override { ++paints; }
-    int paints = 0;
-};
-}  // namespace
-
 TEST_F(TileTest, PlacingOntoAnOccupiedCellUnmanagesTheOccupant)
 {
     auto *first = new Counted(tile);

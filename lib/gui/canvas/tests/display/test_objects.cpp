@@ -161,20 +161,6 @@ TEST_F(CanvasTest, ExposesCollectIntoOnePaint)
     EXPECT_EQ(gwTestHook().paintLists[1].size(), 2u);
 }
 
-namespace {
-// Counts its own paints.
-class Counted : public GwRectobj {
-public:
-    using GwRectobj::GwRectobj;
-    void paint(Drawable d, GwRectList *list) override
-    {
-        ++paints;
-        paintChildren(d, list);
-    }
-    int paints = 0;
-};
-}  // namespace
-
 TEST_F(CanvasTest, HiddenObjectsGetNoPaintAndNoEvents)
 {
     auto *parent = new Counted(canvas);
