@@ -11,6 +11,9 @@
 namespace {
 constexpr const char *default_font_name = "-*-fixed-*-*-*-*-*-*-*-*-*-*-*-*";
 constexpr long band_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask;
+constexpr EventMask area_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
+                                LeaveWindowMask | ButtonMotionMask | ExposureMask | StructureNotifyMask |
+                                FocusChangeMask;
 
 void canvas_event_handler(Widget, XtPointer client, XEvent *event, Boolean *)
 {
@@ -122,6 +125,8 @@ GwCanvas::~GwCanvas()
         selectedList->destroy();
     selectedList = nullptr;
     application->deleteCanvas(this);
+    if (drawingArea && canvasContext)
+        XtRemoveEventHandler(drawingArea, area_mask, False, canvas_event_handler, this);
     if (batchPixmap && canvasContext)
         XFreePixmap(canvasContext->display, batchPixmap);
     canvasContext = nullptr;
@@ -149,10 +154,7 @@ void GwCanvas::realize(Widget w)
     rect.width = savedRect.width = width;
     rect.height = savedRect.height = height;
     depth = area_depth;
-    XtAddEventHandler(w, KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
-                             LeaveWindowMask | ButtonMotionMask | ExposureMask | StructureNotifyMask |
-                             FocusChangeMask,
-                      False, canvas_event_handler, this);
+    XtAddEventHandler(w, area_mask, False, canvas_event_handler, this);
     damage = XRectangle{0, 0, 0, 0};
     exposeList.count = 0;
     hasFontSets = program_has_font_sets() ? 1 : 0;
