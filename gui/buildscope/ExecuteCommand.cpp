@@ -81,32 +81,38 @@ int ExecuteCommand::spawnve(const char *path, char *const argv[], char *const en
 
 int ExecuteCommand::spawnvp(const char *file, char *const argv[]) { return spawn(Exec::search, file, argv, nullptr); }
 
+int ExecuteCommand::spawnList(Exec how, const char *path, const char *arg, va_list ap)
+{
+    std::vector<char *> argv = argumentVector(arg, ap);
+    char *const *envp = how == Exec::environment ? va_arg(ap, char *const *) : nullptr;
+    return spawn(how, path, argv.data(), envp);
+}
+
 int ExecuteCommand::spawnl(const char *path, const char *arg, ...)
 {
     va_list ap;
     va_start(ap, arg);
-    std::vector<char *> argv = argumentVector(arg, ap);
+    int pid = spawnList(Exec::path, path, arg, ap);
     va_end(ap);
-    return spawnv(path, argv.data());
+    return pid;
 }
 
 int ExecuteCommand::spawnle(const char *path, const char *arg, ...)
 {
     va_list ap;
     va_start(ap, arg);
-    std::vector<char *> argv = argumentVector(arg, ap);
-    auto envp = va_arg(ap, char *const *);
+    int pid = spawnList(Exec::environment, path, arg, ap);
     va_end(ap);
-    return spawnve(path, argv.data(), envp);
+    return pid;
 }
 
 int ExecuteCommand::spawnlp(const char *file, const char *arg, ...)
 {
     va_list ap;
     va_start(ap, arg);
-    std::vector<char *> argv = argumentVector(arg, ap);
+    int pid = spawnList(Exec::search, file, arg, ap);
     va_end(ap);
-    return spawnvp(file, argv.data());
+    return pid;
 }
 
 bool ExecuteCommand::beforeFork() { return true; }

@@ -2,6 +2,7 @@
 // inside the Xt loop (the child notifiers). One child at a time; it runs under the user's
 // file-creation mask.
 #pragma once
+#include <cstdarg>
 #include <sys/types.h>
 
 class ExecuteCommand {
@@ -39,6 +40,8 @@ protected:
 private:
     enum class Exec { path, environment, search };
     int spawn(Exec how, const char *path, char *const argv[], char *const envp[]);
+    // The argument strings from ARG to the null (and for Exec::environment, envp after it).
+    int spawnList(Exec how, const char *path, const char *arg, va_list ap);
     static void endReport(void *self, int pid, int status);
 
     int pid_ = 0;
