@@ -70,7 +70,8 @@ void MotifPipeReader::insertText(const char *text)
 
 const char *MotifPipeReader::statusFormat(PipeReaderStatus status) const
 {
-    return gettext(libutil_default(pipeReaderTextNumber(status)));
+    const char *text = libutil_default(pipeReaderTextNumber(status));
+    return *text ? gettext(text) : text;  // gettext("") is the catalogue's header
 }
 
 void MotifPipeReader::errorHandler(PipeReaderStatus status)
