@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,10 +114,22 @@ void PipeReader::runChild(const std::vector<char *> &argv)
 
 void PipeReader::preExec() {}
 
+// Reads to the end of output; the child is reaped when it ends (so that killChild's second
+// signal reaches its group while the output is still open), at the latest after the output.
 void PipeReader::postExec()
 {
-    while (!pipeClosed_ && !readFailed_)
+    while (!pipeClosed_ && !readFailed_) {
+        if (running()) {
+            pollfd fds[] = {{readFd_, POLLIN, 0}, {childWatchNoticeFd(), POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0)
+                continue;
+            if (fds[1].revents)
+                childWatchReap();
+            if (!fds[0].revents)
+                continue;
+        }
         readPipe();
+    }
     if (running())
         childWatchWait(pid_);
 }
@@ -216,6 +229,7 @@ void PipeReader::killChild()
         return;
     killedByUser_ = true;
     kill(-pid_, SIGTERM);
+    childWatchSignalGroupAtEnd(pid_, SIGTERM);
 }
 
 const char *PipeReader::statusFormat(PipeReaderStatus status) const

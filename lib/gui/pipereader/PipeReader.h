@@ -37,7 +37,8 @@ public:
     // Starts the child: 0 when it runs, 1 when pipe failed, 2 when the fork failed (both
     // reported through errorHandler).
     virtual int exec();
-    // SIGTERM to the child's process group, unless the child has been reaped.
+    // SIGTERM to the child's process group, unless the child has been reaped; once more when
+    // the child has ended, before it is reaped.
     virtual void killChild();
 
     const std::string &command() const { return shown_; }

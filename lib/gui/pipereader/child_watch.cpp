@@ -12,6 +12,7 @@ namespace {
 struct Watched {
     pid_t pid;
     ChildExitCallback callback;
+    int groupSignal = 0;
 };
 
 std::vector<Watched> &watched()
@@ -83,9 +84,20 @@ void reaped(pid_t pid, int status)
     }
 }
 
-// waitpid on PID; true when the child was reaped (or is gone: its status is lost, 0).
-bool waitFor(pid_t pid, int options, int &status)
+// waitpid on W's pid, after the group signal once the child has ended; true when the child was
+// reaped (or is gone: its status is lost, 0).
+bool waitFor(const Watched &w, int options, int &status)
 {
+    pid_t pid = w.pid;
+    if (w.groupSignal) {
+        siginfo_t info = {};
+        int r;
+        do
+            r = waitid(P_PID, pid, &info, WEXITED | WNOWAIT | options);
+        while (r < 0 && errno == EINTR);
+        if (r == 0 && info.si_pid == pid)
+            kill(-pid, w.groupSignal);
+    }
     pid_t r;
     do
         r = waitpid(pid, &status, options);
@@ -125,13 +137,20 @@ void childWatch(pid_t pid, ChildExitCallback callback)
 
 std::size_t childWatchCount() { return watched().size(); }
 
+void childWatchSignalGroupAtEnd(pid_t pid, int sig)
+{
+    for (auto &w : watched())
+        if (w.pid == pid)
+            w.groupSignal = sig;
+}
+
 void childWatchReap()
 {
     drainNotices();
     std::vector<std::pair<pid_t, int>> ended;
     for (const auto &w : watched()) {
         int status;
-        if (waitFor(w.pid, WNOHANG, status))
+        if (waitFor(w, WNOHANG, status))
             ended.emplace_back(w.pid, status);
     }
     // Callbacks may start or drop children: the list is walked before any of them runs.
@@ -142,9 +161,14 @@ void childWatchReap()
 
 void childWatchWait(pid_t pid)
 {
-    int status;
-    if (waitFor(pid, 0, status))
-        reaped(pid, status);
+    for (const auto &w : watched()) {
+        if (w.pid == pid) {
+            int status;
+            if (waitFor(w, 0, status))
+                reaped(pid, status);
+            break;
+        }
+    }
     uninstallWhenIdle();
 }
 

@@ -25,6 +25,10 @@ void childWatchRelease();
 // still reaped.
 void childWatch(pid_t pid, ChildExitCallback callback);
 std::size_t childWatchCount();
+// Once the watched PID has ended, and before it is reaped (so that its process group cannot be
+// another's yet), SIG goes to its process group: a process the leader was forking when the
+// group was signalled (and which so missed it) gets it too.
+void childWatchSignalGroupAtEnd(pid_t pid, int sig);
 
 // Drains the notice pipe and reaps every watched child that has ended.
 void childWatchReap();

@@ -11,6 +11,7 @@
 #include "MotifPipeReader.h"
 #include "child_test_support.h"
 #include "child_watch.h"
+#include "wsk_test_dir.h"
 
 namespace {
 // A reader without a text widget that keeps its lines, reports and inserted texts.
@@ -113,6 +114,36 @@ TEST(MotifPipeReader, FailedReadRemovesTheInputAndStillReaps)
     EXPECT_EQ(reader.reports, std::vector<PipeReaderStatus>{PIPE_READER_READ_FAILED});
     EXPECT_EQ(reader.inserted, std::vector<std::string>{"motifPipeReader: read() of pipe failed\n"});
     EXPECT_TRUE(processGone(reader.pid()));
+}
+
+TEST(MotifPipeReader, KillChildEndsEveryProcessOfTheGroup)
+{
+    WindowRecorder reader("sleep 100 & sleep 100");
+    ASSERT_EQ(reader.exec(), 0);
+    reader.killChild();
+    ASSERT_TRUE(runLoopUntil([&] { return reported(reader); }));
+    EXPECT_EQ(reader.reports, std::vector<PipeReaderStatus>{PIPE_READER_ABORTED});
+    EXPECT_EQ(liveProcessesInGroup(reader.pid()), 0);
+    EXPECT_TRUE(processGone(reader.pid()));
+}
+
+TEST(MotifPipeReader, KillChildReachesAProcessThatMissedTheFirstSignal)
+{
+    // The subshell outlives the first SIGTERM, as a process that the shell was forking when the
+    // group was signalled does; the shell ends only after that, and the SIGTERM sent at its end
+    // ends the subshell.
+    Wsk_test_dir dir("motif_pipe_reader");
+    std::string flag = dir.str() + "/survived";
+    std::string command = "trap 'while [ ! -e " + flag + " ]; do sleep 0.01; done; exit 1' TERM; "
+                          "(trap 'trap - TERM; : > " + flag + "' TERM; echo ready; "
+                          "while :; do sleep 0.01; done) & wait";
+    WindowRecorder reader(command.c_str());
+    ASSERT_EQ(reader.exec(), 0);
+    ASSERT_TRUE(runLoopUntil([&] { return !reader.lines.empty(); }));
+    reader.killChild();
+    ASSERT_TRUE(runLoopUntil([&] { return reported(reader); }));
+    EXPECT_EQ(reader.reports, std::vector<PipeReaderStatus>{PIPE_READER_ABORTED});
+    EXPECT_EQ(liveProcessesInGroup(reader.pid()), 0);
 }
 
 TEST(MotifPipeReader, KillChildIsAbortedEvenWhenTheShellCatchesIt)

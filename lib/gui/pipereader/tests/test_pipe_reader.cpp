@@ -15,19 +15,24 @@
 #include "wsk_exec.h"
 
 namespace {
-// Keeps what the reader hands over; beforeRead runs before each read, failRead makes it fail.
+// Keeps what the reader hands over; onLine runs after each line, failRead makes reads fail.
 class Recorder : public PipeReader {
 public:
     using PipeReader::PipeReader;
     std::vector<std::string> lines;
     std::vector<PipeReaderStatus> reports;
     std::vector<std::string> messages;
-    std::function<void(Recorder &)> beforeRead;
+    std::function<void(Recorder &)> onLine;
     bool failRead = false;
     int reads = 0;
 
 protected:
-    void processLine(char *text, int length) override { lines.emplace_back(text, length); }
+    void processLine(char *text, int length) override
+    {
+        lines.emplace_back(text, length);
+        if (onLine)
+            onLine(*this);
+    }
     void errorHandler(PipeReaderStatus status) override
     {
         if (status == PIPE_READER_EXEC_FAILED)
@@ -38,8 +43,6 @@ protected:
     int readBuffer() override
     {
         ++reads;
-        if (beforeRead)
-            beforeRead(*this);
         if (failRead) {
             errno = EIO;
             return -1;
@@ -107,10 +110,10 @@ TEST(PipeReaderEnd, OneReportPerRunAndTheChildReaped)
     EXPECT_EQ(childWatchCount(), 0u);
 }
 
-TEST(PipeReaderEnd, KillChildEndsTheWholeGroupAsAborted)
+TEST(PipeReaderEnd, KillChildEndsTheGroupAsAborted)
 {
-    Recorder reader("sleep 100 & sleep 100");
-    reader.beforeRead = [](Recorder &r) { r.killChild(); };
+    Recorder reader("echo started; sleep 100");
+    reader.onLine = [](Recorder &r) { r.killChild(); };
     ASSERT_EQ(reader.exec(), 0);
     EXPECT_EQ(reader.reports, std::vector<PipeReaderStatus>{PIPE_READER_ABORTED});
     EXPECT_EQ(reader.messages.at(0),
