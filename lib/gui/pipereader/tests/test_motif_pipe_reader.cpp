@@ -116,43 +116,35 @@ TEST(MotifPipeReader, FailedReadRemovesTheInputAndStillReaps)
     EXPECT_TRUE(processGone(reader.pid()));
 }
 
-TEST(MotifPipeReader, KillChildEndsEveryProcessOfTheGroup)
+TEST(MotifPipeReader, KillChildEndsEveryProcessOfTheGroupAsAborted)
 {
-    WindowRecorder reader("sleep 100 & sleep 100");
-    ASSERT_EQ(reader.exec(), 0);
-    reader.killChild();
-    ASSERT_TRUE(runLoopUntil([&] { return reported(reader); }));
-    EXPECT_EQ(reader.reports, std::vector<PipeReaderStatus>{PIPE_READER_ABORTED});
-    EXPECT_EQ(liveProcessesInGroup(reader.pid()), 0);
-    EXPECT_TRUE(processGone(reader.pid()));
-}
-
-TEST(MotifPipeReader, KillChildReachesAProcessThatMissedTheFirstSignal)
-{
-    // The subshell outlives the first SIGTERM, as a process that the shell was forking when the
-    // group was signalled does; the shell ends only after that, and the SIGTERM sent at its end
-    // ends the subshell.
     Wsk_test_dir dir("motif_pipe_reader");
     std::string flag = dir.str() + "/survived";
-    std::string command = "trap 'while [ ! -e " + flag + " ]; do sleep 0.01; done; exit 1' TERM; "
-                          "(trap 'trap - TERM; : > " + flag + "' TERM; echo ready; "
-                          "while :; do sleep 0.01; done) & wait";
-    WindowRecorder reader(command.c_str());
-    ASSERT_EQ(reader.exec(), 0);
-    ASSERT_TRUE(runLoopUntil([&] { return !reader.lines.empty(); }));
-    reader.killChild();
-    ASSERT_TRUE(runLoopUntil([&] { return reported(reader); }));
-    EXPECT_EQ(reader.reports, std::vector<PipeReaderStatus>{PIPE_READER_ABORTED});
-    EXPECT_EQ(liveProcessesInGroup(reader.pid()), 0);
-}
-
-TEST(MotifPipeReader, KillChildIsAbortedEvenWhenTheShellCatchesIt)
-{
-    WindowRecorder reader("trap 'exit 5' TERM; echo ready; while :; do sleep 0.05; done");
-    ASSERT_EQ(reader.exec(), 0);
-    ASSERT_TRUE(runLoopUntil([&] { return !reader.lines.empty(); }));
-    reader.killChild();
-    ASSERT_TRUE(runLoopUntil([&] { return reported(reader); }));
-    EXPECT_EQ(reader.reports, std::vector<PipeReaderStatus>{PIPE_READER_ABORTED});
-    EXPECT_EQ(liveProcessesInGroup(reader.pid()), 0);
+    struct Case {
+        std::string command;
+        bool afterFirstLine;
+    };
+    const Case cases[] = {
+        {"sleep 100 & sleep 100", false},
+        {"trap 'exit 5' TERM; echo ready; while :; do sleep 0.05; done", true},
+        // The subshell outlives the first SIGTERM, as a process that the shell was forking when
+        // the group was signalled does; the shell ends after that, and the SIGTERM sent at its
+        // end ends the subshell.
+        {"trap 'while [ ! -e " + flag + " ]; do sleep 0.01; done; exit 1' TERM; (trap 'trap - TERM; : > " +
+             flag + "' TERM; echo ready; while :; do sleep 0.01; done) & wait",
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        WindowRecorder reader(c.command.c_str());
+        ASSERT_EQ(reader.exec(), 0);
+        if (c.afterFirstLine) {
+            ASSERT_TRUE(runLoopUntil([&] { return !reader.lines.empty(); }));
+        }
+        reader.killChild();
+        ASSERT_TRUE(runLoopUntil([&] { return reported(reader); }));
+        EXPECT_EQ(reader.reports, std::vector<PipeReaderStatus>{PIPE_READER_ABORTED});
+        EXPECT_EQ(liveProcessesInGroup(reader.pid()), 0);
+        EXPECT_TRUE(processGone(reader.pid()));
+    }
 }
