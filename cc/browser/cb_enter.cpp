@@ -130,9 +130,8 @@ void close_queue_flush()
         apply_inactive(f);
         cb_write_cb_file(f);
     }
-    // Every record of this file stack is written or dropped.
+    // Every record of this file stack is written or dropped; file numbers go on.
     st().records.clear();
-    st().files.clear();
 }
 }
 
