@@ -301,24 +301,23 @@ cb_hash::cb_hash(int size, equal_fn equal, hash_fn hash, void *default_value)
     threshold_ = n * 7 / 10;
 }
 
+// A bucket holds entries once it has been split into; a bucket added by growth holds none
+// until then, and its entries lie in the nearest ancestor that does.
 void cb_hash::split(std::uint32_t h)
 {
-    std::vector<std::uint32_t> outdated;
-    for (std::uint32_t m = mask_;; m >>= 1) {
-        std::uint32_t i = h & m;
-        if (buckets_[i].level == level_)
-            break;
-        if (outdated.empty() || outdated.back() != i)
-            outdated.push_back(i);
-        if (!m)
-            break;
-    }
+    std::uint32_t m = mask_;
+    while ((h & m) >= (std::uint32_t{1} << buckets_[h & m].level) && m)
+        m >>= 1;
+    std::uint32_t holder = h & m;
+    if (buckets_[holder].level == level_)
+        return;
     std::vector<Entry *> moving;
-    for (auto i = outdated.rbegin(); i != outdated.rend(); ++i) {
-        for (Entry *e = buckets_[*i].head; e; e = e->next)
-            moving.push_back(e);
-        buckets_[*i] = Bucket{nullptr, level_, 0};
-    }
+    for (Entry *e = buckets_[holder].head; e; e = e->next)
+        moving.push_back(e);
+    // The holder's whole subtree is at the table's level afterwards.
+    std::uint32_t low = (std::uint32_t{1} << buckets_[holder].level) - 1;
+    for (std::uint32_t j = holder; j <= mask_; j += low + 1)
+        buckets_[j] = Bucket{nullptr, level_, 0};
     for (Entry *e : moving) {
         Bucket &b = buckets_[e->hash & mask_];
         e->next = b.head;
