@@ -135,16 +135,16 @@ def test_fresh_directories_get_identical_bytes(drive, tmp_path):
     for d in ("one", "two"):
         drive(script, cwd=tmp_path / d)
     for sub in ("xr_NewRoot", "xr_Refd"):
-        one, two = (tmp_path / d / "Kelvo_cache" / sub for d in ("one", "two"))
-        assert bds(one, "") == [] and sorted(p.name for p in one.iterdir() if p.suffix == ".bd") == \
-            sorted(p.name for p in two.iterdir() if p.suffix == ".bd")
-        for p in one.glob("*.bd"):
-            assert p.read_bytes() == (two / p.name).read_bytes()
+        names = bds(tmp_path / "one", sub)
+        assert names and names == bds(tmp_path / "two", sub)
+        for n in names:
+            one, two = (tmp_path / d / "Kelvo_cache" / sub / n for d in ("one", "two"))
+            assert one.read_bytes() == two.read_bytes()
 
 
 @pytest.mark.parametrize("calls, check", [
     ("sym x 5 158\nsym x 6 159\nsym x 70000 160\n",
-     lambda bd: bd.symbols["x"] == [(5, 158), (6, 159), (70000, 160)]),
+     lambda bd: bd.symbols["x"] == [(5, 158), (6, 159), (70000, 160)] and section_lengths(bd, 5) == [16]),
     ("xref f 4 163 _f 164\n", lambda bd: bd.related == {"f": ["_f"], "_f": ["f"]}
      and bd.symbols["_f"] == [(4, 164)] and bd.symbols["f"] == [(4, 163)]),
     ("xref f 4 163 f 164\n", lambda bd: bd.related == {"f": []} and bd.symbols["f"] == [(4, 163)]),
@@ -165,6 +165,50 @@ def test_facts_of_a_file_are_written_and_hash_into_its_name(drive, tmp_path, cal
     r = drive("push /p/m.c 0\n" + calls + "pop\n")
     assert r.returncode == 0, r.stderr
     assert check(bdread.read(only_bd(tmp_path)))
+
+
+def section_lengths(bd, sid):
+    return [length for i, _, length in bd.sections if i == sid]
+
+
+@pytest.mark.parametrize("path, calls, sid, lengths", [
+    ("/p/mc", "", 2, [12]),
+    ("/p/m.c", "push /p/abc 4\npop\n", 3, [16]),
+    ("/p/m.c", "sym x 1 158\n", 4, [12]),
+    ("/p/m.c", "xref x 1 158 y 159\n", 4, [16, 16]),
+    ("/p/m.c", "proto 2 f()\n", 12, [16]),
+    ("/p/m.c", "proto 2 f(int,int)\n", 12, [24]),
+])
+def test_record_sizes(drive, tmp_path, path, calls, sid, lengths):
+    drive(f"push {path} 0\n{calls}pop\n")
+    bd = bdread.read(only_bd(tmp_path))
+    if sid == 4:
+        assert section_lengths(bd, 4) == [sum(lengths)]
+    else:
+        assert section_lengths(bd, sid) == lengths
+
+
+def test_unit_to_end_of_file_sets_every_interval_from_its_start(drive, tmp_path):
+    drive("push /p/m.c 0\nlineids 1 2 3 4 5 6 7 8 9\nfocus f 2 3 Function 163\nfocus g 5 -1 Function 163\n"
+          "focus h 7 7 Macro 52\npop\n")
+    bd = bdread.read(only_bd(tmp_path))
+    assert bd.intervals == 6  # [1,2) [2,4) [4,5) [5,7) [7,8) [8,...)
+    assert bd.unit("Function", "g").intervals == [3, 4, 5]
+
+
+def test_failed_write_removes_the_temporary_and_ends_fatally(drive, tmp_path):
+    import resource
+    import signal
+
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (200, 200))
+
+    (tmp_path / "Kelvo_cache" / "xr_NewRoot").mkdir(parents=True)
+    r = subprocess.run([str(DRIVER)], input="push /p/m.c 0\npop\n", cwd=str(tmp_path), capture_output=True,
+                       text=True, timeout=30, preexec_fn=small_files)
+    assert (r.returncode, r.stderr) == (1, "cpass: Fatal error: fwrite failed.\n")
+    assert list((tmp_path / "Kelvo_cache" / "xr_NewRoot").iterdir()) == []
 
 
 def test_symbols_without_a_current_file_are_ignored(drive, tmp_path):

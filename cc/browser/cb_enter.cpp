@@ -233,6 +233,22 @@ void cb_enter_cancel_file()
         st().stack.back()->cancelled = true;
 }
 
+cb_file_record *cb_enter_pop_file_delayed()
+{
+    if (st().stack.empty())
+        return nullptr;
+    return st().current_file = st().stack.back();
+}
+
+cb_file_record *cb_enter_pop_file_delayed2()
+{
+    if (!st().stack.empty())
+        st().stack.pop_back();
+    return st().current_file = st().stack.empty() ? nullptr : st().stack.back();
+}
+
+void cb_enter_view_detail() {}
+
 void cb_enter_line_id_block(const std::uint32_t *words, int count)
 {
     cb_file_record *f = st().current_file;

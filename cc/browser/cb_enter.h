@@ -101,6 +101,11 @@ void cb_enter_push_file3(const char *name, const char *import_name, int line, in
                          cb_type *object_type, cb_type *directory_type);
 void cb_enter_pop_file();
 void cb_enter_cancel_file();
+// The top of the stack becomes current again, without a pop.
+cb_file_record *cb_enter_pop_file_delayed();
+// Drops the top of the stack unwritten; the new top (or null) becomes current.
+cb_file_record *cb_enter_pop_file_delayed2();
+void cb_enter_view_detail();
 void cb_enter_line_id_block(const std::uint32_t *words, int count);
 void cb_enter_inactive_lines(int first, int last);
 void cb_enter_pound_line_seen2();

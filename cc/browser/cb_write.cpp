@@ -14,6 +14,7 @@
 
 #include "cb_cache.h"
 #include "cb_text.h"
+#include "wsk_file.h"
 
 namespace {
 int write_callback = 1;
@@ -405,14 +406,15 @@ void cb_write_cb_file(cb_file_record *f)
                 static bool new_root_made = false;
                 if (!new_root_made) {
                     new_root_made = true;
-                    mkdir(path_of(dir, "", "").append(cb_get_sub_dir_string(1)).c_str(), 0775);
+                    mkdir((std::string(dir) + "/" + cb_kelvo_cache + "/" + cb_get_sub_dir_string(1)).c_str(), 0775);
                 }
             }
             write_all(t, build(f, source_type, refs).bytes);
             std::string final_path = path_of(dir, sub, name);
-            if (rename(t.path.c_str(), final_path.c_str()) != 0) {
+            auto moved = [&] { return !wsk_rename_over(t.path.c_str(), final_path.c_str(), "rename %s %s"); };
+            if (!moved()) {
                 kelvo_create_dir(dir, sub);
-                if (rename(t.path.c_str(), final_path.c_str()) != 0) {
+                if (!moved()) {
                     unlink(t.path.c_str());
                     cb_warning(cb_ex_string(CB_CANNOT_WRITE_DIRECTORY), dir);
                 }
