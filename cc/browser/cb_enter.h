@@ -68,7 +68,6 @@ struct cb_file_record {
     bool cancelled = false;
     bool line_seen = false;
     bool case_folded = false;
-    bool written = false;
 };
 
 struct cb_state {

@@ -386,6 +386,55 @@ std::string cb_hash2string(std::uint32_t hash)
     return s;
 }
 
+namespace {
+// Message 298, once per cache directory.
+void report_unwritable(const char *dir)
+{
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        cb_warning(cb_ex_string(CB_CANNOT_WRITE_DIRECTORY), dir);
+    }
+}
+
+// Writes the image of F as NAME into DIR/cache/SUB through a temporary.
+void place_file(cb_file_record *f, int source_type, const std::vector<cb_include_ref> &refs, const char *dir,
+                int kind, const std::string &name)
+{
+    const char *sub = cb_get_sub_dir_string(kind);
+    temp_file t;
+    if (!create_temp(t, dir, sub)) {
+        report_unwritable(dir);
+        return;
+    }
+    open_temp = &t;
+    cb_cleanup_intern(remove_temp, nullptr);
+    if (kind == 3) {
+        static bool new_root_made = false;
+        if (!new_root_made) {
+            new_root_made = true;
+            mkdir((std::string(dir) + "/" + cb_kelvo_cache + "/" + cb_get_sub_dir_string(1)).c_str(), 0775);
+        }
+    }
+    write_all(t, build(f, source_type, refs).bytes);
+    std::string final_path = path_of(dir, sub, name);
+    auto moved = [&] { return !wsk_rename_over(t.path.c_str(), final_path.c_str(), "rename %s %s"); };
+    bool placed = moved();
+    if (!placed) {
+        kelvo_create_dir(dir, sub);
+        placed = moved();
+    }
+    cb_cleanup_intern(nullptr, nullptr);
+    open_temp = nullptr;
+    if (placed) {
+        cb_directory_enter_file(name, kind);
+    } else {
+        unlink(t.path.c_str());
+        report_unwritable(dir);
+    }
+}
+}
+
 void cb_write_cb_file(cb_file_record *f)
 {
     int source_type = f->depth != 0 ? 3 : f->source_type;
@@ -393,42 +442,13 @@ void cb_write_cb_file(cb_file_record *f)
     std::uint32_t hash = content_hash(f, source_type, refs);
     std::string name = std::string(base_name(f->path)) + "." + cb_hash2string(hash) + ".bd";
     int kind = f->depth != 0 && !f->has_import_name ? 3 : 1;
-    const char *sub = cb_get_sub_dir_string(kind);
-    const char *dir = ".";
+    // Named whenever the name is known, also when an identical file is there already.
     if (f->depth == 0 && write_callback)
         cb_callback_write_stab(name.c_str());
-    if (!cb_directory_find_file(name)) {
-        temp_file t;
-        if (create_temp(t, dir, sub)) {
-            open_temp = &t;
-            cb_cleanup_intern(remove_temp, nullptr);
-            if (kind == 3) {
-                static bool new_root_made = false;
-                if (!new_root_made) {
-                    new_root_made = true;
-                    mkdir((std::string(dir) + "/" + cb_kelvo_cache + "/" + cb_get_sub_dir_string(1)).c_str(), 0775);
-                }
-            }
-            write_all(t, build(f, source_type, refs).bytes);
-            std::string final_path = path_of(dir, sub, name);
-            auto moved = [&] { return !wsk_rename_over(t.path.c_str(), final_path.c_str(), "rename %s %s"); };
-            if (!moved()) {
-                kelvo_create_dir(dir, sub);
-                if (!moved()) {
-                    unlink(t.path.c_str());
-                    cb_warning(cb_ex_string(CB_CANNOT_WRITE_DIRECTORY), dir);
-                }
-            }
-            cb_cleanup_intern(nullptr, nullptr);
-            open_temp = nullptr;
-            cb_directory_enter_file(name, kind);
-        } else {
-            cb_warning(cb_ex_string(CB_CANNOT_WRITE_DIRECTORY), dir);
-        }
-    }
+    if (!cb_directory_find_file(name))
+        place_file(f, source_type, refs, ".", kind, name);
     for (cb_include_ref *r : f->back_refs)
         r->hash = hash;
-    f->written = true;
     f->pool.reset();
 }
 
