@@ -2,12 +2,12 @@
 #include "cb_write.h"
 
 #include <algorithm>
-#include <map>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -27,7 +27,7 @@ enum section_id {
 };
 constexpr std::size_t header_size = 464;
 constexpr std::size_t directory_offset = 68;
-constexpr int directory_entries = 33;
+constexpr std::size_t directory_entries = 33;
 
 // The file image being built, with its section directory.
 struct bd_image {
@@ -57,10 +57,11 @@ struct bd_image {
 };
 bd_image *image = nullptr;  // of the file being written
 
-std::uint32_t wrap_sign(std::uint32_t a, std::uint32_t b)
+// The sign of the wrapping difference.
+int wrap_sign(std::uint32_t a, std::uint32_t b)
 {
     auto d = static_cast<std::int32_t>(a - b);
-    return static_cast<std::uint32_t>((d > 0) - (d < 0));
+    return (d > 0) - (d < 0);
 }
 
 const char *base_name(const char *path)
@@ -71,11 +72,11 @@ const char *base_name(const char *path)
 
 int compare_refs(const cb_include_ref &a, const cb_include_ref &b)
 {
-    if (int h = static_cast<std::int32_t>(wrap_sign(a.hash, b.hash)))
+    if (int h = wrap_sign(a.hash, b.hash))
         return h;
     if (int n = std::strcmp(base_name(a.path), base_name(b.path)))
         return n;
-    return static_cast<std::int32_t>(wrap_sign(a.line, b.line));
+    return wrap_sign(a.line, b.line);
 }
 
 // Sorted ascending, exact duplicates once.
@@ -154,6 +155,8 @@ void fill_header(bd_image &b, const cb_file_record *f, int source_type)
     w.bytes.insert(w.bytes.end(), reinterpret_cast<const std::uint8_t *>(&probe),
                    reinterpret_cast<const std::uint8_t *>(&probe) + 2);
     w.pad_to(directory_offset);
+    if (b.directory.size() > directory_entries)
+        cb_abort("%zu sections do not fit the directory.", b.directory.size());
     for (const auto &e : b.directory) {
         w.u32(e.id);
         w.u32(e.start);
