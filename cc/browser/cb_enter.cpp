@@ -141,17 +141,25 @@ void cb_enable_xrcleanup(const char *program_path)
     cb_xrcleanup_enabled = 1;
 }
 
-void cb_enter_start2(int parent, const cb_language *language)
+std::unique_ptr<cb_state> cb_enter_start2(int parent, const cb_language *language)
 {
-    cb_state fresh;
-    fresh.parent = parent;
-    fresh.language = *language;
-    fresh.language.name = cb_string_unique(language->name);
-    fresh.enabled = true;
-    fresh.root_source_type = 2;
-    st().records.clear();
-    cb_enter_state = std::move(fresh);
+    auto previous = std::make_unique<cb_state>(std::move(cb_enter_state));
+    cb_enter_state = cb_state();
+    st().parent = parent;
+    st().language = *language;
+    st().language.name = cb_string_unique(language->name);
+    st().enabled = true;
+    st().root_source_type = 2;
     cb_flag = 1;
+    return previous;
+}
+
+void cb_enter_pop_state(std::unique_ptr<cb_state> saved)
+{
+    cb_do_callback(st().callback_switch);
+    cb_check_root_file(st().root_check_switch);
+    cb_enter_state = std::move(*saved);
+    cb_flag = st().enabled;
 }
 
 void cb_enter_set_multiple() { st().root_source_type = 5; }
@@ -190,7 +198,7 @@ void cb_enter_push_file3(const char *name, const char *import_name, int line, in
     f->path = cb_string_unique(absolute.c_str());
     f->acc[CB_ACC_SRC_NAME] = (f->relative ? 1 : 0) + cb_signed_sum(f->path);
     f->symbols = std::make_unique<cb_hash>(512, hsh_string_equal, hsh_string_hash);
-    f->language = &st().language;
+    f->language = st().language;
     f->source_type = st().root_source_type;
     const auto include_line = static_cast<std::uint32_t>(line);
     if (f->depth >= 2 && includer) {
@@ -202,8 +210,8 @@ void cb_enter_push_file3(const char *name, const char *import_name, int line, in
         main_file->includes.push_back({f->path, 0, f->depth == 1 ? include_line : 0});
         f->back_refs.push_back(&main_file->includes.back());
     }
-    if (cb_type *lang = f->language->language_unit)
-        cb_enter_focus_item(f->language->name, 0, -1, lang);
+    if (cb_type *lang = f->language.language_unit; lang && !st().no_language_unit)
+        cb_enter_focus_item(f->language.name, 0, -1, lang);
     if (add_units && source_type) {
         cb_enter_focus_item(f->path, 0, -1, source_type);
         const char *slash = std::strrchr(f->path, '/');

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cb_lang.h"
@@ -63,7 +64,7 @@ struct cb_file_record {
     int depth = 0;
     int number = 0;
     std::unique_ptr<cb_focus_container> container;
-    const cb_language *language = nullptr;
+    cb_language language{};  // the collection's, copied at the push
     int source_type = 0;
     bool cancelled = false;
     bool line_seen = false;
@@ -80,17 +81,26 @@ struct cb_state {
     std::vector<cb_file_record *> files;  // by file number; null once written
     std::deque<cb_file_record *> close_queue;
     std::vector<std::unique_ptr<cb_file_record>> records;
+    int callback_switch = 1;    // handed to cb_do_callback by cb_enter_pop_state
+    int root_check_switch = 0;  // handed to cb_check_root_file by cb_enter_pop_state
+    bool no_language_unit = false;
 };
 extern cb_state cb_enter_state;
 extern int cb_flag;
 extern const char *cb_program_name;  // supplied by the program
 extern const char *cb_browser_option;  // named in message 113 ("-sb" unless the program says)
 extern int shadow_track;
+extern int cb_xrcleanup_enabled;  // set by cb_enable_xrcleanup
+// Name and occurrence word of the most recent symbol entered.
+extern std::pair<const char *, std::uint32_t *> cb_last_enter_symbol;
 
 void cb_enable_xrcleanup(const char *program_path);
 void cb_kelvo_cache_init();
 void cb_kelvo_config_init();
-void cb_enter_start2(int parent, const cb_language *language);
+// Starts a collection; returns the previous one (empty when there was none).
+std::unique_ptr<cb_state> cb_enter_start2(int parent, const cb_language *language);
+// Restores a collection saved by cb_enter_start2.
+void cb_enter_pop_state(std::unique_ptr<cb_state> saved);
 void cb_enter_set_multiple();
 void cb_enter_start_xr_dump();
 void cb_enter_end_xr_dump();

@@ -105,7 +105,7 @@ std::uint32_t content_hash(cb_file_record *f, int source_type, const std::vector
     f->acc[CB_ACC_REFD_FILES] = 0;
     for (const auto &r : refs)
         f->acc[CB_ACC_REFD_FILES] += r.hash + cb_signed_sum(base_name(r.path));
-    const cb_language *lang = f->language;
+    const cb_language *lang = &f->language;
     f->acc[CB_ACC_HEADER] = static_cast<std::uint32_t>(source_type + lang->major + lang->minor + f->line_seen +
                                                        f->case_folded) +
                             0x3C636243u + cb_signed_sum(lang->name);
@@ -141,11 +141,11 @@ void fill_header(bd_image &b, const cb_file_record *f, int source_type)
     w.u32(0x3C63623E);
     w.u16(5);
     w.u16(0);
-    w.u16(static_cast<std::uint32_t>(f->language->major));
-    w.u16(static_cast<std::uint32_t>(f->language->minor));
+    w.u16(static_cast<std::uint32_t>(f->language.major));
+    w.u16(static_cast<std::uint32_t>(f->language.minor));
     std::size_t name_at = w.bytes.size();
     w.pad_to(name_at + 32);
-    std::strncpy(reinterpret_cast<char *>(&w.bytes[name_at]), f->language->name, 31);
+    std::strncpy(reinterpret_cast<char *>(&w.bytes[name_at]), f->language.name, 31);
     w.u32(static_cast<std::uint32_t>(source_type));
     w.u16(f->line_seen);
     w.u16(f->case_folded);
@@ -293,8 +293,8 @@ bd_image build(cb_file_record *f, int source_type, const std::vector<cb_include_
     write_symbols(b, f);
     write_line_ids(b, f);
     image = &b;
-    if (f->container && f->language->section_writer)
-        f->language->section_writer(f, f->container.get());
+    if (f->container && f->language.section_writer)
+        f->language.section_writer(f, f->container.get());
     image = nullptr;
     write_release(b);
     write_prototypes(b, f);

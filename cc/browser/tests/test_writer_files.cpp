@@ -74,3 +74,26 @@ TEST(BrowserWriterFiles, TemporaryNamesThatExistAreSkipped)
     EXPECT_EQ(st.st_size, 0);
     std::system(("rm -rf " + dir).c_str());
 }
+
+TEST(BrowserWriterFiles, NestedCollectionRestoresTheOuterOne)
+{
+    std::string dir = make_temp_dir();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    cb_get_cwd(true);
+    stabs.clear();
+    cb_enter_start2(0, &cb_lang_ansi_c);
+    push("/p/outer.c", 0);
+    cb_file_record *outer = cb_enter_state.current_file;
+    std::unique_ptr<cb_state> saved = cb_enter_start2(0, &cb_lang_ansi_c);
+    EXPECT_EQ(cb_enter_state.current_file, nullptr);
+    push("/p/inner.c", 0);
+    cb_enter_pop_file();
+    cb_enter_pop_state(std::move(saved));
+    EXPECT_EQ(cb_enter_state.current_file, outer);
+    EXPECT_EQ(cb_flag, 1);
+    cb_enter_pop_file();
+    ASSERT_EQ(stabs.size(), 2u);
+    EXPECT_EQ(stabs[0].rfind("inner.c.", 0), 0u);
+    EXPECT_EQ(stabs[1].rfind("outer.c.", 0), 0u);
+    std::system(("rm -rf " + dir).c_str());
+}
