@@ -211,6 +211,12 @@ def test_failed_write_removes_the_temporary_and_ends_fatally(drive, tmp_path):
     assert list((tmp_path / "Kelvo_cache" / "xr_NewRoot").iterdir()) == []
 
 
+def test_quoted_relative_name_is_made_absolute(drive, tmp_path):
+    drive('push "d/a.c" 0\npop\n')
+    bd = bdread.read(only_bd(tmp_path))
+    assert (bd.path, bd.relative) == (str(tmp_path / "d" / "a.c"), 1)
+
+
 def test_symbols_without_a_current_file_are_ignored(drive, tmp_path):
     r = drive("sym x 1 158\nadjust 3\nfocus f 1 2 Function 51\nedge a b 1\npop\n")
     assert r.returncode == 0 and r.stdout == "" and not (tmp_path / "Kelvo_cache").exists()
