@@ -35,7 +35,7 @@ std::string m4_defs = FORGEBAY_CM4DEFS;
 std::string program_path;
 
 const char *const version_text = "Forgebay Compilers 5.0 98/12/15";
-const cb_language cb_lang_orrel_as = {"orrel_as", "1.1"};
+const cb_language cb_lang_orrel_as = {"orrel_as", nullptr, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 void usage()
 {

@@ -10,7 +10,10 @@
 #include <new>
 #include <string>
 
+#include "cb_enter.h"
+#include "codegen/sd.h"
 #include "cpass_msgs.h"
+#include "driver.h"
 #include "decl.h"
 #include "err.h"
 #include "leaves.h"
@@ -471,4 +474,11 @@ std::size_t doescape(std::string &out, const char *text, std::size_t length, boo
     } catch (const std::bad_alloc &) {
         ac_cerr(E_MALLOC_FAILS_IN_DOESCAPE);
     }
+}
+
+// The browser writer names the main file's database: a focus stab through the side door.
+int cb_callback_write_stab(const char *database)
+{
+    sdXstabsN(sdHandle, ".stab.xrfocus", database, 72, 0, 0, 0);
+    return 0;
 }

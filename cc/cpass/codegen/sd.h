@@ -5,3 +5,5 @@
 
 int sdOpen(FILE *stream);
 void sdClose(int handle, int errors);
+// .xstabs SECTION, TEXT, TYPE, OTHER, DESC, VALUE.
+void sdXstabsN(int handle, const char *section, const char *text, int type, int other, int desc, int value);

@@ -1,0 +1,472 @@
+// The writer's runtime (see cb_support.h).
+#include "cb_support.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <unistd.h>
+
+#include "cb_enter.h"
+#include "cb_text.h"
+
+struct cb_pool {
+    std::size_t block_size;
+    std::vector<std::unique_ptr<char[]>> blocks;  // blocks[0] is current
+    char *next = nullptr;
+    char *end = nullptr;
+    std::deque<cb_array> arrays;
+};
+
+namespace {
+void free_pool(cb_pool *pool) { delete pool; }
+
+cb_pool *global_pool()
+{
+    static cb_pool_ptr pool = cb_heap_init(0);
+    return pool.get();
+}
+}
+
+cb_pool_ptr cb_heap_init(std::size_t block_size)
+{
+    cb_pool_ptr pool(new cb_pool, free_pool);
+    if (!block_size) {
+        long page = sysconf(_SC_PAGESIZE);
+        block_size = page > 0 ? static_cast<std::size_t>(page) : 8192;
+    }
+    pool->block_size = block_size;
+    return pool;
+}
+
+void *cb_get_memory(std::size_t size, cb_pool *pool)
+{
+    if (!pool)
+        pool = global_pool();
+    size = (size + 7) & ~static_cast<std::size_t>(7);
+    if (pool->next && size <= static_cast<std::size_t>(pool->end - pool->next)) {
+        void *p = pool->next;
+        pool->next += size;
+        return p;
+    }
+    if (size > pool->block_size) {
+        // A block of its own, second in the list: the current block stays current.
+        auto pos = pool->blocks.empty() ? pool->blocks.end() : pool->blocks.begin() + 1;
+        return pool->blocks.insert(pos, std::make_unique<char[]>(size))->get();
+    }
+    pool->blocks.insert(pool->blocks.begin(), std::make_unique<char[]>(pool->block_size));
+    pool->next = pool->blocks.front().get() + size;
+    pool->end = pool->blocks.front().get() + pool->block_size;
+    return pool->blocks.front().get();
+}
+
+void *cb_get_memory_z(std::size_t size, cb_pool *pool)
+{
+    void *p = cb_get_memory(size, pool);
+    std::memset(p, 0, (size + 7) & ~static_cast<std::size_t>(7));
+    return p;
+}
+
+const char *cb_string_copy(const char *text, cb_pool *pool)
+{
+    std::size_t n = std::strlen(text);
+    char *p = static_cast<char *>(cb_get_memory_z((n + 4) & ~static_cast<std::size_t>(3), pool));
+    std::memcpy(p, text, n);
+    return p;
+}
+
+// ---- messages
+
+namespace {
+void (*cleanup_function)(void *) = nullptr;
+void *cleanup_argument = nullptr;
+
+void run_cleanup()
+{
+    if (auto f = cleanup_function) {
+        cleanup_function = nullptr;
+        f(cleanup_argument);
+    }
+}
+
+std::string format_text(const char *format, std::va_list ap)
+{
+    char buf[1000];
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    return buf;
+}
+
+// Saved-messages file, or standard error.
+void output(const std::string &text)
+{
+    std::fflush(stderr);
+    const char *save = std::getenv("SAVE_ERROR_MESSAGES");
+    if (std::getenv("MORVANE_XR_SAVE_ERROR_MESSAGES") && save) {
+        static std::FILE *saved = nullptr;
+        if (!saved && !(saved = std::fopen(save, "a"))) {
+            std::fprintf(stderr, "Could not open `%s' for append.\n", save);
+            std::exit(2);
+        }
+        std::fputs(text.c_str(), saved);
+        std::fflush(saved);
+        std::fprintf(stderr, "***\n*\n* %s.\n*\n**\n\n", text.c_str());
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    std::fflush(stderr);
+}
+
+std::string prefixed(const char *grade, const char *format, std::va_list ap)
+{
+    return std::string(cb_program_name) + ": " + grade + format_text(format, ap);
+}
+}
+
+void cb_cleanup_intern(void (*function)(void *), void *argument)
+{
+    cleanup_function = function;
+    cleanup_argument = argument;
+}
+
+void cb_abort(const char *format, ...)
+{
+    int err = errno;
+    std::string text = std::string(cb_program_name) + ": Internal error: ";
+    if (err)
+        text += "(errno=" + std::to_string(err) + ") " + std::strerror(err) + ": ";
+    std::va_list ap;
+    va_start(ap, format);
+    text += format_text(format, ap);
+    va_end(ap);
+    run_cleanup();
+    output(text);
+    std::string cwd = cb_get_cwd(true);
+    std::fprintf(stderr, "Dumping core file at %s\n", cwd.c_str());
+    std::abort();
+}
+
+void cb_fatal(const char *format, ...)
+{
+    std::va_list ap;
+    va_start(ap, format);
+    std::string text = prefixed("Fatal error: ", format, ap);
+    va_end(ap);
+    output(text);
+    run_cleanup();
+    std::exit(1);
+}
+
+void cb_warning(const char *format, ...)
+{
+    std::va_list ap;
+    va_start(ap, format);
+    std::string text = prefixed("Warning: ", format, ap);
+    va_end(ap);
+    output(text);
+}
+
+int cb_message(const char *format, ...)
+{
+    std::fflush(stdout);
+    std::va_list ap;
+    va_start(ap, format);
+    std::string text = format_text(format, ap);
+    va_end(ap);
+    std::fprintf(stderr, "%s: message: %s\n", cb_program_name, text.c_str());
+    std::fflush(stderr);
+    return 0;
+}
+
+// ---- arrays
+
+namespace {
+std::deque<cb_array> &heap_arrays()
+{
+    static std::deque<cb_array> a;
+    return a;
+}
+
+void sync(cb_array *a)
+{
+    a->count = static_cast<std::uint32_t>(a->storage.size());
+    a->capacity = static_cast<std::uint32_t>(a->storage.capacity());
+    a->items = a->storage.data();
+}
+
+void check_index(const cb_array *a, int index, std::uint32_t limit)
+{
+    if (index < 0 || static_cast<std::uint32_t>(index) >= limit)
+        cb_abort("Array package: Bounds error (%d not in [0:%d]).", index, static_cast<int>(a->count) - 1);
+}
+
+void sort_items(cb_array *a, cb_compare compare, void *arg)
+{
+    if (!compare)
+        compare = array_int_compare;
+    cb_merge_sort(a->storage, [&](std::uint32_t x, std::uint32_t y) { return compare(x, y, arg); });
+}
+}
+
+cb_array *array_create(int capacity)
+{
+    cb_array *a = &heap_arrays().emplace_back();
+    a->storage.reserve(capacity > 0 ? static_cast<std::size_t>(capacity) : 0);
+    sync(a);
+    return a;
+}
+
+cb_array *array_create(cb_pool *pool)
+{
+    cb_array *a = pool ? &pool->arrays.emplace_back() : &heap_arrays().emplace_back();
+    a->pool = pool;
+    sync(a);
+    return a;
+}
+
+void array_append(cb_array *a, std::uint32_t word)
+{
+    if (a->storage.size() == a->storage.capacity())
+        a->storage.reserve(a->storage.empty() ? 2 : 2 * a->storage.capacity());
+    a->storage.push_back(word);
+    sync(a);
+}
+
+std::uint32_t array_fetch(const cb_array *a, int index)
+{
+    check_index(a, index, a->count);
+    return a->items[index];
+}
+
+void array_store(cb_array *a, int index, std::uint32_t word)
+{
+    check_index(a, index, a->count);
+    a->items[index] = word;
+}
+
+std::uint32_t array_pop(cb_array *a)
+{
+    check_index(a, static_cast<int>(a->count) - 1, a->count);
+    std::uint32_t w = a->storage.back();
+    a->storage.pop_back();
+    sync(a);
+    return w;
+}
+
+void array_reverse(cb_array *a)
+{
+    std::vector<std::uint32_t> r(a->storage.rbegin(), a->storage.rend());
+    std::copy(r.begin(), r.end(), a->storage.begin());
+}
+
+void array_sort(cb_array *a, cb_compare compare, void *arg) { sort_items(a, compare, arg); }
+
+void array_reverse_sort(cb_array *a, cb_compare compare, void *arg)
+{
+    sort_items(a, compare, arg);
+    array_reverse(a);
+}
+
+void array_unique(cb_array *a, int (*equal)(std::uint32_t, std::uint32_t))
+{
+    std::vector<std::uint32_t> kept;
+    for (std::uint32_t w : a->storage)
+        if (kept.empty() || !equal(w, kept.back()))
+            kept.push_back(w);
+    a->storage.assign(kept.begin(), kept.end());
+    sync(a);
+}
+
+int array_int_compare(std::uint32_t x, std::uint32_t y, void *)
+{
+    auto a = static_cast<std::int32_t>(x), b = static_cast<std::int32_t>(y);
+    return (a > b) - (a < b);
+}
+
+// ---- hash tables
+
+cb_hash::cb_hash(int size, equal_fn equal, hash_fn hash, void *default_value)
+    : equal_(equal), hash_(hash), default_(default_value)
+{
+    std::size_t n = 1;
+    while (static_cast<int>(n) < size)
+        n *= 2;
+    buckets_.resize(n);
+    while ((std::size_t{1} << level_) < n)
+        ++level_;
+    for (Bucket &b : buckets_)
+        b.level = level_;
+    mask_ = static_cast<std::uint32_t>(n - 1);
+    threshold_ = n * 7 / 10;
+}
+
+// A bucket holds entries once it has been split into; a bucket added by growth holds none
+// until then, and its entries lie in the nearest ancestor that does.
+void cb_hash::split(std::uint32_t h)
+{
+    std::uint32_t m = mask_;
+    while ((h & m) >= (std::uint32_t{1} << buckets_[h & m].level) && m)
+        m >>= 1;
+    std::uint32_t holder = h & m;
+    if (buckets_[holder].level == level_)
+        return;
+    std::vector<Entry *> moving;
+    for (Entry *e = buckets_[holder].head; e; e = e->next)
+        moving.push_back(e);
+    // The holder's whole subtree is at the table's level afterwards.
+    std::uint32_t low = (std::uint32_t{1} << buckets_[holder].level) - 1;
+    for (std::uint32_t j = holder; j <= mask_; j += low + 1)
+        buckets_[j] = Bucket{nullptr, level_, 0};
+    for (Entry *e : moving) {
+        Bucket &b = buckets_[e->hash & mask_];
+        e->next = b.head;
+        b.head = e;
+        ++b.count;
+    }
+}
+
+cb_hash::Entry *cb_hash::find(const void *key, std::uint32_t h)
+{
+    split(h);
+    for (Entry *e = buckets_[h & mask_].head; e; e = e->next)
+        if (e->hash == h && equal_(e->key, key))
+            return e;
+    return nullptr;
+}
+
+void *cb_hash::insert(const void *key, void *value)
+{
+    std::uint32_t h = hash_(key);
+    if (Entry *e = find(key, h))
+        return e->value;
+    if (count_ >= threshold_) {
+        threshold_ = buckets_.size() * 14 / 10;
+        buckets_.resize(buckets_.size() * 2);
+        mask_ = mask_ * 2 + 1;
+        ++level_;
+        split(h);
+    }
+    Bucket &b = buckets_[h & mask_];
+    b.head = &entries_.emplace_back(Entry{b.head, h, key, value});
+    ++b.count;
+    ++count_;
+    return nullptr;
+}
+
+void *cb_hash::lookup(const void *key)
+{
+    Entry *e = find(key, hash_(key));
+    return e ? e->value : default_;
+}
+
+std::uint32_t hsh_string_hash(const void *key)
+{
+    const auto *s = static_cast<const signed char *>(key);
+    std::uint32_t h = static_cast<std::uint32_t>(s[0]);
+    if (s[0] && s[1]) {
+        h += 64u * static_cast<std::uint32_t>(s[1]);
+        if (s[2]) {
+            h += 1024u * static_cast<std::uint32_t>(s[2]);
+            for (const signed char *p = s + 3; *p; ++p)
+                h += static_cast<std::uint32_t>(*p);
+        }
+    }
+    return h;
+}
+
+bool hsh_string_equal(const void *a, const void *b)
+{
+    return std::strcmp(static_cast<const char *>(a), static_cast<const char *>(b)) == 0;
+}
+
+// Interned names compare by identity but hash by their text, so orders do not depend on
+// where the strings happen to lie.
+std::uint32_t hsh_pointer_string_hash(const void *s) { return hsh_string_hash(s); }
+bool hsh_pointer_equal(const void *a, const void *b) { return a == b; }
+
+// ---- strings and paths
+
+const char *cb_string_unique(const char *text)
+{
+    static std::set<std::string> strings;
+    return strings.insert(text ? text : "").first->c_str();
+}
+
+std::uint32_t cb_signed_sum(const char *text)
+{
+    std::uint32_t sum = 0;
+    for (const char *p = text; *p; ++p)
+        sum += static_cast<std::uint32_t>(static_cast<signed char>(*p));
+    return sum;
+}
+
+std::uint32_t cb_unsigned_sum(const char *text)
+{
+    std::uint32_t sum = 0;
+    for (const char *p = text; *p; ++p)
+        sum += static_cast<unsigned char>(*p);
+    return sum;
+}
+
+namespace {
+void squeeze_slashes(std::string &path)
+{
+    for (std::size_t p; (p = path.find("/./")) != std::string::npos;)
+        path.erase(p, 2);
+    for (std::size_t p; (p = path.find("//")) != std::string::npos;)
+        path.erase(p, 1);
+}
+}
+
+const std::string &cb_get_cwd(bool fresh)
+{
+    static std::string cwd;
+    if (cwd.empty() || fresh) {
+        std::vector<char> buf(256);
+        while (!getcwd(buf.data(), buf.size())) {
+            if (errno != ERANGE) {
+                buf.assign(1, '\0');
+                break;
+            }
+            buf.resize(buf.size() * 2);
+        }
+        cwd = buf.data();
+        // The automount prefix that applies without an init file.
+        if (cwd.compare(0, 9, "/tmp_mnt/") == 0)
+            cwd.erase(0, 8);
+        squeeze_slashes(cwd);
+    }
+    return cwd;
+}
+
+void cb_make_absolute_path(const char *path, int, std::string &out)
+{
+    std::string rest = path;
+    while (rest.compare(0, 2, "./") == 0)
+        rest.erase(0, 2);
+    if (rest == ".") {
+        out = cb_get_cwd(false);
+    } else if (!rest.empty() && rest[0] == '/') {
+        out = rest;
+    } else {
+        out = cb_get_cwd(false);
+        while (rest.compare(0, 2, "..") == 0 && (rest.size() == 2 || rest[2] == '/')) {
+            std::size_t slash = out.rfind('/');
+            out.erase(slash == std::string::npos ? 0 : slash);
+            rest.erase(0, rest.size() == 2 ? 2 : 3);
+        }
+        if (!rest.empty())
+            out += "/" + rest;
+        if (out.empty())
+            out = "/";
+    }
+    squeeze_slashes(out);
+}
+
+const std::uint32_t BIT[32] = {
+    0x01000000, 0x02000000, 0x04000000, 0x08000000, 0x10000000, 0x20000000, 0x40000000, 0x80000000,
+    0x00010000, 0x00020000, 0x00040000, 0x00080000, 0x00100000, 0x00200000, 0x00400000, 0x00800000,
+    0x00000100, 0x00000200, 0x00000400, 0x00000800, 0x00001000, 0x00002000, 0x00004000, 0x00008000,
+    0x00000001, 0x00000002, 0x00000004, 0x00000008, 0x00000010, 0x00000020, 0x00000040, 0x00000080,
+};

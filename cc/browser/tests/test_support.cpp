@@ -1,0 +1,143 @@
+// The writer's runtime: pools, arrays and their sort, hash tables, paths, bit masks, texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "cb_enter.h"
+#include "cb_support.h"
+#include "cb_text.h"
+
+const char *cb_program_name = "test";
+int cb_callback_write_stab(const char *) { return 0; }
+
+TEST(BrowserSupport, PoolRoundsToEightAndKeepsBlockForBigRequests)
+{
+    cb_pool_ptr pool = cb_heap_init(64);
+    char *a = static_cast<char *>(cb_get_memory(5, pool.get()));
+    char *b = static_cast<char *>(cb_get_memory(3, pool.get()));
+    EXPECT_EQ(b - a, 8);
+    cb_get_memory(1000, pool.get());
+    char *c = static_cast<char *>(cb_get_memory(8, pool.get()));
+    EXPECT_EQ(c - b, 8);
+}
+
+namespace {
+std::vector<std::uint32_t> items(const cb_array *a) { return {a->items, a->items + a->count}; }
+int equal_words(std::uint32_t x, std::uint32_t y) { return x == y; }
+int by_high_byte(std::uint32_t x, std::uint32_t y, void *) { return array_int_compare(x >> 8, y >> 8, nullptr); }
+}
+
+TEST(BrowserSupport, ArraySortOrders)
+{
+    struct Case {
+        std::vector<std::uint32_t> in;
+        bool reverse;
+        cb_compare compare;
+        std::vector<std::uint32_t> out;
+    } cases[] = {
+        {{3, 1, 2}, false, nullptr, {3, 2, 1}},
+        {{3, 1, 2}, true, nullptr, {1, 2, 3}},
+        {{0x101, 0x102, 0x003}, false, by_high_byte, {0x102, 0x101, 0x003}},
+        {{0x101, 0x102, 0x003}, true, by_high_byte, {0x003, 0x101, 0x102}},
+        {{0x80000000u, 1}, true, nullptr, {0x80000000u, 1}},
+    };
+    for (const Case &c : cases) {
+        cb_array *a = array_create(nullptr);
+        for (std::uint32_t w : c.in)
+            array_append(a, w);
+        (c.reverse ? array_reverse_sort : array_sort)(a, c.compare, nullptr);
+        EXPECT_EQ(items(a), c.out);
+    }
+}
+
+TEST(BrowserSupport, ArrayUniqueAndBounds)
+{
+    cb_array *a = array_create(0);
+    for (std::uint32_t w : {1, 1, 2, 2, 2, 3})
+        array_append(a, w);
+    array_unique(a, equal_words);
+    EXPECT_EQ(items(a), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(array_fetch(a, 2), 3u);
+    EXPECT_DEATH(array_fetch(a, 3), "Array package: Bounds error \\(3 not in \\[0:2\\]\\)\\.");
+    EXPECT_DEATH(array_store(a, -1, 0), "Bounds error");
+}
+
+TEST(BrowserSupport, StringHash)
+{
+    EXPECT_EQ(hsh_string_hash("ab"), 6369u);
+    EXPECT_EQ(hsh_string_hash("a"), 97u);
+    EXPECT_EQ(hsh_string_hash(""), 0u);
+    EXPECT_EQ(hsh_string_hash("abcd"), 97u + 64 * 98 + 1024 * 99 + 100);
+}
+
+TEST(BrowserSupport, HashTableGrowsAtTwelfthKeyAndSplitsLazily)
+{
+    static const std::uint32_t keys[] = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6};
+    auto ident = [](const void *k) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(k)); };
+    auto same = [](const void *a, const void *b) { return a == b; };
+    cb_hash t(10, same, ident);
+    EXPECT_EQ(t.bucket_count(), 16u);
+    auto key = [](std::uint32_t k) { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(k)); };
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(t.insert(key(keys[i]), key(keys[i] + 100)), nullptr);
+    EXPECT_EQ(t.bucket_count(), 16u);
+    t.insert(key(keys[11]), nullptr);  // 21 lands in bucket 21 once 32 buckets exist
+    EXPECT_EQ(t.bucket_count(), 32u);
+    auto order = [&] {
+        std::vector<std::uint32_t> o;
+        t.iterate([&](const void *k, void *) { o.push_back(ident(k)); });
+        return o;
+    };
+    // Bucket 5 was split for 21; bucket 4 still holds 20 until it is looked up.
+    EXPECT_EQ(order(), (std::vector<std::uint32_t>{16, 0, 17, 1, 18, 2, 19, 3, 20, 4, 5, 21}));
+    EXPECT_EQ(t.lookup(key(20)), key(120));
+    EXPECT_EQ(order(), (std::vector<std::uint32_t>{16, 0, 17, 1, 18, 2, 19, 3, 4, 5, 20, 21}));
+    EXPECT_EQ(t.insert(key(1), nullptr), key(101));
+    EXPECT_EQ(t.lookup(key(99)), nullptr);
+}
+
+TEST(BrowserSupport, AbsolutePath)
+{
+    std::string here = cb_get_cwd(true);
+    std::string out;
+    ASSERT_EQ(chdir("/"), 0);
+    cb_get_cwd(true);
+    cb_make_absolute_path("/a/b/../x//./y", 0, out);
+    EXPECT_EQ(out, "/a/b/../x/y");
+    struct Case {
+        const char *cwd, *path, *want;
+    } cases[] = {{"/usr/lib", "../x//./y", "/usr/x/y"}, {"/usr/lib", ".", "/usr/lib"},
+                 {"/usr/lib", "./././z", "/usr/lib/z"}, {"/usr", "../..", "/"}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(chdir(c.cwd), 0);
+        cb_get_cwd(true);
+        cb_make_absolute_path(c.path, 0, out);
+        EXPECT_EQ(out, c.want) << c.path;
+    }
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    cb_get_cwd(true);
+}
+
+TEST(BrowserSupport, BitMasksReadAsBigEndianMembers)
+{
+    for (int i = 0; i < 32; ++i) {
+        unsigned char bytes[4];
+        std::memcpy(bytes, &BIT[i], 4);
+        std::uint32_t big = (std::uint32_t{bytes[0]} << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+        EXPECT_EQ(big, 1u << i);
+    }
+}
+
+TEST(BrowserSupport, TagLookupAndTexts)
+{
+    EXPECT_EQ(cb_lang_ansi_c.tag_lookup("cb_c_ref_var_read"), 158);
+    EXPECT_EQ(cb_lang_ansi_c.tag_lookup("cb_c_def_global_func_w_body"), 163);
+    EXPECT_EQ(cb_lang_ansi_c.tag_lookup("cb_ansi_c_ref_widecharacter"), 240);
+    EXPECT_EQ(cb_lang_ansi_c.tag_lookup("cb_ansi_c_ansi_c_fill_50"), 250);
+    EXPECT_EQ(cb_lang_ansi_c.tag_lookup("CB_CURRENT_LANGUAGE"), -1);
+    EXPECT_STREQ(cb_ex_string(CB_NO_PLACE_TO_WRITE), "No place to write %s found.");
+    EXPECT_STREQ(cb_ex_string(0), "");
+    EXPECT_DEATH(cb_ex_string(866), "test: Internal error: .*cb_ex_string\\(866\\) index out of range\\.");
+}
