@@ -12,39 +12,14 @@ import time
 import pytest
 
 from conftest import SCCS_DIR, STAGE, sccs
-from ferryin_util import FERRYIN, family, lines  # noqa: F401 (fixtures)
+from ferryin_util import (FERRYIN, all_valid, check_out, deltas, family, get_p, lines,  # noqa: F401 (fixtures)
+                          metadata_lines, stderr_of, val_ok)
 from ws_util import MD, add_locks, err_code, lock_line, mailer, md, notify, top, tree_state, ws  # noqa: F401
 from wsfiles_util import admin, sfile_of, table_names
 
 
 def ferry(f, *args, **kw):
     return f.run([FERRYIN, *args], cwd=kw.pop("cwd", f.top), env_extra=kw.pop("env_extra", None), **kw)
-
-
-def stderr_of(r):
-    """Standard error without the notes of SCCS get about files without keywords."""
-    # Gets run side by side, so their notes may share a line.
-    return "".join(l for l in r.stderr.splitlines(True) if "No id keywords" not in l).strip("\n")
-
-
-def val_ok(root, rel):
-    s = sfile_of(root, rel)
-    return sccs("val", s, cwd=s.parent, check=False).returncode == 0
-
-
-def get_p(root, rel):
-    s = sfile_of(root, rel)
-    return sccs("get", "-s", "-p", s, cwd=s.parent).stdout
-
-
-def check_out(root, rel):
-    s = sfile_of(root, rel)
-    sccs("get", "-e", "-s", s, cwd=s.parent.parent)
-
-
-def metadata_lines(root, name):
-    p = md(root, name)
-    return p.read_text().splitlines()[1:] if p.exists() else None
 
 
 def test_creating_the_child(family):
@@ -472,23 +447,6 @@ def kill_family(family):
     assert f.ws("filemv", "dir/r.c", "dir/r2.c", cwd=f.P).returncode == 0
     f.tables()
     return f
-
-
-def deltas(root):
-    """Every s-file below ROOT (metadata aside) with its SIDs and, per SID, its text."""
-    out = {}
-    for s in sorted(pathlib.Path(root).rglob("s.*")):
-        rel = s.relative_to(root)
-        if rel.parts[0] == MD:
-            continue
-        sids = sccs("prs", "-e", "-d:I:", s, cwd=s.parent).stdout.split()
-        out[str(rel)] = {sid: sccs("get", "-s", "-p", f"-r{sid}", s, cwd=s.parent).stdout for sid in sids}
-    return out
-
-
-def all_valid(root):
-    return [str(s) for s in pathlib.Path(root).rglob("s.*")
-            if MD not in s.parts and sccs("val", s, cwd=s.parent, check=False).returncode != 0]
 
 
 KILL_STEPS = ["locks", "backup-reset", "backup-copy", "sfile-copy", "merged", "rename", "name-tables",

@@ -70,6 +70,7 @@ Wsk_errp Wsk_ferryout::parse_args()
     }
     if (Wsk_errp e = wsk_determine_default_ws(child_name, child_))
         return e;
+    child_arg_ = child_name ? child_name : name_of(child_.get());
     first_operand_ = optind;
     if (first_operand_ >= argc_ && flp_programs_.empty())
         parse_dasha_arg(child_.get());
@@ -158,15 +159,12 @@ Wsk_errp Wsk_ferryout::ferryin()
     char program[WSK_PATH_MAX];
     if (Wsk_errp e = wsk_find_executable("ferryin", program))
         return e;
-    const char *child = name_of(child_.get());
-    if (child[0] != '/')
-        if (Wsk_errp e = wsk_chdir(start_dir_.c_str(), start_dir_fd_))
-            return e;
+    const std::string &child = child_arg_;
     // The line shown is escaped once for a shell; the ferryin itself gets the plain words.
     std::vector<std::string> words = {program, "-w", child};
     if (dashp_given_) {
         words.emplace_back("-p");
-        words.emplace_back(name_of(parent_.get()));
+        words.emplace_back(dashp_name_);
     }
     for (const Wsk_blocks::Names *list : {&blocks_.to_chg, &blocks_.to_name_chg, &blocks_.to_new})
         words.insert(words.end(), list->begin(), list->end());
@@ -181,6 +179,9 @@ Wsk_errp Wsk_ferryout::ferryin()
         std::fprintf(stderr, "\t%s\n", line.c_str());
         return nullptr;
     }
+    if (child[0] != '/')
+        if (Wsk_errp e = wsk_chdir(start_dir_.c_str(), start_dir_fd_))
+            return e;
     std::fprintf(stderr, "%s", libksm_text(msg_doing_ferryin));
     std::fprintf(stderr, "\t%s\n", line.c_str());
     std::vector<char *> argv;

@@ -40,6 +40,7 @@ private:
     void save_comments();
 
     bool run_ferryin_ = false;
+    std::string child_arg_;  // the child as the user named it
     int start_dir_fd_ = -1;
     std::string start_dir_;  // kept when directories cannot be changed by descriptor
 };

@@ -569,6 +569,7 @@ Wsk_errp Wsk_transaction::parse_dashp_arg(const char *name)
         return wsk_make_err(2610, 0, libksm_text(msg_dashp_not_ws), name);
     parent_ = std::move(ws);
     dashp_given_ = true;
+    dashp_name_ = name;
     return nullptr;
 }
 

@@ -227,6 +227,7 @@ protected:
     bool get_clear_files_ = true;
     bool verbose_ = false;
     bool dashp_given_ = false;
+    std::string dashp_name_;  // -p as given
     bool blocked_ = false;
     bool locked_ = false;  // both locks were had (the command then leaves its records)
     bool force_conflicts_ = false;

@@ -1,0 +1,127 @@
+"""ferryout: a child's changes copied up into its parent; blocked while the parent holds
+changes the child has not taken, with the needed ferryin named or run; the comment kept."""
+import os
+import pathlib
+
+import pytest
+
+from conftest import STAGE, sccs
+from ferryin_util import FERRYIN, all_valid, check_out, deltas, family, get_p, lines, metadata_lines, stderr_of  # noqa: F401
+from ws_util import err_code, mailer, md, top, tree_state, ws  # noqa: F401
+from wsfiles_util import admin, delta, sfile_of
+
+FERRYOUT = STAGE / "bin" / "ferryout"
+
+
+def born(family, *rels, child="C"):
+    """P with RELS and a child made from it by a real ferryin."""
+    f = family.create(child=False)
+    for rel in rels:
+        admin(f.P, rel, f"{rel} first\n")
+    f.tables()
+    r = f.run([FERRYIN, "-p", "P", "-w", child, "-c", "made", "."], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    if child != "C":
+        f.C = f.top / child
+    return f
+
+
+def state(root):
+    """tree_state without the history, which every command that held its locks adds to."""
+    return {k: v for k, v in tree_state(root).items() if k != "Keystow_wsdata/history"}
+
+
+def out_(f, *args, **kw):
+    return f.run([FERRYOUT, *args], cwd=kw.pop("cwd", f.top), env_extra=kw.pop("env_extra", None), **kw)
+
+
+def test_changes_in_the_child_go_up(family):
+    f = born(family, "dir/a.c", "dir/b.c", "c.c")
+    f.change(f.C, "dir/a.c", "child a\n")
+    f.change(f.C, "c.c", "child c\n")
+    before = deltas(f.P)
+    r = out_(f, "-w", "C", "-c", "up it goes")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    out = lines(r.stdout)
+    assert "Ferrying out contents changes: 2" in out
+    assert [l for l in out if l.startswith("update:")] == ["update: c.c", "update: dir/a.c"]
+    assert "       2   update" in out
+    assert all_valid(f.P) == []
+    after, child = deltas(f.P), deltas(f.C)
+    for rel in ("dir/a.c", "c.c"):
+        s = str(sfile_of(pathlib.Path("."), rel))
+        assert after[s] == child[s]
+        assert (f.P / rel).read_text() == get_p(f.C, rel) == f"child {pathlib.Path(rel).stem}\n"
+        comments = sccs("prs", "-d:C:", "-r1.2", sfile_of(f.P, rel), cwd=f.P).stdout
+        assert f"C: child {pathlib.Path(rel).stem}" in comments
+    assert after[str(sfile_of(pathlib.Path("."), "dir/b.c"))] == before[str(sfile_of(pathlib.Path("."), "dir/b.c"))]
+    ph, ch = md(f.P, "history").read_text(), md(f.C, "history").read_text()
+    assert "up it goes" in ph and "update: dir/a.c" in ph
+    assert "COMMAND" in ch
+    assert f.ws("history", "P").returncode == 0 and f.ws("history", "C").returncode == 0
+
+
+def blocked_family(family):
+    """C changed a.c; P changed b.c and made n.c, which C has not taken."""
+    f = born(family, "dir/a.c", "dir/b.c")
+    f.change(f.C, "dir/a.c", "child a\n")
+    f.change(f.P, "dir/b.c", "parent b\n")
+    admin(f.P, "n.c", "new in P\n")
+    f.tables()
+    return f
+
+
+def test_parent_changes_block_and_name_the_ferryin(family):
+    f = blocked_family(family)
+    before = state(f.P)
+    r = out_(f, "-w", "C", "-c", "first try", "-c", "second line")
+    assert r.returncode == 2, r.stdout + r.stderr
+    assert state(f.P) == before
+    assert stderr_of(r) == "\n".join([
+        f'The following files are new in workspace\n"{f.P}" and must be ferried in:', "\tn.c",
+        "", f'The following files have changed in workspace\n"{f.P}" and must be ferried in:', "\tdir/b.c",
+        "", "Your ferryout command was blocked and no files were ferryout.",
+        "", "The ferryin that needs to be done is:", f"\t{FERRYIN} -w C dir/b.c n.c"])
+    cmt = md(f.C, "ferryout.cmt")
+    assert cmt.read_text() == "first try\nsecond line\n"
+    assert f'Your ferryout comments have been saved in file\n"{cmt}"' in r.stdout
+
+
+def test_a_preview_would_block_and_asks_nothing(family):
+    f = blocked_family(family)
+    before = [tree_state(f.P), tree_state(f.C)]
+    r = out_(f, "-n", "-b", "-w", "C", input="")
+    assert r.returncode == 2, r.stdout + r.stderr
+    assert [tree_state(f.P), tree_state(f.C)] == before
+    err = stderr_of(r)
+    assert "Your ferryout command would be blocked." in err
+    assert err.endswith(f"The ferryin that needs to be done is:\n\t{FERRYIN} -w C dir/b.c n.c")
+    assert "Comment?" not in r.stdout and "Doing the ferryin" not in err
+
+
+def test_dash_b_runs_the_ferryin(family):
+    f = blocked_family(family)
+    r = out_(f, "-b", "-w", "C", "-c", "try")
+    assert r.returncode == 3, r.stdout + r.stderr
+    assert f"Doing the ferryin:\n\t{FERRYIN} -w C dir/b.c n.c" in r.stderr
+    assert "create: n.c" in r.stdout and "update: dir/b.c" in r.stdout
+    assert get_p(f.C, "dir/b.c") == "parent b\n" and sfile_of(f.C, "n.c").exists()
+    assert md(f.C, "ferryout.cmt").read_text() == "try\n"
+    r = out_(f, "-w", "C", "-m", md(f.C, "ferryout.cmt"))
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert get_p(f.P, "dir/a.c") == "child a\n"
+    assert "try" in md(f.P, "history").read_text()
+
+
+def test_dash_b_leaving_conflicts_exits_4_and_runs_from_the_start_directory(family):
+    f = born(family, "dir/a.c")
+    f.change(f.C, "dir/a.c", "child a\n")
+    f.change(f.P, "dir/a.c", "parent a\n")
+    f.tables()
+    sub = f.top / "elsewhere"
+    sub.mkdir()
+    r = out_(f, "-b", "-w", "../C", "-p", "../P", "-c", "x", cwd=sub)
+    assert r.returncode == 4, r.stdout + r.stderr
+    assert f"\t{FERRYIN} -w ../C -p ../P dir/a.c" in r.stderr
+    assert "conflict: dir/a.c" in r.stdout
+    assert "dir/a.c" in metadata_lines(f.C, "conflicts")
