@@ -109,11 +109,20 @@ Wsk_errp Wsk_undo::determine_files()
         int found = 0;
         return add_file(name.c_str(), &found);
     };
+    // A created file an earlier undo removed is no longer there to remove.
+    auto add_created = [&](const std::string &name) -> Wsk_errp {
+        Wsk_ws_file view(destination_, name.c_str());
+        char sfile[WSK_PATH_MAX];
+        struct stat st;
+        if (::lstat(view.get_rel_sdotname(sfile), &st) != 0)
+            return nullptr;
+        return add(name);
+    };
     if (file_names_.empty()) {
         if (Wsk_errp e = run_dir_flp("."))
             return e;
         for (const std::string &name : created_order_)
-            if (Wsk_errp e = add(name))
+            if (Wsk_errp e = add_created(name))
                 return e;
         std::unique_ptr<Wsk_md_args> args;
         if (Wsk_errp e = destination_->get_md_args(args))
@@ -127,7 +136,7 @@ Wsk_errp Wsk_undo::determine_files()
             // Every file the undone transaction made under the named path goes too.
             for (const std::string &name : created_order_)
                 if (destination_->is_under_dir(given.c_str(), name.c_str()))
-                    if (Wsk_errp e = add(name))
+                    if (Wsk_errp e = add_created(name))
                         return e;
         }
     }
