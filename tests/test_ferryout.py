@@ -125,3 +125,17 @@ def test_dash_b_leaving_conflicts_exits_4_and_runs_from_the_start_directory(fami
     assert f"\t{FERRYIN} -w ../C -p ../P dir/a.c" in r.stderr
     assert "conflict: dir/a.c" in r.stdout
     assert "dir/a.c" in metadata_lines(f.C, "conflicts")
+
+
+def test_errors_of_the_command_line_and_the_parent(family):
+    f = born(family, "a.c")
+    r = out_(f, "-x")
+    assert r.returncode == 1 and r.stderr.startswith("Usage: ferryout [-w child_ws]"), r.stderr
+    r = out_(f, "-V")
+    assert (r.returncode, r.stdout) == (0, f"{FERRYOUT}: Crewline 2.1 12/16/98\n")
+    md(f.C, "parent").unlink()
+    md(f.C, "nqrparent").write_text("VERSION 1\n*1234\n")
+    r = out_(f, "-w", "C", "-c", "x")
+    assert r.returncode == 1
+    assert "Parent workspace is an NQR environment.  Use the 'nqrferryout' command" in r.stdout + r.stderr
+    assert 2038 in err_code(r.stdout + r.stderr)

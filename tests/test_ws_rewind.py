@@ -16,9 +16,9 @@ def rewind(f, *args, **kw):
 
 
 def files_of(root):
-    """The workspace's files and the metadata an undo restores, as bytes."""
+    """The workspace's files and the metadata an undo restores (directories made stay)."""
     st = tree_state(root)
-    out = {k: v for k, v in st.items() if not k.startswith(MD) or k in (f"{MD}/args", f"{MD}/conflicts")}
+    out = {k: v for k, v in st.items() if v[0] != "dir" and (not k.startswith(MD) or k in (f"{MD}/args", f"{MD}/conflicts"))}
     out["name table"] = sorted(table(root).items())
     return out
 
@@ -26,7 +26,7 @@ def files_of(root):
 def undone_family(family, child="C"):
     """C made by a ferryin of P's d/x.c, d/u.c, d/w.c; then P updates x.c, creates d/y.c and
     d/z.c and renames u.c to v.c, and a second ferryin takes it all into C (x.c checked out
-    there unchanged)."""
+    there unchanged), with e/q.c, which also joins C's args file."""
     f = family.create(child=False)
     for rel in ("d/x.c", "d/u.c", "d/w.c"):
         admin(f.P, rel, f"{rel} first\n")
@@ -37,12 +37,13 @@ def undone_family(family, child="C"):
     f.change(f.P, "d/x.c", "parent x\n")
     admin(f.P, "d/y.c", "new y\n")
     admin(f.P, "d/z.c", "new z\n")
+    admin(f.P, "e/q.c", "new q\n")
     f.tables()
     assert f.ws("filemv", "d/u.c", "d/v.c", cwd=f.P).returncode == 0
     f.tables()
     check_out(f.C, "d/x.c")
     f.before = files_of(f.C)
-    r = f.run([FERRYIN, "-w", str(f.C), "-c", "second"], cwd=f.top)
+    r = f.run([FERRYIN, "-w", str(f.C), "-c", "second", "d", "e"], cwd=f.top)
     assert r.returncode == 0, r.stdout + r.stderr
     assert sfile_of(f.C, "d/v.c").exists() and sfile_of(f.C, "d/y.c").exists()
     return f
@@ -76,3 +77,70 @@ def test_the_undo_restores_removes_and_renames_back(family, child):
         assert all_valid(f.C) == []
         assert (f.C / "d/x.c").read_text() == "d/x.c first\n"  # still checked out, as before
     assert f.ws("history", str(f.C)).returncode == 0
+
+
+def test_the_args_file_comes_back(family):
+    f = undone_family(family)
+    assert metadata_lines(f.C, "args") == ["d", "e"]
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "restore: Keystow_wsdata/args" in lines(r.stdout)
+    assert metadata_lines(f.C, "args") == ["d"]
+    assert not sfile_of(f.C, "e/q.c").exists()
+
+
+def test_undoing_the_creating_ferryin_empties_the_child(family):
+    f = family.create(child=False)
+    admin(f.P, "d/x.c")
+    f.tables()
+    assert f.run([FERRYIN, "-p", "P", "-w", "C", "d"], cwd=f.top).returncode == 0
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "remove: d/x.c" in lines(r.stdout) and "remove: Keystow_wsdata/args" in lines(r.stdout)
+    assert not md(f.C, "args").exists() and not sfile_of(f.C, "d/x.c").exists()
+    assert not (f.C / "d/x.c").exists()
+
+
+def test_named_paths_touch_only_their_files(family):
+    f = undone_family(family)
+    admin(f.P, "d/sub/s1.c")
+    admin(f.P, "d/sub/s2.c")
+    f.change(f.P, "d/w.c", "parent w\n")
+    f.tables()
+    assert f.run([FERRYIN, "-w", "C", "d"], cwd=f.top).returncode == 0
+    before_w = sfile_of(f.C, "d/w.c").read_bytes()
+    r = rewind(f, "-w", "C", "d/sub")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert [l for l in lines(r.stdout) if l.startswith(("remove:", "restore:"))] == [
+        "remove: d/sub/s1.c", "remove: d/sub/s2.c"]
+    assert not sfile_of(f.C, "d/sub/s1.c").exists() and not sfile_of(f.C, "d/sub/s2.c").exists()
+    assert sfile_of(f.C, "d/w.c").read_bytes() == before_w
+
+
+def test_a_bad_option_prints_the_usage(family):
+    r = rewind(family, "-x")
+    assert r.returncode == 1
+    assert r.stderr == "Usage: ws_rewind [-w ws] [-n] [-q] [files ...]\n"
+
+
+def test_failed_decisions_and_actions_exit_1(family):
+    f = undone_family(family)
+    # A zero-length saved s-file: nothing is undone.
+    saved = f.C / MD / "backup/files/d/SCCS/s.x.c"
+    kept = saved.read_bytes()
+    saved.write_bytes(b"")
+    before = tree_state(f.C)
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert "ws_rewind cannot continue due to the following errors:" in r.stdout
+    assert 2057 in err_code(r.stdout + r.stderr)
+    assert {k: v for k, v in tree_state(f.C).items() if "history" not in k} == \
+        {k: v for k, v in before.items() if "history" not in k}
+    saved.write_bytes(kept)
+    # A file in the way of the rename back: that file fails, the rest is undone.
+    (f.C / "d/u.c").write_text("in the way\n")
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert "ws_rewind warning: files with errors: 1" in r.stdout
+    assert "remove: d/y.c" in lines(r.stdout) and not sfile_of(f.C, "d/y.c").exists()
+    assert (f.C / "d/u.c").read_text() == "in the way\n"
