@@ -2,6 +2,7 @@
 changes the child has not taken, with the needed ferryin named or run; the comment kept."""
 import os
 import pathlib
+import subprocess
 
 import pytest
 
@@ -139,3 +140,110 @@ def test_errors_of_the_command_line_and_the_parent(family):
     assert r.returncode == 1
     assert "Parent workspace is an NQR environment.  Use the 'nqrferryout' command" in r.stdout + r.stderr
     assert 2038 in err_code(r.stdout + r.stderr)
+
+
+def edited_checkout(root, rel):
+    check_out(root, rel)
+    (root / rel).write_text("edited, not yet a delta\n")
+
+
+def left_in_conflict(f):
+    f.change(f.P, "a.c", "parent a\n")
+    f.change(f.C, "a.c", "child a\n")
+    f.tables()
+    assert f.run([FERRYIN, "-w", "C"], cwd=f.top).returncode == 4
+
+
+def cross_typed(f):
+    admin(f.P, "k/z.c")
+    admin(f.C, "k")
+    f.tables()
+
+
+BLOCKS = {
+    "checked out in P": (lambda f: edited_checkout(f.P, "a.c"),
+                         "The following files are currently checked out and have been edited in workspace\n\"{P}\":\n\ta.c"),
+    "edited in C": (lambda f: edited_checkout(f.C, "a.c"),
+                    "The following files are currently checked out and have been edited in workspace\n\"{C}\":\n\ta.c"),
+    "unresolved in C": (left_in_conflict, "The following files need to be resolved in workspace\n\"{C}\":\n\ta.c"),
+    "renamed in P": (lambda f: f.ws("filemv", "a.c", "a2.c", cwd=f.P),
+                     "The following files have been renamed in workspace\n\"{P}\" and must be ferried in:\n\ta2.c"),
+    "cross type": (cross_typed, "The following files have different file types in the workspaces:\n\tk (file/directory)"),
+}
+
+
+@pytest.mark.parametrize("case", BLOCKS)
+def test_each_obstacle_blocks_under_its_heading(family, case):
+    make, heading = BLOCKS[case]
+    f = born(family, "a.c", "b.c")
+    make(f)
+    f.change(f.C, "b.c", "child b\n")
+    before = state(f.P)
+    r = out_(f, "-w", "C", "-c", "x", ".")
+    assert r.returncode == 2, r.stdout + r.stderr
+    assert heading.format(P=f.P, C=f.C) in r.stderr, r.stderr
+    assert "Your ferryout command was blocked and no files were ferryout." in r.stderr
+    assert state(f.P) == before
+
+
+def test_conflicts_file_corrections_are_told_and_do_not_block(family):
+    f = born(family, "a.c")
+    f.change(f.C, "a.c", "child a\n")
+    md(f.C, "conflicts").write_text("VERSION 1\na.c\n")
+    r = out_(f, "-w", "C", "-c", "x")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert f"The conflict file in workspace \"{f.C}\"\nwas incorrect.  The following files are not in conflict" in r.stderr
+    assert get_p(f.P, "a.c") == "child a\n"
+
+
+def test_names_with_blanks_and_metacharacters_reach_the_ferryin_unmangled(family):
+    f = born(family, "a.c", child="C x")
+    f.change(f.C, "a.c", "child a\n")
+    admin(f.P, "a$b.c", "dollar\n")
+    f.tables()
+    r = out_(f, "-b", "-w", "C x", "-c", "x")
+    assert r.returncode == 3, r.stdout + r.stderr
+    assert f"Doing the ferryin:\n\t{FERRYIN} -w C\\ x a\\$b.c\n" in r.stderr
+    assert get_p(f.C, "a$b.c") == "dollar\n"
+    assert out_(f, "-w", "C x", "-c", "again").returncode == 0
+    assert get_p(f.P, "a.c") == "child a\n"
+
+
+def run_on_a_terminal(f, args, typed):
+    """Runs ferryout with a pty as its standard input and output; returns (status, output)."""
+    master, slave = os.openpty()
+    p = subprocess.Popen([str(FERRYOUT), *args], stdin=slave, stdout=slave, stderr=subprocess.STDOUT,
+                         cwd=f.top, env=f.env)
+    os.close(slave)
+    os.write(master, typed.encode())
+    out = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(master)
+    return p.wait(timeout=60), out.decode(errors="replace").replace("\r\n", "\n")
+
+
+def test_the_comment_is_asked_for_on_a_terminal(family, env):
+    f = born(family, "a.c")
+    f.env = env
+    f.change(f.C, "a.c", "child a\n")
+    status, out = run_on_a_terminal(f, ["-w", "C"], "first line\nsecond line\n.\n")
+    assert status == 0, out
+    assert "Comment?\n> " in out and out.count("> ") >= 3 and "<\n" in out
+    history = md(f.P, "history").read_text()
+    assert "first line" in history and "second line" in history
+
+
+def test_a_comment_from_a_pipe_is_read_without_prompts(family):
+    f = born(family, "a.c")
+    f.change(f.C, "a.c", "child a\n")
+    r = out_(f, "-w", "C", input="piped one\npiped two\n")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "Comment?" not in r.stdout and "> " not in r.stdout
+    assert "piped two" in md(f.P, "history").read_text()
