@@ -111,3 +111,23 @@ def deltas(root):
 def all_valid(root):
     return [str(s) for s in pathlib.Path(root).rglob("s.*")
             if MD not in s.parts and sccs("val", s, cwd=s.parent, check=False).returncode != 0]
+
+
+def kill_family(family):
+    """P and C sharing four files; P creates n.c, updates u.c, renames r.c; both change k.c."""
+    f = family.create()
+    f.shared("dir/u.c", "dir/k.c", "dir/r.c", "dir/keep.c")
+    for rel in ("dir/u.c", "dir/k.c", "dir/r.c"):
+        s = sfile_of(f.C, rel)
+        sccs("get", "-s", s, cwd=s.parent.parent)
+    admin(f.P, "dir/n.c", "new\n")
+    f.change(f.P, "dir/u.c", "parent u\n")
+    f.change(f.P, "dir/k.c", "parent k\n")
+    f.change(f.C, "dir/k.c", "child k\n")
+    f.tables()
+    assert f.ws("filemv", "dir/r.c", "dir/r2.c", cwd=f.P).returncode == 0
+    f.tables()
+    return f
+
+KILL_STEPS = ["locks", "backup-reset", "backup-copy", "sfile-copy", "merged", "rename", "name-tables",
+              "args-rewrite", "command-records"]

@@ -12,7 +12,7 @@ import time
 import pytest
 
 from conftest import SCCS_DIR, STAGE, sccs
-from ferryin_util import (FERRYIN, all_valid, check_out, deltas, family, get_p, lines,  # noqa: F401 (fixtures)
+from ferryin_util import (FERRYIN, all_valid, check_out, deltas, family, get_p, kill_family, KILL_STEPS, lines,  # noqa: F401 (fixtures)
                           metadata_lines, stderr_of, val_ok)
 from ws_util import MD, add_locks, err_code, lock_line, mailer, md, notify, top, tree_state, ws  # noqa: F401
 from wsfiles_util import admin, sfile_of, table_names
@@ -430,27 +430,6 @@ def test_a_full_disk_stops_the_actions(family, tmp_path):
     assert 1008 in err_code(r.stdout + r.stderr)
     # No half-written copy, and only the first s-file.
     assert [l for l in out if l.startswith(str(d))] == [f"{d}/C/dir/SCCS/s.a.c"]
-
-
-def kill_family(family):
-    """P and C sharing four files; P creates n.c, updates u.c, renames r.c; both change k.c."""
-    f = family.create()
-    f.shared("dir/u.c", "dir/k.c", "dir/r.c", "dir/keep.c")
-    for rel in ("dir/u.c", "dir/k.c", "dir/r.c"):
-        s = sfile_of(f.C, rel)
-        sccs("get", "-s", s, cwd=s.parent.parent)
-    admin(f.P, "dir/n.c", "new\n")
-    f.change(f.P, "dir/u.c", "parent u\n")
-    f.change(f.P, "dir/k.c", "parent k\n")
-    f.change(f.C, "dir/k.c", "child k\n")
-    f.tables()
-    assert f.ws("filemv", "dir/r.c", "dir/r2.c", cwd=f.P).returncode == 0
-    f.tables()
-    return f
-
-
-KILL_STEPS = ["locks", "backup-reset", "backup-copy", "sfile-copy", "merged", "rename", "name-tables",
-              "args-rewrite", "command-records"]
 
 
 @pytest.mark.parametrize("step", KILL_STEPS)

@@ -346,7 +346,9 @@ Wsk_errp Wsk_transaction::update_args_file(Wsk_workspace *child)
     }
     if (new_lines->empty() && !removing)
         return nullptr;
-    if (!new_lines->empty() && !args->exists()) {
+    // Only a destination's args file belongs to the backup area (a ferryout's is the child's).
+    const bool undoable = child == destination_;
+    if (undoable && !new_lines->empty() && !args->exists()) {
         if (!backup_new_)
             if (Wsk_errp e = init_backup())
                 return e;
@@ -361,7 +363,7 @@ Wsk_errp Wsk_transaction::update_args_file(Wsk_workspace *child)
                 return e;
         return wsk_make_backup_file(relname);
     };
-    return args->rewrite(new_lines.get(), kept.get(), backup);
+    return args->rewrite(new_lines.get(), kept.get(), undoable ? Wsk_md_args::Backup(backup) : Wsk_md_args::Backup());
 }
 
 void Wsk_transaction::close_roots()

@@ -118,6 +118,8 @@ public:
     // The decision and the action of one file (an undo asks the file for its undo forms).
     virtual Wsk_errp decide(Wsk_file *f);
     virtual int execute_action(Wsk_file *f);
+    // Undo: a read-only clear file alone under a rename's target is that file's own.
+    virtual bool takes_left_clear_files() const { return false; }
     // Undo: NAME is listed as created by the transaction being undone.
     virtual bool was_created(const char *) const { return false; }
     // Classifies a new file (also for the files the rename matcher hands back).

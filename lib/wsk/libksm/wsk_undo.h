@@ -22,6 +22,7 @@ public:
     Wsk_errp decide(Wsk_file *f) override { return f->determine_undo_state(this); }
     int execute_action(Wsk_file *f) override { return f->execute_undo_action(this); }
     bool was_created(const char *name) const override { return created_.count(name) != 0; }
+    bool takes_left_clear_files() const override { return true; }
 
     // A metadata-file entry with an action joins the files.
     void add_md_file(std::unique_ptr<Wsk_file> f);
