@@ -217,15 +217,12 @@ def test_args_file(family, old, operands, new):
     args = md(f.C, "args")
     if old is not None:
         args.write_text("VERSION 1\n" + "".join(l + "\n" for l in old))
-    before = args.read_bytes() if args.exists() else None
     r = ferry(f, "-w", "C", *operands)
     assert r.returncode == 0, r.stdout + r.stderr
     assert metadata_lines(f.C, "args") == new
-    saved = backup(f.C, MD + "/args")
-    if before is not None and args.read_bytes() != before:
-        assert saved.read_bytes() == before
-    else:
-        assert not saved.exists()
+    # No file changed: the backup area stays the last changing transaction's, without the args
+    # file (test_ws_rewind has an args file saved beside changed files).
+    assert not backup(f.C, MD + "/args").exists()
     assert not md(f.C, "args.tmp").exists()
 
 

@@ -144,3 +144,13 @@ def test_failed_decisions_and_actions_exit_1(family):
     assert "ws_rewind warning: files with errors: 1" in r.stdout
     assert "remove: d/y.c" in lines(r.stdout) and not sfile_of(f.C, "d/y.c").exists()
     assert (f.C / "d/u.c").read_text() == "in the way\n"
+
+
+def test_a_ferryin_with_nothing_to_do_leaves_the_last_undo(family):
+    f = undone_family(family)
+    admin(f.P, "g/only.c")  # not under C's args: a ferryin naming g has something to do
+    f.tables()
+    r = f.run([FERRYIN, "-w", "C", "d"], cwd=f.top)
+    assert r.returncode == 0 and "No changes to ferry in" in r.stdout, r.stdout + r.stderr
+    r = rewind(f, "-n", "-w", "C")
+    assert "restore: d/x.c" in lines(r.stdout) and "remove: d/y.c" in lines(r.stdout), r.stdout

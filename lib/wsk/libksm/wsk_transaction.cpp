@@ -346,24 +346,17 @@ Wsk_errp Wsk_transaction::update_args_file(Wsk_workspace *child)
     }
     if (new_lines->empty() && !removing)
         return nullptr;
-    // Only a destination's args file belongs to the backup area (a ferryout's is the child's).
-    const bool undoable = child == destination_;
+    // Only a destination's args file belongs to the backup area (a ferryout's is the child's),
+    // and only when files changed: a transaction that had nothing to do leaves the area to
+    // the last one that did.
+    const bool undoable = child == destination_ && backup_new_;
     if (undoable && !new_lines->empty() && !args->exists()) {
-        if (!backup_new_)
-            if (Wsk_errp e = init_backup())
-                return e;
         char rel[WSK_PATH_MAX];
         if (Wsk_errp e = record_created(args->get_relname(rel)))
             return e;
     }
-    // Undo needs the old file even when no other file changed (the area is then made now).
-    auto backup = [this](const char *relname) -> Wsk_errp {
-        if (!backup_new_)
-            if (Wsk_errp e = init_backup())
-                return e;
-        return wsk_make_backup_file(relname);
-    };
-    return args->rewrite(new_lines.get(), kept.get(), undoable ? Wsk_md_args::Backup(backup) : Wsk_md_args::Backup());
+    return args->rewrite(new_lines.get(), kept.get(),
+                         undoable ? Wsk_md_args::Backup(wsk_make_backup_file) : Wsk_md_args::Backup());
 }
 
 void Wsk_transaction::close_roots()
