@@ -154,3 +154,11 @@ def test_a_ferryin_with_nothing_to_do_leaves_the_last_undo(family):
     assert r.returncode == 0 and "No changes to ferry in" in r.stdout, r.stdout + r.stderr
     r = rewind(f, "-n", "-w", "C")
     assert "restore: d/x.c" in lines(r.stdout) and "remove: d/y.c" in lines(r.stdout), r.stdout
+
+
+@pytest.mark.parametrize("preview", [True, False])
+def test_a_workspace_without_a_transaction_has_nothing_to_undo(family, preview):
+    f = family.create(child=False)
+    r = rewind(f, *(["-n"] if preview else []), "-w", "P")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "No changes to undo" in lines(r.stdout)

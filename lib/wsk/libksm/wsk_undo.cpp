@@ -83,9 +83,8 @@ Wsk_errp Wsk_undo::determine_workspaces()
     area_ = std::make_unique<Wsk_workspace>(area.c_str(), &err);
     if (err)
         return err;
-    // The area of a workspace that never had a transaction is made empty (not in a preview).
-    if (!preview_)
-        Wsk_errp unchecked = wsk_create_dirs((area + "/" WSK_METADATA_DIR).c_str());
+    // The area of a workspace that never had a transaction is made empty.
+    Wsk_errp unchecked = wsk_create_dirs((area + "/" WSK_METADATA_DIR).c_str());
     source_ = area_.get();
     destination_ = workspace_.get();
     return (preview_ ? wsk_check_access_warning : wsk_check_access)("undo", workspace_.get());
