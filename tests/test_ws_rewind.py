@@ -162,3 +162,21 @@ def test_a_workspace_without_a_transaction_has_nothing_to_undo(family, preview):
     r = rewind(f, *(["-n"] if preview else []), "-w", "P")
     assert r.returncode == 0, r.stdout + r.stderr
     assert "No changes to undo" in lines(r.stdout)
+
+
+def test_a_conflict_the_ferryin_left_is_undone_with_its_entry(family):
+    f = family.create(child=False)
+    admin(f.P, "d/k.c", "k first\n")
+    f.tables()
+    assert f.run([FERRYIN, "-p", "P", "-w", "C", "d"], cwd=f.top).returncode == 0
+    f.change(f.P, "d/k.c", "parent k\n")
+    f.change(f.C, "d/k.c", "child k\n")
+    f.tables()
+    kept = sfile_of(f.C, "d/k.c").read_bytes()
+    assert f.run([FERRYIN, "-w", "C"], cwd=f.top).returncode == 4
+    assert metadata_lines(f.C, "conflicts") == ["d/k.c"]
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert sfile_of(f.C, "d/k.c").read_bytes() == kept
+    assert metadata_lines(f.C, "conflicts") == []
+    assert get_p(f.C, "d/k.c") == "child k\n" == (f.C / "d/k.c").read_text()
