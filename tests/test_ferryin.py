@@ -12,39 +12,14 @@ import time
 import pytest
 
 from conftest import SCCS_DIR, STAGE, sccs
-from ferryin_util import FERRYIN, family, lines  # noqa: F401 (fixtures)
+from ferryin_util import (FERRYIN, all_valid, check_out, deltas, family, get_p, kill_family, KILL_STEPS, lines,  # noqa: F401 (fixtures)
+                          metadata_lines, stderr_of, val_ok)
 from ws_util import MD, add_locks, err_code, lock_line, mailer, md, notify, top, tree_state, ws  # noqa: F401
 from wsfiles_util import admin, sfile_of, table_names
 
 
 def ferry(f, *args, **kw):
     return f.run([FERRYIN, *args], cwd=kw.pop("cwd", f.top), env_extra=kw.pop("env_extra", None), **kw)
-
-
-def stderr_of(r):
-    """Standard error without the notes of SCCS get about files without keywords."""
-    # Gets run side by side, so their notes may share a line.
-    return "".join(l for l in r.stderr.splitlines(True) if "No id keywords" not in l).strip("\n")
-
-
-def val_ok(root, rel):
-    s = sfile_of(root, rel)
-    return sccs("val", s, cwd=s.parent, check=False).returncode == 0
-
-
-def get_p(root, rel):
-    s = sfile_of(root, rel)
-    return sccs("get", "-s", "-p", s, cwd=s.parent).stdout
-
-
-def check_out(root, rel):
-    s = sfile_of(root, rel)
-    sccs("get", "-e", "-s", s, cwd=s.parent.parent)
-
-
-def metadata_lines(root, name):
-    p = md(root, name)
-    return p.read_text().splitlines()[1:] if p.exists() else None
 
 
 def test_creating_the_child(family):
@@ -242,15 +217,12 @@ def test_args_file(family, old, operands, new):
     args = md(f.C, "args")
     if old is not None:
         args.write_text("VERSION 1\n" + "".join(l + "\n" for l in old))
-    before = args.read_bytes() if args.exists() else None
     r = ferry(f, "-w", "C", *operands)
     assert r.returncode == 0, r.stdout + r.stderr
     assert metadata_lines(f.C, "args") == new
-    saved = backup(f.C, MD + "/args")
-    if before is not None and args.read_bytes() != before:
-        assert saved.read_bytes() == before
-    else:
-        assert not saved.exists()
+    # No file changed: the backup area stays the last changing transaction's, without the args
+    # file (test_ws_rewind has an args file saved beside changed files).
+    assert not backup(f.C, MD + "/args").exists()
     assert not md(f.C, "args.tmp").exists()
 
 
@@ -455,44 +427,6 @@ def test_a_full_disk_stops_the_actions(family, tmp_path):
     assert 1008 in err_code(r.stdout + r.stderr)
     # No half-written copy, and only the first s-file.
     assert [l for l in out if l.startswith(str(d))] == [f"{d}/C/dir/SCCS/s.a.c"]
-
-
-def kill_family(family):
-    """P and C sharing four files; P creates n.c, updates u.c, renames r.c; both change k.c."""
-    f = family.create()
-    f.shared("dir/u.c", "dir/k.c", "dir/r.c", "dir/keep.c")
-    for rel in ("dir/u.c", "dir/k.c", "dir/r.c"):
-        s = sfile_of(f.C, rel)
-        sccs("get", "-s", s, cwd=s.parent.parent)
-    admin(f.P, "dir/n.c", "new\n")
-    f.change(f.P, "dir/u.c", "parent u\n")
-    f.change(f.P, "dir/k.c", "parent k\n")
-    f.change(f.C, "dir/k.c", "child k\n")
-    f.tables()
-    assert f.ws("filemv", "dir/r.c", "dir/r2.c", cwd=f.P).returncode == 0
-    f.tables()
-    return f
-
-
-def deltas(root):
-    """Every s-file below ROOT (metadata aside) with its SIDs and, per SID, its text."""
-    out = {}
-    for s in sorted(pathlib.Path(root).rglob("s.*")):
-        rel = s.relative_to(root)
-        if rel.parts[0] == MD:
-            continue
-        sids = sccs("prs", "-e", "-d:I:", s, cwd=s.parent).stdout.split()
-        out[str(rel)] = {sid: sccs("get", "-s", "-p", f"-r{sid}", s, cwd=s.parent).stdout for sid in sids}
-    return out
-
-
-def all_valid(root):
-    return [str(s) for s in pathlib.Path(root).rglob("s.*")
-            if MD not in s.parts and sccs("val", s, cwd=s.parent, check=False).returncode != 0]
-
-
-KILL_STEPS = ["locks", "backup-reset", "backup-copy", "sfile-copy", "merged", "rename", "name-tables",
-              "args-rewrite", "command-records"]
 
 
 @pytest.mark.parametrize("step", KILL_STEPS)

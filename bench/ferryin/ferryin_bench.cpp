@@ -1,5 +1,6 @@
-// ferryin -n over 10,000 s-file pairs against a find -newer walk of both trees, and a ferryin
-// that creates a child of 10,000 s-files against cp -a of the parent's tree.
+// ferryin -n and a ferryout with nothing to do over 10,000 s-file pairs against a find -newer
+// walk of both trees, and a ferryin that creates a child of 10,000 s-files against cp -a of the
+// parent's tree.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,12 +82,36 @@ double seconds(const std::string &cmd, int runs, const std::string &setup = "")
     return best;
 }
 
+// The clear file of every s-file of ROOT, as get writes it (read-only); REMOVE takes them away.
+void clear_files(const std::string &root, int deltas, bool remove)
+{
+    for (int d = 0; d < dirs; ++d)
+        for (int i = 0; i < files_per_dir; ++i) {
+            std::string name = "d" + std::to_string(d) + "/f" + std::to_string(i) + ".c";
+            std::string path = root + "/" + name;
+            if (remove) {
+                ::unlink(path.c_str());
+                continue;
+            }
+            FILE *f = std::fopen(path.c_str(), "w");
+            for (int s = 1; f && s <= deltas; ++s)
+                std::fprintf(f, "line %d of %s\n", s, name.c_str());
+            if (f)
+                std::fclose(f);
+            ::chmod(path.c_str(), 0444);
+        }
+}
+
+void compare(const char *label, const char *what, const std::string &cmd, const std::string &top, int runs)
+{
+    std::string walk = "find " + top + "/P " + top + "/C -newer " + top + "/stamp >/dev/null";
+    double f = seconds("cd " + top + " && " + cmd + " >/dev/null", runs), w = seconds(walk, runs);
+    std::printf("%-10s %-10s %8.3f s   find -newer %8.3f s   ratio %6.1f\n", label, what, f, w, f / w);
+}
+
 void compare(const char *label, const std::string &top, int runs)
 {
-    std::string ferryin = "cd " + top + " && " + bin("ferryin") + " -n -w C . >/dev/null";
-    std::string walk = "find " + top + "/P " + top + "/C -newer " + top + "/stamp >/dev/null";
-    double f = seconds(ferryin, runs), w = seconds(walk, runs);
-    std::printf("%-10s ferryin -n %8.3f s   find -newer %8.3f s   ratio %6.1f\n", label, f, w, f / w);
+    compare(label, "ferryin -n", bin("ferryin") + " -n -w C .", top, runs);
 }
 
 void compare_create(const std::string &top, int runs)
@@ -119,6 +144,11 @@ int main(int argc, char **argv)
     must("cd " + top + " && " + ws + " updatenames P >/dev/null && " + ws + " updatenames C >/dev/null");
     must("touch " + top + "/stamp");
     compare("unchanged", top, runs);
+    for (const char *ws_name : {"/P", "/C"})
+        clear_files(top + ws_name, 3, false);
+    compare("nothing", "ferryout", bin("ferryout") + " -w C -c bench .", top, runs);
+    for (const char *ws_name : {"/P", "/C"})
+        clear_files(top + ws_name, 3, true);
     fill(top + "/P", 4, " (new)");
     compare("changed", top, runs);
     compare_create(top, runs);

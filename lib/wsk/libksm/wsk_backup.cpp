@@ -36,6 +36,22 @@ Wsk_errp wsk_make_backup_file(const char *relpath)
     return nullptr;
 }
 
+Wsk_errp wsk_restore_backup_file(const char *saved, const char *relpath)
+{
+    char dir[WSK_PATH_MAX], base[WSK_PATH_MAX];
+    wsk_parse_filename(relpath, dir, base);
+    std::string tmp = std::string(dir) + "/T." + base + ".XXXXXX";
+    if (Wsk_errp e = wsk_create_file_dirs(relpath))
+        return e;
+    if (Wsk_errp e = wsk_copy_to_temp(tmp, saved))
+        return e;
+    if (Wsk_errp e = wsk_rename_over(tmp.c_str(), relpath, libksm_text(msg_rename_tmp_failed))) {
+        ::unlink(tmp.c_str());
+        return e;
+    }
+    return nullptr;
+}
+
 Wsk_errp wsk_remove_backup(Wsk_workspace *ws)
 {
     char md[WSK_PATH_MAX];

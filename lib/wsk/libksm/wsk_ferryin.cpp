@@ -23,12 +23,6 @@ const char *name_of(const Wsk_workspace *ws)
     return n ? n : "";
 }
 
-const char *net_of(const Wsk_workspace *ws)
-{
-    const char *n = ws ? ws->netname() : nullptr;
-    return n ? n : "";
-}
-
 const char *base_cmd()
 {
     const char *b = wsk_get_base_cmdname();
@@ -44,34 +38,6 @@ void Wsk_ferryin::usage()
     std::exit(1);
 }
 
-Wsk_errp Wsk_ferryin::get_comment_from_file(const char *path)
-{
-    FILE *f = std::fopen(path, "r");
-    if (!f)
-        return wsk_make_err(1001, errno, libksm_text(msg_comment_file_unreadable), path);
-    char line[WSK_PATH_MAX];
-    while (std::fgets(line, sizeof line, f)) {
-        std::size_t n = std::strlen(line);
-        if (n && line[n - 1] == '\n')
-            line[n - 1] = '\0';
-        comment_.emplace_back(line);
-    }
-    return fclose_N_check(f, path);
-}
-
-Wsk_errp Wsk_ferryin::parse_dashp_arg(const char *name)
-{
-    Wsk_errp err;
-    auto ws = std::make_unique<Wsk_workspace>(name, &err);
-    if (err)
-        return err;
-    if (!ws->exists())
-        return wsk_make_err(2610, 0, libksm_text(msg_dashp_not_ws), name);
-    parent_ = std::move(ws);
-    dashp_given_ = true;
-    return nullptr;
-}
-
 Wsk_errp Wsk_ferryin::parse_args()
 {
     const char *child_name = nullptr;
@@ -80,47 +46,13 @@ Wsk_errp Wsk_ferryin::parse_args()
     int c;
     // Options end at the first operand, and argv keeps its order (the history shows it).
     while ((c = ::getopt(argc_, argv_, "+nw:p:f:c:m:qvgCB")) != -1) {
-        switch (c) {
-        case 'n':
-            preview_ = true;
-            break;
-        case 'w':
-            child_name = optarg;
-            break;
-        case 'p':
-            if (Wsk_errp e = parse_dashp_arg(optarg))
-                return e;
-            break;
-        case 'f':
-            flp_programs_.emplace_back(optarg);
-            break;
-        case 'c':
-            comment_.emplace_back(optarg);
-            break;
-        case 'm':
-            if (Wsk_errp e = get_comment_from_file(optarg))
-                return e;
-            break;
-        case 'q':
-            quiet_ = true;
-            verbose_ = false;
-            break;
-        case 'v':
-            verbose_ = true;
-            quiet_ = false;
-            break;
-        case 'g':
-            get_clear_files_ = false;
-            break;
-        case 'C':
+        Wsk_errp err;
+        if (c == 'C')
             force_conflicts_ = true;
-            break;
-        case 'B':
-            no_file_backups_ = true;
-            break;
-        default:
+        else if (!take_option(c, optarg, &child_name, &err))
             usage();
-        }
+        if (err)
+            return err;
     }
     first_operand_ = optind;
     if (Wsk_errp e = wsk_determine_default_ws(child_name, child_))
@@ -148,24 +80,8 @@ Wsk_errp Wsk_ferryin::determine_workspaces()
                 return e;
         }
         child_root_empty_ = child_->root_is_empty();
-    } else if (!dashp_given_) {
-        std::unique_ptr<Wsk_workspace> recorded;
-        if (Wsk_errp e = child_->get_parent(recorded))
-            return e;
-        if (!recorded)
-            return wsk_make_err(2004, 0, libksm_text(msg_no_parent), name_of(child_.get()));
-        if (name_of(recorded.get())[0] != '/')
-            return wsk_make_err(2005, 0, libksm_text(msg_parent_not_mounted), name_of(recorded.get()), wsk_hostname());
-        if (!recorded->exists())
-            return wsk_make_err(2003, 0, libksm_text(msg_parent_not_ws), name_of(recorded.get()));
-        parent_ = std::move(recorded);
-    } else {
-        std::unique_ptr<Wsk_workspace> recorded;
-        if (Wsk_errp e = child_->get_parent(recorded))
-            return e;
-        if (recorded && !recorded->compare(parent_.get()))
-            issue_warning(2020, 0, libksm_text(msg_dashp_differs), name_of(parent_.get()), name_of(recorded.get()));
-        reparenting = !(recorded && recorded->exists() && recorded->compare(parent_.get()));
+    } else if (Wsk_errp e = take_parent(false, &reparenting)) {
+        return e;
     }
     source_ = parent_.get();
     destination_ = child_.get();
@@ -286,23 +202,5 @@ void Wsk_ferryin::command()
 
 void Wsk_ferryin::setup_notification(const char *user)
 {
-    if (!source_ || !destination_)
-        return;
-    struct Event {
-        const char *name;
-        Wsk_workspace *ws, *other;
-        int header;
-    };
-    for (const Event &ev : {Event{"ferryin-from", parent_.get(), child_.get(), msg_notify_header_from},
-                            Event{"ferryin-to", child_.get(), parent_.get(), msg_notify_header_to}}) {
-        Wsk_list_ptr<Wsk_notifylist> entries;
-        if (Wsk_errp e = ev.ws->get_notifications(ev.name, entries)) {
-            mail_err(user, *e);
-            return;
-        }
-        char header[4 * WSK_PATH_MAX + 512];
-        std::snprintf(header, sizeof header, libksm_text(ev.header), ev.name, name_of(ev.ws), net_of(ev.ws),
-                      name_of(ev.other), net_of(ev.other), user);
-        notify_entries(entries.get(), header);
-    }
+    notify_subscribers(user, "ferryin-from", "ferryin-to");
 }

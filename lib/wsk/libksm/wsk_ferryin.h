@@ -30,7 +30,5 @@ protected:
     void setup_notification(const char *user) override;
 
 private:
-    Wsk_errp parse_dashp_arg(const char *name);
-    Wsk_errp get_comment_from_file(const char *path);
     bool has_operands() const { return first_operand_ < argc_; }
 };

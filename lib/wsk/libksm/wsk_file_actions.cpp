@@ -346,3 +346,124 @@ Wsk_errp find_free_name(const char *path, std::string *suffix)
         *suffix += ".1";
     }
 }
+
+// ---- undo ----
+
+namespace {
+
+Wsk_errp unlink_file(const char *path)
+{
+    if (::unlink(path) != 0 && errno != ENOENT)
+        return wsk_make_err(1019, errno, libksm_text(msg_unlink_failed), path);
+    return nullptr;
+}
+
+}  // namespace
+
+int Wsk_file::execute_undo_action(Wsk_transaction *t)
+{
+    if (name_state == restore_name)
+        name_err = undo_restore_name(t);
+    if (!name_err) {
+        if (contents_state == remove)
+            contents_err = undo_remove(t);
+        else if (contents_state == restore)
+            contents_err = undo_restore(t);
+    } else if (contents_state != no_contents) {
+        t->issue_warning(2632, 0, libksm_text(msg_undo_omit_contents), to->name());
+    }
+    return name_err || contents_err ? 1 : 0;
+}
+
+Wsk_errp Wsk_file::undo_remove(Wsk_transaction *t)
+{
+    t->status_printf(st_remove, to->name());
+    if (!t->preview()) {
+        // The SmIDs are read before the s-file goes.
+        if (Wsk_errp e = t->renames()->get_smidlist(to.get()))
+            return e;
+        char path[WSK_PATH_MAX];
+        if (Wsk_errp e = unlink_file(to->get_rel_clrname(path)))
+            return e;
+        if (Wsk_errp e = unlink_file(to->get_rel_sdotname(path)))
+            return e;
+        if (to->checked_out)
+            if (Wsk_errp e = unlink_file(to->get_rel_pdotname(path)))
+                return e;
+        for (const Wsk_smid &s : smids_of(*to))
+            if (Wsk_errp e = t->renames()->remove_entry(to->name(), s, Wsk_renames::destination))
+                return e;
+    }
+    t->count(st_remove);
+    return nullptr;
+}
+
+Wsk_errp Wsk_file::undo_restore(Wsk_transaction *t)
+{
+    t->status_printf(st_restore, to->name());
+    if (t->preview()) {
+        t->count(st_restore);
+        return nullptr;
+    }
+    char saved[WSK_PATH_MAX], sfile[WSK_PATH_MAX], path[WSK_PATH_MAX], saved_p[WSK_PATH_MAX], saved_g[WSK_PATH_MAX];
+    from->get_abs_sdotname(saved);
+    to->get_rel_sdotname(sfile);
+    struct stat st;
+    if (::stat(saved, &st) == 0 && st.st_size == 0)
+        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_saved), saved);
+    std::vector<Wsk_smid> old_smids;
+    if (to->exists) {
+        if (Wsk_errp e = t->renames()->get_smidlist(to.get()))
+            return e;
+        old_smids = smids_of(*to);
+    }
+    if (Wsk_errp e = wsk_restore_backup_file(saved, sfile))
+        return e;
+    to->exists = 1;
+    to->drop_smidlist();
+    if (Wsk_errp e = t->renames()->get_smidlist(to.get()))
+        return e;
+    std::vector<Wsk_smid> new_smids = smids_of(*to);
+    for (const Wsk_smid &s : new_smids)
+        if (Wsk_errp e = t->renames()->add_entry(to->name(), s, Wsk_renames::destination))
+            return e;
+    for (const Wsk_smid &s : old_smids) {
+        bool kept = false;
+        for (const Wsk_smid &n : new_smids)
+            kept = kept || Wsk_renames::key(n) == Wsk_renames::key(s);
+        if (!kept)
+            if (Wsk_errp e = t->renames()->remove_entry(to->name(), s, Wsk_renames::destination))
+                return e;
+    }
+    from->get_abs_pdotname(saved_p);
+    from->get_abs_clrname(saved_g);
+    if (!file_exists(saved_p)) {
+        if (to->checked_out) {
+            if (Wsk_errp e = unlink_file(to->get_rel_clrname(path)))
+                return e;
+            if (Wsk_errp e = unlink_file(to->get_rel_pdotname(path)))
+                return e;
+        }
+        t->get_clear_file(this);
+    } else {
+        // Checked out when it was saved: the p-file and the clear file come back with it.
+        if (file_exists(saved_g)) {
+            if (Wsk_errp e = wsk_restore_backup_file(saved_g, to->get_rel_clrname(path)))
+                return e;
+        } else if (Wsk_errp e = unlink_file(to->get_rel_clrname(path))) {
+            return e;
+        }
+        if (Wsk_errp e = wsk_restore_backup_file(saved_p, to->get_rel_pdotname(path)))
+            return e;
+    }
+    Wsk_conflict c(to->get_abs_sdotname(path));
+    Wsk_errp recorded = c.get();
+    if (!recorded && c.in_conflict()) {
+        if (Wsk_errp e = t->destination()->add_conflict(to->name()))
+            return e;
+    } else if (Wsk_errp e = t->destination()->remove_conflict(to->name())) {
+        return e;
+    }
+    t->count(st_restore);
+    return nullptr;
+}

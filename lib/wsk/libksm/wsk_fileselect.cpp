@@ -255,7 +255,7 @@ Wsk_errp Wsk_transaction::add_wsk_file(std::unique_ptr<Wsk_file> f, const char *
 
     wsk_timing_start(timer_determine_states_.get());
     ++examined_;
-    if (Wsk_errp e = f->determine_prop_state(this)) {
+    if (Wsk_errp e = decide(f.get())) {
         f->contents_err = std::move(e);
         count(st_contents_errors);
     }

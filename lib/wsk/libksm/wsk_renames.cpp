@@ -600,7 +600,11 @@ Wsk_errp Wsk_renames::rename_wsk_file(Wsk_file *f)
         return wsk_make_err(1002, errno, libksm_text(msg_rename_fstat), old_s);
     if (::lstat(new_s, &st) == 0 || errno != ENOENT)
         return wsk_make_err(2051, 0, libksm_text(msg_rename_sfile_exists), new_s);
-    if (::lstat(new_g, &st) == 0 || errno != ENOENT)
+    // A rename killed after its s-file moved left the clear file under the other name: an
+    // undo turning it back finds it there, read-only, with nothing else of the file beside it.
+    bool left_behind = t_->takes_left_clear_files() && ::lstat(new_g, &st) == 0 && S_ISREG(st.st_mode) &&
+                       !(st.st_mode & 0222) && !present(old_g) && !present(old_p) && !present(new_p);
+    if (!left_behind && (::lstat(new_g, &st) == 0 || errno != ENOENT))
         return wsk_make_err(2051, 0, libksm_text(msg_rename_clear_exists), target->name());
     if (Wsk_errp e = get_smidlist(old_view))
         return e;

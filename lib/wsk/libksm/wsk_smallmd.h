@@ -10,6 +10,8 @@
 #include "wsk_metadata.h"
 #include "wsk_workspace.h"
 
+class Wsk_undo;
+
 class Wsk_md_args : public Wsk_metadata {
 public:
     Wsk_md_args(Wsk_workspace *ws, const char *md_dir) : Wsk_metadata(ws, md_dir, "args", 1) {}
@@ -20,6 +22,9 @@ public:
     // present file (when there is one) to BACKUP (when given), then replaces the file with
     // SECOND's lines, then FIRST's, through a temporary file.
     Wsk_errp rewrite(const Wsk_strlist *first, const Wsk_strlist *second, const Backup &backup = {});
+    // Takes the args file into UNDO when the undone transaction changed or made it
+    // (wsk_md_file.cpp).
+    Wsk_errp determine_undo_state(Wsk_undo *undo);
 };
 
 class Wsk_md_backupnew : public Wsk_metadata {

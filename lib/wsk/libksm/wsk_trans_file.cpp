@@ -165,6 +165,26 @@ Wsk_errp Wsk_file::determine_prop_state(Wsk_transaction *t)
     return nullptr;
 }
 
+Wsk_errp Wsk_file::determine_undo_state(Wsk_transaction *t)
+{
+    if (t->rename_detection()) {
+        if (Wsk_errp e = check_for_rename_candidate(t))
+            return e;
+        if (rename_candidate)
+            return nullptr;
+    }
+    merge_.reset();
+    bool both = !cross_type && from->exists && to->exists;
+    name_state = both && std::strcmp(from->name(), to->name()) != 0 ? restore_name : no_name;
+    if (from->exists)
+        contents_state = restore;
+    else if (t->was_created(to->name()))
+        contents_state = remove;
+    else
+        contents_state = no_contents;
+    return nullptr;
+}
+
 Wsk_errp Wsk_file::check_for_rename_candidate(Wsk_transaction *t)
 {
     if (!cross_type && to->exists && from->exists) {

@@ -23,7 +23,7 @@ public:
     enum Quick { quick_not_done = 0, quick_same = 1, quick_differs = 2 };
 
     Wsk_file(std::unique_ptr<Wsk_ws_file> from_view, std::unique_ptr<Wsk_ws_file> to_view);
-    ~Wsk_file();
+    virtual ~Wsk_file();
     Wsk_file(const Wsk_file &) = delete;
     Wsk_file &operator=(const Wsk_file &) = delete;
 
@@ -38,6 +38,10 @@ public:
     Wsk_errp determine_contents_state(Wsk_transaction *t);
     Wsk_errp determine_name_state(Wsk_transaction *t);
     bool has_action() const;
+    // The undo's decision: the source is the backup area, the destination the workspace.
+    // Restore what the area saved, remove what the undone transaction created, give a file
+    // renamed since its saving its old name back.
+    virtual Wsk_errp determine_undo_state(Wsk_transaction *t);
 
     // --- actions ---
     // 1 when the action failed (its errors stay in contents_err and name_err).
@@ -49,6 +53,11 @@ public:
     Wsk_errp prop_update_name(Wsk_transaction *t) { return rename_file(t); }
     Wsk_errp prop_conflict_name(Wsk_transaction *t);
     Wsk_errp rename_file(Wsk_transaction *t);
+    // 1 when the undo action failed (as execute_prop_action).
+    int execute_undo_action(Wsk_transaction *t);
+    virtual Wsk_errp undo_remove(Wsk_transaction *t);
+    virtual Wsk_errp undo_restore(Wsk_transaction *t);
+    Wsk_errp undo_restore_name(Wsk_transaction *t) { return rename_file(t); }
     // Saves the destination's s-file (with p-file and clear file when checked out) and its
     // name-table records in the backup area, once per transaction.
     Wsk_errp make_backup(Wsk_transaction *t);

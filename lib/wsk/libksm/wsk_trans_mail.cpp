@@ -23,6 +23,18 @@ bool under_prefix(const char *name, const char *prefix)
     return name && std::strncmp(name, prefix, n) == 0 && (name[n] == '\0' || name[n] == '/');
 }
 
+const char *name_of(const Wsk_workspace *ws)
+{
+    const char *n = ws ? ws->wsname() : nullptr;
+    return n ? n : "";
+}
+
+const char *net_of(const Wsk_workspace *ws)
+{
+    const char *n = ws ? ws->netname() : nullptr;
+    return n ? n : "";
+}
+
 const char *or_null(const std::string &s) { return s.empty() ? "(null)" : s.c_str(); }
 
 const char *command_name()
@@ -152,5 +164,28 @@ void Wsk_transaction::mail_err(const char *user, const Wsk_err &err)
     if (Wsk_errp e = wsk_send_mail(user, text)) {
         wsk_issue_warning(2618, 0, "%s", libksm_text(msg_notify_err_write_failed));
         e->print();
+    }
+}
+
+void Wsk_transaction::notify_subscribers(const char *user, const char *from_event, const char *to_event)
+{
+    if (!source_ || !destination_)
+        return;
+    struct Event {
+        const char *name;
+        Wsk_workspace *ws, *other;
+    };
+    for (const Event &ev : {Event{from_event, source_, destination_}, Event{to_event, destination_, source_}}) {
+        // The parent's heading names the parent first, the child's the child.
+        int heading = ev.ws == parent_.get() ? msg_notify_header_from : msg_notify_header_to;
+        Wsk_list_ptr<Wsk_notifylist> entries;
+        if (Wsk_errp e = ev.ws->get_notifications(ev.name, entries)) {
+            mail_err(user, *e);
+            return;
+        }
+        char header[4 * WSK_PATH_MAX + 512];
+        std::snprintf(header, sizeof header, libksm_text(heading), ev.name, name_of(ev.ws), net_of(ev.ws),
+                      name_of(ev.other), net_of(ev.other), user);
+        notify_entries(entries.get(), header);
     }
 }

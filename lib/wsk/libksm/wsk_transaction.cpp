@@ -226,8 +226,9 @@ Wsk_errp Wsk_transaction::obtain_locks()
 {
     if (preview_)
         return nullptr;
-    if (Wsk_errp e = source_->obtain_lock(WSK_READ_LOCK, read_lock_))
-        return e;
+    if (lock_source_)
+        if (Wsk_errp e = source_->obtain_lock(WSK_READ_LOCK, read_lock_))
+            return e;
     if (Wsk_errp e = destination_->obtain_lock(WSK_WRITE_LOCK, write_lock_)) {
         release_locks();
         return e;
@@ -345,22 +346,17 @@ Wsk_errp Wsk_transaction::update_args_file(Wsk_workspace *child)
     }
     if (new_lines->empty() && !removing)
         return nullptr;
-    if (!new_lines->empty() && !args->exists()) {
-        if (!backup_new_)
-            if (Wsk_errp e = init_backup())
-                return e;
+    // Only a destination's args file belongs to the backup area (a ferryout's is the child's),
+    // and only when files changed: a transaction that had nothing to do leaves the area to
+    // the last one that did.
+    const bool undoable = child == destination_ && backup_new_;
+    if (undoable && !new_lines->empty() && !args->exists()) {
         char rel[WSK_PATH_MAX];
         if (Wsk_errp e = record_created(args->get_relname(rel)))
             return e;
     }
-    // Undo needs the old file even when no other file changed (the area is then made now).
-    auto backup = [this](const char *relname) -> Wsk_errp {
-        if (!backup_new_)
-            if (Wsk_errp e = init_backup())
-                return e;
-        return wsk_make_backup_file(relname);
-    };
-    return args->rewrite(new_lines.get(), kept.get(), backup);
+    return args->rewrite(new_lines.get(), kept.get(),
+                         undoable ? Wsk_md_args::Backup(wsk_make_backup_file) : Wsk_md_args::Backup());
 }
 
 void Wsk_transaction::close_roots()
@@ -487,7 +483,7 @@ Wsk_errp Wsk_transaction::execute_actions()
     for (auto &f : files_) {
         if (interrupted())
             break;
-        if (!f->execute_prop_action(this))
+        if (!execute_action(f.get()))
             continue;
         const Wsk_err *stop = nullptr;
         for (auto [err, state] : {std::pair{f->name_err.get(), st_rename_errors},
@@ -542,6 +538,111 @@ void Wsk_transaction::sort_renames_in_af_list()
         it = next;
     }
 }
+
+Wsk_errp Wsk_transaction::get_comment_from_file(const char *path)
+{
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return wsk_make_err(1001, errno, libksm_text(msg_comment_file_unreadable), path);
+    char line[WSK_PATH_MAX];
+    while (std::fgets(line, sizeof line, f)) {
+        std::size_t n = std::strlen(line);
+        if (n && line[n - 1] == '\n')
+            line[n - 1] = '\0';
+        comment_.emplace_back(line);
+    }
+    return fclose_N_check(f, path);
+}
+
+Wsk_errp Wsk_transaction::parse_dashp_arg(const char *name)
+{
+    Wsk_errp err;
+    auto ws = std::make_unique<Wsk_workspace>(name, &err);
+    if (err)
+        return err;
+    if (!ws->exists())
+        return wsk_make_err(2610, 0, libksm_text(msg_dashp_not_ws), name);
+    parent_ = std::move(ws);
+    dashp_given_ = true;
+    dashp_name_ = name;
+    return nullptr;
+}
+
+bool Wsk_transaction::take_option(int c, const char *arg, const char **child_name, Wsk_errp *err)
+{
+    switch (c) {
+    case 'n':
+        preview_ = true;
+        break;
+    case 'w':
+        *child_name = arg;
+        break;
+    case 'p':
+        *err = parse_dashp_arg(arg);
+        break;
+    case 'f':
+        flp_programs_.emplace_back(arg);
+        break;
+    case 'c':
+        comment_.emplace_back(arg);
+        break;
+    case 'm':
+        *err = get_comment_from_file(arg);
+        break;
+    case 'q':
+        quiet_ = true;
+        verbose_ = false;
+        break;
+    case 'v':
+        verbose_ = true;
+        quiet_ = false;
+        break;
+    case 'g':
+        get_clear_files_ = false;
+        break;
+    case 'B':
+        no_file_backups_ = true;
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+Wsk_errp Wsk_transaction::take_parent(bool wsk_only, bool *reparenting)
+{
+    const char *child = child_->wsname() ? child_->wsname() : "";
+    std::unique_ptr<Wsk_workspace> recorded;
+    if (Wsk_errp e = (wsk_only ? child_->get_wsk_parent(recorded) : child_->get_parent(recorded)))
+        return e;
+    if (dashp_given_) {
+        const char *name = recorded && recorded->wsname() ? recorded->wsname() : "";
+        if (recorded && !recorded->compare(parent_.get()))
+            issue_warning(2020, 0, libksm_text(msg_dashp_differs), parent_->wsname() ? parent_->wsname() : "", name);
+        *reparenting = !(recorded && recorded->exists() && recorded->compare(parent_.get()));
+        return nullptr;
+    }
+    if (!recorded && wsk_only) {
+        std::unique_ptr<Wsk_workspace> older;
+        if (Wsk_errp e = child_->get_parent(older))
+            return e;
+        if (older)
+            return wsk_make_err(2038, 0, "%s", libksm_text(msg_parent_is_nqr));
+    }
+    if (!recorded)
+        return wsk_make_err(2004, 0, libksm_text(msg_no_parent), child);
+    const char *name = recorded->wsname() ? recorded->wsname() : "";
+    if (name[0] != '/')
+        return wsk_make_err(2005, 0, libksm_text(msg_parent_not_mounted), name, wsk_hostname());
+    if (!recorded->exists())
+        return wsk_make_err(2003, 0, libksm_text(msg_parent_not_ws), name);
+    parent_ = std::move(recorded);
+    return nullptr;
+}
+
+Wsk_errp Wsk_transaction::decide(Wsk_file *f) { return f->determine_prop_state(this); }
+
+int Wsk_transaction::execute_action(Wsk_file *f) { return f->execute_prop_action(this); }
 
 // ---- printing ----
 

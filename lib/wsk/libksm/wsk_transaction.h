@@ -115,6 +115,13 @@ public:
     virtual int get_lentout_in_to_msg() const { return st_none; }
     virtual int get_name_chgd_in_to_only_msg() const { return st_none; }
 
+    // The decision and the action of one file (an undo asks the file for its undo forms).
+    virtual Wsk_errp decide(Wsk_file *f);
+    virtual int execute_action(Wsk_file *f);
+    // Undo: a read-only clear file alone under a rename's target is that file's own.
+    virtual bool takes_left_clear_files() const { return false; }
+    // Undo: NAME is listed as created by the transaction being undone.
+    virtual bool was_created(const char *) const { return false; }
     // Classifies a new file (also for the files the rename matcher hands back).
     Wsk_errp add_wsk_file(std::unique_ptr<Wsk_file> f, const char *name, int *found);
     // Through the two most recent directory listings.
@@ -133,6 +140,19 @@ protected:
     virtual const char *get_changes_contents_msg() const = 0;
     virtual const char *get_changes_name_msg() const = 0;
     virtual const char *get_no_files_done_msg() const = 0;
+
+    // --- options and workspaces shared by ferryin and ferryout ---
+    // Takes the option C (-n -w -p -f -c -m -q -v -g -B) with its argument; false for
+    // another. A -w value goes to *CHILD_NAME, an error of -p or -m to *ERR.
+    bool take_option(int c, const char *arg, const char **child_name, Wsk_errp *err);
+    // -p: the named workspace (error 2610 when it is none) becomes the parent.
+    Wsk_errp parse_dashp_arg(const char *name);
+    // -m: the file's lines join the comment (error 1001).
+    Wsk_errp get_comment_from_file(const char *path);
+    // The existing child's recorded parent (WSK_ONLY: an older-environment parent is error
+    // 2038) becomes the parent (errors 2004, 2005, 2003). With -p it is only compared
+    // (warning 2020 when it differs) and *REPARENTING tells whether -p names another.
+    Wsk_errp take_parent(bool wsk_only, bool *reparenting);
 
     // --- the phases ---
     Wsk_errp transaction();
@@ -154,7 +174,9 @@ protected:
     // send_notification for each entry of LIST: once, or once per prefix of its file list.
     void notify_entries(Wsk_notifylist *list, const std::string &header);
     void mail_err(const char *user, const Wsk_err &err);
-    void print_wss();
+    // The subscribers of FROM_EVENT in the source and of TO_EVENT in the destination.
+    void notify_subscribers(const char *user, const char *from_event, const char *to_event);
+    virtual void print_wss();
     void summarize();
     void print_errs();
     // The counters of the two summary sections, in the order of their lines.
@@ -170,7 +192,7 @@ protected:
     void parse_dasha_arg(Wsk_workspace *ws);
     Wsk_errp determine_relname(const char *name, char *out);
     Wsk_errp add_file(const char *name, int *found);
-    Wsk_errp run_dir_flp(const char *dir);
+    virtual Wsk_errp run_dir_flp(const char *dir);
     Wsk_errp run_gen_flp(const char *program);
     bool is_relname_symlink(const char *name, const Wsk_file &f);
     bool is_dir_symlink(const std::string &path, const char *root);
@@ -200,12 +222,14 @@ protected:
     bool child_root_empty_ = false;
     bool preview_ = false;
     bool backup_files_ = true;
+    bool lock_source_ = true;  // the source is read-locked (not a backup area)
     bool no_file_backups_ = false;
     bool quiet_ = false;
     bool silent_ = false;
     bool get_clear_files_ = true;
     bool verbose_ = false;
     bool dashp_given_ = false;
+    std::string dashp_name_;  // -p as given
     bool blocked_ = false;
     bool locked_ = false;  // both locks were had (the command then leaves its records)
     bool force_conflicts_ = false;

@@ -1,0 +1,269 @@
+#include "wsk_ferryout.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cmdname.h"
+#include "libksm_cat.h"
+#include "wsk_access.h"
+#include "wsk_comment.h"
+#include "wsk_exec.h"
+#include "wsk_path.h"
+#include "wsk_startup.h"
+#include "wsk_list.h"
+#include "wsk_trans_msgs.h"
+#include "wsk_usage.h"
+
+namespace {
+
+const char *name_of(const Wsk_workspace *ws)
+{
+    const char *n = ws ? ws->wsname() : nullptr;
+    return n ? n : "";
+}
+
+const char *base_cmd()
+{
+    const char *b = wsk_get_base_cmdname();
+    return b ? b : "ferryout";
+}
+
+// Line-buffered standard output whose buffer outlives every later write.
+char stdout_buffer[1024];
+
+}  // namespace
+
+Wsk_ferryout::Wsk_ferryout(int argc, char **argv) : Wsk_transaction(argc, argv) {}
+
+Wsk_ferryout::~Wsk_ferryout()
+{
+    if (start_dir_fd_ >= 0)
+        ::close(start_dir_fd_);
+}
+
+void Wsk_ferryout::usage()
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, libksm_text(msg_usage), base_cmd(), wsk_ferryout_usage());
+    std::exit(1);
+}
+
+Wsk_errp Wsk_ferryout::parse_args()
+{
+    const char *child_name = nullptr;
+    opterr = 0;
+    optind = 1;
+    int c;
+    while ((c = ::getopt(argc_, argv_, "+nw:f:c:m:p:bqvgB")) != -1) {
+        Wsk_errp err;
+        if (c == 'b')
+            run_ferryin_ = true;
+        else if (!take_option(c, optarg, &child_name, &err))
+            usage();
+        if (err)
+            return err;
+    }
+    if (Wsk_errp e = wsk_determine_default_ws(child_name, child_))
+        return e;
+    child_arg_ = child_name ? child_name : name_of(child_.get());
+    first_operand_ = optind;
+    if (first_operand_ >= argc_ && flp_programs_.empty())
+        parse_dasha_arg(child_.get());
+    if (run_ferryin_) {
+        // The needed ferryin runs where the user started, for a relative -w.
+        start_dir_fd_ = ::open(".", O_RDONLY | O_DIRECTORY);
+        if (!wsk_fchdir_supported()) {
+            char cwd[WSK_PATH_MAX];
+            if (!::getcwd(cwd, sizeof cwd))
+                return wsk_make_err(1039, errno, "%s", libksm_text(msg_getcwd_failed));
+            start_dir_ = cwd;
+        }
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_ferryout::determine_workspaces()
+{
+    if (!child_->exists())
+        return wsk_make_err(2003, 0, libksm_text(msg_child_not_ws), name_of(child_.get()));
+    if (dashp_given_ && !parent_->exists())
+        return wsk_make_err(2003, 0, libksm_text(msg_parent_not_ws), name_of(parent_.get()));
+    bool reparenting = false;
+    if (Wsk_errp e = take_parent(true, &reparenting))
+        return e;
+    source_ = child_.get();
+    destination_ = parent_.get();
+
+    auto check = preview_ ? wsk_check_access_warning : wsk_check_access;
+    if (Wsk_errp e = check("ferryout-from", child_.get()))
+        return e;
+    if (Wsk_errp e = check("ferryout-to", parent_.get()))
+        return e;
+    if (reparenting) {
+        if (Wsk_errp e = check("workspace-reparent-to", parent_.get()))
+            return e;
+        if (Wsk_errp e = check("workspace-reparent", child_.get()))
+            return e;
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_ferryout::propagate()
+{
+    if (comment_.empty() && !preview_) {
+        Wsk_strlist_ptr lines(new Wsk_strlist);
+        wsk_read_comment(lines.get());
+        for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next)
+            comment_.emplace_back(Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "");
+    }
+    return Wsk_transaction::propagate();
+}
+
+void Wsk_ferryout::checked_out_status(Wsk_ws_file *to, Wsk_ws_file *from)
+{
+    if (to->checked_out >= 2)
+        blocks_.to_co.emplace_back(to->name());
+    if (from->checked_out == 2 || from->checked_out == 4)
+        blocks_.from_co.emplace_back(from->name());
+}
+
+bool Wsk_ferryout::should_block()
+{
+    const char *parent = name_of(parent_.get()), *child = name_of(child_.get());
+    bool block = false;
+    for (bool printed : {blocks_.print_cross_type_list(), blocks_.print_to_co_list(parent),
+                         blocks_.print_from_co_list(child), blocks_.print_from_unresolved_list(child),
+                         blocks_.print_to_unresolved_list(parent), blocks_.print_to_new_list(parent),
+                         blocks_.print_to_chg_list(parent), blocks_.print_to_name_chg_list(parent),
+                         blocks_.print_duplicates()})
+        block = block || printed;
+    blocks_.print_to_conflict_add_list(parent);
+    blocks_.print_from_conflict_add_list(child);
+    blocks_.print_to_conflict_remove_list(parent);
+    blocks_.print_from_conflict_remove_list(child);
+    if (!block)
+        return false;
+    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, libksm_text(preview_ ? msg_ferryout_would_block : msg_ferryout_blocked), base_cmd());
+    blocked_ = true;
+    return true;
+}
+
+Wsk_errp Wsk_ferryout::ferryin()
+{
+    char program[WSK_PATH_MAX];
+    if (Wsk_errp e = wsk_find_executable("ferryin", program))
+        return e;
+    const std::string &child = child_arg_;
+    // The line shown is escaped once for a shell; the ferryin itself gets the plain words.
+    std::vector<std::string> words = {program, "-w", child};
+    if (dashp_given_) {
+        words.emplace_back("-p");
+        words.emplace_back(dashp_name_);
+    }
+    for (const Wsk_blocks::Names *list : {&blocks_.to_chg, &blocks_.to_name_chg, &blocks_.to_new})
+        words.insert(words.end(), list->begin(), list->end());
+    std::string line;
+    for (const std::string &w : words)
+        line += (line.empty() ? "" : " ") + shell_escape(w);
+
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n");
+    if (!run_ferryin_ || preview_) {
+        std::fprintf(stderr, "%s", libksm_text(msg_ferryin_needed));
+        std::fprintf(stderr, "\t%s\n", line.c_str());
+        return nullptr;
+    }
+    if (child[0] != '/')
+        if (Wsk_errp e = wsk_chdir(start_dir_.c_str(), start_dir_fd_))
+            return e;
+    std::fprintf(stderr, "%s", libksm_text(msg_doing_ferryin));
+    std::fprintf(stderr, "\t%s\n", line.c_str());
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int rc = 0;
+    Wsk_errp err = wsk_execute_cmd_with_rc(program, argv.data(), &rc);
+    if (!err) {
+        exit_status_ = 3;
+    } else if (rc == 4) {
+        exit_status_ = 4;
+    } else {
+        exit_status_ = 1;
+        return err;
+    }
+    return nullptr;
+}
+
+void Wsk_ferryout::save_comments()
+{
+    if (!child_ || !child_->exists() || comment_.empty())
+        return;
+    char md[WSK_PATH_MAX];
+    if (child_->get_full_metadata_dir(md))
+        return;
+    std::string path = std::string(md) + "/ferryout.cmt";
+    FILE *f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return;
+    for (const std::string &line : comment_)
+        std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+    std::printf("\n");
+    std::printf(libksm_text(msg_ferryout_comment_saved), path.c_str());
+}
+
+void Wsk_ferryout::command()
+{
+    std::setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
+    Wsk_errp err = transaction();
+    if (err && !interrupted())
+        err->print();
+    if (err || interrupted() || counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0)
+        exit_status_ = 1;
+    else
+        exit_status_ = blocked_ ? 2 : 0;
+    if (!interrupted() && !(blocks_.to_chg.empty() && blocks_.to_name_chg.empty() && blocks_.to_new.empty()))
+        if (Wsk_errp e = ferryin()) {
+            e->print();
+            exit_status_ = 1;
+        }
+    if (exit_status_ != 0)
+        save_comments();
+    // After a signal the history entry ends with its note.
+    if (locked_ && !interrupted() && parent_ && parent_->exists()) {
+        wsk_test_kill_point("command-records");
+        write_command_records(parent_.get(), false);
+        if (child_ && child_->exists() && !write_command_records(child_.get(), true))
+            exit_status_ = 1;
+    }
+    if (locked_ && !blocked_ && !interrupted())
+        notification();
+}
+
+const char *Wsk_ferryout::get_nofiles_to_do_msg() const { return libksm_text(msg_ferryout_nothing_to_do); }
+
+const char *Wsk_ferryout::get_changes_contents_msg() const
+{
+    return libksm_text(preview_ ? msg_ferryout_would_contents : msg_ferryout_contents);
+}
+
+const char *Wsk_ferryout::get_changes_name_msg() const
+{
+    return libksm_text(preview_ ? msg_ferryout_would_names : msg_ferryout_names);
+}
+
+const char *Wsk_ferryout::get_no_files_done_msg() const { return libksm_text(msg_ferryout_nothing_done); }
+
+void Wsk_ferryout::setup_notification(const char *user)
+{
+    notify_subscribers(user, "ferryout-from", "ferryout-to");
+}

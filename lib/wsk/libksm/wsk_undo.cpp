@@ -1,0 +1,245 @@
+#include "wsk_undo.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cmdname.h"
+#include "libksm_cat.h"
+#include "wsk_access.h"
+#include "wsk_backup.h"
+#include "wsk_file.h"
+#include "wsk_list.h"
+#include "wsk_md_file.h"
+#include "wsk_notify.h"
+#include "wsk_path.h"
+#include "wsk_smallmd.h"
+#include "wsk_trans_msgs.h"
+#include "wsk_usage.h"
+
+namespace {
+
+const char *base_cmd()
+{
+    const char *b = wsk_get_base_cmdname();
+    return b ? b : "ws_rewind";
+}
+
+const char *or_empty(const char *s) { return s ? s : ""; }
+
+}  // namespace
+
+Wsk_undo::Wsk_undo(int argc, char **argv) : Wsk_transaction(argc, argv)
+{
+    backup_files_ = false;
+    lock_source_ = false;
+    verify_names_[0] = false;
+}
+
+void Wsk_undo::usage()
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, libksm_text(msg_usage), base_cmd(), wsk_ws_rewind_usage());
+    std::exit(1);
+}
+
+Wsk_errp Wsk_undo::parse_args()
+{
+    const char *name = nullptr;
+    opterr = 0;
+    optind = 1;
+    int c;
+    while ((c = ::getopt(argc_, argv_, "+nw:q")) != -1) {
+        switch (c) {
+        case 'n':
+            preview_ = true;
+            break;
+        case 'w':
+            name = optarg;
+            break;
+        case 'q':
+            quiet_ = true;
+            break;
+        default:
+            usage();
+        }
+    }
+    if (Wsk_errp e = wsk_determine_default_ws(name, workspace_))
+        return e;
+    if (!workspace_->exists())
+        return wsk_make_err(2003, 0, libksm_text(msg_child_not_ws), or_empty(workspace_->wsname()));
+    first_operand_ = optind;
+    return nullptr;
+}
+
+Wsk_errp Wsk_undo::determine_workspaces()
+{
+    std::string area = std::string(or_empty(workspace_->get_absname())) + "/" + wsk_backup_files_dir;
+    Wsk_errp err;
+    area_ = std::make_unique<Wsk_workspace>(area.c_str(), &err);
+    if (err)
+        return err;
+    // The area of a workspace that never had a transaction is made empty.
+    Wsk_errp unchecked = wsk_create_dirs((area + "/" WSK_METADATA_DIR).c_str());
+    source_ = area_.get();
+    destination_ = workspace_.get();
+    return (preview_ ? wsk_check_access_warning : wsk_check_access)("undo", workspace_.get());
+}
+
+Wsk_errp Wsk_undo::determine_files()
+{
+    std::unique_ptr<Wsk_md_backupnew> listed;
+    if (Wsk_errp e = destination_->get_md_backupnew(listed))
+        return e;
+    if (listed->exists()) {
+        Wsk_strlist_ptr lines(new Wsk_strlist);
+        if (Wsk_errp e = listed->get_contents(lines.get()))
+            return e;
+        for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next)
+            if (const char *name = Wsk_strlist::text(e))
+                if (created_.insert(name).second)
+                    created_order_.emplace_back(name);
+    }
+    auto add = [this](const std::string &name) {
+        int found = 0;
+        return add_file(name.c_str(), &found);
+    };
+    // A created file an earlier undo removed is no longer there to remove.
+    auto add_created = [&](const std::string &name) -> Wsk_errp {
+        Wsk_ws_file view(destination_, name.c_str());
+        char sfile[WSK_PATH_MAX];
+        struct stat st;
+        if (::lstat(view.get_rel_sdotname(sfile), &st) != 0)
+            return nullptr;
+        return add(name);
+    };
+    if (file_names_.empty()) {
+        if (Wsk_errp e = run_dir_flp("."))
+            return e;
+        for (const std::string &name : created_order_)
+            if (Wsk_errp e = add_created(name))
+                return e;
+        std::unique_ptr<Wsk_md_args> args;
+        if (Wsk_errp e = destination_->get_md_args(args))
+            return e;
+        if (Wsk_errp e = args->determine_undo_state(this))
+            return e;
+    } else {
+        for (const std::string &given : std::vector<std::string>(file_names_)) {
+            if (Wsk_errp e = add(given))
+                return e;
+            // Every file the undone transaction made under the named path goes too.
+            for (const std::string &name : created_order_)
+                if (destination_->is_under_dir(given.c_str(), name.c_str()))
+                    if (Wsk_errp e = add_created(name))
+                        return e;
+        }
+    }
+    return renames_->match_up_files(rename_candidates_);
+}
+
+void Wsk_undo::add_md_file(std::unique_ptr<Wsk_file> f)
+{
+    ++examined_;
+    ++contents_changes_;
+    ++actions_;
+    files_.push_back(std::move(f));
+}
+
+Wsk_errp Wsk_undo::run_dir_flp(const char *dir)
+{
+    return list_area_dir(dir);
+}
+
+Wsk_errp Wsk_undo::list_area_dir(const std::string &rel)
+{
+    std::string path = std::string(or_empty(area_->get_absname())) + "/" + rel;
+    DIR *d = ::opendir(path.c_str());
+    if (!d)
+        return nullptr;  // nothing saved there
+    std::vector<std::string> subdirs, sfiles;
+    while (struct dirent *ent = ::readdir(d)) {
+        std::string name = ent->d_name;
+        if (name == "." || name == ".." || (rel == "." && name == WSK_METADATA_DIR))
+            continue;
+        std::string child = rel == "." ? name : rel + "/" + name;
+        struct stat st;
+        if (::lstat((path + "/" + name).c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            subdirs.push_back(child);
+        else if (S_ISREG(st.st_mode) && name.compare(0, 2, "s.") == 0)
+            sfiles.push_back(child);
+    }
+    ::closedir(d);
+    for (const std::string &s : sfiles) {
+        if (interrupted())
+            return nullptr;
+        int found = 0;
+        if (Wsk_errp e = add_file(s.c_str(), &found))
+            return e;
+    }
+    for (const std::string &sub : subdirs)
+        if (Wsk_errp e = list_area_dir(sub))
+            return e;
+    return nullptr;
+}
+
+bool Wsk_undo::should_block()
+{
+    if (!blocks_.print_duplicates())
+        return false;
+    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, libksm_text(msg_undo_blocked), base_cmd());
+    blocked_ = true;
+    return true;
+}
+
+void Wsk_undo::print_wss() { printf(libksm_text(msg_undo_workspace), or_empty(workspace_->get_absname())); }
+
+void Wsk_undo::command()
+{
+    Wsk_errp err = transaction();
+    if (err && !interrupted())
+        err->print();
+    // Failed decisions or actions are failures for the caller too.
+    if (err || interrupted() || counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0)
+        exit_status_ = 1;
+    else
+        exit_status_ = !preview_ && counts_[st_conflict] > 0 ? 4 : 0;
+    if (locked_ && !interrupted())
+        write_command_records(workspace_.get(), false);
+    if (locked_ && !blocked_ && !interrupted())
+        notification();
+}
+
+const char *Wsk_undo::get_nofiles_to_do_msg() const { return libksm_text(msg_undo_nothing_to_do); }
+
+const char *Wsk_undo::get_changes_contents_msg() const
+{
+    return libksm_text(preview_ ? msg_undo_would_contents : msg_undo_contents);
+}
+
+const char *Wsk_undo::get_changes_name_msg() const
+{
+    return libksm_text(preview_ ? msg_undo_would_names : msg_undo_names);
+}
+
+const char *Wsk_undo::get_no_files_done_msg() const { return libksm_text(msg_undo_nothing_done); }
+
+void Wsk_undo::setup_notification(const char *user)
+{
+    Wsk_list_ptr<Wsk_notifylist> entries;
+    if (Wsk_errp e = workspace_->get_notifications("undo", entries)) {
+        mail_err(user, *e);
+        return;
+    }
+    char header[2 * WSK_PATH_MAX + 256];
+    std::snprintf(header, sizeof header, libksm_text(msg_notify_header_undo), "undo",
+                  or_empty(workspace_->wsname()), or_empty(workspace_->netname()), user);
+    notify_entries(entries.get(), header);
+}

@@ -1,0 +1,53 @@
+// ws_rewind: undoes the last ferryin or ferryout that changed a workspace. The source is the
+// workspace's backup area (Keystow_wsdata/backup/files, seen as a workspace of its own), the
+// destination the workspace: saved files come back, files listed in backup/new go, renames
+// are turned back. The area is left as it was, so a second undo restores the same again.
+//
+// Exit status: 0 done (or nothing to do), 1 failed (decisions or actions included), 4
+// conflicts counted.
+#pragma once
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "wsk_transaction.h"
+
+class Wsk_undo : public Wsk_transaction {
+public:
+    Wsk_undo(int argc, char **argv);
+
+    void command() override;
+    void checked_out_status(Wsk_ws_file *, Wsk_ws_file *) override {}
+    Wsk_errp decide(Wsk_file *f) override { return f->determine_undo_state(this); }
+    int execute_action(Wsk_file *f) override { return f->execute_undo_action(this); }
+    bool was_created(const char *name) const override { return created_.count(name) != 0; }
+    bool takes_left_clear_files() const override { return true; }
+
+    // A metadata-file entry with an action joins the files.
+    void add_md_file(std::unique_ptr<Wsk_file> f);
+    Wsk_workspace *backup_area() const { return area_.get(); }
+
+protected:
+    Wsk_errp parse_args() override;
+    Wsk_errp determine_workspaces() override;
+    Wsk_errp determine_files() override;
+    bool should_block() override;
+    void usage() override;
+    bool report_problems(Wsk_file *, bool) override { return false; }
+    const char *get_nofiles_to_do_msg() const override;
+    const char *get_changes_contents_msg() const override;
+    const char *get_changes_name_msg() const override;
+    const char *get_no_files_done_msg() const override;
+    void setup_notification(const char *user) override;
+    void print_wss() override;
+    // Every s-file below DIR in the backup area, read in process.
+    Wsk_errp run_dir_flp(const char *dir) override;
+
+private:
+    Wsk_errp list_area_dir(const std::string &rel);
+
+    std::unique_ptr<Wsk_workspace> workspace_, area_;
+    std::vector<std::string> created_order_;
+    std::set<std::string> created_;
+};

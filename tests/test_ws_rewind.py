@@ -1,0 +1,182 @@
+"""ws_rewind: the last ferryin or ferryout into a workspace undone from its backup area."""
+import pathlib
+
+import pytest
+
+from conftest import STAGE, sccs
+from ferryin_util import FERRYIN, all_valid, check_out, deltas, family, get_p, lines, metadata_lines, stderr_of  # noqa: F401
+from ws_util import MD, err_code, mailer, md, top, tree_state, ws  # noqa: F401
+from wsfiles_util import admin, sfile_of, table
+
+REWIND = STAGE / "bin" / "ws_rewind"
+
+
+def rewind(f, *args, **kw):
+    return f.run([REWIND, *args], cwd=kw.pop("cwd", f.top), **kw)
+
+
+def files_of(root):
+    """The workspace's files and the metadata an undo restores (directories made stay)."""
+    st = tree_state(root)
+    out = {k: v for k, v in st.items() if v[0] != "dir" and (not k.startswith(MD) or k in (f"{MD}/args", f"{MD}/conflicts"))}
+    out["name table"] = sorted(table(root).items())
+    return out
+
+
+def undone_family(family, child="C"):
+    """C made by a ferryin of P's d/x.c, d/u.c, d/w.c; then P updates x.c, creates d/y.c and
+    d/z.c and renames u.c to v.c, and a second ferryin takes it all into C (x.c checked out
+    there unchanged), with e/q.c, which also joins C's args file."""
+    f = family.create(child=False)
+    for rel in ("d/x.c", "d/u.c", "d/w.c"):
+        admin(f.P, rel, f"{rel} first\n")
+    f.tables()
+    r = f.run([FERRYIN, "-p", "P", "-w", child, "-c", "made", "d"], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    f.C = f.top / child
+    f.change(f.P, "d/x.c", "parent x\n")
+    admin(f.P, "d/y.c", "new y\n")
+    admin(f.P, "d/z.c", "new z\n")
+    admin(f.P, "e/q.c", "new q\n")
+    f.tables()
+    assert f.ws("filemv", "d/u.c", "d/v.c", cwd=f.P).returncode == 0
+    f.tables()
+    check_out(f.C, "d/x.c")
+    f.before = files_of(f.C)
+    r = f.run([FERRYIN, "-w", str(f.C), "-c", "second", "d", "e"], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert sfile_of(f.C, "d/v.c").exists() and sfile_of(f.C, "d/y.c").exists()
+    return f
+
+
+def test_a_preview_lists_and_changes_nothing(family):
+    f = undone_family(family)
+    md(f.C, "locks").write_text("VERSION 1\n")
+    before = tree_state(f.C)
+    r = rewind(f, "-n", "-w", "C")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    out = lines(r.stdout)
+    assert out[0] == f"Workspace: {f.C}"
+    for line in ("restore: d/x.c", "remove: d/y.c", "remove: d/z.c", "rename from: d/v.c", "         to: d/u.c",
+                 "No changes were undone"):
+        assert line in out, out
+    assert tree_state(f.C) == before
+
+
+@pytest.mark.parametrize("child", ["C", "C with blank"])
+def test_the_undo_restores_removes_and_renames_back(family, child):
+    f = undone_family(family, child)
+    for attempt in (1, 2):
+        r = rewind(f, "-w", child)
+        assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+        out = lines(r.stdout)
+        assert "restore: d/x.c" in out and "restore: d/u.c" in out, r.stdout
+        # The second time the created files are gone and the name is back already.
+        assert ("remove: d/y.c" in out, "rename from: d/v.c" in out) == (attempt == 1,) * 2, r.stdout
+        assert files_of(f.C) == f.before, attempt
+        assert all_valid(f.C) == []
+        assert (f.C / "d/x.c").read_text() == "d/x.c first\n"  # still checked out, as before
+    assert f.ws("history", str(f.C)).returncode == 0
+
+
+def test_the_args_file_comes_back(family):
+    f = undone_family(family)
+    assert metadata_lines(f.C, "args") == ["d", "e"]
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "restore: Keystow_wsdata/args" in lines(r.stdout)
+    assert metadata_lines(f.C, "args") == ["d"]
+    assert not sfile_of(f.C, "e/q.c").exists()
+
+
+def test_undoing_the_creating_ferryin_empties_the_child(family):
+    f = family.create(child=False)
+    admin(f.P, "d/x.c")
+    f.tables()
+    assert f.run([FERRYIN, "-p", "P", "-w", "C", "d"], cwd=f.top).returncode == 0
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "remove: d/x.c" in lines(r.stdout) and "remove: Keystow_wsdata/args" in lines(r.stdout)
+    assert not md(f.C, "args").exists() and not sfile_of(f.C, "d/x.c").exists()
+    assert not (f.C / "d/x.c").exists()
+
+
+def test_named_paths_touch_only_their_files(family):
+    f = undone_family(family)
+    admin(f.P, "d/sub/s1.c")
+    admin(f.P, "d/sub/s2.c")
+    f.change(f.P, "d/w.c", "parent w\n")
+    f.tables()
+    assert f.run([FERRYIN, "-w", "C", "d"], cwd=f.top).returncode == 0
+    before_w = sfile_of(f.C, "d/w.c").read_bytes()
+    r = rewind(f, "-w", "C", "d/sub")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert [l for l in lines(r.stdout) if l.startswith(("remove:", "restore:"))] == [
+        "remove: d/sub/s1.c", "remove: d/sub/s2.c"]
+    assert not sfile_of(f.C, "d/sub/s1.c").exists() and not sfile_of(f.C, "d/sub/s2.c").exists()
+    assert sfile_of(f.C, "d/w.c").read_bytes() == before_w
+
+
+def test_a_bad_option_prints_the_usage(family):
+    r = rewind(family, "-x")
+    assert r.returncode == 1
+    assert r.stderr == "Usage: ws_rewind [-w ws] [-n] [-q] [files ...]\n"
+
+
+def test_failed_decisions_and_actions_exit_1(family):
+    f = undone_family(family)
+    # A zero-length saved s-file: nothing is undone.
+    saved = f.C / MD / "backup/files/d/SCCS/s.x.c"
+    kept = saved.read_bytes()
+    saved.write_bytes(b"")
+    before = tree_state(f.C)
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert "ws_rewind cannot continue due to the following errors:" in r.stdout
+    assert 2057 in err_code(r.stdout + r.stderr)
+    assert {k: v for k, v in tree_state(f.C).items() if "history" not in k} == \
+        {k: v for k, v in before.items() if "history" not in k}
+    saved.write_bytes(kept)
+    # A file in the way of the rename back: that file fails, the rest is undone.
+    (f.C / "d/u.c").write_text("in the way\n")
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert "ws_rewind warning: files with errors: 1" in r.stdout
+    assert "remove: d/y.c" in lines(r.stdout) and not sfile_of(f.C, "d/y.c").exists()
+    assert (f.C / "d/u.c").read_text() == "in the way\n"
+
+
+def test_a_ferryin_with_nothing_to_do_leaves_the_last_undo(family):
+    f = undone_family(family)
+    admin(f.P, "g/only.c")  # not under C's args: a ferryin naming g has something to do
+    f.tables()
+    r = f.run([FERRYIN, "-w", "C", "d"], cwd=f.top)
+    assert r.returncode == 0 and "No changes to ferry in" in r.stdout, r.stdout + r.stderr
+    r = rewind(f, "-n", "-w", "C")
+    assert "restore: d/x.c" in lines(r.stdout) and "remove: d/y.c" in lines(r.stdout), r.stdout
+
+
+@pytest.mark.parametrize("preview", [True, False])
+def test_a_workspace_without_a_transaction_has_nothing_to_undo(family, preview):
+    f = family.create(child=False)
+    r = rewind(f, *(["-n"] if preview else []), "-w", "P")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "No changes to undo" in lines(r.stdout)
+
+
+def test_a_conflict_the_ferryin_left_is_undone_with_its_entry(family):
+    f = family.create(child=False)
+    admin(f.P, "d/k.c", "k first\n")
+    f.tables()
+    assert f.run([FERRYIN, "-p", "P", "-w", "C", "d"], cwd=f.top).returncode == 0
+    f.change(f.P, "d/k.c", "parent k\n")
+    f.change(f.C, "d/k.c", "child k\n")
+    f.tables()
+    kept = sfile_of(f.C, "d/k.c").read_bytes()
+    assert f.run([FERRYIN, "-w", "C"], cwd=f.top).returncode == 4
+    assert metadata_lines(f.C, "conflicts") == ["d/k.c"]
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert sfile_of(f.C, "d/k.c").read_bytes() == kept
+    assert metadata_lines(f.C, "conflicts") == []
+    assert get_p(f.C, "d/k.c") == "child k\n" == (f.C / "d/k.c").read_text()
