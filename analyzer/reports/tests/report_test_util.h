@@ -30,3 +30,9 @@ inline std::string body(const std::string& text) {
   std::string::size_type at = text.find("%)\n");
   return at == std::string::npos ? text : text.substr(at + 3);
 }
+
+inline std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at++) n++;
+  return n;
+}

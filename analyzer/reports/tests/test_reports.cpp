@@ -153,9 +153,7 @@ TEST(Overview, AveragesAndSamples) {
                 "Process Times (sec):", "User");
   EXPECT_NE(text.find(sample1), std::string::npos) << text;
   // States 1 to 10 less 8 of each of the three items, never Leftover nor Sleep.
-  std::size_t lines = 0;
-  for (std::size_t at = 0; (at = text.find("%)\n", at)) != std::string::npos; at++) lines++;
-  EXPECT_EQ(lines, 27u);
+  EXPECT_EQ(count(text, "%)\n"), 27u);
   EXPECT_EQ(text.find("Sleep"), std::string::npos);
   EXPECT_EQ(text.find("Leftover"), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 4), "%)\n\n");
