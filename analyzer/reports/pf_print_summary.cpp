@@ -31,21 +31,20 @@ void pf_print_summary::data_dump() {
         static_cast<pf_print_common_display*>(pages_.get()),
         static_cast<pf_print_common_display*>(statistics_.get())})
     part->write_into(out_file);
+  auto section = [this](int set, int heading, int rule, pf_print_common_display& part,
+                        auto body) {
+    put(an_text(set, heading));
+    put(an_text(set, rule));
+    part.print_status();
+    body();
+  };
   const int reports = an_set_reports, more = an_set_reports_more;
-  put(an_text(reports, RPT_OVERVIEW_SUMMARY));
-  put(an_text(reports, RPT_OVERVIEW_RULE));
-  overview_->print_status();
-  overview_->data_dump();
-  put(an_text(reports, RPT_PROFILE_SUMMARY));
-  put(an_text(reports, RPT_PROFILE_RULE));
-  histogram_->print_status();
-  histogram_->data_dump();
-  put(an_text(reports, RPT_WORKING_SET_SUMMARY));
-  put(an_text(reports, RPT_WORKING_SET_RULE));
-  pages_->print_status();
-  pages_->summary_data_dump();
-  put(an_text(more, RPT_STATISTICS_SUMMARY));
-  put(an_text(more, RPT_STATISTICS_RULE));
-  statistics_->print_status();
-  statistics_->data_dump();
+  section(reports, RPT_OVERVIEW_SUMMARY, RPT_OVERVIEW_RULE, *overview_,
+          [this] { overview_->data_dump(); });
+  section(reports, RPT_PROFILE_SUMMARY, RPT_PROFILE_RULE, *histogram_,
+          [this] { histogram_->data_dump(); });
+  section(reports, RPT_WORKING_SET_SUMMARY, RPT_WORKING_SET_RULE, *pages_,
+          [this] { pages_->summary_data_dump(); });
+  section(more, RPT_STATISTICS_SUMMARY, RPT_STATISTICS_RULE, *statistics_,
+          [this] { statistics_->data_dump(); });
 }
