@@ -1,6 +1,7 @@
 // Tagged values as text, the guarded percentage and halves-up rounding.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,22 @@ TEST(Catalogue, DefaultsWithoutCatalogue) {
   EXPECT_STREQ(an_text(an_set_reports, RPT_EXPERIMENT), "Experiment: %s\n");
   EXPECT_STREQ(an_text(an_set_reports_more, RPT_RESOLUTION), ", resolution %d ms\n");
   EXPECT_STREQ(an_text(an_set_reports, 101, "Leftover"), "Leftover");
+}
+
+TEST(Catalogue, StagedTextsEqualTheDefaults) {
+  const char* stage = std::getenv("FORGEBAY_STAGE");
+  ASSERT_NE(stage, nullptr);
+  setenv("NLSPATH", (std::string(stage) + "/forgebay/lib/locale/C/LC_MESSAGES/%N.cat").c_str(), 1);
+  an_catalogue_open();
+  ASSERT_GT(an_row_count, 80u);
+  for (std::size_t i = 0; i < an_row_count; i++) {
+    const an_row& r = an_rows[i];
+    // A text that is not the default's own storage came from the catalogue file.
+    const char* text = an_text(r.set, r.number);
+    EXPECT_NE(text, r.text) << r.set << "/" << r.number;
+    EXPECT_STREQ(text, r.text) << r.set << "/" << r.number;
+  }
+  an_catalogue_close();
 }
 
 }  // namespace
