@@ -1,17 +1,40 @@
 // libFuzzer target of the experiment reader. An input is a container of the pointer file and
 // the nine files (exp_fixture.h); they are written into a private temporary directory, then
 // the experiment is opened, parsed, its segments' symbols read and every sample's profile
-// packets visited; on every input that parses, the data engine computes all its results and
-// writes the mapfile and the page-access name list into the temporary directory.
+// packets visited; on every input that parses, the data engine computes all its results,
+// writes the mapfile and the page-access name list into the temporary directory, and every
+// text report is written into /dev/null.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "exp_fixture.h"
 #include "experiment.h"
+#include "pf_displays.h"
 
 namespace {
+
+void write_reports(Experiment& e, const Sample_sel& all) {
+  const Hist_data::Hist_params by_value{OFF, 1, 1, 0, UCPUT}, sizes{OFF, 0, 0, 1, SIZES};
+  std::vector<std::unique_ptr<pf_print_common_display>> reports;
+  for (bool properties : {false, true}) {
+    reports.push_back(std::make_unique<pf_print_overview>(&e, &all, nullptr, 0, properties, nullptr));
+    for (auto unit : {pf_print_args::PAGE, pf_print_args::SEGMENT})
+      reports.push_back(std::make_unique<pf_print_pages>(&e, &all, nullptr, unit, properties,
+                                                         nullptr));
+  }
+  for (const Hist_data::Hist_params* p : {&by_value, &sizes})
+    reports.push_back(std::make_unique<pf_print_histogram>(&e, &all, nullptr, nullptr, FUNCTION,
+                                                           p, nullptr));
+  reports.push_back(std::make_unique<pf_print_statistics>(&e, &all, nullptr));
+  reports.push_back(std::make_unique<pf_print_summary>(&e, &all, nullptr, &by_value));
+  Print_params to_null;
+  to_null.name = "/dev/null";
+  for (auto& r : reports) pf_print(*r, to_null, true);
+}
 
 void compute_everything(Experiment& e, const std::string& dir) {
   Sample_sel all(&e);
@@ -39,6 +62,7 @@ void compute_everything(Experiment& e, const std::string& dir) {
   Stats_data* stats = e.get_stats_data(all, 0);
   for (int i = 0; i < stats->size(); i++) stats->fetch(i);
   stats->done();
+  write_reports(e, all);
   e.reorder(all, nullptr, dir + "/mapfile");
   e.pacman(all, nullptr, dir + "/pacman");
 }
