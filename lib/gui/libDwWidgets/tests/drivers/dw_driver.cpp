@@ -5,6 +5,7 @@
 // Scenes without a display: wmtype, respath DIR, umask FILE.
 #include <Xm/Label.h>
 #include <Xm/List.h>
+#include <Xm/MainW.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
@@ -28,6 +29,8 @@
 #include "DwHelp.h"
 #include "DwTestDump.h"
 #include "DwWmType.h"
+#include "HelpCascadeButton.h"
+#include "RunDirectory.h"
 #include "ScrolledLabel.h"
 #include "wsk_exec.h"
 #include "wsk_startup.h"
@@ -132,6 +135,34 @@ void print_buttons(Widget dialog)
     std::printf("buttons %d gap %d width %d height %d border %d\n", count, gap, width, height, border);
 }
 
+// A main window with a menu bar holding the Help menu (in a row column that is no menu bar
+// with "nobar"), buttons "okBtn" and "cancelBtn", and a spare1 callback that prints.
+void help_menu(const std::string &variant)
+{
+    Widget main = XtVaCreateManagedWidget("main", xmMainWindowWidgetClass, shell, nullptr);
+    Widget bar = variant == "nobar" ? XtVaCreateManagedWidget("bar", xmRowColumnWidgetClass, main, nullptr)
+                                    : XmCreateMenuBar(main, const_cast<char *>("bar"), nullptr, 0);
+    XtManageChild(bar);
+    XmString help = xm("Help");
+    Widget button = XtVaCreateManagedWidget("help", dwHelpCascadeButtonWidgetClass, bar, XmNlabelString, help,
+                                            nullptr);
+    XmStringFree(help);
+    XtAddCallback(button, "spare1Callback", [](Widget, XtPointer, XtPointer) {
+        std::printf("spare1Callback\n");
+        std::fflush(stdout);
+    }, nullptr);
+    Widget work = XtVaCreateManagedWidget("work", xmRowColumnWidgetClass, main, nullptr);
+    XtVaCreateManagedWidget("okBtn", xmPushButtonWidgetClass, work, nullptr);
+    XtVaCreateManagedWidget("cancelBtn", xmPushButtonWidgetClass, work, nullptr);
+    if (variant == "sep15")
+        after_realize = [button] { XtVaSetValues(button, "separator1Position", 15, nullptr); };
+    after_realize = [button, previous = after_realize] {
+        if (previous)
+            previous();
+        std::printf("rundir %s\n", DwGetRunDirectory(button));
+    };
+}
+
 using Scene = std::function<void(int argc, char **argv)>;
 
 const std::map<std::string, Scene> &scenes()
@@ -186,6 +217,8 @@ const std::map<std::string, Scene> &scenes()
              DwBell(d);
              XFlush(XtDisplay(d));
          }},
+        // helpmenu [nobar|sep15]
+        {"helpmenu", [](int argc, char **argv) { help_menu(argc > 2 ? argv[2] : ""); }},
         // help [register]: a button "ask" whose activation asks for help on the shell.
         {"help", [](int argc, char **argv) {
              if (argc > 2 && std::strcmp(argv[2], "register") == 0) {
