@@ -162,7 +162,7 @@ TEST(CommentBox, MailAndListing)
     c.copyTo.clear();
     c.appName.clear();
     c.version.clear();
-    EXPECT_EQ(DwCommentMail(c).substr(0, 71),
+    EXPECT_EQ(DwCommentMail(c).substr(0, 70),
               "To: team@test\nSubject: (application name N/A) \"(version N/A)\" Forgebay");
     EXPECT_EQ(DwCommentListing(sample()), "Comments sent from drv version 1.0 on topic Forgebay\n\n"
                                           "User Comments\n==============\nit works\n\n");
