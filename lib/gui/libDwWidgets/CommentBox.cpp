@@ -6,6 +6,7 @@
 #include <Xm/Text.h>
 #include <Xm/ToggleB.h>
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,9 @@ const char *const topic_names[topic_count] = {"Forgebay",  "Editing Source", "Bu
 #define STRING(name, cls, field) \
     {str(name), str(cls), str(XmRString), sizeof(String), OFFSET(field), XmRImmediate, nullptr}
 XtResource resources[] = {
+    // Send and Cancel decide themselves whether the box goes.
+    {str(XmNautoUnmanage), str(XmCAutoUnmanage), str(XmRBoolean), sizeof(Boolean),
+     XtOffsetOf(DwCommentBoxRec, bulletin_board.auto_unmanage), XmRImmediate, reinterpret_cast<XtPointer>(False)},
     {str("helpDialogType"), str("HelpDialogType"), str("HelpDialogQuick"), sizeof(unsigned char),
      XtOffsetOf(DwCommentBoxRec, dialog.help_dialog_type), XmRImmediate, reinterpret_cast<XtPointer>(2)},
     {str("helpVolume"), str(XmRString), str(XmRString), sizeof(String), XtOffsetOf(DwCommentBoxRec, dialog.help_volume),
@@ -263,7 +267,7 @@ void create_children(Widget w)
                                                      XmNlabelString, label, nullptr);
         XmStringFree(label);
     }
-    Arg args[3];
+    Arg args[4];
     XtSetArg(args[0], XmNsubMenuId, pulldown);
     XtSetArg(args[1], XmNlabelString, p.window_label_text);
     XtSetArg(args[2], XmNmenuHistory, p.topic_buttons[p.comment_topic < topic_count ? p.comment_topic : 0]);
@@ -272,8 +276,8 @@ void create_children(Widget w)
     XtSetArg(args[0], XmNeditMode, XmMULTI_LINE_EDIT);
     XtSetArg(args[1], XmNwordWrap, True);
     XtSetArg(args[2], XmNrows, 10);
-    p.text = XmCreateScrolledText(windowForm, str("text"), args, 3);
-    XtVaSetValues(p.text, XmNscrollHorizontal, False, nullptr);
+    XtSetArg(args[3], XmNscrollHorizontal, False);
+    p.text = XmCreateScrolledText(windowForm, str("text"), args, 4);
     XtManageChild(p.text);
     Widget window = XtParent(p.text);  // "textSW"
     XtVaSetValues(window, XmNnavigationType, XmEXCLUSIVE_TAB_GROUP, nullptr);
@@ -364,6 +368,21 @@ void initialize(Widget, Widget w, ArgList, Cardinal *)
     p.gathering = XtAppAddWorkProc(XtWidgetToApplicationContext(w), gather_step, w);
 }
 
+// The shell may not shrink below the button row and the topic menu, nor below three quarters
+// of the height the box first has.
+void realize(Widget w, XtValueMask *mask, XSetWindowAttributes *attributes)
+{
+    if (XtIsShell(XtParent(w))) {
+        DwCommentBoxPart &p = part(w);
+        int count, gap, width, height, border;
+        GetButtonsMaxDimensions(w, &count, &gap, &width, &height, &border);
+        const int menu = XtX(p.option_menu) + XtWidth(p.option_menu) + 4 * p.margin_width;
+        XtVaSetValues(XtParent(w), XmNminWidth, std::max(count * width, menu), XmNminHeight, XtHeight(w) * 3 / 4,
+                      nullptr);
+    }
+    dwDialogWidgetClass->core_class.realize(w, mask, attributes);
+}
+
 void destroy(Widget w)
 {
     DwCommentBoxPart &p = part(w);
@@ -419,7 +438,7 @@ DwCommentBoxClassRec dwCommentBoxClassRec = {
         False,
         initialize,
         nullptr,
-        XtInheritRealize,
+        realize,
         nullptr,
         0,
         resources,

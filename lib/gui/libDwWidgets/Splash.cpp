@@ -9,6 +9,7 @@
 #include <Xm/Text.h>
 #include <X11/xpm.h>
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,10 +51,14 @@ void destroy_when_closed(Widget shell)
     XtVaSetValues(shell, XmNdeleteResponse, XmDESTROY, nullptr);
 }
 
-XFontStruct *font(Display *d, const char *name)
+// The font NAME, else the first of FALLBACKS the server has.
+XFontStruct *font(Display *d, const char *name, std::initializer_list<const char *> fallbacks)
 {
     XFontStruct *f = XLoadQueryFont(d, name);
-    return f ? f : XLoadQueryFont(d, "fixed");
+    for (const char *other : fallbacks)
+        if (!f)
+            f = XLoadQueryFont(d, other);
+    return f;
 }
 
 void expose(Widget w, XtPointer client, XtPointer call)
@@ -270,7 +275,8 @@ Widget DwCreateSplashSheet(Widget parent, Boolean use_product_versions, Boolean 
     s->overviewTopic = overview_topic ? overview_topic : "";
     s->versionsCommand = versions_command ? versions_command : "";
 
-    Widget form = XtVaCreateWidget("bb", xmFormWidgetClass, shell, XmNmarginWidth, 0, XmNmarginHeight, 0, nullptr);
+    Widget form = XtVaCreateWidget("bb", xmFormWidgetClass, shell, XmNmarginWidth, 0, XmNmarginHeight, 0,
+                                   XmNdefaultPosition, False, nullptr);
     Widget area = XtVaCreateManagedWidget("splash", xmDrawingAreaWidgetClass, form, XmNwidth, s->width, XmNheight,
                                           s->height, XmNbackground, WhitePixelOfScreen(XtScreen(shell)),
                                           XmNmarginWidth, 0, XmNmarginHeight, 0, XmNresizePolicy, XmRESIZE_NONE,
@@ -294,8 +300,8 @@ Widget DwCreateSplashSheet(Widget parent, Boolean use_product_versions, Boolean 
         s->notice = notice;
     }
     s->version = version_label && *version_label ? version_label : DwCatText(dw_set_splash, SPLASH_VERSION);
-    s->versionFont = font(d, "-*-lucida sans-bold-r-*-*-20-*-*-*-*-*-*-*");
-    s->noticeFont = font(d, "-*-lucida sans-medium-r-*-*-10-*-*-*-*-*-*-*");
+    s->versionFont = font(d, "-*-lucida sans-bold-r-*-*-20-*-*-*-*-*-*-*", {"-*-helvetica-bold-r-*-*-20-*-*-*-*-*-*-*", "fixed"});
+    s->noticeFont = font(d, "-*-lucida sans-medium-r-*-*-10-*-*-*-*-*-*-*", {"6x10", "fixed"});
     if (s->versionFont) {
         s->versionHeight = s->versionFont->ascent + s->versionFont->descent;
         s->versionWidth = XTextWidth(s->versionFont, s->version.c_str(), static_cast<int>(s->version.size()));
@@ -327,8 +333,8 @@ Widget DwCreateSplashSheet(Widget parent, Boolean use_product_versions, Boolean 
                                              DwSplashSpacing());
     for (std::size_t i = 0; i < places.size(); ++i)
         XtVaSetValues(sheet->buttons[i], XmNx, places[i].x, XmNy, places[i].y, nullptr);
-    if (XtIsRealized(parent))
-        DwCenterDialog(form);
     XtManageChild(form);
+    if (XtIsRealized(parent))
+        DwCenterDialog(form);  // once the form has its size
     return form;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 constexpr int DW_SPLASH_WIDTH = 440;
-constexpr int DW_SPLASH_HEIGHT = 360;
+constexpr int DW_SPLASH_HEIGHT = 420;
 constexpr int DW_SPLASH_HIDDEN_LINES = 59;
 
 // XPM data of the splash picture and of the alternate one; the fifth colour is the version's.

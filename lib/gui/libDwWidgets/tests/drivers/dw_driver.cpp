@@ -42,14 +42,16 @@ std::function<void()> after_realize;  // a scene's step once the windows exist
 
 XmString xm(const char *s) { return XmStringCreateLocalized(const_cast<char *>(s)); }
 
-// Runs the event loop until the server has answered everything and nothing is pending, or
-// two seconds have passed.
-void settle()
+// Runs the event loop until the server has answered everything and nothing is pending (and at
+// least AT_LEAST has passed), or two seconds have passed.
+void settle(std::chrono::milliseconds at_least = std::chrono::milliseconds(0))
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = start + std::chrono::seconds(2);
     Display *d = XtDisplay(shell);
     int idle_rounds = 0;
-    while (idle_rounds < 3 && std::chrono::steady_clock::now() < limit) {
+    while ((idle_rounds < 3 || std::chrono::steady_clock::now() < start + at_least) &&
+           std::chrono::steady_clock::now() < limit) {
         XSync(d, False);
         if (XtAppPending(app)) {
             XtAppProcessEvent(app, XtIMAll);
@@ -154,11 +156,35 @@ void help_menu(const std::string &variant)
     Widget work = XtVaCreateManagedWidget("work", xmRowColumnWidgetClass, main, nullptr);
     XtVaCreateManagedWidget("okBtn", xmPushButtonWidgetClass, work, nullptr);
     XtVaCreateManagedWidget("cancelBtn", xmPushButtonWidgetClass, work, nullptr);
-    if (variant == "sep15")
-        after_realize = [button] { XtVaSetValues(button, "separator1Position", 15, nullptr); };
+    if (variant == "comments") {
+        // Opens the comment box as soon as the menu exists and prints its message line then.
+        XtAppAddTimeOut(app, 50, [](XtPointer client, XtIntervalId *) {
+            Widget help = static_cast<Widget>(client);
+            Widget menu = nullptr;
+            XtVaGetValues(help, XmNsubMenuId, &menu, nullptr);
+            XtCallCallbacks(XtNameToWidget(menu, "Send Comments"), XmNactivateCallback, nullptr);
+            XmString s = nullptr;
+            XtVaGetValues(XtNameToWidget(shell, "*commentbox.MessageArea"), XmNlabelString, &s, nullptr);
+            char *text = nullptr;
+            XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &text);
+            std::printf("message %s\n", text ? text : "");
+            std::fflush(stdout);
+            XtFree(text);
+            XmStringFree(s);
+        }, button);
+    }
+    if (variant == "sep15") {
+        // Once start-up warnings are no longer held back.
+        XtAppAddTimeOut(app, 300, [](XtPointer client, XtIntervalId *) {
+            XtVaSetValues(static_cast<Widget>(client), "separator1Position", 15, nullptr);
+            std::printf("separator set\n");
+            std::fflush(stdout);
+        }, button);
+    }
     after_realize = [button, previous = after_realize] {
         if (previous)
             previous();
+        settle(std::chrono::milliseconds(200));  // the Help menu's start-up timers
         std::printf("rundir %s\n", DwGetRunDirectory(button));
     };
 }
