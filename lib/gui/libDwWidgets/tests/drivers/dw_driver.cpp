@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "DwHelp.h"
 #include "DwTestDump.h"
 #include "DwWmType.h"
+#include "Grid.h"
 #include "HelpCascadeButton.h"
 #include "RunDirectory.h"
 #include "ScrolledLabel.h"
@@ -189,6 +191,70 @@ void help_menu(const std::string &variant)
     };
 }
 
+// Prints a grid callback's cells: "<name> <label>,<label>..." or "<name> none".
+void print_cells(Widget, XtPointer client, XtPointer call)
+{
+    std::string labels;
+    for (auto **c = static_cast<DwGridCellData **>(call); c && *c; ++c) {
+        char *t = nullptr;
+        if ((*c)->label)
+            XmStringGetLtoR((*c)->label, XmFONTLIST_DEFAULT_TAG, &t);
+        labels += (labels.empty() ? "" : ",") + std::string(t ? t : "") + "/" + std::to_string((*c)->data);
+        XtFree(t);
+    }
+    std::printf("%s %s\n", static_cast<const char *>(client), labels.empty() ? "none" : labels.c_str());
+    std::fflush(stdout);
+}
+
+void print_text_changed(Widget, XtPointer, XtPointer call)
+{
+    auto *c = static_cast<DwGridCellData *>(call);
+    char *t = nullptr;
+    XmStringGetLtoR(c->label, XmFONTLIST_DEFAULT_TAG, &t);
+    std::printf("textChanged %s\n", t ? t : "");
+    std::fflush(stdout);
+    XtFree(t);
+}
+
+// A grid "grid" from its resources (-xrm); its callbacks print. VARIANT "child" adds a child,
+// "resize W H" resizes it after start-up, "select N" puts a button beside it that sets
+// numSelectedCells to N.
+void grid(int argc, char **argv)
+{
+    const std::string variant = argc > 2 ? argv[2] : "";
+    Widget parent = shell;
+    if (variant == "select") {
+        // A button "set" that sets numSelectedCells to the scene's number.
+        parent = column("box");
+        Widget set = XtVaCreateManagedWidget("set", xmPushButtonWidgetClass, parent, XmNuserData,
+                                             static_cast<XtPointer>(argc > 3 ? argv[3] : const_cast<char *>("0")), nullptr);
+        XtAddCallback(set, XmNactivateCallback, [](Widget b, XtPointer, XtPointer) {
+            char *count = nullptr;
+            XtVaGetValues(b, XmNuserData, &count, nullptr);
+            XtVaSetValues(XtNameToWidget(XtParent(b), "grid"), "numSelectedCells", std::atoi(count), nullptr);
+            std::printf("numSelectedCells set\n");
+            std::fflush(stdout);
+        }, nullptr);
+    }
+    Widget g = XtVaCreateManagedWidget("grid", dwGridWidgetClass, parent, nullptr);
+    for (const char *name : {"singleSelectionCallback", "multipleSelectionCallback", "defaultActionCallback"})
+        XtAddCallback(g, name, print_cells, const_cast<char *>(name));
+    XtAddCallback(g, "textChangedCallback", print_text_changed, nullptr);
+    if (variant == "child")
+        label(g, "intruder", "intruder");
+    if (variant == "resize" && argc > 4) {
+        const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+        after_realize = [width, height] { XtVaSetValues(shell, XmNwidth, width, XmNheight, height, nullptr); };
+    }
+    after_realize = [g, previous = after_realize] {
+        if (previous)
+            previous();
+        Dimension w, h;
+        XtVaGetValues(g, "prefWidth", &w, "prefHeight", &h, nullptr);
+        std::printf("pref %dx%d\n", w, h);
+    };
+}
+
 using Scene = std::function<void(int argc, char **argv)>;
 
 const std::map<std::string, Scene> &scenes()
@@ -243,6 +309,8 @@ const std::map<std::string, Scene> &scenes()
              DwBell(d);
              XFlush(XtDisplay(d));
          }},
+        // grid [child|resize W H|select N]
+        {"grid", [](int argc, char **argv) { grid(argc, argv); }},
         // helpmenu [nobar|sep15]
         {"helpmenu", [](int argc, char **argv) { help_menu(argc > 2 ? argv[2] : ""); }},
         // help [register]: a button "ask" whose activation asks for help on the shell.
