@@ -713,9 +713,11 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList args, Cardinal *count)
     DwGridPart &o = part(old);
     DwGridPart &p = part(w);
     bool rebuild = p.grid_data != o.grid_data || p.auto_layout != o.auto_layout;
-    for (Cardinal i = 0; i < *count; ++i)
+    for (Cardinal i = 0; i < *count; ++i) {
         if (std::strcmp(args[i].name, "numSelectedCells") == 0 && args[i].value == 0)
             clear_selection(w);
+        rebuild = rebuild || std::strcmp(args[i].name, "gridData") == 0;  // the same array may hold new cells
+    }
     p.num_selected = static_cast<int>(state(w).selection.size());
     p.selected_cells = o.selected_cells;
     if (p.font != o.font) {

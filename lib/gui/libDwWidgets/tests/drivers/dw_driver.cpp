@@ -30,6 +30,7 @@
 #include "DwHelp.h"
 #include "DwTestDump.h"
 #include "DwWmType.h"
+#include "File.h"
 #include "Grid.h"
 #include "HelpCascadeButton.h"
 #include "RunDirectory.h"
@@ -255,6 +256,79 @@ void grid(int argc, char **argv)
     };
 }
 
+void print_file_callback(Widget, XtPointer client, XtPointer call)
+{
+    auto *cb = static_cast<DwFileCallbackStruct *>(call);
+    std::printf("%s reason %d value %s directory %s\n", static_cast<const char *>(client), cb->reason,
+                cb->value ? cb->value : "(null)", cb->directory ? cb->directory : "(null)");
+    std::fflush(stdout);
+}
+
+std::string scrolled_text(Widget line)
+{
+    XmString s = nullptr;
+    XtVaGetValues(line, XmNlabelString, &s, nullptr);
+    char *t = nullptr;
+    XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &t);
+    std::string r = t ? t : "";
+    XtFree(t);
+    XmStringFree(s);
+    return r;
+}
+
+// Prints the chooser's entries ("entry NAME KIND PICTURE", the picture's number or "none")
+// and its lines.
+void print_files(Widget f)
+{
+    DwFileEntry *entries = DwFileGetFiles(f);
+    const int n = DwFileGetNumFiles(f);
+    for (int i = 0; i < n; ++i) {
+        int picture = -1;
+        for (int k = 0; k < 5; ++k)
+            if (entries[i].picture == DwFileGetXpmData(f, k))
+                picture = k;
+        std::printf("entry %s %d %s\n", entries[i].name, entries[i].kind,
+                    picture < 0 ? "none" : std::to_string(picture).c_str());
+    }
+    DwFileFreeEntries(entries, n);
+    std::printf("directory %s\nfilter %s\nmessage %s\n", scrolled_text(DwFileGetChild(f, DW_FILE_DIRECTORY_LINE)).c_str(),
+                scrolled_text(DwFileGetChild(f, DW_FILE_FILTER_LINE)).c_str(),
+                scrolled_text(DwFileGetChild(f, DW_FILE_MESSAGE)).c_str());
+    std::fflush(stdout);
+}
+
+// A file chooser "file" on DIR; its callbacks print. VARIANT: "sccs" reads DIR in SCCS mode,
+// "setmulti" sets multiSelectMode later, "workarea2" adds two work areas, "children" prints
+// the children by code, "dircb" installs a directory callback.
+void file_chooser(int argc, char **argv)
+{
+    const char *dir = argc > 2 ? argv[2] : ".";
+    const std::string variant = argc > 3 ? argv[3] : "";
+    Arg args[1];
+    XtSetArg(args[0], const_cast<char *>("currentDirectory"), dir);
+    Widget f = DwFileCreateFile(shell, "file", args, 1);
+    for (const char *name : {"fileCallback", "okCallback", "applyCallback", "cancelCallback"})
+        XtAddCallback(f, name, print_file_callback, const_cast<char *>(name));
+    if (variant == "dircb")
+        XtAddCallback(f, "directoryCallback", print_file_callback, const_cast<char *>("directoryCallback"));
+    if (variant == "workarea2") {
+        label(f, "work1", "first");
+        label(f, "work2", "second");
+    }
+    XtManageChild(f);
+    if (variant == "sccs")
+        DwFileFilterSCCS(f, dir);
+    if (variant == "setmulti")
+        XtVaSetValues(f, "multiSelectMode", True, nullptr);
+    if (variant == "children")
+        for (int code = 0; code < 19; ++code) {
+            Widget c = DwFileGetChild(f, code);
+            std::printf("child %d %s\n", code, c ? XtName(c) : "null");
+        }
+    print_files(f);
+    XtAddCallback(f, XmNokCallback, [](Widget w, XtPointer, XtPointer) { print_files(w); }, nullptr);
+}
+
 using Scene = std::function<void(int argc, char **argv)>;
 
 const std::map<std::string, Scene> &scenes()
@@ -309,6 +383,8 @@ const std::map<std::string, Scene> &scenes()
              DwBell(d);
              XFlush(XtDisplay(d));
          }},
+        // file DIR [sccs|setmulti|workarea2|children|dircb]
+        {"file", [](int argc, char **argv) { file_chooser(argc, argv); }},
         // grid [child|resize W H|select N]
         {"grid", [](int argc, char **argv) { grid(argc, argv); }},
         // helpmenu [nobar|sep15]
