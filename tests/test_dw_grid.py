@@ -87,7 +87,7 @@ def test_application_child_ends_the_driver(gui):
 
 # Automatic layout
 
-AUTO = ["-xrm", "*grid.autoLayout: True", "-xrm", "*grid.fixedCellWidth: 60", "-xrm", "*grid.fixedCellHeight: 20"]
+AUTO = ["-xrm", "*grid.autoLayout: True", "-xrm", "*grid.scrollBarDisplayPolicy: AS_NEEDED", "-xrm", "*grid.fixedCellWidth: 60", "-xrm", "*grid.fixedCellHeight: 20"]
 TEN = items(*[f"c{i}" for i in range(10)])
 
 
@@ -204,3 +204,19 @@ def test_editing_a_cell_reports_the_new_label(gui, tmp_path):
     p.wait_line("textChanged edited")
     assert "edited" in cells(p)
     shot(gui.env, gui_dump(p)[GRID]["window"], tmp_path / "edited.png")
+
+
+def test_arrows_scroll_the_focus_cell_into_view(gui, tmp_path):
+    column = "".join(f"(c{i}, nil, 0, {i}, 0, nil, nil, {i})" for i in range(20))
+    p = start(gui, column, *FAST_DOUBLE, "-xrm", "*grid.width: 120", "-xrm", "*grid.height: 100")
+    tree = gui_dump(p)
+    assert tree[f"{GRID}.vert_scroll"]["managed"]
+    click_cell(gui, p, "c0")
+    p.wait_line("singleSelectionCallback c0/0")
+    for _ in range(10):
+        xdotool(gui.env, "key", "Down")
+    poll(lambda: focus_of(p) == "c10")
+    grid, focused = gui_dump(p)[GRID], cells(p)["c10"]
+    assert grid["y"] < focused["y"] and focused["y"] + focused["height"] <= grid["y"] + grid["height"]
+    assert cells(p)["c0"]["y"] < grid["y"]  # scrolled out
+    shot(gui.env, grid["window"], tmp_path / "scrolled.png")

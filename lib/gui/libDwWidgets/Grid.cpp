@@ -1,5 +1,6 @@
 #include <Xm/DrawP.h>
 #include <Xm/LabelG.h>
+#include <Xm/ScrollBar.h>
 #include <Xm/Text.h>
 #include <Xm/XmP.h>
 #include <X11/keysym.h>
@@ -84,6 +85,8 @@ struct DwGridState {
     Time lastTime = 0;
     int editing = -1;
     bool changed = false;
+    int topRow = 0, leftColumn = 0;
+    int areaWidth = 0, areaHeight = 0;  // of the cells, inside the shadow and the scroll bars
     bool hasFocus = false;
     GC gc = nullptr;
     std::vector<DwGridCellData> copies;
@@ -146,7 +149,7 @@ void build_cells(Widget w)
         c.text = text_of(c.label);
         c.picture = (*d)->picture;
         c.fill = colour(w, (*d)->fill, w->core.background_pixel);
-        c.colour = colour(w, (*d)->text, p.state ? reinterpret_cast<XmManagerWidget>(w)->manager.foreground : 0);
+        c.colour = colour(w, (*d)->text, reinterpret_cast<XmManagerWidget>(w)->manager.foreground);
         c.row = (*d)->row;
         c.column = (*d)->column;
         if (!p.auto_layout && c.row < 0) {
@@ -175,13 +178,17 @@ void layout(Widget w)
         contentH = std::max(contentH, c.height);
     }
     const int shadow = reinterpret_cast<XmManagerWidget>(w)->manager.shadow_thickness;
+    Widget vbar = XtNameToWidget(w, "vert_scroll"), hbar = XtNameToWidget(w, "horiz_scroll");
+    const int vbarWidth = XtIsManaged(vbar) ? XtWidth(vbar) : 0, hbarHeight = XtIsManaged(hbar) ? XtHeight(hbar) : 0;
+    s.areaWidth = std::max(XtWidth(w) - 2 * shadow - vbarWidth, 1);
+    s.areaHeight = std::max(XtHeight(w) - 2 * shadow - hbarHeight, 1);
     int cellW = p.fixed_width ? p.fixed_width : contentW + frame(p);
     const int cellH = p.fixed_height ? p.fixed_height : contentH + frame(p);
     if (p.auto_layout) {
         if (!p.fixed_width)
             cellW = std::max<int>(cellW, p.min_cell_width);
-        const int fitColumns = DwGridFit(XtWidth(w) - 2 * shadow, cellW, p.cell_spacing);
-        const int fitRows = DwGridFit(XtHeight(w) - 2 * shadow, cellH, p.cell_spacing + frame(p));
+        const int fitColumns = DwGridFit(s.areaWidth, cellW, p.cell_spacing);
+        const int fitRows = DwGridFit(s.areaHeight, cellH, p.cell_spacing + frame(p));
         DwGridLayout l = DwGridAutoLayout(static_cast<int>(s.cells.size()), fitRows, fitColumns);
         for (std::size_t i = 0; i < s.cells.size(); ++i) {
             s.cells[i].row = l.places[i].first;
@@ -204,17 +211,70 @@ void layout(Widget w)
     }
     s.widths.assign(static_cast<std::size_t>(s.columns), cellW);
     s.heights.assign(static_cast<std::size_t>(s.rows), cellH);
-    s.xs = DwGridOffsets(shadow, s.widths, p.cell_spacing);
-    s.ys = DwGridOffsets(shadow, s.heights, p.cell_spacing);
+    s.topRow = std::clamp(s.topRow, 0, std::max(s.rows - 1, 0));
+    s.leftColumn = std::clamp(s.leftColumn, 0, std::max(s.columns - 1, 0));
+    // Window positions: the rows above the top row and the columns left of the left one are
+    // scrolled out.
+    const std::vector<int> xs = DwGridOffsets(0, s.widths, p.cell_spacing), ys = DwGridOffsets(0, s.heights, p.cell_spacing);
+    s.xs = DwGridOffsets(shadow - (s.columns ? xs[static_cast<std::size_t>(s.leftColumn)] : 0), s.widths, p.cell_spacing);
+    s.ys = DwGridOffsets(shadow - (s.rows ? ys[static_cast<std::size_t>(s.topRow)] : 0), s.heights, p.cell_spacing);
     if (p.auto_layout && s.columns > 0)  // the last column reaches the right edge
-        s.widths.back() = std::max(s.widths.back(), XtWidth(w) - shadow - s.xs.back());
+        s.widths.back() = std::max(s.widths.back(), shadow + s.areaWidth - s.xs.back());
     int width = 2 * shadow + (s.columns - 1) * p.cell_spacing, height = 2 * shadow + (s.rows - 1) * p.cell_spacing;
     for (int v : s.widths)
         width += v;
     for (int v : s.heights)
         height += v;
-    p.pref_width = static_cast<Dimension>(s.cells.empty() ? 100 : std::min(width, 1100));
-    p.pref_height = static_cast<Dimension>(s.cells.empty() ? 100 : std::min(height, 900));
+    p.pref_width = static_cast<Dimension>(s.cells.empty() ? 100 : std::min(width + vbarWidth, 1100));
+    p.pref_height = static_cast<Dimension>(s.cells.empty() ? 100 : std::min(height + hbarHeight, 900));
+}
+
+// Rows (or columns) from FIRST that show in AREA pixels, a partly shown one counting unless
+// WHOLE.
+int visible_count(const std::vector<int> &sizes, int first, int spacing, int area, bool whole = false)
+{
+    int n = 0;
+    for (int at = 0, i = first; i < static_cast<int>(sizes.size()); ++i, ++n) {
+        const int end = at + sizes[static_cast<std::size_t>(i)];
+        if (at >= area || (whole && end > area))
+            break;
+        at = end + spacing;
+    }
+    return n;
+}
+
+// Cell places and the scroll bars: a bar that became needed (or, under the static policy, the
+// vertical one) is managed, one no longer needed goes; their values follow the top row and
+// the left column.
+void layout_and_scroll_bars(Widget w)
+{
+    DwGridPart &p = part(w);
+    DwGridState &s = state(w);
+    Widget vbar = XtNameToWidget(w, "vert_scroll"), hbar = XtNameToWidget(w, "horiz_scroll");
+    for (int round = 0; round < 3; ++round) {
+        layout(w);
+        const bool vNeeded = DwGridNeedsScrollBar(p.scroll_bar_policy == XmSTATIC, s.rows,
+                                                  visible_count(s.heights, 0, p.cell_spacing, s.areaHeight));
+        const bool hNeeded = DwGridNeedsScrollBar(false, s.columns,
+                                                  visible_count(s.widths, 0, p.cell_spacing, s.areaWidth));
+        if (vNeeded == bool(XtIsManaged(vbar)) && hNeeded == bool(XtIsManaged(hbar)))
+            break;
+        vNeeded ? XtManageChild(vbar) : XtUnmanageChild(vbar);
+        hNeeded ? XtManageChild(hbar) : XtUnmanageChild(hbar);
+    }
+    const int shadow = reinterpret_cast<XmManagerWidget>(w)->manager.shadow_thickness;
+    const int vw = XtIsManaged(vbar) ? XtWidth(vbar) : 0, hh = XtIsManaged(hbar) ? XtHeight(hbar) : 0;
+    XtConfigureWidget(vbar, static_cast<Position>(XtWidth(w) - shadow - vw), static_cast<Position>(shadow),
+                      XtWidth(vbar), static_cast<Dimension>(std::max(XtHeight(w) - 2 * shadow - hh, 1)), 0);
+    XtConfigureWidget(hbar, static_cast<Position>(shadow), static_cast<Position>(XtHeight(w) - shadow - hh),
+                      static_cast<Dimension>(std::max(XtWidth(w) - 2 * shadow - vw, 1)), XtHeight(hbar), 0);
+    auto set = [](Widget bar, int count, int first, int shown) {
+        shown = std::clamp(shown, 1, std::max(count, 1));
+        XtVaSetValues(bar, XmNminimum, 0, XmNmaximum, std::max(count, 1), XmNsliderSize, shown, XmNvalue,
+                      std::min(first, std::max(count, 1) - shown), XmNincrement, 1, XmNpageIncrement, shown, nullptr);
+    };
+    set(vbar, s.rows, s.topRow, visible_count(s.heights, s.topRow, p.cell_spacing, s.areaHeight));
+    set(hbar, s.columns, s.leftColumn, visible_count(s.widths, s.leftColumn, p.cell_spacing, s.areaWidth));
 }
 
 void draw_cell(Widget w, int r, int c)
@@ -229,6 +289,9 @@ void draw_cell(Widget w, int r, int c)
     const int x = s.xs[static_cast<std::size_t>(c)], y = s.ys[static_cast<std::size_t>(r)];
     const int cw = s.widths[static_cast<std::size_t>(c)], ch = s.heights[static_cast<std::size_t>(r)];
     XmManagerWidget m = reinterpret_cast<XmManagerWidget>(w);
+    const int shadow = m->manager.shadow_thickness;
+    if (x + cw <= shadow || y + ch <= shadow || x >= shadow + s.areaWidth || y >= shadow + s.areaHeight)
+        return;  // scrolled out
     const int inset = p.highlight_thickness + p.gridline_thickness;
     if (p.gridline_thickness)
         XmeDrawShadows(d, win, m->manager.top_shadow_GC, m->manager.bottom_shadow_GC, x + p.highlight_thickness,
@@ -247,7 +310,10 @@ void draw_cell(Widget w, int r, int c)
         XSetClipMask(d, s.gc, pic->mask);
         XSetClipOrigin(d, s.gc, textX, py);
         XCopyArea(d, pic->pixmap, win, s.gc, 0, 0, pic->width, pic->height, textX, py);
-        XSetClipMask(d, s.gc, None);
+        XRectangle area{static_cast<short>(shadow), static_cast<short>(shadow),
+                        static_cast<unsigned short>(s.areaWidth), static_cast<unsigned short>(s.areaHeight)};
+        XSetClipOrigin(d, s.gc, 0, 0);
+        XSetClipRectangles(d, s.gc, 0, 0, &area, 1, Unsorted);
         textX += pic->width;
     }
     if (cell.label) {
@@ -281,14 +347,22 @@ void expose(Widget w, XEvent *, Region)
     XmManagerWidget m = reinterpret_cast<XmManagerWidget>(w);
     XmeDrawShadows(XtDisplay(w), XtWindow(w), m->manager.top_shadow_GC, m->manager.bottom_shadow_GC, 0, 0,
                    XtWidth(w), XtHeight(w), m->manager.shadow_thickness, part(w).shadow_type);
+    const int shadow = m->manager.shadow_thickness;
+    XRectangle area{static_cast<short>(shadow), static_cast<short>(shadow), static_cast<unsigned short>(s.areaWidth),
+                    static_cast<unsigned short>(s.areaHeight)};
+    XSetClipRectangles(XtDisplay(w), s.gc, 0, 0, &area, 1, Unsorted);
     for (int r = 0; r < s.rows; ++r)
         for (int c = 0; c < s.columns; ++c)
             draw_cell(w, r, c);
+    XSetClipMask(XtDisplay(w), s.gc, None);
 }
 
 int cell_at(Widget w, int x, int y)
 {
     DwGridState &s = state(w);
+    const int shadow = reinterpret_cast<XmManagerWidget>(w)->manager.shadow_thickness;
+    if (x < shadow || y < shadow || x >= shadow + s.areaWidth || y >= shadow + s.areaHeight)
+        return -1;
     for (int c = 0; c < s.columns; ++c)
         for (int r = 0; r < s.rows; ++r)
             if (x >= s.xs[c] && x < s.xs[c] + s.widths[c] && y >= s.ys[r] && y < s.ys[r] + s.heights[r])
@@ -387,7 +461,7 @@ void end_edit(Widget w)
     Widget text = text_child(w);
     if (s.changed) {
         measure(w, s.cells[static_cast<std::size_t>(index)]);
-        layout(w);
+        layout_and_scroll_bars(w);
         XtCallCallbackList(w, part(w).text_changed, copies_of(w, {index})[0]);
     }
     s.changed = false;
@@ -473,6 +547,37 @@ std::vector<int> column_order(const DwGridState &s)
     return order;
 }
 
+// Scrolls cell INDEX into view.
+void show_cell(Widget w, int index)
+{
+    DwGridPart &p = part(w);
+    DwGridState &s = state(w);
+    const Cell &c = s.cells[static_cast<std::size_t>(index)];
+    if (c.row < s.topRow)
+        s.topRow = c.row;
+    while (s.topRow < c.row &&
+           visible_count(s.heights, s.topRow, p.cell_spacing, s.areaHeight, true) <= c.row - s.topRow)
+        ++s.topRow;
+    if (c.column < s.leftColumn)
+        s.leftColumn = c.column;
+    while (s.leftColumn < c.column &&
+           visible_count(s.widths, s.leftColumn, p.cell_spacing, s.areaWidth, true) <= c.column - s.leftColumn)
+        ++s.leftColumn;
+    layout_and_scroll_bars(w);
+}
+
+// Any move of a scroll bar: its value is the first row or column shown.
+void scrolled(Widget bar, XtPointer client, XtPointer call)
+{
+    Widget w = static_cast<Widget>(client);
+    DwGridState &s = state(w);
+    end_edit(w);
+    const int value = static_cast<XmScrollBarCallbackStruct *>(call)->value;
+    (XtName(bar)[0] == 'v' ? s.topRow : s.leftColumn) = value;
+    layout_and_scroll_bars(w);
+    redraw(w);
+}
+
 void key_pressed(Widget w, XtPointer, XEvent *event, Boolean *)
 {
     DwGridState &s = state(w);
@@ -489,8 +594,10 @@ void key_pressed(Widget w, XtPointer, XEvent *event, Boolean *)
         return;
     const std::vector<int> order = column_order(s);
     auto go = [&](int index) {
-        if (index >= 0)
+        if (index >= 0) {
             s.focus = index;
+            show_cell(w, index);
+        }
         redraw(w);
     };
     if (sym == XK_Escape || sym == XK_Home || sym == XK_F27 ||
@@ -658,6 +765,18 @@ void initialize(Widget request, Widget w, ArgList, Cardinal *)
     if (!p.font)
         p.font = XmeGetDefaultRenderTable(w, XmBUTTON_FONTLIST);
     p.font = XmFontListCopy(p.font);
+    for (const char *name : {"vert_scroll", "horiz_scroll"}) {
+        const bool vertical = name[0] == 'v';
+        Widget bar = XtVaCreateWidget(name, xmScrollBarWidgetClass, w, XmNorientation,
+                                      vertical ? XmVERTICAL : XmHORIZONTAL, XmNtraversalOn, False,
+                                      XmNnavigationType, XmNONE, XmNhighlightThickness, 1, XmNborderWidth, 0,
+                                      XmNshadowThickness, std::max(p.gridline_thickness - 1, 1), XmNuserData, w,
+                                      nullptr);
+        for (const char *cb : {XmNvalueChangedCallback, XmNdragCallback, XmNincrementCallback,
+                               XmNdecrementCallback, XmNpageIncrementCallback, XmNpageDecrementCallback,
+                               XmNtoTopCallback, XmNtoBottomCallback})
+            XtAddCallback(bar, cb, scrolled, w);
+    }
     XtVaCreateManagedWidget("gadget", xmLabelGadgetClass, w, XmNmarginWidth, 0, XmNmarginHeight, 0,
                             XmNnavigationType, XmTAB_GROUP, XmNtraversalOn, True, XmNlabelString, nullptr, nullptr);
     Widget text = XtVaCreateWidget("text", xmTextWidgetClass, w, XmNmarginWidth, 0, XmNmarginHeight, 0,
@@ -667,14 +786,14 @@ void initialize(Widget request, Widget w, ArgList, Cardinal *)
     XtOverrideTranslations(text, XtParseTranslationTable("<Key>Return: activate()"));
     XtAddCallback(text, XmNactivateCallback, text_activated, w);
     build_cells(w);
-    layout(w);
+    layout_and_scroll_bars(w);
     if (!request->core.width)
         w->core.width = p.pref_width;
     if (!request->core.height)
         w->core.height = p.pref_height;
     w->core.width = std::min<Dimension>(w->core.width, 1100);
     w->core.height = std::min<Dimension>(w->core.height, 900);
-    layout(w);
+    layout_and_scroll_bars(w);
 }
 
 void realize(Widget w, XtValueMask *mask, XSetWindowAttributes *attributes)
@@ -691,7 +810,7 @@ void resize(Widget w)
 {
     Widget gadget = XtNameToWidget(w, "gadget");
     XtConfigureWidget(gadget, 0, 0, XtWidth(w), XtHeight(w), 0);
-    layout(w);
+    layout_and_scroll_bars(w);
     redraw(w);
 }
 
@@ -730,7 +849,7 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList args, Cardinal *count)
         build_cells(w);
     w->core.width = std::min<Dimension>(w->core.width, 1100);
     w->core.height = std::min<Dimension>(w->core.height, 900);
-    layout(w);
+    layout_and_scroll_bars(w);
     redraw(w);
     return False;
 }
@@ -760,7 +879,7 @@ XtGeometryResult geometry_manager(Widget, XtWidgetGeometry *, XtWidgetGeometry *
 void insert_child(Widget child)
 {
     Widget w = XtParent(child);
-    if (reinterpret_cast<CompositeWidget>(w)->composite.num_children >= 2) {
+    if (reinterpret_cast<CompositeWidget>(w)->composite.num_children >= 4) {
         String params[] = {w->core.widget_class->core_class.class_name};
         Cardinal n = 1;
         XtAppErrorMsg(XtWidgetToApplicationContext(w), str("childError"), str("number"), str("WidgetError"),

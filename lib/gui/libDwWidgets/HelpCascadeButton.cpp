@@ -460,7 +460,9 @@ void initialize(Widget, Widget w, ArgList, Cardinal *)
             warning(SEPARATOR_POSITION);
 
     XtAppContext app = XtWidgetToApplicationContext(w);
-    saved_warning_handler = XtAppSetWarningHandler(app, silent);
+    XtErrorHandler previous = XtAppSetWarningHandler(app, silent);
+    if (!saved_warning_handler)  // a second Help menu made meanwhile keeps the first one's
+        saved_warning_handler = previous;
     XtAppAddTimeOut(app, 100, restore_warnings, w);
     Widget submenu = nullptr;
     XtVaGetValues(w, XmNsubMenuId, &submenu, nullptr);
