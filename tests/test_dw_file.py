@@ -161,7 +161,8 @@ def test_double_clicked_directory_opens(gui, fixture_dir, variant):
     xdotool(gui.env, "mousemove", *centre(cell(p, "sub")), "click", "--repeat", 2, "--delay", 5, 1)
     if variant:
         p.wait_line(f"directoryCallback reason 10 value sub directory {fixture_dir}/sub")
-        assert line(gui_dump(p), "directory") == str(fixture_dir)
+        poll(lambda: line(gui_dump(p), "directory") == f"{fixture_dir}/sub")
+        assert cell_labels(p) == ["(..) Go Up One Directory", "given.c"]  # the application's entries
     else:
         poll(lambda: line(gui_dump(p), "directory") == f"{fixture_dir}/sub")
 

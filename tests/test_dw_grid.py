@@ -220,3 +220,15 @@ def test_arrows_scroll_the_focus_cell_into_view(gui, tmp_path):
     assert grid["y"] < focused["y"] and focused["y"] + focused["height"] <= grid["y"] + grid["height"]
     assert cells(p)["c0"]["y"] < grid["y"]  # scrolled out
     shot(gui.env, grid["window"], tmp_path / "scrolled.png")
+
+
+@pytest.mark.parametrize("auto, result", [(False, "1"), (True, "0")])
+def test_override_data_replaces_and_adds_cells(gui, auto, result):
+    table = "(old, nil, 0, 0, 0, nil, nil, 1)(other, nil, 0, 0, 1, nil, nil, 2)(corner, nil, 0, 1, 0, nil, nil, 3)"
+    p = start(gui, table, *(AUTO if auto else []), variant=["override"])
+    assert p.value("override") == result
+    if not auto:
+        c = cells(p)
+        assert "old" not in c and (c["new"]["row"], c["new"]["column"]) == (0, 0)
+        assert (c["added"]["row"], c["added"]["column"]) == (1, 1)  # a place that had no cell
+        assert "other" in c and "corner" in c

@@ -1,3 +1,4 @@
+#include <Xm/DialogS.h>
 #include <Xm/DrawP.h>
 #include <Xm/LabelG.h>
 #include <Xm/ManagerP.h>
@@ -755,6 +756,48 @@ WidgetClass dwFileWidgetClass = reinterpret_cast<WidgetClass>(&dwFileClassRec);
 Widget DwFileCreateFile(Widget parent, const char *name, ArgList args, Cardinal count)
 {
     return XtCreateWidget(name, dwFileWidgetClass, parent, args, count);
+}
+
+Widget DwFileCreateFileDialog(Widget parent, const char *name, ArgList args, Cardinal count)
+{
+    std::vector<Arg> list(args, args + count);
+    Arg resize;
+    XtSetArg(resize, XmNallowShellResize, True);
+    list.push_back(resize);
+    Widget shell = XtCreatePopupShell((std::string(name) + "_popup").c_str(), xmDialogShellWidgetClass, parent,
+                                      list.data(), static_cast<Cardinal>(list.size()));
+    Widget w = DwFileCreateFile(shell, name, args, count);
+    XtAddCallback(w, XmNdestroyCallback, [](Widget, XtPointer s, XtPointer) { XtDestroyWidget(static_cast<Widget>(s)); },
+                  shell);
+    return w;
+}
+
+void DwFileDisplayFiles(Widget w, const char *directory, DwFileEntry *entries, int count)
+{
+    if (count <= 0 || !w || !XtIsSubclass(w, dwFileWidgetClass))
+        return;
+    FilePart &p = part(w);
+    FileState &s = state(w);
+    const std::string dir = qualify(w, directory ? directory : "");
+    std::vector<Entry> kept;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = entries[i].name ? entries[i].name : "";
+        if (name.empty() || name == "." || (name == ".." && dir == "/"))
+            continue;
+        if (entries[i].kind != DW_FILE_DIRECTORY && !DwFilePasses(p.current_filter, name, p.show_hidden))
+            continue;
+        kept.push_back({entries[i].selected != 0, name, entries[i].picture, entries[i].kind});
+    }
+    s.entries = kept;
+    s.directory = dir;
+    s.filter = p.current_filter;
+    display(w);
+}
+
+void DwFileReset(Widget w)
+{
+    DwFileUpdateMessageLabel(w, nullptr);
+    change_directory(w, state(w).directory);
 }
 
 Widget DwFileGetChild(Widget w, int code)

@@ -32,6 +32,12 @@ enum { DW_FILE_OK_BUTTON = 1, DW_FILE_APPLY_BUTTON = 2, DW_FILE_UPDATE_BUTTON = 
        DW_FILE_SEPARATOR = 15, DW_FILE_TEXT = 16, DW_FILE_WORK_AREA = 17 };
 
 Widget DwFileCreateFile(Widget parent, const char *name, ArgList args, Cardinal count);
+// A DwFile in a new dialog shell NAME_popup, which goes with it.
+Widget DwFileCreateFileDialog(Widget parent, const char *name, ArgList args, Cardinal count);
+// Shows the application's ENTRIES of DIRECTORY that pass the filter (not ".", nor ".." in "/").
+void DwFileDisplayFiles(Widget widget, const char *directory, DwFileEntry *entries, int count);
+// Clears the message line and reads the current directory again.
+void DwFileReset(Widget widget);
 Widget DwFileGetChild(Widget widget, int code);
 // Reads DIRECTORY and shows it: 0, or -1 after "Cannot access directory.".
 int DwFileChangeDirectory(Widget widget, const char *directory);

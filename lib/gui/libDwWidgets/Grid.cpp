@@ -134,6 +134,23 @@ void measure(Widget w, Cell &c)
     c.height = std::max<int>(lh, pic ? pic->height : 0);
 }
 
+// A cell of record D (its row and column as given).
+Cell cell_of(Widget w, const DwGridCellData &d)
+{
+    Cell c;
+    c.label = d.label ? XmStringCopy(d.label) : nullptr;
+    c.text = text_of(c.label);
+    c.picture = d.picture;
+    c.fill = colour(w, d.fill, w->core.background_pixel);
+    c.colour = colour(w, d.text, reinterpret_cast<XmManagerWidget>(w)->manager.foreground);
+    c.row = d.row;
+    c.column = d.column;
+    c.editable = d.editable;
+    c.data = d.data;
+    measure(w, c);
+    return c;
+}
+
 void build_cells(Widget w)
 {
     DwGridPart &p = part(w);
@@ -144,14 +161,7 @@ void build_cells(Widget w)
     s.selection.clear();
     s.focus = s.lastClick = s.editing = -1;
     for (DwGridCellData **d = p.grid_data; d && *d; ++d) {
-        Cell c;
-        c.label = (*d)->label ? XmStringCopy((*d)->label) : nullptr;
-        c.text = text_of(c.label);
-        c.picture = (*d)->picture;
-        c.fill = colour(w, (*d)->fill, w->core.background_pixel);
-        c.colour = colour(w, (*d)->text, reinterpret_cast<XmManagerWidget>(w)->manager.foreground);
-        c.row = (*d)->row;
-        c.column = (*d)->column;
+        Cell c = cell_of(w, **d);
         if (!p.auto_layout && c.row < 0) {
             warn(GRID_BAD_ROW);
             c.row = 0;
@@ -160,9 +170,6 @@ void build_cells(Widget w)
             warn(GRID_BAD_COLUMN);
             c.column = 0;
         }
-        c.editable = (*d)->editable;
-        c.data = (*d)->data;
-        measure(w, c);
         s.cells.push_back(c);
     }
 }
@@ -1008,6 +1015,31 @@ int DwGridGetGridApproxWidth(Widget grid, DwGridCellData *record, int columns, D
         return 0;
     const int shadow = reinterpret_cast<XmManagerWidget>(grid)->manager.shadow_thickness;
     *width = static_cast<Dimension>(2 * shadow + columns * (*cellWidth + part(grid).cell_spacing) + 9);
+    return 1;
+}
+
+int DwGridOverrideData(Widget grid, DwGridCellData **records, int count)
+{
+    if (!grid || !XtIsSubclass(grid, dwGridWidgetClass) || !records || count <= 0 || part(grid).auto_layout)
+        return 0;
+    DwGridState &s = state(grid);
+    for (int i = 0; i < count && records[i]; ++i) {
+        const DwGridCellData &d = *records[i];
+        const int index = s.at(d.row, d.column);
+        if (d.row < 0 || d.column < 0 || d.row >= s.rows || d.column >= s.columns)
+            continue;
+        Cell c = cell_of(grid, d);
+        if (index < 0) {
+            s.cells.push_back(c);
+            continue;
+        }
+        Cell &old = s.cells[static_cast<std::size_t>(index)];
+        c.selected = old.selected;
+        XmStringFree(old.label);
+        old = c;
+    }
+    layout_and_scroll_bars(grid);
+    redraw(grid);
     return 1;
 }
 

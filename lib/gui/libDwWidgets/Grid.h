@@ -28,6 +28,9 @@ int DwGridGetCellExtent(Widget grid, DwGridCellData *record, Dimension *width, D
 // The width COLUMNS cells like RECORD need: 1, else 0.
 int DwGridGetGridApproxWidth(Widget grid, DwGridCellData *record, int columns, Dimension *width,
                              Dimension *cellWidth, Dimension *cellHeight);
+// Without automatic layout: the cells at the records' places take their contents (a place
+// without a cell gets one); 1, or 0 for no records, a widget that is no grid or automatic layout.
+int DwGridOverrideData(Widget grid, DwGridCellData **records, int count);
 // Finds the first cell with LABEL and PICTURE, shows it, focuses and selects it on request: 1
 // when found.
 int DwGridGotoCell(Widget grid, XmString label, char **picture, Boolean focus, Boolean select);

@@ -219,7 +219,7 @@ void print_text_changed(Widget, XtPointer, XtPointer call)
 
 // A grid "grid" from its resources (-xrm); its callbacks print. VARIANT "child" adds a child,
 // "resize W H" resizes it after start-up, "select N" puts a button beside it that sets
-// numSelectedCells to N.
+// numSelectedCells to N, "override" gives new contents to two places.
 void grid(int argc, char **argv)
 {
     const std::string variant = argc > 2 ? argv[2] : "";
@@ -246,6 +246,15 @@ void grid(int argc, char **argv)
     if (variant == "resize" && argc > 4) {
         const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
         after_realize = [width, height] { XtVaSetValues(shell, XmNwidth, width, XmNheight, height, nullptr); };
+    }
+    if (variant == "override") {
+        // New contents for (0, 0) and a new cell at (1, 1).
+        after_realize = [g] {
+            static DwGridCellData changed{xm("new"), nullptr, nullptr, nullptr, 0, 0, False, 10};
+            static DwGridCellData added{xm("added"), nullptr, nullptr, nullptr, 1, 1, False, 11};
+            DwGridCellData *records[] = {&changed, &added};
+            std::printf("override %d\n", DwGridOverrideData(g, records, 2));
+        };
     }
     after_realize = [g, previous = after_realize] {
         if (previous)
@@ -309,8 +318,16 @@ void file_chooser(int argc, char **argv)
     Widget f = DwFileCreateFile(shell, "file", args, 1);
     for (const char *name : {"fileCallback", "okCallback", "applyCallback", "cancelCallback"})
         XtAddCallback(f, name, print_file_callback, const_cast<char *>(name));
-    if (variant == "dircb")
+    if (variant == "dircb") {
+        // The application lists the directory itself: "..", "given.c" and ".hid".
         XtAddCallback(f, "directoryCallback", print_file_callback, const_cast<char *>("directoryCallback"));
+        XtAddCallback(f, "directoryCallback", [](Widget w, XtPointer, XtPointer call) {
+            DwFileEntry given[] = {{0, const_cast<char *>(".."), DwFileGetXpmData(w, 2), 1},
+                                   {0, const_cast<char *>("given.c"), DwFileGetXpmData(w, 0), 2},
+                                   {0, const_cast<char *>(".hid"), DwFileGetXpmData(w, 0), 2}};
+            DwFileDisplayFiles(w, static_cast<DwFileCallbackStruct *>(call)->directory, given, 3);
+        }, nullptr);
+    }
     if (variant == "workarea2") {
         label(f, "work1", "first");
         label(f, "work2", "second");
@@ -385,7 +402,7 @@ const std::map<std::string, Scene> &scenes()
          }},
         // file DIR [sccs|setmulti|workarea2|children|dircb]
         {"file", [](int argc, char **argv) { file_chooser(argc, argv); }},
-        // grid [child|resize W H|select N]
+        // grid [child|resize W H|select N|override]
         {"grid", [](int argc, char **argv) { grid(argc, argv); }},
         // helpmenu [nobar|sep15]
         {"helpmenu", [](int argc, char **argv) { help_menu(argc > 2 ? argv[2] : ""); }},
