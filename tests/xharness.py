@@ -6,7 +6,7 @@ Fixtures (made available by conftest.py):
   xenv     `env` plus DISPLAY, XFILESEARCHPATH of the staged app-defaults and
            FORGEBAY_GUI_DUMP (a directory of the test); no XENVIRONMENT, XAPPLRESDIR or
            XUSERFILESEARCHPATH, no window manager.
-  gui      start(args) -> GuiProcess under xenv; every process started is ended by its pid when
+  gui      start(args, env_extra=, env=, cwd=) -> GuiProcess under xenv; every process started is ended by its pid when
            the test ends.
 Every wait here is bounded; nothing measures time.
 """
@@ -79,11 +79,11 @@ class XServer:
 class GuiProcess:
     """A program started under the test's X server; stdout is read line by line."""
 
-    def __init__(self, args, env, dump_dir):
+    def __init__(self, args, env, dump_dir, cwd=None):
         self.env = env
         self.dump_dir = pathlib.Path(dump_dir)
         self.proc = subprocess.Popen([str(a) for a in args], env=env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True)
+                                     stderr=subprocess.PIPE, text=True, cwd=cwd)
         self.lines = []
         self._pending = ""
 
@@ -251,10 +251,10 @@ class GuiSession:
         self.env = env
         self.procs = []
 
-    def start(self, args, env_extra=None, env=None):
+    def start(self, args, env_extra=None, env=None, cwd=None):
         e = dict(env if env is not None else self.env)
         e.update(env_extra or {})
-        p = GuiProcess(args, e, e.get("FORGEBAY_GUI_DUMP", self.env["FORGEBAY_GUI_DUMP"]))
+        p = GuiProcess(args, e, e.get("FORGEBAY_GUI_DUMP", self.env["FORGEBAY_GUI_DUMP"]), cwd)
         self.procs.append(p)
         return p
 

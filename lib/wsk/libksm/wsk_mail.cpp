@@ -1,95 +1,11 @@
 #include "wsk_mail.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "forgebay_config.h"
-#include "ksm_spawn.h"
 #include "libksm_cat.h"
 #include "wsk_notify.h"
 #include "wsk_path.h"
-
-namespace {
-constexpr const char *mail_template = "/tmp/notify.XXXXXX";
-
-// A private file for one message, already unlinked so that nothing stays in /tmp however
-// the program ends; -1 with errno when it cannot be made.
-int make_mail_file(std::string &name)
-{
-    char buf[] = "/tmp/notify.XXXXXX";
-    int fd = ::mkostemp(buf, O_CLOEXEC);  // only the mailer's standard input carries it
-    if (fd >= 0) {
-        name = buf;
-        ::unlink(buf);
-    }
-    return fd;
-}
-
-Wsk_errp write_all(int fd, const std::string &text, const std::string &name)
-{
-    const char *p = text.data();
-    std::size_t left = text.size();
-    while (left) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return wsk_make_err(1001, errno, libksm_text(96), name.c_str());
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return nullptr;
-}
-}
-
-const char *wsk_mailer_path()
-{
-    const char *test = std::getenv("FORGEBAY_TEST_MAILER");
-    return test && *test ? test : FORGEBAY_MAILER;
-}
-
-bool wsk_mail_address_ok(const char *address)
-{
-    if (!address || !*address)
-        return false;
-    if (address[0] == '-') {
-        wsk_issue_warning(2618, 0, libksm_text(601), address);
-        return false;
-    }
-    return true;
-}
-
-Wsk_errp wsk_run_mailer(const char *address, int fd)
-{
-    if (::lseek(fd, 0, SEEK_SET) < 0)
-        return wsk_make_err(1001, errno, libksm_text(170), address);
-    const char *mailer = wsk_mailer_path();
-    char *argv[] = {const_cast<char *>(mailer), const_cast<char *>(address), nullptr};
-    Ksm_spawn req{mailer, argv};
-    req.stdin_fd = fd;
-    pid_t pid;
-    if (Wsk_errp e = ksm_spawn(req, &pid))
-        return e;
-    return ksm_wait(pid, mailer, argv);
-}
-
-Wsk_errp wsk_send_mail(const char *address, const std::string &text)
-{
-    std::string name;
-    int fd = make_mail_file(name);
-    if (fd < 0)
-        return wsk_make_err(2618, errno, libksm_text(170), mail_template);
-    Wsk_errp err = write_all(fd, text, name);
-    if (!err)
-        err = wsk_run_mailer(address, fd);
-    ::close(fd);
-    return err;
-}
 
 std::string wsk_event_mail_text(const char *address, const char *event_text, int padding, const char *login)
 {
@@ -120,16 +36,7 @@ void Wsk_workspace::send_event_mail(Wsk_notifylist *list, const char *event_text
         const char *address = Wsk_notifylist::item(e)->address();
         if (!wsk_mail_address_ok(address))
             continue;
-        std::string name;
-        int fd = make_mail_file(name);
-        if (fd < 0) {
-            wsk_issue_warning(2618, errno, libksm_text(170), mail_template);
-            return;
-        }
-        Wsk_errp err = write_all(fd, wsk_event_mail_text(address, event_text, padding, login), name);
-        if (!err)
-            err = wsk_run_mailer(address, fd);
-        ::close(fd);
+        Wsk_errp err = wsk_send_mail(address, wsk_event_mail_text(address, event_text, padding, login));
         if (err) {
             wsk_issue_warning(2618, 0, "%s", libksm_text(394));
             err->print();

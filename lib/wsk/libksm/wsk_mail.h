@@ -1,22 +1,9 @@
-// Notification mail. The mail program is FORGEBAY_MAILER (forgebay_config.h); the test
-// suite replaces it through the environment variable FORGEBAY_TEST_MAILER. It runs with
-// the argument vector {mailer, address} and the message (headers first) on standard input,
-// read from a private file made with mkstemp.
+// Notification mail of workspace events, sent through wsk_send_mail (wsk_mailer.h).
 #pragma once
 #include <string>
 
 #include "wsk_err.h"
-
-// The mail program's path.
-const char *wsk_mailer_path();
-// True when ADDRESS may be handed to the mailer: an address beginning with "-" would read as
-// an option and is refused with warning 2618 naming it; an empty address is skipped.
-bool wsk_mail_address_ok(const char *address);
-// Runs the mailer for ADDRESS with standard input from FD (read from its start).
-Wsk_errp wsk_run_mailer(const char *address, int fd);
-// The whole sending of TEXT to ADDRESS: private file, mailer, removal. Errors: 2618 (no
-// file), write errors, the mailer's status.
-Wsk_errp wsk_send_mail(const char *address, const std::string &text);
+#include "wsk_mailer.h"
 
 // "To: <address>\nSubject: Keystow notification\nPrecedence: junk\n\n<event text>\nUser:"
 // then PADDING blanks and "<login>\n".

@@ -219,7 +219,9 @@ Wsk_errp wsk_decode_wait(int status, const char *path, char *const argv[], int *
     return err;
 }
 
-Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid)
+namespace {
+// Starts PATH with standard input from INPUT (-1: inherited).
+Wsk_errp start_cmd(const char *path, char *const argv[], int input, pid_t *pid)
 {
     // The child may print; nothing buffered in the parent must be printed twice.
     std::fflush(stdout);
@@ -229,6 +231,8 @@ Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid)
     pid_t child = ::fork();
     if (child == 0) {
         ::umask(mask);
+        if (input > 0)
+            ::dup2(input, STDIN_FILENO);
         ::execv(path, argv);
         int e = errno;
         auto err = wsk_make_err(1028, e, libutil_text(49), path);
@@ -243,11 +247,17 @@ Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid)
         *pid = child;
     return nullptr;
 }
+}
 
-Wsk_errp wsk_execute_cmd_with_rc(const char *path, char *const argv[], int *rc)
+Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid)
+{
+    return start_cmd(path, argv, -1, pid);
+}
+
+Wsk_errp wsk_execute_cmd_with_input(const char *path, char *const argv[], int input, int *rc)
 {
     pid_t child = -1;
-    if (auto err = wsk_execute_cmd_bg(path, argv, &child))
+    if (auto err = start_cmd(path, argv, input, &child))
         return err;
     int status = 0;
     pid_t r;
@@ -257,6 +267,11 @@ Wsk_errp wsk_execute_cmd_with_rc(const char *path, char *const argv[], int *rc)
     if (r < 0)
         return wsk_make_err(1029, errno, "%s", libutil_text(48));
     return wsk_decode_wait(status, path, argv, rc);
+}
+
+Wsk_errp wsk_execute_cmd_with_rc(const char *path, char *const argv[], int *rc)
+{
+    return wsk_execute_cmd_with_input(path, argv, -1, rc);
 }
 
 Wsk_errp wsk_execute_cmd(const char *path, char *const argv[])

@@ -46,6 +46,8 @@ Wsk_errp wsk_decode_sh_wait(int status, const char *command, int *rc);
 // PATH with an argument vector (null-terminated, element 0 the program's name).
 Wsk_errp wsk_execute_cmd(const char *path, char *const argv[]);
 Wsk_errp wsk_execute_cmd_with_rc(const char *path, char *const argv[], int *rc);
+// The same with standard input from the descriptor INPUT.
+Wsk_errp wsk_execute_cmd_with_input(const char *path, char *const argv[], int input, int *rc);
 // Starts the program and leaves it running; *pid (when given) receives its id.
 Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid);
 // Status of an execv child: 1028 (status 127), 2012 exit status, 2011 killed (rc 0).

@@ -178,16 +178,3 @@ TEST(EventMail, PaddingAndText)
               "To: a@x\nSubject: Keystow notification\nPrecedence: junk\n\n"
               "Event:     workspace-delete\nWorkspace: /w\nUser:      bob\n");
 }
-
-TEST(EventMail, AddressesThatReadAsOptionsAreRefused)
-{
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(wsk_mail_address_ok("-oQ/tmp"));
-    EXPECT_FALSE(wsk_mail_address_ok(""));
-    EXPECT_FALSE(wsk_mail_address_ok(nullptr));
-    EXPECT_TRUE(wsk_mail_address_ok("a-b@x"));
-    std::string said = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("\"-oQ/tmp\""), std::string::npos);
-    EXPECT_NE(said.find("2618"), std::string::npos);
-}

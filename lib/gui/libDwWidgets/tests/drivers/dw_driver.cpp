@@ -5,6 +5,7 @@
 // Scenes without a display: wmtype, respath DIR, umask FILE.
 #include <Xm/Label.h>
 #include <Xm/List.h>
+#include <Xm/MainW.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -28,6 +30,10 @@
 #include "DwHelp.h"
 #include "DwTestDump.h"
 #include "DwWmType.h"
+#include "File.h"
+#include "Grid.h"
+#include "HelpCascadeButton.h"
+#include "RunDirectory.h"
 #include "ScrolledLabel.h"
 #include "wsk_exec.h"
 #include "wsk_startup.h"
@@ -39,14 +45,16 @@ std::function<void()> after_realize;  // a scene's step once the windows exist
 
 XmString xm(const char *s) { return XmStringCreateLocalized(const_cast<char *>(s)); }
 
-// Runs the event loop until the server has answered everything and nothing is pending, or
-// two seconds have passed.
-void settle()
+// Runs the event loop until the server has answered everything and nothing is pending (and at
+// least AT_LEAST has passed), or two seconds have passed.
+void settle(std::chrono::milliseconds at_least = std::chrono::milliseconds(0))
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = start + std::chrono::seconds(2);
     Display *d = XtDisplay(shell);
     int idle_rounds = 0;
-    while (idle_rounds < 3 && std::chrono::steady_clock::now() < limit) {
+    while ((idle_rounds < 3 || std::chrono::steady_clock::now() < start + at_least) &&
+           std::chrono::steady_clock::now() < limit) {
         XSync(d, False);
         if (XtAppPending(app)) {
             XtAppProcessEvent(app, XtIMAll);
@@ -132,6 +140,212 @@ void print_buttons(Widget dialog)
     std::printf("buttons %d gap %d width %d height %d border %d\n", count, gap, width, height, border);
 }
 
+// A main window with a menu bar holding the Help menu (in a row column that is no menu bar
+// with "nobar"), buttons "okBtn" and "cancelBtn", and a spare1 callback that prints.
+void help_menu(const std::string &variant)
+{
+    Widget main = XtVaCreateManagedWidget("main", xmMainWindowWidgetClass, shell, nullptr);
+    Widget bar = variant == "nobar" ? XtVaCreateManagedWidget("bar", xmRowColumnWidgetClass, main, nullptr)
+                                    : XmCreateMenuBar(main, const_cast<char *>("bar"), nullptr, 0);
+    XtManageChild(bar);
+    XmString help = xm("Help");
+    Widget button = XtVaCreateManagedWidget("help", dwHelpCascadeButtonWidgetClass, bar, XmNlabelString, help,
+                                            nullptr);
+    XmStringFree(help);
+    XtAddCallback(button, "spare1Callback", [](Widget, XtPointer, XtPointer) {
+        std::printf("spare1Callback\n");
+        std::fflush(stdout);
+    }, nullptr);
+    Widget work = XtVaCreateManagedWidget("work", xmRowColumnWidgetClass, main, nullptr);
+    XtVaCreateManagedWidget("okBtn", xmPushButtonWidgetClass, work, nullptr);
+    XtVaCreateManagedWidget("cancelBtn", xmPushButtonWidgetClass, work, nullptr);
+    if (variant == "comments") {
+        // Opens the comment box as soon as the menu exists and prints its message line then.
+        XtAppAddTimeOut(app, 50, [](XtPointer client, XtIntervalId *) {
+            Widget help = static_cast<Widget>(client);
+            Widget menu = nullptr;
+            XtVaGetValues(help, XmNsubMenuId, &menu, nullptr);
+            XtCallCallbacks(XtNameToWidget(menu, "Send Comments"), XmNactivateCallback, nullptr);
+            XmString s = nullptr;
+            XtVaGetValues(XtNameToWidget(shell, "*commentbox.MessageArea"), XmNlabelString, &s, nullptr);
+            char *text = nullptr;
+            XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &text);
+            std::printf("message %s\n", text ? text : "");
+            std::fflush(stdout);
+            XtFree(text);
+            XmStringFree(s);
+        }, button);
+    }
+    if (variant == "sep15") {
+        // Once start-up warnings are no longer held back.
+        XtAppAddTimeOut(app, 300, [](XtPointer client, XtIntervalId *) {
+            XtVaSetValues(static_cast<Widget>(client), "separator1Position", 15, nullptr);
+            std::printf("separator set\n");
+            std::fflush(stdout);
+        }, button);
+    }
+    after_realize = [button, previous = after_realize] {
+        if (previous)
+            previous();
+        settle(std::chrono::milliseconds(200));  // the Help menu's start-up timers
+        std::printf("rundir %s\n", DwGetRunDirectory(button));
+    };
+}
+
+// Prints a grid callback's cells: "<name> <label>,<label>..." or "<name> none".
+void print_cells(Widget, XtPointer client, XtPointer call)
+{
+    std::string labels;
+    for (auto **c = static_cast<DwGridCellData **>(call); c && *c; ++c) {
+        char *t = nullptr;
+        if ((*c)->label)
+            XmStringGetLtoR((*c)->label, XmFONTLIST_DEFAULT_TAG, &t);
+        labels += (labels.empty() ? "" : ",") + std::string(t ? t : "") + "/" + std::to_string((*c)->data);
+        XtFree(t);
+    }
+    std::printf("%s %s\n", static_cast<const char *>(client), labels.empty() ? "none" : labels.c_str());
+    std::fflush(stdout);
+}
+
+void print_text_changed(Widget, XtPointer, XtPointer call)
+{
+    auto *c = static_cast<DwGridCellData *>(call);
+    char *t = nullptr;
+    XmStringGetLtoR(c->label, XmFONTLIST_DEFAULT_TAG, &t);
+    std::printf("textChanged %s\n", t ? t : "");
+    std::fflush(stdout);
+    XtFree(t);
+}
+
+// A grid "grid" from its resources (-xrm); its callbacks print. VARIANT "child" adds a child,
+// "resize W H" resizes it after start-up, "select N" puts a button beside it that sets
+// numSelectedCells to N, "override" gives new contents to two places.
+void grid(int argc, char **argv)
+{
+    const std::string variant = argc > 2 ? argv[2] : "";
+    Widget parent = shell;
+    if (variant == "select") {
+        // A button "set" that sets numSelectedCells to the scene's number.
+        parent = column("box");
+        Widget set = XtVaCreateManagedWidget("set", xmPushButtonWidgetClass, parent, XmNuserData,
+                                             static_cast<XtPointer>(argc > 3 ? argv[3] : const_cast<char *>("0")), nullptr);
+        XtAddCallback(set, XmNactivateCallback, [](Widget b, XtPointer, XtPointer) {
+            char *count = nullptr;
+            XtVaGetValues(b, XmNuserData, &count, nullptr);
+            XtVaSetValues(XtNameToWidget(XtParent(b), "grid"), "numSelectedCells", std::atoi(count), nullptr);
+            std::printf("numSelectedCells set\n");
+            std::fflush(stdout);
+        }, nullptr);
+    }
+    Widget g = XtVaCreateManagedWidget("grid", dwGridWidgetClass, parent, nullptr);
+    for (const char *name : {"singleSelectionCallback", "multipleSelectionCallback", "defaultActionCallback"})
+        XtAddCallback(g, name, print_cells, const_cast<char *>(name));
+    XtAddCallback(g, "textChangedCallback", print_text_changed, nullptr);
+    if (variant == "child")
+        label(g, "intruder", "intruder");
+    if (variant == "resize" && argc > 4) {
+        const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+        after_realize = [width, height] { XtVaSetValues(shell, XmNwidth, width, XmNheight, height, nullptr); };
+    }
+    if (variant == "override") {
+        // New contents for (0, 0) and a new cell at (1, 1).
+        after_realize = [g] {
+            static DwGridCellData changed{xm("new"), nullptr, nullptr, nullptr, 0, 0, False, 10};
+            static DwGridCellData added{xm("added"), nullptr, nullptr, nullptr, 1, 1, False, 11};
+            DwGridCellData *records[] = {&changed, &added};
+            std::printf("override %d\n", DwGridOverrideData(g, records, 2));
+        };
+    }
+    after_realize = [g, previous = after_realize] {
+        if (previous)
+            previous();
+        Dimension w, h;
+        XtVaGetValues(g, "prefWidth", &w, "prefHeight", &h, nullptr);
+        std::printf("pref %dx%d\n", w, h);
+    };
+}
+
+void print_file_callback(Widget, XtPointer client, XtPointer call)
+{
+    auto *cb = static_cast<DwFileCallbackStruct *>(call);
+    std::printf("%s reason %d value %s directory %s\n", static_cast<const char *>(client), cb->reason,
+                cb->value ? cb->value : "(null)", cb->directory ? cb->directory : "(null)");
+    std::fflush(stdout);
+}
+
+std::string scrolled_text(Widget line)
+{
+    XmString s = nullptr;
+    XtVaGetValues(line, XmNlabelString, &s, nullptr);
+    char *t = nullptr;
+    XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &t);
+    std::string r = t ? t : "";
+    XtFree(t);
+    XmStringFree(s);
+    return r;
+}
+
+// Prints the chooser's entries ("entry NAME KIND PICTURE", the picture's number or "none")
+// and its lines.
+void print_files(Widget f)
+{
+    DwFileEntry *entries = DwFileGetFiles(f);
+    const int n = DwFileGetNumFiles(f);
+    for (int i = 0; i < n; ++i) {
+        int picture = -1;
+        for (int k = 0; k < 5; ++k)
+            if (entries[i].picture == DwFileGetXpmData(f, k))
+                picture = k;
+        std::printf("entry %s %d %s\n", entries[i].name, entries[i].kind,
+                    picture < 0 ? "none" : std::to_string(picture).c_str());
+    }
+    DwFileFreeEntries(entries, n);
+    std::printf("directory %s\nfilter %s\nmessage %s\n", scrolled_text(DwFileGetChild(f, DW_FILE_DIRECTORY_LINE)).c_str(),
+                scrolled_text(DwFileGetChild(f, DW_FILE_FILTER_LINE)).c_str(),
+                scrolled_text(DwFileGetChild(f, DW_FILE_MESSAGE)).c_str());
+    std::fflush(stdout);
+}
+
+// A file chooser "file" on DIR; its callbacks print. VARIANT: "sccs" reads DIR in SCCS mode,
+// "setmulti" sets multiSelectMode later, "workarea2" adds two work areas, "children" prints
+// the children by code, "dircb" installs a directory callback.
+void file_chooser(int argc, char **argv)
+{
+    const char *dir = argc > 2 ? argv[2] : ".";
+    const std::string variant = argc > 3 ? argv[3] : "";
+    Arg args[1];
+    XtSetArg(args[0], const_cast<char *>("currentDirectory"), dir);
+    Widget f = DwFileCreateFile(shell, "file", args, 1);
+    for (const char *name : {"fileCallback", "okCallback", "applyCallback", "cancelCallback"})
+        XtAddCallback(f, name, print_file_callback, const_cast<char *>(name));
+    if (variant == "dircb") {
+        // The application lists the directory itself: "..", "given.c" and ".hid".
+        XtAddCallback(f, "directoryCallback", print_file_callback, const_cast<char *>("directoryCallback"));
+        XtAddCallback(f, "directoryCallback", [](Widget w, XtPointer, XtPointer call) {
+            DwFileEntry given[] = {{0, const_cast<char *>(".."), DwFileGetXpmData(w, 2), 1},
+                                   {0, const_cast<char *>("given.c"), DwFileGetXpmData(w, 0), 2},
+                                   {0, const_cast<char *>(".hid"), DwFileGetXpmData(w, 0), 2}};
+            DwFileDisplayFiles(w, static_cast<DwFileCallbackStruct *>(call)->directory, given, 3);
+        }, nullptr);
+    }
+    if (variant == "workarea2") {
+        label(f, "work1", "first");
+        label(f, "work2", "second");
+    }
+    XtManageChild(f);
+    if (variant == "sccs")
+        DwFileFilterSCCS(f, dir);
+    if (variant == "setmulti")
+        XtVaSetValues(f, "multiSelectMode", True, nullptr);
+    if (variant == "children")
+        for (int code = 0; code < 19; ++code) {
+            Widget c = DwFileGetChild(f, code);
+            std::printf("child %d %s\n", code, c ? XtName(c) : "null");
+        }
+    print_files(f);
+    XtAddCallback(f, XmNokCallback, [](Widget w, XtPointer, XtPointer) { print_files(w); }, nullptr);
+}
+
 using Scene = std::function<void(int argc, char **argv)>;
 
 const std::map<std::string, Scene> &scenes()
@@ -186,6 +400,12 @@ const std::map<std::string, Scene> &scenes()
              DwBell(d);
              XFlush(XtDisplay(d));
          }},
+        // file DIR [sccs|setmulti|workarea2|children|dircb]
+        {"file", [](int argc, char **argv) { file_chooser(argc, argv); }},
+        // grid [child|resize W H|select N|override]
+        {"grid", [](int argc, char **argv) { grid(argc, argv); }},
+        // helpmenu [nobar|sep15]
+        {"helpmenu", [](int argc, char **argv) { help_menu(argc > 2 ? argv[2] : ""); }},
         // help [register]: a button "ask" whose activation asks for help on the shell.
         {"help", [](int argc, char **argv) {
              if (argc > 2 && std::strcmp(argv[2], "register") == 0) {

@@ -1,0 +1,862 @@
+#include <Xm/DialogS.h>
+#include <Xm/DrawP.h>
+#include <Xm/LabelG.h>
+#include <Xm/ManagerP.h>
+#include <Xm/PushB.h>
+#include <Xm/SeparatoG.h>
+#include <Xm/TextF.h>
+#include <Xm/XmP.h>
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "DwCat.h"
+#include "DwDialog.h"
+#include "DwHelp.h"
+#include "DwPath.h"
+#include "File.h"
+#include "FileModel.h"
+#include "Grid.h"
+#include "ScrolledLabel.h"
+
+namespace {
+String str(const char *s) { return const_cast<String>(s); }
+XmString xm(const char *s) { return XmStringCreateLocalized(const_cast<char *>(s)); }
+
+struct Entry {
+    bool selected = false;
+    std::string name;
+    char **picture = nullptr;
+    unsigned char kind = DW_FILE_PLAIN;
+};
+
+struct FileState {
+    std::string directory, filter;  // resolved
+    std::vector<Entry> entries;
+    bool sccs = false;
+    Widget workArea = nullptr;
+    bool building = false;
+    bool computeWidth = false, computeHeight = false;  // no size given by the creator
+    Widget children[18] = {};
+    std::vector<DwGridCellData> cells;
+    std::vector<DwGridCellData *> cellPointers;
+};
+
+struct FilePart {
+    String help_volume, help_topic;
+    Dimension margin_width, margin_height, horizontal_spacing, vertical_spacing;
+    XmString labels[9];
+    String current_directory, current_filter, all_files, go_up;
+    Boolean multi_select;
+    XtCallbackList file_callback, directory_callback, ok_callback, apply_callback, cancel_callback, help_callback;
+    Boolean navigate_on_return, show_hidden;
+    FileState *state;
+};
+}
+
+typedef struct {
+    XtPointer extension;
+} DwFileClassPart;
+typedef struct _DwFileClassRec {
+    CoreClassPart core_class;
+    CompositeClassPart composite_class;
+    ConstraintClassPart constraint_class;
+    XmManagerClassPart manager_class;
+    DwFileClassPart file_class;
+} DwFileClassRec;
+typedef struct _DwFileRec {
+    CorePart core;
+    CompositePart composite;
+    ConstraintPart constraint;
+    XmManagerPart manager;
+    FilePart file;
+} DwFileRec;
+
+namespace {
+FilePart &part(Widget w) { return reinterpret_cast<DwFileWidget>(w)->file; }
+FileState &state(Widget w) { return *part(w).state; }
+Widget child(Widget w, int code) { return state(w).children[code]; }
+
+enum { L_DIRECTORY, L_FILTER, L_NAME, L_OK, L_APPLY, L_UPDATE, L_CANCEL, L_HELP, L_MESSAGE };
+const int label_defaults[9][2] = {{dw_set_file, FILE_DIRECTORY_LABEL}, {dw_set_file, FILE_FILTER_LABEL},
+                                  {dw_set_file, FILE_NAME_LABEL},      {dw_set_buttons, BTN_OK},
+                                  {dw_set_buttons, BTN_APPLY},         {dw_set_buttons, BTN_UPDATE},
+                                  {dw_set_buttons, BTN_CANCEL},        {dw_set_buttons, BTN_HELP},
+                                  {0, 0}};
+
+std::string text_field(Widget w)
+{
+    char *s = XmTextFieldGetString(child(w, DW_FILE_TEXT));
+    char *t = NewStrNoWhite(s);
+    std::string r = t ? t : "";
+    std::free(t);
+    XtFree(s);
+    return r;
+}
+
+void set_text_field(Widget w, const std::string &text)
+{
+    XmTextFieldSetString(child(w, DW_FILE_TEXT), const_cast<char *>(text.c_str()));
+}
+
+void set_line(Widget line, const std::string &text)
+{
+    XmString s = xm(text.c_str());
+    XtVaSetValues(line, XmNlabelString, s, nullptr);
+    XmStringFree(s);
+}
+
+void message(Widget w, int number) { DwFileUpdateMessageLabel(w, DwCatText(dw_set_file, number)); }
+
+std::string joined(const std::string &dir, const std::string &name)
+{
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// The directory TEXT names, qualified against the current one; empty when it is too long.
+std::string qualify(Widget w, const std::string &text)
+{
+    std::string dir = text;
+    if (dir.empty() || (dir[0] != '/' && dir[0] != '~' && dir[0] != '$')) {
+        const std::string &current = state(w).directory;
+        if (current.empty() || current == ".") {
+            char cwd[DW_PATH_MAX];
+            if (!::getcwd(cwd, sizeof cwd))
+                return "";
+            dir = dir.empty() || dir == "." ? cwd : joined(cwd, dir);
+        } else {
+            dir = dir.empty() || dir == "." ? current : joined(current, dir);
+        }
+    }
+    if (dir.size() >= static_cast<std::size_t>(DW_PATH_MAX))
+        return "";
+    char expanded[DW_PATH_MAX], canonical[DW_PATH_MAX];
+    if (DwExpandPath(dir.c_str(), expanded, sizeof expanded) != 0)
+        return "";
+    DwCanonicalizePath(expanded, canonical);
+    std::string r = canonical;
+    while (r.size() > 1 && r.back() == '/')
+        r.pop_back();
+    return r;
+}
+
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return names;
+    while (struct dirent *e = ::readdir(d))
+        names.push_back(e->d_name);
+    ::closedir(d);
+    return names;
+}
+
+void display(Widget w)
+{
+    FilePart &p = part(w);
+    FileState &s = state(w);
+    set_line(child(w, DW_FILE_DIRECTORY_LINE), s.directory);
+    set_line(child(w, DW_FILE_FILTER_LINE), s.filter == "*" ? p.all_files : s.filter);
+    for (DwGridCellData &c : s.cells)
+        XmStringFree(c.label);
+    s.cells.clear();
+    s.cellPointers.clear();
+    for (std::size_t i = 0; i < s.entries.size(); ++i) {
+        const Entry &e = s.entries[i];
+        s.cells.push_back({xm(e.name == ".." ? p.go_up : e.name.c_str()), e.picture, nullptr, nullptr, 0, 0, False,
+                           static_cast<int>(i)});
+    }
+    for (DwGridCellData &c : s.cells)
+        s.cellPointers.push_back(&c);
+    s.cellPointers.push_back(nullptr);
+    XtVaSetValues(child(w, DW_FILE_GRID), "gridData", s.cellPointers.data(), nullptr);
+}
+
+// Reads DIRECTORY (SCCS kinds when SCCS): 0, or -1 after a message with nothing changed.
+int read_directory(Widget w, const std::string &directory, bool sccs)
+{
+    FilePart &p = part(w);
+    FileState &s = state(w);
+    TurnOnHourGlass(w);
+    const std::string dir = qualify(w, directory);
+    const std::vector<std::string> names = dir.empty() ? std::vector<std::string>{} : names_in(dir);
+    if (names.empty()) {
+        TurnOffHourGlass(w);
+        message(w, FILE_CANNOT_READ);
+        return -1;
+    }
+    char expanded[DW_PATH_MAX];
+    const std::string filter = DwExpandPath(p.current_filter, expanded, sizeof expanded) == 0 ? expanded : "*";
+    std::vector<std::string> sccsNames;
+    if (sccs) {
+        sccsNames = names_in(joined(dir, "SCCS"));
+        if (sccsNames.empty()) {
+            message(w, FILE_NO_SCCS_DIRECTORY);
+            sccs = false;
+        }
+    }
+    std::vector<Entry> entries;
+    bool broken = false;
+    for (const std::string &name : names) {
+        struct stat st;
+        if (::stat(joined(dir, name).c_str(), &st) != 0 || name == "." || (name == ".." && dir == "/"))
+            continue;
+        Entry e;
+        e.name = name;
+        if (S_ISDIR(st.st_mode)) {
+            e.kind = DW_FILE_DIRECTORY;
+            e.picture = DwFileGetXpmData(w, name == ".." ? 2 : 1);
+        } else {
+            if (!DwFilePasses(filter, name, p.show_hidden))
+                continue;
+            e.kind = static_cast<unsigned char>(sccs ? DwFileSccsKind(sccsNames, name) : DW_FILE_PLAIN);
+            static const int picture_of_kind[] = {0, 0, 3, 0, 4};
+            e.picture = e.kind == DW_FILE_BROKEN ? nullptr
+                        : DwFileGetXpmData(w, e.kind == DW_FILE_PLAIN ? 0 : picture_of_kind[e.kind / 2]);
+            broken = broken || e.kind == DW_FILE_BROKEN;
+        }
+        entries.push_back(e);
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.name == ".." || b.name == "..")
+            return a.name == ".." && b.name != "..";
+        return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    s.entries = entries;
+    s.directory = dir;
+    s.filter = filter;
+    if (broken)
+        message(w, FILE_MISSING_S_FILE);
+    TurnOffHourGlass(w);
+    return 0;
+}
+
+// Runs LIST with a callback structure of REASON for the name field and DIRECTORY; then the
+// grid's selection is cleared unless KEEP_SELECTION (a selection being made).
+void run_callbacks(Widget w, XtCallbackList list, int reason, const std::string &directory,
+                   bool keep_selection = false)
+{
+    FileState &s = state(w);
+    const std::string value = text_field(w);
+    std::vector<std::string> words;
+    for (std::string::size_type i = 0; i < value.size();) {
+        const auto end = value.find(' ', i);
+        std::string word = value.substr(i, end == std::string::npos ? std::string::npos : end - i);
+        if (!word.empty())
+            words.push_back(word[0] == '/' ? word : joined(s.directory, word));
+        if (end == std::string::npos)
+            break;
+        i = end + 1;
+    }
+    std::vector<char *> values;
+    for (std::string &word : words)
+        values.push_back(word.data());
+    std::string dir = directory.empty() ? s.directory : directory;
+    DwFileCallbackStruct cb{reason, nullptr, value.empty() ? nullptr : const_cast<char *>(value.c_str()),
+                            values.data(), static_cast<int>(values.size()), dir.data()};
+    XtCallCallbackList(w, list, &cb);
+    if (!keep_selection)
+        XtVaSetValues(child(w, DW_FILE_GRID), "numSelectedCells", 0, nullptr);
+}
+
+void change_directory(Widget w, const std::string &directory)
+{
+    FilePart &p = part(w);
+    if (p.directory_callback) {
+        run_callbacks(w, p.directory_callback, XmCR_ACTIVATE, qualify(w, directory));
+        display(w);
+        return;
+    }
+    DwFileChangeDirectory(w, directory.c_str());
+}
+
+void press_ok(Widget w)
+{
+    DwFileUpdateMessageLabel(w, nullptr);
+    run_callbacks(w, part(w).ok_callback, XmCR_OK, "");
+}
+
+void update(Widget w)
+{
+    FilePart &p = part(w);
+    std::string text = text_field(w);
+    if (text.empty())
+        text = ".";
+    if (text[0] == '/' && IsaValidDirectory(text.c_str()))
+        return change_directory(w, text);
+    DwFileUpdateSplit split = DwFileSplitUpdate(text);
+    if (!split.filter.empty()) {
+        XtFree(p.current_filter);
+        p.current_filter = XtNewString(split.filter.c_str());
+    }
+    if (!split.directory.empty() && (split.directory[0] == '/' || split.directory[0] == '$')) {
+        char expanded[DW_PATH_MAX];
+        if (DwFileUnsetVariable(split.directory))
+            return message(w, FILE_UNSET_VARIABLE);
+        if (split.directory.size() >= static_cast<std::size_t>(DW_PATH_MAX) ||
+            DwExpandPath(split.directory.c_str(), expanded, sizeof expanded) != 0 || !IsaValidDirectory(expanded))
+            return message(w, FILE_NO_DIRECTORY);
+    }
+    change_directory(w, split.directory.empty() ? state(w).directory : split.directory);
+}
+
+void button(Widget b, XtPointer client, XtPointer)
+{
+    Widget w = XtParent(b);
+    FilePart &p = part(w);
+    DwFileUpdateMessageLabel(w, nullptr);
+    switch (static_cast<int>(reinterpret_cast<std::intptr_t>(client))) {
+    case DW_FILE_OK_BUTTON: return press_ok(w);
+    case DW_FILE_APPLY_BUTTON: return run_callbacks(w, p.apply_callback, XmCR_APPLY, "");
+    case DW_FILE_UPDATE_BUTTON: return update(w);
+    case DW_FILE_CANCEL_BUTTON: return run_callbacks(w, p.cancel_callback, XmCR_CANCEL, "");
+    default:
+        if (p.help_callback)
+            return run_callbacks(w, p.help_callback, XmCR_HELP, "");
+        HelpSvcRequest r{};
+        r.volume = p.help_volume;
+        r.topic = p.help_topic;
+        GeneralHelpOnTopic(w, &r);
+    }
+}
+
+void name_returned(Widget text, XtPointer, XtPointer)
+{
+    Widget w = XtParent(text);
+    switch (DwFileClassify(text_field(w), state(w).directory, part(w).navigate_on_return)) {
+    case DW_SYNTAX_PATTERN:
+    case DW_SYNTAX_DIRECTORY: return update(w);
+    case DW_SYNTAX_NAME: return press_ok(w);
+    default: message(w, FILE_UNSET_VARIABLE);
+    }
+}
+
+void cells_selected(Widget grid, XtPointer, XtPointer call)
+{
+    Widget w = XtParent(grid);
+    FileState &s = state(w);
+    DwFileUpdateMessageLabel(w, nullptr);
+    for (Entry &e : s.entries)
+        e.selected = false;
+    std::string names;
+    for (auto **c = static_cast<DwGridCellData **>(call); c && *c; ++c) {
+        if ((*c)->data < 0 || static_cast<std::size_t>((*c)->data) >= s.entries.size()) {
+            XtWarning(DwCatText(dw_set_file, FILE_INTERNAL_1));
+            break;
+        }
+        Entry &e = s.entries[static_cast<std::size_t>((*c)->data)];
+        e.selected = true;
+        names += (names.empty() ? "" : " ") + e.name;
+    }
+    set_text_field(w, "");
+    run_callbacks(w, part(w).file_callback, XmCR_ACTIVATE, "", true);
+    set_text_field(w, names);
+}
+
+void cell_activated(Widget grid, XtPointer, XtPointer call)
+{
+    Widget w = XtParent(grid);
+    FileState &s = state(w);
+    auto **c = static_cast<DwGridCellData **>(call);
+    if (!c || !*c)
+        return;
+    if ((*c)->data < 0 || static_cast<std::size_t>((*c)->data) >= s.entries.size())
+        return XtWarning(DwCatText(dw_set_file, FILE_INTERNAL_2));
+    const Entry e = s.entries[static_cast<std::size_t>((*c)->data)];
+    if (e.kind == DW_FILE_DIRECTORY)
+        return change_directory(w, joined(s.directory, e.name));
+    set_text_field(w, "");
+    run_callbacks(w, part(w).file_callback, XmCR_ACTIVATE, "", true);
+    set_text_field(w, e.name);
+    press_ok(w);
+}
+
+Widget make(Widget w, int code, const char *name, WidgetClass cls, std::initializer_list<std::pair<const char *, XtArgVal>> args)
+{
+    std::vector<Arg> list;
+    for (const auto &a : args) {
+        Arg arg;
+        XtSetArg(arg, const_cast<char *>(a.first), a.second);
+        list.push_back(arg);
+    }
+    Widget c = XtCreateManagedWidget(name, cls, w, list.data(), static_cast<Cardinal>(list.size()));
+    state(w).children[code] = c;
+    return c;
+}
+
+void create_children(Widget w)
+{
+    FilePart &p = part(w);
+    FileState &s = state(w);
+    s.building = true;
+    auto label = [&](int i) { return reinterpret_cast<XtArgVal>(p.labels[i]); };
+    make(w, DW_FILE_DIRECTORY_LABEL, "directoryLabel", xmLabelGadgetClass,
+         {{XmNlabelString, label(L_DIRECTORY)}, {XmNalignment, XmALIGNMENT_END}});
+    make(w, DW_FILE_DIRECTORY_LINE, "directory", dwScrolledLabelWidgetClass, {{"scrolledAlignment", 2}});
+    make(w, DW_FILE_FILTER_LABEL, "filterLabel", xmLabelGadgetClass,
+         {{XmNlabelString, label(L_FILTER)}, {XmNalignment, XmALIGNMENT_END}});
+    make(w, DW_FILE_FILTER_LINE, "currentFilter", dwScrolledLabelWidgetClass, {{"scrolledAlignment", 0}});
+    Widget grid = make(w, DW_FILE_GRID, "gridArea", dwGridWidgetClass,
+                       {{"minCellWidth", 200}, {"autoLayout", True}, {"gridlineThickness", 0},
+                        {"selectionPolicy", p.multi_select ? DW_GRID_MULTIPLE_SELECT : DW_GRID_SINGLE_SELECT},
+                        {XmNwidth, 400}, {XmNheight, 200}});
+    XtAddCallback(grid, "singleSelectionCallback", cells_selected, nullptr);
+    XtAddCallback(grid, "multipleSelectionCallback", cells_selected, nullptr);
+    XtAddCallback(grid, "defaultActionCallback", cell_activated, nullptr);
+    make(w, DW_FILE_TEXT_LABEL, "textLabel", xmLabelGadgetClass, {{XmNlabelString, label(L_NAME)}});
+    Widget text = make(w, DW_FILE_TEXT, "textField", xmTextFieldWidgetClass, {});
+    XtAddCallback(text, XmNactivateCallback, name_returned, nullptr);
+    make(w, DW_FILE_SEPARATOR, "separator", xmSeparatorGadgetClass, {});
+    const struct {
+        int code, label;
+        const char *name;
+    } buttons[] = {{DW_FILE_OK_BUTTON, L_OK, "okButton"},       {DW_FILE_APPLY_BUTTON, L_APPLY, "applyButton"},
+                   {DW_FILE_UPDATE_BUTTON, L_UPDATE, "updateButton"}, {DW_FILE_CANCEL_BUTTON, L_CANCEL, "cancelButton"},
+                   {DW_FILE_HELP_BUTTON, L_HELP, "dwhelpButton"}};
+    for (const auto &b : buttons) {
+        Widget pb = make(w, b.code, b.name, xmPushButtonWidgetClass, {{XmNlabelString, label(b.label)}});
+        XtAddCallback(pb, XmNactivateCallback, button, reinterpret_cast<XtPointer>(std::intptr_t{b.code}));
+    }
+    make(w, DW_FILE_MESSAGE, "messageLabel", dwScrolledLabelWidgetClass, {{XmNlabelString, label(L_MESSAGE)}});
+    s.building = false;
+}
+
+int outer_width(Widget c) { return c && XtIsManaged(c) ? XtWidth(c) + 2 * XtBorderWidth(c) : 0; }
+int outer_height(Widget c) { return c && XtIsManaged(c) ? XtHeight(c) + 2 * XtBorderWidth(c) : 0; }
+int preferred_height(Widget c)
+{
+    XtWidgetGeometry g{};
+    XtQueryGeometry(c, nullptr, &g);
+    return (g.request_mode & CWHeight ? g.height : XtHeight(c)) + 2 * XtBorderWidth(c);
+}
+
+// Heights of the rows other than the grid, with the margins and spacings.
+struct Rows {
+    int directory, filter, name, work, separator, buttons, buttonWidth, message, others, labelColumn;
+};
+Rows rows_of(Widget w)
+{
+    FilePart &p = part(w);
+    FileState &s = state(w);
+    Rows r{};
+    auto pair_height = [&](int label, int line) {
+        return std::max(preferred_height(child(w, label)), preferred_height(child(w, line)));
+    };
+    r.directory = pair_height(DW_FILE_DIRECTORY_LABEL, DW_FILE_DIRECTORY_LINE);
+    r.filter = pair_height(DW_FILE_FILTER_LABEL, DW_FILE_FILTER_LINE);
+    r.name = pair_height(DW_FILE_TEXT_LABEL, DW_FILE_TEXT);
+    r.work = s.workArea && XtIsManaged(s.workArea) ? preferred_height(s.workArea) + p.vertical_spacing : 0;
+    r.separator = preferred_height(child(w, DW_FILE_SEPARATOR));
+    for (int code = DW_FILE_OK_BUTTON; code <= DW_FILE_HELP_BUTTON; ++code) {
+        XtWidgetGeometry g{};
+        XtQueryGeometry(child(w, code), nullptr, &g);
+        r.buttonWidth = std::max<int>(r.buttonWidth, g.width);
+        r.buttons = std::max<int>(r.buttons, g.height);
+    }
+    r.message = preferred_height(child(w, DW_FILE_MESSAGE));
+    r.others = 2 * p.margin_height + r.directory + r.filter + r.name + r.work + r.separator + r.buttons + r.message +
+               6 * p.vertical_spacing;
+    r.labelColumn = std::max({outer_width(child(w, DW_FILE_DIRECTORY_LABEL)), outer_width(child(w, DW_FILE_FILTER_LABEL)),
+                              outer_width(child(w, DW_FILE_TEXT_LABEL))});
+    return r;
+}
+
+// The preferred size: the grid counted 200 pixels high.
+void preferred_size(Widget w, Dimension *width, Dimension *height)
+{
+    FilePart &p = part(w);
+    const Rows r = rows_of(w);
+    *width = static_cast<Dimension>(std::max(5 * r.buttonWidth + 6 * p.horizontal_spacing, r.labelColumn +
+                                             p.horizontal_spacing + 300) + 2 * p.margin_width);
+    *height = static_cast<Dimension>(r.others + 200);
+}
+
+// The rows from the top: label lines, the grid taking what the others leave, name, work area,
+// separator, buttons, message.
+void layout(Widget w)
+{
+    FilePart &p = part(w);
+    FileState &s = state(w);
+    const int mw = p.margin_width, mh = p.margin_height, vs = p.vertical_spacing, hs = p.horizontal_spacing;
+    const int width = XtWidth(w), inner = std::max(width - 2 * mw, 1);
+    const Rows rows = rows_of(w);
+    const int labelColumn = rows.labelColumn, bw = rows.buttonWidth, bh = rows.buttons;
+    const int dirH = rows.directory, filterH = rows.filter, nameH = rows.name, workH = rows.work;
+    const int sepH = rows.separator, msgH = rows.message;
+    const int gridH = std::max(XtHeight(w) - rows.others, 1);
+    std::vector<Widget> buttons;
+    for (int code = DW_FILE_OK_BUTTON; code <= DW_FILE_HELP_BUTTON; ++code)
+        buttons.push_back(child(w, code));
+    int y = mh;
+    auto pair = [&](int label, int line, int h) {
+        Widget l = child(w, label), c = child(w, line);
+        XtConfigureWidget(l, static_cast<Position>(mw + labelColumn - outer_width(l)),
+                          static_cast<Position>(y + (h - outer_height(l)) / 2), XtWidth(l), XtHeight(l), 0);
+        const int lineW = std::max(inner - labelColumn - hs, 1);
+        XtConfigureWidget(c, static_cast<Position>(mw + labelColumn + hs),
+                          static_cast<Position>(y + (h - preferred_height(c)) / 2), static_cast<Dimension>(lineW),
+                          static_cast<Dimension>(std::max(preferred_height(c) - 2 * int(XtBorderWidth(c)), 1)),
+                          XtBorderWidth(c));
+        y += h + vs;
+    };
+    pair(DW_FILE_DIRECTORY_LABEL, DW_FILE_DIRECTORY_LINE, dirH);
+    pair(DW_FILE_FILTER_LABEL, DW_FILE_FILTER_LINE, filterH);
+    XtConfigureWidget(child(w, DW_FILE_GRID), static_cast<Position>(mw), static_cast<Position>(y),
+                      static_cast<Dimension>(inner), static_cast<Dimension>(gridH), 0);
+    y += gridH + vs;
+    pair(DW_FILE_TEXT_LABEL, DW_FILE_TEXT, nameH);
+    if (workH) {
+        XtConfigureWidget(s.workArea, static_cast<Position>(mw), static_cast<Position>(y),
+                          static_cast<Dimension>(inner), static_cast<Dimension>(workH - vs), 0);
+        y += workH;
+    }
+    XtConfigureWidget(child(w, DW_FILE_SEPARATOR), 0, static_cast<Position>(y), static_cast<Dimension>(width),
+                      static_cast<Dimension>(sepH), 0);
+    y += sepH + vs;
+    const std::vector<int> xs = DwFileButtonPositions(width, bw, static_cast<int>(buttons.size()));
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        XtConfigureWidget(buttons[i], static_cast<Position>(xs[i]), static_cast<Position>(y),
+                          static_cast<Dimension>(bw), static_cast<Dimension>(bh), 0);
+    y += bh + vs;
+    XtConfigureWidget(child(w, DW_FILE_MESSAGE), 0, static_cast<Position>(y), static_cast<Dimension>(width),
+                      static_cast<Dimension>(msgH), 0);
+}
+
+void class_initialize() { libDwWidgetsInit(); }
+
+void expose(Widget w, XEvent *event, Region region) { XmeRedisplayGadgets(w, event, region); }
+
+// The children know their sizes better once realized: the preferred size is taken again.
+void realize(Widget w, XtValueMask *mask, XSetWindowAttributes *attributes)
+{
+    FileState &s = state(w);
+    Dimension width, height;
+    preferred_size(w, &width, &height);
+    if (!s.computeWidth)
+        width = XtWidth(w);
+    if (!s.computeHeight)
+        height = XtHeight(w);
+    if (width != XtWidth(w) || height != XtHeight(w)) {
+        Dimension gw, gh;
+        if (XtMakeResizeRequest(w, width, height, &gw, &gh) == XtGeometryAlmost)
+            XtMakeResizeRequest(w, gw, gh, nullptr, nullptr);
+    }
+    layout(w);
+    xmManagerWidgetClass->core_class.realize(w, mask, attributes);
+}
+
+void initialize(Widget request, Widget w, ArgList, Cardinal *)
+{
+    FilePart &p = part(w);
+    p.state = new FileState;
+    p.help_volume = XtNewString(p.help_volume ? p.help_volume : "");
+    p.help_topic = XtNewString(p.help_topic ? p.help_topic : "");
+    for (int i = 0; i < 9; ++i)
+        p.labels[i] = p.labels[i] ? XmStringCopy(p.labels[i])
+                                  : xm(i == L_MESSAGE ? "" : DwCatText(label_defaults[i][0], label_defaults[i][1]));
+    auto copy_or = [](String &s, const char *dflt) { s = XtNewString(s ? s : dflt); };
+    copy_or(p.current_directory, ".");
+    copy_or(p.current_filter, "*");
+    copy_or(p.all_files, DwCatText(dw_set_file, FILE_ALL_FILES));
+    copy_or(p.go_up, DwCatText(dw_set_file, FILE_GO_UP));
+    create_children(w);
+    if (read_directory(w, p.current_directory, false) == 0)
+        display(w);
+    Dimension width, height;
+    preferred_size(w, &width, &height);
+    p.state->computeWidth = !request->core.width;
+    p.state->computeHeight = !request->core.height;
+    if (!request->core.width)
+        w->core.width = width;
+    if (!request->core.height)
+        w->core.height = height;
+    layout(w);
+}
+
+void destroy(Widget w)
+{
+    FilePart &p = part(w);
+    for (XmString s : p.labels)
+        XmStringFree(s);
+    for (String s : {p.help_volume, p.help_topic, p.current_directory, p.current_filter, p.all_files, p.go_up})
+        XtFree(s);
+    for (DwGridCellData &c : p.state->cells)
+        XmStringFree(c.label);
+    delete p.state;
+}
+
+Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
+{
+    FilePart &o = part(old);
+    FilePart &p = part(w);
+    auto creation_only = [](auto &now, const auto &before, int number) {
+        if (now != before) {
+            XmeWarning(nullptr, const_cast<char *>(DwCatText(dw_set_file, number)));
+            now = before;
+        }
+    };
+    creation_only(p.multi_select, o.multi_select, FILE_MULTI_AT_CREATION);
+    creation_only(p.all_files, o.all_files, FILE_ALL_FILES_AT_CREATION);
+    creation_only(p.go_up, o.go_up, FILE_GO_UP_AT_CREATION);
+    bool reload = false;
+    if (p.current_directory != o.current_directory) {
+        if (IsaValidDirectory(p.current_directory)) {
+            p.current_directory = XtNewString(p.current_directory);
+            XtFree(o.current_directory);
+            reload = true;
+        } else {
+            message(w, FILE_NO_DIRECTORY);
+            p.current_directory = o.current_directory;
+        }
+    }
+    if (p.current_filter != o.current_filter) {
+        p.current_filter = XtNewString(p.current_filter);
+        XtFree(o.current_filter);
+        reload = true;
+    }
+    if (reload)
+        change_directory(w, p.current_directory);
+    return False;
+}
+
+void insert_child(Widget c)
+{
+    Widget w = XtParent(c);
+    reinterpret_cast<CompositeWidgetClass>(xmManagerWidgetClass)->composite_class.insert_child(c);
+    FileState &s = state(w);
+    if (s.building)
+        return;
+    if (!s.workArea) {
+        s.workArea = c;
+        s.children[DW_FILE_WORK_AREA] = c;
+    } else {
+        XmeWarning(nullptr, const_cast<char *>(DwCatText(dw_set_file, FILE_SECOND_WORK_AREA)));
+    }
+}
+
+void delete_child(Widget c)
+{
+    FileState &s = state(XtParent(c));
+    if (s.workArea == c)
+        s.workArea = s.children[DW_FILE_WORK_AREA] = nullptr;
+    reinterpret_cast<CompositeWidgetClass>(xmManagerWidgetClass)->composite_class.delete_child(c);
+}
+
+XtGeometryResult geometry_manager(Widget c, XtWidgetGeometry *request, XtWidgetGeometry *)
+{
+    if (request->request_mode & XtCWQueryOnly)
+        return XtGeometryYes;
+    if (request->request_mode & CWWidth)
+        c->core.width = request->width;
+    if (request->request_mode & CWHeight)
+        c->core.height = request->height;
+    layout(XtParent(c));
+    return XtGeometryYes;
+}
+
+#define OFFSET(field) XtOffsetOf(DwFileRec, file.field)
+#define LABEL(name, cls, i) \
+    {str(name), str(cls), str(XmRXmString), sizeof(XmString), OFFSET(labels[i]), XmRImmediate, nullptr}
+#define STRING(name, cls, field, dflt) \
+    {str(name), str(cls), str(XmRString), sizeof(String), OFFSET(field), XmRImmediate, \
+     reinterpret_cast<XtPointer>(const_cast<char *>(static_cast<const char *>(dflt)))}
+#define DIMENSION(name, cls, field, dflt) \
+    {str(name), str(cls), str(XmRHorizontalDimension), sizeof(Dimension), OFFSET(field), XmRImmediate, \
+     reinterpret_cast<XtPointer>(dflt)}
+#define FLAG(name, cls, field, dflt) \
+    {str(name), str(cls), str(XmRBoolean), sizeof(Boolean), OFFSET(field), XmRImmediate, reinterpret_cast<XtPointer>(dflt)}
+#define CALLBACK(name, field) \
+    {str(name), str(XtCCallback), str(XtRCallback), sizeof(XtCallbackList), OFFSET(field), XmRImmediate, nullptr}
+XtResource resources[] = {
+    STRING("helpVolume", XtCString, help_volume, "ixe-help"),
+    STRING("helpTopic", XtCString, help_topic, "FileChooser"),
+    DIMENSION(XmNmarginWidth, XmCMarginWidth, margin_width, 4),
+    DIMENSION(XmNmarginHeight, XmCMarginHeight, margin_height, 4),
+    DIMENSION(XmNhorizontalSpacing, XmCSpacing, horizontal_spacing, 2),
+    DIMENSION(XmNverticalSpacing, XmCSpacing, vertical_spacing, 8),
+    LABEL("directoryLabelString", "DirectoryLabelString", L_DIRECTORY),
+    LABEL(XmNfilterLabelString, XmCFilterLabelString, L_FILTER),
+    LABEL(XmNselectionLabelString, XmCSelectionLabelString, L_NAME),
+    LABEL(XmNokLabelString, XmCOkLabelString, L_OK),
+    LABEL(XmNapplyLabelString, XmCApplyLabelString, L_APPLY),
+    LABEL("updateLabelString", "UpdateLabelString", L_UPDATE),
+    LABEL(XmNcancelLabelString, XmCCancelLabelString, L_CANCEL),
+    LABEL(XmNhelpLabelString, XmCHelpLabelString, L_HELP),
+    LABEL("messageLabelString", "MessageLabelString", L_MESSAGE),
+    STRING("currentDirectory", "CurrentDirectory", current_directory, "."),
+    STRING("currentFilter", "CurrentFilter", current_filter, "*"),
+    STRING("allFilesString", "AllFilesString", all_files, nullptr),
+    STRING("goUpString", "GoUpString", go_up, nullptr),
+    FLAG("multiSelectMode", "MultiSelectMode", multi_select, False),
+    CALLBACK("fileCallback", file_callback),
+    CALLBACK("directoryCallback", directory_callback),
+    CALLBACK(XmNokCallback, ok_callback),
+    CALLBACK(XmNapplyCallback, apply_callback),
+    CALLBACK(XmNcancelCallback, cancel_callback),
+    CALLBACK(XmNhelpCallback, help_callback),
+    FLAG("navigateOnReturn", "NavigateOnReturn", navigate_on_return, True),
+    FLAG("showHiddenFiles", "ShowHiddenFiles", show_hidden, False),
+};
+#undef CALLBACK
+#undef FLAG
+#undef DIMENSION
+#undef STRING
+#undef LABEL
+#undef OFFSET
+}
+
+DwFileClassRec dwFileClassRec = {
+    {
+        reinterpret_cast<WidgetClass>(&xmManagerClassRec),
+        str("DwFile"),
+        sizeof(DwFileRec),
+        class_initialize,
+        nullptr,
+        False,
+        initialize,
+        nullptr,
+        realize,
+        nullptr,
+        0,
+        resources,
+        XtNumber(resources),
+        NULLQUARK,
+        True,
+        XtExposeCompressMaximal,
+        True,
+        False,
+        destroy,
+        layout,
+        expose,
+        set_values,
+        nullptr,
+        XtInheritSetValuesAlmost,
+        nullptr,
+        XtInheritAcceptFocus,
+        XtVersion,
+        nullptr,
+        XtInheritTranslations,
+        nullptr,
+        nullptr,
+        nullptr,
+    },
+    {geometry_manager, XtInheritChangeManaged, insert_child, delete_child, nullptr},
+    {nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {XtInheritTranslations, nullptr, 0, nullptr, 0, XmInheritParentProcess, nullptr},
+    {nullptr},
+};
+
+WidgetClass dwFileWidgetClass = reinterpret_cast<WidgetClass>(&dwFileClassRec);
+
+Widget DwFileCreateFile(Widget parent, const char *name, ArgList args, Cardinal count)
+{
+    return XtCreateWidget(name, dwFileWidgetClass, parent, args, count);
+}
+
+Widget DwFileCreateFileDialog(Widget parent, const char *name, ArgList args, Cardinal count)
+{
+    std::vector<Arg> list(args, args + count);
+    Arg resize;
+    XtSetArg(resize, XmNallowShellResize, True);
+    list.push_back(resize);
+    Widget shell = XtCreatePopupShell((std::string(name) + "_popup").c_str(), xmDialogShellWidgetClass, parent,
+                                      list.data(), static_cast<Cardinal>(list.size()));
+    Widget w = DwFileCreateFile(shell, name, args, count);
+    XtAddCallback(w, XmNdestroyCallback, [](Widget, XtPointer s, XtPointer) { XtDestroyWidget(static_cast<Widget>(s)); },
+                  shell);
+    return w;
+}
+
+void DwFileDisplayFiles(Widget w, const char *directory, DwFileEntry *entries, int count)
+{
+    if (count <= 0 || !w || !XtIsSubclass(w, dwFileWidgetClass))
+        return;
+    FilePart &p = part(w);
+    FileState &s = state(w);
+    const std::string dir = qualify(w, directory ? directory : "");
+    std::vector<Entry> kept;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = entries[i].name ? entries[i].name : "";
+        if (name.empty() || name == "." || (name == ".." && dir == "/"))
+            continue;
+        if (entries[i].kind != DW_FILE_DIRECTORY && !DwFilePasses(p.current_filter, name, p.show_hidden))
+            continue;
+        kept.push_back({entries[i].selected != 0, name, entries[i].picture, entries[i].kind});
+    }
+    s.entries = kept;
+    s.directory = dir;
+    s.filter = p.current_filter;
+    display(w);
+}
+
+void DwFileReset(Widget w)
+{
+    DwFileUpdateMessageLabel(w, nullptr);
+    change_directory(w, state(w).directory);
+}
+
+Widget DwFileGetChild(Widget w, int code)
+{
+    if (!w || !XtIsSubclass(w, dwFileWidgetClass))
+        return nullptr;
+    if (code == 0)
+        code = DW_FILE_OK_BUTTON;
+    return code > 0 && code < 18 && code != 8 && code != 11 ? child(w, code) : nullptr;
+}
+
+int DwFileChangeDirectory(Widget w, const char *directory)
+{
+    FileState &s = state(w);
+    if (read_directory(w, directory ? directory : "", s.sccs) != 0) {
+        Widget text = child(w, DW_FILE_TEXT);
+        const XmTextPosition end = XmTextFieldGetLastPosition(text);
+        XmTextFieldSetSelection(text, 0, end, CurrentTime);
+        XmTextFieldSetInsertionPosition(text, end);
+        return -1;
+    }
+    set_text_field(w, "");
+    display(w);
+    return 0;
+}
+
+int DwFileFilterSCCS(Widget w, const char *directory)
+{
+    state(w).sccs = true;
+    return read_directory(w, directory ? directory : "", true);
+}
+
+DwFileEntry *DwFileGetFiles(Widget w)
+{
+    const FileState &s = state(w);
+    auto *copies = reinterpret_cast<DwFileEntry *>(XtCalloc(static_cast<Cardinal>(s.entries.size() + 1),
+                                                            sizeof(DwFileEntry)));
+    for (std::size_t i = 0; i < s.entries.size(); ++i)
+        copies[i] = {s.entries[i].selected, XtNewString(s.entries[i].name.c_str()), s.entries[i].picture,
+                     s.entries[i].kind};
+    return copies;
+}
+
+int DwFileGetNumFiles(Widget w) { return static_cast<int>(state(w).entries.size()); }
+
+void DwFileFreeEntries(DwFileEntry *entries, int count)
+{
+    for (int i = 0; i < count; ++i)
+        XtFree(entries[i].name);
+    XtFree(reinterpret_cast<char *>(entries));
+}
+
+void DwFileUpdateMessageLabel(Widget w, const char *text)
+{
+    if (!w || !XtIsSubclass(w, dwFileWidgetClass))
+        return;
+    set_line(child(w, DW_FILE_MESSAGE), text ? text : "");
+    if (text)
+        DwBell(w);
+}
+
+char *DwFileGetString(Widget w) { return XtNewString(text_field(w).c_str()); }
