@@ -272,3 +272,28 @@ TEST_F(Msgbuf, SuppressionByRegionHeaderAndSwitch)
     EXPECT_FALSE(msg_is_suppressed(msg_list().back()));
 }
 }
+
+namespace {
+TEST_F(SourceOrder, TagsLeadTheLineAtLevelsOneAndTwo)
+{
+    display_the_tags = 1;
+    Lint_coord start{row_, 0, 1, 0};
+    msg_put_warn_new(E_BAD_FLAG, "!c", &start, "s", "z", nullptr);
+    EXPECT_EQ(report(), "      |\n      |int a;\n      |  line 1, s.c\nE_BAD_FLAG, bad flag: z\n");
+}
+
+TEST_F(Msgbuf, PragmaRegionsOpenAndClose)
+{
+    Lint_coord open_at{0, 0, 1, 10}, close_at{0, 0, 9, 50}, inside{0, 1, 2, 20}, after{0, 1, 12, 60};
+    ept_processing_errtag("E_BAD_FLAG", 1, open_at);
+    ept_processing_errtag("E_BAD_FLAG", -1, close_at);
+    ept_processing_errtag("E_NO_SUCH_TAG", 1, open_at);
+    msg_put_warn_new(E_BAD_FLAG, "!c", &inside, "s", "in", nullptr);
+    msg_put_warn_new(E_BAD_FLAG, "!c", &after, "s", "out", nullptr);
+    const auto &list = msg_list();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].number, E_BAD_MESSAGE_TAG);
+    EXPECT_TRUE(msg_is_suppressed(list[1]));
+    EXPECT_FALSE(msg_is_suppressed(list[2]));
+}
+}
