@@ -80,6 +80,19 @@ def test_warnings_as_errors_and_tags(env):
                        "error: cannot open '/n/x.ln' (E_OPEN_F)\n"
 
 
+@pytest.mark.parametrize("opts", [["-s", "-Xq"], ["-Xq", "-s"]])
+def test_short_form_prints_when_posted(env, opts):
+    r = lint(env, *opts, MISSING)
+    assert (r.stdout, r.stderr, r.returncode) == \
+        ("", "error: unknown language version 'q'\n" + CANNOT_OPEN, 8)
+
+
+def test_source_order_lines_hold_tag_and_text(env):
+    r = lint(env, "-Npp", "-errtags", "-Xq", MISSING)
+    assert (r.stdout, r.returncode) == \
+        ("E_BAD_LANG_VERSION, unknown language version 'q'\nE_OPEN_F, cannot open '/n/x.ln'\n", 8)
+
+
 def test_erroff_silences_a_message(env):
     r = lint(env, "-erroff=E_BAD_FLAG", "-Nq", MISSING)
     assert (r.stdout, r.returncode) == (CANNOT_OPEN, 8)

@@ -750,6 +750,16 @@ void msg_print_allsort()
         print_source_order();
 }
 
+void msg_print_immediately()
+{
+    if (msg_settings.immediate)
+        return;
+    msg_settings.immediate = true;
+    for (const Lint_msg &m : messages)
+        if (!msg_is_suppressed(m))
+            print_message_now(m);
+}
+
 int msg_get_title(int n)
 {
     const Description *d = description(n);

@@ -93,6 +93,8 @@ std::string msg_prepare(const Lint_msg &m, int mode);
 std::string msg_expand(const char *format, const std::vector<Msg_arg> &args);
 void msg_print(std::FILE *stream, const Lint_msg &m, const char *format, int mode);
 void msg_print_allsort();
+// -s: messages are printed when posted; those posted before are printed now.
+void msg_print_immediately();
 
 int msg_get_title(int n);
 int msg_get_column(int n);

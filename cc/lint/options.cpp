@@ -128,6 +128,10 @@ void lint_read_options(int argc, char **argv)
                       E_NAME_DEF_NOT_USED, E_ENUM_UNUSE, E_TYPEDEF_UNUSE});
             break;
         case 'p': ln_flag('p') = 1; break;
+        case 's':
+            ln_flag('s') = 1;
+            msg_print_immediately();
+            break;
         case 'u': suppress({E_NAME_USED_NOT_DEF, E_NAME_DEF_NOT_USED}); break;
         case 'x': suppress({E_NAME_DECL_NOT_USED_DEF}); break;
         case 'V':
@@ -148,5 +152,4 @@ void lint_read_options(int argc, char **argv)
                  in.end());
     }
     msg_settings.full_names = ln_flag('F') != 0;
-    msg_settings.immediate = ln_flag('s') != 0;
 }
