@@ -117,5 +117,5 @@ def test_staged_catalogue_matches_defaults(cc, stage):
     r = cc("-errtags", "-O9", "-erroff=NOPE", "-Xsa", "t.c", prog=stage / "forgebay/bin/cpass")
     assert r.stderr == ("warning: unrecognized -O option value, optimization level 2 assumed (E_BAD_O_OPT)\n"
                         "warning: bad message tag: NOPE (E_BAD_MESSAGE_TAG)\n"
-                        'unknown language version "sa"\n'
+                        'language version "sa"?\n'
                         "command line: fatal: -X flag must have a single argument\n")

@@ -73,7 +73,7 @@ def test_no_ir_file_left(cpass, workdir, opts):
     (["-xmaxopt=7"], "warning: bad -maxopt\n", 0),
     (["-xmaxopt=off"], "", 0),
     (["-Xq"], "unknown language version 'q'\n" + X_SINGLE, 2),
-    (["-Xsa"], 'unknown language version "sa"\n' + X_SINGLE, 2),
+    (["-Xsa"], 'language version "sa"?\n' + X_SINGLE, 2),
     (["-Qz", "-V"], f"bad -Q\ncpass: {RELEASE}\n", 2),
     (["-Qz", "-afoo", "-O9"], "bad -Q\nbad -a option\n" + OPT_O, 2),
     (["-N", "x", "-p", "-c", "x", "-i", "-", "-2k", "-1Im", "-ttx", "-F", "-b", "-v"], "", 0),

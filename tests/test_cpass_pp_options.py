@@ -26,7 +26,7 @@ def fatal(text):
     (["-Xa", "-Xc", "f.c"], fatal("-X invoked multiply with different arguments")),
     (["-Xt", "-Xs", "f.c"], fatal("-X invoked multiply with different arguments")),
     (["-Xq", "f.c"], "unknown language version 'q'\n" + fatal("-X flag must have a single argument")),
-    (["-Xab", "f.c"], 'unknown language version "ab"\n' + fatal("-X flag must have a single argument")),
+    (["-Xab", "f.c"], 'language version "ab"?\n' + fatal("-X flag must have a single argument")),
     (["-Xa", "-xDx", "-E", "f.c"], fatal("bad -xD flag")),
     (["-Xa", "-xD", "f.c"], fatal("the -xD flag must be used with -E or -P")),
     (["-Xa", "-E", "f.c", "g.c", "h.c"], fatal("more than 2 files specified")),

@@ -5,6 +5,16 @@
 #include "opst.h"
 #include "types.h"
 
+#ifdef FORGEBAY_LINT
+// Lint's source position: file row, column, line (0: no position), token number.
+struct Lint_coord {
+    int file;
+    int column;
+    int line;
+    int token;
+};
+#endif
+
 struct ND1 {
     int op;               // FREE while the node is free
     Type type;
@@ -18,6 +28,9 @@ struct ND1 {
     void *extra;          // STRING: interned text; CALL, UCALL: register-save information
     int spare[2];
     int cbline;           // NAME: line of the occurrence for the browser (negative: alternate tag)
+#ifdef FORGEBAY_LINT
+    Lint_coord coord;     // where lint places the node's messages
+#endif
 };
 
 constexpr unsigned NF_BITFIELD = 0x2, NF_UPROMOTED = 0x4, NF_NOTLVALUE = 0x8,

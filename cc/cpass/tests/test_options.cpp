@@ -105,8 +105,8 @@ TEST(Options, LanguageVersion)
     struct { const char *arg; int version; int errors; const char *message; } cases[] = {
         {"a", 2, 0, ""}, {"c", 6, 0, ""}, {"s", 9, 0, ""}, {"t", 1, 0, ""},
         {"q", 1, 1, "unknown language version 'q'\n"},
-        {"sa", 9, 1, "unknown language version \"sa\"\n"},
-        {"qz", 9, 2, "unknown language version 'q'\nunknown language version \"qz\"\n"}};
+        {"sa", 9, 1, "language version \"sa\"?\n"},
+        {"qz", 9, 2, "unknown language version 'q'\nlanguage version \"qz\"?\n"}};
     for (const auto &c : cases) {
         int before = nerrors;
         EXPECT_EQ(run('X', c.arg), c.message) << c.arg;

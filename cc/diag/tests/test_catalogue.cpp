@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Diag, Find, testing::Values(
 TEST(Table, DefaultTextsWithBlanksAndQuotes)
 {
     EXPECT_STREQ(get_msg(68), "cannot open ");
-    EXPECT_STREQ(get_msg(E_LANG_VER), "unknown language version \"%s\"");
+    EXPECT_STREQ(get_msg(E_LANG_VER), "language version \"%s\"?");
     EXPECT_STREQ(get_msg(M_CATALOG_INSTALLED), "Message catalog %s/%s installed.\n");
     EXPECT_STREQ(get_msg(SPACE_LEFT_PAREN), " (");
 }

@@ -58,7 +58,7 @@ TEST_F(Err, InputTextIsNeverAFormat)
 {
     testing::internal::CaptureStderr();
     ac_uerr(E_LANG_VER, 0, "%s%n%d");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"t.c\", line 3: unknown language version \"%s%n%d\"\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"t.c\", line 3: language version \"%s%n%d\"?\n");
 }
 
 struct SwitchCase {

@@ -1,0 +1,38 @@
+// lintpass, lint's second pass: options, input list, the fatal-exit point and the run.
+#pragma once
+#include <string>
+#include <vector>
+
+// Thrown by the fatal-exit step; the run catches it, prints the report and returns STATUS.
+struct Lint_exit {
+    int status;
+};
+[[noreturn]] void gotoL_endmain(int status);
+
+struct Input_file {
+    std::string name;
+    bool library;
+};
+
+// Options and their settings; reset at the start of every run.
+struct Lint_options {
+    int flags[52] = {};           // ln_flags: A-Z, then a-z
+    unsigned char cl_opt[2] = {};
+    int errlev = 0;
+    int version = 0;
+    int char_is_signed = 1;
+    int v9_flag = 0;
+    const char *gname = nullptr;
+    const char *library = nullptr;  // -o
+    bool position_column = false;   // -Npe
+    std::vector<Input_file> inputs;
+};
+extern Lint_options lint_opts;
+
+int &ln_flag(char letter);
+constexpr unsigned char CL_PRINTED = 0x2;  // cl_opt[0]: the sorted messages are out
+
+// Reads the options and the file names of ARGV into lint_opts.
+void lint_read_options(int argc, char **argv);
+// One whole run; the exit status.
+int lintpass_run(int argc, char **argv);
