@@ -211,6 +211,7 @@ ND1 *tr_chkname(ND1 *p, bool call)
         ac_uerr(E_UNDEFINED_SYMBOL, 0, err_arg_get_sym(s));
         t = TY_INT;
     }
+    sy_entry(s).type = t;  // the undeclared entry stays invisible; its scope still ends
     p->sym = dcl_defid(name, t, DN_DECL, call ? SC_EXTERN : SC_AUTO);
     p->type = sy_entry(p->sym).type;
     sy_entry(p->sym).flags |= SY_REFERENCED;
