@@ -353,7 +353,8 @@ CASES = [
     ("int f(int n, ...) { char *p = (char *) &__builtin_va_alist;\n"
      " int i = ((int *)__builtin_va_arg_incr((int *)p))[0];\n"
      " int j = (int)(__builtin_va_arg_incr(((char *)p)));\n return n + i + j; }\n", (), "", 0),
-    ("int f(int n) { return &__builtin_va_alist != 0; }\n", (), "", 0),
+    ("int f(int n) { return &__builtin_va_alist != 0; }\n", (),
+     msg(1, "undefined symbol: __builtin_va_alist"), 2),
     ("typedef int T;\ntypedef long T;\n", (),
      msg(2, "identifier redeclared: T\n\tcurrent : long\n\tprevious: int : \"t.c\", line 1"), 2),
     # the types of the specifiers, shown by a redeclaration

@@ -274,14 +274,89 @@ ND1 *tr_cast_e(ND1 *type_node, ND1 *expr) { return tr_build(CAST, type_node, exp
 
 ND1 *op_optim(ND1 *tree) { return tree; }
 
+namespace {
+// The value of an integral constant tree; false when it is not one (or divides by zero).
+bool fold_value(const ND1 *p, std::int64_t *v)
+{
+    std::int64_t a = 0, b = 0, c = 0;
+    bool uns = p->left && ty_isunsigned(p->left->type);
+    switch (p->op) {
+    case ICON:
+        *v = p->value;
+        return p->sym == 0 && ty_isintegral(p->type);
+    case NAME:
+        if (!p->sym || sy_entry(p->sym).sclass != SC_ENUMCONST)
+            return false;
+        *v = sy_entry(p->sym).value;
+        return true;
+    case QUEST:
+        if (!fold_value(p->left, &c) || !fold_value(p->right->left, &a) || !fold_value(p->right->right, &b))
+            return false;
+        *v = c ? a : b;
+        return true;
+    default:
+        break;
+    }
+    if (!ty_isintegral(p->type) || !p->left || !fold_value(p->left, &a))
+        return false;
+    std::uint64_t ua = static_cast<std::uint64_t>(a), ub;
+    switch (p->op) {
+    case CONV: *v = a; break;
+    case UNARY_MINUS: *v = static_cast<std::int64_t>(0 - ua); break;
+    case UPLUS: *v = a; break;
+    case COMPL: *v = ~a; break;
+    case NOT: *v = !a; break;
+    default:
+        if (!(pcc_dope[p->op] & DOPE_DYADIC) || !fold_value(p->right, &b))
+            return false;
+        ub = static_cast<std::uint64_t>(b);
+        switch (p->op) {
+        case PLUS: *v = static_cast<std::int64_t>(ua + ub); break;
+        case MINUS: *v = static_cast<std::int64_t>(ua - ub); break;
+        case MUL: *v = static_cast<std::int64_t>(ua * ub); break;
+        case DIV:
+        case MOD:
+            if (b == 0 || (!uns && a == INT64_MIN && b == -1))
+                return false;
+            if (uns)
+                *v = static_cast<std::int64_t>(p->op == DIV ? ua / ub : ua % ub);
+            else
+                *v = p->op == DIV ? a / b : a % b;
+            break;
+        case AND: *v = a & b; break;
+        case OR: *v = a | b; break;
+        case ER: *v = a ^ b; break;
+        case LS: *v = static_cast<std::int64_t>(ua << (ub & 63)); break;
+        case RS: *v = uns ? static_cast<std::int64_t>(ua >> (ub & 63)) : a >> (ub & 63); break;
+        case ANDAND: *v = a && b; break;
+        case OROR: *v = a || b; break;
+        case EQ: *v = a == b; break;
+        case NE: *v = a != b; break;
+        case LT: *v = a < b; break;
+        case LE: *v = a <= b; break;
+        case GT: *v = a > b; break;
+        case GE: *v = a >= b; break;
+        case ULT: *v = ua < ub; break;
+        case ULE: *v = ua <= ub; break;
+        case UGT: *v = ua > ub; break;
+        case UGE: *v = ua >= ub; break;
+        case COMOP: *v = b; break;
+        default: return false;
+        }
+    }
+    *v = tr_truncate(*v, p->type);
+    return true;
+}
+}
+
+// Integral constant trees become one constant (the optimiser's folding is not written yet).
 ND1 *op_init(ND1 *tree)
 {
-    if (tree && tree->op == UNARY_MINUS && tree->left && tree->left->op == ICON && tree->left->sym == 0) {
-        ND1 *c = tree->left;
-        c->value = tr_truncate(-c->value, tree->type);
-        c->type = tree->type;
-        tree->op = FREE;
-        return c;
-    }
-    return tree;
+    std::int64_t v;
+    if (!tree || tree->op == ICON || !fold_value(tree, &v))
+        return tree;
+    ND1 *c = tr_icon(v);
+    c->type = tree->type;
+    t1free(tree);
+    return c;
 }
