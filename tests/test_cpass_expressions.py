@@ -55,6 +55,32 @@ def test_types(compile_unit, expr, xa, xt):
         assert len(lines) == 2 and lines[1].endswith(f'"+" {t}'), (mode, r.stderr)
 
 
+@pytest.mark.parametrize("expr,t", [("0.5", "float"), ("1e39", "double"), ("1.0L", "ldouble")])
+def test_float_constants_that_fit_become_float(compile_unit, expr, t):
+    r = compile_unit(in_function(f"s + ({expr});"), "-Xa", "-xsfpconst")
+    assert r.stderr.splitlines()[1].endswith(f'"+" {t}'), r.stderr
+
+
+# Constant expressions that hold, shown by an array bound that is negative otherwise.
+VALUES = [
+    ("'ab' == 0x6261", "-Xa"),
+    ("'ab' == 0x6162", "-Xs"),
+    ("'\\377' == -1", "-Xa"),
+    ("019 == 17", "-Xt"),
+    ("0xFFFFFFFF == -1 && 0xFFFFFFFF < 0", "-Xt"),
+    ("-1 > 0u", "-Xa"),
+    ("(signed long)-1 > 1u", "-Xa"),
+    ("sizeof(int) == 4 && sizeof(long long) == 8 && sizeof(char *) == 4", "-Xa"),
+    ("(3 ? 10 / 3 : 0) == 3 && (-7 % 3) == -1 && (1 << 4 | 1) == 17", "-Xa"),
+]
+
+
+@pytest.mark.parametrize("expr,mode", VALUES)
+def test_constant_values(compile_unit, expr, mode):
+    r = compile_unit(f"int a[({expr}) ? 1 : -1];\n", mode)
+    assert (r.stderr, r.returncode) == ("", 0)
+
+
 def msg(text, warning=False):
     return ("warning: " if warning else "") + text
 
