@@ -81,6 +81,13 @@ def test_constant_values(compile_unit, expr, mode):
     assert (r.stderr, r.returncode) == ("", 0)
 
 
+@pytest.mark.parametrize("opts,t", [(("-Xa", "-xintrinsic", "-O2"), "float"), (("-Xa", "-O2"), "double"),
+                                    (("-Xa", "-xintrinsic", "-O1"), "double")])
+def test_fabs_intrinsic(compile_unit, opts, t):
+    r = compile_unit(in_function("s + fabs(fl);").replace("void g", "double fabs(double); void g"), *opts)
+    assert r.stderr.splitlines()[1].endswith(f'"+" {t}'), r.stderr
+
+
 def msg(text, warning=False):
     return ("warning: " if warning else "") + text
 
@@ -130,6 +137,13 @@ CASES = [
     ("h(1); i = h(2);", ("-Xa", "-v"), [msg("implicitly declaring function to return int: h()", True)], 0),
     ("i = v; i = v;", (), ["undefined symbol: v"], 2),
     ("return 1;", (), ["void function cannot return value"], 2),
+    ("int h(a) char *a; { return 0; }\nint g(void) { return h(1) + h(\"x\"); }\n", ("-Xa", "-v"),
+     [msg("argument does not match remembered type: arg #1", True)], 0),
+    ("int h(int); int g(void) { return h(1, 2); }\n", ("-Xa", "-v"), ["prototype mismatch: 2 args passed, 1 expected"], 2),
+    ("int h(); int g(void) { return h(1, 2) + h(); }\n", ("-Xa", "-v"), [], 0),
+    ("int h(a) int a; { return a; }\nint g(void) { return h(1, 2) + h(); }\n", ("-Xa", "-v"),
+     [msg("argument mismatch: 2 args passed, 1 expected", True),
+      msg("argument mismatch: 0 args passed, 1 expected", True)], 0),
     ("i = sizeof s.bf;", (), [msg("cannot take sizeof bit-field: bf", True)], 0),
     ("i = sizeof(void);", (), ["cannot take sizeof void"], 2),
     ("i = sizeof f;", (), ["cannot take sizeof function: f"], 2),

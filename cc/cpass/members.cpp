@@ -1,5 +1,6 @@
 // Members, identifier checks, calls, returns and the va_arg step.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "allo.h"
@@ -47,6 +48,32 @@ struct Callee {
     int sym;
 };
 
+// Argument groups of the remembered-type check: kinds that pass for one another.
+int argument_group(Type t)
+{
+    if (ty_isptr(t))
+        return 4;
+    switch (ty_kind(t)) {
+    case TY_INT: case TY_UINT: case TY_SINT: case TY_ENUM:
+        return 1;
+    case TY_LONG: case TY_ULONG: case TY_SLONG:
+        return 2;
+    case TY_LLONG: case TY_ULLONG: case TY_SLLONG:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+bool matches_remembered(Type remembered, Type arg)
+{
+    Type r = ty_plain(remembered), a = ty_plain(arg);
+    int g = argument_group(r);
+    if (g == 4)
+        return argument_group(a) == 4 && tr_ptr_assignable(r, a);
+    return (g && g == argument_group(a)) || ty_eqtype(r, a) > 0;
+}
+
 ND1 *argument(ND1 *a, const Callee &c)
 {
     a = tr_contotptr(a);
@@ -69,6 +96,8 @@ ND1 *argument(ND1 *a, const Callee &c)
     } else {
         a = tr_promote(a);
     }
+    if (!c.proto && verbose && c.nparams > tr_argno && !matches_remembered(ty_proprm(c.func, tr_argno), a->type))
+        ac_werr(E_ARG_NOT_MATCH_REMEMBERED_TYPE, 0, tr_argno + 1);
     ND1 *arg = tr_generic(ARG, a, a->type);
     if (ir_fparam && c.proto)
         arg->flags |= tr_argno < c.nparams ? NF_PROTOARG : NF_VARARG;
@@ -218,8 +247,27 @@ ND1 *tr_chkname(ND1 *p, bool call)
     return p;
 }
 
+namespace {
+// With -xintrinsic and -O2 or more, fabs of one float or double argument becomes the intrinsic
+// of that precision: the callee takes the prototyped type.
+void intrinsic_fabs(ND1 *callee, const ND1 *args)
+{
+    if (!intrinsic_flag || optimization_level < 2 || callee->op != NAME || !callee->sym || !args ||
+        args->op == CM || std::strcmp(sy_entry(callee->sym).name, "fabs") != 0)
+        return;
+    Type k = ty_kind(args->type);
+    if (k != TY_FLOAT && k != TY_DOUBLE)
+        return;
+    Type f = ty_mkfunc(k);
+    ty_mkparm(f, k, 0);
+    callee->type = f;
+    callee->flags |= k == TY_FLOAT ? NF_FABSF : NF_FABS;
+}
+}
+
 ND1 *tr_call(int op, ND1 *callee, ND1 *args)
 {
+    intrinsic_fabs(callee, op == CALL ? args : nullptr);
     if (!ty_isptr(callee->type)) {
         ND1 *a = tr_newnode(UNARY_AND);
         a->left = callee;
