@@ -137,6 +137,7 @@ CASES = [
     ("h(1); i = h(2);", ("-Xa", "-v"), [msg("implicitly declaring function to return int: h()", True)], 0),
     ("i = v; i = v;", (), ["undefined symbol: v"], 2),
     ("return 1;", (), ["void function cannot return value"], 2),
+    ("if (s) i = 1; while (p) i++; for (; ip; ) i++;", (), ["controlling expressions must have scalar type"], 2),
     ("int h(a) char *a; { return 0; }\nint g(void) { return h(1) + h(\"x\"); }\n", ("-Xa", "-v"),
      [msg("argument does not match remembered type: arg #1", True)], 0),
     ("int h(int); int g(void) { return h(1, 2); }\n", ("-Xa", "-v"), ["prototype mismatch: 2 args passed, 1 expected"], 2),

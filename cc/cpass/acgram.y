@@ -376,13 +376,13 @@ statement
     : compound
     | T_SEMI
     | expr T_SEMI { sm_expr($1.node); }
-    | T_IF T_LP expr T_RP statement { condition($3.node); }
-    | T_IF T_LP expr T_RP statement T_ELSE statement { condition($3.node); }
-    | T_SWITCH T_LP expr T_RP statement { done($3.node); }
-    | T_WHILE T_LP expr T_RP statement { condition($3.node); }
+    | if_head statement
+    | if_head statement T_ELSE statement
+    | T_SWITCH T_LP expr T_RP { done($3.node); } statement
+    | T_WHILE T_LP expr T_RP { condition($3.node); } statement
     | T_DO statement T_WHILE T_LP expr T_RP T_SEMI { condition($5.node); }
-    | T_FOR T_LP expr_opt T_SEMI expr_opt T_SEMI expr_opt T_RP statement
-      { done($3.node); if ($5.node) condition($5.node); done($7.node); }
+    | T_FOR T_LP expr_opt T_SEMI expr_opt T_SEMI expr_opt T_RP
+      { done($3.node); if ($5.node) condition($5.node); done($7.node); } statement
     | T_GOTO T_IDENT T_SEMI
     | T_CONTINUE T_SEMI
     | T_BREAK T_SEMI
@@ -393,6 +393,10 @@ statement
     | asm_statement
     | error T_SEMI { dcl_recover(false); }
     | error T_RC { dcl_recover(false); }
+    ;
+
+if_head
+    : T_IF T_LP expr T_RP { condition($3.node); }
     ;
 
 asm_statement
