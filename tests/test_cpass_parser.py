@@ -176,6 +176,7 @@ CORPUS = [
     "struct s { int a; } *p; int f(void) { return p.a; }\n",
     "struct s { int a; } v; int f(void) { return v->a; }\n",
     "union u { int i; float f; } w; float f(void) { w.i = 1; return w.f; }\n",
+    "struct t { char n[4]; } s, *sp; char *h(void) { char *p = s.n; p = sp->n; p = (*sp).n; return s.n + 1; }\n",
     "struct s { const int c; } v; int f(void) { v.c = 1; return 0; }\n",
     # calls with and without prototypes
     "int g(int); int f(void) { return g(1) + g('a') + g(1.0); }\n",

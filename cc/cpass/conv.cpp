@@ -95,7 +95,7 @@ ND1 *tr_contotptr(ND1 *p)
     Type t = p->type;
     if (!ty_isary(t) && !ty_isfunc(t))
         return p;
-    if (p->op == DOT && tr_lvalue(p) == 0 && !(p->flags & NF_NOTLVALUE))
+    if (p->op == DOT && !(p->flags & NF_NOTLVALUE) && tr_lvalue(p->left) == 0)
         ac_cerror("tr_contotptr():  . not lvalue");
     if (p->op == NAME && p->sym) {
         Symbol &e = sy_entry(p->sym);
