@@ -251,8 +251,10 @@ bool tr_isnullptr(ND1 **slot)
         return true;
     ND1 *copy = op_optim(tr_copy(p));
     if (is_null(copy)) {
-        ND1 *keep = *slot;
-        *keep = *copy;
+        ND1 *old = t1alloc();
+        *old = *p;
+        t1free(old);
+        *p = *copy;
         copy->op = FREE;
         return true;
     }
