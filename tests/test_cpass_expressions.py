@@ -137,6 +137,9 @@ CASES = [
     ("h(1); i = h(2);", ("-Xa", "-v"), [msg("implicitly declaring function to return int: h()", True)], 0),
     ("i = v; i = v;", (), ["undefined symbol: v"], 2),
     ("return 1;", (), ["void function cannot return value"], 2),
+    ("void f(void) { extern int x; extern int h(); extern int k(int); }\n"
+     "int g(void) { return x + x + h() + k(1); }\n", (),
+     [msg("using out of scope declaration: x", True), msg("using out of scope declaration: k", True)], 0),
     ("i = i < 4294967295;", ("-Xt", "-transition"), [msg('ANSI C treats constant as unsigned: op "<"', True)], 0),
     ("i = (uc - 2) >> 1;", ("-Xt", "-transition"),
      [msg('semantics of ">>" change in ANSI C; use explicit cast', True)], 0),

@@ -218,7 +218,7 @@ ND1 *tr_chkname(ND1 *p, bool call)
     if ((e.flags & SY_VISIBLE) && e.sclass != SC_NONE) {
         if (e.flags & SY_KEPT) {
             Type t = e.type;
-            bool quiet = call && ty_isfunc(t) && ty_eqtype(t, ty_frint) > 0 && !ty_hasproto(t) && !ty_haslist(t);
+            bool quiet = call && ty_isfunc(t) && ty_eqtype(t, ty_frint) > 0 && !ty_hasproto(t) && !ty_hashidden(t);
             if (!quiet)
                 ac_werr(E_USING_OUT_OF_SCOPE_DECL, 0, err_arg_get_sym(s));
             int copy = sy_hide(s);
