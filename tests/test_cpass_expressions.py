@@ -132,6 +132,8 @@ CASES = [
     ("s.nope;", (), ["undefined struct/union member: nope"], 2),
     ("f(1, 2);", (), ["prototype mismatch: 2 args passed, 1 expected"], 2),
     ("f();", (), ["prototype mismatch: 0 args passed, 1 expected"], 2),
+    ("int h(void); int g(void) { return h(1); }\n", (), ["prototype mismatch: 1 arg passed, 0 expected"], 2),
+    ("vf();", (), ["prototype mismatch: 0 args passed, 1 expected"], 2),
     ("vf(1, 2, 3);", (), [], 0),
     ("f(p);", (), [msg("improper pointer/integer combination: arg #1", True)], 0),
     ("h(1); i = h(2);", ("-Xa", "-v"), [msg("implicitly declaring function to return int: h()", True)], 0),
