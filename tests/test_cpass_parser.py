@@ -32,8 +32,10 @@ def errors(stderr):
 
 
 # Units without headers; gcc decides which are C. Kept out: what gcc rejects and this compiler
-# only warns about (219, 327, 345, 359, 361, 384, 390, 409, 414, 465, 1073), "$" in names, __asm,
-# "//" comments, and statement checks that come with the statement code (labels, break).
+# only warns about (219, 327, 345, 359, 361, 384, 390, 409, 414, 465, 1073; in expressions 263,
+# 266, 273 between elements of one size, 283 between pointers, the warning form of 301, 315,
+# 316), "$" in names, __asm, "//" comments, and statement checks that come with the statement
+# code (labels, break).
 CORPUS = [
     # specifier combinations
     "unsigned u; signed s; short int si; long int li; unsigned long ul; long double ld;\n",
@@ -128,6 +130,83 @@ CORPUS = [
     "int h(a) int a; int b; { return a + b; }\n",
     "int f(a, b) int a; char b; { return a + b; }\n",
     "int k() { return 0; }\nint k(void);\n",
+    # expressions: every operator family
+    "int f(int a, int b) { return a + b * a / b % a - -a + +b; }\n",
+    "int f(int a, unsigned b) { return (a & b) | (a ^ ~b) | a << 2 | b >> 1; }\n",
+    "int f(int a, int b) { return a < b || a <= b && a > b || a >= b || a == b || a != b || !a; }\n",
+    "int f(int a, int b) { a += b; a -= b; a *= b; a /= b; a %= b; a &= b; a |= b; a ^= b; a <<= b; a >>= b; return a; }\n",
+    "int f(int a) { return a ? a : 1, a++, a--, ++a, --a; }\n",
+    "double f(double d, float g) { return d * g + d / 2 - g; }\n",
+    "int f(double d) { return d % 2; }\n",
+    "int f(double d) { return d << 1; }\n",
+    "int f(double d) { return ~d; }\n",
+    "struct s { int a; } v; int f(void) { return -v; }\n",
+    "struct s { int a; } v; int f(void) { return !v; }\n",
+    "struct s { int a; } v; int f(void) { return v + 1; }\n",
+    "struct s { int a; } v; int f(void) { return v ? 1 : 2; }\n",
+    "struct s { int a; } v; int f(void) { return v && 1; }\n",
+    "int f(void) { return (void)0 + 1; }\n",
+    # pointers
+    "int f(int *p, int *q) { return p - q + (p < q) + (p == q) + (p != 0) + *p + p[1] + 1[p]; }\n",
+    "int f(int *p) { return *(p + 1) + *(1 + p) + *(p - 1); }\n",
+    "int f(int *p, char *q) { return p - q; }\n",
+    "int f(int *p, int *q) { return p + q; }\n",
+    "int f(int i) { return *i; }\n",
+    "void *f(int *p) { void *v = p; int *q = v; return q ? v : p; }\n",
+    "int f(void *v) { return *v; }\n",
+    "int f(void) { int a[3]; int *p = a; return p == a; }\n",
+    "int f(int a[], int (*g)(int)) { return a[0] + g(1) + (*g)(2); }\n",
+    # casts and lvalues
+    "int f(int i) { return (int)i + (char)i + (long)(double)i + (int)(void *)0 != 0; }\n",
+    "struct s { int a; } v; int f(void) { return (int)v; }\n",
+    "int f(int i) { return (struct s *)i != 0; }\n",
+    "int f(void) { int i; return (int)(void)i; }\n",
+    "int f(const int c) { c = 1; return c; }\n",
+    "int f(int i) { 1 = i; return i; }\n",
+    "int f(int i) { (i + 1)++; return i; }\n",
+    "int f(void) { int a[2]; int b[2]; a = b; return 0; }\n",
+    "int f(void) { register int r; return &r != 0; }\n",
+    "struct s { unsigned b:2; } v; int f(void) { return &v.b != 0; }\n",
+    "int f(void) { return sizeof(void); }\n",
+    "int f(void) { return sizeof f; }\n",
+    "int f(void) { return &1 != 0; }\n",
+    # members
+    "struct s { int a; struct s *n; } v; int f(struct s *p) { return p->a + p->n->a + v.a + v.n->n->a + (&v)->a; }\n",
+    "struct s { int a; } v; int f(void) { return v.b; }\n",
+    "struct s { int a; } *p; int f(void) { return p.a; }\n",
+    "struct s { int a; } v; int f(void) { return v->a; }\n",
+    "union u { int i; float f; } w; float f(void) { w.i = 1; return w.f; }\n",
+    "struct t { char n[4]; } s, *sp; char *h(void) { char *p = s.n; p = sp->n; p = (*sp).n; return s.n + 1; }\n",
+    "struct s { const int c; } v; int f(void) { v.c = 1; return 0; }\n",
+    # calls with and without prototypes
+    "int g(int); int f(void) { return g(1) + g('a') + g(1.0); }\n",
+    "int g(int); int f(void) { return g(1, 2); }\n",
+    "int g(int); int f(void) { return g(); }\n",
+    "int g(int, ...); int f(void) { return g(1, 2, 3.0, \"x\"); }\n",
+    "int g(); int f(void) { return g(1, 2) + g(); }\n",
+    "int g(char *); int f(void) { return g(\"abc\") + g(0); }\n",
+    "struct s { int a; } v; int g(int); int f(void) { return g(v); }\n",
+    "int f(int i) { return i(); }\n",
+    "void g(void); int f(void) { return g(); }\n",
+    "void g(void); int f(void) { g(); return 0; }\n",
+    "int f(void) { return h(1); }\n",
+    "int f(void) { return v; }\n",
+    # returns and assignments
+    "void f(void) { return 1; }\n",
+    "int f(void) { return; }\n",
+    "struct s { int a; } v; int f(void) { return v; }\n",
+    "struct s { int a; } v; struct s f(void) { return v; }\n",
+    "int *f(void) { return 0; }\n",
+    "char *f(int *p) { return (char *)p; }\n",
+    "struct s { int a; } v, w; void f(void) { v = w; }\n",
+    "struct s { int a; } v; struct t { int a; } w; void f(void) { v = w; }\n",
+    "void f(int i, double d, char c) { i = d; d = c; c = i; }\n",
+    "enum e { A, B } x; void f(void) { x = A; x = 1; }\n",
+    "int f(int i) { return i + = 1; }\n",
+    # constants
+    "long long x = 3000000000LL; unsigned long y = 4294967295UL; double z = 1e300; char c = '\\377';\n",
+    "int a[sizeof(int) * 2]; enum { X = 1 << 3, Y = X | 1, Z = -X };\n",
+    "int a[1 ? 2 : 3]; int b[(2 + 3) % 4]; int c[10 / 3 - 1];\n",
     # syntax
     "int x y;\n",
     "int x\n",
@@ -353,7 +432,8 @@ CASES = [
     ("int f(int n, ...) { char *p = (char *) &__builtin_va_alist;\n"
      " int i = ((int *)__builtin_va_arg_incr((int *)p))[0];\n"
      " int j = (int)(__builtin_va_arg_incr(((char *)p)));\n return n + i + j; }\n", (), "", 0),
-    ("int f(int n) { return &__builtin_va_alist != 0; }\n", (), "", 0),
+    ("int f(int n) { return &__builtin_va_alist != 0; }\n", (),
+     msg(1, "undefined symbol: __builtin_va_alist"), 2),
     ("typedef int T;\ntypedef long T;\n", (),
      msg(2, "identifier redeclared: T\n\tcurrent : long\n\tprevious: int : \"t.c\", line 1"), 2),
     # the types of the specifiers, shown by a redeclaration

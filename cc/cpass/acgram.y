@@ -25,6 +25,7 @@
 #include "err.h"
 #include "errarg.h"
 #include "leaves.h"
+#include "tree_build.h"
 #include "lex.h"
 #include "sym.h"
 #include "trees.h"
@@ -39,51 +40,11 @@ static const char *parser_text(const char *text)
 namespace {
 void done(ND1 *tree) { t1free(tree); }
 
-// Expression trees (stand-in: every node is an int node).
-ND1 *node(int op, ND1 *left, ND1 *right)
-{
-    ND1 *p = tr_newnode(op);
-    p->type = TY_INT;
-    p->left = left;
-    p->right = right;
-    return p;
-}
+// An identifier before "(" names a function, which may be declared implicitly.
+ND1 *called(const Lex_value &id) { return tr_chkname(tr_name(id.name, static_cast<int>(id.line)), true); }
 
-ND1 *leaf(int op)
-{
-    ND1 *p = tr_newnode(op);
-    p->type = TY_INT;
-    return p;
-}
-
-ND1 *name_leaf(const char *name)
-{
-    ND1 *p = leaf(NAME);
-    p->extra = const_cast<char *>(name);
-    int s = sy_lookup(name, SY_NORMAL, 0);
-    p->sym = s;
-    if (s)
-        sy_entry(s).flags |= SY_REFERENCED;
-    return p;
-}
-
-// A type leaf stands for a type name; its tree is an int constant.
-ND1 *type_leaf(Type) { return leaf(ICON); }
-
-// The variable-argument forms (stand-ins): the address of the "..." area, the next argument of
-// a type, and the operand of __builtin_va_arg_incr.
-ND1 *tr_dotdotdot() { return leaf(NAME); }
-ND1 *tr_va_arg_incr(ND1 *type, ND1 *operand)
-{
-    done(type);
-    return node(STAR, operand, nullptr);
-}
-ND1 *va_arg_alloc(ND1 *type, ND1 *operand)
-{
-    done(type);
-    return operand;
-}
-
+// Checks a controlling expression; the statement code takes it over later.
+void condition(ND1 *tree) { done(tr_build(CBRANCH, tree, nullptr)); }
 
 void cg_eof(int nonempty)
 {
@@ -123,6 +84,8 @@ void sm_expr(ND1 *tree)
 %token T_STRING 300 T_STROP 301 T_SWITCH 302 T_TYPENAME 303 T_UNOP 304 T_WHILE 305 T_ER 306
 %token T_CLASS 307 T_TYPE 308 T_VA_ARG_INCR 309
 
+%nonassoc T_NAME_ALONE
+%nonassoc T_LP
 %right T_ASSIGN T_ASGOP
 %right T_QUEST T_COLON
 %left T_OROR
@@ -353,7 +316,7 @@ idents
     ;
 
 type_name
-    : { dcl_s_absdcl(); } specs ds_end s_dcor abstract_opt { $$.node = type_leaf(dcl_e_absdcl($5.dn)); }
+    : { dcl_s_absdcl(); } specs ds_end s_dcor abstract_opt { $$.node = tr_type(dcl_e_absdcl($5.dn)); }
     ;
 
 abstract_opt
@@ -413,23 +376,27 @@ statement
     : compound
     | T_SEMI
     | expr T_SEMI { sm_expr($1.node); }
-    | T_IF T_LP expr T_RP statement { done($3.node); }
-    | T_IF T_LP expr T_RP statement T_ELSE statement { done($3.node); }
-    | T_SWITCH T_LP expr T_RP statement { done($3.node); }
-    | T_WHILE T_LP expr T_RP statement { done($3.node); }
-    | T_DO statement T_WHILE T_LP expr T_RP T_SEMI { done($5.node); }
-    | T_FOR T_LP expr_opt T_SEMI expr_opt T_SEMI expr_opt T_RP statement
-      { done($3.node); done($5.node); done($7.node); }
+    | if_head statement
+    | if_head statement T_ELSE statement
+    | T_SWITCH T_LP expr T_RP { done($3.node); } statement
+    | T_WHILE T_LP expr T_RP { condition($3.node); } statement
+    | T_DO statement T_WHILE T_LP expr T_RP T_SEMI { condition($5.node); }
+    | T_FOR T_LP expr_opt T_SEMI expr_opt T_SEMI expr_opt T_RP
+      { done($3.node); if ($5.node) condition($5.node); done($7.node); } statement
     | T_GOTO T_IDENT T_SEMI
     | T_CONTINUE T_SEMI
     | T_BREAK T_SEMI
-    | T_RETURN expr_opt T_SEMI { done($2.node); }
+    | T_RETURN expr_opt T_SEMI { done(tr_return($2.node, sy_entry(getcurrfun()).type)); }
     | T_IDENT T_COLON statement
     | T_CASE cond_expr T_COLON statement { done($2.node); }
     | T_DEFAULT T_COLON statement
     | asm_statement
     | error T_SEMI { dcl_recover(false); }
     | error T_RC { dcl_recover(false); }
+    ;
+
+if_head
+    : T_IF T_LP expr T_RP { condition($3.node); }
     ;
 
 asm_statement
@@ -443,77 +410,79 @@ expr_opt
 
 expr
     : assignment
-    | expr T_COMMA assignment { $$.node = node(COMOP, $1.node, $3.node); }
+    | expr T_COMMA assignment { $$.node = tr_build(COMOP, $1.node, $3.node); }
     ;
 
 assignment
     : cond_expr
-    | unary T_ASSIGN assignment { $$.node = node(ASSIGN, $1.node, $3.node); }
-    | unary T_ASGOP assignment { $$.node = node($2.op, $1.node, $3.node); }
-    | binary T_PLUS T_ASSIGN assignment { $$.node = node(ASG_PLUS, $1.node, $4.node); }
-    | binary T_MINUS T_ASSIGN assignment { $$.node = node(ASG_MINUS, $1.node, $4.node); }
-    | binary T_STAR T_ASSIGN assignment { $$.node = node(ASG_MUL, $1.node, $4.node); }
-    | binary T_DIVOP T_ASSIGN assignment { $$.node = node($2.op + 1, $1.node, $4.node); }
-    | binary T_SHIFTOP T_ASSIGN assignment { $$.node = node($2.op + 1, $1.node, $4.node); }
-    | binary T_AND T_ASSIGN assignment { $$.node = node(ASG_AND, $1.node, $4.node); }
-    | binary T_OR T_ASSIGN assignment { $$.node = node(ASG_OR, $1.node, $4.node); }
-    | binary T_ER T_ASSIGN assignment { $$.node = node(ASG_ER, $1.node, $4.node); }
+    | cast T_ASSIGN assignment { $$.node = tr_build(ASSIGN, $1.node, $3.node); }
+    | cast T_ASGOP assignment { $$.node = tr_build($2.op, $1.node, $3.node); }
+    | binary T_PLUS T_ASSIGN assignment { $$.node = tr_asg_build(PLUS, $1.node, $4.node); }
+    | binary T_MINUS T_ASSIGN assignment { $$.node = tr_asg_build(MINUS, $1.node, $4.node); }
+    | binary T_STAR T_ASSIGN assignment { $$.node = tr_asg_build(MUL, $1.node, $4.node); }
+    | binary T_DIVOP T_ASSIGN assignment { $$.node = tr_asg_build($2.op, $1.node, $4.node); }
+    | binary T_SHIFTOP T_ASSIGN assignment { $$.node = tr_asg_build($2.op, $1.node, $4.node); }
+    | binary T_AND T_ASSIGN assignment { $$.node = tr_asg_build(AND, $1.node, $4.node); }
+    | binary T_OR T_ASSIGN assignment { $$.node = tr_asg_build(OR, $1.node, $4.node); }
+    | binary T_ER T_ASSIGN assignment { $$.node = tr_asg_build(ER, $1.node, $4.node); }
     ;
 
 cond_expr
     : binary
     | binary T_QUEST expr T_COLON cond_expr
-      { $$.node = node(QUEST, $1.node, node(COLON, $3.node, $5.node)); }
+      { $$.node = tr_build(QUEST, $1.node, tr_build(COLON, $3.node, $5.node)); }
     ;
 
 binary
     : cast
-    | binary T_OROR binary { $$.node = node(OROR, $1.node, $3.node); }
-    | binary T_ANDAND binary { $$.node = node(ANDAND, $1.node, $3.node); }
-    | binary T_OR binary { $$.node = node(OR, $1.node, $3.node); }
-    | binary T_ER binary { $$.node = node(ER, $1.node, $3.node); }
-    | binary T_AND binary { $$.node = node(AND, $1.node, $3.node); }
-    | binary T_EQUOP binary { $$.node = node($2.op, $1.node, $3.node); }
-    | binary T_RELOP binary { $$.node = node($2.op, $1.node, $3.node); }
-    | binary T_SHIFTOP binary { $$.node = node($2.op, $1.node, $3.node); }
-    | binary T_PLUS binary { $$.node = node(PLUS, $1.node, $3.node); }
-    | binary T_MINUS binary { $$.node = node(MINUS, $1.node, $3.node); }
-    | binary T_STAR binary { $$.node = node(MUL, $1.node, $3.node); }
-    | binary T_DIVOP binary { $$.node = node($2.op, $1.node, $3.node); }
+    | binary T_OROR binary { $$.node = tr_build(OROR, $1.node, $3.node); }
+    | binary T_ANDAND binary { $$.node = tr_build(ANDAND, $1.node, $3.node); }
+    | binary T_OR binary { $$.node = tr_build(OR, $1.node, $3.node); }
+    | binary T_ER binary { $$.node = tr_build(ER, $1.node, $3.node); }
+    | binary T_AND binary { $$.node = tr_build(AND, $1.node, $3.node); }
+    | binary T_EQUOP binary { $$.node = tr_build($2.op, $1.node, $3.node); }
+    | binary T_RELOP binary { $$.node = tr_build($2.op, $1.node, $3.node); }
+    | binary T_SHIFTOP binary { $$.node = tr_build($2.op, $1.node, $3.node); }
+    | binary T_PLUS binary { $$.node = tr_build(PLUS, $1.node, $3.node); }
+    | binary T_MINUS binary { $$.node = tr_build(MINUS, $1.node, $3.node); }
+    | binary T_STAR binary { $$.node = tr_build(MUL, $1.node, $3.node); }
+    | binary T_DIVOP binary { $$.node = tr_build($2.op, $1.node, $3.node); }
     ;
 
 cast
     : unary
-    | T_LP type_name T_RP cast { done($2.node); $$.node = $4.node; }
-    | T_LP type_name T_RP T_LP T_VA_ARG_INCR va_operand T_RP { $$.node = tr_va_arg_incr($2.node, $6.node); }
-    | T_LP type_name T_RP T_VA_ARG_INCR va_operand { $$.node = tr_va_arg_incr($2.node, $5.node); }
+    | T_LP type_name T_RP cast { $$.node = tr_cast_e($2.node, $4.node); }
+    | T_LP type_name T_RP T_LP T_VA_ARG_INCR va_operand T_RP { $$.node = tr_va_arg_incr($2.node, $6.va); }
+    | T_LP type_name T_RP T_VA_ARG_INCR va_operand { $$.node = tr_va_arg_incr($2.node, $5.va); }
     ;
 
 va_operand
-    : T_LP va_operand T_RP { $$.node = $2.node; }
-    | T_LP type_name T_RP unary { $$.node = va_arg_alloc($2.node, $4.node); }
+    : T_LP va_operand T_RP { $$.va = $2.va; }
+    | T_LP type_name T_RP unary { $$.va = va_arg_alloc($2.node, $4.node); }
     ;
 
 unary
     : postfix
-    | T_INCOP unary { $$.node = node($1.op == INCR ? ASG_PLUS : ASG_MINUS, $2.node, leaf(ICON)); }
-    | T_UNOP cast { $$.node = node($1.op, $2.node, nullptr); }
-    | T_MINUS cast { $$.node = node(UNARY_MINUS, $2.node, nullptr); }
-    | T_PLUS cast { $$.node = node(UPLUS, $2.node, nullptr); }
-    | T_STAR cast { $$.node = node(STAR, $2.node, nullptr); }
-    | T_AND cast { $$.node = node(UNARY_AND, $2.node, nullptr); }
-    | T_AND T_ELLIPSIS { $$.node = tr_dotdotdot(); }
-    | T_SIZEOF unary { done($2.node); $$.node = leaf(ICON); }
-    | T_SIZEOF T_LP type_name T_RP { done($3.node); $$.node = leaf(ICON); }
+    | T_INCOP unary { $$.node = tr_build($1.op, $2.node, nullptr); }
+    | T_UNOP cast { $$.node = tr_build($1.op, $2.node, nullptr); }
+    | T_MINUS cast { $$.node = tr_build(UNARY_MINUS, $2.node, nullptr); }
+    | T_PLUS cast { $$.node = tr_build(UPLUS, $2.node, nullptr); }
+    | T_STAR cast { $$.node = tr_build(STAR, $2.node, nullptr); }
+    | T_AND cast { $$.node = tr_build(UNARY_AND, $2.node, nullptr); }
+    | T_AND T_ELLIPSIS { $$.node = tr_dotdotdot($2.op != 0); }
+    | T_SIZEOF unary { $$.node = tr_sizeof($2.node); }
+    | T_SIZEOF T_LP type_name T_RP { $$.node = tr_sizeof($3.node); }
     ;
 
 postfix
     : primary
-    | postfix T_LB expr T_RB { $$.node = node(LB, $1.node, $3.node); }
-    | postfix T_LP T_RP { $$.node = node(UCALL, $1.node, nullptr); }
-    | postfix T_LP arguments T_RP { $$.node = node(CALL, $1.node, $3.node); }
-    | postfix T_STROP member_name { $$.node = node($2.op, $1.node, leaf(NAME)); }
-    | postfix T_INCOP { $$.node = node($2.op, $1.node, leaf(ICON)); }
+    | postfix T_LB expr T_RB { $$.node = tr_build(LB, $1.node, $3.node); }
+    | postfix T_LP T_RP { $$.node = tr_build(UCALL, $1.node, nullptr); }
+    | T_IDENT T_LP T_RP { $$.node = tr_build(UCALL, called($1), nullptr); }
+    | postfix T_LP arguments T_RP { $$.node = tr_build(CALL, $1.node, $3.node); }
+    | T_IDENT T_LP arguments T_RP { $$.node = tr_build(CALL, called($1), $3.node); }
+    | postfix T_STROP member_name { $$.node = tr_build($2.op, $1.node, tr_su_mbr($2.op, $1.node, $3.name, static_cast<int>($3.line))); }
+    | postfix T_INCOP { $$.node = tr_build($2.op, nullptr, $1.node); }
     ;
 
 member_name
@@ -523,11 +492,11 @@ member_name
 
 arguments
     : assignment
-    | arguments T_COMMA assignment { $$.node = node(CM, $1.node, $3.node); }
+    | arguments T_COMMA assignment { $$.node = tr_build(CM, $1.node, $3.node); }
     ;
 
 primary
-    : T_IDENT { $$.node = name_leaf($1.name); }
+    : T_IDENT %prec T_NAME_ALONE { $$.node = tr_chkname(tr_name($1.name, static_cast<int>($1.line)), false); }
     | T_ICON
     | T_FCON
     | T_CCON

@@ -13,6 +13,7 @@
 #include "options.h"
 #include "redecl.h"
 #include "sym.h"
+#include "tree_build.h"
 #include "trees.h"
 
 namespace dcl {
@@ -679,15 +680,4 @@ void dcl_init_hooks()
     sym_hooks h;
     h.complete_tentative = dcl_tentative;
     sy_set_hooks(h);
-}
-
-std::int64_t tr_inconex(ND1 *tree)
-{
-    std::int64_t v = 1;
-    if (tree && tree->op == ICON && tree->sym == 0)
-        v = tree->value;
-    else if (tree && tree->op == UNARY_MINUS && tree->left && tree->left->op == ICON)
-        v = -tree->left->value;
-    t1free(tree);
-    return v;
 }

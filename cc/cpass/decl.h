@@ -80,7 +80,3 @@ void dcl_recover(bool file_scope);
 // Pending tentative definitions at the end of the unit (the symbol table's hook).
 void dcl_tentative(int sym);
 void dcl_init_hooks();
-
-// Integral constant expressions (stand-in): an ICON's value, the negation of a U- over one,
-// else 1. The tree is freed.
-std::int64_t tr_inconex(ND1 *tree);

@@ -12,6 +12,7 @@
 #include "layout.h"
 #include "options.h"
 #include "sym.h"
+#include "tree_build.h"
 #include "trees.h"
 
 using namespace dcl;

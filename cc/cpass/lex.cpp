@@ -217,19 +217,7 @@ int char_constant(const tk_token *t)
     std::size_t count = doescape(bytes, body, length, wide);
     if (count == 0)
         ac_uerr(E_EMPTY_CHAR_CONSTANT, 0);
-    std::int64_t value = 0;
-    if (wide) {
-        for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
-            value = static_cast<std::int64_t>(static_cast<std::uint32_t>(
-                (static_cast<unsigned char>(bytes[i]) << 24) | (static_cast<unsigned char>(bytes[i + 1]) << 16) |
-                (static_cast<unsigned char>(bytes[i + 2]) << 8) | static_cast<unsigned char>(bytes[i + 3])));
-    } else {
-        for (char c : bytes)
-            value = (value << 8) | static_cast<unsigned char>(c);
-        if (bytes.size() == 1 && char_is_signed)
-            value = static_cast<signed char>(bytes[0]);
-    }
-    yylval.node = tr_ccon(value, count, wide);
+    yylval.node = tr_ccon(bytes.data(), count, wide);
     return T_CCON;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 struct ND1;
+struct Va_arg_record;
 
 struct Lex_value {
     int op;            // operator number; keyword value (storage class or type specifier)
@@ -10,4 +11,5 @@ struct Lex_value {
     ND1 *node;         // constants, string literals, expressions: the tree
     long line;         // line of the token
     int dn;            // declarators: the chain of declarator nodes
+    Va_arg_record *va; // the operand of __builtin_va_arg_incr
 };

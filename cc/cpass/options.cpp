@@ -22,7 +22,7 @@ int dvx_flag = 0;
 int opt_debug = 0;
 int prot_flag = 0;
 int syntax_only = 0;
-int char_is_signed = 1;
+
 int picflag = 0;
 int dalign_flag = 0;
 int CCflag = 0;

@@ -12,6 +12,7 @@
 
 int version = 2;
 int float_return_double_flag = 0;
+int char_is_signed = 1;
 int Pack_align = 0;
 
 namespace {
