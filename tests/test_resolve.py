@@ -189,13 +189,17 @@ def test_weavediff_needs_the_bus(family):
     assert "Since a Talvex connection can't be established, weavediff can't be run" in r.stdout
 
 
-def test_metacharacters_in_names(top, ws, run, family):
-    f = conflicted(family, "d x/a$b.c", parent="p\n", child="c\n")
-    r = resolve(f, "-w", "C", input="merge\ndiff c p\ncommit\nedit m\ncommit\n",
+def test_metacharacters_in_names(family, ws):
+    f = conflicted(family, "dir/a$b.c", parent="p\n", child="c\n")
+    assert ws("move", "C", "w s").returncode == 0
+    f.C = f.top / "w s"
+    r = resolve(f, "-w", f.C, input="merge\ndiff c p\ncommit\nedit m\ncommit\n",
                 env_extra={"PAGER": "cat", "EDITOR": "sed -i /^[<=>|]\\{7\\}/d"})
-    assert "Resolving File: d x/a$b.c" in r.stdout
-    assert "merged: d x/a$b.c" in history(f), r.stdout + r.stderr
-    assert val_ok(f.C, "d x/a$b.c")
+    assert "Resolving File: dir/a$b.c" in r.stdout
+    assert "< c\n---\n> p\n" in r.stdout
+    assert "merged: dir/a$b.c" in history(f), r.stdout + r.stderr
+    assert get_p(f.C, "dir/a$b.c") == "c\ndir/a$b.c first\np\n"
+    assert val_ok(f.C, "dir/a$b.c")
 
 
 def test_signal_removes_temporaries(family):
@@ -209,6 +213,6 @@ def test_signal_removes_temporaries(family):
         time.sleep(0.05)
     time.sleep(0.2)
     p.send_signal(signal.SIGTERM)
-    p.communicate(timeout=20)
-    assert p.returncode == 1
+    out = p.communicate(timeout=20)[0]
+    assert p.returncode == 1, out
     assert not list((f.C / "dir").glob("a.c.?.*"))

@@ -1,6 +1,8 @@
 // resolve [-f] [-n] [-w ws]: settles the files a ferryin left in conflict, one at a time, in
 // a command loop on standard input.
 #include <libintl.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,10 +61,16 @@ Rs_program &prog()
 }
 
 volatile sig_atomic_t noted_signal = 0;
+int signal_pipe[2] = {-1, -1};  // the handler writes a byte, so that a wait for input ends
 
 void rs_note_signal(int sig)
 {
+    int saved = errno;
     noted_signal = sig;
+    if (write(signal_pipe[1], "", 1) < 0) {
+        // The pipe is full: a byte is waiting already.
+    }
+    errno = saved;
 }
 
 void print_err(Wsk_errp err)
@@ -107,12 +115,17 @@ bool read_line(std::string &line)
 {
     line.clear();
     for (;;) {
+        pollfd fds[] = {{0, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
+        check_signal();
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            return !line.empty();
+        check_signal();
+        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
         char c;
         ssize_t n = read(0, &c, 1);
-        if (n < 0 && errno == EINTR) {
-            check_signal();
+        if (n < 0 && errno == EINTR)
             continue;
-        }
         if (n <= 0)
             return !line.empty();
         if (c == '\n')
@@ -590,6 +603,8 @@ std::string env_or(const char *name, const char *fallback)
 
 void install_signals()
 {
+    if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        signal_pipe[0] = signal_pipe[1] = -1;
     struct sigaction sa {};
     sa.sa_handler = rs_note_signal;
     sigemptyset(&sa.sa_mask);
