@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,12 +17,17 @@
 namespace {
 const char rc_name[] = ".keystow_resrc";
 
+// In HOME when it is set, else in the real user's home from the password entry.
 bool rc_path(std::string &out)
 {
-    const passwd *pw = getpwuid(getuid());
-    if (!pw || !pw->pw_dir || !*pw->pw_dir)
+    const char *home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd *pw = getpwuid(getuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (!home || !*home)
         return false;
-    out = std::string(pw->pw_dir) + "/" + rc_name;
+    out = std::string(home) + "/" + rc_name;
     return true;
 }
 }

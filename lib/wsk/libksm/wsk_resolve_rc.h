@@ -1,4 +1,4 @@
-// The user's resolve settings, ~/.keystow_resrc: lines "set [no]WORD", "#" comments.
+// The user's resolve settings, .keystow_resrc in HOME (else the password entry's home): lines "set [no]WORD", "#" comments.
 #pragma once
 #include "wsk_err.h"
 
