@@ -36,10 +36,13 @@ def resolve(f, *args, input="", env_extra=None, cwd=None):
 
 
 def rewrite_record(sfile, transform):
-    """Changes the "Conflict from ws" line and mends the s-file's checksum."""
+    """Changes the "Conflict from ws" line (TRANSFORM None: drops it) and mends the checksum."""
     data = sfile.read_bytes()
     head, rest = data.split(b"\n", 1)
-    rest = re.sub(rb"(Conflict from ws : )([^\n]*)", lambda m: m.group(1) + transform(m.group(2)), rest)
+    if transform is None:
+        rest = re.sub(rb"[^\n]*Conflict from ws : [^\n]*\n", b"", rest)
+    else:
+        rest = re.sub(rb"(Conflict from ws : )([^\n]*)", lambda m: m.group(1) + transform(m.group(2)), rest)
     total = sum(rest) & 0xFFFF
     sfile.chmod(0o644)
     sfile.write_bytes(b"\x01h%05d\n" % total + rest)
@@ -216,3 +219,29 @@ def test_signal_removes_temporaries(family):
     out = p.communicate(timeout=20)[0]
     assert p.returncode == 1, out
     assert not list((f.C / "dir").glob("a.c.?.*"))
+
+
+def test_files_the_sfile_shows_settled(family):
+    """A record without a child is gone already; a noforce child leaf on the trunk takes the parent."""
+    f = conflicted(family, "dir/a.c", "dir/b.c")
+    rewrite_record(sfile_of(f.C, "dir/a.c"), None)
+    rewrite_record(sfile_of(f.C, "dir/b.c"),
+                   lambda line: b" ".join([b"noforce", line.split()[1], line.split()[3], *line.split()[3:]]))
+    r = resolve(f, "-w", "C")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert r.stdout.count('File "dir/a.c" is not in conflict\naccording to the SCCS file.') == 1
+    assert r.stdout.count('File "dir/b.c" is not in conflict\naccording to the SCCS file.') == 1
+    assert "(Warning 2625)" in r.stdout
+    assert metadata_lines(f.C, "conflicts") == []
+    assert get_p(f.C, "dir/b.c") == "parent\n" and val_ok(f.C, "dir/b.c")
+
+
+def test_autoadvance_off_marks_a_commit(family, env):
+    f = conflicted(family, "dir/a.c", "dir/b.c")
+    (pathlib.Path(env["HOME"]) / ".keystow_resrc").write_text("set noautoadvance\n")
+    (f.C / "dir/a.c.mine").write_text("mine\n")
+    r = resolve(f, "-w", "C", input="commit dir/a.c.mine\naccept p\n")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "Checking out dir/a.c\nChecking in dir/a.c\n\nResolving File: dir/b.c" in r.stdout
+    assert get_p(f.C, "dir/a.c") == "mine\n"
+    assert "merged: dir/a.c" in history(f)
