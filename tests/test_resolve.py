@@ -71,7 +71,7 @@ def test_names_only_and_listing(family):
     f = conflicted(family, "dir/a.c", "dir/b.c")
     r = resolve(f, "-n", "-w", "C")
     assert (r.returncode, r.stdout) == (0, "dir/a.c\ndir/b.c\n")
-    r = resolve(f, "-w", "C", input="list\nnames\n! printenv KEYSTOW_RS_CHILD\nhelp\nbogus\n")
+    r = resolve(f, "-w", "C", input="list\nnames\n! printenv KEYSTOW_RS_CHILD\nhelp\nbogus\nhistory c\nhistory p\n")
     assert r.returncode == 0, r.stderr
     out = r.stdout.splitlines()
     assert "Files in conflict: 2" in out and "Resolving File: dir/a.c" in out
@@ -85,6 +85,8 @@ def test_names_only_and_listing(family):
     assert names["child"] + "\n" in r.stdout  # printenv
     assert r.stderr.count("a = ancestor, c = child, p = parent, m = merged result") == 2
     assert "resolve accept c|p            Accept the child or parent version of the file" in r.stderr
+    # Each branch's history back to the ancestor, with its comments.
+    assert "C: child" in r.stdout and "P: parent" in r.stdout and "first" not in r.stdout
     # End of input removes the temporary files and logs the run.
     assert not list((f.C / "dir").glob("a.c.?.*"))
     assert "COMMAND" in history(f)
@@ -245,3 +247,25 @@ def test_autoadvance_off_marks_a_commit(family, env):
     assert "Checking out dir/a.c\nChecking in dir/a.c\n\nResolving File: dir/b.c" in r.stdout
     assert get_p(f.C, "dir/a.c") == "mine\n"
     assert "merged: dir/a.c" in history(f)
+
+
+def test_binary_file_asks_for_a_side(family):
+    f = family.create()
+    s = sfile_of(f.P, "dir/bin.dat")
+    s.parent.mkdir(parents=True)
+    (s.parent / "init").write_bytes(b"\x01start\nno newline")
+    sccs("admin", f"-i{s.parent / 'init'}", "-b", "-ymade", s, cwd=s.parent)
+    (s.parent / "init").unlink()
+    assert f.ws("updatenames", "-z", "P").returncode == 0
+    sfile_of(f.C, "dir/bin.dat").parent.mkdir(parents=True)
+    subprocess.run(["cp", "-p", str(s), str(sfile_of(f.C, "dir/bin.dat"))], check=True)
+    f.tables()
+    f.change(f.P, "dir/bin.dat", "parent")
+    f.change(f.C, "dir/bin.dat", "child")
+    assert f.run([FERRYIN, "-w", "C", "dir"], cwd=f.top).returncode == 4
+    r = resolve(f, "-w", "C", input="m\nx\nc\n")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert f"{f.C / 'dir/bin.dat'} is a binary file. Can not merge binary files." in r.stdout
+    assert r.stdout.count("Do you want to accept the child or parent version? (c/p) : ") == 3
+    assert get_p(f.C, "dir/bin.dat") == "child"
+    assert "accepted child: dir/bin.dat" in history(f)
