@@ -190,8 +190,9 @@ def test_crafted_sid_runs_nothing(family, tmp_path):
 
 def test_weavediff_needs_the_bus(family):
     f = conflicted(family, "dir/a.c")
-    r = resolve(f, "-w", "C", input="weavediff\n")
-    assert "Since a Talvex connection can't be established, weavediff can't be run" in r.stdout
+    for args, text in ((["-w", "C"], "weavediff\n"), (["-f", "-w", "C"], "")):
+        r = resolve(f, *args, input=text)
+        assert r.stdout.count("Since a Talvex connection can't be established, weavediff can't be run") == 1
 
 
 def test_metacharacters_in_names(family, ws):

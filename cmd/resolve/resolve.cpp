@@ -52,6 +52,7 @@ struct Rs_program {
     std::string run_dir;
     bool merged_not_committed = false;
     bool finished = false;  // the current file is done; the loop takes the next
+    bool start_merge_tool = false;  // -f
 };
 
 Rs_program &prog()
@@ -634,6 +635,8 @@ void run_command(const std::string &line)
 void command_loop()
 {
     Rs_program &p = prog();
+    if (p.start_merge_tool && p.file)
+        print_err(rs_weavediff(nullptr, 0, nullptr));
     while (p.file) {
         p.finished = false;
         Wsk_resolve *f = p.file.get();
@@ -691,6 +694,7 @@ int main(int argc, char **argv)
     for (int c; (c = getopt(argc, argv, "fnw:")) != -1;) {
         switch (c) {
         case 'f':
+            p.start_merge_tool = true;
             break;
         case 'n':
             only_names = true;
