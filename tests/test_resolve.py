@@ -89,6 +89,7 @@ def test_names_only_and_listing(family):
     assert "C: child" in r.stdout and "P: parent" in r.stdout and "first" not in r.stdout
     # End of input removes the temporary files and logs the run.
     assert not list((f.C / "dir").glob("a.c.?.*"))
+    assert history(f).endswith("STATUS 0\n")
     assert "COMMAND" in history(f)
 
 
@@ -208,7 +209,8 @@ def test_metacharacters_in_names(family, ws):
     assert val_ok(f.C, "dir/a$b.c")
 
 
-def test_signal_removes_temporaries(family):
+@pytest.mark.parametrize("sig", [signal.SIGHUP, signal.SIGINT, signal.SIGPIPE, signal.SIGTERM])
+def test_signal_removes_temporaries(family, sig):
     f = conflicted(family, "dir/a.c")
     env = dict(os.environ, PATH=f"{STAGE / 'bin'}:/usr/lib/x86_64-linux-gnu/cssc:/usr/bin:/bin", LC_ALL="C")
     p = subprocess.Popen([str(RESOLVE), "-w", "C"], cwd=f.top, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -218,10 +220,11 @@ def test_signal_removes_temporaries(family):
             break
         time.sleep(0.05)
     time.sleep(0.2)
-    p.send_signal(signal.SIGTERM)
+    p.send_signal(sig)
     out = p.communicate(timeout=20)[0]
     assert p.returncode == 1, out
     assert not list((f.C / "dir").glob("a.c.?.*"))
+    assert history(f).endswith("STATUS 1\n")
 
 
 def test_files_the_sfile_shows_settled(family):
@@ -270,3 +273,36 @@ def test_binary_file_asks_for_a_side(family):
     assert r.stdout.count("Do you want to accept the child or parent version? (c/p) : ") == 3
     assert get_p(f.C, "dir/bin.dat") == "child"
     assert "accepted child: dir/bin.dat" in history(f)
+
+
+ETC = STAGE / "forgebay" / "etc"
+
+
+@pytest.mark.parametrize("child, parent, rc, merged", [
+    ("a\nb\nc\n", "a\nb\nC\n", 0, "A\nb\nC\n"),
+    ("a\nX\nc\n", "a\nY\nc\n", 0, None),
+    (None, "a\n", 2, None),
+])
+def test_diff3_merge(tmp_path, child, parent, rc, merged):
+    (tmp_path / "anc").write_text("a\nb\nc\n")
+    (tmp_path / "par").write_text(parent)
+    mine = child.replace("a\nb", "A\nb") if child and rc == 0 and merged else child
+    if mine is not None:
+        (tmp_path / "kid").write_text(mine)
+    r = subprocess.run([ETC / "diff3_merge", "kid", "anc", "par"], cwd=tmp_path, capture_output=True, text=True)
+    assert (r.returncode != 0) == (rc != 0), r.stderr
+    if merged:
+        assert (tmp_path / "kid").read_text() == merged
+    elif mine is not None:
+        assert (tmp_path / "kid").read_text().startswith("a\n<<<<<<< kid\nX\n")
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(["anc", "par"] + (["kid"] if mine else []))
+
+
+@pytest.mark.parametrize("answer, rc, comment", [("2", 2, "it's done\n"), ("0", 0, None), ("3", 3, None),
+                                                 ("1", 1, None)])
+def test_lentout_stand_in(tmp_path, answer, rc, comment):
+    out = tmp_path / "comment"
+    r = subprocess.run([ETC / "lentout", "dir/a.c", out, "0", "TRUE"], capture_output=True, text=True,
+                       env=dict(os.environ, LENTOUT_ANSWER=answer, LENTOUT_COMMENT="it's done"))
+    assert r.returncode == rc
+    assert (out.read_text() if out.exists() else None) == (comment and comment.replace("'", "'\\''"))
