@@ -264,9 +264,8 @@ Wsk_errp select_file(int number, bool remove_current)
         if (!resolved)
             if (Wsk_errp e = p.file->materialize_tmpfiles(&resolved))
                 return e;
-        if (!resolved && p.file->is_lentout() && checked_out_ok())
-            if (Wsk_errp e = p.file->materialize_child(&resolved))
-                return e;
+        if (!resolved && p.file->is_lentout())
+            checked_out_ok();
         if (!resolved && p.file && !p.file->in_conflict())
             resolved = 1;
         if (!resolved)
