@@ -1,7 +1,9 @@
 """resolve on conflicts a real ferryin left in a child workspace C of P."""
 import os
 import pathlib
+import pty
 import re
+import select
 import signal
 import subprocess
 import time
@@ -306,3 +308,52 @@ def test_lentout_stand_in(tmp_path, answer, rc, comment):
                        env=dict(os.environ, LENTOUT_ANSWER=answer, LENTOUT_COMMENT="it's done"))
     assert r.returncode == rc
     assert (out.read_text() if out.exists() else None) == (comment and comment.replace("'", "'\\''"))
+
+
+class Terminal:
+    """resolve on a pseudo-terminal; expect() waits (bounded) for a text of its output."""
+
+    def __init__(self, args, env, cwd):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(cwd)
+            os.execve(str(RESOLVE), [str(RESOLVE), *args], env)
+        self.seen = ""
+
+    def expect(self, text, timeout=20):
+        end = time.monotonic() + timeout
+        while text not in self.seen:
+            left = end - time.monotonic()
+            assert left > 0, f"no {text!r} in {self.seen!r}"
+            if select.select([self.fd], [], [], left)[0]:
+                try:
+                    self.seen += os.read(self.fd, 4096).decode(errors="replace")
+                except OSError:
+                    break
+        assert text in self.seen, self.seen
+        before, _, self.seen = self.seen.partition(text)
+        return before
+
+    def send(self, line):
+        os.write(self.fd, line.encode() + b"\n")
+
+    def wait(self):
+        _, status = os.waitpid(self.pid, 0)
+        os.close(self.fd)
+        return os.waitstatus_to_exitcode(status)
+
+
+def test_on_a_terminal(family, env):
+    f = conflicted(family, "dir/a.c", "dir/b.c")
+    t = Terminal(["-w", "C"], env, f.top)
+    t.expect("Files in conflict: 2")
+    t.expect("Resolving File: dir/a.c")
+    t.expect("a.c: ")
+    t.send("list")
+    assert "2 dir/b.c" in t.expect("a.c: ")
+    t.send("accept c")
+    t.expect("Resolving File: dir/b.c")
+    t.expect("b.c: ")
+    t.send("accept p")
+    assert t.wait() == 0
+    assert metadata_lines(f.C, "conflicts") == []
