@@ -302,11 +302,6 @@ Wsk_errp version_file(const char *word, std::string &out)
     }
 }
 
-void usage_of(Wsk_cmdvect *entry)
-{
-    wsk_cmdvect_help(entry);
-}
-
 Wsk_errp finish_file(const char *action)
 {
     Rs_program &p = prog();
@@ -329,7 +324,7 @@ Wsk_errp accept_child()
 Wsk_errp rs_accept(Wsk_cmdvect *entry, int argc, char **argv)
 {
     if (argc < 2) {
-        usage_of(entry);
+        wsk_cmdvect_help(entry);
         return nullptr;
     }
     if (argv[1][0] != 'c' && argv[1][0] != 'p')
@@ -391,7 +386,7 @@ Wsk_errp rs_commit(Wsk_cmdvect *, int argc, char **argv)
 Wsk_errp rs_diff(Wsk_cmdvect *entry, int argc, char **argv)
 {
     if (argc < 3) {
-        usage_of(entry);
+        wsk_cmdvect_help(entry);
         return nullptr;
     }
     std::vector<std::string> cmd = rs_split_words(prog().diff);
@@ -411,7 +406,7 @@ Wsk_errp rs_diff(Wsk_cmdvect *entry, int argc, char **argv)
 Wsk_errp run_on_version(Wsk_cmdvect *entry, int argc, char **argv, const std::string &tool)
 {
     if (argc < 2) {
-        usage_of(entry);
+        wsk_cmdvect_help(entry);
         return nullptr;
     }
     std::string file;
@@ -465,7 +460,7 @@ Wsk_errp rs_help(Wsk_cmdvect *, int argc, char **argv)
 Wsk_errp rs_history(Wsk_cmdvect *entry, int argc, char **argv)
 {
     if (argc < 2) {
-        usage_of(entry);
+        wsk_cmdvect_help(entry);
         return nullptr;
     }
     Wsk_resolve *f = prog().file.get();
@@ -665,11 +660,6 @@ void command_loop()
         }
     }
 }
-
-void print_start_error(Wsk_errp err)
-{
-    print_err(std::move(err));
-}
 }
 
 int main(int argc, char **argv)
@@ -711,7 +701,7 @@ int main(int argc, char **argv)
         e->print();
         return 1;
     }
-    Wsk_strlist_ptr conflicts = resolve_get_conflicts(p.ws.get(), print_start_error);
+    Wsk_strlist_ptr conflicts = resolve_get_conflicts(p.ws.get(), print_err);
     if (!conflicts) {
         bool missing = !p.ws->exists();
         p.ws.reset();

@@ -136,10 +136,8 @@ Wsk_errp Wsk_resolve::make_tmpnames()
     return make_tmpfile(path_ + ".C.XXXXXX", child_tmp_);
 }
 
-Wsk_errp Wsk_resolve::set_names(const char *file, Wsk_workspace *ws, int *resolved)
+void Wsk_resolve::set_path(const char *file, Wsk_workspace *ws)
 {
-    if (!file)
-        return nullptr;
     workspace_ = ws;
     std::string absname = ws->get_absname() ? ws->get_absname() : "";
     path_ = file[0] == '/' ? std::string(file) : absname + "/" + file;
@@ -151,6 +149,13 @@ Wsk_errp Wsk_resolve::set_names(const char *file, Wsk_workspace *ws, int *resolv
     char buf[WSK_PATH_MAX];
     sfile_ = ws_file_->get_abs_sdotname(buf);
     pfile_ = ws_file_->get_abs_pdotname(buf);
+}
+
+Wsk_errp Wsk_resolve::set_names(const char *file, Wsk_workspace *ws, int *resolved)
+{
+    if (!file)
+        return nullptr;
+    set_path(file, ws);
     if (Wsk_errp e = read_conflict())
         return e;
     if (conflict_->child.empty()) {
@@ -168,17 +173,7 @@ Wsk_errp Wsk_resolve::set_names(const char *file, Wsk_workspace *ws, int *resolv
 Wsk_errp Wsk_resolve::set_names(const char *file, const char *ancestor, const char *child, const char *parent,
                                 const char *merged, Wsk_workspace *ws)
 {
-    workspace_ = ws;
-    path_ = file;
-    std::string absname = ws->get_absname() ? ws->get_absname() : "";
-    relname_offset_ = path_.compare(0, absname.size() + 1, absname + "/") == 0 ? absname.size() + 1 : 0;
-    ws_file_ = std::make_unique<Wsk_ws_file>(ws, relname());
-    std::size_t slash = path_.rfind('/');
-    dir_ = slash == 0 ? "/" : path_.substr(0, slash);
-    base_ = path_.substr(slash + 1);
-    char buf[WSK_PATH_MAX];
-    sfile_ = ws_file_->get_abs_sdotname(buf);
-    pfile_ = ws_file_->get_abs_pdotname(buf);
+    set_path(file, ws);
     ancestor_tmp_ = ancestor ? ancestor : "";
     child_tmp_ = child;
     parent_tmp_ = parent;

@@ -102,6 +102,8 @@ public:
     Wsk_workspace *workspace() const { return workspace_; }
 
 private:
+    // The clear file's path (FILE relative to WS's root, or absolute) and its SCCS names.
+    void set_path(const char *file, Wsk_workspace *ws);
     Wsk_errp read_conflict();
     Wsk_errp make_tmpnames();
     Wsk_errp get_into(const std::string &sid, const std::string &out);
