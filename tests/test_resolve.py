@@ -211,7 +211,7 @@ def test_metacharacters_in_names(family, ws):
     assert val_ok(f.C, "dir/a$b.c")
 
 
-@pytest.mark.parametrize("sig", [signal.SIGHUP, signal.SIGINT, signal.SIGPIPE, signal.SIGTERM])
+@pytest.mark.parametrize("sig", [signal.SIGHUP, signal.SIGINT, signal.SIGPIPE, signal.SIGTERM, signal.SIGQUIT])
 def test_signal_removes_temporaries(family, sig):
     f = conflicted(family, "dir/a.c")
     env = dict(os.environ, PATH=f"{STAGE / 'bin'}:/usr/lib/x86_64-linux-gnu/cssc:/usr/bin:/bin", LC_ALL="C")
@@ -224,7 +224,7 @@ def test_signal_removes_temporaries(family, sig):
     time.sleep(0.2)
     p.send_signal(sig)
     out = p.communicate(timeout=20)[0]
-    assert p.returncode == 1, out
+    assert p.returncode == (-signal.SIGQUIT if sig == signal.SIGQUIT else 1), out
     assert not list((f.C / "dir").glob("a.c.?.*"))
     assert history(f).endswith("STATUS 1\n")
 

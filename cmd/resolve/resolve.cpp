@@ -86,7 +86,8 @@ void progress(const char *text, int)
     std::fflush(stdout);
 }
 
-[[noreturn]] void finish(int status)
+// Removes the temporary files, writes the history and command records.
+void wind_up(int status)
 {
     Rs_program &p = prog();
     if (p.file)
@@ -98,6 +99,11 @@ void progress(const char *text, int)
     if (p.ws && p.cmdlog)
         p.ws->write_cmdlog(p.cmdlog.get(), status);
     std::fflush(stdout);
+}
+
+[[noreturn]] void finish(int status)
+{
+    wind_up(status);
     std::exit(status);
 }
 
@@ -106,6 +112,12 @@ void check_signal()
     if (int sig = noted_signal) {
         if (prog().history)
             prog().history->printf("Interrupted by signal %d\n", sig);
+        if (sig == SIGQUIT) {
+            // Quit leaves a core after the clean-up.
+            wind_up(1);
+            signal(SIGQUIT, SIG_DFL);
+            raise(SIGQUIT);
+        }
         finish(1);
     }
 }
@@ -603,7 +615,7 @@ void install_signals()
     struct sigaction sa {};
     sa.sa_handler = rs_note_signal;
     sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGHUP, SIGINT, SIGPIPE, SIGTERM})
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM})
         sigaction(sig, &sa, nullptr);
 }
 
