@@ -196,6 +196,9 @@ def test_weavediff_needs_the_bus(family):
     for args, text in ((["-w", "C"], "weavediff\n"), (["-f", "-w", "C"], "")):
         r = resolve(f, *args, input=text)
         assert r.stdout.count("Since a Talvex connection can't be established, weavediff can't be run") == 1
+    # The workspace of the current directory is named.
+    r = resolve(f, input="", cwd=f.C / "dir")
+    assert r.stdout.startswith(f"Workspace: {f.C}\nFiles in conflict: 1\n"), r.stdout + r.stderr
 
 
 def test_metacharacters_in_names(family, ws):

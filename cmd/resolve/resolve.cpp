@@ -231,7 +231,7 @@ bool checked_out_ok()
 
 void not_in_conflict_warning(const Wsk_resolve &f)
 {
-    wsk_issue_warning(2625, 0, "File \"%s\" is not in conflict\naccording to the SCCS file.  Removing it from the conflict\nfile",
+    wsk_issue_warning(2625, 0, gettext("File \"%s\" is not in conflict\naccording to the SCCS file.  Removing it from the conflict\nfile"),
                       f.relname());
 }
 
@@ -256,7 +256,7 @@ Wsk_errp select_file(int number, bool remove_current)
                 while (it != p.files.end() && it->number != number)
                     ++it;
                 if (it == p.files.end())
-                    print_err(wsk_make_err(2030, 0, "No file with number %d", number));
+                    print_err(wsk_make_err(2030, 0, gettext("No file with number %d"), number));
                 else
                     next = it;
             }
@@ -295,12 +295,12 @@ Wsk_errp version_file(const char *word, std::string &out)
     switch (word[0]) {
     case 'a':
         if (!f->has_ancestor())
-            return wsk_make_err(2036, 0, "Cannot specify common ancestor file; there is no common ancestor delta");
+            return wsk_make_err(2036, 0, gettext("Cannot specify common ancestor file; there is no common ancestor delta"));
         out = f->ancestor_tmp();
         return nullptr;
     case 'c':
         if (f->is_lentout())
-            return wsk_make_err(2058, 0, "Can't get a version of the child file until it is checked in");
+            return wsk_make_err(2058, 0, gettext("Can't get a version of the child file until it is checked in"));
         out = f->child_tmp();
         return nullptr;
     case 'p':
@@ -310,7 +310,7 @@ Wsk_errp version_file(const char *word, std::string &out)
         out = f->merged_tmp();
         return nullptr;
     default:
-        return wsk_make_err(2037, 0, "Invalid argument - \"%c\"", word[0]);
+        return wsk_make_err(2037, 0, gettext("Invalid argument - \"%c\""), word[0]);
     }
 }
 
@@ -340,7 +340,7 @@ Wsk_errp rs_accept(Wsk_cmdvect *entry, int argc, char **argv)
         return nullptr;
     }
     if (argv[1][0] != 'c' && argv[1][0] != 'p')
-        return wsk_make_err(2037, 0, "Invalid argument - \"%c\"", argv[1][0]);
+        return wsk_make_err(2037, 0, gettext("Invalid argument - \"%c\""), argv[1][0]);
     if (!checked_out_ok())
         return nullptr;
     Rs_program &p = prog();
@@ -358,10 +358,10 @@ Wsk_errp rs_commit(Wsk_cmdvect *, int argc, char **argv)
     if (argc < 2) {
         struct stat st;
         if (stat(f->merged_tmp().c_str(), &st) != 0)
-            return wsk_make_err(2040, 0, "File \"%s\" has not been merged.\nUse the merge subcommand first or use the weavediff subcommand.",
+            return wsk_make_err(2040, 0, gettext("File \"%s\" has not been merged.\nUse the merge subcommand first or use the weavediff subcommand."),
                                 f->path().c_str());
         if (rs_has_markers(f->merged_tmp()))
-            return wsk_make_err(2029, 0, "The file has unresolved conflicts.  Run 'edit m' and\nsearch for ^<<<<<<<");
+            return wsk_make_err(2029, 0, gettext("The file has unresolved conflicts.  Run 'edit m' and\nsearch for ^<<<<<<<"));
         if (!checked_out_ok())
             return nullptr;
         if (!p.rc.checkin_comments) {
@@ -443,7 +443,7 @@ Wsk_errp rs_more(Wsk_cmdvect *entry, int argc, char **argv)
 
 Wsk_errp rs_weavediff(Wsk_cmdvect *, int, char **)
 {
-    wsk_issue_warning(2629, 0, "Since a Talvex connection can't be established, weavediff can't be run");
+    wsk_issue_warning(2629, 0, gettext("Since a Talvex connection can't be established, weavediff can't be run"));
     return nullptr;
 }
 
@@ -464,7 +464,7 @@ Wsk_errp rs_help(Wsk_cmdvect *, int argc, char **argv)
         if (e)
             wsk_cmdvect_help(e);
         else
-            print_err(wsk_make_err(2022, 0, "Invalid subcommand - %s", argv[i]));
+            print_err(wsk_make_err(2022, 0, gettext("Invalid subcommand - %s"), argv[i]));
     }
     return nullptr;
 }
@@ -480,7 +480,7 @@ Wsk_errp rs_history(Wsk_cmdvect *entry, int argc, char **argv)
         return f->print_child_history();
     if (argv[1][0] == 'p')
         return f->print_parent_history();
-    return wsk_make_err(2037, 0, "Invalid argument - \"%c\"", argv[1][0]);
+    return wsk_make_err(2037, 0, gettext("Invalid argument - \"%c\""), argv[1][0]);
 }
 
 Wsk_errp rs_list(Wsk_cmdvect *, int, char **)
@@ -527,9 +527,9 @@ Wsk_errp rs_skip(Wsk_cmdvect *, int argc, char **argv)
     if (argc >= 2) {
         number = std::atoi(argv[1]);
         if (number == 0 || number == -1)
-            return wsk_make_err(2077, 0, "%s is not a valid number", argv[1]);
+            return wsk_make_err(2077, 0, gettext("%s is not a valid number"), argv[1]);
         if (number > p.count_at_start || number < 0)
-            return wsk_make_err(2030, 0, "No file with number %d", number);
+            return wsk_make_err(2030, 0, gettext("No file with number %d"), number);
     }
     if (Wsk_errp e = select_file(number, false)) {
         print_err(std::move(e));
