@@ -134,7 +134,7 @@ def test_both_changed_is_a_conflict(family):
     assert r.returncode == 4, r.stdout + r.stderr
     out = lines(r.stdout)
     assert "conflict: dir/a.c" in out
-    assert f'Use "resolve -w {f.C}" to resolve conflicts.' in out
+    assert f'Use "{STAGE / "bin" / "resolve"} -w {f.C}" to resolve conflicts.' in out, out
     assert metadata_lines(f.C, "conflicts") == ["dir/a.c"]
     text = sfile_of(f.C, "dir/a.c").read_text(errors="replace")
     assert "Conflict from ws" in text

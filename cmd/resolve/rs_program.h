@@ -1,0 +1,57 @@
+// The state of resolve, shared by its command loop and its subcommands.
+#pragma once
+#include <list>
+#include <memory>
+#include <string>
+
+#include "wsk_cmdvect.h"
+#include "wsk_err.h"
+#include "wsk_history.h"
+#include "wsk_resolve.h"
+#include "wsk_resolve_rc.h"
+#include "wsk_workspace.h"
+
+struct Rs_entry {
+    int number;
+    std::string name;
+};
+
+struct Rs_program {
+    std::unique_ptr<Wsk_workspace> ws;
+    std::list<Rs_entry> files;
+    std::list<Rs_entry>::iterator current;
+    int count_at_start = 0;
+    std::unique_ptr<Wsk_resolve> file;
+    std::unique_ptr<Wsk_md_history> history;
+    std::unique_ptr<Wsk_cmdlog> cmdlog;
+    Wsk_resolve_rc rc;
+    std::string pager, editor, shell, diff;
+    std::string run_dir;
+    bool merged_not_committed = false;
+    bool finished = false;  // the current file is done; the loop takes the next
+    bool start_merge_tool = false;  // -f
+};
+Rs_program &rs_prog();
+
+void rs_print_err(Wsk_errp err);
+// The engine's progress callback: the text on a line of standard output.
+void rs_progress(const char *text, int flag);
+// Cleans up (temporary files, history, command record) and exits with STATUS.
+[[noreturn]] void rs_finish(int status);
+// The answer to QUESTION; end of input ends resolve as at the command prompt.
+std::string rs_ask(const char *question);
+// The lines typed after "Comment?" up to the end of input, "." or an empty line.
+std::string rs_read_comment();
+// Before merging, accepting or committing: a checked-out file is checked in first. True when
+// the command may go on.
+bool rs_checked_out_ok();
+// Makes file NUMBER (0: the next one) current, dropping the current one from the table when
+// REMOVE_CURRENT; files the s-file shows settled are dropped with warning 2625.
+Wsk_errp rs_select_file(int number, bool remove_current);
+
+// The subcommands, in the order help prints them.
+extern Wsk_cmdvect rs_commands[];
+// The letters, then every usage line, on standard error.
+void rs_print_help_all();
+Wsk_errp rs_accept(Wsk_cmdvect *entry, int argc, char **argv);
+Wsk_errp rs_weavediff(Wsk_cmdvect *entry, int argc, char **argv);
