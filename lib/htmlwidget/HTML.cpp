@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "HTMLP.h"
+#include "HTMLcharset.h"
 
 namespace {
 
@@ -581,3 +582,15 @@ extern "C" const char *HTMLFontResourceName(int role, int wide)
         return nullptr;
     return wide ? font_resources[role].wide_name : font_resources[role].name;
 }
+
+extern "C" void chkWCbounds1(Widget w, const char *text, int length, int *position)
+{
+    HTMLCharsetStartBound(part(w).charset_info, text, length, position);
+}
+
+extern "C" void chkWCbounds2(Widget w, const char *text, int length, int *position)
+{
+    HTMLCharsetEndBound(part(w).charset_info, text, length, position);
+}
+
+extern "C" char *convWCtoCT(Widget w, char *text) { return HTMLCharsetToCompoundText(part(w).charset_info, text); }

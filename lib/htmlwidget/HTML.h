@@ -61,6 +61,11 @@ typedef void (*pointerTrackProc)(Widget w, char *href);
    "italicWCFont", ...) are named in HTMLFontResourceName. */
 const char *HTMLFontResourceName(int role, int wide);
 
+/* The character-set rules of HTMLcharset.h with the widget's charsetInfo. */
+void chkWCbounds1(Widget w, const char *text, int length, int *position);
+void chkWCbounds2(Widget w, const char *text, int length, int *position);
+char *convWCtoCT(Widget w, char *text);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
+#include <Xm/ScrollBar.h>
 #include <Xm/Xm.h>
 
 #include <algorithm>
@@ -220,6 +221,67 @@ TEST_F(HTMLWidgetTest, NonAsciiBuildOutputWithDefaultCharset)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->wc_font, nullptr);
     EXPECT_EQ(e->width, XTextWidth(e->font, e->edata, static_cast<int>(std::strlen(e->edata))));
+}
+
+TEST_F(HTMLWidgetTest, CharsetRulesFollowCharsetInfo)
+{
+    Widget wide = make({});
+    Widget latin = make({{WbNcharsetInfo, 1}});
+    const char text[] = " \xb0\xa1";
+    int start = 2, end = 1;
+    chkWCbounds1(wide, text, 3, &start);
+    chkWCbounds2(wide, text, 3, &end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);
+    chkWCbounds1(latin, text, 3, &end);
+    EXPECT_EQ(end, 2);
+    char *ct = convWCtoCT(wide, strdup("abc\xb0\xa1"));
+    EXPECT_STREQ(ct, "abc\033$)B\xb0\xa1");
+    std::free(ct);
+}
+
+int formats = 0;
+void count_format(Widget, XtPointer, XtPointer call)
+{
+    EXPECT_EQ(call, nullptr);
+    ++formats;
+}
+
+TEST_F(HTMLWidgetTest, ResizeReformatsOnlyForANewWidth)
+{
+    formats = 0;
+    XtCallbackRec callbacks[] = {{count_format, nullptr}, {nullptr, nullptr}};
+    std::string doc;
+    for (int i = 0; i < 50; ++i)
+        doc += "line " + std::to_string(i) + "<br>";
+    Widget w = make({{XmNwidth, 300}, {XmNheight, 200}, {WbNresizeformatCallback, reinterpret_cast<XtArgVal>(callbacks)},
+                     {WbNtext, text(doc.c_str())}});
+    const int s = reinterpret_cast<XmManagerWidget>(w)->manager.shadow_thickness;
+    XtResizeWidget(w, 300, 150, 0);
+    EXPECT_EQ(formats, 0);
+    EXPECT_EQ(part(w).view_height, 150 - 2 * s);
+    XtResizeWidget(w, 250, 150, 0);
+    EXPECT_EQ(formats, 1);
+    EXPECT_EQ(part(w).view_width, 250 - XtWidth(part(w).vbar) - 2 * s);
+}
+
+TEST_F(HTMLWidgetTest, ScrollingRecordsTheOffsetAndClampsToTheDocument)
+{
+    std::string doc;
+    for (int i = 0; i < 50; ++i)
+        doc += "line " + std::to_string(i) + "<br>";
+    Widget w = make({{XmNwidth, 300}, {XmNheight, 200}, {WbNtext, text(doc.c_str())}});
+    HTMLPart &h = part(w);
+    const int largest = h.doc_height - h.view_height;
+    ASSERT_GT(largest, 0);
+    XmScrollBarSetValues(h.vbar, 40, h.view_height, 18, h.view_height - 18, True);
+    EXPECT_EQ(h.scroll_y, 40);
+    EXPECT_TRUE(h.scrolled_from_end);
+    XmScrollBarSetValues(h.vbar, largest, h.view_height, 18, h.view_height - 18, True);
+    EXPECT_EQ(h.scroll_y, largest);
+    EXPECT_FALSE(h.scrolled_from_end);
+    XtVaSetValues(w, WbNtext, text("short"), nullptr);  // a new document starts at the top
+    EXPECT_EQ(h.scroll_y, 0);
 }
 
 }  // namespace
