@@ -1,6 +1,10 @@
 """asmx -b and -B: the .bd of each source with the assembler's tags and line identifiers, the
 cache chosen by xr_init, and the preprocessor's browser protocol."""
+import os
 import pathlib
+import shutil
+import subprocess
+import time
 import struct
 
 import pytest
@@ -137,3 +141,28 @@ def test_P_b_reads_the_protocol_of_the_preprocessor(run, workdir, tmp_path):
     refd = {pathlib.Path(bdread.read(p).path).name: dict(bdread.read(p).symbols) for p in bd_files(workdir, "xr_Refd")}
     assert refd == {"y.s": {"nop": [(1, 76)]}, "z.s": {"hlt": [(2, 76)]}}
     assert dict(only(workdir).symbols) == {".long": [(1, 73)]}
+
+
+@pytest.mark.parametrize("stub_dir", ["bin", "."])
+def test_cleanup_program_is_found_beside_a_copied_tree(run, tmp_path, stub_dir):
+    root = tmp_path / "tree"
+    (root / "forgebay" / "bin").mkdir(parents=True)
+    asmx = root / "forgebay" / "bin" / "asmx"
+    shutil.copy(ASMX.resolve(), asmx)
+    marker = tmp_path / "cleaned"
+    (root / stub_dir).mkdir(exist_ok=True)
+    script(root / stub_dir / "xrcleanup", f"open({str(marker)!r}, 'w').write('x')\n")
+    work = tmp_path / "w"
+    (work / "Kelvo_config").mkdir(parents=True)
+    (work / "Kelvo_config" / "xr_init").write_text("cleanup-delay 0\n")
+    (work / "Kelvo_cache").mkdir()
+    os.utime(work / "Kelvo_cache", (1, 1))
+    (work / "x.s").write_text("nop\n")
+    env = dict(os.environ)
+    env.pop("MORVANE_XR_CLEANUP_PATH", None)
+    r = subprocess.run([str(asmx), "-b", "x.s"], cwd=str(work), env=env, capture_output=True, text=True, timeout=60)
+    assert (r.returncode, r.stderr) == (0, "")
+    end = time.time() + 5
+    while time.time() < end and not marker.exists():
+        time.sleep(0.05)
+    assert marker.exists()
