@@ -143,3 +143,11 @@ def test_stale_cache_starts_the_cleanup_program(tmp_path, work, init_text, age, 
     assert r.returncode == 0, r.stderr
     assert wait_for(marker, 5.0 if starts else 0.5) == starts
     assert (cache.stat().st_mtime > old + 1) == starts
+
+
+def test_automount_prefix_translates_the_current_directory(tmp_path, work):
+    init_file(work, f"automount-prefix {work} /alias/w\nreplacepath {work} /other\n")
+    r = drive(work, "push m.c 0\npop\n")
+    assert r.returncode == 0, r.stderr
+    [path] = (work / "Kelvo_cache" / "xr_NewRoot").glob("m.c.*.bd")
+    assert bdread.read(path).path == "/alias/w/m.c"

@@ -356,6 +356,8 @@ void cb_directory_flush()
 void cb_init_resynch() { ++init_generation; }
 
 void cb_set_prefix_trans_type(cb_translation_kind kind) { prefix_trans_type = kind; }
+cb_translation_kind cb_get_prefix_trans_type() { return prefix_trans_type; }
+bool cb_init_known() { return trans_cwd && trans_cwd->init; }
 
 void cb_init_read(cb_directory *dir)
 {

@@ -80,6 +80,9 @@ void cb_init_resynch();
 // OUT becomes the to-prefix and the rest of PATH when an applicable translation begins PATH.
 int cb_init_translate_prefix(const char *path, std::string *out);
 void cb_set_prefix_trans_type(cb_translation_kind kind);
+cb_translation_kind cb_get_prefix_trans_type();
+// Whether an init file has been read (its translations then apply).
+bool cb_init_known();
 void cb_init_add_parent(cb_init *init, std::size_t import_index);
 
 const cb_found_file *cb_directory_find_file(cb_init *init, const std::string &name, bool scan_new, bool scan_old,
