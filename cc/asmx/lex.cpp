@@ -193,10 +193,10 @@ int identifier(int c)
             stmt_has_mnemonic = true;
         return name_token(text);
     }
-    browse_symbol(text, text[0] == '.' ? cb_orrel_as_ref_other_pseudo_op : cb_orrel_as_instruction);
     const instr *e = instlookup(text.c_str());
     if (!e || !e->kind)
         return lex_error("Illegal mnemonic");
+    browse_symbol(text, text[0] == '.' ? cb_orrel_as_ref_other_pseudo_op : cb_orrel_as_instruction);
     stmt_has_mnemonic = true;
     if (e->cls == CLASS_FLOAT || e->cls == CLASS_DOUBLE || e->cls == CLASS_EXT || e->cls == CLASS_BCD)
         special287 = e->cls;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,8 @@ TEST(BrowserCache, DeleteRenamesTheDatabaseToPD)
     EXPECT_NE(stat(entry->path.c_str(), &st), 0);
     EXPECT_EQ(entry->source_type, 4);
     EXPECT_NE(cb_file_create("/src/a.c", nullptr, 0x1234, cwd, 1), entry);
+    ASSERT_EQ(chdir("/"), 0);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(BrowserCacheDeathTest, DeleteKeepsTheFileUnderNoDelete)
@@ -83,7 +86,10 @@ TEST(BrowserCacheDeathTest, DeleteKeepsTheFileUnderNoDelete)
             std::fclose(std::fopen(entry->path.c_str(), "w"));
             cb_file_delete(entry);
             struct stat st {};
-            std::exit(stat(entry->path.c_str(), &st) == 0 && entry->source_type != 4 ? 0 : 1);
+            bool kept = stat(entry->path.c_str(), &st) == 0 && entry->source_type != 4;
+            if (chdir("/") == 0)
+                std::filesystem::remove_all(dir);
+            std::exit(kept ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
