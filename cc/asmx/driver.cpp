@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "asdiag.h"
+#include "browse.h"
 #include "cb_enter.h"
 #include "elfout.h"
 #include "eval.h"
@@ -26,7 +27,7 @@
 #include "tempfiles.h"
 #include "wsk_startup.h"
 
-const char *cb_program_name = "asmx";
+const char *cb_program_name = "as";
 int cb_callback_write_stab(const char *) { return 0; }
 
 namespace {
@@ -231,8 +232,10 @@ void parse_input(const std::string &name, bool first)
         pass1_setup(fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0);
     }
     line = 1;
+    browse_input_start(name, from_stdin);
     lex_start(in);
     yyparse();
+    browse_input_end(from_stdin);
     if (!from_stdin)
         std::fclose(in);
 }
@@ -272,6 +275,7 @@ void aspass1()
         parse_input(file_argv[i], i == 0);
     if (fragment_flag && !index_stabs_seen)
         default_index_stabs();
+    browse_end();
     lexcleanup();
     if (vstamp)
         comment(std::string("as: ") + version_text);

@@ -8,6 +8,7 @@
 
 #include "actions.h"
 #include "asdiag.h"
+#include "browse.h"
 #include "gram.h"
 #include "instab.h"
 #include "listing.h"
@@ -34,7 +35,7 @@ int nextchar()
 {
     if (npushed)
         return pushed[--npushed];
-    return std::getc(input);
+    return cb_as_cpp_protocol(input);
 }
 
 void unnextchar(int c)
@@ -99,10 +100,14 @@ void cpp_marker(const std::string &t)
         werror("Error in the # lineno from preprocessor");
         return;
     }
+    unsigned long flag = 0;
+    if (i < t.size())
+        ++i, read_decimal(t, i, flag);
     input_filename = name;
     input_is_stdin = false;
     line = static_cast<std::uint32_t>(n - 1);
     list_file_start(name);
+    browse_line_marker(name, static_cast<int>(flag));
 }
 
 // "# [line] 20 ["file"]" in a source that was not preprocessed; anything else is a comment.
@@ -122,11 +127,17 @@ void plain_marker(std::string t)
     while (i < t.size() && blank(t[i]))
         ++i;
     std::string name;
+    unsigned long flag = 0;
     if (read_quoted(t, i, name)) {
         input_filename = name;
         input_is_stdin = false;
+        while (i < t.size() && blank(t[i]))
+            ++i;
+        read_decimal(t, i, flag);
     }
     line = static_cast<std::uint32_t>(n - 1);
+    if (!name.empty())
+        browse_line_marker(name, static_cast<int>(flag));
 }
 
 void end_statement()
@@ -177,6 +188,7 @@ int identifier(int c)
         c = skip_blanks();
     unnextchar(c);
     if (c == ':' || c == '=' || stmt_has_mnemonic) {
+        browse_symbol(text, c == ':' || c == '=' ? cb_orrel_as_decl_symbol : cb_orrel_as_ref_symbol);
         if (c == '=')
             stmt_has_mnemonic = true;
         return name_token(text);
@@ -184,6 +196,7 @@ int identifier(int c)
     const instr *e = instlookup(text.c_str());
     if (!e || !e->kind)
         return lex_error("Illegal mnemonic");
+    browse_symbol(text, text[0] == '.' ? cb_orrel_as_ref_other_pseudo_op : cb_orrel_as_instruction);
     stmt_has_mnemonic = true;
     if (e->cls == CLASS_FLOAT || e->cls == CLASS_DOUBLE || e->cls == CLASS_EXT || e->cls == CLASS_BCD)
         special287 = e->cls;
@@ -203,13 +216,16 @@ int number(int first)
     if (c == 'b' || c == 'f') {
         int after = nextchar();
         unnextchar(after);
-        if (!std::isalnum(after))
+        if (!std::isalnum(after)) {
+            browse_symbol({static_cast<char>(first), static_cast<char>(c)}, cb_orrel_as_ref_symbol);
             return name_token(numlabel_ref(first - '0', static_cast<char>(c)));
+        }
     }
     if (blank(c))
         c = skip_blanks();
     if (c == ':' && !stmt_has_mnemonic) {
         unnextchar(c);
+        browse_symbol(std::string(1, static_cast<char>(first)), cb_orrel_as_decl_symbol);
         return name_token(numlabel_define(first - '0'));
     }
     int base = 10;
@@ -261,6 +277,7 @@ int register_name()
     const instr *e = instlookup(text.c_str());
     if (!e || !is_register(*e))
         return lex_error("Illegal register");
+    browse_symbol("%" + text, cb_orrel_as_register);
     yylval.ins = e;
     return token(class_token(e->cls), text);
 }
@@ -281,6 +298,7 @@ int string_literal()
         if (text.size() >= yytext_size)
             yytext_size = 2 * text.size() + 2;
     }
+    browse_symbol("\"" + text + "\"", cb_orrel_as_string);
     string_pool.push_back(std::move(text));
     yylval.str = &string_pool.back();
     return token(STR, string_pool.back());
@@ -296,6 +314,7 @@ int angle()
         return lex_error("Illegal character after '<'");
     if (nextchar() != '>')
         return lex_error("Missing '>'");
+    browse_symbol({'<', static_cast<char>(c), '>'}, cb_orrel_as_special_op);
     if (c == 's' || c == 'o')
         return token(c == 's' ? SEGPART : OFFPART);
     std::string text;
@@ -333,6 +352,7 @@ int at_keyword()
     while (std::isalnum(c = nextchar()) || c == '_')
         word += static_cast<char>(c);
     unnextchar(c);
+    browse_symbol("@" + word, cb_orrel_as_special_op);
     for (const auto &w : at_words)
         if (word == w.word) {
             yylval.num = w.value;

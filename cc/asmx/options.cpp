@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "asdiag.h"
+#include "browse.h"
 #include "cb_enter.h"
 #include "forgebay_config.h"
 #include "listing.h"
@@ -35,7 +36,6 @@ std::string m4_defs = FORGEBAY_CM4DEFS;
 std::string program_path;
 
 const char *const version_text = "Forgebay Compilers 5.0 98/12/15";
-const cb_language cb_lang_orrel_as = {"orrel_as", nullptr, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 void usage()
 {
@@ -53,7 +53,7 @@ void start_browsing()
     cb_flag = 1;
     cb_kelvo_cache_init();
     cb_kelvo_config_init();
-    cb_enter_start2(0, &cb_lang_orrel_as);
+    cb_enter_start2(0, &cb_lang_orrel_as());
     cb_enable_xrcleanup(program_path.c_str());
 }
 

@@ -151,6 +151,7 @@ std::unique_ptr<cb_state> cb_enter_start2(int parent, const cb_language *languag
     st().enabled = true;
     st().root_source_type = 2;
     cb_flag = 1;
+    cb_init_read(cb_directory_cwd());
     return previous;
 }
 
@@ -194,6 +195,7 @@ void cb_enter_push_file3(const char *name, const char *import_name, int line, in
     }
     f->relative = unquoted.empty() || unquoted[0] != '/';
     std::string absolute;
+    cb_set_prefix_trans_type(CB_TRANS_AUTOMOUNT);
     cb_make_absolute_path(unquoted.c_str(), 0, absolute);
     f->path = cb_string_unique(absolute.c_str());
     f->acc[CB_ACC_SRC_NAME] = (f->relative ? 1 : 0) + cb_signed_sum(f->path);

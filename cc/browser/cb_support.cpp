@@ -9,6 +9,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "cb_cache.h"
 #include "cb_enter.h"
 #include "cb_text.h"
 
@@ -422,7 +423,9 @@ void squeeze_slashes(std::string &path)
 const std::string &cb_get_cwd(bool fresh)
 {
     static std::string cwd;
-    if (cwd.empty() || fresh) {
+    static cb_translation_kind translated_by = CB_TRANS_NONE;
+    if (cwd.empty() || fresh || translated_by != cb_get_prefix_trans_type()) {
+        translated_by = cb_get_prefix_trans_type();
         std::vector<char> buf(256);
         while (!getcwd(buf.data(), buf.size())) {
             if (errno != ERANGE) {
@@ -432,9 +435,11 @@ const std::string &cb_get_cwd(bool fresh)
             buf.resize(buf.size() * 2);
         }
         cwd = buf.data();
-        // The automount prefix that applies without an init file.
-        if (cwd.compare(0, 9, "/tmp_mnt/") == 0)
-            cwd.erase(0, 8);
+        std::string translated;
+        if (cb_init_translate_prefix(cwd.c_str(), &translated))
+            cwd = translated;
+        else if (!cb_init_known() && cwd.compare(0, 9, "/tmp_mnt/") == 0)
+            cwd.erase(0, 8);  // the automount prefix that applies before the init file is read
         squeeze_slashes(cwd);
     }
     return cwd;

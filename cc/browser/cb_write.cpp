@@ -344,7 +344,7 @@ bool create_temp(temp_file &t, const char *dir, const char *sub)
             if (errno != EEXIST)
                 break;
         }
-        kelvo_create_dir(dir, sub);
+        kelvo_create_dir(dir, 1, sub);
     }
     t.path.clear();
     return false;
@@ -390,51 +390,63 @@ std::string cb_hash2string(std::uint32_t hash)
 }
 
 namespace {
-// Message 298, once per cache directory.
-void report_unwritable(const char *dir)
+// Writes the image of F as NAME into the cache of ENTRY's directory, subdirectory KIND, through
+// a temporary; false when the cache cannot be written.
+bool place_file(cb_file_record *f, int source_type, const std::vector<cb_include_ref> &refs,
+                cb_export_entry &entry, int kind, const std::string &name)
 {
-    static bool reported = false;
-    if (!reported) {
-        reported = true;
-        cb_warning(cb_ex_string(CB_CANNOT_WRITE_DIRECTORY), dir);
-    }
-}
-
-// Writes the image of F as NAME into DIR/cache/SUB through a temporary.
-void place_file(cb_file_record *f, int source_type, const std::vector<cb_include_ref> &refs, const char *dir,
-                int kind, const std::string &name)
-{
+    const char *dir = entry.dir->name;
     const char *sub = cb_get_sub_dir_string(kind);
     temp_file t;
-    if (!create_temp(t, dir, sub)) {
-        report_unwritable(dir);
-        return;
-    }
+    if (!create_temp(t, dir, sub))
+        return false;
     open_temp = &t;
     cb_cleanup_intern(remove_temp, nullptr);
-    if (kind == 3) {
-        static bool new_root_made = false;
-        if (!new_root_made) {
-            new_root_made = true;
-            mkdir((std::string(dir) + "/" + cb_kelvo_cache + "/" + cb_get_sub_dir_string(1)).c_str(), 0775);
-        }
+    if (kind == 3 && !entry.new_root_made) {
+        entry.new_root_made = true;
+        mkdir((std::string(dir) + "/" + cb_kelvo_cache + "/" + cb_get_sub_dir_string(1)).c_str(), 0775);
     }
+    cb_directory_mark({entry.dir, kind});
     write_all(t, build(f, source_type, refs).bytes);
     std::string final_path = path_of(dir, sub, name);
     auto moved = [&] { return !wsk_rename_over(t.path.c_str(), final_path.c_str(), "rename %s %s"); };
     bool placed = moved();
     if (!placed) {
-        kelvo_create_dir(dir, sub);
+        kelvo_create_dir(dir, 1, sub);
         placed = moved();
     }
     cb_cleanup_intern(nullptr, nullptr);
     open_temp = nullptr;
-    if (placed) {
-        cb_directory_enter_file(name, kind);
-    } else {
+    if (placed)
+        cb_directory_enter_file(name, entry.dir, kind);
+    else
         unlink(t.path.c_str());
-        report_unwritable(dir);
+    return true;
+}
+
+// Writes F into the first export entry that takes its path and can be written.
+void place_in_cache(cb_file_record *f, int source_type, const std::vector<cb_include_ref> &refs, cb_init &init,
+                    std::uint32_t hash, const std::string &name)
+{
+    int kind = f->depth != 0 && !f->has_import_name ? 3 : 1;
+    const char *import_name = f->has_import_name ? f->import_name.c_str() : nullptr;
+    bool matched = false;
+    for (cb_export_entry &entry : init.exports) {
+        if (std::strncmp(f->path, entry.prefix.c_str(), entry.prefix.size()) != 0)
+            continue;
+        matched = true;
+        cb_note_export_used(init, entry);
+        cb_db_file *db = cb_file_create(f->path, import_name, hash, entry.dir, kind);
+        db->source_type = source_type;
+        if (place_file(f, source_type, refs, entry, kind, name))
+            return;
+        if (!entry.write_failure_reported) {
+            entry.write_failure_reported = true;
+            cb_warning(cb_ex_string(CB_CANNOT_WRITE_DIRECTORY), entry.dir->name);
+        }
     }
+    if (!matched)
+        cb_fatal(cb_ex_string(CB_NO_PLACE_TO_WRITE), name.c_str());
 }
 }
 
@@ -444,12 +456,20 @@ void cb_write_cb_file(cb_file_record *f)
     std::vector<cb_include_ref> refs = sorted_refs(f);
     std::uint32_t hash = content_hash(f, source_type, refs);
     std::string name = std::string(base_name(f->path)) + "." + cb_hash2string(hash) + ".bd";
-    int kind = f->depth != 0 && !f->has_import_name ? 3 : 1;
     // Named whenever the name is known, also when an identical file is there already.
     if (f->depth == 0 && write_callback)
         cb_callback_write_stab(name.c_str());
-    if (!cb_directory_find_file(name))
-        place_file(f, source_type, refs, ".", kind, name);
+    cb_directory *cwd = cb_directory_cwd();
+    cb_init_read(cwd);
+    cb_init &init = *cwd->init;
+    bool old_imports = std::getenv("Okapi_old_imports") != nullptr;
+    if (const cb_found_file *found = cb_directory_find_file(&init, name, true, true, true, old_imports)) {
+        cb_file_create(f->path, f->has_import_name ? f->import_name.c_str() : nullptr, hash,
+                       init.exports.back().dir, 3);
+        cb_directory_mark(*found);
+    } else {
+        place_in_cache(f, source_type, refs, init, hash, name);
+    }
     for (cb_include_ref *r : f->back_refs)
         r->hash = hash;
     f->pool.reset();
