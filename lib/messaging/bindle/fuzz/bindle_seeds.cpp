@@ -1,5 +1,6 @@
 #include "bindle_seeds.h"
 
+#include "auth.h"
 #include "buffer_port.h"
 #include "msg.h"
 #include "netaddr.h"
@@ -74,6 +75,41 @@ std::string short_int()
     return wire_bytes(m);
 }
 
+
+class Source : public MsgSource {
+public:
+    explicit Source(Auth *credential) : credential_(credential) {}
+    uint16_t minor_version() const override { return 0; }
+    Auth *credential() override { return credential_; }
+
+private:
+    Auth *credential_;
+};
+
+// Requests to a messenger: credentials of each style and host-table lines as texts.
+std::string messenger_requests()
+{
+    AuthSys sys("trusted.example", 1000);
+    AuthNULL none;
+    std::string bytes;
+    for (Auth *credential : std::initializer_list<Auth *>{&sys, &none}) {
+        Source source(credential);
+        for (const char *text : {"+ +", "-trusted user", "+@group", "trusted", "  \thost\t-@ng"}) {
+            MsgSnd raw(&source, "RAW_SYNC");
+            raw.reply_required();
+            raw.p_zstr(text);
+            bytes += wire_bytes(raw);
+        }
+    }
+    MsgSnd mismatch("VMAJOR_MISMATCH");
+    mismatch.p_int(1);
+    mismatch.p_int(2);
+    bytes += wire_bytes(mismatch);
+    MsgSnd unknown_style("RAW");
+    unknown_style.p_int(7);
+    return bytes + wire_bytes(unknown_style);
+}
+
 } // namespace
 
 std::vector<BindleSeed> bindle_seeds()
@@ -89,6 +125,7 @@ std::vector<BindleSeed> bindle_seeds()
         {"unterminated", unterminated_name()},
         {"huge_length", bindle_header(1, 0, 0xffffffffu) + "abc"},
         {"two_messages", bindle_hello_bytes() + every_field()},
+        {"messenger", messenger_requests()},
     };
     size_t whole = seeds.size();
     for (size_t i = 0; i < whole; ++i) {
