@@ -4,8 +4,10 @@
 #include "buffer_port.h"
 #include "surrogate.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +178,47 @@ TEST(Surrogate, DeleteSafeInAHandlerDeletesAfterIt)
         notifier.dispatch(&fallout);
     EXPECT_TRUE(gone);
     EXPECT_EQ(service.verdict(), 0);
+}
+
+TEST(Surrogate, ServerOfAnotherUserIsRefused)
+{
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to run the service as nobody";
+    bindle_test_base();
+    char tmpl[] = "/tmp/bindle_nobody_XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    chmod(dir.c_str(), 0777);
+    NetAddrUnix address(dir.c_str(), "nobody.socket");
+    std::string path = address.full_path();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        auto server = Transport_make(nullptr, true, address, false);
+        if (!server->svc_register())
+            _exit(4);
+        (void)!write(ready[1], "r", 1);
+        auto port = server->Port_new();
+        char c;
+        while (port && port->rcv(&c, 1))
+            ;
+        _exit(0);
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    TestProxy proxy;
+    EXPECT_FALSE(proxy.connect(address));
+    EXPECT_STREQ(proxy.connect_fail_str(), "no authorisation");
+    EXPECT_FALSE(proxy.connected());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Surrogate, ConnectFailTexts)
