@@ -3,6 +3,7 @@
 #include "bindle_log.h"
 #include "bindle_seeds.h"
 #include "buffer_port.h"
+#include "exe_info.h"
 #include "messenger.h"
 #include "msg.h"
 #include "netaddr.h"
@@ -117,6 +118,9 @@ const std::vector<Reader> &readers()
             SurrogateInfo info;
             return info.decode(m);
         },
+        [](MsgRcv &m) { return ExeInfo().decode(m); },
+        [](MsgRcv &m) { return ClientInfo().decode(m); },
+        [](MsgRcv &m) { return SmDump().decode(m); },
         [](MsgRcv &m) {
             std::unique_ptr<Auth> credential = Auth::make_from_msg(m);
             if (credential)

@@ -2,6 +2,7 @@
 
 #include "auth.h"
 #include "buffer_port.h"
+#include "exe_info.h"
 #include "msg.h"
 #include "netaddr.h"
 #include "surrogate_info.h"
@@ -110,6 +111,31 @@ std::string messenger_requests()
     return bytes + wire_bytes(unknown_style);
 }
 
+// A start request and a dump, and a request whose argument count is far beyond its body.
+std::string service_manager_messages()
+{
+    ExeInfo info;
+    info.service = "orx_scribed";
+    info.set_executable("/lib/scribed");
+    info.set_argv({"/lib/scribed", "orx_scribed"});
+    info.add_env("HOME", "/home/u");
+    MsgSnd start("SM_SVC_ADDRESS_OR_AUTO_START");
+    info.encode(start);
+    SmDump dump;
+    dump.clients.emplace_back().name = "client";
+    dump.services.emplace_back().address = NetAddrUnix("/tmp", "s.socket");
+    MsgSnd dumped("DUMP");
+    dump.encode(dumped);
+    MsgSnd giant("SM_SVC_ADDRESS_OR_AUTO_START");
+    giant.p_zstr("svc");
+    giant.p_zstr("/bin/x");
+    giant.p_int(0);
+    giant.p_zstr(nullptr);
+    giant.p_uint(0);
+    giant.p_uint(0xFFFFFFFFu);
+    return wire_bytes(start) + wire_bytes(dumped) + wire_bytes(giant);
+}
+
 } // namespace
 
 std::vector<BindleSeed> bindle_seeds()
@@ -126,6 +152,7 @@ std::vector<BindleSeed> bindle_seeds()
         {"huge_length", bindle_header(1, 0, 0xffffffffu) + "abc"},
         {"two_messages", bindle_hello_bytes() + every_field()},
         {"messenger", messenger_requests()},
+        {"service_manager", service_manager_messages()},
     };
     size_t whole = seeds.size();
     for (size_t i = 0; i < whole; ++i) {
