@@ -4,6 +4,7 @@
 #include "bindle_log.h"
 #include "gerr.h"
 #include "surrogate_info.h"
+#include "surrogate_sm.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -45,6 +46,59 @@ Surrogate::~Surrogate()
         GErr::panic("Surrogate::~Surrogate(): should use Surrogate::delete_safe() instead from within message handlers");
     disconnect();
     prim_disconnect();
+    relinquish_sm();
+}
+
+bool Surrogate::get_sm(const char *host)
+{
+    if (!sm_) {
+        sm_ = std::make_unique<SurrogateSM>(notifier_, 0);
+        sm_credential_ = Auth::make_copy(auth());
+        sm_->auth(sm_credential_.get());
+    }
+    BINDLE_TRACE(LogBindle, "Surrogate::get_sm(): Trying to connect to sm.");
+    if (sm_->connect(host))
+        return true;
+    if (host)
+        GErr::warn("Surrogate::get_sm(): cannot connect to 'sm' on '%s' -- %s", host, sm_->connect_fail_str());
+    else
+        GErr::warn("Surrogate::get_sm(): cannot connect to 'sm' -- %s", sm_->connect_fail_str());
+    return false;
+}
+
+void Surrogate::relinquish_sm()
+{
+    if (sm_)
+        sm_->disconnect();
+}
+
+NetAddr Surrogate::address(const char *host, int pid, const char *qualifier)
+{
+    if (!get_sm(host)) {
+        BINDLE_TRACE(LogBindle, "Surrogate::address(): get_sm(%s) return NetAddr::none", host ? host : "<null>");
+        return NetAddr();
+    }
+    NetAddr where = sm_->svc_address(svc_name(), pid, qualifier, flags_);
+    if (!(where == NetAddr::none))
+        relinquish_sm();
+    BINDLE_TRACE(LogBindle, "Surrogate::address(): %s is at '%s'", svc_name() ? svc_name() : "<null>",
+                 where.str() ? where.str() : "<null>");
+    return where;
+}
+
+bool Surrogate::connect(const char *host, int pid, const char *qualifier)
+{
+    if (connected())
+        return true;
+    fail_recorded_ = false;
+    NetAddr where = address(host, pid, qualifier);
+    BINDLE_TRACE(LogBindle, "Surrogate::connect(): %s is at '%s'", svc_name() ? svc_name() : "<null>",
+                 where.str() ? where.str() : "<null>");
+    if (where == NetAddr::none) {
+        connect_fail(ConnectFail::not_registered);
+        return false;
+    }
+    return connect(where);
 }
 
 void Surrogate::svc_available(bool success)

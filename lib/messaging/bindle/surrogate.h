@@ -30,6 +30,8 @@ enum class ConnectFail {
 
 const char *connect_fail_text(ConnectFail reason);
 
+class SurrogateSM;
+
 class Surrogate : public Messenger {
 public:
     Surrogate(Notifier *notifier, unsigned flags);
@@ -40,6 +42,10 @@ public:
     // The result of a connect attempt.
     virtual void svc_available(bool success);
 
+    // Looks the service up through the service manager of the host (nullptr: this machine) and
+    // connects to it; process id and qualifier go to the service manager.
+    bool connect(const char *host, int pid, const char *qualifier);
+    bool connect(int pid, const char *qualifier) { return connect(nullptr, pid, qualifier); }
     // The handshake with the service at a known address.
     bool connect(const NetAddr &address);
     const char *connect_fail_str() const { return connect_fail_text(fail_); }
@@ -70,6 +76,9 @@ private:
     static void work(int fd, uint16_t events, void *self);
     // After a callback: true when the proxy deleted itself.
     bool deleted_if_pending();
+    bool get_sm(const char *host);
+    void relinquish_sm();
+    NetAddr address(const char *host, int pid, const char *qualifier);
 
     unsigned flags_;
     std::unique_ptr<Transport> transport_;
@@ -79,6 +88,8 @@ private:
     AuthStyle style_ = Auth_UNSET;
     bool fail_recorded_ = false;
     std::unique_ptr<Auth> own_credential_;
+    std::unique_ptr<Auth> sm_credential_;
+    std::unique_ptr<SurrogateSM> sm_;
 };
 
 #endif

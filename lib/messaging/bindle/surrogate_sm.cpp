@@ -36,7 +36,10 @@ SurrogateSM::SurrogateSM(Notifier *notifier, unsigned flags) : Surrogate(notifie
 
 NetAddr SurrogateSM::address() { return NetAddrUnix(Bindle::bindle.base(), socket_name); }
 
-bool SurrogateSM::connect() { return connected() || Surrogate::connect(address()); }
+bool SurrogateSM::connect(const char *host)
+{
+    return connected() || Surrogate::connect(host ? NetAddr() : address());
+}
 
 NetAddr SurrogateSM::address_reply(MsgSnd &request)
 {

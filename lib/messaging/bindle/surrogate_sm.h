@@ -19,7 +19,8 @@ public:
 
     // The service manager of this machine, in the socket directory.
     static NetAddr address();
-    bool connect();
+    // The manager of another host is not looked up: only this machine's is reached.
+    bool connect(const char *host = nullptr);
     NetAddr svc_address(const char *service, int pid, const char *qualifier, unsigned flags);
     NetAddr svc_address_or_auto_start(const ExeInfo &request);
     void svc_register(const char *service, int pid, const char *qualifier, const NetAddr &where);

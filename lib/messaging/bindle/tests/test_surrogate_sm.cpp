@@ -8,11 +8,11 @@
 
 namespace {
 
-// A service manager in a child process: one client, services kept by name.
-void stand_in_sm(Port *port)
+// A service manager in a child process: clients one after the other, services kept by name.
+// It also serves as a plain service: it acknowledges every greeting.
+void serve(Port *port, std::map<std::string, std::string> &services)
 {
     PortMessenger m(port, Auth_NONE);
-    std::map<std::string, std::string> services;
     m.decoder_register("HELLO", [&m](MsgRcv *msg) {
         msg->ignore_rest();
         MsgSnd ack(&m, "HELLO");
@@ -53,6 +53,28 @@ void stand_in_sm(Port *port)
         ;
 }
 
+// Forks the stand-in on a registered server transport; its exit ends with the test binary.
+pid_t stand_in_sm(Transport &server)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        std::map<std::string, std::string> services;
+        for (int client = 0; client < 8; ++client)
+            if (auto port = server.Port_new())
+                serve(port.get(), services);
+        _exit(1);
+    }
+    return pid;
+}
+
+class TestProxy : public Surrogate {
+public:
+    TestProxy() : Surrogate(nullptr, 0) {}
+    const char *svc_name() override { return "test_svc"; }
+    int protocol_version() override { return 1; }
+};
+
 class TestSM : public SurrogateSM {
 public:
     TestSM() : SurrogateSM(nullptr, 0) {}
@@ -68,14 +90,7 @@ TEST(SurrogateSM, RegisterLookUpDumpAndHalt)
     ASSERT_TRUE(server->svc_register());
     EXPECT_EQ(std::string(server->address().full_path()), base + "/bindle.sm.socket");
     auto old = signal(SIGCHLD, SIG_IGN); // the halted stand-in leaves no zombie
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(10);
-        auto port = server->Port_new();
-        if (port)
-            stand_in_sm(port.get());
-        _exit(1);
-    }
+    stand_in_sm(*server);
     TestSM sm;
     ASSERT_TRUE(sm.connect()) << sm.connect_fail_str();
     NetAddrUnix where(base.c_str(), "svc.socket");
@@ -90,6 +105,50 @@ TEST(SurrogateSM, RegisterLookUpDumpAndHalt)
     EXPECT_TRUE(sm.synchronous_halt());
     EXPECT_FALSE(sm.connected());
     signal(SIGCHLD, old);
+}
+
+TEST(Surrogate, FindsTheServiceThroughTheManager)
+{
+    std::string base = bindle_test_base();
+    auto old = signal(SIGCHLD, SIG_IGN);
+    auto manager = Transport_make(nullptr, true, SurrogateSM::address(), false);
+    ASSERT_TRUE(manager->svc_register());
+    stand_in_sm(*manager);
+    auto service = Transport_make(nullptr, true, NetAddrUnix::any, false);
+    ASSERT_TRUE(service->svc_register());
+    pid_t service_pid = stand_in_sm(*service);
+
+    {
+        // The stand-in serves one client at a time: this proxy's manager link goes with it.
+        TestProxy unknown;
+        EXPECT_FALSE(unknown.connect(0, "test_svc"));
+        EXPECT_STREQ(unknown.connect_fail_str(), "service not registered");
+    }
+
+    TestSM sm;
+    ASSERT_TRUE(sm.connect());
+    sm.svc_register("test_svc", 0, "test_svc", service->address());
+    sm.disconnect();
+    TestProxy proxy;
+    EXPECT_TRUE(proxy.connect(0, "test_svc")) << proxy.connect_fail_str();
+    EXPECT_TRUE(proxy.connected());
+    TestSM halter;
+    ASSERT_TRUE(halter.connect()) << "the proxy has given up its manager link";
+    EXPECT_TRUE(halter.synchronous_halt());
+    kill(service_pid, SIGTERM);
+    signal(SIGCHLD, old);
+}
+
+TEST(Surrogate, NoManagerRunning)
+{
+    bindle_test_base();
+    WarningRecorder recorder;
+    TestProxy proxy;
+    EXPECT_FALSE(proxy.connect(0, "test_svc"));
+    EXPECT_STREQ(proxy.connect_fail_str(), "service not registered");
+    ASSERT_EQ(recorder.warnings().size(), 1u);
+    EXPECT_NE(recorder.warnings()[0].find("Surrogate::get_sm(): cannot connect to 'sm' -- service not registered"),
+              std::string::npos);
 }
 
 TEST(SurrogateSM, InapplicableFlagsAndNoManager)
