@@ -158,6 +158,8 @@ public:
     void reply_deferred(bool on) { reply_deferred_ = on; }
     bool rest_ignored() const { return rest_ignored_; }
     void ignore_rest() { rest_ignored_ = true; }
+    // Marks the message erroneous (a field that cannot be decoded).
+    void spoil() { error_ = true; }
     bool fabricated_disconnect() const { return fabricated_disconnect_; }
     bool local() const { return local_; }
 

@@ -1,12 +1,16 @@
 // The fuzz entry point: every message of the input is received and read in every way.
+#include "auth.h"
 #include "bindle_log.h"
 #include "bindle_seeds.h"
 #include "buffer_port.h"
+#include "exe_info.h"
+#include "messenger.h"
 #include "msg.h"
 #include "netaddr.h"
 #include "surrogate_info.h"
 
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -23,8 +27,30 @@ template <class T> Reader both_forms(bool (MsgRcv::*with_ref)(T &), T (MsgRcv::*
     };
 }
 
+// A messenger that answers into a buffer, with the built-in decoders.
+class ThrowAwayMessenger : public Messenger {
+public:
+    explicit ThrowAwayMessenger(AuthStyle style) : Messenger(nullptr), style_(style) { set_port(&out_); }
+    void disconnect() override {}
+    int protocol_version() override { return 0; }
+    AuthStyle auth_style() override { return style_; }
+
+protected:
+    void wp_register_help() override {}
+    void prim_disconnect() override { port_ = nullptr; }
+
+private:
+    BufferPort out_;
+    AuthStyle style_;
+};
+
 void look_at_text(const char *text)
 {
+    if (text) {
+        RHosts table;
+        table.process_line(text);
+        (void)table.validate(text, getuid());
+    }
     NetAddr a;
     if (text && a.parse(text)) {
         (void)a.host();
@@ -92,6 +118,15 @@ const std::vector<Reader> &readers()
             SurrogateInfo info;
             return info.decode(m);
         },
+        [](MsgRcv &m) { return ExeInfo().decode(m); },
+        [](MsgRcv &m) { return ClientInfo().decode(m); },
+        [](MsgRcv &m) { return SmDump().decode(m); },
+        [](MsgRcv &m) {
+            std::unique_ptr<Auth> credential = Auth::make_from_msg(m);
+            if (credential)
+                (void)credential->cred_str();
+            return !m.erroneous();
+        },
     };
     return all;
 }
@@ -115,6 +150,11 @@ void read_everything(const MsgRcv &msg)
     const unsigned char *body = msg.body();
     for (size_t i = 0; msg.length() > 0 && i < 4096 && mixed.more() && !mixed.erroneous(); ++i)
         readers()[body[i % msg.length()] % readers().size()](mixed);
+    for (AuthStyle style : {Auth_NONE, Auth_SYS}) {
+        ThrowAwayMessenger messenger(style);
+        MsgRcv handled(msg);
+        messenger.handle_message_help(style, handled);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "bindle_seeds.h"
 
+#include "auth.h"
 #include "buffer_port.h"
+#include "exe_info.h"
 #include "msg.h"
 #include "netaddr.h"
 #include "surrogate_info.h"
@@ -74,6 +76,66 @@ std::string short_int()
     return wire_bytes(m);
 }
 
+
+class Source : public MsgSource {
+public:
+    explicit Source(Auth *credential) : credential_(credential) {}
+    uint16_t minor_version() const override { return 0; }
+    Auth *credential() override { return credential_; }
+
+private:
+    Auth *credential_;
+};
+
+// Requests to a messenger: credentials of each style and host-table lines as texts.
+std::string messenger_requests()
+{
+    AuthSys sys("trusted.example", 1000);
+    AuthNULL none;
+    std::string bytes;
+    for (Auth *credential : std::initializer_list<Auth *>{&sys, &none}) {
+        Source source(credential);
+        for (const char *text : {"+ +", "-trusted user", "+@group", "trusted", "  \thost\t-@ng"}) {
+            MsgSnd raw(&source, "RAW_SYNC");
+            raw.reply_required();
+            raw.p_zstr(text);
+            bytes += wire_bytes(raw);
+        }
+    }
+    MsgSnd mismatch("VMAJOR_MISMATCH");
+    mismatch.p_int(1);
+    mismatch.p_int(2);
+    bytes += wire_bytes(mismatch);
+    MsgSnd unknown_style("RAW");
+    unknown_style.p_int(7);
+    return bytes + wire_bytes(unknown_style);
+}
+
+// A start request and a dump, and a request whose argument count is far beyond its body.
+std::string service_manager_messages()
+{
+    ExeInfo info;
+    info.service = "orx_scribed";
+    info.set_executable("/lib/scribed");
+    info.set_argv({"/lib/scribed", "orx_scribed"});
+    info.add_env("HOME", "/home/u");
+    MsgSnd start("SM_SVC_ADDRESS_OR_AUTO_START");
+    info.encode(start);
+    SmDump dump;
+    dump.clients.emplace_back().name = "client";
+    dump.services.emplace_back().address = NetAddrUnix("/tmp", "s.socket");
+    MsgSnd dumped("DUMP");
+    dump.encode(dumped);
+    MsgSnd giant("SM_SVC_ADDRESS_OR_AUTO_START");
+    giant.p_zstr("svc");
+    giant.p_zstr("/bin/x");
+    giant.p_int(0);
+    giant.p_zstr(nullptr);
+    giant.p_uint(0);
+    giant.p_uint(0xFFFFFFFFu);
+    return wire_bytes(start) + wire_bytes(dumped) + wire_bytes(giant);
+}
+
 } // namespace
 
 std::vector<BindleSeed> bindle_seeds()
@@ -89,6 +151,8 @@ std::vector<BindleSeed> bindle_seeds()
         {"unterminated", unterminated_name()},
         {"huge_length", bindle_header(1, 0, 0xffffffffu) + "abc"},
         {"two_messages", bindle_hello_bytes() + every_field()},
+        {"messenger", messenger_requests()},
+        {"service_manager", service_manager_messages()},
     };
     size_t whole = seeds.size();
     for (size_t i = 0; i < whole; ++i) {
