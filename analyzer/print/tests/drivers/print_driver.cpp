@@ -1,6 +1,10 @@
 // Test driver of DwPrint: a dialog "print" made by DwCreatePrintDialog and managed.
 //
-//   print_driver [nowrite|remove] [-copies N] [-set-paper N] [-exit] [Xt options]
+//   print_driver [nowrite|remove] [-copies N] [-set-paper N] [-do ACTION ARG]... [-exit] [Xt options]
+// After "ready" the actions run in order, each followed by "message TEXT", "managed 0|1"
+// and "file_text TEXT": type WIDGET TEXT (sets a text field), press WIDGET (activates a
+// button, or the print dialog's OK, Cancel or dots for "..."), toggle WIDGET, chooser NAME (the chooser's OK
+// with NAME), shown WIDGET (prints "WIDGET managed 0|1").
 // The printCallback prints "print FILE written 0 copies 1 mode 0600", then (unless nowrite)
 // writes a line into the file and sets written ("remove" deletes the file instead). It prints
 // "paper N orientation N", the option menus' buttons and the shell's minimum and the
@@ -14,6 +18,11 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+#include "File.h"
 
 #include "DwTestDump.h"
 #include "Print.h"
@@ -23,6 +32,8 @@
 namespace {
 std::string mode = "write";
 int copies = 1;
+std::vector<std::pair<std::string, std::string>> actions;
+bool destroyed = false;
 
 void print_callback(Widget, XtPointer, XtPointer call)
 {
@@ -57,6 +68,80 @@ void report(Widget w)
     std::fflush(stdout);
 }
 
+Widget find(Widget w, const std::string &name)
+{
+    DwPrintPart &p = reinterpret_cast<DwPrintWidget>(w)->print;
+    DwDialogPart &d = reinterpret_cast<DwPrintWidget>(w)->dialog;
+    if (name == "OK")
+        return d.buttons[DW_BUTTON_OK];
+    if (name == "dots")
+        return p.dots;
+    if (name == "Cancel")
+        return d.buttons[DW_BUTTON_CANCEL];
+    if (name == "chooser")
+        return p.chooser;
+    return XtNameToWidget(w, ("*" + name).c_str());
+}
+
+void state(Widget w)
+{
+    if (destroyed) {
+        std::printf("message -\nmanaged -\n");
+        std::fflush(stdout);
+        return;
+    }
+    XmString msg = nullptr;
+    XtVaGetValues(w, "msgLabelString", &msg, nullptr);
+    char *text = msg ? static_cast<char *>(XmStringUnparse(msg, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0,
+                                                           XmOUTPUT_ALL))
+                     : nullptr;
+    char *file = XmTextFieldGetString(find(w, "file_text"));
+    std::printf("message %s\nmanaged %d\nfile_text %s\n", text ? text : "", XtIsManaged(w) ? 1 : 0, file);
+    XtFree(text);
+    XtFree(file);
+    std::fflush(stdout);
+}
+
+void act(Widget w, const std::string &what, const std::string &arg)
+{
+    Widget target = what == "chooser" ? find(w, "chooser") : find(w, arg.substr(0, arg.find('=')));
+    if (!target) {
+        std::printf("no widget %s\n", arg.c_str());
+    } else if (what == "type") {
+        XmTextFieldSetString(target, const_cast<char *>(arg.substr(arg.find('=') + 1).c_str()));
+    } else if (what == "return") {
+        XtCallCallbacks(target, XmNactivateCallback, nullptr);
+    } else if (what == "press") {
+        XtCallActionProc(target, const_cast<char *>("ArmAndActivate"), nullptr, nullptr, 0);
+    } else if (what == "toggle") {
+        XmToggleButtonSetState(target, !XmToggleButtonGetState(target), True);
+        std::printf("%s state %d\n", arg.c_str(), XmToggleButtonGetState(target) ? 1 : 0);
+    } else if (what == "chooser") {
+        XmTextFieldSetString(DwFileGetChild(target, DW_FILE_TEXT), const_cast<char *>(arg.c_str()));
+        XtCallActionProc(DwFileGetChild(target, DW_FILE_OK_BUTTON), const_cast<char *>("ArmAndActivate"), nullptr,
+                         nullptr, 0);
+    } else if (what == "shown") {
+        std::printf("%s managed %d\n", arg.c_str(), XtIsManaged(target) ? 1 : 0);
+    }
+    if (Widget chooser = destroyed ? nullptr : find(w, "chooser")) {
+        char *dir = nullptr;
+        XtVaGetValues(chooser, "currentDirectory", &dir, nullptr);
+        char *name = XmTextFieldGetString(DwFileGetChild(chooser, DW_FILE_TEXT));
+        XmString msg = nullptr;
+        XtVaGetValues(DwFileGetChild(chooser, DW_FILE_MESSAGE), XmNlabelString, &msg, nullptr);
+        char *text = msg ? static_cast<char *>(XmStringUnparse(msg, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr,
+                                                               0, XmOUTPUT_ALL))
+                         : nullptr;
+        char *title = nullptr;
+        XtVaGetValues(XtParent(chooser), XmNtitle, &title, nullptr);
+        std::printf("chooser managed %d dir %s name %s title %s message %s\n", XtIsManaged(chooser) ? 1 : 0,
+                    dir ? dir : "", name, title ? title : "", text ? text : "");
+        XtFree(name);
+        XtFree(text);
+    }
+    state(w);
+}
+
 void settle(XtAppContext app, Widget shell)
 {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -87,12 +172,14 @@ int main(int argc, char **argv)
             stay = false;
         else if (std::strcmp(argv[i], "-copies") == 0 && i + 1 < argc)
             copies = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "-do") == 0 && i + 2 < argc)
+            actions.emplace_back(argv[i + 1], argv[i + 2]), i += 2;
         else if (std::strcmp(argv[i], "-set-paper") == 0 && i + 1 < argc)
             set_paper = std::atoi(argv[++i]);
         else
             mode = argv[i];
     }
-    XtVaSetValues(shell, XmNtitle, "print_driver", XmNmappedWhenManaged, False, nullptr);
+    XtVaSetValues(shell, XmNtitle, "print_driver", nullptr);
     DwTestDumpInstall(app, shell);
     Widget w = DwCreatePrintDialog(shell, "print", nullptr, 0);
     XtAddCallback(w, "printCallback", print_callback, nullptr);
@@ -101,6 +188,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }, nullptr);
     XtAddCallback(w, XmNdestroyCallback, [](Widget, XtPointer, XtPointer) {
+        destroyed = true;
         std::printf("destroyed\n");
         std::fflush(stdout);
     }, nullptr);
@@ -116,7 +204,18 @@ int main(int argc, char **argv)
     report(w);
     std::printf("ready\n");
     std::fflush(stdout);
-    if (stay)
-        XtAppMainLoop(app);
+    for (const auto &[what, arg] : actions) {
+        act(w, what, arg);
+        settle(app, shell);
+    }
+    std::printf("done\n");
+    std::fflush(stdout);
+    // Polled rather than XtAppMainLoop, which here can block without watching the display.
+    while (stay) {
+        if (XtAppPending(app))
+            XtAppProcessEvent(app, XtIMAll);
+        else
+            usleep(10000);
+    }
     return 0;
 }
