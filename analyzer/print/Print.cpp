@@ -324,8 +324,8 @@ void text_changed(Widget field, XtPointer, XtPointer) { DwPrintClearMessage(DwPr
 void text_activated(Widget field, XtPointer, XtPointer call)
 {
     Widget w = DwPrintOf(field);
-    XtCallActionProc(dialog(w).buttons[DW_BUTTON_OK], str("ArmAndActivate"), static_cast<XmAnyCallbackStruct *>(call)->event,
-                     nullptr, 0);
+    XEvent *event = call ? static_cast<XmAnyCallbackStruct *>(call)->event : nullptr;
+    XtCallActionProc(dialog(w).buttons[DW_BUTTON_OK], str("ArmAndActivate"), event, nullptr, 0);
 }
 
 Widget text_field(Widget parent, const char *name)

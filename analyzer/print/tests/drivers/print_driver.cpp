@@ -60,7 +60,7 @@ void report(Widget w)
     Widget paper = nullptr, orientation = nullptr;
     XtVaGetValues(p.paper_option, XmNmenuHistory, &paper, nullptr);
     XtVaGetValues(p.orientation_option, XmNmenuHistory, &orientation, nullptr);
-    Dimension min_w = 0, min_h = 0;
+    int min_w = 0, min_h = 0;  // the shell keeps them as int
     XtVaGetValues(XtParent(w), XmNminWidth, &min_w, XmNminHeight, &min_h, nullptr);
     const DwDialogPart &d = reinterpret_cast<DwPrintWidget>(w)->dialog;
     std::printf("paper %d orientation %d\nshown %s %s\nminsize %d %d preferred %d %d\n", p.paper_size, p.orientation,
