@@ -6,9 +6,12 @@ import stat
 import pytest
 
 from conftest import BUILD
-from xharness import find_window, shot
+from xharness import click, find_window, gui_dump, poll, shot, wmclose, xdotool
 
 DRIVER = BUILD / "tests" / "drivers" / "print_driver"
+DIALOG = "print_driver.print_popup.print"
+FORM = f"{DIALOG}.form"
+INNER = f"{FORM}.caption.frame.form"
 
 RECORDER = """#!/bin/sh
 {{ for a in "$@"; do printf '%s\\n' "$a"; done; }} > {log}
@@ -50,11 +53,54 @@ def test_layout_and_screenshot(gui, tmp_path):
     assert (w, h) == (pw, ph) and w > 0
 
 
-def test_screenshot(gui, tmp_path):
+def test_widgets_and_screenshot(gui, tmp_path):
     p = gui.start([DRIVER])
     p.wait_line("ready")
+    tree = gui_dump(p)
+    labels = {f"{FORM}.caption.label": "Print to:", f"{INNER}.printer_tgl": "Printer:", f"{INNER}.file_tgl": "File:",
+              f"{INNER}....": "...", f"{FORM}.paper_size_label": "Paper Size:",
+              f"{FORM}.orientation_label": "Orientation:", f"{DIALOG}.OK": "Print"}
+    assert {k: tree[k]["label"] for k in labels} == labels
+    assert tree[f"{FORM}.paper_size_option"]["shown"] == "U.S. Letter"
+    assert {b: tree[f"{DIALOG}.{b}"]["managed"] for b in ("OK", "Cancel", "Help", "Apply", "Spare1", "Spare2")} == \
+        {"OK": True, "Cancel": True, "Help": True, "Apply": False, "Spare1": False, "Spare2": False}
+    assert tree[f"{INNER}.printer_tgl"]["state"] and not tree[f"{INNER}.file_text"]["sensitive"]
     shot(gui.env, find_window(gui.env, "print_popup"), tmp_path / "print.png")
     assert (tmp_path / "print.png").stat().st_size > 0
+
+
+def test_orientation_alone_moves_left(gui):
+    p = gui.start([DRIVER, "-xrm", "*usePaperSizeControl: False"])
+    p.wait_line("ready")
+    tree = gui_dump(p)
+    assert tree[f"{FORM}.orientation_label"]["x"] == tree[f"{FORM}.caption"]["x"]
+
+
+def centre(w):
+    return w["x"] + w["width"] // 2, w["y"] + w["height"] // 2
+
+
+def test_typing_return_and_toggles(gui, tmp_path):
+    p = gui.start([DRIVER, "nowrite"])
+    p.wait_line("ready")
+    tree = gui_dump(p)
+    click(gui.env, *centre(tree[f"{INNER}.printer_tgl"]))
+    click(gui.env, *centre(tree[f"{INNER}.file_tgl"]))
+    poll(lambda: gui_dump(p)[f"{INNER}.file_text"]["sensitive"])
+    assert gui_dump(p)[f"{INNER}.file_tgl"]["state"]
+    click(gui.env, *centre(tree[f"{DIALOG}.OK"]))
+    poll(lambda: gui_dump(p)[f"{DIALOG}.MessageArea.label"]["label"] == "Please enter a filename to print to")
+    xdotool(gui.env, "mousemove", *centre(tree[f"{INNER}.file_text"]), "click", 1, "type", str(tmp_path / "x"))
+    poll(lambda: gui_dump(p)[f"{DIALOG}.MessageArea.label"]["label"] == "")
+    xdotool(gui.env, "key", "Return")
+    p.wait_line(f"print {tmp_path}/x written 0 copies 1 mode 0000")
+
+
+def test_window_manager_close(gui):
+    p = gui.start([DRIVER])
+    p.wait_line("ready")
+    wmclose(gui.env, gui_dump(p)["print_driver.print_popup"]["window"])
+    p.wait_line("closed")
 
 
 @pytest.mark.parametrize("paper, orientation, shown", [

@@ -210,12 +210,7 @@ int main(int argc, char **argv)
     }
     std::printf("done\n");
     std::fflush(stdout);
-    // Polled rather than XtAppMainLoop, which here can block without watching the display.
-    while (stay) {
-        if (XtAppPending(app))
-            XtAppProcessEvent(app, XtIMAll);
-        else
-            usleep(10000);
-    }
+    if (stay)
+        XtAppMainLoop(app);
     return 0;
 }
