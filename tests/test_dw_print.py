@@ -1,7 +1,11 @@
 """The print dialog DwPrint under Xvfb: destinations, the spooler along PATH, the chooser,
 paper choices and closing."""
 import os
-import stat
+import pathlib
+import pwd
+import shutil
+import subprocess
+import tempfile
 
 import pytest
 
@@ -209,3 +213,27 @@ def test_chooser(gui, tmp_path):
 def test_cancel(gui, destroy, line):
     p = run(gui, "-xrm", f"*destroyOnClose: {destroy}", "-do", "press", "Cancel")
     assert line in p.lines
+
+
+def test_file_nobody_may_create(gui, tmp_path):
+    """A name in a directory the user may not write: run as nobody when the tests run as root."""
+    top = pathlib.Path(tempfile.mkdtemp(prefix="dwprint-test."))
+    try:
+        locked = top / "locked"
+        locked.mkdir()
+        top.chmod(0o755)
+        kw = {}
+        if os.geteuid() == 0:
+            pw = pwd.getpwnam("nobody")
+            kw = {"user": pw.pw_uid, "group": pw.pw_gid, "extra_groups": []}
+            locked.chmod(0o755)
+        else:
+            locked.chmod(0o555)
+        r = subprocess.run([str(DRIVER), "-exit", "-do", "toggle", "file_tgl", "-do", "type",
+                            f"file_text={locked}/new.txt", "-do", "press", "OK"], env=gui.env, cwd="/",
+                           capture_output=True, text=True, timeout=20, **kw)
+        assert "message No permission to write to this file" in r.stdout.splitlines()
+        assert not (locked / "new.txt").exists()
+    finally:
+        (top / "locked").chmod(0o755)
+        shutil.rmtree(top, ignore_errors=True)
