@@ -237,3 +237,18 @@ def test_file_nobody_may_create(gui, tmp_path):
     finally:
         (top / "locked").chmod(0o755)
         shutil.rmtree(top, ignore_errors=True)
+
+
+@pytest.mark.parametrize("start, name, chooser_line, file_text", [
+    ("{d}", "{t}", "chooser managed 1 dir {t} name  title", "{d}"),
+    ("/", "x.txt", "chooser managed 0 dir /", "/x.txt"),
+    ("{d}", "{t}/missing/x", "message Cannot access directory", "{d}"),
+])
+def test_chooser_ok(gui, tmp_path, start, name, chooser_line, file_text):
+    (tmp_path / "d").mkdir()
+    f = {"d": tmp_path / "d", "t": tmp_path}
+    p = run(gui, "-do", "toggle", "file_tgl", "-do", "type", f"file_text={start.format(**f)}", "-do", "press", "dots",
+            "-do", "chooser", name.format(**f))
+    last = chooser(p)[-1]
+    assert chooser_line.format(**f) in last
+    assert p.lines[-2] == f"file_text {file_text.format(**f)}"
