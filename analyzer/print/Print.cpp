@@ -2,7 +2,6 @@
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/Label.h>
-#include <Xm/MwmUtil.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
@@ -144,7 +143,7 @@ bool exists(const std::string &path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// The spooler run on the client's file: true when printed. Removes the file.
+// The spooler run on the client's file: true when printed.
 bool spool(Widget w, const DwPrintCallbackStruct &record)
 {
     if (!exists(record.file_name)) {
@@ -156,7 +155,6 @@ bool spool(Widget w, const DwPrintCallbackStruct &record)
         printer = DwPrintDefaultPrinter();
     std::string errors;
     const bool ok = DwPrintRunSpooler(DwPrintSpoolCommand(printer, record.copies, record.file_name), &errors);
-    ::unlink(record.file_name);
     if (!errors.empty())
         DwPrintSetMessage(w, errors.c_str());
     else if (!ok)
