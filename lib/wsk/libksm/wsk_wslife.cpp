@@ -237,6 +237,8 @@ Wsk_errp Wsk_workspace::create_ws()
     const char *abs = get_absname();
     if (!abs)
         return wsk_make_err(2078, 0, libksm_text(172), nz(wsname()));
+    if (Wsk_errp e = check_link_name())
+        return e;
     char outer[WSK_PATH_MAX];
     wsk_find_containing_ws(outer, abs);
     if (*outer)
@@ -363,6 +365,8 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
     const char *dest_abs = dest->get_absname();
     if (!dest_abs)
         return wsk_make_err(2078, 0, libksm_text(172), nz(dest->wsname()));
+    if (Wsk_errp e = dest->check_link_name())
+        return e;
     char outer[WSK_PATH_MAX];
     wsk_find_containing_ws(outer, dest_abs);
     if (*outer)
