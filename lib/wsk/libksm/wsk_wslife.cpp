@@ -378,6 +378,16 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
     Wsk_list_ptr<Wsk_wslist> children;
     if (Wsk_errp e = get_children(children))
         return e;
+    // The children whose parent file names this workspace, read while it is still here:
+    // a name with blanks in it is matched whole only while its root exists.
+    std::vector<Wsk_workspace *> followers;
+    for (Wsk_listelem *el = children->first(); el != children->end(); el = el->next) {
+        Wsk_workspace *child = Wsk_wslist::item(el);
+        std::unique_ptr<Wsk_workspace> cp;
+        Wsk_errp pe = child->get_parent(cp);
+        if (pe || !cp || wsk_str_compare(cp->netpath(), netpath()))
+            followers.push_back(child);
+    }
     Wsk_signal_note signals;
     std::unique_ptr<Wsk_cmdlock> lock;
     if (Wsk_errp e = obtain_lock(WSK_WRITE_LOCK, lock))
@@ -432,12 +442,7 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
             return e;
         }
     }
-    for (Wsk_listelem *el = children->first(); el != children->end(); el = el->next) {
-        Wsk_workspace *child = Wsk_wslist::item(el);
-        std::unique_ptr<Wsk_workspace> cp;
-        Wsk_errp pe = child->get_parent(cp);
-        if (!pe && cp && !wsk_str_compare(cp->netpath(), netpath()))
-            continue;  // points elsewhere
+    for (Wsk_workspace *child : followers) {
         if (Wsk_errp e = child->remove_parent()) {
             wsk_issue_warning(2608, 0, libksm_text(149), nz(child->wsname()), nz(wsname()));
             e->print();
