@@ -277,7 +277,16 @@ Wsk_errp Wsk_metadata::open(const char *mode)
     switch (mode[0]) {
     case 'r': {
         bool update = mode[1] == '+';
-        stream_ = std::fopen(path_.c_str(), update ? "r+" : "r");
+        // A link or a directory in its place is an error, never an empty (permissive) file.
+        int fd = ::open(path_.c_str(), (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW);
+        struct stat st;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fd = -1;
+            errno = EISDIR;
+        }
+        if (fd >= 0 && !(stream_ = ::fdopen(fd, update ? "r+" : "r")))
+            ::close(fd);
         if (!stream_) {
             if (errno == ENOENT)
                 return nullptr;
@@ -287,7 +296,7 @@ Wsk_errp Wsk_metadata::open(const char *mode)
         return check_vernum();
     }
     case 'w': {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, create_mode());
+        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, create_mode());
         if (fd >= 0 && !(stream_ = ::fdopen(fd, "w+")))
             ::close(fd);
         if (!stream_)
@@ -295,7 +304,7 @@ Wsk_errp Wsk_metadata::open(const char *mode)
         return write_vernum();
     }
     case 'a': {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND, create_mode());
+        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW, create_mode());
         if (fd >= 0 && !(stream_ = ::fdopen(fd, "a+")))
             ::close(fd);
         if (!stream_)
