@@ -568,6 +568,36 @@ Wsk_errp Wsk_metadata::append_vector(const char *const *lines)
     return Wsk_metadata::append_sized_vector(lines, n);
 }
 
+Wsk_errp Wsk_metadata::delete_line_in_place(const char *line)
+{
+    int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW);
+    if (fd < 0)
+        return wsk_make_err(1017, errno, libksm_text(324), path_.c_str());
+    std::string all, kept;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        all.append(buf, static_cast<std::size_t>(n));
+    bool first = true;
+    for (std::size_t pos = 0; pos < all.size();) {
+        std::size_t end = all.find('\n', pos);
+        end = end == std::string::npos ? all.size() : end + 1;
+        std::string text = all.substr(pos, end - pos), bare = text;
+        strip_newline(bare);
+        if (first || bare != line)
+            kept += text;
+        first = false;
+        pos = end;
+    }
+    int e = 0;
+    if (n < 0 || ::pwrite(fd, kept.data(), kept.size(), 0) != static_cast<ssize_t>(kept.size()) ||
+        ::ftruncate(fd, static_cast<off_t>(kept.size())) != 0)
+        e = errno;
+    if (::close(fd) != 0 && !e)
+        e = errno;
+    return e ? wsk_make_err(1017, e, libksm_text(324), path_.c_str()) : nullptr;
+}
+
 Wsk_errp Wsk_metadata::delete_line(const char *line, int *found)
 {
     if (!line || !*line)
@@ -606,6 +636,10 @@ Wsk_errp Wsk_metadata::delete_line(const char *line, int *found)
         }
     }
     close();
+    // No room for the copy (a full disk): a shorter file needs no new space, so the lines
+    // go in place; a lock line must be removable whatever the disk holds.
+    if (err && dropped && (err->system_error() == ENOSPC || err->system_error() == EDQUOT))
+        err = delete_line_in_place(line);
     if (found)
         *found = dropped > 0;
     return err;
