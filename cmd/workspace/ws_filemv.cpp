@@ -128,6 +128,16 @@ public:
             return err;
         if (Wsk_errp e = ws_->make_md(nametable_))
             return e;
+        // The table is read, changed and written under one hold of its lock, so that a
+        // command running beside this one waits instead of losing its change.
+        if (nametable_->writable()) {
+            table_hold_ = std::make_unique<Wsk_md_lock_guard>(*nametable_);
+            if (table_hold_->failed()) {
+                Wsk_errp e = table_hold_->error();
+                table_hold_.reset();
+                return e;
+            }
+        }
         return nametable_->read_existing_table_with_dups();
     }
     Wsk_errp move()
@@ -242,6 +252,7 @@ private:
     std::string target_root_;
     std::unique_ptr<Wsk_workspace> ws_;
     std::unique_ptr<Wsk_md_nametable> nametable_;
+    std::unique_ptr<Wsk_md_lock_guard> table_hold_;  // given back before the table goes
 };
 
 class Wsk_sccsrm_cmd {

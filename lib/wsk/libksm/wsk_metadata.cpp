@@ -78,8 +78,10 @@ FILE *create_temp(const std::string &tmp, mode_t mode)
 
 // --- file lock ---
 
-void sleep_one_second(const char *) { ::sleep(1); }
-Wsk_lock_wait_fn lock_wait = sleep_one_second;
+// Short enough that commands queued on a table follow each other closely; a lock grows
+// stale by its age, not by the number of looks.
+void pause_before_next_look(const char *) { ::usleep(50000); }
+Wsk_lock_wait_fn lock_wait = pause_before_next_look;
 
 std::set<std::string> &held_locks()
 {
@@ -182,7 +184,7 @@ Wsk_errp judge(const char *lockname, int stale, std::string &seen, Verdict *verd
 }
 }
 
-void wsk_file_lock_set_wait(Wsk_lock_wait_fn fn) { lock_wait = fn ? fn : sleep_one_second; }
+void wsk_file_lock_set_wait(Wsk_lock_wait_fn fn) { lock_wait = fn ? fn : pause_before_next_look; }
 
 Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_seconds, std::string *holder)
 {

@@ -175,7 +175,7 @@ Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_secon
 // Removes LOCKNAME when its target is HOLDER; true when it did.
 bool wsk_file_unlock(const char *lockname, const std::string &holder);
 
-// The wait between two looks at a live lock (default: sleep one second). Tests replace it;
+// The wait between two looks at a live lock (default: 50 ms). Tests replace it;
 // null restores the default.
 using Wsk_lock_wait_fn = void (*)(const char *lockname);
 void wsk_file_lock_set_wait(Wsk_lock_wait_fn fn);

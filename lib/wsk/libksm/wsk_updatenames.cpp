@@ -129,6 +129,15 @@ Wsk_errp Wsk_ws_updatenames::lock_and_update()
         err = ws_->make_md(nametable_);
     if (!err)
         err = history_->printf("Updating names in name table of workspace \"%s\"\n", ws_name(ws_));
+    // Scan and write under one hold of the table's lock: a filemv meanwhile waits for it.
+    std::unique_ptr<Wsk_md_lock_guard> table_hold;
+    if (!err && nametable_->writable()) {
+        table_hold = std::make_unique<Wsk_md_lock_guard>(*nametable_);
+        if (table_hold->failed()) {
+            err = table_hold->error();
+            table_hold.reset();
+        }
+    }
     if (!err) {
         print_string(libksm_text(384), ws_name(ws_));
         Wsk_smid_int_hash dups;
@@ -143,6 +152,7 @@ Wsk_errp Wsk_ws_updatenames::lock_and_update()
                 err = update_name_histories();
         }
     }
+    table_hold.reset();
     finish();
     return err;
 }
