@@ -195,3 +195,22 @@ def test_commands_at_once_keep_both_changes(ws, w, env, pair):
                 admin(w, rel, rel + " text\n")
         shutil.rmtree(w / "deleted_files", ignore_errors=True)
         assert ws("updatenames", "w").returncode == 0
+
+
+@pytest.mark.parametrize("length", [1010, 1017, 1020, 1023])
+def test_names_the_library_cannot_hold_are_errors(ws, w, length):
+    """A clear file of LENGTH bytes whose s-file (or deleted_files place) needs more than
+    1,023: error 2078, nothing moved, never "does not exist"."""
+    d, rest = w, length - len(str(w)) - len("/f.c")
+    while rest > 0:  # components of at most 200 bytes, each with its "/"
+        part = min(200, rest - 1) - (rest - min(200, rest - 1) - 1 == 1)
+        d, rest = d / ("x" * part), rest - part - 1
+    assert len(str(d / "f.c")) == length
+    (d / "SCCS").mkdir(parents=True)
+    shutil.copy(w / "SCCS" / "s.a.c", d / "SCCS" / "s.f.c")
+    before = tree_state(w)
+    commands = [["filerm", "f.c"]] + ([["filemv", "f.c", "g.c"]] if length + 7 >= 1024 else [])
+    for args in commands:
+        r = ws(*args, cwd=d)
+        assert r.returncode == 1 and "(Error 2078) - File name too long" in r.stderr, (args, r.stderr)
+        assert tree_state(w) == before
