@@ -134,3 +134,9 @@ def save(*paths):
 def no_locks(*dirs):
     for d in dirs:
         assert not [p.name for p in d.iterdir() if p.name.startswith("z.") or p.name.startswith("S.")]
+
+
+def restamp(data):
+    """DATA with its "^Ah" checksum line made right again (the byte sum of the rest)."""
+    head, rest = data.split(b"\n", 1)
+    return b"\x01h%05d\n" % (sum(rest) % 65536) + rest

@@ -1,8 +1,10 @@
 """sfilemeld's command line: usage, option values, version, and errors that leave the output
 untouched."""
+import re
+
 import pytest
 
-from sfilemeld_util import SFILEMELD, add_delta, fork, lines, meld, no_locks, sccs
+from sfilemeld_util import SFILEMELD, add_delta, fork, lines, meld, no_locks, restamp, sccs
 
 USAGE = ("Usage: sfilemeld [-s] [-S] [-r] [-l] [-o output] [-p pwsname] "
          "[-C fromclrname toclrname] fromfile tofile\n")
@@ -105,5 +107,33 @@ def test_a_damaged_input_changes_no_file(tmp_path, damaged):
     r = meld(a, b, cwd=tmp_path)
     assert r.returncode == 100
     assert f'SCCS file "{bad}" is corrupted' in r.stderr
+    assert {p: p.read_bytes() for p in (a, b)} == before
+    no_locks(a.parent, b.parent)
+
+
+@pytest.mark.parametrize("field, value", [
+    ("date", b"-2147483648/12/27"),
+    ("date", b"99/99/99 99:99:9x"),
+    ("sid", b"1.2147483647"),
+    ("sid", b"2147483647.1"),
+])
+@pytest.mark.parametrize("args", [[], ["-s"]])
+def test_numbers_out_of_range_are_malformed_entries(tmp_path, field, value, args):
+    """The newest delta entry of a/s.f.c with a field no int holds, checksum made right."""
+    a, b = fork(tmp_path, BASE)
+    add_delta(a.parent, lines("a", "b", "c", "d"), "a side")
+    data = a.read_bytes()
+    start = data.index(b"\x01d D ") + 5
+    words = data[start:data.index(b"\n", start)].split(b" ")
+    sid, date = words[0], b" ".join(words[1:3])
+    old = sid if field == "sid" else date
+    a.chmod(0o644)
+    a.write_bytes(restamp(data[:start] + data[start:].replace(old, value, 1)))
+    before = {p: p.read_bytes() for p in (a, b)}
+    r = meld(*args, a, b, cwd=tmp_path)
+    assert r.returncode != 0
+    # CSSC rejects some of these too: then the error says the file is corrupted.
+    assert re.search(f'(Malformed delta entry at line 3 of file|SCCS file) "{re.escape(str(a))}".*'
+                     r'\(Error (2039|2043)\)', r.stderr), r.stderr
     assert {p: p.read_bytes() for p in (a, b)} == before
     no_locks(a.parent, b.parent)

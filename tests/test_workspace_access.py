@@ -67,3 +67,32 @@ def test_list_and_nothing(ws, top):
     assert r.stdout.splitlines()[0].split() == ["ferryin-from", "user1:user2"]
     r = ws("access", "w")
     assert (r.returncode, r.stdout, r.stderr) == (0, "", "")
+
+
+def test_unreadable_access_control_refuses(ws, top):
+    """A directory in place of the access-control file grants nothing."""
+    ws("create", "w", "p")
+    acl = md(top / "w", "access_control")
+    acl.unlink()
+    acl.mkdir()
+    r = ws("move", "w", "moved")
+    assert r.returncode == 1
+    assert f'"{acl}"' in r.stderr and "Is a directory" in r.stderr
+    assert (top / "w").is_dir() and not (top / "moved").exists()
+    r = ws("access", "-q", "workspace-move=anybody", "w")
+    assert r.returncode == 2 and f'"{acl}"' in r.stderr
+
+
+@pytest.mark.parametrize("name", ["history", "access_control", "children"])
+def test_metadata_links_are_not_followed(ws, top, tmp_path, name):
+    """A link inside the metadata directory is an error naming it; its target is untouched."""
+    ws("create", "w", "P", "kid")
+    outside = tmp_path / "outside"
+    f = md(top / "w", name)
+    outside.write_text(f.read_text() if f.exists() else "VERSION 1\n")
+    before = outside.read_text()
+    f.unlink(missing_ok=True)
+    f.symlink_to(outside)
+    err = ws("parent", "-p", "P", "w").stderr + ws("parent", "-p", "w", "kid").stderr
+    assert f'"{f}"' in err and "Too many levels of symbolic links" in err
+    assert outside.read_text() == before

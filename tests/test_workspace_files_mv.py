@@ -1,11 +1,12 @@
 """workspace filemv and filerm: a file moves with its s-file and p-file; the name table follows."""
 import os
 import shutil
+import subprocess
 
 import pytest
 
 from conftest import sccs
-from ws_util import md, mailer, top, tree_state, ws  # noqa: F401 (fixtures)
+from ws_util import WORKSPACE, md, mailer, top, tree_state, ws  # noqa: F401 (fixtures)
 from wsfiles_util import admin, sfile_of, table
 
 
@@ -158,3 +159,58 @@ def test_directories_made_for_moved_and_removed_files_take_the_users_mask(ws, w)
     made = [w / "new/SCCS", w / "deleted_files", w / "deleted_files/new", w / "deleted_files/new/SCCS"]
     assert {str(d.relative_to(w)): oct(d.stat().st_mode & 0o777) for d in made} == {
         str(d.relative_to(w)): oct(0o750) for d in made}
+
+
+def at_once(env, cwd, *commands):
+    """Starts every argument list of COMMANDS together; their (returncode, stderr)."""
+    procs = [subprocess.Popen([str(WORKSPACE), *c], cwd=str(cwd), env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True) for c in commands]
+    return [(p.wait(timeout=60), p.stderr.read()) for p in procs]
+
+
+@pytest.mark.parametrize("pair", ["filemv+filemv", "updatenames+filemv", "filerm+filerm"])
+def test_commands_at_once_keep_both_changes(ws, w, env, pair):
+    """The name table is read, changed and written under its lock: no change is lost."""
+    admin(w, "b.c", "b text\n")
+    assert ws("updatenames", "w").returncode == 0
+    for n in range(20):
+        first, second = pair.split("+")
+        one = ["filemv", "a.c", "a2.c"] if first == "filemv" else ["filerm", "a.c"] if first == "filerm" \
+            else ["updatenames"]
+        two = ["filemv", "b.c", "b2.c"] if second == "filemv" else ["filerm", "b.c"]
+        results = at_once(env, w, one, two)
+        assert all(rc == 0 for rc, _ in results), results
+        names = set(table(w))
+        gone = {"a.c", "b.c"} if first != "updatenames" else {"b.c"}
+        assert not names & gone, (n, names)
+        made = {"b2.c"} if second == "filemv" else set()
+        if first == "filemv":
+            made.add("a2.c")
+        assert made <= names, (n, names)
+        # Back to a.c and b.c for the next round.
+        for rel in sorted(made):
+            assert ws("filemv", rel, rel.replace("2", ""), cwd=w).returncode == 0
+        for rel in ("a.c", "b.c"):
+            if not sfile_of(w, rel).exists():
+                admin(w, rel, rel + " text\n")
+        shutil.rmtree(w / "deleted_files", ignore_errors=True)
+        assert ws("updatenames", "w").returncode == 0
+
+
+@pytest.mark.parametrize("length", [1010, 1017, 1020, 1023])
+def test_names_the_library_cannot_hold_are_errors(ws, w, length):
+    """A clear file of LENGTH bytes whose s-file (or deleted_files place) needs more than
+    1,023: error 2078, nothing moved, never "does not exist"."""
+    d, rest = w, length - len(str(w)) - len("/f.c")
+    while rest > 0:  # components of at most 200 bytes, each with its "/"
+        part = min(200, rest - 1) - (rest - min(200, rest - 1) - 1 == 1)
+        d, rest = d / ("x" * part), rest - part - 1
+    assert len(str(d / "f.c")) == length
+    (d / "SCCS").mkdir(parents=True)
+    shutil.copy(w / "SCCS" / "s.a.c", d / "SCCS" / "s.f.c")
+    before = tree_state(w)
+    commands = [["filerm", "f.c"]] + ([["filemv", "f.c", "g.c"]] if length + 7 >= 1024 else [])
+    for args in commands:
+        r = ws(*args, cwd=d)
+        assert r.returncode == 1 and "(Error 2078) - File name too long" in r.stderr, (args, r.stderr)
+        assert tree_state(w) == before

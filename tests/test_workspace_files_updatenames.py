@@ -162,3 +162,41 @@ def test_z_adds_current_names_to_the_name_histories(ws, w):
     assert ws("updatenames", "-z", "w").stdout.count("update name history") == 0
     os.rename(sfile_of(w, "README"), sfile_of(w, "READ.ME"))
     assert ws("updatenames", "-z", "w").stdout.splitlines()[1:] == ["update name history: READ.ME"]
+
+
+FULL_DISK = """
+mount -t tmpfs -o size=256k tmpfs "$D" || { echo NOMOUNT; exit 0; }
+"$WS" create "$D/w" || exit 3
+mkdir -p "$D/w/src/SCCS" && cp "$SFILE" "$D/w/src/SCCS/s.f.c"
+"$WS" updatenames "$D/w" >/dev/null || exit 4
+dd if=/dev/zero of="$D/w/fill" bs=4k 2>/dev/null
+echo more > "$D/w/new" 2>/dev/null && echo NOTFULL
+mkdir -p "$D/w/src2/SCCS" 2>/dev/null
+cp "$SFILE" "$D/w/src2/SCCS/s.g.c" 2>/dev/null
+"$WS" updatenames "$D/w" >/dev/null
+echo "updatenames=$?"
+"$WS" move "$D/w" "$D/moved" 2>/dev/null
+echo "move=$?"
+for r in "$D/w" "$D/moved"; do [ -d "$r/Keystow_wsdata" ] && echo "ws=$r" && cat "$r/Keystow_wsdata/locks"; done
+ls -A "$D"/*/Keystow_wsdata
+umount "$D"
+"""
+
+
+def test_a_full_disk_leaves_no_lock_and_no_temporary_file(run, tmp_path):
+    """A write that fails for want of room fails the command, and gives back what it took."""
+    if os.getuid() != 0 or not shutil.which("unshare"):
+        pytest.skip("needs root and unshare for a private tmpfs")
+    d = tmp_path / "full"
+    d.mkdir()
+    src = tmp_path / "src"
+    admin(src, "f.c")
+    r = run(["unshare", "-m", "sh", "-c", FULL_DISK],
+            env_extra={"D": str(d), "WS": str(WORKSPACE), "SFILE": str(sfile_of(src, "f.c"))})
+    if "NOMOUNT" in r.stdout or r.returncode != 0:
+        pytest.skip("no private tmpfs here: " + r.stdout + r.stderr)
+    out = r.stdout
+    assert "NOTFULL" not in out
+    assert "updatenames=1" in out and "move=1" in out, out + r.stderr
+    assert out.count("ws=") == 1 and "\nVERSION 1\n" in out, out  # one workspace, no lock line
+    assert not re.search(r"nametable\.\w{6}|\.tmp\b", out), out

@@ -36,17 +36,29 @@ def test_parent_history_entries(ws, top):
                         f"COMMAND {WORKSPACE} parent -u "]
 
 
-@pytest.mark.parametrize("child,parent", [("nl\nx", "P"), ("x", "P\nnl")])
-def test_names_with_a_newline_are_not_linked(ws, top, child, parent):
-    """A newline would split a link into two lines naming other workspaces (nl, and x
-    relative to where the next command runs)."""
-    ws("create", "P", "nl", "x", child, parent)
-    r = ws("parent", "-p", parent, child)
-    assert r.returncode == 1
-    assert "(Error 2078) - Invalid argument" in r.stderr
-    for name in ("P", "nl", "x", "nl\nx", "P\nnl"):
-        for f in (md(top / name, "children"), md(top / name, "parent")):
+# Names a parent or children line cannot hold: a newline splits the line, "#" starts a
+# comment, a trailing backslash joins the next line, blanks around a name are cut.
+UNLINKABLE = ["nl\nx", "c#1", "bs\\", "tr ", "tr\t"]
+
+
+@pytest.mark.parametrize("name", UNLINKABLE)
+def test_names_links_cannot_hold_are_refused(ws, top, name):
+    """Such a workspace would be linked as another one (c, bs joined to the next line, ...)."""
+    r = ws("create", name)
+    assert r.returncode == 1 and "(Error 2078) - Invalid argument" in r.stderr
+    assert not os.path.exists(top / name)
+    # One made before these names were refused still reads, but is linked neither way.
+    ws("create", "P", "c", "bs", "tr", "nl", "x", "made")
+    os.rename(top / "made", top / name)
+    (top / "d").mkdir()
+    for args in (["parent", "-p", "P", name], ["parent", "-p", name, "P"], ["move", "P", f"d/{name}"]):
+        r = ws(*args)
+        assert r.returncode == 1 and "(Error 2078) - Invalid argument" in r.stderr, args
+    assert (top / "P" / "Keystow_wsdata").is_dir()
+    for d in ("P", "c", "bs", "tr", "nl", "x", name):
+        for f in (md(top / d, "children"), md(top / d, "parent")):
             assert not f.exists() or f.read_text() == "VERSION 1\n", f
+    assert ws("children", name).returncode == 0
 
 
 @pytest.mark.parametrize("args,code", [

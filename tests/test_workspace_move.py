@@ -212,3 +212,28 @@ def test_locked_source_is_not_moved(ws, family):
     r = ws("move", "w", "moved")
     assert r.returncode == 1 and "(Error 2021)" in r.stderr
     assert tree_state(top) == before
+
+
+@pytest.mark.parametrize("old,new", [("a b", "a c"), ("a\tb", "a\tc"), ("a\rb", "a\rc"), ("p q r", "moved")])
+def test_children_of_a_name_with_blanks_follow_it(ws, top, old, new):
+    """The child's link names the whole old root, not its first word."""
+    assert ws("create", old, "kid").returncode == 0
+    assert ws("parent", "-p", old, "kid").returncode == 0
+    r = ws("move", old, new)
+    assert (r.returncode, r.stderr) == (0, "")
+    assert md(top / "kid", "parent").read_bytes() == f"VERSION 1\n{HOST}:{top}/{new}\n".encode()
+    assert ws("parent", "kid").stdout.splitlines() == f"{top}/{new}".splitlines()  # text mode reads \r as \n
+
+
+@pytest.mark.parametrize("step,moved", [("move-copy", False), ("move-arrived", True), ("move-relinked", True)])
+def test_a_killed_copy_leaves_one_whole_workspace(ws, family, shm, step, moved):
+    """A kill at any step of a copy across file systems: exactly one of the two trees is a
+    workspace, and it holds every file."""
+    top = family
+    before = snapshot(top / "w")
+    new = os.path.join(shm, "w")
+    r = ws("move", "w", new, env_extra={"FORGEBAY_TEST_KILL_AT": step})
+    assert r.returncode == -9, r.stderr
+    is_ws = [os.path.isdir(os.path.join(p, MD)) for p in (top / "w", new)]
+    assert is_ws == [not moved, moved]
+    assert snapshot(new if moved else top / "w") == before

@@ -52,9 +52,9 @@ Wsk_errp ws_history_entry(Wsk_workspace *ws)
     history->set_args(prog.argc, prog.argv);
     if (Wsk_errp e = history->start(false, ws))
         return e;
-    history->done();
-    ws->write_cmdlog(prog.cmdlog.get(), prog.status);
-    return nullptr;
+    Wsk_errp err = history->finish();
+    ws->write_cmdlog(prog.cmdlog.get(), err ? 1 : prog.status);
+    return err;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,16 @@ std::string sccs_name(const std::string &path, char letter, const char *sccs_dir
 {
     char out[WSK_PATH_MAX];
     return wsk_make_sccs_name(path.c_str(), out, letter, 0, sccs_dir, nullptr);
+}
+
+// Error 2078 when a name made from PATH (its s-file, p-file) does not fit: never a silent
+// "no such file".
+Wsk_errp check_fits(const std::string &path, std::initializer_list<const std::string *> names)
+{
+    for (const std::string *n : names)
+        if (n->empty())
+            return wsk_make_err(2078, ENAMETOOLONG, gettext("Cannot use the name %s"), path.c_str());
+    return nullptr;
 }
 
 std::string name_in_ws(const std::string &sfile, const std::string &root)
@@ -128,6 +139,16 @@ public:
             return err;
         if (Wsk_errp e = ws_->make_md(nametable_))
             return e;
+        // The table is read, changed and written under one hold of its lock, so that a
+        // command running beside this one waits instead of losing its change.
+        if (nametable_->writable()) {
+            table_hold_ = std::make_unique<Wsk_md_lock_guard>(*nametable_);
+            if (table_hold_->failed()) {
+                Wsk_errp e = table_hold_->error();
+                table_hold_.reset();
+                return e;
+            }
+        }
         return nametable_->read_existing_table_with_dups();
     }
     Wsk_errp move()
@@ -160,6 +181,10 @@ private:
 
         std::string dst = target_is_dir_ ? target_dir_ + base_of(src) : target_abs_;
         std::string dst_s = sccs_name(dst, 's', sccs), dst_p = sccs_name(dst, 'p', sccs);
+        if (Wsk_errp e = check_fits(src, {&src_s, &src_p}))
+            return e;
+        if (Wsk_errp e = check_fits(dst, {&dst_s, &dst_p}))
+            return e;
 
         const std::string *paths[] = {&src, &src_s, &src_p, &dst, &dst_s, &dst_p};
         const int numbers[] = {266, 267, 268, 269, 270, 271};
@@ -242,6 +267,7 @@ private:
     std::string target_root_;
     std::unique_ptr<Wsk_workspace> ws_;
     std::unique_ptr<Wsk_md_nametable> nametable_;
+    std::unique_ptr<Wsk_md_lock_guard> table_hold_;  // given back before the table goes
 };
 
 class Wsk_sccsrm_cmd {
@@ -285,6 +311,8 @@ private:
             sccs = ws->sccs_dir();
         }
         std::string sfile = sccs_name(path, 's', sccs), pfile = sccs_name(path, 'p', sccs);
+        if (Wsk_errp e = check_fits(path, {&sfile, &pfile}))
+            return e;
         if (present(path) != 1 && present(sfile) != 1)
             return wsk_make_err(2708, 0, gettext("The file: %s does not exist."), path.c_str());
         if (name == WSK_METADATA_DIR || base_of(path) == WSK_METADATA_DIR)
@@ -298,6 +326,8 @@ private:
         std::string rel = name_in_ws(sfile, root);
         std::string target = root + "/deleted_files/" + rel;
         std::string target_s = sccs_name(target, 's', sccs);
+        if (Wsk_errp e = check_fits(target, {&target_s}))
+            return e;
         if (Wsk_errp e = wsk_create_file_dirs(target_s.c_str()))
             return e;
         std::string chosen = target;

@@ -118,16 +118,21 @@ Wsk_errp Wsk_md_history::append_record()
     return err ? std::move(err) : std::move(cerr);
 }
 
-void Wsk_md_history::done()
+Wsk_errp Wsk_md_history::finish()
 {
     if (!tmp_stream_)
-        return;
+        return nullptr;
     Wsk_errp err = append_record();
     std::fclose(tmp_stream_);
     tmp_stream_ = nullptr;
     ::unlink(tmp_name_.c_str());
     tmp_name_.clear();
-    if (err)
+    return err;
+}
+
+void Wsk_md_history::done()
+{
+    if (Wsk_errp err = finish())
         err->print();
 }
 

@@ -30,7 +30,9 @@ public:
     void vprintf(const char *fmt, va_list ap) WSK_PRINTF(2, 0);
     // "BEGIN COMMENT\n", each line, "END COMMENT\n".
     Wsk_errp print_comment(const Wsk_strlist *lines);
-    // Appends the record to the history and removes the record file; errors are printed.
+    // Appends the record to the history and removes the record file; the append's error.
+    Wsk_errp finish();
+    // finish, printing its error.
     void done();
     // The history without its version line, on standard output. Error 1001 for a missing file.
     Wsk_errp print();

@@ -263,10 +263,22 @@ Wsk_errp Wsk_workspace::get_children(Wsk_list_ptr<Wsk_wslist> &out)
     return md->get_contents(out.get());
 }
 
+Wsk_errp Wsk_workspace::check_link_name() const
+{
+    const std::string name = netname_.empty() ? wsname_ : netname_;
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    if (name.find_first_of("\n#") != std::string::npos || (!name.empty() && (name.back() == '\\' ||
+                                                                             blank(name.front()) || blank(name.back()))))
+        return wsk_make_err(2078, EINVAL, libksm_text(172), name.c_str());
+    return nullptr;
+}
+
 Wsk_errp Wsk_workspace::set_parent(Wsk_workspace *parent)
 {
     if (!parent || parent->is_not_real() || is_not_real())
         return nullptr;
+    if (Wsk_errp e = parent->check_link_name())
+        return e;
     if (!exists())
         return wsk_make_err(2016, 0, libksm_text(156), wsname() ? wsname() : "");
     std::string longer, shorter;
@@ -284,6 +296,8 @@ Wsk_errp Wsk_workspace::add_child(Wsk_workspace *child)
         return nullptr;
     if (!exists())
         return wsk_make_err(2016, 0, libksm_text(157), wsname() ? wsname() : "");
+    if (Wsk_errp e = child->check_link_name())
+        return e;
     std::unique_ptr<Wsk_md_children> md;
     if (Wsk_errp e = get_md_children(md))
         return e;
@@ -324,6 +338,10 @@ Wsk_errp Wsk_workspace::reparent(Wsk_workspace *new_parent, bool force)
     if (new_parent && wsname_ == (new_parent->wsname() ? new_parent->wsname() : ""))
         return wsk_make_err(2018, 0, "%s", libksm_text(356));
     if (new_parent) {
+        // Both names go into a link file: refuse before anything changes.
+        for (const Wsk_workspace *w : {static_cast<const Wsk_workspace *>(this), static_cast<const Wsk_workspace *>(new_parent)})
+            if (Wsk_errp e = w->check_link_name())
+                return e;
         std::string longer, shorter;
         if (wsk_ws_nested(new_parent->get_absname(), get_absname(), &longer, &shorter))
             return wsk_make_err(2063, 0, libksm_text(373), longer.c_str(), shorter.c_str());

@@ -78,8 +78,10 @@ FILE *create_temp(const std::string &tmp, mode_t mode)
 
 // --- file lock ---
 
-void sleep_one_second(const char *) { ::sleep(1); }
-Wsk_lock_wait_fn lock_wait = sleep_one_second;
+// Short enough that commands queued on a table follow each other closely; a lock grows
+// stale by its age, not by the number of looks.
+void pause_before_next_look(const char *) { ::usleep(50000); }
+Wsk_lock_wait_fn lock_wait = pause_before_next_look;
 
 std::set<std::string> &held_locks()
 {
@@ -182,7 +184,7 @@ Wsk_errp judge(const char *lockname, int stale, std::string &seen, Verdict *verd
 }
 }
 
-void wsk_file_lock_set_wait(Wsk_lock_wait_fn fn) { lock_wait = fn ? fn : sleep_one_second; }
+void wsk_file_lock_set_wait(Wsk_lock_wait_fn fn) { lock_wait = fn ? fn : pause_before_next_look; }
 
 Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_seconds, std::string *holder)
 {
@@ -277,7 +279,16 @@ Wsk_errp Wsk_metadata::open(const char *mode)
     switch (mode[0]) {
     case 'r': {
         bool update = mode[1] == '+';
-        stream_ = std::fopen(path_.c_str(), update ? "r+" : "r");
+        // A link or a directory in its place is an error, never an empty (permissive) file.
+        int fd = ::open(path_.c_str(), (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW);
+        struct stat st;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fd = -1;
+            errno = EISDIR;
+        }
+        if (fd >= 0 && !(stream_ = ::fdopen(fd, update ? "r+" : "r")))
+            ::close(fd);
         if (!stream_) {
             if (errno == ENOENT)
                 return nullptr;
@@ -287,7 +298,7 @@ Wsk_errp Wsk_metadata::open(const char *mode)
         return check_vernum();
     }
     case 'w': {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, create_mode());
+        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, create_mode());
         if (fd >= 0 && !(stream_ = ::fdopen(fd, "w+")))
             ::close(fd);
         if (!stream_)
@@ -295,7 +306,7 @@ Wsk_errp Wsk_metadata::open(const char *mode)
         return write_vernum();
     }
     case 'a': {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND, create_mode());
+        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW, create_mode());
         if (fd >= 0 && !(stream_ = ::fdopen(fd, "a+")))
             ::close(fd);
         if (!stream_)
@@ -559,6 +570,36 @@ Wsk_errp Wsk_metadata::append_vector(const char *const *lines)
     return Wsk_metadata::append_sized_vector(lines, n);
 }
 
+Wsk_errp Wsk_metadata::delete_line_in_place(const char *line)
+{
+    int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW);
+    if (fd < 0)
+        return wsk_make_err(1017, errno, libksm_text(324), path_.c_str());
+    std::string all, kept;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        all.append(buf, static_cast<std::size_t>(n));
+    bool first = true;
+    for (std::size_t pos = 0; pos < all.size();) {
+        std::size_t end = all.find('\n', pos);
+        end = end == std::string::npos ? all.size() : end + 1;
+        std::string text = all.substr(pos, end - pos), bare = text;
+        strip_newline(bare);
+        if (first || bare != line)
+            kept += text;
+        first = false;
+        pos = end;
+    }
+    int e = 0;
+    if (n < 0 || ::pwrite(fd, kept.data(), kept.size(), 0) != static_cast<ssize_t>(kept.size()) ||
+        ::ftruncate(fd, static_cast<off_t>(kept.size())) != 0)
+        e = errno;
+    if (::close(fd) != 0 && !e)
+        e = errno;
+    return e ? wsk_make_err(1017, e, libksm_text(324), path_.c_str()) : nullptr;
+}
+
 Wsk_errp Wsk_metadata::delete_line(const char *line, int *found)
 {
     if (!line || !*line)
@@ -597,6 +638,10 @@ Wsk_errp Wsk_metadata::delete_line(const char *line, int *found)
         }
     }
     close();
+    // No room for the copy (a full disk): a shorter file needs no new space, so the lines
+    // go in place; a lock line must be removable whatever the disk holds.
+    if (err && dropped && (err->system_error() == ENOSPC || err->system_error() == EDQUOT))
+        err = delete_line_in_place(line);
     if (found)
         *found = dropped > 0;
     return err;

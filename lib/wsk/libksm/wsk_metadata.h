@@ -22,7 +22,8 @@
 //   add_line       append one line unless an equal line is present (creates the file);
 //                  a line holding a newline is refused (2078, EINVAL)
 //   append_vector  append lines without looking for duplicates (creates the file)
-//   delete_line    drop every line equal to the given one, through "<path>.tmp"
+//   delete_line    drop every line equal to the given one, through "<path>.tmp" (in place
+//                  when the disk has no room for it)
 // Every operation takes the file's lock for its duration. A caller that reads, changes and
 // writes as one step brackets the steps with lock()/unlock(); the operations nest inside.
 //
@@ -133,6 +134,10 @@ protected:
     FILE *stream_ = nullptr;
 
 private:
+    // delete_line without a temporary file: the kept lines are written over the file, which
+    // is cut to their length (used when the disk has no room for the copy).
+    Wsk_errp delete_line_in_place(const char *line);
+
     bool read_only_ = false;
     std::string holder_;  // the lock link's target while we hold it
 };
@@ -170,7 +175,7 @@ Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_secon
 // Removes LOCKNAME when its target is HOLDER; true when it did.
 bool wsk_file_unlock(const char *lockname, const std::string &holder);
 
-// The wait between two looks at a live lock (default: sleep one second). Tests replace it;
+// The wait between two looks at a live lock (default: 50 ms). Tests replace it;
 // null restores the default.
 using Wsk_lock_wait_fn = void (*)(const char *lockname);
 void wsk_file_lock_set_wait(Wsk_lock_wait_fn fn);

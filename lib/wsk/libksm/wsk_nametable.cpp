@@ -672,10 +672,14 @@ Wsk_errp Wsk_md_nametable::write_table()
         if (std::fprintf(f, "%s\n", buf) < 0)
             return fail(wsk_make_err(2045, errno, libksm_text(312), *tmpname_ ? tmpname_ : libksm_text(313)));
     }
-    if (Wsk_errp e = fclose_N_check(f, tmpname_))
-        return e;
-    if (Wsk_errp e = lock())
-        return e;
+    Wsk_errp closed = fclose_N_check(f, tmpname_);
+    if (!closed)
+        closed = lock();
+    if (closed) {
+        ::unlink(tmpname_);
+        tmpname_[0] = '\0';
+        return closed;
+    }
     if (Wsk_errp e = wsk_rename_over(tmpname_, path(), libksm_text(100))) {
         ::unlink(tmpname_);
         tmpname_[0] = '\0';

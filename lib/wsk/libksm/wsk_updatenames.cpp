@@ -129,19 +129,32 @@ Wsk_errp Wsk_ws_updatenames::lock_and_update()
         err = ws_->make_md(nametable_);
     if (!err)
         err = history_->printf("Updating names in name table of workspace \"%s\"\n", ws_name(ws_));
+    // Scan and write under one hold of the table's lock: a filemv meanwhile waits for it.
+    // (update_name_histories rewrites s-files only, after the hold.)
+    std::unique_ptr<Wsk_md_lock_guard> table_hold;
+    if (!err && nametable_->writable()) {
+        table_hold = std::make_unique<Wsk_md_lock_guard>(*nametable_);
+        if (table_hold->failed()) {
+            err = table_hold->error();
+            table_hold.reset();
+        }
+    }
     if (!err) {
         print_string(libksm_text(384), ws_name(ws_));
         Wsk_smid_int_hash dups;
         int found = 0;
         err = nametable_->rebuild_table(nullptr, &dups, &found);
         int quit = 0;
-        if (!err && found)
+        if (!err && found) {
+            // Making SmIDs unique asks the user and reads the table anew: not under the hold.
+            table_hold.reset();
             err = force_all_smids_to_be_unique(&dups, &quit);
-        if (!err && !quit) {
-            err = nametable_->write_table();
-            if (!err && update_histories_)
-                err = update_name_histories();
         }
+        if (!err && !quit)
+            err = nametable_->write_table();
+        table_hold.reset();
+        if (!err && !quit && update_histories_)
+            err = update_name_histories();
     }
     finish();
     return err;

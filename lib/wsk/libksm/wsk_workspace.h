@@ -159,11 +159,16 @@ public:
     Wsk_errp get_wsk_parent(std::unique_ptr<Wsk_workspace> &out);
     // A new list of the children (empty when the workspace does not exist).
     Wsk_errp get_children(Wsk_list_ptr<Wsk_wslist> &out);
+    // Error 2078 (EINVAL) when the netname cannot stand as a line of a parent or children
+    // file: those files read "#" as a comment, a trailing backslash as a continuation and
+    // cut blanks around a name, and a newline would split it.
+    Wsk_errp check_link_name() const;
     // Records PARENT in the parent file (adds its netname). Nothing when either is not_real;
-    // errors 2016 (this workspace missing), 2063 (one root inside the other). Callers
+    // errors 2016 (this workspace missing), 2063 (one root inside the other), 2078 (a name
+    // check_link_name refuses). Callers
     // remove_parent first: a second parent line would be added, and only the first counts.
     Wsk_errp set_parent(Wsk_workspace *parent);
-    // Records CHILD in the children file. Nothing when either is not_real; error 2016.
+    // Records CHILD in the children file. Nothing when either is not_real; errors 2016, 2078.
     Wsk_errp add_child(Wsk_workspace *child);
     // Removes the parent file, or the nqrparent file when there is no parent file.
     Wsk_errp remove_parent();
@@ -234,8 +239,9 @@ public:
     Wsk_errp remove_conflict(const char *name);
 
     // --- creating, deleting, moving (wsk_wslife.cpp) ---
-    // Errors 2015, 2063; makes the root and Keystow_wsdata (0777 less the user's mask) with
-    // the default access-control and notification files.
+    // Errors 2015, 2063, 2078 (a name check_link_name refuses); makes the root and
+    // Keystow_wsdata (0777 less the user's mask) with the default access-control and
+    // notification files.
     Wsk_errp create_ws();
     // Takes what a deletion holds (wsk_wslife.h); error 2021 when commands hold the workspace.
     Wsk_errp lock_for_delete(Wsk_delete_hold &hold);
@@ -247,7 +253,7 @@ public:
     Wsk_errp delete_ws(bool metadata_only, Wsk_delete_hold &hold);
     // Renames the tree to DEST, or copies it across file systems, relinks parent and
     // children, removes the old tree, mails the workspace-move subscribers. Errors 2016,
-    // 2015, 2097, 1018, 1013, 2035.
+    // 2015, 2078 (DEST's name refused by check_link_name), 2097, 1018, 1013, 2035.
     Wsk_errp move_ws(Wsk_workspace *dest);
 
 protected:

@@ -131,13 +131,18 @@ Wsk_errp wsk_remove_tree(const char *path)
     return first;
 }
 
-Wsk_errp wsk_copy_tree(const char *from, const char *to)
+Wsk_errp wsk_copy_tree(const char *from, const char *to, const std::vector<std::string> &members)
 {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0)
         return wsk_make_err(1032, errno, libutil_text(50), "tar");
-    char *out_argv[] = {const_cast<char *>("tar"), const_cast<char *>("cf"), const_cast<char *>("-"),
-                        const_cast<char *>("."), nullptr};
+    std::vector<std::string> out_words = {"tar", "cf", "-"};
+    out_words.insert(out_words.end(), members.begin(), members.end());
+    std::vector<char *> out_args;
+    for (std::string &w : out_words)
+        out_args.push_back(&w[0]);
+    out_args.push_back(nullptr);
+    char **out_argv = out_args.data();
     char *in_argv[] = {const_cast<char *>("tar"), const_cast<char *>("xpf"), const_cast<char *>("-"), nullptr};
     Ksm_spawn out{"tar", out_argv};
     out.stdout_fd = p[1];
@@ -237,6 +242,8 @@ Wsk_errp Wsk_workspace::create_ws()
     const char *abs = get_absname();
     if (!abs)
         return wsk_make_err(2078, 0, libksm_text(172), nz(wsname()));
+    if (Wsk_errp e = check_link_name())
+        return e;
     char outer[WSK_PATH_MAX];
     wsk_find_containing_ws(outer, abs);
     if (*outer)
@@ -354,6 +361,40 @@ Wsk_errp Wsk_workspace::delete_ws(bool metadata_only, Wsk_delete_hold &hold)
 
 // --- move ---
 
+namespace {
+// Beside the metadata directory while it is on its way in or out of a copied workspace.
+const char arriving_md[] = "." WSK_METADATA_DIR ".arriving";
+const char leaving_md[] = "." WSK_METADATA_DIR ".leaving";
+
+// The tree FROM into TO, its metadata last: that is copied into TO/arriving_md and renamed
+// into place once everything else is there, so a copy cut short is no workspace; then FROM's
+// metadata goes to FROM/leaving_md.
+Wsk_errp copy_ws_tree(const std::string &from, const std::string &to)
+{
+    if (Wsk_errp e = wsk_copy_tree(from.c_str(), to.c_str(), {"--exclude=./" WSK_METADATA_DIR, "--exclude=./" + std::string(leaving_md), "."}))
+        return e;
+    wsk_test_kill_point("move-copy");
+    std::string staging = to + "/" + arriving_md;
+    if (::mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
+        return wsk_make_err(1013, errno, libksm_text(148), staging.c_str());
+    if (Wsk_errp e = wsk_copy_tree(from.c_str(), staging.c_str(), {"./" WSK_METADATA_DIR}))
+        return e;
+    std::string md = to + "/" + WSK_METADATA_DIR;
+    if (std::rename((staging + "/" + WSK_METADATA_DIR).c_str(), md.c_str()) != 0)
+        return wsk_make_err(1018, errno, libksm_text(147), staging.c_str(), md.c_str());
+    ::rmdir(staging.c_str());
+    // At once the old tree stops being a workspace: one of the two is, whole, at any kill.
+    std::string old_md = from + "/" + WSK_METADATA_DIR, aside = from + "/" + leaving_md;
+    if (std::rename(old_md.c_str(), aside.c_str()) != 0) {
+        int e = errno;
+        std::rename(md.c_str(), (staging + "/" + WSK_METADATA_DIR).c_str());
+        return wsk_make_err(1018, e, libksm_text(147), old_md.c_str(), aside.c_str());
+    }
+    wsk_test_kill_point("move-arrived");
+    return nullptr;
+}
+}  // namespace
+
 Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
 {
     if (!exists())
@@ -363,6 +404,8 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
     const char *dest_abs = dest->get_absname();
     if (!dest_abs)
         return wsk_make_err(2078, 0, libksm_text(172), nz(dest->wsname()));
+    if (Wsk_errp e = dest->check_link_name())
+        return e;
     char outer[WSK_PATH_MAX];
     wsk_find_containing_ws(outer, dest_abs);
     if (*outer)
@@ -374,6 +417,16 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
     Wsk_list_ptr<Wsk_wslist> children;
     if (Wsk_errp e = get_children(children))
         return e;
+    // The children whose parent file names this workspace, read while it is still here:
+    // a name with blanks in it is matched whole only while its root exists.
+    std::vector<Wsk_workspace *> followers;
+    for (Wsk_listelem *el = children->first(); el != children->end(); el = el->next) {
+        Wsk_workspace *child = Wsk_wslist::item(el);
+        std::unique_ptr<Wsk_workspace> cp;
+        Wsk_errp pe = child->get_parent(cp);
+        if (pe || !cp || wsk_str_compare(cp->netpath(), netpath()))
+            followers.push_back(child);
+    }
     Wsk_signal_note signals;
     std::unique_ptr<Wsk_cmdlock> lock;
     if (Wsk_errp e = obtain_lock(WSK_WRITE_LOCK, lock))
@@ -393,12 +446,13 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
             Wsk_errp dropped = release_lock(lock.get());
             return wsk_make_err(1013, e, libksm_text(148), to.c_str());
         }
-        Wsk_errp ce = wsk_copy_tree(from.c_str(), to.c_str());
+        Wsk_errp ce = copy_ws_tree(from, to);
         if (ce || signals.caught()) {
             if (ce)
                 ce->print();
             Wsk_errp dropped = release_lock(lock.get());
             Wsk_errp dropped2 = wsk_remove_tree((to + "/" + WSK_METADATA_DIR).c_str());
+            Wsk_errp dropped3 = wsk_remove_tree((to + "/" + arriving_md).c_str());
             return wsk_make_err(2035, 0, libksm_text(396), nz(wsname()));
         }
         copied = true;
@@ -420,6 +474,7 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
             // being a workspace, a rename is turned back.
             if (copied) {
                 Wsk_errp dropped = wsk_remove_tree((to + "/" + WSK_METADATA_DIR).c_str());
+                std::rename((from + "/" + leaving_md).c_str(), (from + "/" + WSK_METADATA_DIR).c_str());
             } else if (std::rename(to.c_str(), from.c_str()) != 0) {
                 Wsk_errp dropped = dest->release_lock(lock.get());
                 return e;
@@ -428,12 +483,7 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
             return e;
         }
     }
-    for (Wsk_listelem *el = children->first(); el != children->end(); el = el->next) {
-        Wsk_workspace *child = Wsk_wslist::item(el);
-        std::unique_ptr<Wsk_workspace> cp;
-        Wsk_errp pe = child->get_parent(cp);
-        if (!pe && cp && !wsk_str_compare(cp->netpath(), netpath()))
-            continue;  // points elsewhere
+    for (Wsk_workspace *child : followers) {
         if (Wsk_errp e = child->remove_parent()) {
             wsk_issue_warning(2608, 0, libksm_text(149), nz(child->wsname()), nz(wsname()));
             e->print();
@@ -445,6 +495,7 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
         }
     }
     if (copied) {
+        wsk_test_kill_point("move-relinked");
         if (Wsk_errp e = wsk_remove_tree(from.c_str())) {
             Wsk_errp dropped = dest->release_lock(lock.get());
             return e;

@@ -1,6 +1,8 @@
 // Creating, deleting and moving whole workspaces (members of Wsk_workspace), and what a
 // deletion holds while it works.
 #pragma once
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "wsk_cmdlock.h"
@@ -37,5 +39,6 @@ Wsk_errp wsk_check_no_inner_ws(const char *root, const char *name);
 // removed is removed. Errors 1019 naming the first entry that could not be removed.
 Wsk_errp wsk_remove_tree(const char *path);
 // Copies the tree FROM into the existing directory TO with modes, links and times:
-// "tar cf - ." in FROM piped into "tar xpf -" in TO; both statuses are checked.
-Wsk_errp wsk_copy_tree(const char *from, const char *to);
+// "tar cf - <members>" in FROM piped into "tar xpf -" in TO; both statuses are checked.
+// MEMBERS are tar's operands (options such as --exclude=... included).
+Wsk_errp wsk_copy_tree(const char *from, const char *to, const std::vector<std::string> &members = {"."});

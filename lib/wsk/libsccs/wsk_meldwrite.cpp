@@ -161,15 +161,7 @@ public:
     const char *text() const { return buf_; }
     bool same_text(const Reader &o) const { return len == o.len && std::memcmp(buf_, o.buf_, len) == 0; }
     // The serial of the current control line in the renumbered tree.
-    int serial() const
-    {
-        int s = len > 3 ? std::atoi(buf_ + 3) : 0;
-        if (f_.fake_was_added())
-            ++s;
-        if (s > 1 && f_.data_delta_inserted)
-            ++s;
-        return s;
-    }
+    int serial() const { return len > 3 ? f_.renumbered_serial(buf_) : 0; }
     Wsk_serial *entry() const { return map_entry(f_, serial()); }
     Wsk_delta *delta() const
     {

@@ -139,7 +139,8 @@ Wsk_errp read_roots(Wsk_sfile &sfile)
             std::size_t sid_end = text.find(' ', 5);
             std::size_t dt = sid_end == std::string::npos ? text.size() : sid_end + 1;
             std::size_t user_pos = dt + 18;
-            if (user_pos >= text.size())
+            if (user_pos >= text.size() || !wsk_sid_numbers_fit(text.substr(5, dt - 1 - 5)) ||
+                !wsk_is_date_time(text.substr(dt, 17)))
                 return wsk_make_err(2039, 0, libsccs_text(83), in.lineno, p);
             std::size_t user_end = text.find_first_of(" \n", user_pos);
             Wsk_delta *parent = tree->delta(pred);

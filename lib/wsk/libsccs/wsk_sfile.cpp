@@ -1,6 +1,8 @@
 #include "wsk_sfile.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -115,7 +117,8 @@ Wsk_errp Wsk_sfile::parse_delta_line(const std::string &text, int &prev_serial, 
     if (sid_end - 5 > std::size_t(max_sid))
         return wsk_make_err(2039, 0, libsccs_text(82), line_count, path.c_str());
     std::size_t dt = sid_end + 1, user_pos = dt + 18;
-    if (text.size() <= user_pos || text[dt + 17] != ' ')
+    if (text.size() <= user_pos || text[dt + 17] != ' ' || !wsk_sid_numbers_fit(text.substr(5, sid_end - 5)) ||
+        !wsk_is_date_time(text.substr(dt, 17)))
         return wsk_make_err(2039, 0, libsccs_text(83), line_count, path.c_str());
     std::size_t user_end = text.find_first_of(" \n", user_pos);
     if (user_end == std::string::npos)
@@ -391,14 +394,24 @@ void Wsk_sfile::order_deltab(int lo, int hi)
 
 int Wsk_sfile::get_serial()
 {
-    if (line_start && line[0] == ctl) {
-        current_serial = std::atoi(line + 3);
-        if (fake_was_added())
-            ++current_serial;
-        if (current_serial > 1 && data_delta_inserted)
-            ++current_serial;
-    }
+    if (line_start && line[0] == ctl)
+        current_serial = renumbered_serial(line);
     return current_serial;
+}
+
+int Wsk_sfile::renumbered_serial(const char *text) const
+{
+    if (std::strlen(text) <= 3)
+        return 0;
+    errno = 0;
+    long s = std::strtol(text + 3, nullptr, 10);
+    if (errno || s < 0 || s > INT_MAX - 2)
+        return -1;
+    if (fake_was_added())
+        ++s;
+    if (s > 1 && data_delta_inserted)
+        ++s;
+    return int(s);
 }
 
 Wsk_delta *Wsk_sfile::find_sdata() const
@@ -490,6 +503,28 @@ std::string mkbranchsid(const std::string &sid)
     buf.push_back('\0');
     mkbranchsid(buf.data());
     return buf.data();
+}
+
+bool wsk_sid_numbers_fit(const std::string &sid)
+{
+    std::size_t run = 0;
+    for (char c : sid) {
+        run = std::isdigit(static_cast<unsigned char>(c)) ? run + 1 : 0;
+        if (run > 9)
+            return false;
+    }
+    return true;
+}
+
+bool wsk_is_date_time(const std::string &text)
+{
+    static const char shape[] = "99/99/99 99:99:99";
+    if (text.size() != sizeof shape - 1)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (shape[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+            return false;
+    return true;
 }
 
 void parse_date_to_tm(const char *text, std::tm *tm)

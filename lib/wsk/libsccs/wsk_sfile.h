@@ -60,6 +60,9 @@ public:
     void order_deltab(int lo, int hi);
     // For a control line of the body: the serial of its delta in the (renumbered) tree.
     int get_serial();
+    // The serial of body control line TEXT ("^AI 12", read from offset 3) in the renumbered
+    // tree: 0 for a short line, -1 for a number no delta table holds.
+    int renumbered_serial(const char *text) const;
     Wsk_delta *find_sdata() const;
     bool fake_was_added() const;
     // Runs "sccs admin -h" on the file; error 2043 when it fails.
@@ -149,6 +152,10 @@ void mkbranchsid(char *sid);
 std::string mkbranchsid(const std::string &sid);
 // Reads "YY/MM/DD hh:mm:ss" into TM (years below 70 are 20YY).
 void parse_date_to_tm(const char *text, std::tm *tm);
+// Every number of SID has at most 9 digits (a successor SID is still an int).
+bool wsk_sid_numbers_fit(const std::string &sid);
+// TEXT is "YY/MM/DD HH:MM:SS", two digits each.
+bool wsk_is_date_time(const std::string &text);
 bool exists(const char *path);
 void rm_if_exists(const char *path);
 // Reads only the root deltas (serial 1 and its live children) of DIR/NAME (NAME when DIR is

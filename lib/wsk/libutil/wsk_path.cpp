@@ -283,35 +283,40 @@ char *wsk_path_cat(char *buf, const char *path)
     return buf;
 }
 
+void wsk_parse_filename(const std::string &path, std::string &dir, std::string &base)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        dir = ".";
+        base = path;
+    } else {
+        dir = slash == 0 ? std::string("/") : path.substr(0, slash);
+        base = path.substr(slash + 1);
+    }
+}
+
 void wsk_parse_filename(const char *path, char *dir, char *base)
 {
-    const char *slash = std::strrchr(path, '/');
     std::string d, b;
-    if (!slash) {
-        d = ".";
-        b = path;
-    } else {
-        d = slash == path ? std::string("/") : std::string(path, slash);
-        b = slash + 1;
-    }
+    wsk_parse_filename(std::string(path), d, b);
     if (dir)
-        std::memcpy(dir, d.c_str(), d.size() + 1);
+        wsk_copy_out(d, dir, WSK_PATH_MAX);
     if (base)
-        std::memcpy(base, b.c_str(), b.size() + 1);
+        wsk_copy_out(b, base, WSK_PATH_MAX);
 }
 
 char *wsk_make_sccs_name(const char *path, char *out, char letter, int use_prefix,
                          const char *sccs_dir, const char *prefix)
 {
-    char dir[WSK_PATH_MAX], base[WSK_PATH_MAX];
-    wsk_parse_filename(path, dir, base);
+    std::string dir, base;
+    wsk_parse_filename(std::string(path), dir, base);
     std::string result = use_prefix && prefix ? prefix : "";
     auto piece = [&result](const std::string &s) {
         if (!result.empty() && result.back() != '/')
             result += '/';
         result += s;
     };
-    if (std::strcmp(dir, ".") != 0)
+    if (dir != ".")
         piece(dir);
     if (sccs_dir)
         piece(sccs_dir);
@@ -322,17 +327,17 @@ char *wsk_make_sccs_name(const char *path, char *out, char letter, int use_prefi
 
 char *wsk_make_gname(const char *sfile, char *out, const char *prefix)
 {
-    char dir[WSK_PATH_MAX], name[WSK_PATH_MAX], parent[WSK_PATH_MAX];
-    wsk_parse_filename(sfile, dir, name);
-    wsk_parse_filename(dir, parent, nullptr);
-    std::string gname = std::strlen(name) > 2 ? name + 2 : "";
+    std::string dir, name, parent, unused;
+    wsk_parse_filename(std::string(sfile), dir, name);
+    wsk_parse_filename(dir, parent, unused);
+    std::string gname = name.size() > 2 ? name.substr(2) : "";
     std::string result;
     std::size_t plen = prefix ? std::strlen(prefix) : 0;
-    if (prefix && std::strncmp(parent, prefix, plen) == 0 && (parent[plen] == '\0' || parent[plen] == '/')) {
-        const char *rest = parent[plen] == '/' ? parent + plen + 1 : parent + plen;
-        result = *rest ? std::string(rest) + "/" + gname : gname;
+    if (prefix && parent.compare(0, plen, prefix) == 0 && (parent.size() == plen || parent[plen] == '/')) {
+        std::string rest = parent.substr(parent.size() == plen ? plen : plen + 1);
+        result = !rest.empty() ? rest + "/" + gname : gname;
     } else {
-        result = std::string(parent) + "/" + gname;
+        result = parent + "/" + gname;
     }
     wsk_copy_out(result, out, WSK_PATH_MAX);
     return out;

@@ -3,6 +3,7 @@
 // Output buffers are WSK_PATH_MAX bytes unless a size is passed.
 #pragma once
 #include <ctime>
+#include <string>
 
 #include "wsk_err.h"
 
@@ -20,9 +21,11 @@ char *wsk_labspath(const char *path, char *out, int size);
 Wsk_errp wsk_path_remove_dots(const char *path, char *out);
 // Appends PATH to BUF with exactly one "/" between them.
 char *wsk_path_cat(char *buf, const char *path);
-// Directory ("." without a "/") and base name; either output may be null.
+// Directory ("." without a "/") and base name; either output may be null. An output that
+// does not fit in WSK_PATH_MAX bytes is left empty.
 void wsk_parse_filename(const char *path, char *dir, char *base);
-// [prefix/][dir/][sccs_dir/]<letter>.<base>
+void wsk_parse_filename(const std::string &path, std::string &dir, std::string &base);
+// [prefix/][dir/][sccs_dir/]<letter>.<base>; empty when it does not fit in WSK_PATH_MAX bytes.
 char *wsk_make_sccs_name(const char *path, char *out, char letter, int use_prefix,
                          const char *sccs_dir, const char *prefix);
 // The clear-file name of an s-file, relative to PREFIX when it lies under it.

@@ -170,6 +170,34 @@ TEST(PathNames, ParseFilename)
     }
 }
 
+TEST(PathNames, LongNamesAreEmptyNeverOverrun)
+{
+    // Guards after each buffer: a write past WSK_PATH_MAX bytes shows in them.
+    struct Guarded {
+        char buf[WSK_PATH_MAX];
+        char guard[64];
+    };
+    for (std::size_t dir_len : {1000u, 1016u, 1017u, 1023u, 1024u, 1030u, 4096u}) {
+        const std::string dir = "/" + std::string(dir_len - 1, 'd');
+        const std::string path = dir + "/f.c";
+        Guarded d{}, b{}, s{};
+        std::memset(d.guard, 'G', sizeof d.guard);
+        std::memset(b.guard, 'G', sizeof b.guard);
+        std::memset(s.guard, 'G', sizeof s.guard);
+        wsk_parse_filename(path.c_str(), d.buf, b.buf);
+        EXPECT_EQ(std::string(d.buf), dir.size() < WSK_PATH_MAX ? dir : "") << dir_len;
+        EXPECT_STREQ(b.buf, "f.c");
+        const std::string sccs = dir + "/SCCS/s.f.c";
+        wsk_make_sccs_name(path.c_str(), s.buf, 's', 0, "SCCS", nullptr);
+        EXPECT_EQ(std::string(s.buf), sccs.size() < WSK_PATH_MAX ? sccs : "") << dir_len;
+        for (const Guarded *g : {&d, &b, &s})
+            EXPECT_EQ(std::string(g->guard, sizeof g->guard), std::string(sizeof g->guard, 'G')) << dir_len;
+        std::string sd, sb;
+        wsk_parse_filename(path, sd, sb);
+        EXPECT_EQ(sd, dir);
+    }
+}
+
 TEST(PathNames, PathCatJoinsWithOneSlash)
 {
     struct Case {
