@@ -22,6 +22,7 @@
 #include "allo.h"
 #include "cpass_msgs.h"
 #include "decl.h"
+#include "decl_state.h"
 #include "err.h"
 #include "errarg.h"
 #include "leaves.h"
@@ -67,9 +68,16 @@ void sm_rc()
     sy_declev();
 }
 
+// An initialiser of static storage is folded as a constant; an automatic one as code.
+void initial_value(ND1 *tree)
+{
+    bool static_storage = !getcurrfun() || dcl::st.sclass == SC_STATIC || dcl::st.sclass == SC_EXTERN;
+    done(static_storage ? op_init(tree) : op_optim(tree));
+}
+
 void sm_expr(ND1 *tree)
 {
-    done(tree);
+    done(op_optim(tree));
     al_e_expr();
 }
 }
@@ -348,7 +356,7 @@ abstract_params
     ;
 
 initializer
-    : assignment { done($1.node); }
+    : assignment { initial_value($1.node); }
     | T_LC init_list T_RC
     | T_LC init_list T_COMMA T_RC
     ;
