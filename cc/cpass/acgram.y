@@ -22,7 +22,6 @@
 #include "allo.h"
 #include "cpass_msgs.h"
 #include "decl.h"
-#include "decl_state.h"
 #include "err.h"
 #include "errarg.h"
 #include "leaves.h"
@@ -54,8 +53,7 @@ void cg_eof(int nonempty)
 // An initialiser of static storage is folded as a constant; an automatic one as code.
 void initial_value(ND1 *tree)
 {
-    bool static_storage = !getcurrfun() || dcl::st.sclass == SC_STATIC || dcl::st.sclass == SC_EXTERN;
-    done(static_storage ? op_init(tree) : op_optim(tree));
+    done(dcl_static_storage() ? op_init(tree) : op_optim(tree));
 }
 
 }
