@@ -50,10 +50,13 @@ HOLDS = [
     ("0 ? 1 / 0 : 5 == 5", ("-Xa",), None),
     ("1 || 1 / 0", ("-Xa",), None),
     ("!(0 && 1 / 0)", ("-Xa",), None),
-    ("sizeof(struct { char c; int i; }) == 8", ("-Xa",), None),
+    ("sizeof(struct { char c; int i; char d; }) == 12", ("-Xa",), None),
+    ("sizeof(struct { unsigned a:3, b:30; }) == 8", ("-Xa",), None),
+    ("sizeof(struct { unsigned a:3, :0, b:1; }) == 8", ("-Xa",), None),
+    ("sizeof(union { char c; double d; }) == 8", ("-Xa",), None),
+    ("sizeof(union { char c; double d; }) == 8", ("-Xa", "-xd"), None),
     ("sizeof(struct { char c; double d; }) == 12", ("-Xa",), None),
-    ("sizeof(struct { char c; short s; }) == 4", ("-Xa",), None),
-    ("sizeof(union { char c[5]; int i; }) == 8", ("-Xa",), None),
+    ("sizeof(struct { char c; double d; }) == 16", ("-Xa", "-xd"), None),
 ]
 
 
