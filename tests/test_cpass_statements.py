@@ -30,6 +30,7 @@ ROWS = [
     ("while (x) { return 1; }\nreturn 0;", (), [(1, "warning: end-of-loop code not reached")]),
     ("do { x--; } while (x);\ndo ; while (0);\nreturn x;", (), []),
     ("for (x = 0; x < 9; x++) { if (x) continue; else break; }\nreturn 0;", (), []),
+    ("for (x = 0; x < 9; x++)\nfor (y = 0; y < 9; y++) { do y++; while (0); }\nreturn y;", (), []),
     ("while (x) { switch (y) { case 1: continue; default: break; } x--; }\nreturn 0;", (), []),
     ("switch (x) { case 1: return 1; default: return 2; }\nx = 3;\nreturn 0;", (),
      [(2, "warning: statement not reached")]),

@@ -97,7 +97,7 @@ void warn_or_error(bool error, int number, const char *arg = nullptr)
         ac_werr(number, 0, arg);
 }
 
-// The node is freed and OPERAND, taking the node's type, is the result.
+// The node (and its right operand) is freed; the left operand, taking the node's type, is the result.
 ND1 *keep_left(ND1 *node)
 {
     ND1 *l = node->left;
@@ -114,7 +114,7 @@ bool is_float_type(Type t)
     return k == TY_FLOAT || k == TY_DOUBLE || k == TY_LDOUBLE;
 }
 
-// The value converted to T's floating precision; message NUMBER (439 or 440) on ERANGE.
+// The value converted to T's floating precision; OUT_OF_RANGE tells of ERANGE.
 long double to_precision(long double v, Type t, bool *out_of_range)
 {
     errno = 0;

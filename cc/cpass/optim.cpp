@@ -14,12 +14,13 @@ bool is_const(const ND1 *p) { return p && (p->op == ICON || p->op == FCON); }
 bool is_plain_int(const ND1 *p) { return p && p->op == ICON && p->sym == 0; }
 unsigned node_class(const ND1 *p) { return pcc_dope[p->op] & DOPE_CLASS; }
 
-void report(int number, const char *arg = nullptr)
+// An error inside an initialiser, a warning elsewhere.
+void report(int number)
 {
     if (op_in_init)
-        ac_uerr(number, 0, arg);
+        ac_uerr(number, 0);
     else
-        ac_werr(number, 0, arg);
+        ac_werr(number, 0);
 }
 
 // A "?" with constant condition P->left: the chosen branch, retyped to the ":" node's type.

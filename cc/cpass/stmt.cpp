@@ -34,6 +34,7 @@ struct Block_state {
     Type switch_type = 0;
     Type unpromoted = 0;
     int dispatch_label = 0;
+    ND1 *iteration = nullptr;  // a for loop's third expression
 };
 
 // Reachability: bit 0, control can fall into the point; bit 1, the dead stretch was reported.
@@ -64,6 +65,7 @@ void push()
 {
     stack.push_back(cur);
     cur.flags = 0;
+    cur.iteration = nullptr;
 }
 
 void pop(unsigned mask)
@@ -178,8 +180,6 @@ void loop_end(ND1 *iteration, ND1 *bottom_test)
     clear_pragmas();
     ++fn.statements;
 }
-
-ND1 *for_iteration = nullptr;
 
 int label_symbol(const char *name)
 {
@@ -342,13 +342,11 @@ void sm_for_init(ND1 *first)
 
 void sm_for_control(ND1 *second) { loop_start(second); }
 
-void sm_for_iter(ND1 *third) { for_iteration = third ? op_optim(third) : nullptr; }
+void sm_for_iter(ND1 *third) { cur.iteration = third ? op_optim(third) : nullptr; }
 
 void sm_for_end()
 {
-    ND1 *iteration = for_iteration;
-    for_iteration = nullptr;
-    loop_end(iteration, nullptr);
+    loop_end(cur.iteration, nullptr);
 }
 
 void sm_break()
