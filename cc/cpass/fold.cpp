@@ -97,17 +97,6 @@ void warn_or_error(bool error, int number, const char *arg = nullptr)
         ac_werr(number, 0, arg);
 }
 
-// The node (and its right operand) is freed; the left operand, taking the node's type, is the result.
-ND1 *keep_left(ND1 *node)
-{
-    ND1 *l = node->left;
-    if (node->right && (pcc_dope[node->op] & DOPE_DYADIC))
-        t1free(node->right);
-    l->type = node->type;
-    node->op = FREE;
-    return l;
-}
-
 bool is_float_type(Type t)
 {
     Type k = ty_kind(t);
@@ -131,6 +120,17 @@ int range_message(Type t)
 {
     return ty_kind(t) == TY_FLOAT ? E_CONV_TO_FLOAT_OUT_OF_RANGE : E_CONV_TO_DOUBLE_OUT_OF_RANGE;
 }
+}
+
+// The node (and its right operand) is freed; the left operand, taking the node's type, is the result.
+ND1 *op_keep_left(ND1 *node)
+{
+    ND1 *l = node->left;
+    if (node->right && (pcc_dope[node->op] & DOPE_DYADIC))
+        t1free(node->right);
+    l->type = node->type;
+    node->op = FREE;
+    return l;
 }
 
 int op_isneg64(std::int64_t value) { return value < 0; }
@@ -199,7 +199,7 @@ ND1 *op_iconfold(ND1 *node)
         if (l->sym)
             return node;
         if (!uns && (node->op == UNARY_MINUS) && op_int_oflow(node))
-            return keep_left(node);
+            return op_keep_left(node);
         switch (node->op) {
         case UNARY_MINUS: v = s(0 - u(a)); break;
         case NOT: v = !a; break;
@@ -208,7 +208,7 @@ ND1 *op_iconfold(ND1 *node)
         default: return node;
         }
         l->value = tr_truncate(v, node->type);
-        return keep_left(node);
+        return op_keep_left(node);
     }
     ND1 *r = node->right;
     if (l->sym && r->sym) {
@@ -224,7 +224,7 @@ ND1 *op_iconfold(ND1 *node)
     }
     std::int64_t b = r->value;
     if (!uns && op_int_oflow(node))
-        return keep_left(node);
+        return op_keep_left(node);
     switch (node->op) {
     case PLUS: v = s(u(a) + u(b)); break;
     case MINUS: v = s(u(a) - u(b)); break;
@@ -259,7 +259,7 @@ ND1 *op_iconfold(ND1 *node)
     default: return node;
     }
     l->value = tr_truncate(v, node->type);
-    return keep_left(node);
+    return op_keep_left(node);
 }
 
 long double op_ldtofp(long double value)
@@ -322,7 +322,7 @@ ND1 *op_fconfold(ND1 *node)
         case UPLUS: break;
         default: return node;
         }
-        return keep_left(node);
+        return op_keep_left(node);
     }
     ND1 *r = node->right;
     long double a = l->op == ICON ? static_cast<long double>(l->value) : l->fvalue, b = r->fvalue,
@@ -376,7 +376,7 @@ ND1 *op_fconfold(ND1 *node)
         return node;
     l->op = FCON;
     l->fvalue = v;
-    return keep_left(node);
+    return op_keep_left(node);
 }
 
 ND1 *op_conv(ND1 *node)
@@ -385,7 +385,7 @@ ND1 *op_conv(ND1 *node)
     Type t = node->type, from = o->type;
     if (o->op == ICON && o->sym == 0 && ty_isintegral(t)) {
         o->value = tr_truncate(o->value, t);
-        return keep_left(node);
+        return op_keep_left(node);
     }
     if (o->op == ICON && o->sym == 0 && is_float_type(t)) {
         long double v = ty_isunsigned(from) ? static_cast<long double>(u(o->value))
@@ -402,7 +402,7 @@ ND1 *op_conv(ND1 *node)
         }
         o->op = FCON;
         o->fvalue = v;
-        return keep_left(node);
+        return op_keep_left(node);
     }
     if (o->op != FCON)
         return node;
@@ -418,7 +418,7 @@ ND1 *op_conv(ND1 *node)
         o->op = ICON;
         o->sym = 0;
         o->value = tr_truncate(v, t);
-        return keep_left(node);
+        return op_keep_left(node);
     }
     if (!is_float_type(t))
         return node;
@@ -429,5 +429,5 @@ ND1 *op_conv(ND1 *node)
     if (!op_in_init && v != o->fvalue)
         return node;
     o->fvalue = v;
-    return keep_left(node);
+    return op_keep_left(node);
 }

@@ -7,6 +7,8 @@
 
 extern int op_in_init;  // an initialiser is being optimised: folds that must happen, as errors
 
+// The node (and its right operand) is freed; its left operand, taking the node's type, is the result.
+ND1 *op_keep_left(ND1 *node);
 int op_isneg64(std::int64_t value);
 // 1 when OP on LEFT and RIGHT overflows T; the wrapped result, cut to T, then goes to SLOT.
 int op_oflow_check(int op, std::int64_t left, std::int64_t right, std::int64_t *slot, Type t);

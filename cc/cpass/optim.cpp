@@ -76,29 +76,58 @@ ND1 *left_constant(ND1 *p)
     }
 }
 
-// The node's right operand is a constant.
-void right_constant(ND1 *p)
+// K when VALUE is 2 to the K (K > 0 or VALUE 1), else -1.
+int log2_of(std::int64_t value)
+{
+    if (value <= 0 || (value & (value - 1)))
+        return -1;
+    int k = 0;
+    while (value >>= 1)
+        ++k;
+    return k;
+}
+
+// The operand of an assignment's left SCONV, or the left operand itself.
+const ND1 *assigned(const ND1 *p)
+{
+    return (pcc_dope[p->op] & DOPE_ASGOP) && p->left->op == CONV ? p->left->left : p->left;
+}
+
+// The node's right operand is a constant; the node or what replaces it.
+ND1 *right_constant(ND1 *p)
 {
     ND1 *r = p->right;
     if (ty_word(p->left->type) & TQ_VOLATILE)
-        return;
+        return p;
     if (r->op == FCON) {
         if ((p->op == DIV || p->op == ASG_DIV) && r->fvalue == 0.0L)
             report(E_DIVISION_BY_ZERO);
-        return;
+        return p;
     }
     if (!is_plain_int(r))
-        return;
+        return p;
+    bool unsigned_left = ty_isunsigned(assigned(p)->type) != 0;
+    int k = log2_of(r->value);
     switch (p->op) {
     case DIV:
     case ASG_DIV:
         if (r->value == 0)
             report(E_DIVISION_BY_ZERO);
+        if (p->op == DIV && r->value == 1)
+            return op_keep_left(p);
+        if (unsigned_left && k > 0) {
+            p->op = p->op == DIV ? RS : ASG_RS;
+            r->value = k;
+        }
         break;
     case MOD:
     case ASG_MOD:
         if (r->value == 0)
             report(E_MODULUS_BY_ZERO);
+        if (unsigned_left && k >= 0) {
+            p->op = p->op == MOD ? AND : ASG_AND;
+            r->value -= 1;
+        }
         break;
     case LS:
     case ASG_LS:
@@ -118,6 +147,23 @@ void right_constant(ND1 *p)
     default:
         break;
     }
+    return p;
+}
+
+// A multiplication by a plain integer: by 1 the left operand, by 2 to the K a shift by K.
+ND1 *mul_pow2(ND1 *p)
+{
+    ND1 *r = p->right;
+    if (!is_plain_int(r) || (ty_word(p->left->type) & TQ_VOLATILE))
+        return p;
+    int k = log2_of(r->value);
+    if (k == 0 && p->op == MUL)
+        return op_keep_left(p);
+    if (k > 0) {
+        p->op = p->op == MUL ? LS : ASG_LS;
+        r->value = k;
+    }
+    return p;
 }
 
 ND1 *fold(ND1 *p)
@@ -159,13 +205,21 @@ ND1 *walk(ND1 *p)
     }
     if (cls == DOPE_DYADIC) {
         p->right = walk(p->right);
-        if (is_const(p->right))
-            right_constant(p);
+        if (is_const(p->right)) {
+            ND1 *q = right_constant(p);
+            if (q != p)
+                return walk(q);
+        }
     }
     if (cls == DOPE_UNARY && is_const(p->left))
         p = fold(p);
     else if (cls == DOPE_DYADIC && is_const(p->left) && is_const(p->right))
         p = fold(p);
+    if (p->op == MUL || p->op == ASG_MUL) {
+        ND1 *q = mul_pow2(p);
+        if (q != p)
+            return walk(q);
+    }
     p->flags |= NF_OPTIMISED;
     return p;
 }
