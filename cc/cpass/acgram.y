@@ -27,6 +27,7 @@
 #include "leaves.h"
 #include "tree_build.h"
 #include "lex.h"
+#include "stmt.h"
 #include "sym.h"
 #include "trees.h"
 
@@ -43,35 +44,18 @@ void done(ND1 *tree) { t1free(tree); }
 // An identifier before "(" names a function, which may be declared implicitly.
 ND1 *called(const Lex_value &id) { return tr_chkname(tr_name(id.name, static_cast<int>(id.line)), true); }
 
-// Checks a controlling expression; the statement code takes it over later.
-void condition(ND1 *tree) { done(tr_build(CBRANCH, tree, nullptr)); }
-
 void cg_eof(int nonempty)
 {
     if (!nonempty)
         ac_werr(E_EMPTY_TRANSLATION_UNIT, 0);
 }
 
-void sm_lc()
+// An initialiser of static storage is folded as a constant; an automatic one as code.
+void initial_value(ND1 *tree)
 {
-    dcl_start();
-    sy_inclev();
-    dcl_block_start();
-    al_s_block();
+    done(dcl_static_storage() ? op_init(tree) : op_optim(tree));
 }
 
-void sm_rc()
-{
-    al_e_block();
-    dcl_block_end();
-    sy_declev();
-}
-
-void sm_expr(ND1 *tree)
-{
-    done(tree);
-    al_e_expr();
-}
 }
 }
 
@@ -348,7 +332,7 @@ abstract_params
     ;
 
 initializer
-    : assignment { done($1.node); }
+    : assignment { initial_value($1.node); }
     | T_LC init_list T_RC
     | T_LC init_list T_COMMA T_RC
     ;
@@ -376,27 +360,27 @@ statement
     : compound
     | T_SEMI
     | expr T_SEMI { sm_expr($1.node); }
-    | if_head statement
-    | if_head statement T_ELSE statement
-    | T_SWITCH T_LP expr T_RP { done($3.node); } statement
-    | T_WHILE T_LP expr T_RP { condition($3.node); } statement
-    | T_DO statement T_WHILE T_LP expr T_RP T_SEMI { condition($5.node); }
-    | T_FOR T_LP expr_opt T_SEMI expr_opt T_SEMI expr_opt T_RP
-      { done($3.node); if ($5.node) condition($5.node); done($7.node); } statement
-    | T_GOTO T_IDENT T_SEMI
-    | T_CONTINUE T_SEMI
-    | T_BREAK T_SEMI
-    | T_RETURN expr_opt T_SEMI { done(tr_return($2.node, sy_entry(getcurrfun()).type)); }
-    | T_IDENT T_COLON statement
-    | T_CASE cond_expr T_COLON statement { done($2.node); }
-    | T_DEFAULT T_COLON statement
+    | if_head statement { sm_if_end(); }
+    | if_head statement T_ELSE { sm_if_else(); } statement { sm_if_end(); }
+    | T_SWITCH T_LP expr T_RP { sm_sw_start($3.node); } statement { sm_sw_end(); }
+    | T_WHILE T_LP expr T_RP { sm_wh_start($3.node); } statement { sm_wh_end(); }
+    | T_DO { sm_do_start(); } statement T_WHILE T_LP expr T_RP T_SEMI { sm_do_end($6.node); }
+    | T_FOR T_LP expr_opt T_SEMI { sm_for_init($3.node); } expr_opt T_SEMI { sm_for_control($6.node); }
+      expr_opt T_RP { sm_for_iter($9.node); } statement { sm_for_end(); }
+    | T_GOTO T_IDENT T_SEMI { sm_goto($2.name, static_cast<int>($2.line)); }
+    | T_CONTINUE T_SEMI { sm_continue(); }
+    | T_BREAK T_SEMI { sm_break(); }
+    | T_RETURN expr_opt T_SEMI { sm_return($2.node); }
+    | T_IDENT T_COLON { sm_deflab($1.name, static_cast<int>($1.line)); } statement
+    | T_CASE cond_expr T_COLON { sm_sw_case($2.node); } statement
+    | T_DEFAULT T_COLON { sm_default(); } statement
     | asm_statement
     | error T_SEMI { dcl_recover(false); }
     | error T_RC { dcl_recover(false); }
     ;
 
 if_head
-    : T_IF T_LP expr T_RP { condition($3.node); }
+    : T_IF T_LP expr T_RP { sm_if_start($3.node); }
     ;
 
 asm_statement

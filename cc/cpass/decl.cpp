@@ -681,3 +681,5 @@ void dcl_init_hooks()
     h.complete_tentative = dcl_tentative;
     sy_set_hooks(h);
 }
+
+bool dcl_static_storage() { return !getcurrfun() || st.sclass == SC_STATIC || st.sclass == SC_EXTERN; }

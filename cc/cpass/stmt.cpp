@@ -1,16 +1,215 @@
 #include "stmt.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "allo.h"
+#include "code.h"
+#include "cpass_msgs.h"
 #include "decl.h"
+#include "err.h"
+#include "errarg.h"
+#include "i18n.h"
 #include "mpass/mpass.h"
 #include "options.h"
 #include "sym.h"
+#include "tr_core.h"
+#include "tree_build.h"
+
+namespace {
+// Flags of a block state.
+constexpr unsigned LOOPS_BACK = 0x1, CONTINUE_USED = 0x2, BREAK_USED = 0x4, BLOCK = 0x10;
+// The inner flags a construct passes to the enclosing state when it ends.
+constexpr unsigned MASK_IF = 0xf, MASK_BLOCK = 0x1f, MASK_SWITCH = CONTINUE_USED, MASK_LOOP = 0;
+
+struct Block_state {
+    int break_label = 0;
+    int continue_label = 0;
+    int top_label = 0;
+    int default_label = 0;
+    int else_label = 0;
+    unsigned flags = 0;
+    bool in_switch = false;
+    Type switch_type = 0;
+    Type unpromoted = 0;
+    int dispatch_label = 0;
+    ND1 *iteration = nullptr;  // a for loop's third expression
+};
+
+// Reachability: bit 0, control can fall into the point; bit 1, the dead stretch was reported.
+constexpr int REACHABLE = 1, REPORTED = 2;
+
+struct Function_state {
+    int reach = REACHABLE;
+    bool returned = false;
+    int statements = 0;
+    int endless_loop_at = -1;  // the statement count after the last loop without exit
+};
+
+struct Pragma_record {
+    bool set = false;
+    int value = 0;
+    std::string file;
+    int line = 0;
+};
+
+Block_state cur;
+std::vector<Block_state> stack;
+Function_state fn;
+Pragma_record unroll, pipeloop, nomemdep;
+
+void clear_pragmas() { unroll = pipeloop = nomemdep = Pragma_record{}; }
+
+void push()
+{
+    stack.push_back(cur);
+    cur.flags = 0;
+    cur.iteration = nullptr;
+}
+
+void pop(unsigned mask)
+{
+    if (stack.empty())
+        ac_cerror("block stack underflow, %d", 0);
+    Block_state inner = cur;
+    cur = stack.back();
+    stack.pop_back();
+    cur.flags |= inner.flags & mask;
+    // a default label inside an inner construct belongs to the enclosing switch
+    if (mask != MASK_SWITCH)
+        cur.default_label = inner.default_label;
+}
+
+void check_reach(bool loop)
+{
+    if (fn.reach)
+        return;
+    ac_werr(loop ? E_LOOP_NOT_ENTERED_AT_TOP : E_STATEMENT_NOT_REACHED, 0);
+    fn.reach |= REPORTED;
+}
+
+void place(int label)
+{
+    cg_deflab(label);
+    fn.reach = REACHABLE;
+}
+
+void jump(int label)
+{
+    cg_goto(label);
+    fn.reach = 0;
+}
+
+enum class Condition { always_false, always_true, variable };
+
+// The conditional branch of CONDITION to LABEL; its constant value, when it has one.
+Condition classify(ND1 *condition, int label, ND1 **branch)
+{
+    *branch = nullptr;
+    if (!condition)
+        return Condition::always_true;
+    ND1 *b = op_optim(tr_build(CBRANCH, condition, tr_icon(label)));
+    ND1 *c = b->op == CBRANCH ? b->left : b;
+    if (c->op == ICON) {
+        Condition k = c->sym || c->value ? Condition::always_true : Condition::always_false;
+        t1free(b);
+        return k;
+    }
+    if (c->op == FCON) {
+        Condition k = c->fvalue != 0 ? Condition::always_true : Condition::always_false;
+        t1free(b);
+        return k;
+    }
+    *branch = b;
+    return Condition::variable;
+}
+
+void new_loop_labels()
+{
+    cur.top_label = getlab();
+    cur.continue_label = getlab();
+    cur.break_label = getlab();
+}
+
+void loop_start(ND1 *condition)
+{
+    check_reach(true);
+    push();
+    new_loop_labels();
+    ND1 *branch = nullptr;
+    switch (classify(condition, cur.break_label, &branch)) {
+    case Condition::always_false:
+        clear_pragmas();
+        jump(cur.break_label);
+        cur.flags |= BREAK_USED;
+        break;
+    case Condition::always_true:
+        cur.flags |= LOOPS_BACK;
+        break;
+    case Condition::variable:
+        cg_ecode(branch);
+        cur.flags |= LOOPS_BACK | BREAK_USED;
+        break;
+    }
+    clear_pragmas();
+    place(cur.top_label);
+    cur.continue_label = cur.top_label;
+}
+
+// The end of a loop: ITERATION is a for loop's third expression, BOTTOM_TEST a do loop's test.
+void loop_end(ND1 *iteration, ND1 *bottom_test)
+{
+    if (cur.flags & CONTINUE_USED)
+        place(cur.continue_label);
+    if (!fn.reach) {
+        ac_werr(E_END_OF_LOOP_CODE_NOT_REACHED, 0);
+        fn.reach = REACHABLE;
+    }
+    if (iteration)
+        cg_ecode(iteration);
+    if (bottom_test)
+        cg_ecode(bottom_test);
+    else if (cur.flags & LOOPS_BACK)
+        jump(cur.top_label);
+    if (cur.flags & BREAK_USED)
+        place(cur.break_label);
+    else if (cur.flags & LOOPS_BACK)
+        fn.endless_loop_at = fn.statements + 1;
+    pop(MASK_LOOP);
+    clear_pragmas();
+    ++fn.statements;
+}
+
+int label_symbol(const char *name)
+{
+    int s = sy_lookup(name, SY_LABEL, 0);
+    if (s)
+        return s;
+    s = sy_lookup(name, SY_LABEL, 1);
+    Symbol &e = sy_entry(s);
+    e.flags |= SY_VISIBLE;
+    e.sclass = SC_LABEL;
+    e.value = getlab();
+    return s;
+}
+
+// The location of a pragma record, for the messages that name an earlier one.
+void record(Pragma_record &r, int value)
+{
+    r.set = true;
+    r.value = value;
+    r.file = er_curname() ? er_curname() : "";
+    r.line = er_getline();
+}
+}
 
 void sm_begf()
 {
+    if (!stack.empty())
+        ac_cerror("bad sm_sp in sm_begf(), %d", static_cast<int>(stack.size()));
+    fn = Function_state{};
+    cur = Block_state{};
     if (!ir_fparam)
         al_begf();
     al_s_fcode();
@@ -26,4 +225,281 @@ void sm_begf()
     dump_prototype(f, params, mout ? mout : stdout);
 }
 
-void sm_endf() {}
+void sm_endf()
+{
+    if (!stack.empty())
+        ac_cerror("bad sm_sp in sm_endf(), %d", static_cast<int>(stack.size()));
+    int f = getcurrfun();
+    if (verbose && f && !ty_isvoid(ty_word(sy_entry(f).type, tw::ret)) && !fn.returned && fn.reach)
+        ac_werr(E_FUNC_HAS_NO_RETURN_STMT, 0, err_arg_get_sym(f));
+}
+
+void sm_lc()
+{
+    dcl_start();
+    sy_inclev();
+    dcl_block_start();
+    al_s_block();
+    push();
+    cur.flags |= BLOCK;
+    clear_pragmas();
+}
+
+void sm_rc()
+{
+    pop(MASK_BLOCK);
+    clear_pragmas();
+    al_e_block();
+    dcl_block_end();
+    sy_declev();
+}
+
+void sm_expr(ND1 *tree)
+{
+    if (tree || verbose)
+        check_reach(false);
+    if (tree)
+        cg_ecode(op_optim(tree));
+    al_e_expr();
+    ++fn.statements;
+}
+
+void sm_deflab(const char *name, int)
+{
+    Symbol &e = sy_entry(label_symbol(name));
+    if (e.flags & SY_DEFINED)
+        ac_uerr(E_LABEL_REDEFINED, 0, err_arg_get_sym(label_symbol(name)));
+    e.flags |= SY_DEFINED;
+    place(e.value);
+}
+
+void sm_goto(const char *name, int)
+{
+    check_reach(false);
+    Symbol &e = sy_entry(label_symbol(name));
+    e.flags |= SY_REFERENCED;
+    jump(e.value);
+    ++fn.statements;
+}
+
+void sm_if_start(ND1 *condition)
+{
+    int l = getlab();
+    check_reach(false);
+    push();
+    cur.else_label = l;
+    cg_ecode(op_optim(tr_build(CBRANCH, condition, tr_icon(l))));
+    al_e_expr();
+}
+
+void sm_if_else()
+{
+    int m = 0;
+    if (fn.reach) {
+        m = getlab();
+        cg_goto(m);
+    }
+    place(cur.else_label);
+    cur.else_label = m;
+}
+
+void sm_if_end()
+{
+    if (cur.else_label)
+        place(cur.else_label);
+    pop(MASK_IF);
+    ++fn.statements;
+}
+
+void sm_wh_start(ND1 *condition) { loop_start(condition); }
+void sm_wh_end() { loop_end(nullptr, nullptr); }
+
+void sm_do_start()
+{
+    check_reach(true);
+    push();
+    new_loop_labels();
+    clear_pragmas();
+    place(cur.top_label);
+}
+
+void sm_do_end(ND1 *condition)
+{
+    ND1 *branch = nullptr;
+    Condition k = classify(condition, cur.top_label, &branch);
+    if (k == Condition::always_true)
+        cur.flags |= LOOPS_BACK;
+    loop_end(nullptr, branch);
+}
+
+void sm_for_init(ND1 *first)
+{
+    check_reach(true);
+    if (first)
+        cg_ecode(op_optim(first));
+    al_e_expr();
+}
+
+void sm_for_control(ND1 *second) { loop_start(second); }
+
+void sm_for_iter(ND1 *third) { cur.iteration = third ? op_optim(third) : nullptr; }
+
+void sm_for_end()
+{
+    loop_end(cur.iteration, nullptr);
+}
+
+void sm_break()
+{
+    if (!cur.break_label) {
+        ac_uerr(E_BREAK_OUTSIDE_LOOP_OR_SWITCH, 0);
+    } else {
+        if (verbose)
+            check_reach(false);
+        if (fn.reach)
+            cur.flags |= BREAK_USED;
+        jump(cur.break_label);
+    }
+    ++fn.statements;
+}
+
+void sm_continue()
+{
+    check_reach(false);
+    if (!cur.continue_label) {
+        ac_uerr(E_CONTINUE_OUTSIDE_LOOP_SWITCH, 0);
+    } else {
+        cur.flags |= CONTINUE_USED;
+        jump(cur.continue_label);
+    }
+    ++fn.statements;
+}
+
+void sm_return(ND1 *tree)
+{
+    if (fn.endless_loop_at == fn.statements)
+        fn.reach = REACHABLE;
+    check_reach(false);
+    int f = getcurrfun();
+    Type ft = f ? sy_entry(f).type : TY_INT;
+    if (!tree) {
+        if ((version == 6 || verbose) && f && !ty_isvoid(ty_word(ft, tw::ret)))
+            ac_werr(E_FUNC_EXPECTS_TO_RETURN_VALUE, 0, err_arg_get_sym(f));
+    } else if (ND1 *r = tr_return(tree, ft)) {
+        cg_ecode(op_optim(r));
+    }
+    fn.reach = 0;
+    fn.returned = true;
+    ++fn.statements;
+}
+
+void sm_sw_start(ND1 *tree)
+{
+    Type unpromoted = tree->type;
+    if (!ty_isintegral(tree->type)) {
+        ac_uerr(E_SWITCH_EXP_MUST_BE_INTEGRAL, 0);
+        tree->type = TY_INT;
+        unpromoted = TY_INT;
+    } else if (ty_size(tree->type) < ty_size(TY_INT)) {
+        tree = tr_conv(tree, TY_INT, {E_INVALID_SWITCH_EXP_TYPE, get_msg(E_INVALID_SWITCH_EXP_TYPE)}, CONV_CAST);
+    }
+    check_reach(false);
+    push();
+    cur.break_label = getlab();
+    cur.default_label = 0;
+    cur.in_switch = true;
+    cur.switch_type = tree->type;
+    cur.unpromoted = unpromoted;
+    cur.dispatch_label = getlab();
+    cg_goto(cur.dispatch_label);
+    fn.reach = 0;
+    cg_swbeg(op_optim(tree));
+}
+
+void sm_sw_case(ND1 *tree)
+{
+    if (!cur.in_switch) {
+        ac_uerr(E_CASE_OUTSIDE_SWITCH, 0);
+        t1free(tree);
+        return;
+    }
+    if (!ty_isintegral(tree->type)) {
+        ac_uerr(E_NON_INTEGRAL_CASE_EXPRESSION, 0);
+        t1free(tree);
+        return;
+    }
+    int label = getlab();
+    std::int64_t v = tr_inconex(tree);
+    std::string text = std::to_string(v);
+    if (ty_size(cur.unpromoted) < ty_size(cur.switch_type)) {
+        if (tr_truncate(v, cur.unpromoted) != v)
+            ac_werr(E_UNREACHABLE_CASE_LABEL, 0, text.c_str());
+    } else if (verbose && tr_truncate(v, cur.switch_type) != v) {
+        ac_werr(E_CASE_LBL_AFFECTED_CONVERSION, 0, text.c_str());
+    }
+    place(label);
+    cg_swcase(tr_truncate(v, cur.switch_type), label);
+}
+
+void sm_default()
+{
+    if (!cur.in_switch) {
+        ac_uerr(E_DEFAULT_OUTSIDE_SWITCH, 0);
+        return;
+    }
+    if (cur.default_label) {
+        ac_uerr(E_DUPLICATE_DEFAULT_IN_SWITCH, 0);
+        return;
+    }
+    cur.default_label = getlab();
+    place(cur.default_label);
+}
+
+void sm_sw_end()
+{
+    if (fn.reach) {
+        cg_goto(cur.break_label);
+        cur.flags |= BREAK_USED;
+    }
+    cg_deflab(cur.dispatch_label);
+    cg_swend(cur.default_label);
+    bool has_default = cur.default_label != 0;
+    if (cur.flags & BREAK_USED)
+        place(cur.break_label);
+    else
+        fn.reach = has_default ? 0 : REACHABLE;
+    pop(MASK_SWITCH);
+    ++fn.statements;
+}
+
+void sm_nomemdep()
+{
+    if (nomemdep.set) {
+        if (verbose)
+            ac_werr(E_DUP_NOMEMDEP_PRAGMA, 0, nomemdep.file.c_str(), nomemdep.line);
+        return;
+    }
+    record(nomemdep, 1);
+}
+
+void sm_pipeloop(int distance)
+{
+    if (distance < 0) {
+        ac_werr(E_PIPELOOP_OUT_OF_RANGE, 0);
+        return;
+    }
+    if (verbose && pipeloop.set)
+        ac_werr(E_DUP_PIPELOOP_PRAGMA, 0, pipeloop.file.c_str(), pipeloop.line);
+    record(pipeloop, distance);
+}
+
+void sm_unroll(int factor)
+{
+    if (factor < 1) {
+        ac_werr(E_UNROLL_OUT_OF_RANGE, 0);
+        return;
+    }
+    if (verbose && unroll.set)
+        ac_werr(E_DUP_UNROLL_PRAGMA, 0, unroll.file.c_str(), unroll.line);
+    record(unroll, factor);
+}

@@ -60,7 +60,7 @@ struct Va_arg_record {
 Va_arg_record *va_arg_alloc(ND1 *type_node, ND1 *operand);
 ND1 *tr_va_arg_incr(ND1 *type_node, Va_arg_record *record);
 
-// The optimiser's entries (stand-ins until the folding code: op_optim gives the tree as it is,
-// op_init folds integral constant trees).
+// The optimiser: op_optim rewrites a tree into its canonical form, folding constants; op_init
+// does the same for an initialiser, where the folds that must happen are done.
 ND1 *op_optim(ND1 *tree);
 ND1 *op_init(ND1 *tree);
