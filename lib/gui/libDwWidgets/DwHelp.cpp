@@ -151,14 +151,14 @@ void hyperlink_callback(Widget w, XtPointer, XtPointer call)
         break;
     }
     case HYPER_MAN_PAGE:
-        HelpOnMan(w, link->specification, 0);
+        HelpOnMan(w, link->link_text, 0);
         break;
     case HYPER_APP_DEFINED:
         if (app_link_function)
-            app_link_function(app_link_widget, link->specification);
+            app_link_function(app_link_widget, link->link_text);
         break;
     case HYPER_TEXT_FILE:
-        HelpOnText(w, link->specification, 0);
+        HelpOnText(w, link->link_text, 0);
         break;
     default:
         break;

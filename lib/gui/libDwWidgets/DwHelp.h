@@ -70,11 +70,11 @@ struct HelpSvcHyperLink {
     XEvent *event;
     char *locationId;
     char *helpVolume;
-    char *specification;
+    char *link_text;
     int hyperType;  // 1 topic, 4 man page, 5 application-defined, 8 text file
     int windowHint;
 };
-using HelpSvcAppLinkFunction = void (*)(Widget widget, char *specification);
+using HelpSvcAppLinkFunction = void (*)(Widget widget, char *link_text);
 
 int InitHelpSvcs(Widget widget, const char *run_dir, const char *title, const char *volume, int ignored);
 int InitGlasshall(Widget widget, const char *run_dir);

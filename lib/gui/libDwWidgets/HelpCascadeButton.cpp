@@ -250,9 +250,9 @@ void attach_context_help(Widget w)
     }
 }
 
-void app_link(Widget widget, char *specification)
+void app_link(Widget widget, char *link_text)
 {
-    XtCallCallbackList(widget, part(widget).app_link_callback, specification);
+    XtCallCallbackList(widget, part(widget).app_link_callback, link_text);
 }
 
 void set_up_help(Widget w)
