@@ -1,8 +1,9 @@
 // Test host of the jobs chart plug-in: loads the staged libJobloom.so.1 as the build GUI does,
 // stacks SLOTS forms in its window (name "Jobchart Host") and runs one command a line from
-// standard input against the chart of a slot, answering each with one line:
+// standard input (or the FIFO named by -commands) against the chart of a slot, answering each
+// with one line on standard output:
 //
-//   jobchart_host PLUGIN [-slots N] [Xt options]
+//   jobchart_host PLUGIN [-slots N] [-commands FIFO] [Xt options]
 //   new SLOT HOST...         a chart with one row per HOST           -> ok
 //   destroy SLOT                                                     -> ok
 //   start SLOT HOST TIME NAME  a job whose user data is NAME         -> row N
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -162,7 +164,7 @@ int main(int argc, char **argv)
     shell = XtVaOpenApplication(&app, "JobchartHost", nullptr, 0, &argc, argv, nullptr,
                                 applicationShellWidgetClass, XmNtitle, "Jobchart Host", nullptr);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: jobchart_host PLUGIN [-slots N]\n");
+        std::fprintf(stderr, "usage: jobchart_host PLUGIN [-slots N] [-commands FIFO]\n");
         return 2;
     }
     const std::string error = plugin.load(argv[1]);
@@ -171,8 +173,19 @@ int main(int argc, char **argv)
         return 1;
     }
     int count = 1;
-    if (argc > 3 && std::strcmp(argv[2], "-slots") == 0)
-        count = std::atoi(argv[3]);
+    int input = 0;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "-slots") == 0) {
+            count = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "-commands") == 0) {
+            // Read and write, so the FIFO never reads as ended between two writers.
+            input = open(argv[i + 1], O_RDWR);
+            if (input < 0) {
+                std::perror(argv[i + 1]);
+                return 1;
+            }
+        }
+    }
     Widget top = XtVaCreateManagedWidget("top", xmFormWidgetClass, shell, XmNwidth, 600, XmNheight, 340 * count,
                                          XmNfractionBase, count, nullptr);
     for (int i = 0; i < count; ++i)
@@ -182,7 +195,7 @@ int main(int argc, char **argv)
                                                 XmNtopPosition, i, XmNbottomAttachment, XmATTACH_POSITION,
                                                 XmNbottomPosition, i + 1, nullptr));
     XtRealizeWidget(shell);
-    XtAppAddInput(app, 0, reinterpret_cast<XtPointer>(XtInputReadMask), readInput, nullptr);
+    XtAppAddInput(app, input, reinterpret_cast<XtPointer>(XtInputReadMask), readInput, nullptr);
     settle();
     std::printf("ready\n");
     std::fflush(stdout);
