@@ -33,18 +33,10 @@ class Host:
         self.proc.wait_line(answer)
 
     def where(self, slot, widget):
-        self.fifo.write(f"where {slot} {widget}\n")
-        self.fifo.flush()
-        before = len(self.proc.lines)
-        poll(lambda: self._answered(before))
-        return tuple(int(v) for v in self.proc.lines[-1].split()[1:])
-
-    def _answered(self, before):
-        try:
-            self.proc.wait_line("", timeout=0.1)
-        except AssertionError:
-            pass
-        return any(l.startswith("at ") for l in self.proc.lines[before:])
+        """Root x, y, width and height of a widget of the chart."""
+        self.send(f"where {slot} {widget}")
+        assert self.proc.lines[-2].startswith("at "), self.proc.lines[-2:]
+        return tuple(int(v) for v in self.proc.lines[-2].split()[1:])
 
     def screen(self):
         self.shots += 1

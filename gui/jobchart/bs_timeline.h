@@ -22,7 +22,6 @@ public:
 
     void *userData() const { return userData_; }
     int status() const { return status_; }
-    float xScale() const { return xScale_; }
     const JkPaletteRef &currentPalette() const { return currentPalette_; }
 
     static void initializePalettes();
@@ -55,7 +54,6 @@ public:
     int count() const { return static_cast<int>(segments_.size()); }
     int capacity() const { return capacity_; }
     Bs_timeline_segment &last() const { return *segments_.back(); }
-    Bs_timeline_segment &at(int i) const { return *segments_.at(i); }
 
 private:
     std::vector<Bs_timeline_segment *> segments_;

@@ -10,7 +10,7 @@
 //   stop SLOT ROW STATUS | update SLOT T | elapsed SLOT T | viewable SLOT T
 //   scroll SLOT T | units SLOT U | call SLOT NAME                    -> ok
 //   callback SLOT on|off                                             -> ok
-//   where SLOT WIDGET        root geometry of the chart's widget      -> at X Y W H
+//   where SLOT WIDGET        root geometry of the chart's widget      -> at X Y W H, then ok
 //
 // The user callback prints "clicked NAME". "ready" follows the start-up.
 #include <Xm/Form.h>
@@ -109,7 +109,7 @@ std::string run(const std::string &line)
         XtTranslateCoords(w, 0, 0, &x, &y);
         XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
         std::ostringstream out;
-        out << "at " << x << " " << y << " " << width << " " << height;
+        out << "at " << x << " " << y << " " << width << " " << height << "\nok";
         return out.str();
     }
     std::string arg;
