@@ -36,8 +36,9 @@ bool BsChartInteractor::handleEvent(JkGraphic &graphic, const JkEvent &event, Jk
             &container.addObject(std::make_unique<JkSelection>(*bar, handleSize), false));
     else
         selection_->setTarget(*bar);
-    chart_.callUserCallback(bar->userData());
     container.redraw();
+    // Last: the callback may destroy the chart.
+    chart_.callUserCallback(bar->userData());
     return false;
 }
 

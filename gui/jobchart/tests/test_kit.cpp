@@ -92,6 +92,21 @@ TEST(Chart, DestroyedWithASelectedBarLeavesTheNextCleanly)
     }
 }
 
+std::unique_ptr<Bs_chart> doomed;
+void destroyChart(void *) { doomed.reset(); }
+
+TEST(Click, CallbackMayDestroyTheChart)
+{
+    doomed = makeChart({"h"});
+    doomed->startJobTracking("h", 0, nullptr);
+    doomed->updateActiveJobs(1);
+    doomed->setUserCallback(destroyChart);
+    Bs_chart *chart = doomed.get();
+    click(*chart, middleOf(lastBar(*chart, 0)));
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_EQ(Bs_timeline_segment::numInstances(), 0);
+}
+
 TEST(Palettes, SharedByTwoChartsAndReleasedWhenNothingUsesThem)
 {
     auto one = makeChart({"h"});
