@@ -248,6 +248,9 @@ Wsk_errp Wsk_workspace::create_ws()
     wsk_find_containing_ws(outer, abs);
     if (*outer)
         return wsk_make_err(2063, 0, libksm_text(139), nz(wsname()), outer);
+    // The longest name the metadata will use (a lock's temporary) must fit.
+    if (std::strlen(abs) + sizeof("/" WSK_METADATA_DIR "/nametable_editlog.lock.XXXXXX") > WSK_PATH_MAX)
+        return wsk_make_err(2078, ENAMETOOLONG, libksm_text(172), nz(wsname()));
     char md_dir[WSK_PATH_MAX];
     if (Wsk_errp e = get_full_metadata_dir(md_dir))
         return e;
