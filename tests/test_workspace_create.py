@@ -7,7 +7,7 @@ import socket
 
 import pytest
 
-from ws_util import MD, WORKSPACE, md, mailer, top, ws  # noqa: F401 (fixtures)
+from ws_util import MD, WORKSPACE, long_dirs, md, mailer, top, ws  # noqa: F401 (fixtures)
 
 VERSION = "Crewline 2.1 12/16/98"
 
@@ -77,18 +77,19 @@ def test_create_refused(ws, top, args, code, text):
     assert sorted(os.listdir(md(top / "w1"))) == before
 
 
-def test_create_refuses_a_root_whose_metadata_names_do_not_fit(ws, top):
-    """A root of 1,015 characters: its metadata directory's name would pass 1,023."""
-    name, left = str(top), 1015 - len(str(top))
-    while left > 0:
-        part = "d" * min(200, left - 1)
-        name += "/" + part
-        left -= len(part) + 1
-    assert len(name) == 1015
+@pytest.mark.parametrize("length,fits", [(978, True), (979, False), (1000, False), (1015, False)])
+def test_create_refuses_a_root_whose_metadata_names_do_not_fit(ws, top, length, fits):
+    """The longest temporary name in the metadata (a lock's) must fit in 1,023 bytes; a root
+    that is created is one every later command can write."""
+    name = "/".join([str(top), *long_dirs(top, length)])
     r = ws("create", name)
-    assert r.returncode == 1
-    assert "(Error 2078) - File name too long" in r.stderr
-    assert os.listdir(top) == []
+    if fits:
+        assert (r.returncode, r.stderr) == (0, "")
+        assert ws("updatenames", name).returncode == 0
+    else:
+        assert r.returncode == 1
+        assert "(Error 2078) - File name too long" in r.stderr
+        assert os.listdir(top) == []
 
 
 def test_failed_create_leaves_no_workspace(ws, top):

@@ -225,15 +225,63 @@ def test_children_of_a_name_with_blanks_follow_it(ws, top, old, new):
     assert ws("parent", "kid").stdout.splitlines() == f"{top}/{new}".splitlines()  # text mode reads \r as \n
 
 
-@pytest.mark.parametrize("step,moved", [("move-copy", False), ("move-arrived", True), ("move-relinked", True)])
-def test_a_killed_copy_leaves_one_whole_workspace(ws, family, shm, step, moved):
-    """A kill at any step of a copy across file systems: exactly one of the two trees is a
-    workspace, and it holds every file."""
+def is_workspace(ws, root):
+    return ws("children", str(root)).returncode == 0
+
+
+# Kill steps of a move: across file systems the copy, the two renames that end it, the relinking;
+# on one file system the rename.
+KILL_STEPS = [("move-copy", True, False), ("move-between", True, True), ("move-arrived", True, True),
+              ("move-relinked", True, True), ("move-renamed", False, True)]
+
+
+@pytest.mark.parametrize("step,other_fs,moved", KILL_STEPS)
+def test_a_killed_move_leaves_one_whole_workspace_and_a_rerun_finishes_it(ws, family, request, step, other_fs, moved):
+    """A kill at any step: exactly one of the two trees is a workspace, and it holds every
+    file. Running the move again finishes it: one workspace at the new root, relinked."""
     top = family
     before = snapshot(top / "w")
-    new = os.path.join(shm, "w")
+    new = os.path.join(request.getfixturevalue("shm"), "w") if other_fs else str(top / "moved")
     r = ws("move", "w", new, env_extra={"FORGEBAY_TEST_KILL_AT": step})
     assert r.returncode == -9, r.stderr
-    is_ws = [os.path.isdir(os.path.join(p, MD)) for p in (top / "w", new)]
-    assert is_ws == [not moved, moved]
+    assert [is_workspace(ws, p) for p in (top / "w", new)] == [not moved, moved]
     assert snapshot(new if moved else top / "w") == before
+
+    r = ws("move", "w", new)
+    assert (r.returncode, r.stderr) == (0, ""), r.stderr
+    assert not (top / "w").exists()
+    assert snapshot(new) == before
+    check_links(top, new)
+    assert not os.path.exists(os.path.join(new, MD, "move"))
+    assert open(os.path.join(new, MD, "locks")).read() == "VERSION 1\n"
+
+
+@pytest.mark.parametrize("step", ["move-between", "move-arrived"])
+def test_the_leftover_of_a_killed_move_is_named_and_delete_f_finishes_it(ws, family, shm, step):
+    top = family
+    new = os.path.join(shm, "w")
+    assert ws("move", "w", new, env_extra={"FORGEBAY_TEST_KILL_AT": step}).returncode == -9
+    leftover = (f'Workspace "{top}/w" is what is left of a move to "{new}" that did not finish.\n'
+                f'Run "workspace move {top}/w {new}" or "workspace delete -f {top}/w" to finish it  (Error 2099)')
+    for args in (["move", "w", str(top / "elsewhere")], ["delete", "w"]):
+        r = ws(*args, input="y\n")
+        assert r.returncode == 1 and leftover in r.stderr, r.stderr
+        assert not (top / "elsewhere").exists() and (top / "w").exists()
+    r = ws("delete", "-f", "w")
+    assert (r.returncode, r.stderr) == (0, ""), r.stderr
+    assert not (top / "w").exists()
+    check_links(top, new)
+
+
+def test_a_copy_cut_short_is_named_by_the_next_move(ws, family, shm):
+    """The kill came before the copy's metadata: the old tree is still the workspace; a move
+    elsewhere names the partial copy it leaves."""
+    top = family
+    new = os.path.join(shm, "w")
+    assert ws("move", "w", new, env_extra={"FORGEBAY_TEST_KILL_AT": "move-copy"}).returncode == -9
+    r = ws("move", "w", "moved")
+    assert r.returncode == 0
+    assert (f'A copy cut short by a move that did not finish is left in "{new}"; "{top}/w" is still the workspace'
+            in r.stdout)
+    check_links(top, top / "moved")
+    assert not os.path.exists(os.path.join(new, MD))

@@ -110,3 +110,15 @@ def err_code(text):
     """The error codes printed in TEXT, in order."""
     import re
     return [int(c) for c in re.findall(r"\((?:Error|Warning) (\d+)\)", text)]
+
+
+def long_dirs(base, length, leaf=""):
+    """Directory names below BASE, none over 200 bytes, making BASE/names.../LEAF LENGTH bytes
+    long (LEAF may hold slashes)."""
+    names, rest = [], length - len(str(base)) - (len("/" + leaf) if leaf else 0)
+    while rest > 0:
+        part = min(200, rest - 1) - (rest - min(200, rest - 1) - 1 == 1)
+        names.append("x" * part)
+        rest -= part + 1
+    assert len("/".join([str(base), *names] + ([leaf] if leaf else []))) == length
+    return names

@@ -1,7 +1,8 @@
 // def.dir.flp: prints the absolute path of every s-file (a name beginning with "s." in a
 // directory named SCCS) below the current directory, one a line, in name order. Metadata
 // directories (Keystow_wsdata) are skipped and no symbolic link is followed. A directory that
-// cannot be read is reported on standard error; the exit status is then 1.
+// cannot be read, or a name that cannot be examined, is reported on standard error; the exit
+// status is then 1.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -37,7 +38,17 @@ bool read_names(const std::string &dir, std::vector<std::string> &names)
     return true;
 }
 
-bool is_dir(const std::string &path, struct stat &st) { return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode); }
+// A name that cannot be looked at (too long, no permission) is reported, never passed over.
+bool examine(const std::string &path, struct stat &st)
+{
+    if (lstat(path.c_str(), &st) == 0)
+        return true;
+    if (errno != ENOENT) {
+        std::fprintf(stderr, "def.dir.flp: cannot examine \"%s\": %s\n", path.c_str(), std::strerror(errno));
+        status = 1;
+    }
+    return false;
+}
 
 void list_sccs_dir(const std::string &dir)
 {
@@ -51,7 +62,7 @@ void list_sccs_dir(const std::string &dir)
             continue;
         std::string path = dir + "/" + n;
         struct stat st;
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (examine(path, st) && S_ISREG(st.st_mode))
             std::printf("%s\n", path.c_str());
     }
 }
@@ -68,7 +79,7 @@ void walk(const std::string &dir)
             continue;
         std::string path = dir == "/" ? "/" + n : dir + "/" + n;
         struct stat st;
-        if (!is_dir(path, st))
+        if (!examine(path, st) || !S_ISDIR(st.st_mode))
             continue;
         if (n == "SCCS")
             list_sccs_dir(path);

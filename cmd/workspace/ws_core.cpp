@@ -289,6 +289,28 @@ struct Doomed {
 };
 }
 
+namespace {
+// NAME is what a move cut short left behind: named as such, and with FORCE the move is
+// finished, which removes it. False when NAME is no such leftover.
+bool finish_leftover(const char *name, bool force)
+{
+    Wsk_errp err;
+    Wsk_workspace old(name, &err);
+    std::string to;
+    if (err || !old.unfinished_move(nullptr, to))
+        return false;
+    if (!force) {
+        ws_print_error(old.leftover_error(to));
+        return true;
+    }
+    Wsk_workspace dest(to.c_str(), &err);
+    if (!err)
+        err = old.finish_move(&dest);
+    ws_print_error(std::move(err));
+    return true;
+}
+}  // namespace
+
 Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
 {
     bool force = false, md_only = false;
@@ -321,6 +343,8 @@ Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
         end_if_signalled(kept);
         auto d = std::make_unique<Doomed>();
         d->name = name;
+        if (finish_leftover(name, force))
+            continue;
         if (Wsk_errp e = existing_ws(name, d->ws)) {
             ws_print_error(std::move(e));
             continue;
@@ -463,7 +487,24 @@ Wsk_errp ws_move(Wsk_cmdvect *entry, int argc, char **argv)
     std::vector<const char *> names = operands(argc, argv);
     if (names.size() != 2)
         ws_usage_exit(entry);
+    Wsk_errp err;
+    auto to = std::make_unique<Wsk_workspace>(names[1], &err);
+    if (err)
+        return err;
     std::unique_ptr<Wsk_workspace> from;
+    {
+        // A move cut short by a kill is finished by running it again.
+        auto old = std::make_unique<Wsk_workspace>(names[0], &err);
+        std::string leftover_to;
+        if (!err && old->unfinished_move(to->get_absname(), leftover_to)) {
+            if (Wsk_errp e = wsk_check_access("workspace-move", old->exists() ? old.get() : to.get()))
+                return e;
+            if (Wsk_errp e = old->move_ws(to.get()))
+                return e;
+            ws_program().logging_ws = std::move(to);
+            return nullptr;
+        }
+    }
     if (Wsk_errp e = existing_ws(names[0], from))
         return e;
     if (Wsk_errp e = wsk_check_access("workspace-move", from.get()))
@@ -474,10 +515,6 @@ Wsk_errp ws_move(Wsk_cmdvect *entry, int argc, char **argv)
                             gettext("Cannot move workspace to \"%s\"\nbecause \"%s\" is a symlink, not a "
                                     "workspace.\nUse a workspace name that is not a symlink."),
                             names[1], names[0]);
-    Wsk_errp err;
-    auto to = std::make_unique<Wsk_workspace>(names[1], &err);
-    if (err)
-        return err;
     if (Wsk_errp e = from->move_ws(to.get()))
         return e;
     ws_program().logging_ws = std::move(to);

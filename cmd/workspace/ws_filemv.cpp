@@ -73,7 +73,20 @@ Wsk_errp check_fits(const std::string &path, std::initializer_list<const std::st
 {
     for (const std::string *n : names)
         if (n->empty())
-            return wsk_make_err(2078, ENAMETOOLONG, gettext("Cannot use the name %s"), path.c_str());
+            return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), path.c_str());
+    return nullptr;
+}
+
+// NAME's absolute path, symbolic links kept: 2078 when it is longer than the library holds,
+// else 2701 with text TEXT when it cannot be made.
+Wsk_errp absolute_name(const std::string &name, int text, std::string &out)
+{
+    std::vector<char> abs(std::size_t(1) << 16);
+    if (!wsk_labspath(name.c_str(), abs.data(), int(abs.size())))
+        return wsk_make_err(2701, 0, libksm_text(text), name.c_str());
+    out = abs.data();
+    if (out.size() >= WSK_PATH_MAX)
+        return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), name.c_str());
     return nullptr;
 }
 
@@ -116,12 +129,10 @@ public:
     }
     Wsk_errp fillin()
     {
-        char abs[WSK_PATH_MAX];
-        if (!wsk_labspath(target_.c_str(), abs, sizeof abs))
-            return wsk_make_err(2701, 0, libksm_text(261), target_.c_str());
-        target_abs_ = abs;
+        if (Wsk_errp e = absolute_name(target_, 261, target_abs_))
+            return e;
         struct stat st;
-        int there = ::lstat(abs, &st) == 0;
+        int there = ::lstat(target_abs_.c_str(), &st) == 0;
         target_is_dir_ = there && S_ISDIR(st.st_mode);
         target_dir_ = target_is_dir_ ? target_abs_ + "/" : dir_of(target_abs_);
         if (sources_.size() > 1) {
@@ -170,10 +181,9 @@ public:
 private:
     Wsk_errp do_move(const std::string &source)
     {
-        char abs[WSK_PATH_MAX];
-        if (!wsk_labspath(source.c_str(), abs, sizeof abs))
-            return wsk_make_err(2701, 0, libksm_text(265), source.c_str());
-        std::string src = abs;
+        std::string src;
+        if (Wsk_errp e = absolute_name(source, 265, src))
+            return e;
         std::string src_root = containing_ws(dir_of(src));
         const char *sccs = ws_ ? ws_->sccs_dir() : "SCCS";
         std::string src_s = sccs_name(src, 's', sccs), src_p = sccs_name(src, 'p', sccs);
@@ -296,10 +306,9 @@ public:
 private:
     Wsk_errp remove(const std::string &name)
     {
-        char abs[WSK_PATH_MAX];
-        if (!wsk_labspath(name.c_str(), abs, sizeof abs))
-            return wsk_make_err(2701, 0, libksm_text(261), name.c_str());
-        std::string path = abs;
+        std::string path;
+        if (Wsk_errp e = absolute_name(name, 261, path))
+            return e;
         std::string root = containing_ws(dir_of(path));
         const char *sccs = "SCCS";
         std::unique_ptr<Wsk_workspace> ws;

@@ -1,10 +1,12 @@
 // workspace find (files with unmerged branch tips) and workspace list (the workspaces under
 // directories).
 #include <dirent.h>
+#include <limits.h>
 #include <libintl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,15 +43,17 @@ public:
         FILE *in = wsk_popen(cmd.c_str(), "r");
         if (!in)
             return wsk_make_err(2014, errno, libksm_text(378), cmd.c_str());
-        char line[4096];
         Wsk_errp err;
-        while (!err && std::fgets(line, sizeof line, in)) {
-            std::size_t n = std::strlen(line);
-            while (n && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-                line[--n] = '\0';
-            if (n)
-                err = check(line);
+        char *buf = nullptr;
+        std::size_t size = 0;
+        for (ssize_t n; !err && (n = ::getline(&buf, &size, in)) > 0;) {
+            std::string line(buf, std::size_t(n));
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                line.pop_back();
+            if (!line.empty())
+                err = check(line.c_str());
         }
+        std::free(buf);
         Wsk_errp closed = wsk_pclose(in, cmd.c_str());
         return err ? std::move(err) : std::move(closed);
     }
@@ -58,6 +62,8 @@ public:
 private:
     Wsk_errp check(const char *sfile)
     {
+        if (std::strlen(sfile) >= PATH_MAX)
+            return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), sfile);
         Wsk_sfile sf(sfile);
         if (Wsk_errp e = sf.buildtree(false, c_))
             return e;

@@ -636,29 +636,29 @@ Wsk_errp Wsk_md_nametable::write_table()
 {
     if (!writable_)
         return nullptr;
-    std::snprintf(tmpname_, sizeof tmpname_, "%s.XXXXXX", path());
-    int fd = ::mkstemp(tmpname_);
+    tmpname_ = std::string(path()) + ".XXXXXX";
+    int fd = ::mkstemp(tmpname_.data());
     if (fd < 0) {
-        Wsk_errp e = wsk_make_err(1017, errno, libksm_text(99), tmpname_);
-        tmpname_[0] = '\0';
+        Wsk_errp e = wsk_make_err(1017, errno, libksm_text(99), tmpname_.c_str());
+        tmpname_.clear();
         return e;
     }
     ::fchmod(fd, static_cast<mode_t>(create_mode()));
     FILE *f = ::fdopen(fd, "w");
     if (!f) {
-        Wsk_errp e = wsk_make_err(1017, errno, libksm_text(99), tmpname_);
+        Wsk_errp e = wsk_make_err(1017, errno, libksm_text(99), tmpname_.c_str());
         ::close(fd);
-        ::unlink(tmpname_);
-        tmpname_[0] = '\0';
+        ::unlink(tmpname_.c_str());
+        tmpname_.clear();
         return e;
     }
     auto fail = [&](Wsk_errp e) {
         std::fclose(f);
-        ::unlink(tmpname_);
-        tmpname_[0] = '\0';
+        ::unlink(tmpname_.c_str());
+        tmpname_.clear();
         return e;
     };
-    if (Wsk_errp e = write_vernum(f, tmpname_))
+    if (Wsk_errp e = write_vernum(f, tmpname_.c_str()))
         return fail(std::move(e));
     Wsk_smid_str_hash seen;
     for (Wsk_listelem *el = records_.first(); el != records_.end(); el = el->next) {
@@ -670,23 +670,23 @@ Wsk_errp Wsk_md_nametable::write_table()
         char buf[WSK_PATH_MAX + 64];
         r->print(buf);
         if (std::fprintf(f, "%s\n", buf) < 0)
-            return fail(wsk_make_err(2045, errno, libksm_text(312), *tmpname_ ? tmpname_ : libksm_text(313)));
+            return fail(wsk_make_err(2045, errno, libksm_text(312), !tmpname_.empty() ? tmpname_.c_str() : libksm_text(313)));
     }
-    Wsk_errp closed = fclose_N_check(f, tmpname_);
+    Wsk_errp closed = fclose_N_check(f, tmpname_.c_str());
     if (!closed)
         closed = lock();
     if (closed) {
-        ::unlink(tmpname_);
-        tmpname_[0] = '\0';
+        ::unlink(tmpname_.c_str());
+        tmpname_.clear();
         return closed;
     }
-    if (Wsk_errp e = wsk_rename_over(tmpname_, path(), libksm_text(100))) {
-        ::unlink(tmpname_);
-        tmpname_[0] = '\0';
+    if (Wsk_errp e = wsk_rename_over(tmpname_.c_str(), path(), libksm_text(100))) {
+        ::unlink(tmpname_.c_str());
+        tmpname_.clear();
         unlock();
         return e;
     }
-    tmpname_[0] = '\0';
+    tmpname_.clear();
     write_pending_ = false;
     editlog_->close();
     editlog_->remove();
@@ -736,9 +736,9 @@ int Wsk_md_nametable::record_exists(const Wsk_nt *rec) const { return index_.con
 
 void Wsk_md_nametable::cleanup_on_intr()
 {
-    if (tmpname_[0])
-        ::unlink(tmpname_);
-    tmpname_[0] = '\0';
+    if (!tmpname_.empty())
+        ::unlink(tmpname_.c_str());
+    tmpname_.clear();
     editlog_->close();
 }
 
@@ -748,6 +748,7 @@ namespace {
 
 struct Scan {
     Wsk_workspace *ws = nullptr;
+    std::string root;            // the workspace's absolute root
     const char *sccs = nullptr;  // null when the workspace has no SCCS directory
     Wsk_ntlist *list = nullptr;
     Wsk_nt_hash *index = nullptr;
@@ -773,18 +774,28 @@ std::string record_name(const Scan &s, const std::string &dir, const std::string
     return d == "." ? clear : d + "/" + clear;
 }
 
-void read_sfile(Scan &s, const std::string &dir, const std::string &name)
+// 2078 for a file whose absolute name the library cannot hold: it is never left out unsaid.
+Wsk_errp check_length(const Scan &s, const std::string &rel)
+{
+    if (s.root.size() + 1 + rel.size() < WSK_PATH_MAX)
+        return nullptr;
+    return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), (s.root + "/" + rel).c_str());
+}
+
+Wsk_errp read_sfile(Scan &s, const std::string &dir, const std::string &name)
 {
     std::string rel = dir == "." ? name : dir + "/" + name;
+    if (Wsk_errp e = check_length(s, rel))
+        return e;
     std::string recname = record_name(s, dir, name);
     if (has_space(recname.c_str())) {
         wsk_issue_warning(2604, 0, libksm_text(200), recname.c_str());
-        return;
+        return nullptr;
     }
     std::unique_ptr<Wsk_sfile> sf;
     if (Wsk_errp e = build_tree_of_roots(rel.c_str(), nullptr, &sf)) {
         e->print();
-        return;
+        return nullptr;
     }
     std::vector<Wsk_delta *> roots;
     Wsk_delta *root = sf->delta_tree->root_delta();
@@ -812,12 +823,22 @@ void read_sfile(Scan &s, const std::string &dir, const std::string &name)
             s.seen.insert(k, 1);
         }
     }
+    return nullptr;
 }
 
 bool is_directory(const std::string &path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name too long to look at (a deep tree) is an error, not a file that is not there.
+Wsk_errp check_reachable(const Scan &s, const std::string &rel)
+{
+    struct stat st;
+    if (::lstat(rel.c_str(), &st) == 0 || errno != ENAMETOOLONG)
+        return nullptr;
+    return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), (s.root + "/" + rel).c_str());
 }
 
 std::vector<std::string> entries(DIR *d)
@@ -841,7 +862,8 @@ Wsk_errp read_sccs_dir(Scan &s, const std::string &dir)
         return wsk_make_err(1035, errno, libksm_text(132), dir.c_str());
     for (const std::string &n : entries(d))
         if (n.compare(0, 2, "s.") == 0 && n.size() > 2)
-            read_sfile(s, dir, n);
+            if (Wsk_errp e = read_sfile(s, dir, n))
+                return e;
     return nullptr;
 }
 
@@ -855,8 +877,11 @@ Wsk_errp walk(Scan &s, const std::string &dir)
         return wsk_make_err(1035, errno, libksm_text(130), dir.c_str());
     for (const std::string &n : entries(d)) {
         std::string path = dir == "." ? n : dir + "/" + n;
+        if (Wsk_errp e = check_reachable(s, path))
+            return e;
         if (!s.sccs && n.compare(0, 2, "s.") == 0 && n.size() > 2 && !is_directory(path))
-            read_sfile(s, dir, n);
+            if (Wsk_errp e = read_sfile(s, dir, n))
+                return e;
         if (!is_directory(path))
             continue;
         if (dir == "." && n == WSK_METADATA_DIR)
@@ -889,6 +914,7 @@ Wsk_errp find_sfiles_in_ws(Wsk_workspace *ws, Wsk_ntlist *list, Wsk_nt_hash *ind
         const char *sccs = ws->sccs_dir();
         Scan s;
         s.ws = ws;
+        s.root = root;
         s.sccs = sccs && *sccs ? sccs : nullptr;
         s.list = list;
         s.index = index;

@@ -178,7 +178,7 @@ private:
     bool write_pending_ = false;
     bool check_dups_ = true;
     bool editlog_enabled_ = true;
-    char tmpname_[WSK_PATH_MAX] = "";
+    std::string tmpname_;
     std::vector<char> buffer_;
     Wsk_nt_hash index_;
     Wsk_ntlist records_;

@@ -226,7 +226,7 @@ bool Wsk_workspace::exists() const
     if (wsname_.empty() || !abs)
         return false;
     struct stat st;
-    return ::stat((std::string(abs) + "/" + WSK_METADATA_DIR).c_str(), &st) == 0;
+    return ::stat((std::string(abs) + "/" + WSK_METADATA_DIR).c_str(), &st) == 0 && !moved_away();
 }
 
 Wsk_errp Wsk_workspace::not_real_warning()

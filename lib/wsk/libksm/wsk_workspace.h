@@ -27,6 +27,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "wsk_err.h"
 #include "wsk_list.h"
@@ -115,7 +116,8 @@ public:
     void print() const;
 
     // --- existence and place ---
-    // True when the names are set and the metadata directory exists.
+    // True when the names are set and the metadata directory exists, unless the tree is the
+    // old side of a move that has arrived (moved_away).
     bool exists() const;
     // For a workspace that does not exist: error 2041 when nothing is there, warning 2610
     // and the not_real mark for a plain directory or file. A not_real workspace takes no
@@ -255,6 +257,18 @@ public:
     // children, removes the old tree, mails the workspace-move subscribers. Errors 2016,
     // 2015, 2078 (DEST's name refused by check_link_name), 2097, 1018, 1013, 2035.
     Wsk_errp move_ws(Wsk_workspace *dest);
+    // True, with the new root in TO, when this tree is the old side of a move that a kill cut
+    // short and the new root is a whole workspace still recording it; DEST_HINT (or null) is
+    // a new root to look at as well, since after a rename nothing of the move is left here.
+    // A record whose copy never arrived is dropped with warning 2099 naming the copy.
+    bool unfinished_move(const char *dest_hint, std::string &to);
+    // The old side of such a move while both trees hold metadata: no workspace any more.
+    bool moved_away() const;
+    // Ends that move: this tree stops being a workspace, parent and children are relinked to
+    // DEST, this tree is removed. A rerun of the move and delete -f come here.
+    Wsk_errp finish_move(Wsk_workspace *dest);
+    // Error 2099: this tree is what is left of the move to TO.
+    Wsk_errp leftover_error(const std::string &to) const;
 
 protected:
     static const char *cstr(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
@@ -263,6 +277,8 @@ private:
     static constexpr unsigned not_real_bit = 1, writelocked_bit = 2, empty_known_bit = 4, root_empty_bit = 8;
     void set_flag(unsigned bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
     Wsk_errp get_parent_from(bool with_nqr, std::unique_ptr<Wsk_workspace> &out);
+    // Points each of FOLLOWERS' parent file at DEST, warning of those that cannot be.
+    void relink_children(Wsk_workspace *dest, const std::vector<Wsk_workspace *> &followers);
 
     std::string wsname_;
     std::string absname_;

@@ -248,6 +248,9 @@ Wsk_errp Wsk_workspace::create_ws()
     wsk_find_containing_ws(outer, abs);
     if (*outer)
         return wsk_make_err(2063, 0, libksm_text(139), nz(wsname()), outer);
+    // The longest name the metadata will use (a lock's temporary) must fit.
+    if (std::strlen(abs) + sizeof("/" WSK_METADATA_DIR "/nametable_editlog.lock.XXXXXX") > WSK_PATH_MAX)
+        return wsk_make_err(2078, ENAMETOOLONG, libksm_text(172), nz(wsname()));
     char md_dir[WSK_PATH_MAX];
     if (Wsk_errp e = get_full_metadata_dir(md_dir))
         return e;
@@ -366,9 +369,61 @@ namespace {
 const char arriving_md[] = "." WSK_METADATA_DIR ".arriving";
 const char leaving_md[] = "." WSK_METADATA_DIR ".leaving";
 
+std::string md_of(const std::string &root) { return root + "/" WSK_METADATA_DIR; }
+
+bool is_ws_root(const std::string &root)
+{
+    struct stat st;
+    return ::stat(md_of(root).c_str(), &st) == 0;
+}
+
+// The record of a move under way, in the moving workspace's metadata: the old root, then the
+// new one. It travels with the metadata, so after a kill it is in whichever tree is the
+// workspace, and it goes once parent and children name the new root.
+class Wsk_md_move : public Wsk_metadata {
+public:
+    explicit Wsk_md_move(const std::string &md_dir) : Wsk_metadata(nullptr, md_dir.c_str(), "move", 1) {}
+};
+
+struct Move_record {
+    std::string from, to;
+};
+
+// The record in MD_DIR; false when there is none or it cannot be read.
+bool read_move_record(const std::string &md_dir, Move_record &out)
+{
+    Wsk_md_move md(md_dir);
+    Wsk_strlist_ptr lines(new Wsk_strlist);
+    if (Wsk_errp e = md.get_contents(lines.get()))
+        return false;
+    Wsk_listelem *el = lines->first();
+    if (el == lines->end() || el->next == lines->end())
+        return false;
+    out.from = Wsk_strlist::text(el);
+    out.to = Wsk_strlist::text(el->next);
+    return true;
+}
+
+Wsk_errp write_move_record(const std::string &md_dir, const Move_record &rec)
+{
+    Wsk_md_move md(md_dir);
+    Wsk_md_lock_guard guard(md);
+    if (Wsk_errp e = guard.error())
+        return e;
+    return md.replace_lines({rec.from.c_str(), rec.to.c_str()});
+}
+
+void drop_move_record(const std::string &md_dir)
+{
+    Wsk_md_move md(md_dir);
+    if (Wsk_errp e = md.remove())
+        e->print();
+}
+
 // The tree FROM into TO, its metadata last: that is copied into TO/arriving_md and renamed
 // into place once everything else is there, so a copy cut short is no workspace; then FROM's
-// metadata goes to FROM/leaving_md.
+// metadata goes to FROM/leaving_md. A kill between the two renames leaves two whole
+// workspaces, the old one recording the move: the next move or delete finishes it.
 Wsk_errp copy_ws_tree(const std::string &from, const std::string &to)
 {
     if (Wsk_errp e = wsk_copy_tree(from.c_str(), to.c_str(), {"--exclude=./" WSK_METADATA_DIR, "--exclude=./" + std::string(leaving_md), "."}))
@@ -379,12 +434,12 @@ Wsk_errp copy_ws_tree(const std::string &from, const std::string &to)
         return wsk_make_err(1013, errno, libksm_text(148), staging.c_str());
     if (Wsk_errp e = wsk_copy_tree(from.c_str(), staging.c_str(), {"./" WSK_METADATA_DIR}))
         return e;
-    std::string md = to + "/" + WSK_METADATA_DIR;
+    std::string md = md_of(to);
     if (std::rename((staging + "/" + WSK_METADATA_DIR).c_str(), md.c_str()) != 0)
         return wsk_make_err(1018, errno, libksm_text(147), staging.c_str(), md.c_str());
     ::rmdir(staging.c_str());
-    // At once the old tree stops being a workspace: one of the two is, whole, at any kill.
-    std::string old_md = from + "/" + WSK_METADATA_DIR, aside = from + "/" + leaving_md;
+    wsk_test_kill_point("move-between");
+    std::string old_md = md_of(from), aside = from + "/" + leaving_md;
     if (std::rename(old_md.c_str(), aside.c_str()) != 0) {
         int e = errno;
         std::rename(md.c_str(), (staging + "/" + WSK_METADATA_DIR).c_str());
@@ -395,8 +450,140 @@ Wsk_errp copy_ws_tree(const std::string &from, const std::string &to)
 }
 }  // namespace
 
+namespace {
+// The new root of REC is a whole workspace that still records the same move.
+bool arrived(const Move_record &rec)
+{
+    Move_record there;
+    return is_ws_root(rec.to) && read_move_record(md_of(rec.to), there) && there.from == rec.from;
+}
+
+// ROOT's metadata records a move from ROOT that has arrived: the two renames that end a copy
+// were cut apart.
+bool moved_away_from(const std::string &root, Move_record &rec)
+{
+    return read_move_record(md_of(root), rec) && rec.from == root && arrived(rec);
+}
+}  // namespace
+
+bool Wsk_workspace::moved_away() const
+{
+    const char *abs = get_absname();
+    struct stat st;
+    Move_record rec;
+    return abs && ::stat((md_of(abs) + "/move").c_str(), &st) == 0 && moved_away_from(abs, rec);
+}
+
+bool Wsk_workspace::unfinished_move(const char *dest_hint, std::string &to)
+{
+    const char *abs = get_absname();
+    if (!abs)
+        return false;
+    const std::string root = abs;
+    Move_record rec;
+    bool here_live = read_move_record(md_of(root), rec);
+    if (here_live || read_move_record(root + "/" + leaving_md, rec)) {
+        if (arrived(rec)) {
+            to = rec.to;
+            return true;
+        }
+        if (here_live) {
+            // A copy cut short before its metadata arrived: this is still the workspace.
+            struct stat st;
+            if (::stat(rec.to.c_str(), &st) == 0 && !(dest_hint && rec.to == dest_hint))
+                wsk_issue_warning(2099, 0, libksm_text(703), rec.to.c_str(), root.c_str());
+            drop_move_record(md_of(root));
+        }
+        return false;
+    }
+    // After a rename on one file system nothing is left here: the new root holds the record.
+    if (!dest_hint || is_ws_root(root))
+        return false;
+    Wsk_workspace dest(dest_hint);
+    const char *dest_abs = dest.get_absname();
+    if (!dest_abs || !read_move_record(md_of(dest_abs), rec) || rec.from != root)
+        return false;
+    to = dest_abs;
+    return true;
+}
+
+Wsk_errp Wsk_workspace::leftover_error(const std::string &to) const
+{
+    return wsk_make_err(2099, 0, libksm_text(702), nz(get_absname()), to.c_str(), nz(wsname()), to.c_str(), nz(wsname()));
+}
+
+void Wsk_workspace::relink_children(Wsk_workspace *dest, const std::vector<Wsk_workspace *> &followers)
+{
+    for (Wsk_workspace *child : followers) {
+        if (Wsk_errp e = child->remove_parent()) {
+            wsk_issue_warning(2608, 0, libksm_text(149), nz(child->wsname()), nz(wsname()));
+            e->print();
+            continue;
+        }
+        if (Wsk_errp e = child->set_parent(dest)) {
+            wsk_issue_warning(2608, 0, libksm_text(150), nz(child->wsname()), nz(wsname()));
+            e->print();
+        }
+    }
+}
+
+Wsk_errp Wsk_workspace::finish_move(Wsk_workspace *dest)
+{
+    const std::string from = nz(get_absname()), to = nz(dest->get_absname());
+    std::unique_ptr<Wsk_cmdlock> lock;
+    if (Wsk_errp e = dest->obtain_lock(WSK_WRITE_LOCK, lock))
+        return e;
+    auto done = [&](Wsk_errp e) {
+        Wsk_errp dropped = dest->release_lock(lock.get());
+        return e;
+    };
+    if (is_ws_root(from) && std::rename(md_of(from).c_str(), (from + "/" + leaving_md).c_str()) != 0)
+        return done(wsk_make_err(1018, errno, libksm_text(147), md_of(from).c_str(), leaving_md));
+
+    std::unique_ptr<Wsk_workspace> parent;
+    if (Wsk_errp e = dest->get_parent(parent))
+        return done(std::move(e));
+    if (parent) {
+        Wsk_workspace old(from.c_str());  // by its absolute name: the tree may be gone
+        Wsk_errp e = parent->remove_child(&old);
+        if (!e)
+            e = parent->remove_child(dest);
+        if (!e)
+            e = parent->add_child(dest);
+        if (e)
+            return done(std::move(e));
+    }
+    // Every child not naming the new root yet names the old one.
+    Wsk_list_ptr<Wsk_wslist> children;
+    if (Wsk_errp e = dest->get_children(children))
+        return done(std::move(e));
+    std::vector<Wsk_workspace *> followers;
+    for (Wsk_listelem *el = children->first(); el != children->end(); el = el->next) {
+        Wsk_workspace *child = Wsk_wslist::item(el);
+        std::unique_ptr<Wsk_workspace> cp;
+        Wsk_errp pe = child->get_parent(cp);
+        if (pe || !cp || !wsk_str_compare(cp->netpath(), dest->netpath()))
+            followers.push_back(child);
+    }
+    relink_children(dest, followers);
+    struct stat st;
+    if (::lstat(from.c_str(), &st) == 0)
+        if (Wsk_errp e = wsk_remove_tree(from.c_str()))
+            return done(std::move(e));
+    drop_move_record(md_of(to));
+    return done(nullptr);
+}
+
 Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
 {
+    std::string leftover_to;
+    if (unfinished_move(dest->get_absname(), leftover_to)) {
+        Wsk_workspace there(leftover_to.c_str());
+        const char *dest_abs = dest->get_absname();
+        if (dest_abs && there.get_absname() && !std::strcmp(dest_abs, there.get_absname()))
+            return finish_move(dest);
+        return leftover_error(leftover_to);
+    }
     if (!exists())
         return wsk_make_err(2016, 0, libksm_text(145), nz(wsname()));
     if (dest->exists())
@@ -433,29 +620,34 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
         return e;
 
     std::string from = get_absname(), to = dest_abs;
+    if (Wsk_errp e = write_move_record(md_of(from), {from, to})) {
+        Wsk_errp dropped = release_lock(lock.get());
+        return e;
+    }
+    auto undo = [&](Wsk_errp e) {
+        drop_move_record(md_of(from));
+        Wsk_errp dropped = release_lock(lock.get());
+        return e;
+    };
     bool copied = false;
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         int e = errno;
-        if (e != EXDEV) {
-            Wsk_errp dropped = release_lock(lock.get());
-            return wsk_make_err(1018, e, libksm_text(147), from.c_str(), to.c_str());
-        }
+        if (e != EXDEV)
+            return undo(wsk_make_err(1018, e, libksm_text(147), from.c_str(), to.c_str()));
         struct stat st;
-        if (::stat(to.c_str(), &st) != 0 && ::mkdir(to.c_str(), user_dir_mode()) != 0) {
-            e = errno;
-            Wsk_errp dropped = release_lock(lock.get());
-            return wsk_make_err(1013, e, libksm_text(148), to.c_str());
-        }
+        if (::stat(to.c_str(), &st) != 0 && ::mkdir(to.c_str(), user_dir_mode()) != 0)
+            return undo(wsk_make_err(1013, errno, libksm_text(148), to.c_str()));
         Wsk_errp ce = copy_ws_tree(from, to);
         if (ce || signals.caught()) {
             if (ce)
                 ce->print();
-            Wsk_errp dropped = release_lock(lock.get());
-            Wsk_errp dropped2 = wsk_remove_tree((to + "/" + WSK_METADATA_DIR).c_str());
+            Wsk_errp dropped2 = wsk_remove_tree(md_of(to).c_str());
             Wsk_errp dropped3 = wsk_remove_tree((to + "/" + arriving_md).c_str());
-            return wsk_make_err(2035, 0, libksm_text(396), nz(wsname()));
+            return undo(wsk_make_err(2035, 0, libksm_text(396), nz(wsname())));
         }
         copied = true;
+    } else {
+        wsk_test_kill_point("move-renamed");
     }
     // The destination exists now: its names are the physical ones.
     if (Wsk_errp e = dest->set_name(to.c_str()))
@@ -473,27 +665,16 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
             // The workspace goes back where it was, its links untouched: a copy stops
             // being a workspace, a rename is turned back.
             if (copied) {
-                Wsk_errp dropped = wsk_remove_tree((to + "/" + WSK_METADATA_DIR).c_str());
-                std::rename((from + "/" + leaving_md).c_str(), (from + "/" + WSK_METADATA_DIR).c_str());
+                Wsk_errp dropped = wsk_remove_tree(md_of(to).c_str());
+                std::rename((from + "/" + leaving_md).c_str(), md_of(from).c_str());
             } else if (std::rename(to.c_str(), from.c_str()) != 0) {
                 Wsk_errp dropped = dest->release_lock(lock.get());
                 return e;
             }
-            Wsk_errp dropped = release_lock(lock.get());
-            return e;
+            return undo(std::move(e));
         }
     }
-    for (Wsk_workspace *child : followers) {
-        if (Wsk_errp e = child->remove_parent()) {
-            wsk_issue_warning(2608, 0, libksm_text(149), nz(child->wsname()), nz(wsname()));
-            e->print();
-            continue;
-        }
-        if (Wsk_errp e = child->set_parent(dest)) {
-            wsk_issue_warning(2608, 0, libksm_text(150), nz(child->wsname()), nz(wsname()));
-            e->print();
-        }
-    }
+    relink_children(dest, followers);
     if (copied) {
         wsk_test_kill_point("move-relinked");
         if (Wsk_errp e = wsk_remove_tree(from.c_str())) {
@@ -501,6 +682,7 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
             return e;
         }
     }
+    drop_move_record(md_of(to));
     Wsk_errp dropped = dest->release_lock(lock.get());
 
     Wsk_list_ptr<Wsk_notifylist> subscribers;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "cmdname.h"
 #include "libutil_cat.h"
@@ -62,7 +63,19 @@ Wsk_err *Wsk_err::vformat_msg(int code, int syserr, const char *fmt, va_list ap)
     int n = std::vsnprintf(msg_.data() + len_, room, fmt, ap);
     if (n > 0)
         len_ += std::min(static_cast<std::size_t>(n), room - 1);
+    // A text cut to the capacity still ends with its codes: they are what a reader needs.
+    const std::size_t capacity = msg_.size(), text_end = len_;
+    msg_.resize(capacity + 256);
     add_codes();
+    if (len_ >= capacity) {
+        std::string codes(msg_.data() + text_end, len_ - text_end);
+        std::size_t keep = capacity - 1 > codes.size() ? capacity - 1 - codes.size() : 0;
+        codes.resize(std::min(codes.size(), capacity - 1));
+        std::memcpy(msg_.data() + keep, codes.data(), codes.size());
+        len_ = keep + codes.size();
+        msg_[len_] = '\0';
+    }
+    msg_.resize(capacity);
     return this;
 }
 

@@ -37,13 +37,9 @@ Wsk_mmap::~Wsk_mmap()
 
 const char *Wsk_mmap::get_fullname()
 {
-    if (!fullname_[0]) {
-        if (directory_ && name_[0] != '/')
-            std::snprintf(fullname_, sizeof fullname_, "%s/%s", directory_, name_);
-        else
-            std::snprintf(fullname_, sizeof fullname_, "%s", name_);
-    }
-    return fullname_;
+    if (fullname_.empty())
+        fullname_ = directory_ && name_[0] != '/' ? std::string(directory_) + "/" + name_ : std::string(name_);
+    return fullname_.c_str();
 }
 
 Wsk_errp Wsk_mmap::open()

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 #include "wsk_err.h"
 #include "wsk_path.h"
@@ -42,7 +43,7 @@ private:
 
     const char *name_;
     const char *directory_;
-    char fullname_[WSK_PATH_MAX] = "";
+    std::string fullname_;
     int fd_ = -1;
     struct stat st_ = {};
     off_t window_offset_ = 0;

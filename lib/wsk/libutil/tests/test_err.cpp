@@ -119,8 +119,10 @@ TEST_F(ErrTest, OverlongTextIsCutToCapacity)
     Wsk_err e(10);  // 10 + strlen("prog") + 102
     std::string big(500, 'a');
     e.format_msg(2000, 0, "%s", big.c_str());
-    EXPECT_EQ(std::string(e.message()).size(), 10u + 4 + 102 - 1);
-    EXPECT_EQ(std::string(e.message()).rfind("prog: aaa", 0), 0u);
+    std::string m = e.message();
+    EXPECT_EQ(m.size(), 10u + 4 + 102 - 1);
+    EXPECT_EQ(m.rfind("prog: aaa", 0), 0u);
+    EXPECT_EQ(m.substr(m.size() - 16), "a  (Error 2000)\n");  // the codes survive the cut
 }
 
 TEST_F(ErrTest, WriteToFullDeviceIsError1001)
