@@ -30,10 +30,12 @@ class Cacheable {
   virtual void compute() = 0;
   // Frees the stored data when the cache drops the result and nothing shares them.
   virtual void destroy() = 0;
-  virtual bool is_similar(const Cacheable& other) const = 0;
-  virtual void share(Cacheable& other) = 0;
+  // A result that can share its stored data with a similar one overrides these three; by
+  // default nothing is similar and nothing is shared.
+  virtual bool is_similar(const Cacheable&) const { return false; }
+  virtual void share(Cacheable&) {}
   // The cache drops the result while another still shares its data.
-  virtual void release() = 0;
+  virtual void release() {}
 
   // The holder gives the result back to its cache.
   void done();

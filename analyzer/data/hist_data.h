@@ -37,9 +37,6 @@ class Hist_data : public Cacheable {
   bool is_equal(const Cacheable& other) const override;
   void compute() override;
   void destroy() override { items_.clear(); }
-  bool is_similar(const Cacheable&) const override { return false; }
-  void share(Cacheable&) override {}
-  void release() override {}
 
   int size() const { return static_cast<int>(items_.size()); }
   const Hist_item& fetch(int i) const { return items_.at(static_cast<std::size_t>(i)); }

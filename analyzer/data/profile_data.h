@@ -38,9 +38,6 @@ class Profile_data : public Cacheable {
   bool is_equal(const Cacheable& other) const override;
   void compute() override;
   void destroy() override { buckets.clear(); }
-  bool is_similar(const Cacheable&) const override { return false; }
-  void share(Cacheable&) override {}
-  void release() override {}
 
   // Adds the packet's ticks of the data type to obj's bucket.
   void increment_ticks(const ProfilePacket& packet, Histable* obj, bool cumulative);

@@ -27,7 +27,6 @@ class Stats_data : public Sample_data {
   bool is_equal(const Cacheable& other) const override;
   void compute() override;
   void destroy() override { do_destroy(); }
-  bool is_similar(const Cacheable&) const override { return false; }
   void share(Cacheable& other) override { do_share(static_cast<Stats_data&>(other)); }
   void release() override { do_release(); }
 
