@@ -49,6 +49,9 @@ char *tv_default_procid();
 char *tv_default_session();
 Tv_status tv_session_join(const char *session);
 Tv_status tv_close();
+// For control tools that receive nothing else: the number of the broker's other clients
+// (-1 on failure). Frames that arrive before the answer are dropped.
+int tv_client_count();
 
 // Building and sending.
 Tv_message *tv_message_create();

@@ -252,6 +252,20 @@ Tv_status tv_close()
     return status(TV_OK);
 }
 
+int tv_client_count()
+{
+    if (!put(tvw::Writer(tvw::Frame::count)))
+        return result(TV_ERR_PROCID, -1);
+    for (std::string body; tvw::read_frame(conn.fd, body);) {
+        tvw::Reader r(body);
+        if (r.frame() != tvw::Frame::count)
+            continue;
+        std::uint32_t n = r.u32();
+        return r.ok() ? result(TV_OK, int(n)) : result(TV_ERR_PROTOCOL, -1);
+    }
+    return result(TV_ERR_PROTOCOL, -1);
+}
+
 Tv_message *tv_message_create()
 {
     return result(TV_OK, track({}));

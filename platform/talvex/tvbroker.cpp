@@ -250,7 +250,7 @@ bool handle_frame(Client &c, const std::string &body)
         tvw::Writer w(tvw::Frame::count);
         std::uint32_t n = 0;
         for (auto &other : clients)
-            n += !other->dead;
+            n += !other->dead && other.get() != &c;
         w.u32(n);
         queue(c, w);
         return true;

@@ -13,6 +13,11 @@
 //       printing "callback JSON" from the reply callback (which processes the reply with
 //       -process) and then "returned JSON" or "returned null".
 //
+//   tvctl [-t SECONDS] server
+//       keeps one connection and prints "procid PROCID"; then each line of standard input
+//       "OP [ARG...]" is sent as a notice, and the line "count" prints "count N", the number
+//       of the broker's other clients.
+//
 // An ARG is [in:|out:|inout:] then s:TEXT, i:NUMBER, b:BYTES or n (a null string); TEXT and
 // BYTES take the escapes \0, \n and \\. Exit status 0, 1 on a time-out, 2 on a bus error.
 #include <poll.h>
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +117,21 @@ Tv_message *receive_one()
     if (!m && tv_pointer_error(m) != TV_OK)
         fail("tv_message_receive", tv_pointer_error(m));
     return m;
+}
+
+// WORDS[FROM, TO) as the message's arguments.
+void add_args(Tv_message *m, const std::vector<std::string> &words, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        Spec s = parse_arg(words[i]);
+        if (s.kind == 'i')
+            tv_message_iarg_add(m, s.mode, "integer", std::atoi(s.value.c_str()));
+        else if (s.kind == 'b')
+            tv_message_barg_add(m, s.mode, "bytes", reinterpret_cast<const unsigned char *>(s.value.data()),
+                                int(s.value.size()));
+        else
+            tv_message_arg_add(m, s.mode, "string", s.kind == 'n' ? nullptr : s.value.c_str());
+    }
 }
 
 Tv_callback_action print_observed(Tv_message *m, Tv_pattern *p)
@@ -260,17 +281,11 @@ int send(std::vector<std::string> args)
             tv_message_handler_set(m, to.c_str());
         tv_message_scope_set(m, TV_SESSION);
         tv_message_op_set(m, args[i].c_str());
-        for (++i; i < args.size() && args[i] != "--"; ++i) {
-            Spec s = parse_arg(args[i]);
-            if (s.kind == 'i')
-                tv_message_iarg_add(m, s.mode, "integer", std::atoi(s.value.c_str()));
-            else if (s.kind == 'b')
-                tv_message_barg_add(m, s.mode, "bytes", reinterpret_cast<const unsigned char *>(s.value.data()),
-                                    int(s.value.size()));
-            else
-                tv_message_arg_add(m, s.mode, "string", s.kind == 'n' ? nullptr : s.value.c_str());
-        }
-        ++i;
+        std::size_t end = i + 1;
+        while (end < args.size() && args[end] != "--")
+            ++end;
+        add_args(m, args, i + 1, end);
+        i = end + 1;
         if (request)
             tv_message_callback_add(m, print_reply);
         if (Tv_status st = tv_message_send(m))
@@ -287,6 +302,37 @@ int send(std::vector<std::string> args)
             tv_message_destroy(m);
     }
     tv_close();
+    return 0;
+}
+
+Tv_message *notice(const std::vector<std::string> &words)
+{
+    Tv_message *m = tv_pnotice_create(TV_SESSION, words[0].c_str());
+    add_args(m, words, 1, words.size());
+    return m;
+}
+
+int server()
+{
+    std::printf("procid %s\n", open_bus().c_str());
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, stdin)) {
+        std::vector<std::string> words;
+        std::istringstream in(buf);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        if (words.empty())
+            continue;
+        if (words[0] == "count") {
+            std::printf("count %d\n", tv_client_count());
+            continue;
+        }
+        Tv_message *m = notice(words);
+        if (Tv_status st = tv_message_send(m))
+            fail("tv_message_send", st);
+        tv_message_destroy(m);
+        std::printf("sent %s\n", words[0].c_str());
+    }
     return 0;
 }
 
@@ -310,5 +356,7 @@ int main(int argc, char **argv)
         return handle(args);
     if (cmd == "send")
         return send(args);
+    if (cmd == "server")
+        return server();
     usage();
 }
