@@ -1,5 +1,6 @@
 // tgidemo [-options OPTIONS]: a window that takes part in tool integration as "KTRX_Test".
-// Prints "init RESULT", "window 0xID" and "ready"; every notice its callback sees as
+// Prints "init RESULT", "window 0xID", "bus LINK" (what /proc shows for the bus descriptor,
+// when connected) and "ready"; every notice its callback sees as
 // "notice TYPE sender=S silent=N force=N tool=T files=A,B count=N". Standard input, a line
 // at a time: "refs [NAME...]" sends AddToolDataRefs, "launch COMMAND" starts a tool of the
 // tool box ("launched CODE"), "quit" takes the program's exit path ("exit path", Stopped,
@@ -97,7 +98,14 @@ int main(int argc, char **argv)
     Tgi_set_quit_proc(exit_path);
     int result = Tgi_motif_init("KTRX", "KTRX_Test", "2.0", "4.0", options, app, shell);
     Tgi_register_msg_callback(on_notice);
-    std::printf("init %d\nwindow 0x%lx\nready\n", result, XtWindow(shell));
+    std::printf("init %d\nwindow 0x%lx\n", result, XtWindow(shell));
+    if (Tgi_record().connected) {
+        char link[256] = "";
+        std::string fd = "/proc/self/fd/" + std::to_string(tv_fd());
+        ssize_t n = readlink(fd.c_str(), link, sizeof link - 1);
+        std::printf("bus %s\n", n > 0 ? std::string(link, std::size_t(n)).c_str() : "?");
+    }
+    std::printf("ready\n");
     std::fflush(stdout);
     XtAppAddInput(app, 0, reinterpret_cast<XtPointer>(XtInputReadMask), stdin_readable, nullptr);
     XtAppMainLoop(app);
