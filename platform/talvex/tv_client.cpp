@@ -95,28 +95,27 @@ bool valid_mode(Tv_mode mode)
     return mode == TV_IN || mode == TV_OUT || mode == TV_INOUT;
 }
 
-Tv_status add_arg(Tv_message *m, Tv_mode mode, const char *type, tvw::Arg a)
+// A, of MODE and TYPE, at the end of ARGS (a message's or a pattern's).
+Tv_status append_arg(std::vector<tvw::Arg> &args, Tv_mode mode, const char *type, tvw::Arg a)
 {
-    if (!live(m) || !type)
+    if (!type)
         return status(TV_ERR_POINTER);
     if (!valid_mode(mode))
         return status(TV_ERR_MODE);
     a.mode = mode;
     a.type = type;
-    m->m.args.push_back(std::move(a));
+    args.push_back(std::move(a));
     return status(TV_OK);
+}
+
+Tv_status add_arg(Tv_message *m, Tv_mode mode, const char *type, tvw::Arg a)
+{
+    return live(m) ? append_arg(m->m.args, mode, type, std::move(a)) : status(TV_ERR_POINTER);
 }
 
 Tv_status add_pattern_arg(Tv_pattern *p, Tv_mode mode, const char *type, tvw::Arg a)
 {
-    if (!live(p) || !type)
-        return status(TV_ERR_POINTER);
-    if (!valid_mode(mode))
-        return status(TV_ERR_MODE);
-    a.mode = mode;
-    a.type = type;
-    p->p.args.push_back(std::move(a));
-    return status(TV_OK);
+    return live(p) ? append_arg(p->p.args, mode, type, std::move(a)) : status(TV_ERR_POINTER);
 }
 
 void forget(Tv_message *m)

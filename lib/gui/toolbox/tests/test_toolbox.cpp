@@ -153,6 +153,7 @@ TEST(Toolbox, FindAndRemove)
     TGI_Toolbox tb;
     ASSERT_EQ(tb.loadToolBox(fx.dir.c_str()), 0);
     EXPECT_EQ(tb.findTool("x", "", ""), nullptr);
+    EXPECT_EQ(tb.tools().front()->launchNew(nullptr, 0, nullptr), 10);
     EXPECT_EQ(tb.findTool("y", "1.0", nullptr), nullptr);
     EXPECT_NE(tb.findTool("y", "2", "No Vendor"), nullptr);
     EXPECT_EQ(tb.removeTool("nope", nullptr, nullptr), 18);
@@ -194,6 +195,11 @@ TEST(Toolbox, Validation)
         EXPECT_EQ(t.putData(r), c.code);
         EXPECT_EQ(t.error, c.code != 0);
     }
+    tb_tool_struct blank_label;
+    blank_label.configVersion = "2.0";
+    blank_label.name = "t";
+    TGI_Tool unlabelled;
+    EXPECT_EQ(unlabelled.putData(blank_label), 13);
     TGI_Tool t;
     tb_tool_struct bad;
     EXPECT_EQ(t.putData(bad), 6);
