@@ -18,6 +18,7 @@
 #include "libksm_cat.h"
 #include "rs_program.h"
 #include "rs_run.h"
+#include "tv.h"
 #include "wsk_exec.h"
 #include "wsk_program.h"
 #include "wsk_startup.h"
@@ -45,6 +46,7 @@ void wind_up(int status)
     if (p.file)
         p.file->remove_tmpfiles();
     p.file.reset();
+    rs_bus_quit();
     if (p.history)
         p.history->done();
     p.history.reset();
@@ -94,6 +96,23 @@ bool read_line(std::string &line)
     }
 }
 
+// Waits for standard input or the bus; true when the bus is readable.
+bool wait_for_input()
+{
+    const Rs_bus &b = rs_prog().bus;
+    for (;;) {
+        pollfd fds[] = {{0, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {b.connected ? tv_fd() : -1, POLLIN, 0}};
+        check_signal();
+        if (poll(fds, 3, -1) < 0 && errno != EINTR)
+            return false;
+        check_signal();
+        if (fds[2].revents)
+            return true;
+        if (fds[0].revents)
+            return false;
+    }
+}
+
 void prompt(const char *text)
 {
     std::fputs(text, stdout);
@@ -123,12 +142,6 @@ void rs_print_err(Wsk_errp err)
 {
     if (err)
         err->print();
-}
-
-void rs_progress(const char *text, int)
-{
-    std::printf("%s\n", text);
-    std::fflush(stdout);
 }
 
 [[noreturn]] void rs_finish(int status)
@@ -171,6 +184,40 @@ std::string rs_read_comment()
 
 Wsk_errp rs_select_file(int number, bool remove_current);
 
+namespace {
+// Checks the current file in with COMMENT and extracts the child's text again.
+bool check_in_current(const std::string &comment)
+{
+    Wsk_resolve *f = rs_prog().file.get();
+    if (Wsk_errp e = f->checkin(comment.c_str(), rs_progress)) {
+        rs_print_err(std::move(e));
+        return false;
+    }
+    int resolved = 0;
+    if (Wsk_errp e = f->materialize_child(&resolved)) {
+        rs_print_err(std::move(e));
+        return false;
+    }
+    return true;
+}
+
+// The checked-out question asked by lentout: 2 checks in with its comment, 0 goes to the
+// next file, 3 (and any failure) leaves the command undone.
+bool checked_out_with_tool()
+{
+    std::string comment;
+    switch (rs_lentout(false, &comment)) {
+    case 2:
+        return check_in_current(comment);
+    case 0:
+        rs_print_err(rs_select_file(0, false));
+        return false;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
 // Before merging, accepting or committing: a checked-out file is checked in first. True when
 // the command may go on.
 bool rs_checked_out_ok()
@@ -179,6 +226,8 @@ bool rs_checked_out_ok()
     Wsk_resolve *f = p.file.get();
     if (!f->is_lentout())
         return true;
+    if (p.bus.shows)
+        return checked_out_with_tool();
     std::printf("%s is checked out.  Must check in before merging.\n", f->relname());
     std::string answer = rs_ask("Do you want to check it in? (y/n/skip) : ");
     if (answer == "skip" || answer == "s") {
@@ -193,17 +242,7 @@ bool rs_checked_out_ok()
     }
     if (answer != "y")
         return false;
-    std::string comment = rs_read_comment();
-    if (Wsk_errp e = f->checkin(comment.c_str(), rs_progress)) {
-        rs_print_err(std::move(e));
-        return false;
-    }
-    int resolved = 0;
-    if (Wsk_errp e = f->materialize_child(&resolved)) {
-        rs_print_err(std::move(e));
-        return false;
-    }
-    return true;
+    return check_in_current(rs_read_comment());
 }
 
 Wsk_errp rs_select_file(int number, bool remove_current)
@@ -311,6 +350,9 @@ void command_loop()
     while (p.file) {
         p.finished = false;
         Wsk_resolve *f = p.file.get();
+        if (p.bus.last_event)
+            std::printf("\n");
+        p.bus.last_event = false;
         std::printf("Resolving File: %s\n", f->relname());
         struct stat st;
         if (rs_is_binary(stat(f->path().c_str(), &st) == 0 ? f->path() : f->child_tmp())) {
@@ -325,8 +367,15 @@ void command_loop()
         }
         while (!p.finished) {
             check_signal();
-            std::string prompt_text = std::string(base_name(f->path())) + ": ";
-            prompt(prompt_text.c_str());
+            if (!p.bus.last_event) {
+                std::string prompt_text = std::string(base_name(f->path())) + ": ";
+                prompt(prompt_text.c_str());
+            }
+            p.bus.last_event = false;
+            if (wait_for_input()) {
+                rs_bus_receive();
+                continue;
+            }
             std::string line;
             if (!read_line(line)) {
                 std::fputs("\n", stdout);
@@ -411,7 +460,8 @@ int main(int argc, char **argv)
     install_signals();
     p.rc.autoadvance = 1;
     p.rc.read();
-    if (std::getenv("DISPLAY"))
+    p.bus.impossible = !std::getenv("DISPLAY");
+    if (std::getenv("DISPLAY") && !p.start_merge_tool)
         std::printf("To run the window-based merging tool, use the \"weavediff\" subcommand.\n");
     std::printf("Files in conflict: %d\n", n);
     if (Wsk_errp e = rs_select_file(0, false)) {

@@ -46,6 +46,18 @@ Wsk_errp finish_file(const char *action)
     return rs_select_file(0, true);
 }
 
+// The user's words for a check-in: from lentout while the merge tool shows the file, else
+// from the terminal.
+std::string user_comment()
+{
+    if (!rs_prog().bus.shows)
+        return rs_read_comment();
+    std::string comment;
+    if (rs_lentout(true, &comment) != 2)
+        comment.clear();
+    return comment;
+}
+
 Wsk_errp accept_child()
 {
     Rs_program &p = rs_prog();
@@ -53,7 +65,7 @@ Wsk_errp accept_child()
         return p.file->accept_child(true, rs_progress);
     if (Wsk_errp e = p.file->accept_child(false, rs_progress))
         return e;
-    std::string comment = p.file->accept_child_def_comment() + rs_read_comment();
+    std::string comment = p.file->accept_child_def_comment() + user_comment();
     return p.file->checkin(comment.c_str(), rs_progress);
 }
 
@@ -98,7 +110,7 @@ Wsk_errp rs_commit(Wsk_cmdvect *, int argc, char **argv)
         } else {
             if (Wsk_errp e = f->commit_merge(false, rs_progress))
                 return e;
-            std::string comment = f->merge_def_comment() + rs_read_comment();
+            std::string comment = f->merge_def_comment() + user_comment();
             if (Wsk_errp e = f->checkin(comment.c_str(), rs_progress))
                 return e;
         }
@@ -115,7 +127,10 @@ Wsk_errp rs_commit(Wsk_cmdvect *, int argc, char **argv)
         }
         chmod(f->path().c_str(), 0666 & ~wsk_child_umask());
         std::printf("Checking in %s\n", f->relname());
-        if (Wsk_errp e = f->checkin(f->merge_def_comment().c_str(), nullptr))
+        std::string comment = f->merge_def_comment();
+        if (!p.rc.checkin_comments && p.bus.shows)
+            comment += user_comment();
+        if (Wsk_errp e = f->checkin(comment.c_str(), nullptr))
             return e;
     }
     if (!p.rc.autoadvance)
@@ -170,12 +185,6 @@ Wsk_errp rs_more(Wsk_cmdvect *entry, int argc, char **argv)
 }
 
 }  // namespace
-
-Wsk_errp rs_weavediff(Wsk_cmdvect *, int, char **)
-{
-    wsk_issue_warning(2629, 0, gettext("Since a Talvex connection can't be established, weavediff can't be run"));
-    return nullptr;
-}
 
 void rs_print_help_all()
 {
@@ -263,10 +272,15 @@ Wsk_errp rs_skip(Wsk_cmdvect *, int argc, char **argv)
         if (number > p.count_at_start || number < 0)
             return wsk_make_err(2030, 0, gettext("No file with number %d"), number);
     }
+    if (p.bus.shows)
+        rs_bus_unload();
     if (Wsk_errp e = rs_select_file(number, false)) {
         rs_print_err(std::move(e));
-        return rs_select_file(0, false);
+        if (Wsk_errp again = rs_select_file(0, false))
+            return again;
     }
+    if (p.bus.shows && p.file)
+        return rs_weavediff(nullptr, 0, nullptr);
     return nullptr;
 }
 

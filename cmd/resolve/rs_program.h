@@ -3,6 +3,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 #include "wsk_cmdvect.h"
 #include "wsk_err.h"
@@ -14,6 +15,19 @@
 struct Rs_entry {
     int number;
     std::string name;
+};
+
+// The merge tool on the session bus.
+struct Rs_bus {
+    bool connected = false;
+    bool impossible = false;  // no DISPLAY, or no bus
+    std::string procid;       // our own
+    std::string tool;         // the tool we talk to, once known
+    pid_t tool_pid = 0;       // the tool we started
+    bool awaiting_start = false;
+    bool runs = false;
+    bool shows = false;
+    bool last_event = false;  // the last event of the command loop came from the bus
 };
 
 struct Rs_program {
@@ -30,6 +44,7 @@ struct Rs_program {
     bool merged_not_committed = false;
     bool finished = false;  // the current file is done; the loop takes the next
     bool start_merge_tool = false;  // -f
+    Rs_bus bus;
 };
 Rs_program &rs_prog();
 
@@ -55,3 +70,14 @@ extern Wsk_cmdvect rs_commands[];
 void rs_print_help_all();
 Wsk_errp rs_accept(Wsk_cmdvect *entry, int argc, char **argv);
 Wsk_errp rs_weavediff(Wsk_cmdvect *entry, int argc, char **argv);
+
+// The merge tool (rs_bus.cpp).
+// Handles one message of the readable bus.
+void rs_bus_receive();
+// Quits a tool we started (at the end of the program).
+void rs_bus_quit();
+// Clears the tool's footer and unloads its file.
+void rs_bus_unload();
+// lentout for the current file (" TRUE" when WITH_TRUE); its exit status, or -1 after an error
+// it printed. With 2, *COMMENT gets the comment it wrote.
+int rs_lentout(bool with_true, std::string *comment);

@@ -18,6 +18,14 @@ class Wsk_md_history;
 enum Wsk_resolve_msg : int {
     msg_resolve_writable = 283,
     msg_resolve_same_branch = 284,
+    msg_resolve_tv_create = 275,
+    msg_resolve_title_child_ancestor = 276,
+    msg_resolve_title_child = 277,
+    msg_resolve_title_parent_ancestor = 278,
+    msg_resolve_title_parent = 279,
+    msg_resolve_title_merged = 280,
+    msg_resolve_tv_callback = 281,
+    msg_resolve_tv_send = 282,
     msg_resolve_checking_in = 285,
     msg_resolve_accepting_parent = 286,
     msg_resolve_tmpname = 287,
@@ -82,6 +90,8 @@ public:
     // file, removes the temporary files and clears the record in the s-file.
     Wsk_errp clean_up(Wsk_md_history *history, const char *action);
     void remove_tmpfiles();
+    // Leaves the temporary files to another object naming them: this one removes nothing.
+    void disown_tmpfiles() { have_tmpnames_ = false; }
 
     Wsk_errp print_child_history();
     Wsk_errp print_parent_history();

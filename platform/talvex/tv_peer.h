@@ -1,0 +1,13 @@
+// Who is at the other end of the session's socket, and whether its directory is private.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+// The user and process of the peer of a UNIX-domain stream; false when unknown.
+bool tv_peer_cred(int fd, uid_t *uid, pid_t *pid);
+// True when the peer of FD runs as USER.
+bool tv_peer_is_user(int fd, uid_t user);
+// Empty when DIR is a directory (not a symbolic link) of OWNER that no one else may enter
+// (mode 0700); otherwise what is wrong with it.
+std::string tv_private_dir_problem(const std::string &dir, uid_t owner);
