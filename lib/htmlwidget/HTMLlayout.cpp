@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HTMLcharset.h"
+#include "HTMLimage.h"
 
 namespace {
 
@@ -384,6 +385,54 @@ private:
         flush();
     }
 
+    // An img tag: an image element whose record refers to the shared one of its SRC.
+    void image(const mark_up *m)
+    {
+        char *src = ParseMarkTag(m->start, "img", "src");
+        ImageInfo *shared = src != nullptr && c_.resolve_image != nullptr
+                                ? c_.resolve_image(c_.closure, src, cur_.font) : nullptr;
+        if (shared == nullptr)
+            shared = NoImageData();
+        const int width = shared->width, height = shared->height;
+        if (!pre_ && x_ + width + block_margin_ > avail_ && tail_ != nullptr && tail_->line_number == line_)
+            basic_line_end();
+        ElementRec *e = make(E_IMAGE, x_, "");
+        auto *pic = static_cast<ImageInfo *>(std::calloc(1, sizeof(ImageInfo)));
+        if (pic == nullptr)
+            out_of_memory("malloc failed: Cannot allocate space for image element\n");
+        *pic = *shared;
+        pic->shared = shared->shared;
+        pic->internal = src != nullptr && std::strncmp(src, "internal-", 9) == 0;
+        pic->text = ParseMarkTag(m->start, "img", "name");
+        char *ismap = ParseMarkTag(m->start, "img", "ismap");
+        pic->ismap = ismap != nullptr;
+        std::free(ismap);
+        pic->fptr = nullptr;
+        e->pic_data = pic;
+        e->edata = src != nullptr ? src : copy_text("", "malloc failed: Cannot allocate space for copy of text element data\n");
+        e->edata_len = static_cast<int>(std::strlen(e->edata)) + 1;
+        char *align = ParseMarkTag(m->start, "img", "align");
+        if (align != nullptr && caseless_equal(align, "BOTTOM")) {
+            e->alignment = IMAGE_ALIGN_BOTTOM;
+            baseline(e, height);
+        } else if (align != nullptr && caseless_equal(align, "MIDDLE")) {
+            e->alignment = IMAGE_ALIGN_MIDDLE;
+            baseline(e, height / 2);
+            descent_ = std::max(descent_, height - height / 2);
+        } else {
+            e->alignment = IMAGE_ALIGN_TOP;
+            const int a = ascent_ == ascent_unset ? 0 : ascent_;
+            e->y_offset = 0;
+            descent_ = std::max(descent_, height - a);
+            if (a == 0)
+                ascent_ = ascent_unset;
+        }
+        std::free(align);
+        x_ += width;
+        lf_ = 0;
+        space_ = true;
+    }
+
     void rule()
     {
         x_ = c_.margin_width;
@@ -652,6 +701,10 @@ private:
         case M_INDEX:
             is_index_ = true;
             break;
+        case M_IMAGE:
+            if (!end)
+                image(m);
+            break;
         default:  // base, unknown tags, and what the form and image layers add
             break;
         }
@@ -711,6 +764,9 @@ void FreeLineList(ElementRec *list)
         std::free(list->anchorName);
         std::free(list->anchorHRef);
         std::free(list->edata);
+        if (list->pic_data != nullptr)
+            std::free(list->pic_data->text);
+        std::free(list->pic_data);
         std::free(list);
         list = next;
     }
