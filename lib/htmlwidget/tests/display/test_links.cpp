@@ -231,3 +231,37 @@ TEST_F(LinkTest, NonAsciiTextDrawsHitTestsAndCopies)
 }
 
 }  // namespace
+
+namespace {
+
+Pixel view_pixel(Widget view, int x, int y)
+{
+    XImage *img = XGetImage(XtDisplay(view), XtWindow(view), x, y, 1, 1, AllPlanes, ZPixmap);
+    Pixel p = XGetPixel(img, 0, 0);
+    XDestroyImage(img);
+    return p;
+}
+
+// The colours that show a link, an armed link and a selection.
+TEST_F(LinkTest, LinksArmedLinksAndSelectionsShowTheirColours)
+{
+    show_links("word <a href=\"x\">link</a> more", {{WbNanchorUnderlines, 1}});
+    HTMLPart &p = h();
+    ElementRec *link = text_element("link"), *word = text_element("word");
+    ASSERT_NE(link, nullptr);
+    const int base = link->y + link->y_offset + link->font->max_bounds.ascent;
+    const int underline = base + link->font->descent - 1;
+    EXPECT_EQ(view_pixel(view(), link->x + 2, underline), p.anchor_fg);
+    // The word's blank pixels: the left edge of its first column.
+    press(1, at(link, 1), server_time() - 50);
+    pump();
+    EXPECT_EQ(view_pixel(view(), link->x + 1, link->y + link->y_offset + 1), p.activeAnchor_bg);
+    release(1, at(link, 1), server_time() + 10000);
+    pump();
+    ASSERT_EQ(word->edata, std::string("word "));
+    drag(at(word, 0), at(word, 3));
+    Pixel fg = reinterpret_cast<XmManagerWidget>(html_)->manager.foreground;
+    EXPECT_EQ(view_pixel(view(), word->x + 1, word->y + word->y_offset + 1), fg);
+}
+
+}  // namespace
