@@ -9,6 +9,7 @@
 #include <string>
 
 #include "HTMLimage.h"
+#include "html_xpm_cases.h"
 
 namespace {
 
@@ -60,13 +61,6 @@ std::string path_of(const char *name, int ascent)
     return s;
 }
 
-const char xpm1[] =
-    "#define icon_format 1\n#define icon_width 3\n#define icon_height 2\n#define icon_ncolors 3\n"
-    "#define icon_chars_per_pixel 1\n"
-    "static char * icon_mono[] = {\n\"r\" , \"black\",\n};\n"
-    "static char * icon_colors[] = {\n\"r\" , \"red\",\n\"g\" , \"green\",\n\"b\" , \"#0000ff\"\n};\n"
-    "static char * icon_pixels[] = {\n\"rgb\",\n\"bbr\"\n};\n";
-
 TEST(ClientImages, NamesThresholdsAndTheTable)
 {
     EXPECT_EQ(path_of("rarrow", 14), "/visitedpc.xpm");
@@ -106,7 +100,7 @@ TEST(ClientImages, NamesThresholdsAndTheTable)
 TEST(ImageReaders, VersionOneFileGivesIndexedColoursInOrderOfUse)
 {
     const HTMLImageColours c = colours();
-    ImageInfo *img = HTMLImageLoad(write("v1.xpm", xpm1).c_str(), &c, 1, 0);
+    ImageInfo *img = HTMLImageLoad(write("v1.xpm", xpm1_icon).c_str(), &c, 1, 0);
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->width, 3);
     EXPECT_EQ(img->height, 2);
@@ -121,8 +115,7 @@ TEST(ImageReaders, VersionOneFileGivesIndexedColoursInOrderOfUse)
 TEST(ImageReaders, Xpm3BackgroundColourIsTheWidgets)
 {
     const HTMLImageColours c = colours();
-    const std::string doc = "/* XPM */\nstatic char *x[] = {\n\"2 1 2 1\",\n\"  s BgColor c None\",\n\". c red\",\n\" .\"\n};\n";
-    ImageInfo *img = HTMLImageLoad(write("bg.xpm", doc).c_str(), &c, 1, 0);
+    ImageInfo *img = HTMLImageLoad(write("bg.xpm", xpm3_background).c_str(), &c, 1, 0);
     ASSERT_NE(img, nullptr);
     ASSERT_EQ(img->num_colors, 2);
     EXPECT_EQ(img->reds[0], 0x8080);
@@ -133,7 +126,7 @@ TEST(ImageReaders, Xpm3BackgroundColourIsTheWidgets)
 TEST(ImageReaders, ResolvingAPathTwiceReadsTheFileOnce)
 {
     const HTMLImageColours c = colours();
-    const std::string path = write("once.xpm", xpm1);
+    const std::string path = write("once.xpm", xpm1_icon);
     ImageInfo *first = HTMLImageLoad(path.c_str(), &c, 1, 0);
     ASSERT_NE(first, nullptr);
     std::remove(path.c_str());
@@ -145,26 +138,9 @@ TEST(ImageReaders, ResolvingAPathTwiceReadsTheFileOnce)
 // Files that give no image: the widget then draws the placeholder.
 TEST(ImageReaders, BrokenVersionOneFilesGiveNoImage)
 {
-    const std::string head = "#define i_width 3\n#define i_height 2\n#define i_ncolors 1\n";
-    const std::string table = "static char * i_colors[] = {\n\"r\" , \"red\"\n};\n";
-    struct {
-        const char *name;
-        std::string doc;
-    } cases[] = {
-        {"truncated pixels", head + table + "static char * i_pixels[] = {\n\"rrr\",\n"},
-        {"truncated table", head + "static char * i_colors[] = {\n\"r\" , "},
-        {"huge size", "#define i_width 100000\n#define i_height 100000\n#define i_ncolors 1\n" + table +
-                          "static char * i_pixels[] = {\n\"r\"\n};\n"},
-        {"overflowing size", "#define i_width 2147483647\n#define i_height 2147483647\n#define i_ncolors 1\n" + table +
-                                 "static char * i_pixels[] = {\n\"r\"\n};\n"},
-        {"negative size", "#define i_width -3\n#define i_height 2\n#define i_ncolors 1\n" + table},
-        {"too many colours", "#define i_width 1\n#define i_height 1\n#define i_ncolors 300\n" + table},
-        {"80-character line", head + "/*" + std::string(76, 'x') + "*/\n" + table},
-        {"short array", head + "static short i_bits[] = {\n"},
-    };
     const HTMLImageColours c = colours();
-    for (const auto &k : cases) {
-        FILE *f = std::fopen(write("broken.xpm", k.doc).c_str(), "r");
+    for (const XpmCase &k : broken_xpm1_cases()) {
+        FILE *f = std::fopen(write("broken.xpm", k.text).c_str(), "r");
         ASSERT_NE(f, nullptr);
         HTMLRawImage raw{};
         EXPECT_EQ(HTMLReadXpm1(f, &c, &raw), 0) << k.name;
