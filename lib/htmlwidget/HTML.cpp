@@ -172,6 +172,11 @@ void fill_context(Widget w)
     c.resolve_image = [](void *closure, const char *src, XFontStruct *font) {
         return _HTMLImageResolve(static_cast<Widget>(closure), src, font, 0);
     };
+    c.make_widget = [](void *closure, const char *tag, int x, int y, int number, FormInfo *form) {
+        return MakeWidget(static_cast<Widget>(closure), tag, x, y, number, form);
+    };
+    c.widget_ascent = [](void *closure, WidgetInfo *info) { return WidgetAscent(static_cast<Widget>(closure), info); };
+    c.add_form = [](void *closure, FormInfo *form) { AddNewForm(static_cast<Widget>(closure), form); };
     c.closure = w;
 }
 
@@ -185,6 +190,7 @@ int format(Widget w, int &width)
     ClearRange(h.current);
     ClearRange(h.pending);
     h.active_anchor = h.tracked_link = nullptr;
+    FreeForms(w);
     int height = FormatAll(&c, &width);
     h.title_text = c.title;
     h.is_index = static_cast<Boolean>(c.is_index);
@@ -465,6 +471,8 @@ void destroy(Widget w)
 {
     HTMLPart &h = part(w);
     HTMLLayoutFree(&h.layout);
+    FreeForms(w);
+    FreeWidgetRecords(h.widget_list, false);
     FreeObjList(h.html_objects);
     FreeObjList(h.html_header_objects);
     FreeObjList(h.html_footer_objects);
@@ -551,8 +559,9 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
         FreeColors(XtDisplay(w), DefaultColormapOfScreen(XtScreen(w)));
         FreeImages(old);
         HideWidgets(w);
+        HTMLFreeWidgetInfo(h.widget_list);
         h.widget_list = nullptr;
-        h.form_list = nullptr;
+        FreeForms(w);
         for (auto field : {&HTMLPart::raw_text, &HTMLPart::header_text, &HTMLPart::footer_text})
             if (h.*field != o.*field) {
                 XtFree(o.*field);

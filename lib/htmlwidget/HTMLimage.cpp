@@ -78,8 +78,9 @@ struct CacheEntry {
 
 std::vector<std::vector<CacheEntry>> &buckets()
 {
-    static std::vector<std::vector<CacheEntry>> table(cache_buckets);
-    return table;
+    // Entries live as long as the process: the table is never destroyed.
+    static auto *table = new std::vector<std::vector<CacheEntry>>(cache_buckets);
+    return *table;
 }
 
 std::vector<CacheEntry> &bucket(const std::string &path)

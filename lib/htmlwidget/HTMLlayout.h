@@ -72,6 +72,12 @@ typedef struct HTMLLayoutContext {
     /* the shared image record of an img tag's SRC for the current font; null (or a null
        hook) gives the placeholder */
     struct ImageInfo *(*resolve_image)(void *closure, const char *src, XFontStruct *font);
+    /* form widgets: the record of widget number (made, or reused and moved to x, y) for an
+       input tag text; its baseline ascent; a finished form handed over (null hooks: no forms) */
+    struct WidgetInfo *(*make_widget)(void *closure, const char *tag, int x, int y, int number,
+                                      struct FormInfo *form);
+    int (*widget_ascent)(void *closure, struct WidgetInfo *w);
+    void (*add_form)(void *closure, struct FormInfo *form);
     /* out: owned by the context until HTMLLayoutFree */
     ElementRec *elements;
     int line_count;

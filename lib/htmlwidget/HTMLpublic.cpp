@@ -82,7 +82,7 @@ bool replace(Widget w, char *text, char *header, char *footer, WidgetInfo *widge
     h.active_anchor = nullptr;
     HideWidgets(w);
     h.widget_list = widget_list;
-    h.form_list = nullptr;
+    FreeForms(w);
     HTMLReplaceTexts(w, text, header, footer);
     return true;
 }

@@ -4,6 +4,7 @@
 #define FORGEBAY_HTMLVIEW_H
 
 #include "HTMLP.h"
+#include "HTMLform.h"
 #include "HTMLimage.h"
 
 inline HTMLPart &html_part(Widget w) { return reinterpret_cast<HTMLWidget>(w)->html; }
@@ -34,6 +35,13 @@ void RegisterActions(XtAppContext app);
 void CopyToClipboard(Widget w, const char *text);
 
 // Forms.
+struct WidgetInfo *MakeWidget(Widget w, const char *tag, int x, int y, int number, struct FormInfo *form);
+int WidgetAscent(Widget w, struct WidgetInfo *info);
+void AddNewForm(Widget w, struct FormInfo *form);
+void FormsReset(Widget w, struct FormInfo *form);
+void FreeForms(Widget w);
+// Frees the records (and destroys their widgets when destroy).
+void FreeWidgetRecords(struct WidgetInfo *list, bool destroy);
 void ImageSubmitForm(struct FormInfo *form, XEvent *event, const char *name, int x, int y);
 void HideWidgets(Widget w);
 void MoveWidgets(Widget w);
