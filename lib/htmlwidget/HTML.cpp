@@ -224,6 +224,7 @@ void set_view_geometry(Widget w)
         XtResizeWidget(h.hbar, static_cast<Dimension>(h.view_width + 2 * s), XtHeight(h.hbar), 0);
         set_bar(h.hbar, h.doc_width, h.view_width, h.scroll_x);
     }
+    MoveWidgets(w);
 }
 
 void show(Widget bar, bool managed)
