@@ -463,9 +463,17 @@ void create(Widget w, WidgetInfo *wi, const Tag &tag, FormInfo *form)
     }
     XmStringFree(empty);
     Widget placed = outer(wi);
+    if (placed != wi->w)
+        XtSetMappedWhenManaged(wi->w, True);  // the scrolled window alone waits for drawing
     XtManageChild(placed);
-    wi->width = XtWidth(placed);
-    wi->height = XtHeight(placed);
+    // Composite widgets settle their size later: take their preferred one now.
+    XtWidgetGeometry preferred{};
+    XtQueryGeometry(placed, nullptr, &preferred);
+    const auto width = std::max(XtWidth(placed), preferred.width), height = std::max(XtHeight(placed), preferred.height);
+    if (width != XtWidth(placed) || height != XtHeight(placed))
+        XtResizeWidget(placed, width, height, XtBorderWidth(placed));
+    wi->width = width;
+    wi->height = height;
 }
 
 }  // namespace

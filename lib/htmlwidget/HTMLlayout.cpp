@@ -465,20 +465,51 @@ private:
             if (form_ != nullptr)
                 return;
             line_end(2);
-            form_ = static_cast<FormInfo *>(std::calloc(1, sizeof(FormInfo)));
-            if (form_ == nullptr)
-                out_of_memory("malloc failed: Cannot allocate space for form\n");
-            form_->action = ParseMarkTag(m->start, "form", "action");
-            form_->method = ParseMarkTag(m->start, "form", "method");
-            form_->enctype = ParseMarkTag(m->start, "form", "enctype");
-            form_->enc_entity = ParseMarkTag(m->start, "form", "encentity");
-            form_->start = widget_count_;
-            form_->end = -1;
+            open_form(m->start, "form");
         } else if (form_ != nullptr) {
-            form_->end = widget_count_;
-            line_end(2);
-            finish_form();
+            close_form();
         }
+    }
+
+    void open_form(const char *tag, const char *name)
+    {
+        form_ = static_cast<FormInfo *>(std::calloc(1, sizeof(FormInfo)));
+        if (form_ == nullptr)
+            out_of_memory("malloc failed: Cannot allocate space for form\n");
+        form_->action = ParseMarkTag(tag, name, "action");
+        form_->method = ParseMarkTag(tag, name, "method");
+        form_->enctype = ParseMarkTag(tag, name, "enctype");
+        form_->enc_entity = ParseMarkTag(tag, name, "encentity");
+        form_->start = widget_count_;
+        form_->end = -1;
+    }
+
+    void close_form()
+    {
+        form_->end = widget_count_;
+        line_end(2);
+        finish_form();
+    }
+
+    // isindex outside a form: a search form of its own between two rules.
+    void index(const mark_up *m)
+    {
+        is_index_ = true;
+        if (form_ != nullptr)
+            return;
+        line_end(1);
+        line_end(2);
+        open_form(m->start != nullptr ? m->start : "isindex", "isindex");
+        line_end(1);
+        rule();
+        line_end(1);
+        text("This is a searchable index.  Enter search keywords: ");
+        widget("input SIZE=25 NAME=\"isindex\"");
+        line_end(1);
+        rule();
+        line_end(1);
+        line_end(1);
+        close_form();
     }
 
     void finish_form()
@@ -864,7 +895,7 @@ private:
             ++line_break_;
             break;
         case M_INDEX:
-            is_index_ = true;
+            index(m);
             break;
         case M_IMAGE:
             if (!end)

@@ -96,6 +96,14 @@ TEST_F(FormTest, SubmittedPairsAndInitialStates)
               "<input type=password name=p value=abc>"
               "<input type=hidden name=h value=secret>"
               "<input type=submit></form>");
+    // Layout made room for every widget's real size.
+    for (WidgetInfo *wi = h().widget_list; wi != nullptr; wi = wi->next) {
+        if (wi->w == nullptr)
+            continue;
+        Widget placed = wi->type == W_TEXTAREA || wi->type == W_LIST ? XtParent(wi->w) : wi->w;
+        EXPECT_EQ(wi->width, XtWidth(placed)) << wi->name;
+        EXPECT_EQ(wi->height, XtHeight(placed)) << wi->name;
+    }
     EXPECT_TRUE(XmToggleButtonGetState(input("r", 0)->w));
     EXPECT_FALSE(XmToggleButtonGetState(input("r", 1)->w));
     EXPECT_EQ(label(button(1)->w), "Submit Query");
@@ -118,21 +126,24 @@ TEST_F(FormTest, SubmittedPairsAndInitialStates)
 TEST_F(FormTest, ReturnSubmitsOnlyTheFormsSingleTextField)
 {
     struct Case {
-        const char *doc;
+        const char *doc, *field;
         size_t submissions;
+        Pairs pairs;
     } cases[] = {
-        {"<form><input name=a value=x></form>", 1},
-        {"<form><input name=a value=x><input name=b></form>", 0},
-        {"<form><input name=a value=x></form><form><input name=b></form>", 1},
+        {"<form><input name=a value=x></form>", "a", 1, {{"a", "x"}}},
+        {"<form><input name=a value=x><input name=b></form>", "a", 0, {}},
+        {"<form><input name=a value=x></form><form><input name=b></form>", "a", 1, {{"a", "x"}}},
+        {"text<isindex action=\"/find\">", "isindex", 1, {{"isindex", ""}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.doc);
         submissions.clear();
         show_form(c.doc);
-        activate(input("a")->w);
+        ASSERT_NE(input(c.field), nullptr);
+        activate(input(c.field)->w);
         EXPECT_EQ(submissions.size(), c.submissions);
         if (!submissions.empty()) {
-            EXPECT_EQ(submissions[0], (Pairs{{"a", "x"}}));
+            EXPECT_EQ(submissions[0], c.pairs);
         }
         XtDestroyWidget(html_);
         html_ = nullptr;
@@ -190,6 +201,14 @@ TEST_F(FormTest, ResetRestoresEveryInitialState)
     EXPECT_EQ(label(button(2)->w), "Reset");
     EXPECT_EQ(text(input("f")->w), "start");
     EXPECT_TRUE(XmToggleButtonGetState(input("c")->w));
+    // Layout made room for every widget's real size.
+    for (WidgetInfo *wi = h().widget_list; wi != nullptr; wi = wi->next) {
+        if (wi->w == nullptr)
+            continue;
+        Widget placed = wi->type == W_TEXTAREA || wi->type == W_LIST ? XtParent(wi->w) : wi->w;
+        EXPECT_EQ(wi->width, XtWidth(placed)) << wi->name;
+        EXPECT_EQ(wi->height, XtHeight(placed)) << wi->name;
+    }
     EXPECT_TRUE(XmToggleButtonGetState(input("r", 0)->w));
     EXPECT_FALSE(XmToggleButtonGetState(input("r", 1)->w));
     EXPECT_EQ(text(input("p")->w), "***");
