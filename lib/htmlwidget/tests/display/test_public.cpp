@@ -192,6 +192,58 @@ const Case cases[] = {
          EXPECT_EQ(std::string(b, static_cast<size_t>(n)), "abc");
          XFree(b);
      }},
+    {"ids, anchors and hrefs find the first element that carries them",
+     "one<br><a name=\"n\" href=\"h\">two</a><br><a href=\"h\">three</a>", [](PublicTest &t, HTMLPart &) {
+         ElementRec *two = t.element("two");
+         int x = -1, y = -1;
+         EXPECT_EQ(HTMLIdToPosition(t.html(), two->ele_id, &x, &y), 1);
+         EXPECT_EQ(x, two->x);
+         EXPECT_EQ(y, two->y);
+         EXPECT_EQ(HTMLIdToPosition(t.html(), 99, &x, &y), -1);
+         EXPECT_EQ(x, 0);
+         EXPECT_EQ(HTMLAnchorToPosition(t.html(), s("n"), &x, &y), 1);
+         EXPECT_EQ(y, two->y);
+         EXPECT_EQ(HTMLAnchorToPosition(t.html(), s("none"), &x, &y), -1);
+         EXPECT_EQ(HTMLAnchorToId(t.html(), s("n")), two->ele_id);
+         EXPECT_EQ(HTMLAnchorToId(t.html(), s("none")), 0);
+         EXPECT_EQ(HTMLAnchorHRefToId(t.html(), s("h")), two->ele_id);
+         EXPECT_EQ(HTMLAnchorHRefToId(t.html(), s("nowhere")), 0);
+     }},
+    {"image sources and base links of the body", "<img src=\"a.xpm\"><img src=\"\"><base href=\"x\" role=\"r\"></base>",
+     [](PublicTest &t, HTMLPart &) {
+         int n = 0;
+         char **srcs = HTMLGetImageSrcs(t.html(), &n);
+         ASSERT_EQ(n, 1);
+         EXPECT_STREQ(srcs[0], "a.xpm");
+         std::free(srcs[0]);
+         std::free(srcs);
+         LinkInfo *links = HTMLGetLinks(t.html(), &n);
+         ASSERT_EQ(n, 2);
+         EXPECT_STREQ(links[0].href, "x");
+         EXPECT_STREQ(links[0].role, "r");
+         EXPECT_EQ(links[1].href, nullptr);
+         std::free(links[0].href);
+         std::free(links[0].role);
+         std::free(links);
+     }},
+    {"text and selection: linefeeds as blanks, pointers at the range", "abc<br>defg", [](PublicTest &t, HTMLPart &) {
+         ElementRef start{1, 1}, end{2, 2};
+         HTMLSetSelection(t.html(), &start, &end);
+         char *a = nullptr, *b = nullptr, *i = nullptr;
+         char *text = HTMLGetTextAndSelection(t.html(), &a, &b, &i);
+         ASSERT_NE(text, nullptr);
+         EXPECT_EQ(std::string(text).substr(0, 8), "abc defg");
+         EXPECT_EQ(a, text + 1);
+         EXPECT_EQ(b, text + 5);
+         EXPECT_EQ(i, nullptr);
+         std::free(text);
+     }},
+    {"retesting anchors recolours visited links", "<a href=\"seen\">a</a> <a href=\"new\">b</a>",
+     [](PublicTest &t, HTMLPart &h) {
+         HTMLRetestAnchors(t.html(), [](Widget, char *href) { return static_cast<int>(std::strcmp(href, "seen") == 0); });
+         EXPECT_EQ(t.element("a")->fg, h.visitedAnchor_fg);
+         EXPECT_EQ(t.element("b")->fg, h.anchor_fg);
+     }},
 };
 
 class PublicCase : public PublicTest, public testing::WithParamInterface<size_t> {};
