@@ -358,8 +358,6 @@ void lose(Widget view, Atom *)
         ClearSelection(w);
 }
 
-void done(Widget, Atom *, Atom *) {}
-
 }  // namespace
 
 void ClearRange(HTMLRange &range) { range = HTMLRange{}; }
@@ -461,7 +459,7 @@ void OwnSelections(Widget w, char **names, int count, Time time)
             const char *t = text != nullptr ? text : "";
             XStoreBuffer(XtDisplay(w), t, static_cast<int>(std::strlen(t)), static_cast<int>(b - buffers));
         } else {
-            XtOwnSelection(h.view, a, time, convert, lose, done);
+            XtOwnSelection(h.view, a, time, convert, lose, nullptr);  // Xt frees each value sent
         }
     }
     std::free(text);
