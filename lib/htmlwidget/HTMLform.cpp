@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HTMLcharset.h"
 #include "HTMLform.h"
 #include "HTMLview.h"
 
@@ -38,15 +39,65 @@ struct Tag {
 
 char *dup_or_null(const std::string &s, bool keep) { return keep ? strdup(s.c_str()) : nullptr; }
 
-XmString compound(const std::string &text) { return XmStringCreateLtoR(const_cast<char *>(text.c_str()), XmFONTLIST_DEFAULT_TAG); }
+// A label or list item for the widget's character set: two-byte sets get ISO8859-1 segments
+// for low runs and segments of the set's tag for high runs.
+XmString compound(Widget w, const std::string &text)
+{
+    const HTMLPart &h = html_part(w);
+    const int code = h.charset_info;
+    char *tag = const_cast<char *>(HTMLCharsetTag(code));
+    if (!HTMLCharsetIsWide(code))
+        return XmStringCreateLtoR(const_cast<char *>(text.c_str()), tag);
+    const XFontStruct *wide = h.wc_fonts[HTML_FONT_NORMAL];
+    const bool keep = wide == nullptr || wide->max_char_or_byte2 < 128;
+    XmString out = nullptr;
+    for (size_t i = 0; i < text.size();) {
+        const bool high = static_cast<unsigned char>(text[i]) >= 160;
+        size_t j = i;
+        while (j < text.size() && (static_cast<unsigned char>(text[j]) >= 160) == high)
+            ++j;
+        std::string run = text.substr(i, j - i);
+        if (high && !keep)
+            for (char &c : run)
+                c = static_cast<char>(c & 0x7f);
+        XmString segment = XmStringCreate(run.data(), high ? tag : const_cast<char *>("ISO8859-1"));
+        out = out != nullptr ? XmStringConcatAndFree(out, segment) : segment;
+        i = j;
+    }
+    return out != nullptr ? out : XmStringCreateSimple(const_cast<char *>(""));
+}
 
+bool wide_tag(const char *tag)
+{
+    for (const char *t : {"JISX0208.1983-0", "GB2312.1980-0", "KSC5601.1987-0", "BIG5-0"})
+        if (tag != nullptr && std::strcmp(tag, t) == 0)
+            return true;
+    return false;
+}
+
+// The text of a label or list item; two-byte segments get the top bit of every byte.
 std::string plain(XmString s)
 {
+    std::string out;
+    XmStringContext context;
+    if (s == nullptr || !XmStringInitContext(&context, s))
+        return out;
     char *text = nullptr;
-    if (s == nullptr || !XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &text) || text == nullptr)
-        return "";
-    std::string out = text;
-    XtFree(text);
+    XmStringCharSet tag = nullptr;
+    XmStringDirection direction;
+    Boolean separator = False;
+    while (XmStringGetNextSegment(context, &text, &tag, &direction, &separator)) {
+        if (!separator && text != nullptr) {
+            std::string t = text;
+            if (wide_tag(tag))
+                for (char &c : t)
+                    c = static_cast<char>(c | 0x80);
+            out += t;
+        }
+        XtFree(text);
+        XtFree(tag);
+    }
+    XmStringFreeContext(context);
     return out;
 }
 
@@ -210,7 +261,7 @@ void reset(Widget w, FormInfo *f)
         case W_LIST: {
             XmListDeselectAllItems(wi->w);
             for (const std::string &item : comma_list(value)) {
-                XmString s = compound(item);
+                XmString s = compound(w, item);
                 XmListSelectItem(wi->w, s, False);
                 XmStringFree(s);
             }
@@ -323,7 +374,7 @@ void create(Widget w, WidgetInfo *wi, const Tag &tag, FormInfo *form)
     const std::string value = tag.get("value");
     auto args = base;
     const auto n = [](const std::vector<Arg> &a) { return static_cast<Cardinal>(a.size()); };
-    XmString empty = compound("");
+    XmString empty = compound(w, "");
     if (type == "checkbox" || type == "radio") {
         wi->type = type == "checkbox" ? W_CHECKBOX : W_RADIOBOX;
         wi->value = strdup(tag.has("value") ? value.c_str() : "on");
@@ -348,7 +399,7 @@ void create(Widget w, WidgetInfo *wi, const Tag &tag, FormInfo *form)
         if (label.empty() && wi->submit != 0)
             label = wi->submit == 1 ? "Submit Query" : "Reset";
         wi->value = strdup(label.c_str());
-        XmString s = compound(label);
+        XmString s = compound(w, label);
         args.push_back({const_cast<String>(XmNlabelString), reinterpret_cast<XtArgVal>(s)});
         wi->w = XtCreateWidget(name, xmPushButtonWidgetClass, view, args.data(), n(args));
         XmStringFree(s);
@@ -379,7 +430,7 @@ void create(Widget w, WidgetInfo *wi, const Tag &tag, FormInfo *form)
             wi->type = W_LIST;
             std::vector<XmString> items;
             for (const std::string &o : options)
-                items.push_back(compound(o));
+                items.push_back(compound(w, o));
             args.push_back({const_cast<String>(XmNitems), reinterpret_cast<XtArgVal>(items.data())});
             args.push_back({const_cast<String>(XmNitemCount), static_cast<XtArgVal>(items.size())});
             args.push_back({const_cast<String>(XmNvisibleItemCount),
@@ -398,7 +449,7 @@ void create(Widget w, WidgetInfo *wi, const Tag &tag, FormInfo *form)
                 raw.push_back(s.data());
             wi->value = ComposeCommaList(raw.data(), static_cast<int>(raw.size()));
             for (const std::string &s : selected) {
-                XmString x = compound(s);
+                XmString x = compound(w, s);
                 XmListSelectItem(wi->w, x, False);
                 XmStringFree(x);
             }
@@ -408,7 +459,7 @@ void create(Widget w, WidgetInfo *wi, const Tag &tag, FormInfo *form)
             Widget first = nullptr, initial = nullptr;
             for (size_t i = 0; i < options.size(); ++i) {
                 const std::string button = "Button" + std::to_string(i + 1);
-                XmString s = compound(options[i]);
+                XmString s = compound(w, options[i]);
                 Widget b = XtVaCreateManagedWidget(button.c_str(), xmPushButtonWidgetClass, pulldown, XmNlabelString, s,
                                                    nullptr);
                 XmStringFree(s);

@@ -70,8 +70,8 @@ public:
     {
         XmString s = nullptr;
         XtVaGetValues(w, XmNlabelString, &s, nullptr);
-        char *t = nullptr;
-        XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &t);
+        char *t = static_cast<char *>(
+            XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
         std::string out = t != nullptr ? t : "";
         XtFree(t);
         XmStringFree(s);
@@ -219,6 +219,18 @@ TEST_F(FormTest, ResetRestoresEveryInitialState)
     XtVaGetValues(input("l")->w, XmNselectedItemCount, &count, nullptr);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(text(input("t")->w), "note");
+}
+
+}  // namespace
+
+namespace {
+
+// Two-byte option texts go into the menu as segments of the character set and come back as
+// they were.
+TEST_F(FormTest, TwoByteOptionTextsRoundTrip)
+{
+    show_form("<form><select name=s><option>a\xb0\xa1z<option>b</select><input type=submit></form>");
+    EXPECT_EQ(submit(), (Pairs{{"s", "a\xb0\xa1z"}}));
 }
 
 }  // namespace
