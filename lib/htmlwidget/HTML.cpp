@@ -8,9 +8,11 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "HTMLP.h"
 #include "HTMLcharset.h"
+#include "HTMLview.h"
 
 namespace {
 
@@ -167,6 +169,14 @@ void fill_context(Widget w)
     c.dashed_anchor_lines = h.dashed_anchor_lines;
     c.dashed_visited_anchor_lines = h.dashed_visitedAnchor_lines;
     c.visited = visited;
+    c.resolve_image = [](void *closure, const char *src, XFontStruct *font) {
+        return _HTMLImageResolve(static_cast<Widget>(closure), src, font, 0);
+    };
+    c.make_widget = [](void *closure, const char *tag, int x, int y, int number, FormInfo *form) {
+        return MakeWidget(static_cast<Widget>(closure), tag, x, y, number, form);
+    };
+    c.widget_ascent = [](void *closure, WidgetInfo *info) { return WidgetAscent(static_cast<Widget>(closure), info); };
+    c.add_form = [](void *closure, FormInfo *form) { AddNewForm(static_cast<Widget>(closure), form); };
     c.closure = w;
 }
 
@@ -176,6 +186,11 @@ int format(Widget w, int &width)
     HTMLPart &h = part(w);
     HTMLLayoutContext &c = h.layout;
     fill_context(w);
+    // The old elements go: so do the ranges and links that point at them.
+    ClearRange(h.current);
+    ClearRange(h.pending);
+    h.active_anchor = h.tracked_link = nullptr;
+    FreeForms(w);
     int height = FormatAll(&c, &width);
     h.title_text = c.title;
     h.is_index = static_cast<Boolean>(c.is_index);
@@ -209,6 +224,7 @@ void set_view_geometry(Widget w)
         XtResizeWidget(h.hbar, static_cast<Dimension>(h.view_width + 2 * s), XtHeight(h.hbar), 0);
         set_bar(h.hbar, h.doc_width, h.view_width, h.scroll_x);
     }
+    MoveWidgets(w);
 }
 
 void show(Widget bar, bool managed)
@@ -286,6 +302,7 @@ void scroll(Widget w, int value, bool vertical)
         h.scrolled_from_end = h.scroll_y != h.doc_height - h.view_height;
     else
         h.scrolled_sideways = h.scroll_x != 0;
+    MoveWidgets(w);
     if (h.draw_gc == nullptr || value == old || !XtIsRealized(h.view))
         return;
     Display *dpy = XtDisplay(h.view);
@@ -324,11 +341,38 @@ void make_gc(Widget w)
     values.plane_mask = AllPlanes;
     values.foreground = reinterpret_cast<XmManagerWidget>(w)->manager.foreground;
     values.background = w->core.background_pixel;
-    h.draw_gc = XCreateGC(XtDisplay(w), XtWindow(h.view), GCFunction | GCPlaneMask | GCForeground | GCBackground,
-                          &values);
+    const unsigned long mask = GCFunction | GCPlaneMask | GCForeground | GCBackground;
+    h.draw_gc = XCreateGC(XtDisplay(w), XtWindow(h.view), mask, &values);
+    h.wc_gc = XCreateGC(XtDisplay(w), XtWindow(h.view), mask, &values);
 }
 
-void view_expose(Widget, XtPointer client, XEvent *, Boolean *) { make_gc(static_cast<Widget>(client)); }
+// Expose and GraphicsExpose redraw the exposed rectangle.
+void view_expose(Widget, XtPointer client, XEvent *event, Boolean *)
+{
+    Widget w = static_cast<Widget>(client);
+    make_gc(w);
+    if (event->type == Expose)
+        HTMLRedrawRect(w, event->xexpose.x, event->xexpose.y, event->xexpose.width, event->xexpose.height);
+    else if (event->type == GraphicsExpose)
+        HTMLRedrawRect(w, event->xgraphicsexpose.x, event->xgraphicsexpose.y, event->xgraphicsexpose.width,
+                       event->xgraphicsexpose.height);
+}
+
+const char view_translations[] =
+    "<Btn1Down>: select-start() ManagerGadgetArm()\n"
+    "<Btn1Motion>: extend-adjust() ManagerGadgetButtonMotion()\n"
+    "<Btn1Up>: extend-end(PRIMARY, CUT_BUFFER0) ManagerGadgetActivate()\n"
+    "<Btn2Down>: select-start()\n"
+    "<Btn2Motion>: extend-adjust()\n"
+    "<Btn2Up>: extend-end(PRIMARY, CUT_BUFFER0)\n"
+    "<Btn3Down>: extend-start()\n"
+    "<Btn3Motion>: extend-adjust()\n"
+    "<Btn3Up>: extend-end(PRIMARY, CUT_BUFFER0)\n"
+    "<Key>L6: copy-selection()\n"
+    "<Motion>: track-motion()\n"
+    "<Leave>: track-motion()\n"
+    "<FocusOut>: track-motion()\n"
+    "<Expose>: track-motion()";
 
 // Parses the three texts; linkCallback hears each base tag of the body.
 void parse_texts(Widget w)
@@ -369,6 +413,8 @@ void make_children(Widget w)
         XtManageChild(h.view);
     }
     XtAddEventHandler(h.view, ExposureMask, True, view_expose, w);
+    RegisterActions(XtWidgetToApplicationContext(w));
+    XtOverrideTranslations(h.view, XtParseTranslationTable(view_translations));
     auto bar = [w](Widget &b, const char *name, unsigned char orientation) {
         if (b == nullptr)
             b = XtVaCreateWidget(name, xmScrollBarWidgetClass, w, XmNorientation, orientation, nullptr);
@@ -405,6 +451,13 @@ void initialize(Widget, Widget w, ArgList, Cardinal *)
     h.html_objects = h.html_header_objects = h.html_footer_objects = nullptr;
     h.title_text = nullptr;
     h.passive_copy = True;
+    h.current = h.pending = HTMLRange{};
+    h.active_anchor = h.tracked_link = nullptr;
+    h.press_x = h.press_y = 0;
+    h.press_time = h.selection_time = 0;
+    h.widget_list = nullptr;
+    h.form_list = nullptr;
+    h.wc_gc = nullptr;
     copy_texts(h);
     make_children(w);
     parse_texts(w);
@@ -419,14 +472,17 @@ void destroy(Widget w)
 {
     HTMLPart &h = part(w);
     HTMLLayoutFree(&h.layout);
+    FreeForms(w);
+    FreeWidgetRecords(h.widget_list, false);
     FreeObjList(h.html_objects);
     FreeObjList(h.html_header_objects);
     FreeObjList(h.html_footer_objects);
     XtFree(h.raw_text);
     XtFree(h.header_text);
     XtFree(h.footer_text);
-    if (h.draw_gc != nullptr)
-        XFreeGC(XtDisplay(w), h.draw_gc);
+    for (GC gc : {h.draw_gc, h.wc_gc})
+        if (gc != nullptr)
+            XFreeGC(XtDisplay(w), gc);
 }
 
 void reformat(Widget w)
@@ -501,6 +557,12 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
                    h.num_visitedAnchor_underlines != o.num_visitedAnchor_underlines;
     } else {
         // A changed pointer is the caller's new text: the widget's old copy goes, a new one comes.
+        FreeColors(XtDisplay(w), DefaultColormapOfScreen(XtScreen(w)));
+        FreeImages(old);
+        HideWidgets(w);
+        HTMLFreeWidgetInfo(h.widget_list);
+        h.widget_list = nullptr;
+        FreeForms(w);
         for (auto field : {&HTMLPart::raw_text, &HTMLPart::header_text, &HTMLPart::footer_text})
             if (h.*field != o.*field) {
                 XtFree(o.*field);
@@ -594,3 +656,26 @@ extern "C" void chkWCbounds2(Widget w, const char *text, int length, int *positi
 }
 
 extern "C" char *convWCtoCT(Widget w, char *text) { return HTMLCharsetToCompoundText(part(w).charset_info, text); }
+
+void HTMLConfigure(Widget w) { configure_scrollbars(w); }
+
+void HTMLSetBars(Widget w) { set_view_geometry(w); }
+
+void HTMLReplaceTexts(Widget w, const char *text, const char *header, const char *footer)
+{
+    HTMLPart &h = part(w);
+    if (text != nullptr) {
+        FreeColors(XtDisplay(w), DefaultColormapOfScreen(XtScreen(w)));
+        FreeImages(w);
+    }
+    const std::pair<char *HTMLPart::*, const char *> texts[] = {
+        {&HTMLPart::raw_text, text}, {&HTMLPart::header_text, header}, {&HTMLPart::footer_text, footer}};
+    for (const auto &[field, value] : texts) {
+        if (value == nullptr)
+            continue;
+        XtFree(h.*field);
+        h.*field = *value != '\0' ? copy(value) : nullptr;
+    }
+    parse_texts(w);
+    configure_scrollbars(w);
+}

@@ -18,6 +18,16 @@ typedef struct {
     char *role;
 } LinkInfo;
 
+/* Call data of anchorCallback: the activating event, the link element's id, its visible text
+   (newlines as blanks) and its target; the widget frees text and href after the call. */
+typedef struct {
+    XEvent *event;
+    int element_id;
+    char *text;
+    char *href;
+} WbAnchorCallbackData;
+typedef WbAnchorCallbackData AnchorCallbackData;
+
 /* previouslyVisitedTestFunction: non-zero when href counts as visited. */
 typedef int (*visitTestProc)(Widget w, char *href);
 /* pointerMotionCallback: the link under the pointer, "" when it leaves links. */
@@ -60,6 +70,49 @@ typedef void (*pointerTrackProc)(Widget w, char *href);
 /* The 17 fonts ("font", "italicFont", ... "listingFont") and their wide partners ("WCfont",
    "italicWCFont", ...) are named in HTMLFontResourceName. */
 const char *HTMLFontResourceName(int role, int wide);
+
+/* An element and a character position in it. */
+typedef struct {
+    int id;
+    int pos;
+} ElementRef;
+
+struct WidgetInfo;
+
+/* Public functions (HTMLpublic.cpp). Returned arrays and strings belong to the caller. */
+void HTMLSetText(Widget w, char *text, char *header_text, char *footer_text, int element_id,
+                 char *target_anchor, struct WidgetInfo *widget_list);
+void HTMLAppendText(Widget w, char *text, char *header_text, char *footer_text, int element_id,
+                    char *target_anchor, struct WidgetInfo *widget_list);
+char *HTMLGetText(Widget w, int mode);
+char *HTMLGetTextAndSelection(Widget w, char **start, char **end, char **insert);
+int HTMLPositionToId(Widget w, int x, int y);
+int HTMLIdToPosition(Widget w, int element_id, int *x, int *y);
+void HTMLGotoId(Widget w, int element_id);
+int HTMLAnchorToPosition(Widget w, char *name, int *x, int *y);
+int HTMLAnchorToId(Widget w, char *name);
+int HTMLAnchorHRefToId(Widget w, char *href);
+char **HTMLGetHRefs(Widget w, int *count);
+int *HTMLGetHRefIds(Widget w, int *count);
+char **HTMLGetImageSrcs(Widget w, int *count);
+LinkInfo *HTMLGetLinks(Widget w, int *count);
+struct WidgetInfo *HTMLGetWidgetInfo(Widget w);
+void HTMLFreeWidgetInfo(struct WidgetInfo *list);
+void HTMLFreeImageInfo(Widget w);
+void HTMLRetestAnchors(Widget w, visitTestProc test);
+void HTMLClearSelection(Widget w);
+void HTMLSetSelection(Widget w, ElementRef *start, ElementRef *end);
+int HTMLSearchText(Widget w, char *pattern, ElementRef *start, ElementRef *end, int backward, int caseless);
+int HTMLHighlightHRef(Widget w, int element_id);
+int HTMLUnhighlightHRef(Widget w, int element_id);
+void HTMLGetSelectionLines(Widget w, int *first, int *last);
+void HTMLGetSelectionLineBreaks(Widget w, int *first, int *last);
+void HTMLGotoLineBreak(Widget w, int line_break);
+void HTMLSetSensitivity(Widget w, Boolean sensitive);
+void HTMLSetPassiveCopyToClipboard(Widget w, Boolean passive);
+void HTMLGlobalSetImageDir(char *directory);
+void HTMLSetImageDir(Widget w, char *directory);
+void HTMLGlobalAddImage(char *name, int count, char **files, int *thresholds);
 
 /* The character-set rules of HTMLcharset.h with the widget's charsetInfo. */
 void chkWCbounds1(Widget w, const char *text, int length, int *position);

@@ -11,6 +11,12 @@ typedef struct {
     int none;
 } HTMLClassPart;
 
+/* A range of elements: from (start, start_pos) to (end, end_pos), positions inclusive. */
+typedef struct {
+    ElementRec *start, *end;
+    int start_pos, end_pos;
+} HTMLRange;
+
 typedef struct _HTMLClassRec {
     CoreClassPart core_class;
     CompositeClassPart composite_class;
@@ -50,8 +56,15 @@ typedef struct {
     Boolean use_hbar, use_vbar, vbar_right;
     struct mark_up *html_objects, *html_header_objects, *html_footer_objects;
     HTMLLayoutContext layout;
-    GC draw_gc;
+    GC draw_gc, wc_gc;
     Boolean scrolled_from_end, scrolled_sideways, passive_copy;
+    /* the selection (also the extent of an armed link) and the one being dragged */
+    HTMLRange current, pending;
+    ElementRec *active_anchor, *tracked_link;
+    int press_x, press_y;
+    Time press_time, selection_time;
+    struct WidgetInfo *widget_list;
+    struct FormInfo *form_list;
 } HTMLPart;
 
 typedef struct _HTMLRec {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "HTMLcharset.h"
+#include "HTMLform.h"
+#include "HTMLimage.h"
 
 namespace {
 
@@ -94,6 +96,8 @@ public:
             line_end(1);
         }
         records(c_.body);
+        if (form_ != nullptr)
+            finish_form();
         if (c_.footer != nullptr) {
             base_ = role(HTML_FONT_NORMAL);
             set_font(base_);
@@ -104,6 +108,8 @@ public:
             records(c_.footer);
         }
         line_end(1);
+        if (form_ != nullptr)
+            finish_form();
     }
 
     int height() const { return y_ + c_.margin_height; }
@@ -115,7 +121,12 @@ public:
     bool is_index() const { return is_index_; }
 
 private:
-    enum class Collect { Off, Title };
+    enum class Collect { Off, Title, Select, Textarea };
+
+    struct Option {
+        std::string text, value;  // an empty value is none
+        bool selected;
+    };
 
     FontPair role(HTMLFontRole r) const { return {c_.fonts[r], c_.wc_fonts[r]}; }
 
@@ -384,6 +395,240 @@ private:
         flush();
     }
 
+    // An img tag: an image element whose record refers to the shared one of its SRC.
+    void image(const mark_up *m)
+    {
+        char *src = ParseMarkTag(m->start, "img", "src");
+        ImageInfo *shared = src != nullptr && c_.resolve_image != nullptr
+                                ? c_.resolve_image(c_.closure, src, cur_.font) : nullptr;
+        if (shared == nullptr)
+            shared = NoImageData();
+        const int width = shared->width, height = shared->height;
+        if (!pre_ && x_ + width + block_margin_ > avail_ && tail_ != nullptr && tail_->line_number == line_)
+            basic_line_end();
+        ElementRec *e = make(E_IMAGE, x_, "");
+        auto *pic = static_cast<ImageInfo *>(std::calloc(1, sizeof(ImageInfo)));
+        if (pic == nullptr)
+            out_of_memory("malloc failed: Cannot allocate space for image element\n");
+        *pic = *shared;
+        pic->shared = shared->shared;
+        pic->internal = src != nullptr && std::strncmp(src, "internal-", 9) == 0;
+        pic->text = ParseMarkTag(m->start, "img", "name");
+        char *ismap = ParseMarkTag(m->start, "img", "ismap");
+        pic->ismap = ismap != nullptr;
+        std::free(ismap);
+        pic->fptr = nullptr;
+        if (pic->ismap && form_ != nullptr && e->anchorHRef == nullptr) {
+            pic->fptr = form_;
+            e->anchorHRef = copy_text("ISMAP Form", "malloc failed: Cannot allocate space for image element\n");
+            e->fg = c_.anchor_fg;
+        }
+        e->pic_data = pic;
+        e->edata = src != nullptr ? src : copy_text("", "malloc failed: Cannot allocate space for copy of text element data\n");
+        e->edata_len = static_cast<int>(std::strlen(e->edata)) + 1;
+        char *align = ParseMarkTag(m->start, "img", "align");
+        if (align != nullptr && caseless_equal(align, "BOTTOM")) {
+            e->alignment = IMAGE_ALIGN_BOTTOM;
+            baseline(e, height);
+        } else if (align != nullptr && caseless_equal(align, "MIDDLE")) {
+            e->alignment = IMAGE_ALIGN_MIDDLE;
+            baseline(e, height / 2);
+            descent_ = std::max(descent_, height - height / 2);
+        } else {
+            e->alignment = IMAGE_ALIGN_TOP;
+            const int a = ascent_ == ascent_unset ? 0 : ascent_;
+            e->y_offset = 0;
+            descent_ = std::max(descent_, height - a);
+            if (a == 0)
+                ascent_ = ascent_unset;
+        }
+        std::free(align);
+        x_ += width;
+        lf_ = 0;
+        space_ = true;
+    }
+
+    // ---- forms ----
+
+    static std::string attributes(const char *tag)
+    {
+        const char *p = tag;
+        while (*p != '\0' && !is_blank(*p))
+            ++p;
+        return p;
+    }
+
+    void form(const mark_up *m)
+    {
+        line_end(1);
+        if (!m->is_end) {
+            if (form_ != nullptr)
+                return;
+            line_end(2);
+            open_form(m->start, "form");
+        } else if (form_ != nullptr) {
+            close_form();
+        }
+    }
+
+    void open_form(const char *tag, const char *name)
+    {
+        form_ = static_cast<FormInfo *>(std::calloc(1, sizeof(FormInfo)));
+        if (form_ == nullptr)
+            out_of_memory("malloc failed: Cannot allocate space for form\n");
+        form_->action = ParseMarkTag(tag, name, "action");
+        form_->method = ParseMarkTag(tag, name, "method");
+        form_->enctype = ParseMarkTag(tag, name, "enctype");
+        form_->enc_entity = ParseMarkTag(tag, name, "encentity");
+        form_->start = widget_count_;
+        form_->end = -1;
+    }
+
+    void close_form()
+    {
+        form_->end = widget_count_;
+        line_end(2);
+        finish_form();
+    }
+
+    // isindex outside a form: a search form of its own between two rules.
+    void index(const mark_up *m)
+    {
+        is_index_ = true;
+        if (form_ != nullptr)
+            return;
+        line_end(1);
+        line_end(2);
+        open_form(m->start != nullptr ? m->start : "isindex", "isindex");
+        line_end(1);
+        rule();
+        line_end(1);
+        text("This is a searchable index.  Enter search keywords: ");
+        widget("input SIZE=25 NAME=\"isindex\"");
+        line_end(1);
+        rule();
+        line_end(1);
+        line_end(1);
+        close_form();
+    }
+
+    void finish_form()
+    {
+        if (c_.add_form != nullptr) {
+            c_.add_form(c_.closure, form_);
+        } else {
+            for (char *f : {form_->action, form_->method, form_->enctype, form_->enc_entity})
+                std::free(f);
+            std::free(form_);
+        }
+        form_ = nullptr;
+    }
+
+    // A form widget element for an input tag text.
+    void widget(const std::string &tag)
+    {
+        if (c_.make_widget == nullptr)
+            return;
+        const int number = ++widget_count_;
+        WidgetInfo *wi = c_.make_widget(c_.closure, tag.c_str(), x_, y_, number, form_);
+        if (wi == nullptr)
+            return;
+        if (!pre_ && x_ + wi->width + block_margin_ > avail_ && tail_ != nullptr && tail_->line_number == line_) {
+            basic_line_end();
+            wi = c_.make_widget(c_.closure, tag.c_str(), x_, y_, number, form_);
+        }
+        ElementRec *e = make(E_WIDGET, x_, "");
+        e->widget_data = wi;
+        const int a = c_.widget_ascent != nullptr ? c_.widget_ascent(c_.closure, wi) : wi->height;
+        const int saved = line_height_;
+        line_height_ = wi->height;
+        baseline(e, a);
+        line_height_ = saved;
+        e->line_height = std::max(e->line_height, wi->height);
+        x_ += wi->width;
+        lf_ = 0;
+        space_ = true;
+    }
+
+    void input(const mark_up *m)
+    {
+        if (form_ == nullptr || m->is_end)
+            return;
+        char *type = ParseMarkTag(m->start, "input", "type");
+        if (type != nullptr && caseless_equal(type, "image")) {
+            std::string tag = "img" + attributes(m->start) + " ISMAP";
+            mark_up img{};
+            img.type = M_IMAGE;
+            img.start = tag.data();
+            image(&img);
+        } else if (type != nullptr && caseless_equal(type, "hidden")) {
+            if (c_.make_widget != nullptr)
+                c_.make_widget(c_.closure, m->start, x_, y_, ++widget_count_, form_);
+        } else {
+            widget(m->start);
+        }
+        std::free(type);
+    }
+
+    void finish_option()
+    {
+        if (options_.empty() || !in_option_)
+            return;
+        in_option_ = false;
+        Option &o = options_.back();
+        std::vector<char> text(o.text.begin(), o.text.end());
+        text.push_back('\0');
+        clean_white_space(text.data());
+        o.text = text.data();
+    }
+
+    // select, option and textarea while collecting.
+    void collected(const mark_up *m)
+    {
+        if (collecting_ == Collect::Select) {
+            if (m->type == M_NONE && in_option_) {
+                options_.back().text += m->text;
+            } else if (m->type == M_OPTION && !m->is_end) {
+                finish_option();
+                char *value = ParseMarkTag(m->start, "option", "value");
+                char *selected = ParseMarkTag(m->start, "option", "selected");
+                options_.push_back({"", value != nullptr ? value : "", selected != nullptr});
+                std::free(value);
+                std::free(selected);
+                in_option_ = true;
+            } else if (m->type == M_SELECT && m->is_end) {
+                finish_option();
+                std::vector<char *> texts, values, chosen;
+                for (Option &o : options_) {
+                    texts.push_back(o.text.data());
+                    values.push_back(o.value.data());
+                    if (o.selected)
+                        chosen.push_back(o.text.data());
+                }
+                auto list = [](std::vector<char *> &v) {
+                    char *c = ComposeCommaList(v.data(), static_cast<int>(v.size()));
+                    std::string s = c;
+                    std::free(c);
+                    return s;
+                };
+                const std::string tag = "input type=select options=\"" + list(texts) + "\" returns=\"" +
+                                        list(values) + "\" value=\"" + list(chosen) + "\"" + select_attributes_;
+                options_.clear();
+                collecting_ = Collect::Off;
+                widget(tag);
+            }
+        } else {
+            if (m->type == M_NONE) {
+                char *escaped = HTMLEscapeTextarea(m->text);
+                textarea_ += escaped;
+                std::free(escaped);
+            } else if (m->type == M_TEXTAREA && m->is_end) {
+                collecting_ = Collect::Off;
+                widget(textarea_ + "\"");
+            }
+        }
+    }
+
     void rule()
     {
         x_ = c_.margin_width;
@@ -650,7 +895,31 @@ private:
             ++line_break_;
             break;
         case M_INDEX:
-            is_index_ = true;
+            index(m);
+            break;
+        case M_IMAGE:
+            if (!end)
+                image(m);
+            break;
+        case M_FORM:
+            form(m);
+            break;
+        case M_INPUT:
+            input(m);
+            break;
+        case M_SELECT:
+            if (!end && form_ != nullptr) {
+                collecting_ = Collect::Select;
+                select_attributes_ = attributes(m->start);
+                options_.clear();
+                in_option_ = false;
+            }
+            break;
+        case M_TEXTAREA:
+            if (!end && form_ != nullptr) {
+                collecting_ = Collect::Textarea;
+                textarea_ = "input" + attributes(m->start) + " type=textarea value=\"";
+            }
             break;
         default:  // base, unknown tags, and what the form and image layers add
             break;
@@ -660,6 +929,12 @@ private:
     void records(const mark_up *list)
     {
         for (const mark_up *m = list; m != nullptr; m = m->next) {
+            if (collecting_ == Collect::Select || collecting_ == Collect::Textarea) {
+                if (m->type == M_NONE || m->type == M_TITLE || m->type == M_SELECT || m->type == M_OPTION ||
+                    m->type == M_TEXTAREA)
+                    collected(m);
+                continue;
+            }
             if (collecting_ == Collect::Title) {
                 if (m->type == M_NONE)
                     title_ += m->text;
@@ -688,6 +963,11 @@ private:
     int lf_ = 0;
     bool space_ = false, pre_ = false, made_any_ = false;
     Collect collecting_ = Collect::Off;
+    FormInfo *form_ = nullptr;
+    int widget_count_ = 0;
+    std::vector<Option> options_;
+    bool in_option_ = false;
+    std::string select_attributes_, textarea_;
     std::vector<ListEntry> lists_;
     std::vector<DefinitionEntry> dls_;
     int level_ = 0;
@@ -711,6 +991,9 @@ void FreeLineList(ElementRec *list)
         std::free(list->anchorName);
         std::free(list->anchorHRef);
         std::free(list->edata);
+        if (list->pic_data != nullptr)
+            std::free(list->pic_data->text);
+        std::free(list->pic_data);
         std::free(list);
         list = next;
     }

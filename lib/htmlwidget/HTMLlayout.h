@@ -11,6 +11,8 @@
 extern "C" {
 #endif
 
+enum { IMAGE_ALIGN_BOTTOM = 0, IMAGE_ALIGN_MIDDLE = 1, IMAGE_ALIGN_TOP = 2 };
+
 enum { E_TEXT = 1, E_BULLET = 2, E_LINEFEED = 3, E_IMAGE = 4, E_WIDGET = 5, E_HRULE = 6 };
 
 /* The fonts of a document, each with its wide-character partner. */
@@ -67,6 +69,15 @@ typedef struct HTMLLayoutContext {
     /* non-zero when href was visited; may be null */
     int (*visited)(void *closure, const char *href);
     void *closure;
+    /* the shared image record of an img tag's SRC for the current font; null (or a null
+       hook) gives the placeholder */
+    struct ImageInfo *(*resolve_image)(void *closure, const char *src, XFontStruct *font);
+    /* form widgets: the record of widget number (made, or reused and moved to x, y) for an
+       input tag text; its baseline ascent; a finished form handed over (null hooks: no forms) */
+    struct WidgetInfo *(*make_widget)(void *closure, const char *tag, int x, int y, int number,
+                                      struct FormInfo *form);
+    int (*widget_ascent)(void *closure, struct WidgetInfo *w);
+    void (*add_form)(void *closure, struct FormInfo *form);
     /* out: owned by the context until HTMLLayoutFree */
     ElementRec *elements;
     int line_count;

@@ -1,11 +1,14 @@
 // Fuzz entry point: parses the bytes, reads every attribute of every tag by the names in its
-// own text, measures every text run and lays the document out under three character sets.
+// own text, measures every text run and lays the document out under three character sets;
+// the bytes also go as a file to the XPM readers and through the image cache.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "HTMLcharset.h"
+#include "HTMLimage.h"
 #include "HTMLparse.h"
 #include "html_layout_fixture.h"
 
@@ -28,11 +31,44 @@ void read_attributes(const char *tag)
     }
 }
 
+int parse_colour(void *, const char *spec, XColor *c)
+{
+    c->red = c->green = c->blue = static_cast<unsigned short>(std::strlen(spec) * 997);
+    return spec[0] != '\0';
+}
+
+// The bytes as an image file: the version-1 reader, then the cache (both readers). Every
+// input gets a path of its own so the cache reads it.
+void read_as_image(const std::string &bytes)
+{
+    static int count = 0;
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/htmlwidget_fuzz_" +
+                             std::to_string(getpid()) + "_" + std::to_string(count++) + ".xpm";
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    } else {
+        return;
+    }
+    HTMLImageColours colours{};
+    colours.parse = parse_colour;
+    if (FILE *f = std::fopen(path.c_str(), "r")) {
+        HTMLRawImage raw{};
+        if (HTMLReadXpm1(f, &colours, &raw))
+            std::free(raw.pixels);
+        std::fclose(f);
+    }
+    HTMLImageLoad(path.c_str(), &colours, 1, 0);
+    std::remove(path.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string doc(reinterpret_cast<const char *>(data), size);
+    read_as_image(doc);
     mark_up *list = HTMLParse(nullptr, doc.c_str());
     XFontStruct font = fixed_font(7, 10, 3);
     XFontStruct wide = fixed_font(14, 12, 4, 126);

@@ -1,10 +1,11 @@
 // Writes the seed corpus of the fuzz target into the directory given: the parser's table
-// documents and a slice of build output in the markup the build GUI makes.
+// documents, a slice of build output in the markup the build GUI makes, and XPM files.
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "html_parse_cases.h"
+#include "html_xpm_cases.h"
 
 int main(int argc, char **argv)
 {
@@ -28,6 +29,11 @@ int main(int argc, char **argv)
          "<a href=\"editor:util.h:3:1:warning:unused\">util.h:3:1: warning: "
          "\xe2\x80\x98unused\xe2\x80\x99 defined but not used</a>\n"
          "</pre><p>make: *** [Makefile:4: main.o] Error 1<p>\n<hr>Failed<br>\n");
+    seed("xpm1_icon", xpm1_icon);
+    seed("xpm3_background", xpm3_background);
+    seed("xpm3_truncated", std::string(xpm3_background).substr(0, 40));
+    for (const XpmCase &c : broken_xpm1_cases())
+        seed(std::string("xpm1_") + c.name, c.text);
     std::printf("%d seeds written\n", written);
     return 0;
 }
