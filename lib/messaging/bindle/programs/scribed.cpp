@@ -189,8 +189,10 @@ public:
                 handle(c, *m, name, schema);
             });
         for (const char *stop : {"SHUTDOWN", "HALT"})
-            c.decoder_register(stop, [](MsgRcv *) { std::exit(0); });
+            c.decoder_register(stop, [this](MsgRcv *) { stopping = true; });
     }
+
+    bool stopping = false;
 
     // Sends the notices of $SCRIBED_COMMANDS to every client.
     void send_commands()
@@ -311,7 +313,7 @@ int main(int argc, char **argv)
     notifier.cb_register(signal_pipe[0], signal_cb, &scribed);
     if (!scribed.sm_register(name))
         return 1;
-    while (notifier.dispatch(nullptr)) {
+    while (!scribed.stopping && notifier.dispatch(nullptr)) {
     }
     return 0;
 }

@@ -35,7 +35,12 @@ extern char **environ;
 
 namespace {
 
-void print_warning(const char *text, void *) { std::printf("warning: %s\n", text); }
+// The library's text without the program's prefix.
+void print_warning(const char *text, void *)
+{
+    const char *prefix = std::strstr(text, "warning: ");
+    std::printf("warning: %s\n", prefix ? prefix + std::strlen("warning: ") : text);
+}
 
 class Proxy : public Surrogate {
 public:
@@ -111,15 +116,20 @@ public:
     void client_setup(ServiceClient &c) override
     {
         c.decoder_register("SLOW", [](MsgRcv *m) { m->reply_deferred(true); });
-        c.decoder_register("SHUTDOWN", [](MsgRcv *) { std::exit(0); });
+        c.decoder_register("SHUTDOWN", [this](MsgRcv *) { stopping = true; });
     }
+    // Runs until "SHUTDOWN"; the socket file goes with the service.
+    void serve()
+    {
+        while (!stopping && notifier()->dispatch(nullptr)) {
+        }
+    }
+    bool stopping = false;
 };
 
 // The child of child mode: a service that announces itself to its parent.
-[[noreturn]] void run_child(pid_t parent, const std::string &mode)
+void serve_child(pid_t parent, const std::string &mode)
 {
-    if (mode == "exit3")
-        _exit(3);
     NotifierPoll notifier;
     EchoService service(&notifier, "child", 1);
     if (!service.listen())
@@ -133,9 +143,7 @@ public:
         service.announce_to_parent(parent, mode == "stream");
     }
     alarm(10);
-    while (notifier.dispatch(nullptr)) {
-    }
-    _exit(0);
+    service.serve();
 }
 
 void child_mode(const std::string &mode)
@@ -148,16 +156,23 @@ void child_mode(const std::string &mode)
     pid_t parent = getpid();
     std::fflush(stdout);
     pid_t pid = fork();
-    if (pid == 0)
-        run_child(parent, mode);
+    if (pid == 0) {
+        if (mode != "exit3")
+            serve_child(parent, mode);
+        _exit(mode == "exit3" ? 3 : 0);
+    }
     if (mode == "early")
         sleep(1);
     bool ok = proxy.connect(pid, nullptr);
     report(proxy, ok);
     if (ok)
         std::printf("raw %d\n", proxy.raw_snd_sync("child"));
-    proxy.disconnect();
-    kill(pid, SIGTERM);
+    if (ok) {
+        proxy.shutdown();
+        proxy.disconnect();
+    } else {
+        kill(pid, SIGTERM);
+    }
     waitpid(pid, nullptr, 0);
 }
 
@@ -254,8 +269,7 @@ int main(int argc, char **argv)
                 return 1;
             std::printf("serving %s\n", service.address().str());
             alarm(60);
-            while (notifier.dispatch(nullptr)) {
-            }
+            service.serve();
         } else if (step == "child") {
             child_mode(next());
         } else if (step == "rseeksm") {
