@@ -27,6 +27,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -130,6 +132,8 @@ public:
 // The child of child mode: a service that announces itself to its parent.
 void serve_child(pid_t parent, const std::string &mode)
 {
+    // A parent that ends (the fatal old-form case) takes the child along.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     NotifierPoll notifier;
     EchoService service(&notifier, "child", 1);
     if (!service.listen())
