@@ -174,6 +174,13 @@ def test_child_connections(bindle, mode):
     assert [p.name for p in bindle.base.iterdir()] == ["README"]
 
 
+def test_two_asynchronous_children(bindle):
+    # Each proxy is told of its own child's address (one by datagram, one by stream).
+    out = bindle.run("child", "async")
+    assert out == ["connect 1", "connect 1", "available 1", "available 1", "raw 1", "raw 1"]
+    assert [p.name for p in bindle.base.iterdir()] == ["README"]
+
+
 def test_child_that_exits_before_announcing(bindle):
     out = bindle.run("child", "exit3")
     assert len(out) == 3

@@ -15,7 +15,8 @@
 //   serve NAME            a service registering NAME; answers "RAW_SYNC", never "SLOW"; runs
 //                         until it is killed or gets "SHUTDOWN"
 //   child MODE            a child-mode proxy and a forked child: dgram, stream, early (announced
-//                         before connect), exit3, oldform (two proxies waiting)
+//                         before connect), exit3, oldform (two proxies waiting), async (two
+//                         asynchronous proxies, each told of its own child)
 //   rseeksm HOST          "rseeksm 1 <address>" or "rseeksm 0"
 #include "bindle.h"
 #include "pending_slave.h"
@@ -153,31 +154,44 @@ void serve_child(pid_t parent, const std::string &mode)
 void child_mode(const std::string &mode)
 {
     NotifierPoll notifier;
-    Proxy proxy(&notifier, Surrogate_CONNECT_CHILD, "child");
-    std::unique_ptr<Proxy> second;
-    if (mode == "oldform")
-        second = std::make_unique<Proxy>(&notifier, Surrogate_CONNECT_CHILD, "child");
+    bool async = mode == "async";
+    unsigned flags = Surrogate_CONNECT_CHILD | (async ? unsigned(Surrogate_CONNECT_ASYNC) : 0u);
+    std::vector<std::unique_ptr<Proxy>> proxies;
+    proxies.push_back(std::make_unique<Proxy>(&notifier, flags, "child"));
+    if (mode == "oldform" || async)
+        proxies.push_back(std::make_unique<Proxy>(&notifier, flags, "child"));
     pid_t parent = getpid();
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (mode != "exit3")
-            serve_child(parent, mode);
-        _exit(mode == "exit3" ? 3 : 0);
+    std::vector<pid_t> children;
+    for (size_t n = 0; n < (async ? proxies.size() : 1); ++n) {
+        std::fflush(stdout);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (mode != "exit3")
+                serve_child(parent, mode == "async" ? (n ? "stream" : "dgram") : mode);
+            _exit(mode == "exit3" ? 3 : 0);
+        }
+        children.push_back(pid);
     }
     if (mode == "early")
         sleep(1);
-    bool ok = proxy.connect(pid, nullptr);
-    report(proxy, ok);
-    if (ok)
-        std::printf("raw %d\n", proxy.raw_snd_sync("child"));
-    if (ok) {
-        proxy.shutdown();
-        proxy.disconnect();
-    } else {
-        kill(pid, SIGTERM);
+    for (size_t n = 0; n < children.size(); ++n)
+        report(*proxies[n], proxies[n]->connect(children[n], nullptr));
+    alarm(10);
+    for (auto &proxy : proxies)
+        while (async && !proxy->answered && notifier.dispatch(nullptr)) {
+        }
+    alarm(0);
+    for (size_t n = 0; n < children.size(); ++n) {
+        Proxy &proxy = *proxies[n];
+        if (proxy.connected()) {
+            std::printf("raw %d\n", proxy.raw_snd_sync("child"));
+            proxy.shutdown();
+            proxy.disconnect();
+        } else {
+            kill(children[n], SIGTERM);
+        }
+        waitpid(children[n], nullptr, 0);
     }
-    waitpid(pid, nullptr, 0);
 }
 
 } // namespace
