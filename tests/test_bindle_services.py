@@ -244,7 +244,19 @@ def test_a_proxy_of_another_user_is_refused(bindle):
         shutil.rmtree(top, ignore_errors=True)
 
 
-def read_log(path, skip=("pid\t", "argv\t", "env\t")):
+def test_children_get_the_users_mask(bindle, tmp_path):
+    # A program that ran wsk_init works with mask 0; the manager and the services it starts
+    # are children and get the user's mask back.
+    log = tmp_path / "log"
+    proc = subprocess.run([str(CLIENT), "-w", STAGE / "forgebay" / "bin" / "keystow", "auto", "orx_scribed",
+                           SCRIBED, "orx_scribed", "--"], env=dict(bindle.env, SCRIBED_LOG=str(log)),
+                          capture_output=True, text=True, timeout=30, preexec_fn=lambda: os.umask(0o027))
+    assert proc.stdout.splitlines()[-1:] == ["connect 1"], proc.stdout + proc.stderr
+    assert (bindle.base / "bindle.sm.socket").stat().st_mode & 0o777 == 0o750
+    assert "umask\t027" in log.read_text().splitlines()
+
+
+def read_log(path, skip=("pid\t", "argv\t", "umask\t", "env\t")):
     return [line for line in path.read_text().splitlines() if not line.startswith(skip)]
 
 

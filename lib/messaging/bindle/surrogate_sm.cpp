@@ -149,19 +149,20 @@ bool SurrogateSM::start(DaemonFail &result, const char *host)
     BINDLE_TRACE(LogBindle, "SurrogateSM::start(): starting '%s'", path.c_str());
     pid_t pid;
     {
+        // The child keeps the user's mask through its exec.
         Wsk_child_umask_scope mask;
         pid = fork();
+        if (pid == 0) {
+            char daemon_flag[] = "-daemon";
+            char *argv[] = {path.data(), daemon_flag, nullptr};
+            execv(path.c_str(), argv);
+            GErr::warn("SurrogateSM::start(): cannot exec '%s' -- %s", path.c_str(), GErr::sysmsg());
+            _exit(static_cast<int>(DaemonFail::exec));
+        }
     }
     if (pid < 0) {
         GErr::warn("SurrogateSM::start(): cannot fork -- %s", GErr::sysmsg());
         return false;
-    }
-    if (pid == 0) {
-        char daemon_flag[] = "-daemon";
-        char *argv[] = {path.data(), daemon_flag, nullptr};
-        execv(path.c_str(), argv);
-        GErr::warn("SurrogateSM::start(): cannot exec '%s' -- %s", path.c_str(), GErr::sysmsg());
-        _exit(static_cast<int>(DaemonFail::exec));
     }
     int status = 0;
     if (!wait_for(pid, status, "SurrogateSM::start()"))
@@ -279,24 +280,24 @@ bool rseeksm(const char *host, const char *, bool persistent, NetAddr &address)
     {
         Wsk_child_umask_scope mask;
         pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            dup2(fds[1], 1);
+            dup2(fds[1], 2);
+            close(fds[1]);
+            std::string remote = host ? host : "localhost";
+            char rsh[] = "rsh";
+            char *argv[] = {rsh, remote.data(), command.data(), nullptr};
+            execvp("rsh", argv);
+            GErr::warn("rseeksm(): exec() failed -- %s", GErr::sysmsg());
+            _exit(1);
+        }
     }
     if (pid < 0) {
         GErr::warn("rseeksm(): fork() failed -- %s", GErr::sysmsg());
         close(fds[0]);
         close(fds[1]);
         return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[1]);
-        std::string remote = host ? host : "localhost";
-        char rsh[] = "rsh";
-        char *argv[] = {rsh, remote.data(), command.data(), nullptr};
-        execvp("rsh", argv);
-        GErr::warn("rseeksm(): exec() failed -- %s", GErr::sysmsg());
-        _exit(1);
     }
     close(fds[1]);
     FILE *in = fdopen(fds[0], "r");

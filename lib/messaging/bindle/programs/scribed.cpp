@@ -1,7 +1,7 @@
 // scribed: the editor server's stand-in. Registers its service name with the service manager,
 // writes every request it gets, field by field, as one line to the file $SCRIBED_LOG (a tab
 // between the name and each field, "<null>" for a null string), starting with its process id
-// its arguments and its environment, and answers the requests that want an answer: from $SCRIBED_ANSWERS
+// its arguments, file-creation mask and environment, and answers the requests that want an answer: from $SCRIBED_ANSWERS
 // (lines "name value"), else "ESmarkTypeToIx" the position of a glyph added with
 // "ESaddTermGlyph" (else -1), "ESaddMark" ids 1, 2, 3 ..., everything else 0.
 // On SIGUSR1 it sends each line of $SCRIBED_COMMANDS to its clients as a notice:
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -178,6 +179,11 @@ public:
         log("pid\t" + std::to_string(getpid()));
         for (int i = 0; i < argc; ++i)
             log(std::string("argv\t") + argv[i]);
+        mode_t mask = umask(0);
+        umask(mask);
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%03o", static_cast<unsigned>(mask));
+        log(std::string("umask\t") + octal);
         for (char **e = environ; *e; ++e)
             log(std::string("env\t") + *e);
     }

@@ -200,14 +200,15 @@ private:
         envp.push_back(nullptr);
         pid_t pid;
         {
+            // The child keeps the user's mask through its exec.
             Wsk_child_umask_scope mask;
             pid = fork();
-        }
-        if (pid == 0) {
-            signal(SIGCHLD, SIG_DFL);
-            execve(request.executable->c_str(), argv.data(), envp.data());
-            GErr::warn("tlbindle_svc_mgr: cannot exec '%s' -- %s", request.executable->c_str(), GErr::sysmsg());
-            _exit(127);
+            if (pid == 0) {
+                signal(SIGCHLD, SIG_DFL);
+                execve(request.executable->c_str(), argv.data(), envp.data());
+                GErr::warn("tlbindle_svc_mgr: cannot exec '%s' -- %s", request.executable->c_str(), GErr::sysmsg());
+                _exit(127);
+            }
         }
         if (pid < 0) {
             GErr::warn("tlbindle_svc_mgr: cannot fork -- %s", GErr::sysmsg());

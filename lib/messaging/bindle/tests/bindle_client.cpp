@@ -2,6 +2,7 @@
 // library's warnings as "warning: TEXT". Steps run in order:
 //   bindle_client [-r PROGRAM] STEP ...
 //   -r PROGRAM            the run directory is PROGRAM's (as wsk_find_run_dir_init finds it)
+//   -w PROGRAM            the start-up of the code-management programs (wsk_init): mask 0 here
 //   connect NAME          a plain proxy of NAME: "connect 1" or "connect 0 <failure>"
 //   auto NAME EXE [ARG..] an auto-starting proxy (argv {EXE, ARG..}, this environment); "--" ends
 //   async NAME EXE [ARG..] the same, asynchronous: runs until the answer arrives
@@ -121,6 +122,7 @@ public:
         c.decoder_register("SLOW", [](MsgRcv *m) { m->reply_deferred(true); });
         c.decoder_register("SHUTDOWN", [this](MsgRcv *) { stopping = true; });
     }
+    void client_gone(ServiceClient &) override { stopping = stopping || stop_when_alone; }
     // Runs until "SHUTDOWN"; the socket file goes with the service.
     void serve()
     {
@@ -128,6 +130,7 @@ public:
         }
     }
     bool stopping = false;
+    bool stop_when_alone = false;
 };
 
 // The child of child mode: a service that announces itself to its parent.
@@ -137,6 +140,7 @@ void serve_child(pid_t parent, const std::string &mode)
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     NotifierPoll notifier;
     EchoService service(&notifier, "child", 1);
+    service.stop_when_alone = true;
     if (!service.listen())
         _exit(1);
     if (mode == "oldform") {
@@ -185,7 +189,6 @@ void child_mode(const std::string &mode)
         Proxy &proxy = *proxies[n];
         if (proxy.connected()) {
             std::printf("raw %d\n", proxy.raw_snd_sync("child"));
-            proxy.shutdown();
             proxy.disconnect();
         } else {
             kill(children[n], SIGTERM);
@@ -207,6 +210,8 @@ int main(int argc, char **argv)
         auto next = [&]() -> const char * { return i + 1 < argc ? argv[++i] : ""; };
         if (step == "-r") {
             wsk_find_run_dir_init(next());
+        } else if (step == "-w") {
+            wsk_init(next());
         } else if (step == "connect") {
             proxy = std::make_unique<Proxy>(&notifier, 0, next());
             report(*proxy, proxy->connect(0, proxy->svc_name()));
