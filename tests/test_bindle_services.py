@@ -275,6 +275,7 @@ def test_scribed_decodes_requests_and_answers(bindle, tmp_path):
         "call", "ESsaveFile", "s:/src/a.c", ";",
         "call", "ESisToolRegistered", "s:build", ";",
         "call", "EShasUnsavedEdits", "i:3", "s:Save, then Build", "s:Don't Save, then Build", "s:Cancel", ";",
+        "call", "ESsaveAllIfSafe", "i:0", ";",
         "tell", "ESaddMenuBarItem", "s:Build", "i:4", "s:Run", "s:build.build", "i:0", "s:help", "i:1", "z:", "z:",
         "z:", ";",
         "tell", "ESsetHotKeys", "i:1", "i:65472", "i:0", "s:build.build", "i:69", ";",
@@ -287,6 +288,7 @@ def test_scribed_decodes_requests_and_answers(bindle, tmp_path):
     assert out[2:] == [
         "call 1 ESmarkTypeToIx 1", "call 1 ESmarkTypeToIx -1", "call 1 ESaddMark 1", "call 1 ESaddMark 2",
         "call 1 ESsaveFile 7", "call 1 ESisToolRegistered 1", "call 1 EShasUnsavedEdits 0",
+        "call 1 ESsaveAllFilesSync 0",
         "call 1 ESgetActiveWindow 0"]
     assert read_log(log) == [
         "ESaddTermGlyph\terror\t<null>\t0\t0",
@@ -298,6 +300,7 @@ def test_scribed_decodes_requests_and_answers(bindle, tmp_path):
         "ESsaveFile\t/src/a.c",
         "ESisToolRegistered\tbuild",
         "EShasUnsavedEdits\t3\tSave, then Build\tDon't Save, then Build\tCancel",
+        "ESsaveAllIfSafe\t0",
         "ESaddMenuBarItem\tBuild\t4\tRun\tbuild.build\t0\thelp\t1\t<null>\t<null>\t<null>",
         "ESsetHotKeys\t1\t65472\t0\tbuild.build\t69",
         "ESperformVerb\t9\tbuild.build\t0",

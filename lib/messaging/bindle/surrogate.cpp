@@ -303,7 +303,7 @@ void Surrogate::disconnect()
 {
     if (!connected()) {
         // An asynchronous child connect stops waiting.
-        if (asynchronous())
+        if (asynchronous() && connect_called_)
             pending_.reset();
         return;
     }

@@ -267,7 +267,8 @@ private:
             glyphs_.push_back(line.substr(name.size() + 1, line.find('\t', name.size() + 1) - name.size() - 1));
         if (!m.reply_required())
             return;
-        MsgSnd answer(&c, name.c_str());
+        // "ESsaveAllIfSafe" is answered as the synchronous save-all would be.
+        MsgSnd answer(&c, name == "ESsaveAllIfSafe" ? "ESsaveAllFilesSync" : name.c_str());
         answer.p_int(value(name, line.substr(name.size())));
         if (name == "ESgetActiveWindow") {
             answer.p_short(0);
