@@ -56,6 +56,14 @@ function(forgebay_etc_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FORGEBAY_ETC})
 endfunction()
 
+# A helper program looked for in the run directory's ../../lib: stage/lib.
+function(forgebay_lib_program name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FORGEBAY_LIB})
+endfunction()
+
 # A message catalogue from one table (tools/msggen.py describes the format). Adds the generated
 # sources to TARGET (a C++ table of the defaults, header <IDENT>_msgs.h) and compiles the gencat
 # source into stage/forgebay/lib/locale/C/LC_MESSAGES/<NAME>.cat. ENUM names a column whose

@@ -17,7 +17,7 @@ bool read_count(MsgRcv &msg, unsigned &count)
     return true;
 }
 
-void ExeInfo::encode(MsgSnd &msg) const
+void ExeInfo::encode(MsgSnd &msg, bool with_env) const
 {
     msg.p_zstr(c_str(service));
     msg.p_zstr(c_str(executable));
@@ -27,9 +27,10 @@ void ExeInfo::encode(MsgSnd &msg) const
     msg.p_int(static_cast<int>(argv_.size()));
     for (const std::string &a : argv_)
         msg.p_zstr(a.c_str());
-    msg.p_int(static_cast<int>(env_.size()));
-    for (const std::string &e : env_)
-        msg.p_zstr(e.c_str());
+    msg.p_int(with_env ? static_cast<int>(env_.size()) : 0);
+    if (with_env)
+        for (const std::string &e : env_)
+            msg.p_zstr(e.c_str());
 }
 
 bool ExeInfo::decode(MsgRcv &msg)

@@ -17,7 +17,8 @@ public:
     ExeInfo() = default;
     explicit ExeInfo(MsgRcv &msg) { decode(msg); }
 
-    void encode(MsgSnd &msg) const;
+    // Without the environment for a peer that may sit on another machine.
+    void encode(MsgSnd &msg, bool with_env = true) const;
     // False (the message erroneous) on a field missing or a count the message cannot hold.
     bool decode(MsgRcv &msg);
 

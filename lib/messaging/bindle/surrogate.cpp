@@ -3,6 +3,7 @@
 #include "bindle.h"
 #include "bindle_log.h"
 #include "gerr.h"
+#include "pending_slave.h"
 #include "surrogate_info.h"
 #include "surrogate_sm.h"
 
@@ -38,7 +39,18 @@ const char *connect_fail_text(ConnectFail reason)
     return "unknown reason";
 }
 
-Surrogate::Surrogate(Notifier *notifier, unsigned flags) : Messenger(notifier), flags_(flags) {}
+namespace {
+const char *or_null(const char *s) { return s ? s : "<null>"; }
+} // namespace
+
+Surrogate::Surrogate(Notifier *notifier, unsigned flags) : Messenger(notifier), flags_(flags)
+{
+    if (asynchronous() && !notifier)
+        GErr::panic("Surrogate::Surrogate(): must have notifier with ASYNC");
+    // The parent's sockets exist before the caller starts the child.
+    if (flags_ & Surrogate_CONNECT_CHILD)
+        pending_ = std::make_unique<PendingSlave>(*this);
+}
 
 Surrogate::~Surrogate()
 {
@@ -47,12 +59,33 @@ Surrogate::~Surrogate()
     disconnect();
     prim_disconnect();
     relinquish_sm();
+    pending_.reset();
 }
+
+void Surrogate::auto_start_executable(const char *path)
+{
+    if (!(flags_ & Surrogate_AUTO_START)) {
+        GErr::warn("Surrogate::auto_start_executable(): Surrogate not auto-starting -- executable ignored");
+        return;
+    }
+    start_.set_executable(path);
+}
+
+void Surrogate::auto_start_argv(const std::vector<std::string> &argv)
+{
+    if (!(flags_ & Surrogate_AUTO_START)) {
+        GErr::warn("Surrogate::auto_start_argv(): Surrogate not auto-starting -- argv ignored");
+        return;
+    }
+    start_.set_argv(argv);
+}
+
+void Surrogate::auto_start_env(const char *name, const char *value) { start_.add_env(name, value); }
 
 bool Surrogate::get_sm(const char *host)
 {
     if (!sm_) {
-        sm_ = std::make_unique<SurrogateSM>(notifier_, 0);
+        sm_ = std::make_unique<SurSurrogateSM>(notifier_, Surrogate_AUTO_START, *this);
         sm_credential_ = Auth::make_copy(auth());
         sm_->auth(sm_credential_.get());
     }
@@ -86,24 +119,92 @@ NetAddr Surrogate::address(const char *host, int pid, const char *qualifier)
     return where;
 }
 
+NetAddr Surrogate::auto_start_address(const char *host, int pid, const char *qualifier)
+{
+    if (!get_sm(host)) {
+        BINDLE_TRACE(LogBindle, "Surrogate::connect(): get_sm(%s) return NetAddr::none", or_null(host));
+        connect_fail(ConnectFail::no_sm);
+        return NetAddr();
+    }
+    start_.service = svc_name() ? std::optional<std::string>(svc_name()) : std::nullopt;
+    start_.pid = pid;
+    start_.qualifier = qualifier ? std::optional<std::string>(qualifier) : std::nullopt;
+    start_.flags = flags_;
+    NetAddr where = sm_->svc_address_or_auto_start(start_);
+    if (!asynchronous())
+        relinquish_sm();
+    BINDLE_TRACE(LogBindle, "Surrogate::connect(): %s auto-start address '%s'", or_null(svc_name()), or_null(where.str()));
+    return where;
+}
+
+bool Surrogate::child_address(int pid, NetAddr &where)
+{
+    if (!pid)
+        GErr::fatal("Surrogate::connect(): Need to provide a pid");
+    if (connect_called_)
+        GErr::fatal("Surrogate::connect(): should only be called once per construction if Surrogate_CONNECT_CHILD is used");
+    connect_called_ = true;
+    if (ReadySlave::take(pid, where)) {
+        pending_.reset();
+        return true;
+    }
+    bool done = false;
+    bool ok = pending_->wait(pid, where, done);
+    if (done)
+        pending_.reset();
+    if (!ok)
+        connect_fail(ConnectFail::wait_failure);
+    return ok;
+}
+
 bool Surrogate::connect(const char *host, int pid, const char *qualifier)
 {
     if (connected())
         return true;
     fail_recorded_ = false;
-    NetAddr where = address(host, pid, qualifier);
-    BINDLE_TRACE(LogBindle, "Surrogate::connect(): %s is at '%s'", svc_name() ? svc_name() : "<null>",
-                 where.str() ? where.str() : "<null>");
-    if (where == NetAddr::none) {
-        connect_fail(ConnectFail::not_registered);
-        return false;
+    NetAddr where;
+    if (flags_ & Surrogate_CONNECT_CHILD) {
+        if (!child_address(pid, where))
+            return false;
+    } else if (flags_ & Surrogate_AUTO_START) {
+        where = auto_start_address(host, pid, qualifier);
+        if (fail_recorded_)
+            return false;
+    } else {
+        where = address(host, pid, qualifier);
     }
-    return connect(where);
+    BINDLE_TRACE(LogBindle, "Surrogate::connect(): %s is at '%s'", or_null(svc_name()), or_null(where.str()));
+    if (!(where == NetAddr::none))
+        return connect(where);
+    if (asynchronous()) {
+        BINDLE_TRACE(LogBindle, "Surrogate::connect(): ASYNC return");
+        return true;
+    }
+    connect_fail(flags_ & Surrogate_AUTO_START ? ConnectFail::cannot_auto_start : ConnectFail::not_registered);
+    return false;
+}
+
+void Surrogate::svc_available_at(const NetAddr &where)
+{
+    relinquish_sm();
+    if (!connected())
+        connect(where);
+}
+
+void Surrogate::child_available(const NetAddr &where)
+{
+    pending_.reset();
+    if (where == NetAddr::none)
+        svc_available(false);
+    else
+        connect(where);
 }
 
 void Surrogate::svc_available(bool success)
 {
     BINDLE_TRACE(LogBindle, "Surrogate::svc_available(success %d)", success);
+    if (asynchronous())
+        GErr::fatal("Surrogate::svc_available(): needs to be defined in subclass if CONNECT_ASYNC is used");
 }
 
 void Surrogate::connect_fail(ConnectFail reason)
@@ -200,8 +301,12 @@ bool Surrogate::handshake_failed(MsgRcv &reply)
 
 void Surrogate::disconnect()
 {
-    if (!connected())
+    if (!connected()) {
+        // An asynchronous child connect stops waiting.
+        if (asynchronous() && connect_called_)
+            pending_.reset();
         return;
+    }
     BINDLE_TRACE(LogBindle, "Surrogate::disconnect() send(DISCONNECT)");
     MsgSndError bye(this, "DISCONNECT");
     send(bye);

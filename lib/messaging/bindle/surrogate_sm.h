@@ -1,13 +1,30 @@
-// The proxy of the per-user service manager: finds services by name and registers them.
+// The proxy of the per-user service manager: finds services by name, registers them, starts
+// the daemon tlbindle_svc_mgr when none answers, and finds the manager of another host.
 #ifndef BINDLE_SURROGATE_SM_H
 #define BINDLE_SURROGATE_SM_H
 
 #include "exe_info.h"
 #include "surrogate.h"
 
+// How starting the daemon ended: its exit codes.
+enum class DaemonFail {
+    none = 3,
+    exec = 4,
+    fork = 5,
+    waitpid = 6,
+    secondary_died = 7,
+    setpgrp = 8,
+    not_yet_reachable = 9,
+    svc_register = 10,
+    died = 11,
+};
+
+const char *daemon_fail_text(int code);
+
 class SurrogateSM : public Surrogate {
 public:
     static constexpr const char *socket_name = "bindle.sm.socket";
+    static constexpr const char *program = "tlbindle_svc_mgr";
 
     SurrogateSM(Notifier *notifier, unsigned flags);
 
@@ -19,7 +36,7 @@ public:
 
     // The service manager of this machine, in the socket directory.
     static NetAddr address();
-    // The manager of another host is not looked up: only this machine's is reached.
+    // The manager of the host (nullptr: this machine), started here when absent and allowed.
     bool connect(const char *host = nullptr);
     NetAddr svc_address(const char *service, int pid, const char *qualifier, unsigned flags);
     NetAddr svc_address_or_auto_start(const ExeInfo &request);
@@ -28,9 +45,28 @@ public:
     // Stops the service manager and waits until its process is gone.
     bool synchronous_halt();
     bool worth_trying_again() const;
+    // Starts the daemon of this machine; result holds its exit code.
+    bool start(DaemonFail &result, const char *host = nullptr);
 
 private:
-    NetAddr address_reply(MsgSnd &request);
+    NetAddr address_reply(MsgSnd &request, bool asynchronous);
 };
+
+// The manager a service proxy uses for its look-ups: asynchronous answers go to the proxy.
+class SurSurrogateSM : public SurrogateSM {
+public:
+    SurSurrogateSM(Notifier *notifier, unsigned flags, Surrogate &proxy)
+        : SurrogateSM(notifier, flags), proxy_(proxy)
+    {
+    }
+    void svc_ready(const NetAddr &where) override { proxy_.svc_available_at(where); }
+
+private:
+    Surrogate &proxy_;
+};
+
+// Asks the finder seeksm on the host (through rsh) for its service manager: true when it
+// answered cleanly; the address stays empty when the host runs none.
+bool rseeksm(const char *host, const char *unused, bool persistent, NetAddr &address);
 
 #endif

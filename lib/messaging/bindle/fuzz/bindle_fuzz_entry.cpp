@@ -7,8 +7,11 @@
 #include "messenger.h"
 #include "msg.h"
 #include "netaddr.h"
+#include "pending_slave.h"
 #include "surrogate_info.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <unistd.h>
 
@@ -50,6 +53,13 @@ void look_at_text(const char *text)
         RHosts table;
         table.process_line(text);
         (void)table.validate(text, getuid());
+        // As a child's announcement (the old form, without a blank, needs a waiting proxy).
+        if (const char *blank = std::strchr(text, ' ')) {
+            pid_t pid = static_cast<pid_t>(std::strtoul(blank + 1, nullptr, 16));
+            (void)PendingSlave::by_msg(text);
+            NetAddr announced;
+            (void)ReadySlave::take(pid, announced);
+        }
     }
     NetAddr a;
     if (text && a.parse(text)) {

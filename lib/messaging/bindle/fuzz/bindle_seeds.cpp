@@ -136,6 +136,19 @@ std::string service_manager_messages()
     return wire_bytes(start) + wire_bytes(dumped) + wire_bytes(giant);
 }
 
+// Child announcements as texts: the new form, a bad address, a zero and an endless process id.
+std::string child_announcements()
+{
+    std::string bytes;
+    for (const char *text : {"UN:/tmp/b/bindle.12.3.socket 0000abcd", "XX:nothing 00000010", "UN:/x 00000000",
+                             "UN:/x ffffffffffffffffffff", "IN:80:127.0.0.1 7"}) {
+        MsgSnd raw("RAW");
+        raw.p_zstr(text);
+        bytes += wire_bytes(raw);
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::vector<BindleSeed> bindle_seeds()
@@ -153,6 +166,7 @@ std::vector<BindleSeed> bindle_seeds()
         {"two_messages", bindle_hello_bytes() + every_field()},
         {"messenger", messenger_requests()},
         {"service_manager", service_manager_messages()},
+        {"child_announcements", child_announcements()},
     };
     size_t whole = seeds.size();
     for (size_t i = 0; i < whole; ++i) {

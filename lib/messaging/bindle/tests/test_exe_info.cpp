@@ -52,6 +52,20 @@ TEST(ExeInfo, RoundTripReversesTheEnvironment)
     EXPECT_EQ(back.env(), (std::list<std::string>{"A=1", "B=2"}));
 }
 
+TEST(ExeInfo, WithoutEnvironmentForAnotherMachine)
+{
+    ExeInfo info;
+    info.service = "svc";
+    info.add_env("TOKEN", "secret");
+    MsgSnd out("SM_SVC_ADDRESS_OR_AUTO_START");
+    info.encode(out, false);
+    MsgRcv in = received(out);
+    ExeInfo decoded(in);
+    EXPECT_TRUE(decoded.env().empty());
+    EXPECT_EQ(decoded.service.value_or(""), "svc");
+    EXPECT_FALSE(in.more());
+}
+
 TEST(ExeInfo, CountsLargerThanTheMessageAreErroneous)
 {
     for (unsigned count : {0xFFFFFFFFu, 3u}) {

@@ -230,3 +230,41 @@ TEST(Surrogate, ConnectFailTexts)
 }
 
 } // namespace
+
+namespace {
+
+class AutoProxy : public Surrogate {
+public:
+    explicit AutoProxy(unsigned flags) : Surrogate(nullptr, flags) {}
+    const char *svc_name() override { return "test_svc"; }
+    int protocol_version() override { return 1; }
+};
+
+TEST(Surrogate, StartRequestOnlyOnAutoStartingProxies)
+{
+    WarningRecorder recorder;
+    AutoProxy plain(0);
+    plain.auto_start_executable("/bin/svc");
+    plain.auto_start_argv({"/bin/svc", "test_svc"});
+    plain.auto_start_env("HOME", "/home/u");
+    ASSERT_EQ(recorder.warnings().size(), 2u);
+    EXPECT_NE(recorder.warnings()[0].find(
+                  "Surrogate::auto_start_executable(): Surrogate not auto-starting -- executable ignored"),
+              std::string::npos);
+    EXPECT_NE(recorder.warnings()[1].find("Surrogate::auto_start_argv(): Surrogate not auto-starting -- argv ignored"),
+              std::string::npos);
+    EXPECT_FALSE(plain.start_request().executable);
+    EXPECT_TRUE(plain.start_request().argv().empty());
+    EXPECT_EQ(plain.start_request().env(), std::list<std::string>{"HOME=/home/u"});
+
+    recorder.clear();
+    AutoProxy starting(Surrogate_AUTO_START);
+    starting.auto_start_argv({"/bin/old"});
+    starting.auto_start_argv({"/bin/svc", "test_svc"});
+    starting.auto_start_executable("/bin/svc");
+    EXPECT_TRUE(recorder.warnings().empty());
+    EXPECT_EQ(starting.start_request().argv(), (std::vector<std::string>{"/bin/svc", "test_svc"}));
+    EXPECT_EQ(starting.start_request().executable.value_or(""), "/bin/svc");
+}
+
+} // namespace

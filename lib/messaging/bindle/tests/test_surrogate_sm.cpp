@@ -146,8 +146,12 @@ TEST(Surrogate, NoManagerRunning)
     TestProxy proxy;
     EXPECT_FALSE(proxy.connect(0, "test_svc"));
     EXPECT_STREQ(proxy.connect_fail_str(), "service not registered");
-    ASSERT_EQ(recorder.warnings().size(), 1u);
-    EXPECT_NE(recorder.warnings()[0].find("Surrogate::get_sm(): cannot connect to 'sm' -- service not registered"),
+    // This binary has no run directory: the manager cannot be started.
+    ASSERT_EQ(recorder.warnings().size(), 2u);
+    EXPECT_NE(recorder.warnings()[0].find("SurrogateSM::start(): app hasn't initialized run diretory nor is "
+                                          "$_TLBINDLE_SM_PATH set"),
+              std::string::npos);
+    EXPECT_NE(recorder.warnings()[1].find("Surrogate::get_sm(): cannot connect to 'sm' -- cannot auto-start server"),
               std::string::npos);
 }
 

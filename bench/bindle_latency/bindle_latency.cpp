@@ -1,0 +1,148 @@
+// "RAW_SYNC" round trips through Messenger::send_receive between two processes, over a
+// UNIX-domain stream in a temporary base directory and over TCP on 127.0.0.1, against a raw
+// ping-pong of the same request and reply bytes on the same socket in the same run. Prints the
+// median and 99th-percentile microseconds of both and their ratio.
+#include "bindle_pair.h"
+#include "buffer_port.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int round_trips = 20000;
+
+bool write_all(int fd, const char *p, size_t n)
+{
+    while (n > 0) {
+        ssize_t done = write(fd, p, n);
+        if (done <= 0)
+            return false;
+        p += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+bool read_all(int fd, char *p, size_t n)
+{
+    while (n > 0) {
+        ssize_t got = read(fd, p, n);
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+std::string request_bytes()
+{
+    MsgSnd request("RAW_SYNC");
+    request.p_zstr("ping");
+    request.reply_required();
+    return wire_bytes(request);
+}
+
+std::string reply_bytes()
+{
+    MsgSnd reply("RAW_SYNC");
+    reply.response();
+    return wire_bytes(reply);
+}
+
+// The answering side: the library's round trips, then the raw ones.
+[[noreturn]] void answer(Port &port)
+{
+    PortMessenger m(&port, Auth_NONE);
+    for (int i = 0; i < round_trips; ++i)
+        if (!m.handle_next())
+            _exit(1);
+    std::string request(request_bytes().size(), '\0'), reply = reply_bytes();
+    for (int i = 0; i < round_trips; ++i)
+        if (!read_all(port.fd(), request.data(), request.size()) || !write_all(port.fd(), reply.data(), reply.size()))
+            _exit(1);
+    _exit(0);
+}
+
+struct Summary {
+    double median, p99;
+};
+
+Summary summarize(std::vector<double> &us)
+{
+    std::sort(us.begin(), us.end());
+    return {us[us.size() / 2], us[us.size() * 99 / 100]};
+}
+
+void measure(const char *name, const NetAddr &where)
+{
+    auto server = Transport_make(nullptr, true, where, false);
+    if (!server->svc_register()) {
+        std::fprintf(stderr, "bindle_latency: %s\n", server->error());
+        std::exit(1);
+    }
+    auto client = Transport_make(nullptr, false, server->address(), false);
+    auto out = client->Port_new();
+    auto in = server->Port_new();
+    if (!out || !in) {
+        std::fprintf(stderr, "bindle_latency: cannot connect\n");
+        std::exit(1);
+    }
+    pid_t child = fork();
+    if (child == 0)
+        answer(*in);
+    in.reset();
+    using clock = std::chrono::steady_clock;
+    auto micros = [](clock::time_point a, clock::time_point b) {
+        return std::chrono::duration<double, std::micro>(b - a).count();
+    };
+    std::vector<double> lib, raw;
+    PortMessenger m(out.get(), Auth_NONE);
+    for (int i = 0; i < round_trips; ++i) {
+        auto start = clock::now();
+        MsgSnd request(&m, "RAW_SYNC");
+        request.p_zstr("ping");
+        MsgRcv reply;
+        if (!m.send_receive(request, reply) || !reply.is("RAW_SYNC"))
+            std::exit(1);
+        lib.push_back(micros(start, clock::now()));
+    }
+    std::string request = request_bytes(), reply(reply_bytes().size(), '\0');
+    for (int i = 0; i < round_trips; ++i) {
+        auto start = clock::now();
+        if (!write_all(out->fd(), request.data(), request.size()) || !read_all(out->fd(), reply.data(), reply.size()))
+            std::exit(1);
+        raw.push_back(micros(start, clock::now()));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bindle_latency: the answering side failed\n");
+        std::exit(1);
+    }
+    Summary l = summarize(lib), r = summarize(raw);
+    std::printf("%-5s %11.1f %11.1f %11.1f %11.1f %7.2f %7.2f\n", name, l.median, l.p99, r.median, r.p99,
+                l.median / r.median, l.p99 / r.p99);
+}
+
+} // namespace
+
+int main()
+{
+    char tmpl[] = "/tmp/bindle_bench_XXXXXX";
+    std::string base = mkdtemp(tmpl);
+    setenv("TLBINDLE_BASE", base.c_str(), 1);
+    Transport::enable_internet(true);
+    std::printf("%-5s %11s %11s %11s %11s %7s %7s\n", "link", "bindle p50", "bindle p99", "raw p50", "raw p99",
+                "p50 x", "p99 x");
+    measure("unix", NetAddrUnix::any);
+    measure("tcp", NetAddrInet::any);
+    std::filesystem::remove_all(base);
+    return 0;
+}
