@@ -110,7 +110,11 @@ Condition classify(ND1 *condition, int label, ND1 **branch)
     if (!condition)
         return Condition::always_true;
     ND1 *b = op_optim(tr_build(CBRANCH, condition, tr_icon(label)));
-    ND1 *c = b->op == CBRANCH ? b->left : b;
+    if (b->op != CBRANCH) {  // a branch that is never taken
+        t1free(b);
+        return Condition::always_true;
+    }
+    ND1 *c = b->left;
     if (c->op == ICON) {
         Condition k = c->sym || c->value ? Condition::always_true : Condition::always_false;
         t1free(b);
