@@ -20,6 +20,7 @@
 
 #include "acgram.h"
 #include "allo.h"
+#include "cb_expr.h"
 #include "cpass_msgs.h"
 #include "decl.h"
 #include "err.h"
@@ -53,6 +54,7 @@ void cg_eof(int nonempty)
 // An initialiser of static storage is folded as a constant; an automatic one as code.
 void initial_value(ND1 *tree)
 {
+    cb_expr_init(tree, false);
     done(dcl_static_storage() ? op_init(tree) : op_optim(tree));
 }
 

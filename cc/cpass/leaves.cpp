@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cb_enter.h"
+#include "cb_expr.h"
 #include "cpass_msgs.h"
 #include "err.h"
 #include "errarg.h"
@@ -264,6 +265,7 @@ ND1 *tr_sizeof(ND1 *tree)
         t = ty_chksize(t, "sizeof()", 7, er_getline(), er_curname());
         bits = ty_size(t);
     }
+    cb_expr_sizeof(tree);
     t1free(tree);
     ND1 *n = tr_icon(static_cast<std::int64_t>(bits / 8));
     n->type = TY_UINT;

@@ -1,0 +1,97 @@
+"""Browser data of cpass's front end: the names an expression or a statement uses with the tag of
+the use, the call edges and function units of function bodies and the prototype records, read
+back from the unit's .bd with bdread."""
+import pathlib
+import subprocess
+
+import pytest
+
+import bdread
+from cpass_util import CPASS, env_without_lang
+
+DECLS = """int x, y, i, a[4];
+int f(int);
+struct s { int m; unsigned b : 3; } sv;
+union u { int n; } uv;
+enum e { A, B = 2 };
+"""
+
+
+@pytest.fixture
+def browse(env, workdir):
+    e = env_without_lang(env)
+
+    def _browse(source, *opts):
+        (workdir / "t.c").write_text(source)
+        r = subprocess.run([str(CPASS), "-Xa", *opts, "-sb", "t.c"], cwd=str(workdir), env=e,
+                           capture_output=True, text=True, timeout=60)
+        assert r.returncode == 0, r.stderr
+        found = list((workdir / "Kelvo_cache" / "xr_NewRoot").glob("t.c.*.bd"))
+        assert len(found) == 1, found
+        return bdread.read(found[0])
+
+    return _browse
+
+
+def in_body(statement):
+    """DECLS, then a function whose body holds STATEMENT on the line after its "{"."""
+    return DECLS + "int main(void)\n{\n" + statement + "\nreturn 0;\n}\n"
+
+
+BODY_LINE = DECLS.count("\n") + 3
+
+# Statement, options, expected (name, tag) entries on the statement's line.
+USES = [
+    ("x &= y;", (), [("x", 160), ("y", 158)]),
+    ("x |= y;", (), [("x", 160), ("y", 158)]),
+    ("x = 1;", (), [("x", 159)]),
+    ("&x;", (), [("x", 161)]),
+    ("sizeof x;", (), [("x", 162)]),
+    ("x++;", (), [("x", 160)]),
+    ("f(x);", (), [("f", 187), ("x", 158)]),
+    ("i = f(x);", (), [("i", 159), ("f", 185), ("x", 158)]),
+    ("g(1);", ("-v",), [("g", 177)]),
+    ("sv.m = 1;", (), [("sv", 159), ("m", 96)]),
+    ("uv.n;", (), [("uv", 158), ("n", 113)]),
+    ("i = sv.b;", (), [("i", 159), ("sv", 158), ("b", 100)]),
+    ("i = A;", (), [("i", 159), ("A", 82)]),
+    ("a[i] = 2;", (), [("a", 159), ("i", 158)]),
+    ("if (x) y = 1;", (), [("x", 158), ("y", 159)]),
+    ("L: goto L;", (), [("L", 195), ("L", 197)]),
+]
+
+
+def entries_on(bd, line):
+    return sorted((name, tag) for name, occ in bd.symbols.items() for l, tag in occ
+                  if l == line and tag != 218)
+
+
+@pytest.mark.parametrize("statement,opts,expected", USES)
+def test_uses_are_tagged_by_what_they_do(browse, statement, opts, expected):
+    bd = browse(in_body(statement), *opts)
+    assert entries_on(bd, BODY_LINE) == sorted(expected)
+
+
+def test_function_unit_and_call_edge(browse):
+    bd = browse("int f(int);\n\nint main(void) {\n  f(1);\n}\n")
+    assert bd.unit("Function", "main").ranges == [(3, 5)]
+    assert [e[:4] for e in bd.edges] == [("Call", "main", "f", 4)]
+
+
+def test_prototype_record(browse):
+    bd = browse("int f(int a, char *b, ...) { return a; }\n")
+    assert bd.prototypes == [(1, "#Tint#E #nf(#A#Yint#E #Pa#E, #Ychar*#E #Pb#E, #i...#E)")]
+
+
+def test_without_browser_data_nothing_is_recorded(env, workdir):
+    e = env_without_lang(env)
+    (workdir / "t.c").write_text(in_body("x = y; q = 1;"))
+    runs = {}
+    for opts in ((), ("-sb",)):
+        r = subprocess.run([str(CPASS), "-Xa", *opts, "t.c"], cwd=str(workdir), env=e,
+                           capture_output=True, text=True, timeout=60)
+        runs[opts] = (r.returncode, r.stderr)
+        if not opts:
+            assert not (workdir / "Kelvo_cache").exists()
+    assert runs[()] == runs[("-sb",)]
+    assert runs[()][0] != 0
