@@ -61,6 +61,31 @@ USES = [
 ]
 
 
+# Declarations (each on line 1, or in a body on line 2), expected (name, tag) entries on that line.
+DECLARED = [
+    ("int g; static int s; extern int e;", [("g", 128), ("s", 132), ("e", 136)]),
+    ("typedef int T; T t;", [("T", 118), ("T", 121), ("t", 128)]),
+    ("int f(void); static int h(void);", [("f", 165), ("h", 169)]),
+    ("void d(void) { }", [("d", 163)]),
+    ("int (*fp)(void); int *rf(void); int ar[2];", [("fp", 128), ("rf", 165), ("ar", 128)]),
+    ("int p(int a, register int b);", [("p", 165), ("a", 140), ("b", 142)]),
+    ("struct s { int m; } v; struct s *q;", [("s", 84), ("s", 88), ("m", 91), ("v", 128), ("q", 128)]),
+    ("union u { int n; } w;", [("u", 104), ("n", 111), ("w", 128)]),
+    ("enum e { A, B = 2 };", [("e", 71), ("A", 78), ("B", 80)]),
+]
+
+
+@pytest.mark.parametrize("source,expected", DECLARED)
+def test_declarations_by_class_and_place(browse, source, expected):
+    bd = browse(source + "\n")
+    assert entries_on(bd, 1) == sorted(expected)
+
+
+def test_declarations_in_a_body(browse):
+    bd = browse("void f(void)\n{ int l; static int ls; register int r; extern int le; }\n")
+    assert entries_on(bd, 2) == sorted([("l", 144), ("ls", 152), ("r", 148), ("le", 156)])
+
+
 def entries_on(bd, line):
     return sorted((name, tag) for name, occ in bd.symbols.items() for l, tag in occ
                   if l == line and tag != 218)

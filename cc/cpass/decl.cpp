@@ -7,6 +7,7 @@
 
 #include "allo.h"
 #include "cpass_msgs.h"
+#include "decl_browse.h"
 #include "decl_state.h"
 #include "err.h"
 #include "i18n.h"
@@ -512,7 +513,7 @@ void dcl_tycl(int value)
     st.specs |= bit(n);
 }
 
-bool dcl_type(int sym)
+bool dcl_type(int sym, int line)
 {
     const Symbol &t = sy_entry(sym);
     unsigned typedef_set = static_cast<unsigned>(t.value);
@@ -527,6 +528,7 @@ bool dcl_type(int sym)
         ac_werr(E_TYPE_DEF_ALREADY_QUALIFIED, 0, "_Restrict");
     if (st.context == DS_PROTO)
         dubious_tag_typedef(t);
+    cb_typedef_use(t.name, line);
     st.specs |= bit(S_TYPEDEF) | typedef_set;
     st.base = t.type;
     st.typedef_sym = sym;
@@ -562,11 +564,14 @@ void dcl_clr_type() { st.oktype = false; }
 
 void dcl_s_dcor() { st.name = nullptr; }
 
-int dcl_dcor(const char *name)
+int dcl_dcor(const char *name, int line)
 {
     st.name = name;
+    cb_declarator(name, line);
     return 0;
 }
+
+void dcl_e_paren() { cb_not_function(); }
 
 void dcl_s_ptrtsl()
 {

@@ -8,6 +8,7 @@
 #include "allo.h"
 #include "cpass_msgs.h"
 #include "decl.h"
+#include "decl_browse.h"
 #include "decl_state.h"
 #include "err.h"
 #include "options.h"
@@ -182,6 +183,7 @@ void dcl::dcl_proto_tag(int tag)
 
 void dcl_f_lp()
 {
+    cb_function_declarator();
     open_tags.emplace_back();
     ++param_depth;
     push(DS_PROTO);
@@ -269,6 +271,7 @@ int dcl_plist(int list, int item)
 
 void dcl::dcl_begin_definition(int fsym, int params, int tags, bool old_style)
 {
+    cb_function_definition();
     def = Definition{};
     def.fsym = fsym;
     def.params = params;
