@@ -72,7 +72,30 @@ DECLARED = [
     ("struct s { int m; } v; struct s *q;", [("s", 84), ("s", 88), ("m", 91), ("v", 128), ("q", 128)]),
     ("union u { int n; } w;", [("u", 104), ("n", 111), ("w", 128)]),
     ("enum e { A, B = 2 };", [("e", 71), ("A", 78), ("B", 80)]),
+    ('char *c = "x";', [('"x"', 198), ("c", 128)]),
 ]
+
+
+def test_type_words_and_names_from_a_macro_expansion(browse):
+    bd = browse("unsigned g; struct t *p;\n#define D int v;\nD\n")
+    assert sorted(bd.symbols["unsigned"] + bd.symbols["struct"] + bd.symbols["int"]) == [
+        (1, 125), (1, 125), (3, 126)]
+    assert entries_on(bd, 3) == [("v", 129)]
+
+
+# Type names in sizeof and casts: the specifier's entry takes the kind of that use.
+TYPE_NAMES = [
+    ("sizeof(int);", [("int", 127)]),
+    ("(int)x;", [("int", 124), ("x", 158)]),
+    ("sizeof(struct s);", [("s", 90)]),
+    ("(struct s *)0;", [("s", 87)]),
+]
+
+
+@pytest.mark.parametrize("statement,expected", TYPE_NAMES)
+def test_type_names_of_sizeof_and_casts(browse, statement, expected):
+    bd = browse(in_body(statement))
+    assert entries_on(bd, BODY_LINE) == sorted(expected)
 
 
 @pytest.mark.parametrize("source,expected", DECLARED)
@@ -87,8 +110,9 @@ def test_declarations_in_a_body(browse):
 
 
 def entries_on(bd, line):
+    """The (name, tag) entries of LINE, without the preprocessor's constants and the type words."""
     return sorted((name, tag) for name, occ in bd.symbols.items() for l, tag in occ
-                  if l == line and tag != 218)
+                  if l == line and tag < 218 and tag not in (125, 126))
 
 
 @pytest.mark.parametrize("statement,opts,expected", USES)

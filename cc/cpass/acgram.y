@@ -302,7 +302,7 @@ idents
     ;
 
 type_name
-    : { dcl_s_absdcl(); } specs ds_end s_dcor abstract_opt { $$.node = tr_type(dcl_e_absdcl($5.dn)); }
+    : { dcl_s_absdcl(); } specs ds_end s_dcor abstract_opt { $$.node = cb_type_name(tr_type(dcl_e_absdcl($5.dn))); }
     ;
 
 abstract_opt

@@ -1,5 +1,8 @@
 #include "cb_expr.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "cb_enter.h"
 #include "cb_lang.h"
 #include "decl.h"
@@ -7,6 +10,7 @@
 #include "tr_core.h"
 
 int cb_expr_supress = 0;
+std::uint32_t *cb_type_tag = nullptr;
 
 namespace {
 // What a use does with the name.
@@ -153,6 +157,24 @@ void walk(const ND1 *p, int mode, int context)
         walk(p->right, mode, C_PLAIN);
 }
 
+// The kind of the type name's specifier entry becomes the one of its use; false when it is
+// none of the kinds the table knows.
+bool adjust(const ND1 *type_node, std::initializer_list<std::pair<int, int>> table)
+{
+    auto *word = static_cast<std::uint32_t *>(type_node->extra);
+    if (!cb_flag || !word)
+        return true;
+    int kind = static_cast<int>(*word & 0xfff);
+    for (auto [from, to] : table) {
+        if (from == kind) {
+            if (to != from)
+                cb_enter_adjust_tag2(word, to);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool is_call(const ND1 *p) { return p->op == CALL || p->op == UCALL || (p->op == CONV && is_call(p->left)); }
 }
 
@@ -173,6 +195,30 @@ void cb_expr_sizeof(ND1 *tree)
 {
     if (cb_flag && tree)
         walk(tree, M_SIZEOF, C_PLAIN);
+}
+
+void cb_enter_type_word(const char *name, int line)
+{
+    if (cb_flag && line)
+        cb_type_tag = cb_enter_symbol(name, line < 0 ? -line : line, line < 0 ? 126 : 125);
+}
+
+ND1 *cb_type_name(ND1 *type_node)
+{
+    type_node->extra = cb_flag ? cb_type_tag : nullptr;
+    return type_node;
+}
+
+void cb_sizeof_type(const ND1 *type_node)
+{
+    if (!adjust(type_node, {{108, 110}, {75, 77}, {88, 90}, {121, 123}, {125, 127}, {76, 76}, {84, 84},
+                            {89, 89}, {109, 109}, {122, 122}, {126, 126}}))
+        cb_enter_symbol("Bad tag E", 1, 251);
+}
+
+void cb_cast_type(const ND1 *type_node)
+{
+    adjust(type_node, {{75, 74}, {88, 87}, {108, 107}, {121, 120}, {125, 124}});
 }
 
 cb_type *cb_function_type() { return cb_aux_ansi_c[2]; }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cb_enter.h"
+#include "cb_expr.h"
 #include "decl_state.h"
 #include "sym.h"
 
@@ -105,12 +106,18 @@ void cb_function_definition()
     function = nullptr;
 }
 
-void cb_typedef_use(const char *name, int line) { enter(name, line, pair(121)); }
+void cb_typedef_use(const char *name, int line)
+{
+    if (std::uint32_t *word = enter(name, line, pair(121)))
+        cb_type_tag = word;
+}
 
 void cb_tag(const char *name, int line, int su, bool body)
 {
     int base = su == S_UNION ? 104 : su == S_ENUM ? 71 : 84;
-    enter(name, line, body ? pair(base) : pair(base + 4));
+    std::uint32_t *word = enter(name, line, body ? pair(base) : pair(base + 4));
+    if (word && !body)
+        cb_type_tag = word;
 }
 
 void cb_enumerator(const char *name, int line, bool has_value) { enter(name, line, pair(has_value ? 80 : 78)); }
