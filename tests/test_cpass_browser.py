@@ -21,16 +21,46 @@ enum e { A, B = 2 };
 def browse(env, workdir):
     e = env_without_lang(env)
 
-    def _browse(source, *opts):
+    def _browse(source, *opts, status=0):
         (workdir / "t.c").write_text(source)
         r = subprocess.run([str(CPASS), "-Xa", *opts, "-sb", "t.c"], cwd=str(workdir), env=e,
                            capture_output=True, text=True, timeout=60)
-        assert r.returncode == 0, r.stderr
+        assert r.returncode == status, r.stderr
         found = list((workdir / "Kelvo_cache" / "xr_NewRoot").glob("t.c.*.bd"))
         assert len(found) == 1, found
         return bdread.read(found[0])
 
     return _browse
+
+
+PREPROCESSED = """#define F(a) a+b "s"
+#define O 1
+int b, x;
+int f(void) { return F(x); }
+int g(void) { return O; }
+#ifdef O
+#endif
+#ifndef O
+#endif
+#if defined(O) || defined(Q)
+#endif
+#include "inc.h"
+#include <h.h>
+#ident "v"
+"""
+
+
+def test_preprocessor_entries(browse, workdir):
+    (workdir / "inc.h").write_text("int q;\n")
+    (workdir / "std").mkdir()
+    (workdir / "std" / "h.h").write_text("int r;\n")
+    bd = browse(PREPROCESSED, "-Istd", status=2)  # F's expansion is not C: a syntax error
+    expected = {"F": [(1, 21), (4, 30)], "O": [(2, 22), (5, 31), (6, 26), (8, 28), (10, 24)],
+                "a": [(1, 34), (1, 35)], "Q": [(10, 25)], '"s"': [(1, 39)], '"inc.h"': [(12, 40)],
+                "h.h": [(13, 41)], '"v"': [(14, 42)]}
+    for name, occurrences in expected.items():
+        assert sorted(bd.symbols[name]) == occurrences, name
+    assert (1, 38) in bd.symbols["b"] and (4, 36) in bd.symbols["x"]
 
 
 def in_body(statement):
@@ -79,8 +109,8 @@ DECLARED = [
 def test_type_words_and_names_from_a_macro_expansion(browse):
     bd = browse("unsigned g; struct t *p;\n#define D int v;\nD\n")
     assert sorted(bd.symbols["unsigned"] + bd.symbols["struct"] + bd.symbols["int"]) == [
-        (1, 125), (1, 125), (3, 126)]
-    assert entries_on(bd, 3) == [("v", 129)]
+        (1, 125), (1, 125), (2, 38), (3, 126)]
+    assert entries_on(bd, 3) == [("D", 31), ("v", 129)]
 
 
 # Type names in sizeof and casts: the specifier's entry takes the kind of that use.

@@ -223,13 +223,7 @@ int char_constant(const tk_token *t)
 }
 
 // Each string literal token is entered once.
-void enter_string(tk_token *t)
-{
-    if (!cb_flag || (t->browser & 4))
-        return;
-    cb_enter_symbol(std::string(t->text, static_cast<std::size_t>(t->length)).c_str(), static_cast<int>(t->line), 198);
-    t->browser |= 4;
-}
+void enter_string(tk_token *t) { cb_enter_token(t, 198); }
 
 int string_literal(tk_token *first)
 {
@@ -386,6 +380,15 @@ int classify(tk_token *t)
     invalid_token(t);
     return -1;
 }
+}
+
+void cb_enter_token(tk_token *t, int kind)
+{
+    if (!cb_flag || (t->browser & 4) || t->line == 0)
+        return;
+    long line = t->line < 0 ? -t->line : t->line;
+    cb_enter_symbol(std::string(t->text, static_cast<std::size_t>(t->length)).c_str(), static_cast<int>(line), kind);
+    t->browser |= 4;
 }
 
 int lx_keyslot(const char *text, std::size_t length)
