@@ -151,10 +151,13 @@ def test_uses_are_tagged_by_what_they_do(browse, statement, opts, expected):
     assert entries_on(bd, BODY_LINE) == sorted(expected)
 
 
-def test_function_unit_and_call_edge(browse):
-    bd = browse("int f(int);\n\nint main(void) {\n  f(1);\n}\n")
-    assert bd.unit("Function", "main").ranges == [(3, 5)]
-    assert [e[:4] for e in bd.edges] == [("Call", "main", "f", 4)]
+@pytest.mark.parametrize("brace", [" ", "\n"])
+def test_function_unit_and_call_edge(browse, brace):
+    bd = browse("int f(int);\n\nint main(void)" + brace + "{\n  f(1);\n}\n")
+    last = 5 + brace.count("\n")
+    assert bd.unit("Function", "main").ranges == [(3, last)]
+    assert [e[:4] for e in bd.edges] == [("Call", "main", "f", last - 1)]
+    assert bd.prototypes == [(3, "#Tint#E #nmain(#A#E)")]
 
 
 def test_prototype_record(browse):

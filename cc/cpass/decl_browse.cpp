@@ -11,6 +11,7 @@ namespace dcl {
 namespace {
 std::uint32_t *pending = nullptr;   // the occurrence of the name a function declarator may follow
 std::uint32_t *function = nullptr;  // the occurrence of the function declared last
+int definition_line = 0;            // of the function definition begun last
 
 // A kind and its variant for a name from a macro expansion.
 struct Kind {
@@ -100,6 +101,7 @@ void cb_function_definition()
     // A function declared without a body, when the body follows: 165 to 163 ... 174 to 172.
     if (!function)
         return;
+    definition_line = static_cast<int>(*function >> 12 & 0x3ffff);
     int kind = static_cast<int>(*function & 0xfff);
     if (kind >= 165 && kind <= 174 && (kind - 165) % 4 < 2)
         cb_enter_adjust_tag2(function, kind - 2);
@@ -121,4 +123,11 @@ void cb_tag(const char *name, int line, int su, bool body)
 }
 
 void cb_enumerator(const char *name, int line, bool has_value) { enter(name, line, pair(has_value ? 80 : 78)); }
+}
+
+int dcl_definition_line()
+{
+    int line = dcl::definition_line;
+    dcl::definition_line = 0;
+    return line;
 }

@@ -73,7 +73,10 @@ void enter_label(const char *name, int line, int tag)
 void enter_function(int f)
 {
     const Symbol &fs = sy_entry(f);
-    if (!cb_flag || !ty_isfunc(fs.type) || fs.line <= 0)
+    int line = dcl_definition_line();
+    if (!line)
+        line = fs.line;
+    if (!cb_flag || !ty_isfunc(fs.type) || line <= 0)
         return;
     static const char *const ellipsis = st_lookup("...");
     std::vector<int> params;
@@ -82,8 +85,8 @@ void enter_function(int f)
             params.push_back(dcl_g_arg(i));
     std::string text;
     cb_gen_prototype_string(f, text, params.data(), static_cast<int>(params.size()));
-    cb_enter_prototype(text.c_str(), fs.line);
-    cb_enter_focus_item_start(fs.name, fs.line, cb_function_type());
+    cb_enter_prototype(text.c_str(), line);
+    cb_enter_focus_item_start(fs.name, line, cb_function_type());
     fn.focus_open = true;
 }
 
