@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "allo.h"
+#include "cb_expr.h"
 #include "cpass_msgs.h"
 #include "decl_browse.h"
 #include "decl_state.h"
@@ -605,6 +606,7 @@ int dcl_arrof(int chain, ND1 *bound)
     int a = new_node(DN_ARY);
     nodes[a].bound = -1;
     if (bound) {
+        cb_expr_init(bound, false);
         bool is_signed = !ty_isunsigned(bound->type);
         std::int64_t v = tr_inconex(bound);
         std::uint64_t u = static_cast<std::uint32_t>(v);
