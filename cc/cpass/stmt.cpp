@@ -474,6 +474,7 @@ void sm_sw_start(ND1 *tree)
 
 void sm_sw_case(ND1 *tree)
 {
+    cb_expr(tree);
     if (!cur.in_switch) {
         ac_uerr(E_CASE_OUTSIDE_SWITCH, 0);
         t1free(tree);
