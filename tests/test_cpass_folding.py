@@ -103,6 +103,34 @@ def test_address_constants(compile_unit):
     assert r.returncode == 0 and r.stderr == "", r.stderr
 
 
+# The layout under #pragma pack: 1 and 2 pack, a larger power of two restores natural
+# alignment, any other value and a malformed pragma leave the packing as it was.
+PACKED = """#pragma pack(1)
+typedef char t1[sizeof(struct { char c; int i; char d; }) == 6 ? 1 : -1];
+#pragma pack(2)
+typedef char t2[sizeof(struct { char c; int i; char d; }) == 8 ? 1 : -1];
+#pragma pack(3)
+typedef char t3[sizeof(struct { char c; int i; }) == 6 ? 1 : -1];
+#pragma pack(4)
+typedef char t4[sizeof(struct { char c; int i; }) == 8 ? 1 : -1];
+#pragma pack(1)
+#pragma pack()
+typedef char t5[sizeof(struct { char c; int i; }) == 8 ? 1 : -1];
+#pragma pack(1)
+#pragma pack 2
+typedef char t6[sizeof(struct { char c; int i; }) == 5 ? 1 : -1];
+"""
+
+
+def test_layout_under_pragma_pack(compile_unit):
+    r = compile_unit(PACKED, "-Xa")
+    assert r.returncode == 0, r.stderr
+    assert r.stderr.splitlines() == [
+        '"t.c", line 5: warning: bad #pragma pack value: 3',
+        '"t.c", line 7: warning: bad #pragma pack value: 4',
+        '"t.c", line 13: warning: ignoring malformed #pragma pack(n)']
+
+
 def test_constant_values_reach_declarations(compile_unit):
     src = ("enum { A = 1 << 4, B = A * 3 - 1 };\n"
            "struct bits { unsigned f : (A >> 2) + 1; };\n"
