@@ -169,15 +169,16 @@ def test_prototype_record(browse):
     assert bd.prototypes == [(1, "#Tint#E #nf(#A#Yint#E #Pa#E, #Ychar*#E #Pb#E, #i...#E)")]
 
 
-def test_without_browser_data_nothing_is_recorded(env, workdir):
+@pytest.mark.parametrize("statement", ["x = y; i = f(x);", "x = y; q = 1;"])
+def test_browser_data_change_nothing_else(env, workdir, statement):
     e = env_without_lang(env)
-    (workdir / "t.c").write_text(in_body("x = y; q = 1;"))
+    (workdir / "t.c").write_text(in_body(statement))
     runs = {}
     for opts in ((), ("-sb",)):
         r = subprocess.run([str(CPASS), "-Xa", *opts, "t.c"], cwd=str(workdir), env=e,
                            capture_output=True, text=True, timeout=60)
-        runs[opts] = (r.returncode, r.stderr)
+        ir = workdir / "ir.out"
+        runs[opts] = (r.returncode, r.stderr, ir.read_bytes() if ir.exists() else None)
         if not opts:
             assert not (workdir / "Kelvo_cache").exists()
     assert runs[()] == runs[("-sb",)]
-    assert runs[()][0] != 0
