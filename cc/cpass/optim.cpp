@@ -2,8 +2,6 @@
 // simplifications, folding and the rewrite of its operator.
 #include "optim.h"
 
-#include "cpass_msgs.h"
-#include "err.h"
 #include "fold.h"
 #include "sym.h"
 #include "tr_core.h"

@@ -3,7 +3,6 @@
 // pointer distribution.
 #include <cstdint>
 
-#include "allo.h"
 #include "cpass_msgs.h"
 #include "err.h"
 #include "fold.h"

@@ -1,8 +1,6 @@
 // The optimiser's conversions: SCONVs that change nothing are dropped, variables and constants
 // are narrowed in place, two conversions in a row become one where the value cannot differ,
 // and an assignment operator's left conversion moves to its right operand.
-#include "allo.h"
-#include "cpass_msgs.h"
 #include "err.h"
 #include "fold.h"
 #include "optim.h"
