@@ -6,6 +6,7 @@
 
 #include "core/core_support.h"
 #include "layout.h"
+#include "options.h"
 #include "opst.h"
 #include "sym.h"
 #include "tables_support.h"
@@ -194,6 +195,19 @@ TEST_F(Optimiser, Conversions)
              {"(conv:int (conv:double x))", "(CONV (CONV x))", nullptr},
          })
         check(r);
+}
+
+TEST_F(Optimiser, NarrowedNamesWithTheCodeGeneratorInProcess)
+{
+    ir_one_pass = 1;
+    for (const Rewrite &r : std::initializer_list<Rewrite>{
+             {"(conv:char x)", "x", nullptr},
+             {"(conv:short (. s m))", "s@8", nullptr},
+             {"(conv:uint x)", "(CONV x)", nullptr},
+             {"(conv:int c)", "(CONV c)", nullptr},
+         })
+        check(r);
+    ir_one_pass = 0;
 }
 
 TEST_F(Optimiser, BuiltinStringFunctions)
