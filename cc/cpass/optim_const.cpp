@@ -17,15 +17,6 @@ bool is_asgop(const ND1 *p) { return pcc_dope[p->op] & DOPE_ASGOP; }
 bool volatile_type(Type t) { return ty_word(t) & TQ_VOLATILE; }
 bool is_address_constant(const ND1 *p) { return p->op == ICON && p->sym != 0; }
 
-ND1 *make(int op, ND1 *left, ND1 *right, Type t)
-{
-    ND1 *n = tr_newnode(op);
-    n->left = left;
-    n->right = right;
-    n->type = t;
-    return n;
-}
-
 // An error inside an initialiser, a warning elsewhere.
 void report(int number)
 {
@@ -253,7 +244,7 @@ ND1 *ptrdist(ND1 *n)
     ND1 *a = sum->left, *c = sum->right;
     if (scale) {
         // c * k and a * k; the scaled node R is reused for a * k.
-        c = op_walk(make(r->op, c, tr_copy(scale), scale->type));
+        c = op_walk(op_node(r->op, c, tr_copy(scale), scale->type));
         r->left = a;
         a = r;
     }
@@ -261,11 +252,11 @@ ND1 *ptrdist(ND1 *n)
     int sign_op = sum->op;
     sum->op = FREE;
     if (address) {
-        n->left = op_walk(make(sign_op, l, c, n->type));
+        n->left = op_walk(op_node(sign_op, l, c, n->type));
         n->right = a;
         return n;
     }
-    n->left = op_walk(make(PLUS, l, a, n->type));
+    n->left = op_walk(op_node(PLUS, l, a, n->type));
     n->op = sign_op;
     n->right = c;
     return n;
@@ -443,7 +434,7 @@ ND1 *op_minus(ND1 *p)
     else if (op_is_plain_int(r) && !op_oflow_check(UNARY_MINUS, r->value, 0, nullptr, p->type))
         r->value = tr_truncate(-r->value, r->type);
     else
-        p->right = make(UNARY_MINUS, r, nullptr, r->type);
+        p->right = op_node(UNARY_MINUS, r, nullptr, r->type);
     return op_plus(p);
 }
 
