@@ -105,15 +105,6 @@ ND1 *op_asgop(ND1 *p)
     return operation;
 }
 
-ND1 *op_node(int op, ND1 *left, ND1 *right, Type t)
-{
-    ND1 *n = tr_newnode(op);
-    n->left = left;
-    n->right = right;
-    n->type = t;
-    return n;
-}
-
 ND1 *op_walk(ND1 *p)
 {
     if (!p || (p->flags & NF_OPTIMISED))

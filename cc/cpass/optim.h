@@ -6,7 +6,6 @@
 #include "trees.h"
 
 ND1 *op_walk(ND1 *tree);
-ND1 *op_node(int op, ND1 *left, ND1 *right, Type t);  // a new node, not walked
 
 // Constant operands (optim_const.cpp).
 bool op_is_plain_int(const ND1 *p);  // an ICON without symbol

@@ -42,12 +42,12 @@ ND1 *field(ND1 *p)
         p = addr;
     }
     p->type = ty_mkptrto(mt);
-    ND1 *word = op_node(STAR, p, nullptr, mt);
+    ND1 *word = tr_node(STAR, p, nullptr, mt);
     word->flags |= vol;
     word = op_walk(word);
     if (width >= ty_size(TY_INT) && width == ty_size(mt))
         return word;
-    ND1 *f = op_node(FLD, word, nullptr, mt);
+    ND1 *f = tr_node(FLD, word, nullptr, mt);
     f->sym = static_cast<int>((bit - unit) * 64 + width);
     f->flags |= vol;
     return f;
@@ -111,7 +111,7 @@ ND1 *op_propagate_type(ND1 *tree, Type pointer)
             sy_entry(tree->sym).flags |= SY_ADDRTAKEN;
         [[fallthrough]];
     default:
-        return op_walk(op_node(UNARY_AND, tree, nullptr, pointer));
+        return op_walk(tr_node(UNARY_AND, tree, nullptr, pointer));
     }
 }
 
@@ -146,8 +146,8 @@ ND1 *op_member(ND1 *p)
         p->op = FREE;
     }
     if (ty_target(addr->type) != mt)
-        addr = op_node(CONV, addr, nullptr, ty_mkptrto(mt));
-    ND1 *r = op_node(STAR, addr, nullptr, mt);
+        addr = tr_node(CONV, addr, nullptr, ty_mkptrto(mt));
+    ND1 *r = tr_node(STAR, addr, nullptr, mt);
     if (volatile_su || volatile_type(mt))
         r->flags |= NF_VOLATILE;
     return op_walk(r);
@@ -181,7 +181,7 @@ ND1 *op_su(ND1 *p, int op)
     p->flags |= NF_OPTIMISED;
     if (op == STARG)
         return p;
-    ND1 *r = op_node(STAR, p, nullptr, su);
+    ND1 *r = tr_node(STAR, p, nullptr, su);
     r->flags |= (p->flags & NF_VOLATILE) | NF_OPTIMISED;
     return r;
 }

@@ -244,7 +244,7 @@ ND1 *ptrdist(ND1 *n)
     ND1 *a = sum->left, *c = sum->right;
     if (scale) {
         // c * k and a * k; the scaled node R is reused for a * k.
-        c = op_walk(op_node(r->op, c, tr_copy(scale), scale->type));
+        c = op_walk(tr_node(r->op, c, tr_copy(scale), scale->type));
         r->left = a;
         a = r;
     }
@@ -252,11 +252,11 @@ ND1 *ptrdist(ND1 *n)
     int sign_op = sum->op;
     sum->op = FREE;
     if (address) {
-        n->left = op_walk(op_node(sign_op, l, c, n->type));
+        n->left = op_walk(tr_node(sign_op, l, c, n->type));
         n->right = a;
         return n;
     }
-    n->left = op_walk(op_node(PLUS, l, a, n->type));
+    n->left = op_walk(tr_node(PLUS, l, a, n->type));
     n->op = sign_op;
     n->right = c;
     return n;
@@ -434,7 +434,7 @@ ND1 *op_minus(ND1 *p)
     else if (op_is_plain_int(r) && !op_oflow_check(UNARY_MINUS, r->value, 0, nullptr, p->type))
         r->value = tr_truncate(-r->value, r->type);
     else
-        p->right = op_node(UNARY_MINUS, r, nullptr, r->type);
+        p->right = tr_node(UNARY_MINUS, r, nullptr, r->type);
     return op_plus(p);
 }
 
