@@ -164,9 +164,14 @@ def test_function_unit_and_call_edge(browse, brace):
     assert bd.prototypes == [(3, "#Tint#E #nmain(#A#E)")]
 
 
-def test_prototype_record(browse):
-    bd = browse("int f(int a, char *b, ...) { return a; }\n")
-    assert bd.prototypes == [(1, "#Tint#E #nf(#A#Yint#E #Pa#E, #Ychar*#E #Pb#E, #i...#E)")]
+@pytest.mark.parametrize("source,record", [
+    ("int f(int a, char *b, ...) { return a; }", "#Tint#E #nf(#A#Yint#E #Pa#E, #Ychar*#E #Pb#E, #i...#E)"),
+    ("typedef int T;\nT f(T a, T *b, int c) { return a; }", "#TT#E #nf(#A#YT#E #Pa#E, #YTint*#E #Pb#E, #Yint#E #Pc#E#E)"),
+    ("int f(a, c) char c; { return a; }", "#Tint#E #nf(#A#Yint#E #Pa#E, #Yint#E #Pc#E#E)"),
+])
+def test_prototype_record(browse, source, record):
+    bd = browse(source + "\n")
+    assert bd.prototypes == [(source.count("\n") + 1, record)]
 
 
 @pytest.mark.parametrize("statement", ["x = y; i = f(x);", "x = y; q = 1;"])

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "decl.h"
 #include "sym.h"
 #include "tr_core.h"
 
@@ -82,6 +83,15 @@ std::string type_text(Type t)
     std::snprintf(bad, sizeof bad, "BAD TYPE %d, (%#x)", static_cast<int>(ty_kind(t)), static_cast<unsigned>(w));
     return bad;
 }
+
+// The typedef's name when the declaration used one, then the type unless it is the typedef's.
+std::string named_type(Type t, int typedef_sym)
+{
+    if (!typedef_sym)
+        return type_text(t);
+    const Symbol &td = sy_entry(typedef_sym);
+    return std::string(td.name) + (t == td.type ? "" : type_text(t));
+}
 }
 
 void cb_gen_prototype_string(int fsym, std::string &out, const int *params, int nparams)
@@ -92,7 +102,7 @@ void cb_gen_prototype_string(int fsym, std::string &out, const int *params, int 
         return;
     Type ft = f.type;
     bool proto = ty_hasproto(ft) != 0;
-    out += "#T" + type_text(ty_word(ft, tw::ret)) + "#E #n" + f.name + "(#A";
+    out += "#T" + named_type(ty_word(ft, tw::ret), dcl_typedef_of(fsym)) + "#E #n" + f.name + "(#A";
     int count = params ? nparams : (ty_nparam(ft) > 0 ? ty_nparam(ft) : 0);
     bool variadic = ty_isvararg(ft) != 0;
     for (int i = 0; i < count; ++i) {
@@ -100,7 +110,7 @@ void cb_gen_prototype_string(int fsym, std::string &out, const int *params, int 
         Type t = p ? p->type : ty_proprm(ft, i);
         if (!proto)
             t = promoted(t);
-        out += "#Y" + type_text(t) + "#E";
+        out += "#Y" + named_type(t, p ? dcl_typedef_of(params[i]) : 0) + "#E";
         if (p && p->name && p->name[0])
             out += std::string(" #P") + p->name + "#E";
         if (i + 1 < count || variadic)

@@ -651,6 +651,7 @@ void dcl_norm(int chain, int context)
     if (!st.specs && !st.sclass && context != DN_FUNCDEF)
         ac_werr(E_OLD_STYLE_DECL_OR_BAD_TYPE, 0, name);
     int sym = dcl_defid(name, t, context, st.sclass);
+    cb_typedef_of(sym, st.typedef_sym);
     if (definition) {
         const Dnode *outer = outermost(chain);
         bool func = outer && outer->op == DN_FUNC;

@@ -73,6 +73,8 @@ void dcl_e_func();
 int getcurrfun();          // the function being defined, 0 outside
 // Browser data: the line of the name of the function definition begun last, once (0: none).
 int dcl_definition_line();
+// Browser data: the typedef whose name the declaration of SYM used as its type (0: none).
+int dcl_typedef_of(int sym);
 int dcl_g_arg(int i);      // its parameter symbol I, 0 past the end
 
 // Blocks of a function body, and the state after a syntax error: the declarations being read

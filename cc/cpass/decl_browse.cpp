@@ -1,6 +1,8 @@
 #include "decl_browse.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 
 #include "cb_enter.h"
 #include "cb_expr.h"
@@ -12,6 +14,8 @@ namespace {
 std::uint32_t *pending = nullptr;   // the occurrence of the name a function declarator may follow
 std::uint32_t *function = nullptr;  // the occurrence of the function declared last
 int definition_line = 0;            // of the function definition begun last
+// Symbol -> (its name, the typedef its declaration used); the name tells a reused entry.
+std::unordered_map<int, std::pair<const char *, int>> typedefs;
 
 // A kind and its variant for a name from a macro expansion.
 struct Kind {
@@ -123,6 +127,16 @@ void cb_tag(const char *name, int line, int su, bool body)
 }
 
 void cb_enumerator(const char *name, int line, bool has_value) { enter(name, line, pair(has_value ? 80 : 78)); }
+
+void cb_typedef_of(int sym, int typedef_sym)
+{
+    if (!cb_flag || sym <= 0)
+        return;
+    if (typedef_sym)
+        typedefs[sym] = {sy_entry(sym).name, typedef_sym};
+    else
+        typedefs.erase(sym);
+}
 }
 
 int dcl_definition_line()
@@ -130,4 +144,12 @@ int dcl_definition_line()
     int line = dcl::definition_line;
     dcl::definition_line = 0;
     return line;
+}
+
+int dcl_typedef_of(int sym)
+{
+    auto found = dcl::typedefs.find(sym);
+    if (found == dcl::typedefs.end() || found->second.first != sy_entry(sym).name)
+        return 0;
+    return found->second.second;
 }

@@ -12,4 +12,6 @@ void cb_typedef_use(const char *name, int line);
 // A struct, union or enum tag: defined (BODY) or referred to; SU is the specifier keyword.
 void cb_tag(const char *name, int line, int su, bool body);
 void cb_enumerator(const char *name, int line, bool has_value);
+// SYM was declared with the typedef name TYPEDEF_SYM (0: none) as its type.
+void cb_typedef_of(int sym, int typedef_sym);
 }
