@@ -139,7 +139,14 @@ def corpus(count, seed=34):
     out += [("sizeof(long long)", "unsigned"), ("(-7 >> 1)", "int"),
             ("(0xF0000000u >> 4)", "unsigned"), ("(4294967295u + 1)", "unsigned"),
             ("sizeof(struct { char c; double d; })", "unsigned")]
+    # member offsets: address arithmetic on a null structure pointer
+    out += [(f"((unsigned)&((struct {{ {members} }} *)0)->{m})", "unsigned") for members, m in OFFSETS]
     return out
+
+
+# Members and the member whose offset is taken.
+OFFSETS = [("char c; int i; char d;", "d"), ("char c; double d;", "d"), ("short s; char c[3]; int i;", "i"),
+           ("char c; struct { char a; int b; } in; int z;", "z")]
 
 
 def literal(value, tname):

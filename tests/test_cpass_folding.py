@@ -57,6 +57,9 @@ HOLDS = [
     ("sizeof(union { char c; double d; }) == 8", ("-Xa", "-xd"), None),
     ("sizeof(struct { char c; double d; }) == 12", ("-Xa",), None),
     ("sizeof(struct { char c; double d; }) == 16", ("-Xa", "-xd"), None),
+    ("(int)&((struct { char c; int i; char d; } *)0)->d == 8", ("-Xa",), None),
+    ("(int)&((struct { char c; double d; } *)0)->d == 8", ("-Xa", "-xd"), None),
+    ("&((struct { char c; int i; } *)0)->i == (int *)4", ("-Xa",), None),
 ]
 
 
@@ -81,6 +84,51 @@ def test_static_assertion_fails(compile_unit, expr, opts):
     r = compile_unit(assertion(expr), *opts)
     assert r.returncode != 0
     assert "zero or negative subscript" in r.stderr, r.stderr
+
+
+# Address constants of static objects: member and element addresses differ by constants.
+ADDRESSES = """struct s { char c; int i; char d; } v;
+int a[10];
+typedef char t1[(char *)&v.d - (char *)&v == 8 ? 1 : -1];
+typedef char t2[&a[7] - &a[2] == 5 ? 1 : -1];
+typedef char t3[(char *)&a[3] - (char *)a == 12 ? 1 : -1];
+static int *pi = &v.i;
+static char *pd = &v.d + 1;
+static int *pa = a + 4;
+"""
+
+
+def test_address_constants(compile_unit):
+    r = compile_unit(ADDRESSES, "-Xa")
+    assert r.returncode == 0 and r.stderr == "", r.stderr
+
+
+# The layout under #pragma pack: 1 and 2 pack, a larger power of two restores natural
+# alignment, any other value and a malformed pragma leave the packing as it was.
+PACKED = """#pragma pack(1)
+typedef char t1[sizeof(struct { char c; int i; char d; }) == 6 ? 1 : -1];
+#pragma pack(2)
+typedef char t2[sizeof(struct { char c; int i; char d; }) == 8 ? 1 : -1];
+#pragma pack(3)
+typedef char t3[sizeof(struct { char c; int i; }) == 6 ? 1 : -1];
+#pragma pack(4)
+typedef char t4[sizeof(struct { char c; int i; }) == 8 ? 1 : -1];
+#pragma pack(1)
+#pragma pack()
+typedef char t5[sizeof(struct { char c; int i; }) == 8 ? 1 : -1];
+#pragma pack(1)
+#pragma pack 2
+typedef char t6[sizeof(struct { char c; int i; }) == 5 ? 1 : -1];
+"""
+
+
+def test_layout_under_pragma_pack(compile_unit):
+    r = compile_unit(PACKED, "-Xa")
+    assert r.returncode == 0, r.stderr
+    assert r.stderr.splitlines() == [
+        '"t.c", line 5: warning: bad #pragma pack value: 3',
+        '"t.c", line 7: warning: bad #pragma pack value: 4',
+        '"t.c", line 13: warning: ignoring malformed #pragma pack(n)']
 
 
 def test_constant_values_reach_declarations(compile_unit):

@@ -20,6 +20,7 @@
 
 #include "acgram.h"
 #include "allo.h"
+#include "cb_expr.h"
 #include "cpass_msgs.h"
 #include "decl.h"
 #include "err.h"
@@ -53,6 +54,7 @@ void cg_eof(int nonempty)
 // An initialiser of static storage is folded as a constant; an automatic one as code.
 void initial_value(ND1 *tree)
 {
+    cb_expr_init(tree, false);
     done(dcl_static_storage() ? op_init(tree) : op_optim(tree));
 }
 
@@ -158,7 +160,7 @@ specs
 spec
     : T_CLASS { dcl_tycl($1.op); }
     | T_TYPE { dcl_tycl($1.op); }
-    | T_TYPENAME { dcl_type($1.sym); }
+    | T_TYPENAME { dcl_type($1.sym, static_cast<int>($1.line)); }
     | struct_spec
     | enum_spec
     ;
@@ -168,8 +170,8 @@ struct_spec
     ;
 
 struct_rest
-    : T_IDENT { dcl_tag($1.name, false); }
-    | T_IDENT { dcl_tag($1.name, true); } member_body
+    : T_IDENT { dcl_tag($1.name, false, static_cast<int>($1.line)); }
+    | T_IDENT { dcl_tag($1.name, true, static_cast<int>($1.line)); } member_body
     | { dcl_tag(nullptr, true); } member_body
     ;
 
@@ -218,8 +220,8 @@ enum_spec
     ;
 
 enum_rest
-    : T_IDENT { dcl_s_enu($1.name, false); }
-    | T_IDENT { dcl_s_enu($1.name, true); } enum_body
+    : T_IDENT { dcl_s_enu($1.name, false, static_cast<int>($1.line)); }
+    | T_IDENT { dcl_s_enu($1.name, true, static_cast<int>($1.line)); } enum_body
     | { dcl_s_enu(nullptr, true); } enum_body
     ;
 
@@ -234,8 +236,8 @@ enumerators
     ;
 
 enumerator
-    : T_IDENT { $$.dn = dcl_menu($1.name, false); }
-    | T_IDENT T_ASSIGN { $$.dn = dcl_menu($1.name, true); } cond_expr { dcl_eexpr($3.dn, $4.node); $$.dn = $3.dn; }
+    : T_IDENT { $$.dn = dcl_menu($1.name, false, static_cast<int>($1.line)); }
+    | T_IDENT T_ASSIGN { $$.dn = dcl_menu($1.name, true, static_cast<int>($1.line)); } cond_expr { dcl_eexpr($3.dn, $4.node); $$.dn = $3.dn; }
     ;
 
 declarator
@@ -258,9 +260,9 @@ qualifiers_opt
     ;
 
 direct_dcl
-    : T_IDENT { $$.dn = dcl_dcor($1.name); }
-    | T_VA_ARG_INCR { $$.dn = dcl_dcor($1.name); }
-    | T_LP declarator T_RP { $$.dn = $2.dn; }
+    : T_IDENT { $$.dn = dcl_dcor($1.name, static_cast<int>($1.line)); }
+    | T_VA_ARG_INCR { $$.dn = dcl_dcor($1.name, static_cast<int>($1.line)); }
+    | T_LP declarator T_RP { dcl_e_paren(); $$.dn = $2.dn; }
     | direct_dcl T_LB T_RB { $$.dn = dcl_arrof($1.dn, nullptr); }
     | direct_dcl T_LB cond_expr T_RB { $$.dn = dcl_arrof($1.dn, $3.node); }
     | direct_dcl T_LP { dcl_f_lp(); } param_part T_RP { dcl_f_rp(); $$.dn = dcl_func($1.dn, $4.dn); }
@@ -300,7 +302,7 @@ idents
     ;
 
 type_name
-    : { dcl_s_absdcl(); } specs ds_end s_dcor abstract_opt { $$.node = tr_type(dcl_e_absdcl($5.dn)); }
+    : { dcl_s_absdcl(); } specs ds_end s_dcor abstract_opt { $$.node = cb_type_name(tr_type(dcl_e_absdcl($5.dn))); }
     ;
 
 abstract_opt

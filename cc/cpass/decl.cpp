@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "allo.h"
+#include "cb_expr.h"
 #include "cpass_msgs.h"
+#include "decl_browse.h"
 #include "decl_state.h"
 #include "err.h"
 #include "i18n.h"
@@ -512,7 +514,7 @@ void dcl_tycl(int value)
     st.specs |= bit(n);
 }
 
-bool dcl_type(int sym)
+bool dcl_type(int sym, int line)
 {
     const Symbol &t = sy_entry(sym);
     unsigned typedef_set = static_cast<unsigned>(t.value);
@@ -527,6 +529,7 @@ bool dcl_type(int sym)
         ac_werr(E_TYPE_DEF_ALREADY_QUALIFIED, 0, "_Restrict");
     if (st.context == DS_PROTO)
         dubious_tag_typedef(t);
+    cb_typedef_use(t.name, line);
     st.specs |= bit(S_TYPEDEF) | typedef_set;
     st.base = t.type;
     st.typedef_sym = sym;
@@ -562,11 +565,14 @@ void dcl_clr_type() { st.oktype = false; }
 
 void dcl_s_dcor() { st.name = nullptr; }
 
-int dcl_dcor(const char *name)
+int dcl_dcor(const char *name, int line)
 {
     st.name = name;
+    cb_declarator(name, line);
     return 0;
 }
+
+void dcl_e_paren() { cb_not_function(); }
 
 void dcl_s_ptrtsl()
 {
@@ -600,6 +606,7 @@ int dcl_arrof(int chain, ND1 *bound)
     int a = new_node(DN_ARY);
     nodes[a].bound = -1;
     if (bound) {
+        cb_expr_init(bound, false);
         bool is_signed = !ty_isunsigned(bound->type);
         std::int64_t v = tr_inconex(bound);
         std::uint64_t u = static_cast<std::uint32_t>(v);
@@ -644,6 +651,7 @@ void dcl_norm(int chain, int context)
     if (!st.specs && !st.sclass && context != DN_FUNCDEF)
         ac_werr(E_OLD_STYLE_DECL_OR_BAD_TYPE, 0, name);
     int sym = dcl_defid(name, t, context, st.sclass);
+    cb_typedef_of(sym, st.typedef_sym);
     if (definition) {
         const Dnode *outer = outermost(chain);
         bool func = outer && outer->op == DN_FUNC;

@@ -17,7 +17,7 @@ void dcl_start();
 void dcl_tycl(int value);         // a storage class (19-24) or type specifier (1-18)
 // A typedef name among the specifiers: true when it is taken as a type, false when it is the
 // name to declare.
-bool dcl_type(int sym);
+bool dcl_type(int sym, int line = 0);
 void dcl_e_ds();
 void dcl_topnull();
 bool dcl_oktype();                // the lexer may read a typedef name as a type here
@@ -27,7 +27,9 @@ void dcl_clr_type();
 // Declarator chains: node indexes, 0 none; a chain lists its constructors from the base type
 // towards the name.
 void dcl_s_dcor();
-int dcl_dcor(const char *name);   // the declared name; returns an empty chain (0)
+// The declared name, at LINE (negative: from a macro expansion); returns an empty chain (0).
+int dcl_dcor(const char *name, int line = 0);
+void dcl_e_paren();  // a parenthesised declarator closes
 void dcl_s_ptrtsl();
 int dcl_ptrto();                  // one "*" with the qualifiers read since dcl_s_ptrtsl
 int dcl_ofptr(int pointers, int inner);
@@ -44,14 +46,14 @@ void dcl_s_absdcl();
 Type dcl_e_absdcl(int chain);
 
 // Struct, union and enum specifiers. NAME null: an anonymous tag; BODY: a body follows.
-void dcl_tag(const char *name, bool body);
+void dcl_tag(const char *name, bool body, int line = 0);
 void dcl_s_soru();
 int dcl_mbr(int chain, bool field, ND1 *width);  // a member node (CHAIN applies to the base type)
 int dcl_mlist(int list, int items);
 void dcl_nosusemi();
 void dcl_e_soru(int list);
-void dcl_s_enu(const char *name, bool body);
-int dcl_menu(const char *name, bool has_value);  // an enumerator node
+void dcl_s_enu(const char *name, bool body, int line = 0);
+int dcl_menu(const char *name, bool has_value, int line = 0);  // an enumerator node
 void dcl_eexpr(int node, ND1 *value);
 int dcl_elist(int list, int item);
 void dcl_noenumcomma();
@@ -69,6 +71,10 @@ void dcl_e_formal();
 void dcl_s_func();
 void dcl_e_func();
 int getcurrfun();          // the function being defined, 0 outside
+// Browser data: the line of the name of the function definition begun last, once (0: none).
+int dcl_definition_line();
+// Browser data: the typedef whose name the declaration of SYM used as its type (0: none).
+int dcl_typedef_of(int sym);
 int dcl_g_arg(int i);      // its parameter symbol I, 0 past the end
 
 // Blocks of a function body, and the state after a syntax error: the declarations being read

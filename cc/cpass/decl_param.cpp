@@ -8,6 +8,7 @@
 #include "allo.h"
 #include "cpass_msgs.h"
 #include "decl.h"
+#include "decl_browse.h"
 #include "decl_state.h"
 #include "err.h"
 #include "options.h"
@@ -182,6 +183,7 @@ void dcl::dcl_proto_tag(int tag)
 
 void dcl_f_lp()
 {
+    cb_function_declarator();
     open_tags.emplace_back();
     ++param_depth;
     push(DS_PROTO);
@@ -234,6 +236,7 @@ int dcl_param(int chain)
     nodes[p].type = t;
     nodes[p].name = st.name;
     nodes[p].sclass = st.sclass;
+    nodes[p].typedef_sym = st.typedef_sym;
     if (st.name)
         nodes[p].sym = declare_param(st.name, t, st.sclass, true);
     return p;
@@ -269,6 +272,7 @@ int dcl_plist(int list, int item)
 
 void dcl::dcl_begin_definition(int fsym, int params, int tags, bool old_style)
 {
+    cb_function_definition();
     def = Definition{};
     def.fsym = fsym;
     def.params = params;
@@ -278,8 +282,10 @@ void dcl::dcl_begin_definition(int fsym, int params, int tags, bool old_style)
     redeclare_tags(tags);
     for (int p = params; p; p = nodes[p].next) {
         Dnode &n = nodes[p];
-        if (n.op == DN_PARAM && n.name)
+        if (n.op == DN_PARAM && n.name) {
             n.sym = declare_param(n.name, n.type, n.sclass, false);
+            cb_typedef_of(n.sym, n.typedef_sym);
+        }
         else if (n.op == DN_VARARG)
             n.sym = declare_param(n.name, ty_voidstar, SC_PARAM, false);
         else

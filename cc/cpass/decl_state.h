@@ -50,6 +50,7 @@ struct Dnode {
     bool field = false; // member
     int width = 0;      // member
     int sclass = 0;     // parameter
+    int typedef_sym = 0; // parameter: the typedef named as its type (browser data)
     int tags = 0;       // function: the tags its parameter list declared (a list of saved tags)
 };
 extern std::vector<Dnode> nodes;

@@ -7,6 +7,7 @@
 
 #include "cpass_msgs.h"
 #include "decl.h"
+#include "decl_browse.h"
 #include "decl_state.h"
 #include "err.h"
 #include "layout.h"
@@ -191,7 +192,11 @@ void enumerator_value(int sym, std::int64_t value)
 }
 }
 
-void dcl_tag(const char *name, bool body) { tag(name, body, false); }
+void dcl_tag(const char *name, bool body, int line)
+{
+    cb_tag(name, line, st.su_kind, body);
+    tag(name, body, false);
+}
 
 void dcl_s_soru() { push(st.su_kind == S_UNION ? DS_UNION : DS_STRUCT); }
 
@@ -257,15 +262,17 @@ void dcl_e_soru(int list)
     su_layout(st.base, members);
 }
 
-void dcl_s_enu(const char *name, bool body)
+void dcl_s_enu(const char *name, bool body, int line)
 {
+    cb_tag(name, line, S_ENUM, body);
     tag(name, body, false);
     if (body)
         enum_counter = -1;
 }
 
-int dcl_menu(const char *name, bool has_value)
+int dcl_menu(const char *name, bool has_value, int line)
 {
+    cb_enumerator(name, line, has_value);
     int level = sy_getlev();
     int old = sy_lookup(name, SY_NORMAL, 0);
     if (old) {

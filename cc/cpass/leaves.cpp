@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cb_enter.h"
+#include "cb_expr.h"
 #include "cpass_msgs.h"
 #include "err.h"
 #include "errarg.h"
@@ -264,10 +265,18 @@ ND1 *tr_sizeof(ND1 *tree)
         t = ty_chksize(t, "sizeof()", 7, er_getline(), er_curname());
         bits = ty_size(t);
     }
+    if (tree->op == TYPE)
+        cb_sizeof_type(tree);
+    else
+        cb_expr_sizeof(tree);
     t1free(tree);
     ND1 *n = tr_icon(static_cast<std::int64_t>(bits / 8));
     n->type = TY_UINT;
     return n;
 }
 
-ND1 *tr_cast_e(ND1 *type_node, ND1 *expr) { return tr_build(CAST, type_node, expr); }
+ND1 *tr_cast_e(ND1 *type_node, ND1 *expr)
+{
+    cb_cast_type(type_node);
+    return tr_build(CAST, type_node, expr);
+}

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cb_enter.h"
+#include "cb_expr.h"
 #include "codegen/sd.h"
 #include "cpass_msgs.h"
 #include "driver.h"
@@ -221,8 +222,12 @@ int char_constant(const tk_token *t)
     return T_CCON;
 }
 
-int string_literal(const tk_token *first)
+// Each string literal token is entered once.
+void enter_string(tk_token *t) { cb_enter_token(t, 198); }
+
+int string_literal(tk_token *first)
 {
+    enter_string(first);
     const char *body;
     std::size_t length;
     bool wide;
@@ -233,6 +238,7 @@ int string_literal(const tk_token *first)
         if (next->kind != tk_string && next->kind != tk_wstring)
             break;
         take();
+        enter_string(next);
         bool next_wide;
         literal_body(next, &body, &length, &next_wide);
         if (next_wide != wide) {
@@ -279,6 +285,9 @@ void invalid_token(const tk_token *t)
     }
 }
 
+// A token's line for the browser: negated when the token comes from a macro expansion.
+long browser_line(const tk_token *t) { return (t->browser & 1) ? -t->line : t->line; }
+
 int identifier(const tk_token *t)
 {
     std::size_t n = static_cast<std::size_t>(t->length);
@@ -294,11 +303,15 @@ int identifier(const tk_token *t)
                 if (!next || next->kind != tk_lparen)
                     return T_CLASS;
             }
+            if (k.token == T_TYPE || k.token == T_STRUCT || k.token == T_ENUM)
+                cb_enter_type_word(k.name, static_cast<int>(browser_line(t)));
             return k.token;
         }
     }
     const char *name = st_nlookup(std::string(t->text, n).c_str(), static_cast<int>(n) + 1);
     yylval.name = name;
+    if (cb_flag)
+        yylval.line = browser_line(t);
     if (std::strcmp(name, "__builtin_va_arg_incr") == 0)
         return T_VA_ARG_INCR;
     if (std::strcmp(name, "__builtin_va_alist") == 0 && sy_lookup(st_lookup("..."), SY_NORMAL, 0)) {
@@ -367,6 +380,15 @@ int classify(tk_token *t)
     invalid_token(t);
     return -1;
 }
+}
+
+void cb_enter_token(tk_token *t, int kind)
+{
+    if (!cb_flag || (t->browser & 4) || t->line == 0)
+        return;
+    long line = t->line < 0 ? -t->line : t->line;
+    cb_enter_symbol(std::string(t->text, static_cast<std::size_t>(t->length)).c_str(), static_cast<int>(line), kind);
+    t->browser |= 4;
 }
 
 int lx_keyslot(const char *text, std::size_t length)

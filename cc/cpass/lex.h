@@ -16,6 +16,11 @@ extern long db_curline;
 
 // Text and length of the current token; "<EOF>" at the end of the input.
 void lx_errtoken(const char **text, std::size_t *length);
+// The browser hook of the preprocessor: enters token T's text at its line with KIND, once per
+// token (its browser bit 2 marks it entered).
+struct tk_token;
+void cb_enter_token(tk_token *t, int kind);
+
 // True when the current token is an identifier.
 bool is_c_ident();
 

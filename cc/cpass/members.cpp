@@ -5,6 +5,7 @@
 
 #include "allo.h"
 #include "cb_enter.h"
+#include "cb_expr.h"
 #include "cpass_msgs.h"
 #include "decl.h"
 #include "err.h"
@@ -226,6 +227,8 @@ ND1 *tr_chkname(ND1 *p, bool call)
             c.flags = (c.flags & ~SY_KEPT) | SY_VISIBLE;
             p->sym = copy;
         }
+        if (call)
+            cb_call_edge(p);
         return p;
     }
     const char *name = e.name;
@@ -244,6 +247,8 @@ ND1 *tr_chkname(ND1 *p, bool call)
     p->sym = dcl_defid(name, t, DN_DECL, call ? SC_EXTERN : SC_AUTO);
     p->type = sy_entry(p->sym).type;
     sy_entry(p->sym).flags |= SY_REFERENCED;
+    if (call)
+        cb_call_edge(p);
     return p;
 }
 

@@ -8,15 +8,6 @@
 #include "tree_build.h"
 
 namespace {
-ND1 *node(int op, ND1 *left, ND1 *right, Type t)
-{
-    ND1 *p = tr_newnode(op);
-    p->left = left;
-    p->right = right;
-    p->type = t;
-    return p;
-}
-
 void incompatible(int msg, const ND1 *l, int op, const ND1 *r)
 {
     std::string lt = ty_print_s(l->type), rt = ty_print_s(r->type);
@@ -82,7 +73,7 @@ ND1 *arithmetic(int op, ND1 *l, ND1 *r)
                 else
                     ac_uerr(E_BAD_POINTER_SUBTRACTION, 0);
             }
-            ND1 *diff = node(MINUS, l, r, TY_INT);
+            ND1 *diff = tr_node(MINUS, l, r, TY_INT);
             diff->flags = (l->flags | r->flags) & NF_SIDEEFFECT;
             return arithmetic(DIV, diff, tr_icon(size));
         }
@@ -93,7 +84,7 @@ ND1 *arithmetic(int op, ND1 *l, ND1 *r)
             r = tr_generic(CONV, r, TY_LONG);
         }
         r = arithmetic(MUL, r, tr_icon(size));
-        ND1 *p = node(op, l, r, l->type);
+        ND1 *p = tr_node(op, l, r, l->type);
         p->flags = (l->flags | r->flags) & NF_SIDEEFFECT;
         return p;
     }
@@ -110,7 +101,7 @@ ND1 *arithmetic(int op, ND1 *l, ND1 *r)
     r = tr_promote(r);
     unsigned f = operand_flags(op, l, r);
     tr_balance(&l, &r);
-    ND1 *p = node(op, l, r, l->type);
+    ND1 *p = tr_node(op, l, r, l->type);
     p->flags = f;
     return p;
 }
@@ -131,7 +122,7 @@ ND1 *bitwise(int op, ND1 *l, ND1 *r)
     } else {
         tr_balance(&l, &r);
     }
-    ND1 *p = node(op, l, r, l->type);
+    ND1 *p = tr_node(op, l, r, l->type);
     p->flags = f;
     return p;
 }
@@ -172,7 +163,7 @@ ND1 *unary(int op, ND1 *l)
         l = tr_contotptr(l);
         if (!ty_isscalar(l->type))
             ac_uerr(E_OPERAND_MUST_BE_SCALAR_TYPE, 0, opst[op]);
-        ND1 *p = node(op, l, nullptr, TY_INT);
+        ND1 *p = tr_node(op, l, nullptr, TY_INT);
         p->flags = l->flags & NF_SIDEEFFECT;
         return p;
     }
@@ -183,7 +174,7 @@ ND1 *unary(int op, ND1 *l)
     } else if (!ty_isarith(l->type)) {
         ac_uerr(E_OPERAND_MUST_BE_ARITH_TYPE, 0, op == UNARY_MINUS ? "UNARY -" : "UNARY +");
     }
-    ND1 *p = node(op, l, nullptr, l->type);
+    ND1 *p = tr_node(op, l, nullptr, l->type);
     p->flags = l->flags & NF_INHERITED;
     return p;
 }
@@ -208,7 +199,7 @@ ND1 *address(ND1 *l)
     }
     if (l->op == NAME && l->sym)
         sy_entry(l->sym).flags |= SY_ADDRTAKEN;
-    ND1 *p = node(UNARY_AND, l, nullptr, ty_mkptrto(l->type));
+    ND1 *p = tr_node(UNARY_AND, l, nullptr, ty_mkptrto(l->type));
     p->flags = l->flags & NF_SIDEEFFECT;
     return p;
 }
@@ -254,7 +245,7 @@ ND1 *colon(ND1 *a, ND1 *b)
     } else {
         incompatible(E_OPERANDS_INCOMPATIBLE_TYPES, a, COLON, b);
     }
-    ND1 *p = node(COLON, a, b, t);
+    ND1 *p = tr_node(COLON, a, b, t);
     p->flags = f | ((a->flags | b->flags) & NF_SIDEEFFECT);
     return p;
 }
@@ -264,7 +255,7 @@ ND1 *quest(ND1 *c, ND1 *colon_node)
     c = tr_contotptr(c);
     if (!ty_isscalar(c->type))
         ac_uerr(E_FIRST_OPERAND_SCALAR_TYPE, 0);
-    ND1 *p = node(QUEST, c, colon_node, colon_node->type);
+    ND1 *p = tr_node(QUEST, c, colon_node, colon_node->type);
     p->flags = (colon_node->flags & (NF_CONSTTYPE | NF_UPROMOTED)) | ((c->flags | colon_node->flags) & NF_SIDEEFFECT);
     return p;
 }
@@ -275,7 +266,7 @@ ND1 *logical(int op, ND1 *l, ND1 *r)
     r = tr_contotptr(r);
     if (!ty_isscalar(l->type) || !ty_isscalar(r->type))
         ac_uerr(E_OPERAND_MUST_BE_SCALAR_TYPE, 0, opst[op]);
-    return node(op, l, r, TY_INT);
+    return tr_node(op, l, r, TY_INT);
 }
 
 bool unknown_size(Type t) { return (ty_word(t) & TF_SUE) && ty_size(t) == 0; }
@@ -291,7 +282,7 @@ ND1 *assign(ND1 *l, ND1 *r)
     r = tr_contotptr(r);
     if (ty_eqtype(ty_plain(l->type), ty_plain(r->type)) <= 0)
         r = tr_conv(r, l->type, {E_ASSIGNMENT_TYPE_MISMATCH, get_msg(E_ASSIGNMENT_TYPE_MISMATCH)}, CONV_ASSIGN);
-    ND1 *p = node(ASSIGN, l, r, l->type);
+    ND1 *p = tr_node(ASSIGN, l, r, l->type);
     p->flags = (l->flags & NF_BITFIELD) | NF_SIDEEFFECT;
     if ((ty_word(l->type) | ty_word(r->type)) & TQ_VOLATILE)
         p->flags |= NF_VOLATILE;
@@ -322,7 +313,7 @@ ND1 *increment(int op, ND1 *operand, bool prefix)
         step = tr_icon(1);
         step->type = prefix ? ty_plain(t) : t;
     }
-    ND1 *p = node(prefix ? (op == INCR ? ASG_PLUS : ASG_MINUS) : op, operand, step, t);
+    ND1 *p = tr_node(prefix ? (op == INCR ? ASG_PLUS : ASG_MINUS) : op, operand, step, t);
     p->flags = (operand->flags & NF_BITFIELD) | NF_SIDEEFFECT | (prefix ? NF_PREFIX : 0);
     return p;
 }
@@ -384,7 +375,7 @@ ND1 *comparison(int op, ND1 *l, ND1 *r)
     }
     if (!equality && (ty_isunsigned(l->type) || ty_isunsigned(r->type) || ty_isptr(l->type) || ty_isptr(r->type)))
         op += 4;
-    ND1 *p = node(op, l, r, TY_INT);
+    ND1 *p = tr_node(op, l, r, TY_INT);
     p->flags = f | ((l->flags | r->flags) & NF_SIDEEFFECT);
     return p;
 }
@@ -397,7 +388,7 @@ ND1 *cbranch(ND1 *c, ND1 *label)
         ac_uerr(E_CNTRL_EXP_MUST_BE_SCALAR_TYPE, 0);
         c->type = TY_INT;
     }
-    return node(CBRANCH, c, label, c->type);
+    return tr_node(CBRANCH, c, label, c->type);
 }
 
 ND1 *cast(ND1 *type_node, ND1 *expr)
@@ -444,10 +435,10 @@ ND1 *dispatch(int op, ND1 *l, ND1 *r)
     case LB:
         return tr_build(STAR, tr_build(PLUS, l, r), nullptr);
     case CM:
-        return node(CM, l, r, TY_INT);
+        return tr_node(CM, l, r, TY_INT);
     case COMOP: {
         r = tr_contotptr(r);
-        return node(COMOP, l, r, r->type);
+        return tr_node(COMOP, l, r, r->type);
     }
     case ASSIGN:
         return assign(l, r);

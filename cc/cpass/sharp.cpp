@@ -1,4 +1,12 @@
-// Directive callback (stand-in): directives are ignored.
+// Directive callback (stand-in): of the pragmas only pack is read; other directives are ignored.
 #include "sharp.h"
 
-int sh_proc(int, tk_token *) { return 0; }
+#include "mpass/token.h"
+#include "sh_pack.h"
+
+int sh_proc(int code, tk_token *tokens)
+{
+    if (code == 3 && tokens && tokens->kind == tk_id && tk_is(tokens, "pack"))
+        sh_pack(tokens->next);
+    return 0;
+}

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "allo.h"
+#include "cb_enter.h"
+#include "cb_expr.h"
+#include "cb_proto.h"
 #include "code.h"
 #include "cpass_msgs.h"
 #include "decl.h"
@@ -45,6 +48,7 @@ struct Function_state {
     bool returned = false;
     int statements = 0;
     int endless_loop_at = -1;  // the statement count after the last loop without exit
+    bool focus_open = false;   // the browser's function unit waits for its end
 };
 
 struct Pragma_record {
@@ -57,6 +61,35 @@ struct Pragma_record {
 Block_state cur;
 std::vector<Block_state> stack;
 Function_state fn;
+
+// A label's browser entry; LINE is negative for a label from a macro expansion.
+void enter_label(const char *name, int line, int tag)
+{
+    if (cb_flag && line)
+        cb_enter_symbol(name, line < 0 ? -line : line, tag);
+}
+
+// The browser's prototype record and the start of the function's focus unit.
+void enter_function(int f)
+{
+    const Symbol &fs = sy_entry(f);
+    int line = dcl_definition_line();
+    if (!line)
+        line = fs.line;
+    if (!cb_flag || !ty_isfunc(fs.type) || line <= 0)
+        return;
+    static const char *const ellipsis = st_lookup("...");
+    std::vector<int> params;
+    for (int i = 0; dcl_g_arg(i); ++i)
+        if (sy_entry(dcl_g_arg(i)).name != ellipsis)
+            params.push_back(dcl_g_arg(i));
+    std::string text;
+    cb_gen_prototype_string(f, text, params.data(), static_cast<int>(params.size()));
+    cb_enter_prototype(text.c_str(), line);
+    cb_enter_focus_item_start(fs.name, line, cb_function_type());
+    fn.focus_open = true;
+}
+
 Pragma_record unroll, pipeloop, nomemdep;
 
 void clear_pragmas() { unroll = pipeloop = nomemdep = Pragma_record{}; }
@@ -110,7 +143,11 @@ Condition classify(ND1 *condition, int label, ND1 **branch)
     if (!condition)
         return Condition::always_true;
     ND1 *b = op_optim(tr_build(CBRANCH, condition, tr_icon(label)));
-    ND1 *c = b->op == CBRANCH ? b->left : b;
+    if (b->op != CBRANCH) {  // a branch that is never taken
+        t1free(b);
+        return Condition::always_true;
+    }
+    ND1 *c = b->left;
     if (c->op == ICON) {
         Condition k = c->sym || c->value ? Condition::always_true : Condition::always_false;
         t1free(b);
@@ -134,6 +171,7 @@ void new_loop_labels()
 
 void loop_start(ND1 *condition)
 {
+    cb_expr(condition);
     check_reach(true);
     push();
     new_loop_labels();
@@ -214,6 +252,8 @@ void sm_begf()
         al_begf();
     al_s_fcode();
     int f = getcurrfun();
+    if (f)
+        enter_function(f);
     if (!prot_flag || !f)
         return;
     const Symbol &fs = sy_entry(f);
@@ -232,6 +272,9 @@ void sm_endf()
     int f = getcurrfun();
     if (verbose && f && !ty_isvoid(ty_word(sy_entry(f).type, tw::ret)) && !fn.returned && fn.reach)
         ac_werr(E_FUNC_HAS_NO_RETURN_STMT, 0, err_arg_get_sym(f));
+    if (fn.focus_open)
+        cb_enter_focus_item_end(er_getline(), cb_function_type());
+    fn.focus_open = false;
 }
 
 void sm_lc()
@@ -256,6 +299,7 @@ void sm_rc()
 
 void sm_expr(ND1 *tree)
 {
+    cb_expr(tree);
     if (tree || verbose)
         check_reach(false);
     if (tree)
@@ -264,8 +308,9 @@ void sm_expr(ND1 *tree)
     ++fn.statements;
 }
 
-void sm_deflab(const char *name, int)
+void sm_deflab(const char *name, int line)
 {
+    enter_label(name, line, line < 0 ? 196 : 195);
     Symbol &e = sy_entry(label_symbol(name));
     if (e.flags & SY_DEFINED)
         ac_uerr(E_LABEL_REDEFINED, 0, err_arg_get_sym(label_symbol(name)));
@@ -273,8 +318,9 @@ void sm_deflab(const char *name, int)
     place(e.value);
 }
 
-void sm_goto(const char *name, int)
+void sm_goto(const char *name, int line)
 {
+    enter_label(name, line, 197);
     check_reach(false);
     Symbol &e = sy_entry(label_symbol(name));
     e.flags |= SY_REFERENCED;
@@ -288,6 +334,7 @@ void sm_if_start(ND1 *condition)
     check_reach(false);
     push();
     cur.else_label = l;
+    cb_expr(condition);
     cg_ecode(op_optim(tr_build(CBRANCH, condition, tr_icon(l))));
     al_e_expr();
 }
@@ -325,6 +372,7 @@ void sm_do_start()
 
 void sm_do_end(ND1 *condition)
 {
+    cb_expr(condition);
     ND1 *branch = nullptr;
     Condition k = classify(condition, cur.top_label, &branch);
     if (k == Condition::always_true)
@@ -335,6 +383,7 @@ void sm_do_end(ND1 *condition)
 void sm_for_init(ND1 *first)
 {
     check_reach(true);
+    cb_expr(first);
     if (first)
         cg_ecode(op_optim(first));
     al_e_expr();
@@ -342,7 +391,11 @@ void sm_for_init(ND1 *first)
 
 void sm_for_control(ND1 *second) { loop_start(second); }
 
-void sm_for_iter(ND1 *third) { cur.iteration = third ? op_optim(third) : nullptr; }
+void sm_for_iter(ND1 *third)
+{
+    cb_expr(third);
+    cur.iteration = third ? op_optim(third) : nullptr;
+}
 
 void sm_for_end()
 {
@@ -385,8 +438,10 @@ void sm_return(ND1 *tree)
     if (!tree) {
         if ((version == 6 || verbose) && f && !ty_isvoid(ty_word(ft, tw::ret)))
             ac_werr(E_FUNC_EXPECTS_TO_RETURN_VALUE, 0, err_arg_get_sym(f));
-    } else if (ND1 *r = tr_return(tree, ft)) {
-        cg_ecode(op_optim(r));
+    } else {
+        cb_expr(tree);
+        if (ND1 *r = tr_return(tree, ft))
+            cg_ecode(op_optim(r));
     }
     fn.reach = 0;
     fn.returned = true;
@@ -395,6 +450,7 @@ void sm_return(ND1 *tree)
 
 void sm_sw_start(ND1 *tree)
 {
+    cb_expr(tree);
     Type unpromoted = tree->type;
     if (!ty_isintegral(tree->type)) {
         ac_uerr(E_SWITCH_EXP_MUST_BE_INTEGRAL, 0);
@@ -418,6 +474,7 @@ void sm_sw_start(ND1 *tree)
 
 void sm_sw_case(ND1 *tree)
 {
+    cb_expr(tree);
     if (!cur.in_switch) {
         ac_uerr(E_CASE_OUTSIDE_SWITCH, 0);
         t1free(tree);

@@ -64,3 +64,5 @@ ND1 *tr_va_arg_incr(ND1 *type_node, Va_arg_record *record);
 // does the same for an initialiser, where the folds that must happen are done.
 ND1 *op_optim(ND1 *tree);
 ND1 *op_init(ND1 *tree);
+// A structure-valued tree as one that yields its address, of type POINTER.
+ND1 *op_propagate_type(ND1 *tree, Type pointer);

@@ -57,6 +57,15 @@ ND1 *tr_newnode(int op)
     return p;
 }
 
+ND1 *tr_node(int op, ND1 *left, ND1 *right, Type t)
+{
+    ND1 *p = tr_newnode(op);
+    p->left = left;
+    p->right = right;
+    p->type = t;
+    return p;
+}
+
 void t1free(ND1 *p)
 {
     while (p) {

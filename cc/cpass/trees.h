@@ -46,6 +46,7 @@ extern int is_in_init;  // an initialiser is being processed: op= in its trees i
 constexpr int nodes_per_segment = 128;
 
 ND1 *tr_newnode(int op);  // cleared, with OP
+ND1 *tr_node(int op, ND1 *left, ND1 *right, Type t);  // cleared, with its operator, operands and type
 ND1 *t1alloc();           // not cleared
 void t1free(ND1 *tree);
 // Leak check of the pool at the end of a function and of the unit: a live node in an older

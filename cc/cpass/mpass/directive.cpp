@@ -5,11 +5,13 @@
 #include <string>
 
 #include "buf.h"
+#include "cb_enter.h"
 #include "err.h"
 #include "expand.h"
 #include "file.h"
 #include "group.h"
 #include "i18n.h"
+#include "lex.h"
 #include "predicate.h"
 #include "cpass_msgs.h"
 #include "pp.h"
@@ -165,6 +167,10 @@ tk_token *bf_ident(tk_token *operands, int)
     }
     tk_token *rest;
     tk_token *lit = first_of(operands, rest);
+    if (cb_flag) {
+        cb_enter_token(lit, 42);
+        lit->line = -lit->line;
+    }
     if (output_mode()) {
         fl_sayline();
         pp_printf("#ident\t%.*s\n", lit->length, lit->text);

@@ -9,6 +9,7 @@
 #include "file.h"
 #include "ifexpr.h"
 #include "cpass_msgs.h"
+#include "lex.h"
 #include "pp.h"
 #include "syms.h"
 #include "token.h"
@@ -138,7 +139,9 @@ tk_token *gr_ifdef(tk_token *operands, int)
         fl_werr(E_IFDEF_REQUIRES_IDENTIFIER);
         return operands;
     }
-    if (st_ismacro(name))
+    bool defined = st_ismacro(name) != nullptr;
+    cb_enter_token(operands, defined ? 26 : 27);
+    if (defined)
         take(f);
     tk_extra(tk_rm(operands));
     return nullptr;
@@ -156,7 +159,9 @@ tk_token *gr_ifndef(tk_token *operands, int)
         take(f);
         return operands;
     }
-    if (!st_ismacro(name))
+    bool defined = st_ismacro(name) != nullptr;
+    cb_enter_token(operands, defined ? 28 : 29);
+    if (!defined)
         take(f);
     tk_extra(tk_rm(operands));
     return nullptr;

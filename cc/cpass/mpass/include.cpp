@@ -13,6 +13,7 @@
 #include "expand.h"
 #include "file.h"
 #include "incsearch.h"
+#include "lex.h"
 #include "makestate.h"
 #include "cpass_msgs.h"
 #include "pp.h"
@@ -328,11 +329,17 @@ tk_token *fl_include(tk_token *operands, int)
         if (quoted)
             open_delim = close_delim = '"';
         name.assign(list->text + 1, static_cast<std::size_t>(list->length - 2));
+        if (quoted)
+            cb_enter_token(list, 40);
+        else if (cb_flag)
+            cb_enter_symbol(name.c_str(), static_cast<int>(list->line), 41);
         tk_extra(tk_rm(list));
     } else if (list->kind == tk_lt) {
         tk_token *rest;
         if (!joined_header(list, name, rest))
             return list;
+        if (cb_flag)
+            cb_enter_symbol(name.c_str(), static_cast<int>(list->line), 41);
         tk_token *head = tk_rmto(list, rest);
         tk_extra(head);
     } else {

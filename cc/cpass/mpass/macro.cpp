@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lex.h"
 #include "macro.h"
 #include "options.h"
 #include "pp.h"
@@ -269,6 +270,7 @@ bool parse_definition(tk_token *operands, definition &d)
     }
     d.name.assign(t->text, static_cast<std::size_t>(t->length));
     d.line = t->line;
+    cb_enter_token(t, t->next && t->next->kind == tk_lparen ? 21 : 22);
     t = t->next;
     if (t && t->kind == tk_lparen) {
         d.parameters = 0;
@@ -288,6 +290,7 @@ bool parse_definition(tk_token *operands, definition &d)
                 }
                 if (param_index(d, t) >= 0)
                     fl_tkwarn(116, 0, t);
+                cb_enter_token(t, 34);
                 d.params.emplace_back(t->text, static_cast<std::size_t>(t->length));
                 state = after_name;
             } else if (t->kind == tk_comma) {
@@ -374,6 +377,7 @@ bool parse_definition(tk_token *operands, definition &d)
                     fl_uerrl(n->line, 168);
                     return false;
                 }
+                cb_enter_token(n, 35);
                 tk_token *q = tk_cp(n);
                 q->kind = tk_param_str;
                 q->aux = idx;
@@ -397,6 +401,7 @@ bool parse_definition(tk_token *operands, definition &d)
         if (t->kind == tk_id) {
             d.simple = false;
             int idx = function_like ? param_index(d, t) : -1;
+            cb_enter_token(t, idx >= 0 ? 35 : 38);
             tk_token *q = tk_cp(t);
             q->aux = 0;
             if (idx >= 0) {
@@ -411,6 +416,8 @@ bool parse_definition(tk_token *operands, definition &d)
         }
         if (t->kind == tk_sharp)
             d.simple = false;
+        if (t->kind == tk_string || t->kind == tk_wstring)
+            cb_enter_token(t, 39);
         if (function_like && !(pp_flags & pp_csi) && (t->kind == tk_string || t->kind == tk_char)) {
             literal_params(d, t);
             continue;

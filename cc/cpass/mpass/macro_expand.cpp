@@ -6,6 +6,7 @@
 
 #include "buf.h"
 #include "expand.h"
+#include "lex.h"
 #include "macro.h"
 #include "macro_expand.h"
 #include "pp.h"
@@ -119,6 +120,10 @@ bool get_args(st_macro *m, tk_token *name, tk_token *lparen, bool readok, arglis
             if (pending_ws)
                 cur.push_back(st_make_token(tk_ws, " ", 1, p->line));
             pending_ws = false;
+            if (p->kind == tk_id || p->kind == tk_ellipsis)
+                cb_enter_token(p, 36);
+            else if (p->kind == tk_string || p->kind == tk_wstring)
+                cb_enter_token(p, 37);
             tk_token *c = tk_cp(p);
             c->next = nullptr;
             cur.push_back(c);
@@ -353,6 +358,7 @@ tk_token *defined_op(tk_token *t)
         return one;
     }
     bool def = st_lookup(name->text, name->length) != nullptr;
+    cb_enter_token(name, def ? 24 : 25);
     tk_token *rest = last->next;
     last->next = nullptr;
     long line = t->line;
@@ -399,6 +405,7 @@ tk_token *walk(tk_token *list, int ctx, bool readok)
         }
         long line = t->line;
         if (m->parameters < 0) {
+            cb_enter_token(t, 31);
             if (st_recurse(m))
                 fl_fatal(77, nullptr);
             tk_token *rest = t->next;
@@ -422,6 +429,7 @@ tk_token *walk(tk_token *list, int ctx, bool readok)
             pp = &t->next;
             continue;
         }
+        cb_enter_token(t, 30);
         if (m->parameters == 0 && args.size() == 1 && !args[0])
             args.clear();
         if (args.size() != static_cast<std::size_t>(m->parameters))
