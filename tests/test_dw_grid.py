@@ -220,6 +220,12 @@ def test_arrows_scroll_the_focus_cell_into_view(gui, tmp_path):
     assert grid["y"] < focused["y"] and focused["y"] + focused["height"] <= grid["y"] + grid["height"]
     assert cells(p)["c0"]["y"] < grid["y"]  # scrolled out
     shot(gui.env, grid["window"], tmp_path / "scrolled.png")
+    top = lambda: min((c for c in cells(p).values() if c["y"] >= grid["y"]), key=lambda c: c["y"])["label"]
+    before = top()
+    xdotool(gui.env, "key", "Next")
+    poll(lambda: int(top()[1:]) > int(before[1:]))
+    xdotool(gui.env, "key", "Prior")
+    poll(lambda: top() == before)
 
 
 @pytest.mark.parametrize("auto, result", [(False, "1"), (True, "0")])

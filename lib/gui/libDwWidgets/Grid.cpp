@@ -742,6 +742,10 @@ void key_pressed(Widget w, XtPointer, XEvent *event, Boolean *dispatch)
         const Cell &f = s.cells[static_cast<std::size_t>(s.focus)];
         const int r = f.row + (sym == XK_Down) - (sym == XK_Up), c = f.column + (sym == XK_Right) - (sym == XK_Left);
         go(s.at(r, c));
+    } else if (sym == XK_Prior || sym == XK_F29 || sym == XK_Next || sym == XK_F35) {
+        String page[] = {str("0")};
+        XtCallActionProc(XtNameToWidget(w, "vert_scroll"),
+                         str(sym == XK_Prior || sym == XK_F29 ? "PageUpOrLeft" : "PageDownOrRight"), event, page, 1);
     } else if (sym == XK_Return || sym == XK_KP_Enter) {
         if (s.focus >= 0)
             select_cell(w, s.focus, s.cells[static_cast<std::size_t>(s.focus)].selected ? 2 : 1, event);
@@ -991,6 +995,7 @@ void resize(Widget w)
 {
     Widget gadget = XtNameToWidget(w, "gadget");
     XtConfigureWidget(gadget, 0, 0, XtWidth(w), XtHeight(w), 0);
+    state(w).topRow = state(w).leftColumn = 0;
     layout_and_scroll_bars(w);
     redraw(w);
 }
