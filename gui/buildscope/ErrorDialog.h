@@ -3,6 +3,8 @@
 #pragma once
 #include <X11/Intrinsic.h>
 
+class FileChooserWindow;
+
 // An error dialog: a dialog shell "shell" titled "Forgebay Error" holding the message box
 // "showError" with MESSAGE and its OK button. OK and a window-manager close dismiss it. The
 // number of dialogs open.
@@ -14,3 +16,6 @@ int showErrors(Widget parent, const char *message, const char *details);
 int showPerror(Widget parent, const char *path);
 // A warning dialog "warning" titled "Warning" with MESSAGE and OK.
 int showWarning(Widget parent, const char *message);
+// Hides CHOOSER behind an error dialog with MESSAGE on its shell; the chooser shows again when
+// the dialog is dismissed.
+int showFCError(FileChooserWindow *chooser, const char *message);

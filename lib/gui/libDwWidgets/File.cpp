@@ -90,6 +90,11 @@ const int label_defaults[9][2] = {{dw_set_file, FILE_DIRECTORY_LABEL}, {dw_set_f
                                   {dw_set_buttons, BTN_CANCEL},        {dw_set_buttons, BTN_HELP},
                                   {0, 0}};
 
+// The child showing each label string.
+const int label_children[9] = {DW_FILE_DIRECTORY_LABEL, DW_FILE_FILTER_LABEL, DW_FILE_TEXT_LABEL,
+                               DW_FILE_OK_BUTTON,       DW_FILE_APPLY_BUTTON, DW_FILE_UPDATE_BUTTON,
+                               DW_FILE_CANCEL_BUTTON,   DW_FILE_HELP_BUTTON,  DW_FILE_MESSAGE};
+
 std::string text_field(Widget w)
 {
     char *s = XmTextFieldGetString(child(w, DW_FILE_TEXT));
@@ -673,6 +678,13 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
     creation_only(p.multi_select, o.multi_select, FILE_MULTI_AT_CREATION);
     creation_only(p.all_files, o.all_files, FILE_ALL_FILES_AT_CREATION);
     creation_only(p.go_up, o.go_up, FILE_GO_UP_AT_CREATION);
+    for (int i = 0; i < 9; ++i) {
+        if (p.labels[i] == o.labels[i])
+            continue;
+        p.labels[i] = p.labels[i] ? XmStringCopy(p.labels[i]) : xm("");
+        XmStringFree(o.labels[i]);
+        XtVaSetValues(child(w, label_children[i]), XmNlabelString, p.labels[i], nullptr);
+    }
     bool reload = false;
     if (p.current_directory != o.current_directory) {
         if (IsaValidDirectory(p.current_directory)) {
