@@ -1,17 +1,13 @@
 // Error and warning dialogs and the "not allowed" cursor on the registered shells, and the
 // window-state functions, on an X server of the test's own.
-#include <gtest/gtest.h>
+#include "window_fixture.h"
 
 #include <Xm/MessageB.h>
-#include <Xm/Xm.h>
-#include <X11/IntrinsicP.h>
-#include <X11/Shell.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
 #include <cerrno>
-#include <chrono>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "ErrorDialog.h"
 #include "ShellUtil.h"
@@ -30,23 +26,19 @@ struct PointerImage {
 };
 const PointerImage nono{16, 16, 0, 0, 0xff000000, 0xffffffff};
 
-class ErrorDialogs : public ::testing::Test {
+class ErrorDialogs : public WindowTest {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "error_dialogs";
-        static char *argv[] = {name, nullptr};
-        app_shell_ = XtOpenApplication(&app_, "ErrorDialogs", nullptr, 0, &argc, argv, nullptr,
-                                       applicationShellWidgetClass, nullptr, 0);
+        WindowTest::SetUpTestSuite();
         int event, error;
-        ASSERT_TRUE(XFixesQueryExtension(XtDisplay(app_shell_), &event, &error));
+        ASSERT_TRUE(XFixesQueryExtension(XtDisplay(top_), &event, &error));
     }
     void SetUp() override
     {
         Position x = 300;  // away from the dialogs, which stand at the top left
         for (Widget &s : shells_) {
-            s = XtVaAppCreateShell("top", "Top", topLevelShellWidgetClass, XtDisplay(app_shell_), XtNx, x, XtNy, 300,
+            s = XtVaAppCreateShell("top", "Top", topLevelShellWidgetClass, XtDisplay(top_), XtNx, x, XtNy, 300,
                                    XtNwidth, 120, XtNheight, 80, nullptr);
             x = static_cast<Position>(x + 200);
             XtRealizeWidget(s);
@@ -60,20 +52,6 @@ protected:
         for (Widget s : shells_)
             XtDestroyWidget(s);
         run_until([] { return false; }, 50);
-    }
-    // Runs the event loop until CONDITION holds (at most LIMIT ms): whether it held.
-    static bool run_until(const std::function<bool()> &condition, int limit = 2000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
-        XSync(XtDisplay(app_shell_), False);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            while (XtAppPending(app_))
-                XtAppProcessEvent(app_, XtIMAll);
-            XSync(XtDisplay(app_shell_), False);
-        }
-        return true;
     }
     // The cursor shown with the pointer over SHELL.
     static PointerImage cursor_over(Widget shell)
@@ -98,42 +76,9 @@ protected:
                 r.push_back(parent->core.popup_list[i]);
         return r;
     }
-    static void press_ok(Widget box)
-    {
-        XEvent event{};
-        event.type = ButtonRelease;
-        XmPushButtonCallbackStruct cb{XmCR_ACTIVATE, &event, 1};
-        XtCallCallbacks(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON), XmNactivateCallback, &cb);
-    }
-    static void close_by_window_manager(Widget shell)
-    {
-        Display *d = XtDisplay(shell);
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = XtWindow(shell);
-        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, XtWindow(shell), False, NoEventMask, &e);
-    }
-    static std::string text_of(Widget box)
-    {
-        XmString s = nullptr;
-        XtVaGetValues(box, XmNmessageString, &s, nullptr);
-        char *t = nullptr;
-        XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &t);
-        std::string r = t ? t : "";
-        XtFree(t);
-        XmStringFree(s);
-        return r;
-    }
-    static XtAppContext app_;
-    static Widget app_shell_;
+    static void press_ok(Widget box) { press(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON)); }
     Widget shells_[2] = {};
 };
-XtAppContext ErrorDialogs::app_;
-Widget ErrorDialogs::app_shell_;
 
 TEST_F(ErrorDialogs, TheCursorStaysUntilTheLastErrorIsDismissed)
 {
@@ -151,7 +96,7 @@ TEST_F(ErrorDialogs, TheCursorStaysUntilTheLastErrorIsDismissed)
     }
     Widget first = XtNameToWidget(dialogs[0], "showError");
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(text_of(first), "first");
+    EXPECT_EQ(text_of(first, XmNmessageString), "first");
     EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(first, XmDIALOG_CANCEL_BUTTON)));
     ASSERT_TRUE(run_until([&] { return isMapped(dialogs[1]); }));
     for (Widget s : shells_)
@@ -193,7 +138,7 @@ TEST_F(ErrorDialogs, PerrorTexts)
         showPerror(shells_[0], c.path);
         Widget shell = dialogs_of(shells_[0]).back();
         Widget box = XtNameToWidget(shell, "showError");
-        EXPECT_EQ(text_of(box), c.want);
+        EXPECT_EQ(text_of(box, XmNmessageString), c.want);
         press_ok(box);
         ASSERT_TRUE(run_until([&] { return dialogs_of(shells_[0]).empty(); }));
     }

@@ -1,18 +1,12 @@
 // The build GUI's file chooser on an X server of the test's own: OK with one or more items,
 // directories with and without search permission, the directory chooser, the path checks,
 // the error that hides the chooser, and repeated shows.
-#include <gtest/gtest.h>
+#include "window_fixture.h"
 
-#include <Xm/PushB.h>
 #include <Xm/TextF.h>
-#include <Xm/Xm.h>
-#include <X11/IntrinsicP.h>
-#include <X11/Shell.h>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,30 +21,8 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string label_text(Widget w)
-{
-    XmString s = nullptr;
-    XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    char *t = nullptr;
-    XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &t);
-    std::string r = t ? t : "";
-    XtFree(t);
-    XmStringFree(s);
-    return r;
-}
-
-class FileChooser : public ::testing::Test {
+class FileChooser : public WindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "file_chooser_window";
-        static char *argv[] = {name, nullptr};
-        top_ = XtOpenApplication(&app_, "FileChooserWindow", nullptr, 0, &argc, argv, nullptr,
-                                 applicationShellWidgetClass, nullptr, 0);
-        XtVaSetValues(top_, XtNwidth, 100, XtNheight, 100, nullptr);
-        XtRealizeWidget(top_);
-    }
     void SetUp() override
     {
         char pattern[] = "/tmp/fcw.XXXXXX";
@@ -76,26 +48,13 @@ protected:
         run_until([] { return false; }, 50);
         fs::remove_all(dir_);
     }
-    static bool run_until(const std::function<bool()> &condition, int limit = 2000)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            XSync(XtDisplay(top_), False);
-            while (XtAppPending(app_))
-                XtAppProcessEvent(app_, XtIMAll);
-        }
-        return true;
-    }
     void type_and_ok(const char *text)
     {
         XmTextFieldSetString(DwFileGetChild(chooser_->dialog, DW_FILE_TEXT), const_cast<char *>(text));
-        XmPushButtonCallbackStruct cb{XmCR_ACTIVATE, nullptr, 1};
-        XtCallCallbacks(DwFileGetChild(chooser_->dialog, DW_FILE_OK_BUTTON), XmNactivateCallback, &cb);
+        press(DwFileGetChild(chooser_->dialog, DW_FILE_OK_BUTTON));
     }
-    std::string footer() { return label_text(DwFileGetChild(chooser_->dialog, DW_FILE_MESSAGE)); }
-    std::string directory_line() { return label_text(DwFileGetChild(chooser_->dialog, DW_FILE_DIRECTORY_LINE)); }
+    std::string footer() { return text_of(DwFileGetChild(chooser_->dialog, DW_FILE_MESSAGE)); }
+    std::string directory_line() { return text_of(DwFileGetChild(chooser_->dialog, DW_FILE_DIRECTORY_LINE)); }
     std::vector<std::string> listed()
     {
         std::vector<std::string> names;
@@ -108,14 +67,10 @@ protected:
     }
     bool showing() { return isMapped(chooser_->shell); }
 
-    static XtAppContext app_;
-    static Widget top_;
     std::string dir_;
     std::unique_ptr<FileChooserWindow> chooser_;
     std::optional<std::string> opened_;
 };
-XtAppContext FileChooser::app_;
-Widget FileChooser::top_;
 
 TEST_F(FileChooser, OkTakesOneItemAndChangesIntoDirectories)
 {
@@ -153,15 +108,8 @@ TEST_F(FileChooser, ADirectoryWithoutSearchPermissionHidesTheChooserBehindAnErro
     Widget error = XtNameToWidget(chooser_->shell, "shell");
     ASSERT_NE(error, nullptr);
     Widget box = XtNameToWidget(error, "showError");
-    XmString s = nullptr;
-    XtVaGetValues(box, XmNmessageString, &s, nullptr);
-    char *t = nullptr;
-    XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &t);
-    EXPECT_STREQ(t, "Cannot change directory, permission denied");
-    XtFree(t);
-    XmStringFree(s);
-    XmPushButtonCallbackStruct cb{XmCR_ACTIVATE, nullptr, 1};
-    XtCallCallbacks(XtNameToWidget(box, "OK"), XmNactivateCallback, &cb);
+    EXPECT_EQ(text_of(box, XmNmessageString), "Cannot change directory, permission denied");
+    press(XtNameToWidget(box, "OK"));
     EXPECT_TRUE(run_until([&] { return showing(); }));
     EXPECT_EQ(directory_line(), dir_);
     fs::permissions(dir_ + "/locked", fs::perms(0755));
