@@ -128,6 +128,18 @@ TEST_F(FileChooser, DirectoryChooser)
     FCWDirectoryChooserChangeDir(chooser_.get(), nullptr, ::strdup((dir_ + "/missing").c_str()));
     EXPECT_EQ(footer(), "Directory does not exist.");
     EXPECT_EQ(listed(), (std::vector<std::string>{"..", "locked", "sub"}));
+    // An unreadable directory (as root: for nobody, while the call runs) keeps the listing.
+    const bool root = ::geteuid() == 0;
+    fs::permissions(dir_ + "/locked", fs::perms(root ? 0700 : 0));
+    if (root) {
+        ASSERT_EQ(::seteuid(65534), 0);
+    }
+    FCWDirectoryChooserChangeDir(chooser_.get(), nullptr, ::strdup((dir_ + "/locked").c_str()));
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    fs::permissions(dir_ + "/locked", fs::perms(0755));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"..", "locked", "sub"}));
 }
 
 TEST_F(FileChooser, ExecutableChooserListsDirectoriesAndExecutables)
