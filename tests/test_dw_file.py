@@ -177,3 +177,18 @@ def test_creation_only_resources_and_children(gui, fixture_dir):
     assert children["0"] == children["1"] == "okButton"
     assert children["12"] == "gridArea" and children["16"] == "textField" and children["13"] == "messageLabel"
     assert children["8"] == children["11"] == children["18"] == "null"
+
+
+def test_enter_and_escape_press_ok_and_cancel(gui, fixture_dir):
+    p = start(gui, fixture_dir, "-xrm", "*multiClickTime: 40")
+    field = gui_dump(p)[f"{FILE}.textField"]
+    xdotool(gui.env, "mousemove", *centre(field), "click", 1, "type", "new.c")
+    poll(lambda: gui_dump(p)[f"{FILE}.textField"]["value"] == "new.c")
+    xdotool(gui.env, "key", "KP_Enter")
+    p.wait_line(f"okCallback reason 31 value new.c directory {fixture_dir}")
+    xdotool(gui.env, "key", "Escape")
+    p.wait_line(f"cancelCallback reason 32 value new.c directory {fixture_dir}")
+    click(gui.env, *centre(cell(p, "a.c")))  # the grid takes them too
+    p.wait_line(f"fileCallback reason 10 value (null) directory {fixture_dir}")
+    xdotool(gui.env, "key", "KP_Enter")
+    p.wait_line(f"okCallback reason 31 value a.c directory {fixture_dir}")

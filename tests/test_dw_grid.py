@@ -3,7 +3,7 @@ keyboard moves and editing."""
 import pytest
 
 from conftest import BUILD
-from xharness import click, dump_pid, gui_dump, poll, shot, xdotool
+from xharness import click, colour_at, colours_in, dump_pid, gui_dump, poll, shot, xdotool
 
 DRIVER = BUILD / "tests" / "drivers" / "dw_driver"
 GRID = "dw_driver.grid"
@@ -42,7 +42,7 @@ def test_grid_data_places_cells_by_row_and_column(gui, tmp_path):
     assert (c["Item2"]["row"], c["Item2"]["column"]) == (1, 0)
     grid = gui_dump(p)[GRID]
     image = shot(gui.env, grid["window"], tmp_path / "grid.png")
-    from xharness import colour_at
+
     x, y = c["Item2"]["x"] - grid["x"] + c["Item2"]["width"] - 4, c["Item2"]["y"] - grid["y"] + 4
     assert colour_at(image, x, y) == (255, 0, 0)
 
@@ -220,6 +220,12 @@ def test_arrows_scroll_the_focus_cell_into_view(gui, tmp_path):
     assert grid["y"] < focused["y"] and focused["y"] + focused["height"] <= grid["y"] + grid["height"]
     assert cells(p)["c0"]["y"] < grid["y"]  # scrolled out
     shot(gui.env, grid["window"], tmp_path / "scrolled.png")
+    top = lambda: min((c for c in cells(p).values() if c["y"] >= grid["y"]), key=lambda c: c["y"])["label"]
+    before = top()
+    xdotool(gui.env, "key", "Next")
+    poll(lambda: int(top()[1:]) > int(before[1:]))
+    xdotool(gui.env, "key", "Prior")
+    poll(lambda: top() == before)
 
 
 @pytest.mark.parametrize("auto, result", [(False, "1"), (True, "0")])
@@ -232,3 +238,81 @@ def test_override_data_replaces_and_adds_cells(gui, auto, result):
         assert "old" not in c and (c["new"]["row"], c["new"]["column"]) == (0, 0)
         assert (c["added"]["row"], c["added"]["column"]) == (1, 1)  # a place that had no cell
         assert "other" in c and "corner" in c
+
+
+# Headings and sizes
+
+TABLE = "".join(f"({l}, nil, 0, {r}, {c}, nil, nil, {r * 2 + c})"
+                for r, c, l in [(0, 0, "a0"), (0, 1, "b0"), (1, 0, "a1"), (1, 1, "b1")])
+HEADINGS = ["-xrm", "*grid.dataColHeadings: (Name, 0)(Size, 1)(Beyond, 5)",
+            "-xrm", "*grid.dataRowHeadings: (first, 0)(second, 1)",
+            "-xrm", "*grid.dataColWidths: (120, 1)", "-xrm", "*grid.dataRowHeights: (40, 0)"]
+
+
+def headings(p, grid=GRID):
+    return {w["label"]: w for w in dump_pid(p.pid, p.dump_dir) if w["path"].startswith(grid + ".heading.")}
+
+
+def test_headings_stand_beside_their_rows_and_columns(gui, tmp_path):
+    p = start(gui, TABLE, *HEADINGS)
+    h, c = headings(p), cells(p)
+    assert sorted(h) == ["Name", "Size", "first", "second"]  # "Beyond" names no column
+    for heading, cell in [("Name", "a0"), ("Size", "b0")]:
+        assert (h[heading]["x"], h[heading]["width"]) == (c[cell]["x"], c[cell]["width"])
+        assert h[heading]["y"] + h[heading]["height"] == c[cell]["y"]
+    for heading, cell in [("first", "a0"), ("second", "a1")]:
+        assert (h[heading]["y"], h[heading]["height"]) == (c[cell]["y"], c[cell]["height"])
+        assert h[heading]["x"] + h[heading]["width"] == c[cell]["x"]
+    # Given sizes plus the highlight frame of 2 on each side.
+    assert c["b0"]["width"] == 124 and c["a0"]["height"] == 44
+    assert c["a1"]["height"] < 44 and c["a0"]["width"] < 124
+    grid = gui_dump(p)[GRID]
+    image = shot(gui.env, grid["window"], tmp_path / "headings.png")
+    for heading in h.values():
+        x, y = heading["x"] - grid["x"], heading["y"] - grid["y"]
+        assert (0, 0, 0) in colours_in(image, x, y, heading["width"], heading["height"]), heading["label"]
+
+
+def test_automatic_layout_has_no_headings(gui):
+    p = start(gui, TABLE, *HEADINGS, *AUTO, "-xrm", "*grid.width: 300", "-xrm", "*grid.height: 100")
+    assert headings(p) == {}
+    assert {cell["height"] for cell in cells(p).values()} == {20}  # no row takes its given 40
+
+
+@pytest.mark.parametrize("resource, text, warning", [
+    ("dataColWidths", "(0, 1)", "Invalid RowHeight/ColWidth syntax. width/height value must be > 0"),
+    ("dataRowHeights", "(5, -1)", "Invalid RowHeight/ColWidth syntax. row/col value must be >= 0"),
+    ("dataRowHeadings", "(first, 0", "Invalid RowHeading syntax. No )"),
+])
+def test_bad_heading_or_size_warns(gui, resource, text, warning):
+    p = start(gui, TABLE, "-xrm", f"*grid.{resource}: {text}")
+    assert headings(p) == {}
+    err = p.end()[1]
+    assert warning in err and resource in err
+
+
+def test_focus_cell_has_a_highlight_frame(gui, tmp_path):
+    p = start(gui, ROW, *FAST_DOUBLE, "-xrm", "*grid.highlightColor: blue")
+    grid = gui_dump(p)[GRID]
+    banana = cells(p)["banana"]
+    x, y = banana["x"] - grid["x"], banana["y"] - grid["y"]
+    assert colour_at(shot(gui.env, grid["window"], tmp_path / "before.png"), x + 1, y + 1) != (0, 0, 255)
+    click_cell(gui, p, "banana")
+    p.wait_line("singleSelectionCallback banana/2")
+    poll(lambda: cells(p)["banana"]["focus"])
+    image = shot(gui.env, grid["window"], tmp_path / "focus.png")
+    assert colour_at(image, x + 1, y + 1) == (0, 0, 255)
+    assert colour_at(image, x + banana["width"] - 2, y + banana["height"] - 2) == (0, 0, 255)
+
+
+def test_focus_frame_goes_with_the_focus(gui, tmp_path):
+    p = start(gui, ROW, *FAST_DOUBLE, "-xrm", "*grid.highlightColor: blue", variant=["select", "0"])
+    grid_path = "dw_driver.box.grid"
+    grid = gui_dump(p)[grid_path]
+    banana = cells(p, grid_path)["banana"]
+    x, y = banana["x"] - grid["x"], banana["y"] - grid["y"]
+    xdotool(gui.env, "mousemove", *centre(banana), "click", 1)
+    p.wait_line("singleSelectionCallback banana/2")
+    poll(lambda: colour_at(shot(gui.env, grid["window"], tmp_path / "focus.png"), x + 1, y + 1) == (0, 0, 255))
+    xdotool(gui.env, "key", "Tab")
+    poll(lambda: colour_at(shot(gui.env, grid["window"], tmp_path / "away.png"), x + 1, y + 1) != (0, 0, 255))

@@ -12,6 +12,7 @@ Every wait here is bounded; nothing measures time.
 """
 import json
 import os
+import re
 import pathlib
 import select
 import signal
@@ -224,6 +225,13 @@ def colour_at(file, x, y):
                           f"%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:-"],
                          capture_output=True, text=True, check=True, timeout=WAIT).stdout
     return tuple(int(v) for v in out.split(","))
+
+
+def colours_in(file, x, y, width, height):
+    """The set of (red, green, blue), 0 to 255, in a region of an image file."""
+    out = subprocess.run(["convert", str(file), "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8",
+                          "-unique-colors", "txt:-"], capture_output=True, text=True, check=True, timeout=WAIT).stdout
+    return {tuple(int(v) for v in m) for m in re.findall(r"^\S+: \((\d+),(\d+),(\d+)", out, re.M)}
 
 
 @pytest.fixture(scope="module")

@@ -233,8 +233,9 @@ bool is_directory(const char *path)
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// TEXT without the backslashes before its first quoted part and without that part's quotes.
-std::string strip_shell_quotes(const char *text)
+}
+
+std::string StripShellQuotes(const char *text)
 {
     std::string s = text;
     std::size_t i = 0;
@@ -250,7 +251,6 @@ std::string strip_shell_quotes(const char *text)
         break;
     }
     return s;
-}
 }
 
 char *NewStrNoWhite(const char *text)
@@ -318,7 +318,7 @@ Boolean DwFileAbsolutePath(const char *text) { return AbsolutePath(text, nullptr
 
 Boolean IsaValidDirectory(const char *text)
 {
-    return text && is_directory(strip_shell_quotes(text).c_str());
+    return text && is_directory(StripShellQuotes(text).c_str());
 }
 
 Boolean GetDirectoryAndBasename(const char *path, char **dir, char **last)

@@ -3,6 +3,7 @@
 // refused.
 #pragma once
 #include <X11/Intrinsic.h>
+#include <string>
 
 constexpr int DW_PATH_MAX = 1024;
 
@@ -22,6 +23,8 @@ void DwCanonicalizeReset();
 // the expansion as a new XtMalloc string.
 Boolean AbsolutePath(const char *text, char **result);
 Boolean DwFileAbsolutePath(const char *text);
+// TEXT without the backslashes before its first quoted part and without that part's quotes.
+std::string StripShellQuotes(const char *text);
 // True when TEXT, without its shell quoting, names a directory.
 Boolean IsaValidDirectory(const char *text);
 // Splits an absolute PATH: a directory gives a copy of it and *LAST null; else the last

@@ -7,6 +7,8 @@
 #include <Xm/TextF.h>
 #include <Xm/XmP.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -88,6 +90,11 @@ const int label_defaults[9][2] = {{dw_set_file, FILE_DIRECTORY_LABEL}, {dw_set_f
                                   {dw_set_buttons, BTN_CANCEL},        {dw_set_buttons, BTN_HELP},
                                   {0, 0}};
 
+// The child showing each label string.
+const int label_children[9] = {DW_FILE_DIRECTORY_LABEL, DW_FILE_FILTER_LABEL, DW_FILE_TEXT_LABEL,
+                               DW_FILE_OK_BUTTON,       DW_FILE_APPLY_BUTTON, DW_FILE_UPDATE_BUTTON,
+                               DW_FILE_CANCEL_BUTTON,   DW_FILE_HELP_BUTTON,  DW_FILE_MESSAGE};
+
 std::string text_field(Widget w)
 {
     char *s = XmTextFieldGetString(child(w, DW_FILE_TEXT));
@@ -117,20 +124,20 @@ std::string joined(const std::string &dir, const std::string &name)
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// The directory TEXT names, qualified against the current one; empty when it is too long.
-std::string qualify(Widget w, const std::string &text)
+// The directory TEXT names, qualified against CURRENT (the working directory when that is
+// empty or "."), expanded, canonicalised and without its quoting; empty when it is too long.
+std::string qualified(const std::string &current, const std::string &text)
 {
     std::string dir = text;
     if (dir.empty() || (dir[0] != '/' && dir[0] != '~' && dir[0] != '$')) {
-        const std::string &current = state(w).directory;
-        if (current.empty() || current == ".") {
+        std::string base = current;
+        if (base.empty() || base == ".") {
             char cwd[DW_PATH_MAX];
             if (!::getcwd(cwd, sizeof cwd))
                 return "";
-            dir = dir.empty() || dir == "." ? cwd : joined(cwd, dir);
-        } else {
-            dir = dir.empty() || dir == "." ? current : joined(current, dir);
+            base = cwd;
         }
+        dir = dir.empty() || dir == "." ? base : joined(base, dir);
     }
     if (dir.size() >= static_cast<std::size_t>(DW_PATH_MAX))
         return "";
@@ -138,12 +145,22 @@ std::string qualify(Widget w, const std::string &text)
     if (DwExpandPath(dir.c_str(), expanded, sizeof expanded) != 0)
         return "";
     DwCanonicalizePath(expanded, canonical);
-    std::string r = canonical;
+    std::string r = StripShellQuotes(canonical);
     while (r.size() > 1 && r.back() == '/')
         r.pop_back();
     return r;
 }
 
+std::string qualify(Widget w, const std::string &text) { return qualified(state(w).directory, text); }
+
+// The filter TEXT expanded; "*" when the expansion does not fit.
+std::string expanded_filter(const char *text)
+{
+    char expanded[DW_PATH_MAX];
+    return DwExpandPath(text ? text : "*", expanded, sizeof expanded) == 0 ? expanded : "*";
+}
+
+// The names in directory DIR; none when it cannot be opened.
 std::vector<std::string> names_in(const std::string &dir)
 {
     std::vector<std::string> names;
@@ -154,6 +171,33 @@ std::vector<std::string> names_in(const std::string &dir)
         names.push_back(e->d_name);
     ::closedir(d);
     return names;
+}
+
+// The listing's order: ".." first, then by name (strcoll in a multibyte locale).
+bool name_before(const char *a, const char *b)
+{
+    const bool aUp = std::strcmp(a, "..") == 0, bUp = std::strcmp(b, "..") == 0;
+    if (aUp || bUp)
+        return aUp && !bUp;
+    return (MB_CUR_MAX > 1 ? std::strcoll(a, b) : std::strcmp(a, b)) < 0;
+}
+
+// The picture of an entry of KIND named NAME.
+char **picture_of_kind(Widget w, int kind, const std::string &name)
+{
+    switch (kind) {
+    case DW_FILE_DIRECTORY: return DwFileGetXpmData(w, name == ".." ? 2 : 1);
+    case DW_FILE_PLAIN: return DwFileGetXpmData(w, 0);
+    case DW_FILE_CHECKED_OUT: return DwFileGetXpmData(w, 3);
+    case DW_FILE_SCCS: return DwFileGetXpmData(w, 4);
+    default: return nullptr;
+    }
+}
+
+std::string base_name(const std::string &path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void display(Widget w)
@@ -190,8 +234,7 @@ int read_directory(Widget w, const std::string &directory, bool sccs)
         message(w, FILE_CANNOT_READ);
         return -1;
     }
-    char expanded[DW_PATH_MAX];
-    const std::string filter = DwExpandPath(p.current_filter, expanded, sizeof expanded) == 0 ? expanded : "*";
+    const std::string filter = expanded_filter(p.current_filter);
     std::vector<std::string> sccsNames;
     if (sccs) {
         sccsNames = names_in(joined(dir, "SCCS"));
@@ -210,23 +253,17 @@ int read_directory(Widget w, const std::string &directory, bool sccs)
         e.name = name;
         if (S_ISDIR(st.st_mode)) {
             e.kind = DW_FILE_DIRECTORY;
-            e.picture = DwFileGetXpmData(w, name == ".." ? 2 : 1);
         } else {
             if (!DwFilePasses(filter, name, p.show_hidden))
                 continue;
             e.kind = static_cast<unsigned char>(sccs ? DwFileSccsKind(sccsNames, name) : DW_FILE_PLAIN);
-            static const int picture_of_kind[] = {0, 0, 3, 0, 4};
-            e.picture = e.kind == DW_FILE_BROKEN ? nullptr
-                        : DwFileGetXpmData(w, e.kind == DW_FILE_PLAIN ? 0 : picture_of_kind[e.kind / 2]);
             broken = broken || e.kind == DW_FILE_BROKEN;
         }
+        e.picture = picture_of_kind(w, e.kind, name);
         entries.push_back(e);
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-        if (a.name == ".." || b.name == "..")
-            return a.name == ".." && b.name != "..";
-        return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry &a, const Entry &b) { return name_before(a.name.c_str(), b.name.c_str()); });
     s.entries = entries;
     s.directory = dir;
     s.filter = filter;
@@ -328,11 +365,11 @@ void button(Widget b, XtPointer client, XtPointer)
 void name_returned(Widget text, XtPointer, XtPointer)
 {
     Widget w = XtParent(text);
-    switch (DwFileClassify(text_field(w), state(w).directory, part(w).navigate_on_return)) {
+    switch (UpdateSyntax(w, text_field(w).c_str())) {
     case DW_SYNTAX_PATTERN:
     case DW_SYNTAX_DIRECTORY: return update(w);
     case DW_SYNTAX_NAME: return press_ok(w);
-    default: message(w, FILE_UNSET_VARIABLE);
+    default: break;
     }
 }
 
@@ -527,7 +564,39 @@ void layout(Widget w)
                       static_cast<Dimension>(msgH), 0);
 }
 
-void class_initialize() { libDwWidgetsInit(); }
+// Keys the chooser's text field, buttons and grid take from it: Enter presses OK and Escape
+// Cancel; the list moves are bound and do nothing.
+const char accelerator_text[] =
+    "#override\tCtrl<Key>osfBeginLine: DwFileListBegin()\n\tCtrl<Key>osfEndLine: DwFileListEnd()\n"
+    "\t<Key>osfPageUp: DwFileListPrevPage()\n\t<Key>osfPageDown: DwFileListNextPage()\n"
+    "\t<Key>osfUp: DwFileListPrevItem()\n\t<Key>osfDown: DwFileListNextItem()\n"
+    "\t<Key>osfActivate: DwFileActivateOk()\n\t<Key>osfCancel: DwFileActivateCancel()\n\t";
+XtAccelerators accelerators;
+
+void no_action(Widget, XEvent *, String *, Cardinal *) {}
+
+template <int code>
+void activate_button(Widget w, XEvent *event, String *params, Cardinal *count)
+{
+    XtCallActionProc(child(w, code), str("ArmAndActivate"), event, params, *count);
+}
+
+XtActionsRec actions[] = {
+    {str("DwFileListBegin"), no_action},
+    {str("DwFileListEnd"), no_action},
+    {str("DwFileListPrevPage"), no_action},
+    {str("DwFileListNextPage"), no_action},
+    {str("DwFileListPrevItem"), no_action},
+    {str("DwFileListNextItem"), no_action},
+    {str("DwFileActivateOk"), activate_button<DW_FILE_OK_BUTTON>},
+    {str("DwFileActivateCancel"), activate_button<DW_FILE_CANCEL_BUTTON>},
+};
+
+void class_initialize()
+{
+    accelerators = XtParseAcceleratorTable(accelerator_text);
+    libDwWidgetsInit();
+}
 
 void expose(Widget w, XEvent *event, Region region) { XmeRedisplayGadgets(w, event, region); }
 
@@ -564,7 +633,13 @@ void initialize(Widget request, Widget w, ArgList, Cardinal *)
     copy_or(p.current_filter, "*");
     copy_or(p.all_files, DwCatText(dw_set_file, FILE_ALL_FILES));
     copy_or(p.go_up, DwCatText(dw_set_file, FILE_GO_UP));
+    if (!w->core.accelerators)
+        w->core.accelerators = accelerators;
     create_children(w);
+    XtInstallAccelerators(child(w, DW_FILE_TEXT), w);
+    XtInstallAccelerators(child(w, DW_FILE_GRID), w);
+    for (int code = DW_FILE_OK_BUTTON; code <= DW_FILE_HELP_BUTTON; ++code)
+        XtInstallAccelerators(child(w, code), w);
     if (read_directory(w, p.current_directory, false) == 0)
         display(w);
     Dimension width, height;
@@ -603,6 +678,13 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
     creation_only(p.multi_select, o.multi_select, FILE_MULTI_AT_CREATION);
     creation_only(p.all_files, o.all_files, FILE_ALL_FILES_AT_CREATION);
     creation_only(p.go_up, o.go_up, FILE_GO_UP_AT_CREATION);
+    for (int i = 0; i < 9; ++i) {
+        if (p.labels[i] == o.labels[i])
+            continue;
+        p.labels[i] = p.labels[i] ? XmStringCopy(p.labels[i]) : xm("");
+        XmStringFree(o.labels[i]);
+        XtVaSetValues(child(w, label_children[i]), XmNlabelString, p.labels[i], nullptr);
+    }
     bool reload = false;
     if (p.current_directory != o.current_directory) {
         if (IsaValidDirectory(p.current_directory)) {
@@ -721,8 +803,8 @@ DwFileClassRec dwFileClassRec = {
         initialize,
         nullptr,
         realize,
-        nullptr,
-        0,
+        actions,
+        XtNumber(actions),
         resources,
         XtNumber(resources),
         NULLQUARK,
@@ -860,3 +942,102 @@ void DwFileUpdateMessageLabel(Widget w, const char *text)
 }
 
 char *DwFileGetString(Widget w) { return XtNewString(text_field(w).c_str()); }
+
+DwFileEntry *DwFileGetSelectedFiles(Widget w)
+{
+    const FileState &s = state(w);
+    auto *copies = reinterpret_cast<DwFileEntry *>(XtCalloc(static_cast<Cardinal>(s.entries.size() + 1),
+                                                            sizeof(DwFileEntry)));
+    int n = 0;
+    for (const Entry &e : s.entries)
+        if (e.selected)
+            copies[n++] = {1, XtNewString(e.name.c_str()), e.picture, e.kind};
+    return copies;
+}
+
+int DwFileGetNumSelectedFiles(Widget w)
+{
+    const FileState &s = state(w);
+    return static_cast<int>(std::count_if(s.entries.begin(), s.entries.end(), [](const Entry &e) { return e.selected; }));
+}
+
+void DwFileClearSelection(Widget w)
+{
+    for (Entry &e : state(w).entries)
+        e.selected = false;
+    set_text_field(w, "");
+    XtVaSetValues(child(w, DW_FILE_GRID), "numSelectedCells", 0, nullptr);
+}
+
+void DwFileSortFiles(DwFileEntry *entries, int count)
+{
+    if (entries && count > 1)
+        std::sort(entries, entries + count,
+                  [](const DwFileEntry &a, const DwFileEntry &b) { return name_before(a.name, b.name); });
+}
+
+int DwFileReadDirectoryEntries(const char *directory, Boolean full, char ***names, int *count)
+{
+    *names = nullptr;
+    *count = 0;
+    const std::string dir = StripShellQuotes(directory ? directory : "");
+    const std::vector<std::string> found = names_in(dir);
+    if (found.empty())
+        return -1;
+    *names = reinterpret_cast<char **>(XtCalloc(static_cast<Cardinal>(found.size() + 1), sizeof(char *)));
+    for (const std::string &name : found)
+        (*names)[(*count)++] = XtNewString((full ? joined(dir, name) : name).c_str());
+    return 0;
+}
+
+void DwFileFreeNames(char **names, int count)
+{
+    for (int i = 0; names && i < count; ++i)
+        XtFree(names[i]);
+    XtFree(reinterpret_cast<char *>(names));
+}
+
+int DwFileQualify(const char *directory, const char *filter, char **directoryOut, char **filterOut)
+{
+    const std::string dir = qualified("", directory ? directory : "");
+    *directoryOut = dir.empty() ? nullptr : XtNewString(dir.c_str());
+    *filterOut = XtNewString(expanded_filter(filter).c_str());
+    return dir.empty() ? -1 : 0;
+}
+
+Boolean DwFileApplyFilter(Widget w, const char *filter, const char *name)
+{
+    return filter && name && DwFilePasses(filter, name, part(w).show_hidden);
+}
+
+Boolean DwFileApplyUserFilter(const char *filter, const char *name)
+{
+    return filter && name && DwFilePasses(filter, name, false);
+}
+
+int DwFileGetSCCSInfo(Widget w, const char *path, char **sccsEntries, int count, char ***picture, unsigned char *kind)
+{
+    const std::vector<std::string> names(sccsEntries, sccsEntries + std::max(count, 0));
+    const std::string name = base_name(path ? path : "");
+    *kind = static_cast<unsigned char>(DwFileSccsKind(names, name));
+    *picture = picture_of_kind(w, *kind, name);
+    return *kind;
+}
+
+int DwFileGetFileInfo(Widget w, const char *path, char ***picture, unsigned char *kind)
+{
+    struct stat st;
+    if (!path || ::stat(path, &st) != 0)
+        return errno ? errno : ENOENT;
+    *kind = S_ISDIR(st.st_mode) ? DW_FILE_DIRECTORY : S_ISREG(st.st_mode) ? DW_FILE_PLAIN : DW_FILE_BROKEN;
+    *picture = picture_of_kind(w, *kind, base_name(path));
+    return *kind == DW_FILE_BROKEN ? -1 : 0;
+}
+
+int UpdateSyntax(Widget w, const char *text)
+{
+    const int syntax = DwFileClassify(text ? text : "", state(w).directory, part(w).navigate_on_return);
+    if (syntax == DW_SYNTAX_UNSET_VARIABLE)
+        message(w, FILE_UNSET_VARIABLE);
+    return syntax;
+}

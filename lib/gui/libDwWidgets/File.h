@@ -53,3 +53,32 @@ void DwFileFreeEntries(DwFileEntry *entries, int count);
 void DwFileUpdateMessageLabel(Widget widget, const char *text);
 // New copy of the name field, trimmed.
 char *DwFileGetString(Widget widget);
+// Copies of the selected entries (free with DwFileFreeEntries) and their count.
+DwFileEntry *DwFileGetSelectedFiles(Widget widget);
+int DwFileGetNumSelectedFiles(Widget widget);
+// Clears every selected mark and the name field.
+void DwFileClearSelection(Widget widget);
+// Sorts ENTRIES by name: ".." first, then strcmp (strcoll in a multibyte locale).
+void DwFileSortFiles(DwFileEntry *entries, int count);
+// All names of DIRECTORY (its quoting removed), as DIRECTORY/name when FULL: 0 with a new
+// array (free with DwFileFreeNames), or -1 with none when it cannot be read.
+int DwFileReadDirectoryEntries(const char *directory, Boolean full, char ***names, int *count);
+void DwFileFreeNames(char **names, int count);
+// DIRECTORY qualified against the working directory, expanded, canonicalised and without its
+// quoting, and FILTER expanded, as new strings: 0, or -1 (no directory) for a path of
+// DW_PATH_MAX bytes or more.
+int DwFileQualify(const char *directory, const char *filter, char **directoryOut, char **filterOut);
+// True when NAME passes FILTER, hidden files as the widget's "showHiddenFiles" says / never
+// through a pattern beginning with "*".
+Boolean DwFileApplyFilter(Widget widget, const char *filter, const char *name);
+Boolean DwFileApplyUserFilter(const char *filter, const char *name);
+// The SCCS kind and picture of the file PATH from the names in its SCCS directory; the kind.
+int DwFileGetSCCSInfo(Widget widget, const char *path, char **sccsEntries, int count, char ***picture,
+                      unsigned char *kind);
+// Kind 1 (a directory, ".." with the go-up picture) or 2 (a regular file) and its picture: 0;
+// another kind of file: kind 255, no picture, -1; the errno of stat when PATH cannot be
+// examined (kind and picture unchanged).
+int DwFileGetFileInfo(Widget widget, const char *path, char ***picture, unsigned char *kind);
+// The name field's class of TEXT (DW_SYNTAX_*, FileModel.h); an unset variable is reported in
+// the message line.
+int UpdateSyntax(Widget widget, const char *text);

@@ -2,6 +2,7 @@
 #include <Xm/LabelG.h>
 #include <Xm/ScrollBar.h>
 #include <Xm/Text.h>
+#include <Xm/VendorSEP.h>
 #include <Xm/XmP.h>
 #include <X11/keysym.h>
 #include <X11/xpm.h>
@@ -72,6 +73,12 @@ struct Cell {
     bool selected = false;
     int width = 0, height = 0;  // content
 };
+
+// Copies of the headings and sizes the application gave, by their row or column.
+struct Heading {
+    XmString text;
+    int index;
+};
 }
 
 struct DwGridState {
@@ -86,7 +93,15 @@ struct DwGridState {
     int editing = -1;
     bool changed = false;
     int topRow = 0, leftColumn = 0;
-    int areaWidth = 0, areaHeight = 0;  // of the cells, inside the shadow and the scroll bars
+    int areaX = 0, areaY = 0;           // the cells' area: below the column headings and right of
+    int areaWidth = 0, areaHeight = 0;  // the row headings, inside the shadow and the scroll bars
+    std::vector<Heading> rowHeadingList, colHeadingList;
+    std::vector<DwGridSize> colWidthList, rowHeightList;
+    // Without automatic layout: per row and column the heading (null: none) and given size (0:
+    // none); the row-heading column's width and the column-heading row's height.
+    std::vector<XmString> rowHeadings, colHeadings;
+    std::vector<int> givenWidths, givenHeights;
+    int rowHeadingWidth = 0, colHeadingHeight = 0;
     bool hasFocus = false;
     GC gc = nullptr;
     std::vector<DwGridCellData> copies;
@@ -174,6 +189,65 @@ void build_cells(Widget w)
     }
 }
 
+void free_headings(std::vector<Heading> &list)
+{
+    for (Heading &h : list)
+        XmStringFree(h.text);
+    list.clear();
+}
+
+// Takes copies of the headings and sizes of the resources.
+void copy_headings(Widget w)
+{
+    DwGridPart &p = part(w);
+    DwGridState &s = state(w);
+    for (auto [given, list] : {std::pair{p.row_headings, &s.rowHeadingList}, {p.col_headings, &s.colHeadingList}}) {
+        free_headings(*list);
+        for (const DwGridHeading *h = given; h && h->heading; ++h)
+            list->push_back({XmStringCopy(h->heading), h->index});
+    }
+    for (auto [given, list] : {std::pair{p.col_widths, &s.colWidthList}, {p.row_heights, &s.rowHeightList}}) {
+        list->clear();
+        for (const DwGridSize *z = given; z && z->size; ++z)
+            list->push_back(*z);
+    }
+}
+
+// Headings and sizes by row and column, those beyond the table dropped; none in automatic
+// layout. The heading column is as wide as the widest row heading + 4, the heading row as high
+// as the tallest column heading + 4.
+void index_headings(Widget w)
+{
+    DwGridPart &p = part(w);
+    DwGridState &s = state(w);
+    const bool used = !p.auto_layout;
+    s.rowHeadings.assign(used ? static_cast<std::size_t>(s.rows) : 0, nullptr);
+    s.colHeadings.assign(used ? static_cast<std::size_t>(s.columns) : 0, nullptr);
+    s.givenWidths.assign(s.colHeadings.size(), 0);
+    s.givenHeights.assign(s.rowHeadings.size(), 0);
+    auto place = [](auto &slots, int index, auto value) {
+        if (index >= 0 && static_cast<std::size_t>(index) < slots.size())
+            slots[static_cast<std::size_t>(index)] = value;
+    };
+    for (const Heading &h : s.rowHeadingList)
+        place(s.rowHeadings, h.index, h.text);
+    for (const Heading &h : s.colHeadingList)
+        place(s.colHeadings, h.index, h.text);
+    for (const DwGridSize &z : s.colWidthList)
+        place(s.givenWidths, z.index, z.size);
+    for (const DwGridSize &z : s.rowHeightList)
+        place(s.givenHeights, z.index, z.size);
+    s.rowHeadingWidth = s.colHeadingHeight = 0;
+    for (auto [headings, extent] : {std::pair{&s.rowHeadings, &s.rowHeadingWidth}, {&s.colHeadings, &s.colHeadingHeight}})
+        for (XmString text : *headings) {
+            if (!text)
+                continue;
+            Dimension width, height;
+            XmStringExtent(p.heading_font, text, &width, &height);
+            *extent = std::max(*extent, (extent == &s.rowHeadingWidth ? width : height) + 4);
+        }
+}
+
 // Cell places, sizes and positions for the current size.
 void layout(Widget w)
 {
@@ -184,11 +258,21 @@ void layout(Widget w)
         contentW = std::max(contentW, c.width);
         contentH = std::max(contentH, c.height);
     }
+    if (!p.auto_layout) {
+        s.rows = s.columns = 0;
+        for (const Cell &c : s.cells) {
+            s.rows = std::max(s.rows, c.row + 1);
+            s.columns = std::max(s.columns, c.column + 1);
+        }
+    }
+    index_headings(w);
     const int shadow = reinterpret_cast<XmManagerWidget>(w)->manager.shadow_thickness;
     Widget vbar = XtNameToWidget(w, "vert_scroll"), hbar = XtNameToWidget(w, "horiz_scroll");
     const int vbarWidth = XtIsManaged(vbar) ? XtWidth(vbar) : 0, hbarHeight = XtIsManaged(hbar) ? XtHeight(hbar) : 0;
-    s.areaWidth = std::max(XtWidth(w) - 2 * shadow - vbarWidth, 1);
-    s.areaHeight = std::max(XtHeight(w) - 2 * shadow - hbarHeight, 1);
+    s.areaX = shadow + s.rowHeadingWidth;
+    s.areaY = shadow + s.colHeadingHeight;
+    s.areaWidth = std::max(XtWidth(w) - s.areaX - shadow - vbarWidth, 1);
+    s.areaHeight = std::max(XtHeight(w) - s.areaY - shadow - hbarHeight, 1);
     int cellW = p.fixed_width ? p.fixed_width : contentW + frame(p);
     const int cellH = p.fixed_height ? p.fixed_height : contentH + frame(p);
     if (p.auto_layout) {
@@ -203,12 +287,6 @@ void layout(Widget w)
         }
         s.rows = l.rows;
         s.columns = l.columns;
-    } else {
-        s.rows = s.columns = 0;
-        for (const Cell &c : s.cells) {
-            s.rows = std::max(s.rows, c.row + 1);
-            s.columns = std::max(s.columns, c.column + 1);
-        }
     }
     s.table.assign(static_cast<std::size_t>(s.rows * s.columns), -1);
     for (std::size_t i = 0; i < s.cells.size(); ++i) {
@@ -216,18 +294,28 @@ void layout(Widget w)
         if (slot < 0)
             slot = static_cast<int>(i);  // the first cell naming a place is shown there
     }
-    s.widths.assign(static_cast<std::size_t>(s.columns), cellW);
-    s.heights.assign(static_cast<std::size_t>(s.rows), cellH);
+    // A size given for a column or row: that plus the frame.
+    auto sizes = [&p](int count, const std::vector<int> &given, int otherwise) {
+        std::vector<int> v(static_cast<std::size_t>(count), otherwise);
+        for (std::size_t i = 0; i < given.size(); ++i)
+            if (given[i])
+                v[i] = given[i] + frame(p);
+        return v;
+    };
+    s.widths = sizes(s.columns, s.givenWidths, cellW);
+    s.heights = sizes(s.rows, s.givenHeights, cellH);
     s.topRow = std::clamp(s.topRow, 0, std::max(s.rows - 1, 0));
     s.leftColumn = std::clamp(s.leftColumn, 0, std::max(s.columns - 1, 0));
     // Window positions: the rows above the top row and the columns left of the left one are
     // scrolled out.
     const std::vector<int> xs = DwGridOffsets(0, s.widths, p.cell_spacing), ys = DwGridOffsets(0, s.heights, p.cell_spacing);
-    s.xs = DwGridOffsets(shadow - (s.columns ? xs[static_cast<std::size_t>(s.leftColumn)] : 0), s.widths, p.cell_spacing);
-    s.ys = DwGridOffsets(shadow - (s.rows ? ys[static_cast<std::size_t>(s.topRow)] : 0), s.heights, p.cell_spacing);
+    s.xs = DwGridOffsets(s.areaX - (s.columns ? xs[static_cast<std::size_t>(s.leftColumn)] : 0), s.widths,
+                         p.cell_spacing);
+    s.ys = DwGridOffsets(s.areaY - (s.rows ? ys[static_cast<std::size_t>(s.topRow)] : 0), s.heights, p.cell_spacing);
     if (p.auto_layout && s.columns > 0)  // the last column reaches the right edge
-        s.widths.back() = std::max(s.widths.back(), shadow + s.areaWidth - s.xs.back());
-    int width = 2 * shadow + (s.columns - 1) * p.cell_spacing, height = 2 * shadow + (s.rows - 1) * p.cell_spacing;
+        s.widths.back() = std::max(s.widths.back(), s.areaX + s.areaWidth - s.xs.back());
+    int width = 2 * shadow + s.rowHeadingWidth + (s.columns - 1) * p.cell_spacing;
+    int height = 2 * shadow + s.colHeadingHeight + (s.rows - 1) * p.cell_spacing;
     for (int v : s.widths)
         width += v;
     for (int v : s.heights)
@@ -284,6 +372,19 @@ void layout_and_scroll_bars(Widget w)
     set(hbar, s.columns, s.leftColumn, visible_count(s.widths, s.leftColumn, p.cell_spacing, s.areaWidth));
 }
 
+// The grid has the keyboard focus while its gadget is Motif's focus widget (or a focus event
+// said so).
+bool has_focus(Widget w)
+{
+    return state(w).hasFocus || XmGetFocusWidget(w) == XtNameToWidget(w, "gadget");
+}
+
+XRectangle cell_area(const DwGridState &s)
+{
+    return {static_cast<short>(s.areaX), static_cast<short>(s.areaY), static_cast<unsigned short>(s.areaWidth),
+            static_cast<unsigned short>(s.areaHeight)};
+}
+
 void draw_cell(Widget w, int r, int c)
 {
     DwGridPart &p = part(w);
@@ -296,9 +397,10 @@ void draw_cell(Widget w, int r, int c)
     const int x = s.xs[static_cast<std::size_t>(c)], y = s.ys[static_cast<std::size_t>(r)];
     const int cw = s.widths[static_cast<std::size_t>(c)], ch = s.heights[static_cast<std::size_t>(r)];
     XmManagerWidget m = reinterpret_cast<XmManagerWidget>(w);
-    const int shadow = m->manager.shadow_thickness;
-    if (x + cw <= shadow || y + ch <= shadow || x >= shadow + s.areaWidth || y >= shadow + s.areaHeight)
+    if (x + cw <= s.areaX || y + ch <= s.areaY || x >= s.areaX + s.areaWidth || y >= s.areaY + s.areaHeight)
         return;  // scrolled out
+    XRectangle area = cell_area(s);
+    XSetClipRectangles(d, s.gc, 0, 0, &area, 1, Unsorted);
     const int inset = p.highlight_thickness + p.gridline_thickness;
     if (p.gridline_thickness)
         XmeDrawShadows(d, win, m->manager.top_shadow_GC, m->manager.bottom_shadow_GC, x + p.highlight_thickness,
@@ -317,8 +419,6 @@ void draw_cell(Widget w, int r, int c)
         XSetClipMask(d, s.gc, pic->mask);
         XSetClipOrigin(d, s.gc, textX, py);
         XCopyArea(d, pic->pixmap, win, s.gc, 0, 0, pic->width, pic->height, textX, py);
-        XRectangle area{static_cast<short>(shadow), static_cast<short>(shadow),
-                        static_cast<unsigned short>(s.areaWidth), static_cast<unsigned short>(s.areaHeight)};
         XSetClipOrigin(d, s.gc, 0, 0);
         XSetClipRectangles(d, s.gc, 0, 0, &area, 1, Unsorted);
         textX += pic->width;
@@ -334,12 +434,41 @@ void draw_cell(Widget w, int r, int c)
                      static_cast<Position>(y + (ch - lh) / 2), static_cast<Dimension>(lw), XmALIGNMENT_BEGINNING,
                      XmSTRING_DIRECTION_L_TO_R, &clip);
     }
-    if (index == s.focus && s.hasFocus && p.highlight_thickness) {
+    if (index == s.focus && has_focus(w) && p.highlight_thickness) {
+        XSetClipRectangles(d, s.gc, 0, 0, &area, 1, Unsorted);
         XSetForeground(d, s.gc, m->manager.highlight_color);
         XSetLineAttributes(d, s.gc, p.highlight_thickness, LineSolid, CapButt, JoinMiter);
         const int h = p.highlight_thickness;
         XDrawRectangle(d, win, s.gc, x + h / 2, y + h / 2, cw - h, ch - h);
     }
+}
+
+// Column headings centred above their columns, row headings right-aligned beside their rows,
+// each set clipped to its strip beside the cells' area.
+void draw_headings(Widget w)
+{
+    DwGridPart &p = part(w);
+    DwGridState &s = state(w);
+    Display *d = XtDisplay(w);
+    const int shadow = reinterpret_cast<XmManagerWidget>(w)->manager.shadow_thickness;
+    XSetForeground(d, s.gc, reinterpret_cast<XmManagerWidget>(w)->manager.foreground);
+    auto draw = [&](XmString text, int x, int y, int width, int height, unsigned char alignment, XRectangle strip) {
+        Dimension tw, th;
+        XmStringExtent(p.heading_font, text, &tw, &th);
+        XmStringDraw(d, XtWindow(w), p.heading_font, text, s.gc, static_cast<Position>(x),
+                     static_cast<Position>(y + (height - th) / 2), static_cast<Dimension>(std::max(width, 1)),
+                     alignment, XmSTRING_DIRECTION_L_TO_R, &strip);
+    };
+    const XRectangle top{static_cast<short>(s.areaX), static_cast<short>(shadow),
+                         static_cast<unsigned short>(s.areaWidth), static_cast<unsigned short>(s.colHeadingHeight)};
+    for (std::size_t c = 0; c < s.colHeadings.size(); ++c)
+        if (s.colHeadings[c])
+            draw(s.colHeadings[c], s.xs[c], shadow, s.widths[c], s.colHeadingHeight, XmALIGNMENT_CENTER, top);
+    const XRectangle left{static_cast<short>(shadow), static_cast<short>(s.areaY),
+                          static_cast<unsigned short>(s.rowHeadingWidth), static_cast<unsigned short>(s.areaHeight)};
+    for (std::size_t r = 0; r < s.rowHeadings.size(); ++r)
+        if (s.rowHeadings[r])
+            draw(s.rowHeadings[r], shadow, s.ys[r], s.rowHeadingWidth - 2, s.heights[r], XmALIGNMENT_END, left);
 }
 
 void redraw(Widget w)
@@ -354,10 +483,7 @@ void expose(Widget w, XEvent *, Region)
     XmManagerWidget m = reinterpret_cast<XmManagerWidget>(w);
     XmeDrawShadows(XtDisplay(w), XtWindow(w), m->manager.top_shadow_GC, m->manager.bottom_shadow_GC, 0, 0,
                    XtWidth(w), XtHeight(w), m->manager.shadow_thickness, part(w).shadow_type);
-    const int shadow = m->manager.shadow_thickness;
-    XRectangle area{static_cast<short>(shadow), static_cast<short>(shadow), static_cast<unsigned short>(s.areaWidth),
-                    static_cast<unsigned short>(s.areaHeight)};
-    XSetClipRectangles(XtDisplay(w), s.gc, 0, 0, &area, 1, Unsorted);
+    draw_headings(w);
     for (int r = 0; r < s.rows; ++r)
         for (int c = 0; c < s.columns; ++c)
             draw_cell(w, r, c);
@@ -367,8 +493,7 @@ void expose(Widget w, XEvent *, Region)
 int cell_at(Widget w, int x, int y)
 {
     DwGridState &s = state(w);
-    const int shadow = reinterpret_cast<XmManagerWidget>(w)->manager.shadow_thickness;
-    if (x < shadow || y < shadow || x >= shadow + s.areaWidth || y >= shadow + s.areaHeight)
+    if (x < s.areaX || y < s.areaY || x >= s.areaX + s.areaWidth || y >= s.areaY + s.areaHeight)
         return -1;
     for (int c = 0; c < s.columns; ++c)
         for (int r = 0; r < s.rows; ++r)
@@ -585,7 +710,7 @@ void scrolled(Widget bar, XtPointer client, XtPointer call)
     redraw(w);
 }
 
-void key_pressed(Widget w, XtPointer, XEvent *event, Boolean *)
+void key_pressed(Widget w, XtPointer, XEvent *event, Boolean *dispatch)
 {
     DwGridState &s = state(w);
     if (event->type != KeyPress || s.editing >= 0)
@@ -595,6 +720,7 @@ void key_pressed(Widget w, XtPointer, XEvent *event, Boolean *)
     const int n = XLookupString(&event->xkey, buf, sizeof buf, &sym, nullptr);
     if (sym == XK_Tab || sym == XK_ISO_Left_Tab) {
         XmProcessTraversal(w, (event->xkey.state & ShiftMask) ? XmTRAVERSE_PREV_TAB_GROUP : XmTRAVERSE_NEXT_TAB_GROUP);
+        *dispatch = False;  // the move is made: no other handler moves the focus again
         return;
     }
     if (s.cells.empty())
@@ -616,6 +742,10 @@ void key_pressed(Widget w, XtPointer, XEvent *event, Boolean *)
         const Cell &f = s.cells[static_cast<std::size_t>(s.focus)];
         const int r = f.row + (sym == XK_Down) - (sym == XK_Up), c = f.column + (sym == XK_Right) - (sym == XK_Left);
         go(s.at(r, c));
+    } else if (sym == XK_Prior || sym == XK_F29 || sym == XK_Next || sym == XK_F35) {
+        String page[] = {str("0")};
+        XtCallActionProc(XtNameToWidget(w, "vert_scroll"),
+                         str(sym == XK_Prior || sym == XK_F29 ? "PageUpOrLeft" : "PageDownOrRight"), event, page, 1);
     } else if (sym == XK_Return || sym == XK_KP_Enter) {
         if (s.focus >= 0)
             select_cell(w, s.focus, s.cells[static_cast<std::size_t>(s.focus)].selected ? 2 : 1, event);
@@ -642,6 +772,22 @@ XtActionsRec actions[] = {
 };
 const char class_translations[] = "<FocusIn>:\t\tFocusProc(in)\n<FocusOut>:\t\tFocusProc(out)";
 const char selection_translations[] = "<Btn1Down>:\t\tSelectionAction(1) ManageTextAction()";
+
+// A converter's result, a pointer to an array kept for the process (the results are cached).
+template <typename Record>
+Boolean converted(XrmValue *to, Record *array)
+{
+    static Record *result;
+    result = array;
+    if (!to->addr)
+        to->addr = reinterpret_cast<XPointer>(&result);
+    else if (to->size < sizeof result)
+        return False;
+    else
+        *reinterpret_cast<Record **>(to->addr) = result;
+    to->size = sizeof result;
+    return True;
+}
 
 // "gridData" from a resource file.
 Boolean convert_grid_data(Display *display, XrmValue *, Cardinal *, XrmValue *from, XrmValue *to, XtPointer *)
@@ -672,21 +818,18 @@ Boolean convert_grid_data(Display *display, XrmValue *, Cardinal *, XrmValue *fr
         records->push_back(d);
     }
     records->push_back(nullptr);
-    static DwGridCellData **result;
-    result = records->data();
-    if (!to->addr)
-        to->addr = reinterpret_cast<XPointer>(&result);
-    else if (to->size < sizeof result)
-        return False;
-    else
-        *reinterpret_cast<DwGridCellData ***>(to->addr) = result;
-    to->size = sizeof result;
-    return True;
+    return converted(to, records->data());
 }
 
-// Converters of the heading and size strings: they check the text; headings and sizes are
-// ignored in automatic layout, the only layout drawn here.
-template <DwGridPairsParse (*parse)(const char *), const char *const *name>
+DwGridHeading heading_record(const DwGridPair &pair)
+{
+    return {XmStringCreateLocalized(const_cast<char *>(pair.text.c_str())), pair.index};
+}
+DwGridSize size_record(const DwGridPair &pair) { return {pair.value, pair.index}; }
+
+// Converters of the heading and size strings to arrays of RECORD, ended by an empty record.
+template <typename Record, DwGridPairsParse (*parse)(const char *), Record (*record)(const DwGridPair &),
+          const char *const *name>
 Boolean convert_pairs(Display *display, XrmValue *, Cardinal *, XrmValue *from, XrmValue *to, XtPointer *)
 {
     DwGridPairsParse parsed = parse(static_cast<const char *>(from->addr));
@@ -696,13 +839,11 @@ Boolean convert_pairs(Display *display, XrmValue *, Cardinal *, XrmValue *from, 
         XtDisplayStringConversionWarning(display, static_cast<char *>(from->addr), const_cast<char *>(*name));
         return False;
     }
-    static XtPointer none = nullptr;
-    if (!to->addr)
-        to->addr = reinterpret_cast<XPointer>(&none);
-    else
-        *reinterpret_cast<XtPointer *>(to->addr) = nullptr;
-    to->size = sizeof none;
-    return True;
+    auto *records = new std::vector<Record>;
+    for (const DwGridPair &pair : parsed.items)
+        records->push_back(record(pair));
+    records->push_back(Record{});
+    return converted(to, records->data());
 }
 const char *const row_headings_name = "dataRowHeadings";
 const char *const col_headings_name = "dataColHeadings";
@@ -713,13 +854,17 @@ void class_initialize()
 {
     libDwWidgetsInit();
     XtSetTypeConverter(XtRString, "GridData", convert_grid_data, nullptr, 0, XtCacheAll, nullptr);
-    XtSetTypeConverter(XtRString, "DataRowHeadings", convert_pairs<DwParseGridHeadings, &row_headings_name>, nullptr,
+    XtSetTypeConverter(XtRString, "DataRowHeadings",
+                       convert_pairs<DwGridHeading, DwParseGridHeadings, heading_record, &row_headings_name>, nullptr,
                        0, XtCacheAll, nullptr);
-    XtSetTypeConverter(XtRString, "DataColHeadings", convert_pairs<DwParseGridHeadings, &col_headings_name>, nullptr,
+    XtSetTypeConverter(XtRString, "DataColHeadings",
+                       convert_pairs<DwGridHeading, DwParseGridHeadings, heading_record, &col_headings_name>, nullptr,
                        0, XtCacheAll, nullptr);
-    XtSetTypeConverter(XtRString, "DataColWidths", convert_pairs<DwParseGridSizes, &col_widths_name>, nullptr, 0,
+    XtSetTypeConverter(XtRString, "DataColWidths",
+                       convert_pairs<DwGridSize, DwParseGridSizes, size_record, &col_widths_name>, nullptr, 0,
                        XtCacheAll, nullptr);
-    XtSetTypeConverter(XtRString, "DataRowHeights", convert_pairs<DwParseGridSizes, &row_heights_name>, nullptr, 0,
+    XtSetTypeConverter(XtRString, "DataRowHeights",
+                       convert_pairs<DwGridSize, DwParseGridSizes, size_record, &row_heights_name>, nullptr, 0,
                        XtCacheAll, nullptr);
 }
 
@@ -733,7 +878,8 @@ std::string path_of(Widget w)
 
 std::vector<Widget> grids;
 
-// Test dump: one line per cell with its place and state.
+// Test dump: one line per cell with its place and state, then one per heading with its place
+// beside the cells.
 void dump_cells(std::ostream &out)
 {
     for (Widget w : grids) {
@@ -742,6 +888,19 @@ void dump_cells(std::ostream &out)
         DwGridState &s = state(w);
         Position rx, ry;
         XtTranslateCoords(w, 0, 0, &rx, &ry);
+        const int shadow = reinterpret_cast<XmManagerWidget>(w)->manager.shadow_thickness;
+        auto heading = [&](const char *kind, std::size_t i, XmString text, int x, int y, int width, int height) {
+            out << "{\"path\":" << DwTestDumpQuote(path_of(w) + ".heading." + kind + "." + std::to_string(i))
+                << ",\"class\":\"DwGridHeading\",\"label\":" << DwTestDumpQuote(text_of(text)) << ",\"" << kind
+                << "\":" << i << ",\"x\":" << rx + x << ",\"y\":" << ry + y << ",\"width\":" << width
+                << ",\"height\":" << height << "}\n";
+        };
+        for (std::size_t c = 0; c < s.colHeadings.size(); ++c)
+            if (s.colHeadings[c])
+                heading("column", c, s.colHeadings[c], s.xs[c], shadow, s.widths[c], s.colHeadingHeight);
+        for (std::size_t r = 0; r < s.rowHeadings.size(); ++r)
+            if (s.rowHeadings[r])
+                heading("row", r, s.rowHeadings[r], shadow, s.ys[r], s.rowHeadingWidth, s.heights[r]);
         for (std::size_t i = 0; i < s.cells.size(); ++i) {
             const Cell &c = s.cells[i];
             if (s.at(c.row, c.column) != static_cast<int>(i))
@@ -754,6 +913,23 @@ void dump_cells(std::ostream &out)
                 << ",\"focus\":" << (static_cast<int>(i) == s.focus ? "true" : "false") << "}\n";
         }
     }
+}
+
+// Focus moves between widgets of the grid's shell: the focus frame follows.
+void focus_moved(Widget, XtPointer client, XtPointer call)
+{
+    Widget w = static_cast<Widget>(client);
+    auto *moved = static_cast<XmFocusMovedCallbackStruct *>(call);
+    Widget gadget = XtNameToWidget(w, "gadget");
+    if (moved->old_focus == gadget || moved->new_focus == gadget)
+        redraw(w);
+}
+
+Widget shell_of(Widget w)
+{
+    while (w && !XtIsShell(w))
+        w = XtParent(w);
+    return w;
 }
 
 void initialize(Widget request, Widget w, ArgList, Cardinal *)
@@ -769,9 +945,8 @@ void initialize(Widget request, Widget w, ArgList, Cardinal *)
     if (p.selection_policy == DW_GRID_SINGLE_SELECT || p.selection_policy == DW_GRID_MULTIPLE_SELECT)
         XtOverrideTranslations(w, XtParseTranslationTable(selection_translations));
     XtAddEventHandler(w, KeyPressMask, False, key_pressed, nullptr);
-    if (!p.font)
-        p.font = XmeGetDefaultRenderTable(w, XmBUTTON_FONTLIST);
-    p.font = XmFontListCopy(p.font);
+    for (XmFontList *list : {&p.font, &p.heading_font})
+        *list = XmFontListCopy(*list ? *list : XmeGetDefaultRenderTable(w, XmBUTTON_FONTLIST));
     for (const char *name : {"vert_scroll", "horiz_scroll"}) {
         const bool vertical = name[0] == 'v';
         Widget bar = XtVaCreateWidget(name, xmScrollBarWidgetClass, w, XmNorientation,
@@ -792,7 +967,10 @@ void initialize(Widget request, Widget w, ArgList, Cardinal *)
     XtAddCallback(text, XmNvalueChangedCallback, text_modified, w);
     XtOverrideTranslations(text, XtParseTranslationTable("<Key>Return: activate()"));
     XtAddCallback(text, XmNactivateCallback, text_activated, w);
+    if (Widget shell = shell_of(w))
+        XmeAddFocusChangeCallback(shell, focus_moved, w);
     build_cells(w);
+    copy_headings(w);
     layout_and_scroll_bars(w);
     if (!request->core.width)
         w->core.width = p.pref_width;
@@ -817,6 +995,7 @@ void resize(Widget w)
 {
     Widget gadget = XtNameToWidget(w, "gadget");
     XtConfigureWidget(gadget, 0, 0, XtWidth(w), XtHeight(w), 0);
+    state(w).topRow = state(w).leftColumn = 0;
     layout_and_scroll_bars(w);
     redraw(w);
 }
@@ -827,9 +1006,14 @@ void destroy(Widget w)
     copies_of(w, {});
     for (Cell &c : p.state->cells)
         XmStringFree(c.label);
+    if (Widget shell = shell_of(w))
+        XmeRemoveFocusChangeCallback(shell, focus_moved, w);
+    free_headings(p.state->rowHeadingList);
+    free_headings(p.state->colHeadingList);
     if (p.state->gc)
         XFreeGC(XtDisplay(w), p.state->gc);
     XmFontListFree(p.font);
+    XmFontListFree(p.heading_font);
     grids.erase(std::remove(grids.begin(), grids.end(), w), grids.end());
     delete p.state;
 }
@@ -852,8 +1036,15 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList args, Cardinal *count)
         XtVaSetValues(text_child(w), XmNfontList, p.font, nullptr);
         rebuild = true;
     }
+    if (p.heading_font != o.heading_font) {
+        p.heading_font = XmFontListCopy(p.heading_font);
+        XmFontListFree(o.heading_font);
+    }
     if (rebuild)
         build_cells(w);
+    if (p.row_headings != o.row_headings || p.col_headings != o.col_headings || p.col_widths != o.col_widths ||
+        p.row_heights != o.row_heights)
+        copy_headings(w);
     w->core.width = std::min<Dimension>(w->core.width, 1100);
     w->core.height = std::min<Dimension>(w->core.height, 900);
     layout_and_scroll_bars(w);
@@ -1014,7 +1205,9 @@ int DwGridGetGridApproxWidth(Widget grid, DwGridCellData *record, int columns, D
     if (!DwGridGetCellExtent(grid, record, cellWidth, cellHeight))
         return 0;
     const int shadow = reinterpret_cast<XmManagerWidget>(grid)->manager.shadow_thickness;
-    *width = static_cast<Dimension>(2 * shadow + columns * (*cellWidth + part(grid).cell_spacing) + 9);
+    Widget vbar = XtNameToWidget(grid, "vert_scroll");
+    *width = static_cast<Dimension>(state(grid).rowHeadingWidth + XtWidth(vbar) + 2 * shadow +
+                                    columns * (*cellWidth + part(grid).cell_spacing) + 9);
     return 1;
 }
 

@@ -21,6 +21,20 @@ typedef struct {
     int data;         // the application's
 } DwGridCellData;
 
+// A row or column heading: "dataRowHeadings" and "dataColHeadings" are arrays of these ending
+// with a null heading.
+typedef struct {
+    XmString heading;
+    int index;  // the row or column
+} DwGridHeading;
+
+// A column width or row height in pixels: "dataColWidths" and "dataRowHeights" are arrays of
+// these ending with a size of 0.
+typedef struct {
+    int size;
+    int index;  // the column or row
+} DwGridSize;
+
 enum { DW_GRID_SINGLE_SELECT, DW_GRID_MULTIPLE_SELECT };
 
 // The content size of a record with a label and a picture: 1, else 0 and zero sizes.

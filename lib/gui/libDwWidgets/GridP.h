@@ -36,7 +36,8 @@ typedef struct {
     unsigned char shadow_type, gridline_type;
     XmFontList heading_font, font;
     DwGridCellData **grid_data;
-    XtPointer row_headings, col_headings, col_widths, row_heights;
+    DwGridHeading *row_headings, *col_headings;
+    DwGridSize *col_widths, *row_heights;
     Dimension pref_width, pref_height;
 
     DwGridState *state;
