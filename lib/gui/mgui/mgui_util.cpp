@@ -52,25 +52,7 @@ Pixmap read_xpm(const char *name, Widget widget, Xpm_kind kind, Pixel bg)
     }
     if (pixmap)
         XFreePixmap(display, pixmap);
-    switch (status) {
-    case XpmColorError:
-        std::fputs(mgui_text(XPM_COLOR_ERROR), stderr);
-        break;
-    case XpmOpenFailed:
-        std::fputs(mgui_format(XPM_OPEN_FAILED, path.c_str()).c_str(), stderr);
-        break;
-    case XpmFileInvalid:
-        std::fputs(mgui_format(XPM_FILE_INVALID, path.c_str()).c_str(), stderr);
-        break;
-    case XpmNoMemory:
-        std::fputs(mgui_text(XPM_NO_MEMORY), stderr);
-        break;
-    case XpmColorFailed:
-        std::fputs(mgui_text(XPM_COLOR_FAILED), stderr);
-        break;
-    default:
-        break;
-    }
+    std::fputs(xpm_failure_message(status, path).c_str(), stderr);
     return XmUNSPECIFIED_PIXMAP;
 }
 
@@ -98,6 +80,24 @@ std::string item_text(XmString item)
 
 Display *busy_display = nullptr;
 Cursor watch_cursor = 0;
+}
+
+std::string xpm_failure_message(int status, const std::string &path)
+{
+    switch (status) {
+    case XpmColorError:
+        return mgui_text(XPM_COLOR_ERROR);
+    case XpmOpenFailed:
+        return mgui_format(XPM_OPEN_FAILED, path.c_str());
+    case XpmFileInvalid:
+        return mgui_format(XPM_FILE_INVALID, path.c_str());
+    case XpmNoMemory:
+        return mgui_text(XPM_NO_MEMORY);
+    case XpmColorFailed:
+        return mgui_text(XPM_COLOR_FAILED);
+    default:
+        return "";
+    }
 }
 
 std::string gui_xmstring_text(XmString s)

@@ -12,6 +12,9 @@ Pixmap wsk_XPM2Pixmap(const char *name, Widget widget, Pixel bg);
 Pixmap wsk_XPM2PixmapCursor(const char *name, Widget widget);
 // A 48x48 icon window showing the image NAME for SHELL; false (and nothing made) when the
 // image cannot be read.
+// What a failed read with the Xpm STATUS prints (nothing for statuses without a text); every
+// failure, the colour-error warning (1) included, yields the unspecified pixmap.
+std::string xpm_failure_message(int status, const std::string &path);
 bool wsk_set_icon(const char *name, Widget shell);
 bool wsk_is_a_colorscreen(Display *display);
 void wsk_get_fg_color(Widget widget, Pixel *pixel);

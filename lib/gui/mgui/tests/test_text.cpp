@@ -10,6 +10,7 @@
 #include "mgui_children.h"
 #include "mgui_dialogs.h"
 #include "mgui_save.h"
+#include "mgui_util.h"
 #include "mgui_xargs.h"
 #include "wsk_test_dir.h"
 
@@ -132,4 +133,18 @@ TEST(Video, CommandPaths)
     Gui_video_command c = gui_video_command("/r/forgebay/bin", "C");
     EXPECT_EQ(c.program, "/r/forgebay/bin/../../bin/reelview");
     EXPECT_EQ(c.document, "/r/forgebay/bin/../lib/locale/C/LC_MESSAGES/crewline.overview.avx");
+}
+
+TEST(XpmMessages, EveryFailureStatus)
+{
+    const std::pair<int, const char *> cases[] = {
+        {1, "problem creating pixmap : Xpm color error\n"},
+        {-1, "could not create pixmap (/g/x.xpm): Xpm could not open file\n"},
+        {-2, "could not create pixmap (/g/x.xpm): Xpm file invalid\n"},
+        {-3, "could not create pixmap : not enough memory\n"},
+        {-4, "could not create pixmap: Xpm color failed\n"},
+        {-5, ""},
+    };
+    for (const auto &[status, text] : cases)
+        EXPECT_EQ(xpm_failure_message(status, "/g/x.xpm"), text) << status;
 }
