@@ -67,6 +67,14 @@ template <class Record, class Add> GwRectobj *adopt(std::unique_ptr<Record> reco
     return icon;
 }
 
+// A new record (stated first when STAT_FIRST) handed to the matrix's addFile of its kind.
+template <class Record, class M> GwRectobj *add_new(M *matrix, std::unique_ptr<Record> record, bool stat_first)
+{
+    if (stat_first)
+        record->doStat();
+    return adopt(std::move(record), [matrix](Record *r) { return matrix->addFile(r); });
+}
+
 // Offers a record that stats to ADD; deletes it when not taken.
 template <class Record, class Add> void offer(std::unique_ptr<Record> record, Add add)
 {
@@ -231,20 +239,21 @@ GwRectobj *FileMatrix::loadFile(const char *name)
 
 GwRectobj *FileMatrix::addFile(const char *name, const struct stat &st)
 {
-    return adopt(std::make_unique<FMFile>(name, st), [this](FMFile *f) { return addFile(f); });
+    return add_new(this, std::make_unique<FMFile>(name, st), false);
 }
 
 GwRectobj *FileMatrix::addFile(const char *name)
 {
-    auto f = std::make_unique<FMFile>(name);
-    f->doStat();
-    return adopt(std::move(f), [this](FMFile *r) { return addFile(r); });
+    return add_new(this, std::make_unique<FMFile>(name), true);
 }
 
 GwRectobj *FileMatrix::addFile(FMFile *f)
 {
-    if (fileBelongsInMatrix(f) != 1)
-        return nullptr;
+    return fileBelongsInMatrix(f) == 1 ? placeIcon(f) : nullptr;
+}
+
+GwRectobj *FileMatrix::placeIcon(FMFile *f)
+{
     setFileLabel(f);
     GwRectobj *icon = createNode(f);
     linkIcon(icon, f);
@@ -490,24 +499,17 @@ GwRectobj *SFileMatrix::loadFile(const char *name)
 
 GwRectobj *SFileMatrix::addFile(const char *sfile_path, const struct stat &st)
 {
-    return adopt(std::make_unique<FMSFile>(sfile_path, st), [this](FMSFile *s) { return addFile(s); });
+    return add_new(this, std::make_unique<FMSFile>(sfile_path, st), false);
 }
 
 GwRectobj *SFileMatrix::addFile(const char *sfile_path)
 {
-    auto s = std::make_unique<FMSFile>(sfile_path);
-    s->doStat();
-    return adopt(std::move(s), [this](FMSFile *r) { return addFile(r); });
+    return add_new(this, std::make_unique<FMSFile>(sfile_path), true);
 }
 
 GwRectobj *SFileMatrix::addFile(FMSFile *s)
 {
-    if (fileBelongsInMatrix(s) != 1)
-        return nullptr;
-    setFileLabel(s);
-    GwRectobj *icon = createNode(s);
-    linkIcon(icon, s);
-    return icon;
+    return fileBelongsInMatrix(s) == 1 ? placeIcon(s) : nullptr;
 }
 
 int SFileMatrix::fileBelongsInMatrix(const FMSFile *s)

@@ -94,6 +94,8 @@ protected:
     void finishLoad();
     // Holds the chain's first node and lays it out.
     void layoutFromFirst();
+    // Labels F, makes its icon (which owns F) and links it in.
+    GwRectobj *placeIcon(FMFile *f);
     // Links a new icon into the element list (sorted by full name when sorting is on).
     void linkIcon(GwRectobj *icon, const FMFile *f);
     Pixmap readImage(const char *name, Widget widget, bool hilite);
