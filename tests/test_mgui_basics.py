@@ -50,6 +50,7 @@ def test_x_error_handler_goes_on(gui, layout):
     out, err = run_scene(gui, layout, "xerror")
     assert "alive" in out
     assert err.splitlines() == [
+        "mgui_driver:BadPixmap (invalid Pixmap parameter)",
         "mgui_driver:BadDrawable (invalid Pixmap or Window parameter)",
         "mgui_driver:You have an application that has used up all color maps.",
         "Please exit from 'mgui_driver', kill the offending application, and resume 'mgui_driver' again.",

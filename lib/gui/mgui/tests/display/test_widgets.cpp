@@ -15,6 +15,7 @@
 
 #include "HelpCascadeButton.h"
 #include "forgebay_config.h"
+#include "mgui_dialogs.h"
 #include "mgui_resources.h"
 #include "mgui_util.h"
 #include "mgui_xargs.h"
@@ -186,6 +187,21 @@ TEST_F(Display_test, HelpMenuSetUp)
     EXPECT_EQ(gui_xmstring_text(header).rfind("Your comments and ideas about Orrel Forgebay 2.1", 0), 0u)
         << gui_xmstring_text(header);
     EXPECT_NE(gui_xmstring_text(send).find(FORGEBAY_COMMENT_ADDRESS), std::string::npos);
+}
+
+TEST_F(Display_test, PromptAnswersByReason)
+{
+    const Wsk_arg labels[] = {{"okLabelString", "OK"}, {"cancelLabelString", "Cancel"}};
+    Wsk_mgui_prompt_dialogs prompt(shell, app, "prompt", labels, 2, XmDIALOG_QUESTION);
+    EXPECT_EQ(prompt.answer, -1);
+    const std::pair<int, int> cases[] = {{XmCR_OK, 1}, {XmCR_CANCEL, 2}, {XmCR_HELP, 3}, {XmCR_ACTIVATE, 3}};
+    for (const auto &[reason, answer] : cases) {
+        XmAnyCallbackStruct cb{reason, nullptr};
+        dialog_action_button(prompt.ok_button, &prompt, &cb);
+        EXPECT_EQ(prompt.answer, answer) << reason;
+    }
+    EXPECT_TRUE(XtIsManaged(prompt.cancel_button));
+    EXPECT_FALSE(XtIsManaged(prompt.help_button));
 }
 
 TEST(ResourcePath, AppendsTheLocaleAppDefaults)

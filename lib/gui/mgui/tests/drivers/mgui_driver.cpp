@@ -4,7 +4,7 @@
 //
 //   mgui_driver xpm NAME...            pixmap NAME ok|unspecified, for each image
 //   mgui_driver icon NAME              icon 1|0 (wsk_set_icon on the shell)
-//   mgui_driver xerror                 a GetGeometry of a bad drawable, then "alive"
+//   mgui_driver xerror                 a FreePixmap and a GetGeometry of bad ids, then "alive"
 //   mgui_driver prompt N               a message dialog ("message 1"), then N showings of a
 //                                      prompt (OK, Cancel, no Help): "answer A" each
 //   mgui_driver matrix f|s DIR [-nofiles] [-narrow]
@@ -100,6 +100,8 @@ void scene_icon()
 void scene_xerror()
 {
     gui_set_xerror_handler("mgui_driver");
+    XFreePixmap(XtDisplay(shell), 0x1fffffff);
+    XSync(XtDisplay(shell), False);
     Window root;
     int x, y;
     unsigned width, height, border, depth;
