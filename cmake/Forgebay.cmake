@@ -29,6 +29,8 @@ else()
 endif()
 set(FORGEBAY_M4 ${_m4} CACHE FILEPATH "m4 run by asmx -m")
 set(FORGEBAY_CM4DEFS /usr/ccs/lib/cm4defs CACHE FILEPATH "m4 predefinitions read by asmx -m")
+set(FORGEBAY_COMMENT_ADDRESS crewline-comments@forgebay.example CACHE STRING
+  "Mail address of the comments sent from the Help menu of the GUIs")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/forgebay_config.h.in ${CMAKE_BINARY_DIR}/include/forgebay_config.h)
 include_directories(${CMAKE_BINARY_DIR}/include)
 

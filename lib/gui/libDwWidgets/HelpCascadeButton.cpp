@@ -511,6 +511,22 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
         if (managed_of(p, i) != managed_of(o, i))
             managed_of(p, i) ? XtManageChild(p.items[i]) : XtUnmanageChild(p.items[i]);
     }
+    // Texts set after creation are copied as those given at creation are; the old copies go.
+    for (int i = 0; i < DW_CT_COUNT; ++i) {
+        if (p.comment_texts[i] != o.comment_texts[i]) {
+            p.comment_texts[i] = p.comment_texts[i] ? XmStringCopy(p.comment_texts[i])
+                                                    : xm(DwCatText(comment_text_defaults[i][0], comment_text_defaults[i][1]));
+            XmStringFree(o.comment_texts[i]);
+        }
+    }
+    for (String DwHelpCascadeButtonPart::*m :
+         {&DwHelpCascadeButtonPart::app_version, &DwHelpCascadeButtonPart::splash_version,
+          &DwHelpCascadeButtonPart::video_command, &DwHelpCascadeButtonPart::versions_command}) {
+        if (p.*m != o.*m) {
+            p.*m = trimmed_copy(p.*m);
+            std::free(o.*m);
+        }
+    }
     if (p.on_items != o.on_items) {
         p.on_items = trimmed_copy(p.on_items);
         std::free(o.on_items);
