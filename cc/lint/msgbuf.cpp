@@ -1,5 +1,7 @@
 #include "msgbuf.h"
 
+#include "lint_types.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -367,7 +369,7 @@ std::string format_one(const std::string &conv, const Msg_arg &a)
         else if (a.kind == MA_SID)
             s = symbol_name(a.value);
         else if (a.kind == MA_TYP)
-            s = ty_print_s(static_cast<Type>(a.value));
+            s = ty_print_s_fmt(static_cast<Type>(a.value), a.extra);
         else
             s = a.text.empty() ? get_msg(E_FORMAT_NONAME) : a.text;
         print(s.c_str());
