@@ -41,6 +41,7 @@ std::unordered_map<const char *, std::vector<int>> by_name;
 std::map<std::tuple<int, int, std::uint32_t>, int> struct_defs;  // (file, module, tag)
 std::map<std::pair<std::string, int>, int> row_cache;             // (name, file)
 std::map<std::tuple<int, int, std::uint32_t>, Type> struct_types;
+std::map<std::pair<int, int>, int> module_rows;  // (file, module): the source file last named
 Type shared_tags[2];  // structure, union without members
 int tmp_symbol = 0;
 
@@ -496,7 +497,11 @@ void old_ln_pass(Cln_file &f, int pass)
             throw Ln_bad{"module lengths"};
         std::uint64_t section = pass == 1 ? module_header_size : pass == 2 ? a : a + b;
         in.seek(start + section);
+        auto named = module_rows.find({cur.file, cur.module});
+        cur.row = named == module_rows.end() ? -1 : named->second;
+        cur.after_file_record = false;
         read_section(in, pass);
+        module_rows[{cur.file, cur.module}] = cur.row;
         start += a + b + c + d;
     }
     if (pass == 1)
@@ -517,6 +522,7 @@ void old_ln_reset()
     struct_defs.clear();
     struct_types.clear();
     row_cache.clear();
+    module_rows.clear();
     shared_tags[0] = shared_tags[1] = 0;
     tmp_symbol = 0;
     cur = Cursor{};
