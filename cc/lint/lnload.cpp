@@ -13,6 +13,7 @@
 #include "lint_types.h"
 #include "lnbytes.h"
 #include "lnold.h"
+#include "lnwrite.h"
 #include "lsym.h"
 #include "msgbuf.h"
 
@@ -92,8 +93,7 @@ void read_files_table(Cln_file &f, Ln_bytes &in)
     if (n > in.left() / 5)
         throw Ln_bad{"files count"};
     f.file_map.assign(n, 0);
-    int base_row = fl_rows();
-    int primary = base_row;
+    int primary = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         std::uint32_t syn = in.number();
         std::string name;
@@ -121,14 +121,14 @@ void read_files_table(Cln_file &f, Ln_bytes &in)
             if (f.flags & CLN_TOKENS)
                 inc.token = static_cast<int>((in.number() + f.token_base) & 0x7fffffff);
         }
-        inc.file = base_row + static_cast<int>(includer);
+        inc.file = static_cast<int>(includer);  // made global below
         File_row &r = fl_row(row);
         r.level = static_cast<int>(level & 0x7fffffff);
         if (level == 0) {
             r.directory = dir;
             primary = row;
         }
-        r.includer = base_row + static_cast<int>(includer);
+        r.includer = static_cast<int>(includer);
         r.include_coord = inc;
         r.primary = primary;
         r.use_state = static_cast<int>(use);
@@ -159,6 +159,11 @@ void read_files_table(Cln_file &f, Ln_bytes &in)
         }
         if (unnecessary == 1)
             s.unnecessary = 1;
+    }
+    for (int row : f.file_map) {
+        File_row &r = fl_row(row);
+        r.includer = f.file_map[static_cast<std::size_t>(r.includer)];
+        r.include_coord.file = r.includer;
     }
 }
 
@@ -772,6 +777,7 @@ void check_lead(Cln_file &f)
     in.seek(16);
     f.version = in.u16();
     std::uint32_t head_size = in.u16();
+    f.head_size = head_size;
     in.u32();
     std::uint32_t total = in.u32();
     if (f.version > 102)
@@ -865,6 +871,8 @@ void load_all()
             ln_bad_file(f.path, true);
         }
     }
+    if (lint_opts.library)
+        ln_write_library(lint_opts.library);
     for (const std::string &name : kept) {
         int fd = open(name.c_str(), O_RDONLY);
         if (fd < 0) {
@@ -880,13 +888,9 @@ void load_all()
 // ---- macros and suppression regions ----
 
 namespace {
-struct Macro {
-    int params;
-    unsigned flags;
-    Lint_coord coord;
-    std::string body;
-};
-std::unordered_map<const char *, Macro> macros;
+std::vector<Ln_macro> macro_list;
+std::unordered_map<const char *, std::size_t> macros;  // name -> macro_list index
+std::vector<Ln_region> regions;
 
 Lint_coord read_coord(Cln_file &f, Ln_bytes &in)
 {
@@ -929,16 +933,17 @@ void read_macros(Cln_file &f, Ln_bytes &in)
         const char *key = st_lookup(name.c_str());
         auto it = macros.find(key);
         if (it != macros.end()) {
-            if ((it->second.body != body || it->second.params != params) &&
-                !(it->second.flags & 0x7e) && !(flags & 0x7e)) {
-                Lint_coord old = it->second.coord;
+            const Ln_macro &m = macro_list[it->second];
+            if ((m.body != body || m.params != params) && !(m.flags & 0x7e) && !(flags & 0x7e)) {
+                Lint_coord old = m.coord;
                 msg_put_warn_new(E_MCR_NODIFF, "s", key, "#c", &c, "#c", &old, nullptr);
             }
             continue;
         }
         if (f.flags & CLN_LIBRARY)
             continue;
-        macros.emplace(key, Macro{params, flags, c, body});
+        macros.emplace(key, macro_list.size());
+        macro_list.push_back(Ln_macro{key, params, flags, c, body});
     }
 }
 
@@ -956,6 +961,7 @@ void read_regions(Cln_file &f, Ln_bytes &in)
         Lint_coord start = read_coord(f, in);
         Lint_coord end = read_coord(f, in);
         ept_add_element(number, mode, start, end);
+        regions.push_back(Ln_region{number, mode, start, end});
     }
 }
 }
@@ -974,6 +980,8 @@ void ln_reset()
     files.clear();
     units.clear();
     macros.clear();
+    macro_list.clear();
+    regions.clear();
     sy_main = 0;
     next_token_base = 0;
     distinct_files = 0;
@@ -985,6 +993,130 @@ void ln_reset()
 
 void take_ln_files() { load_all(); }
 
-const std::vector<Cln_file> &ln_files() { return files; }
+std::vector<Cln_file> &ln_files() { return files; }
+long ln_token_count() { return next_token_base; }
+const std::vector<Ln_macro> &ln_macros() { return macro_list; }
+const std::vector<Ln_region> &ln_regions() { return regions; }
+Type ln_type(Cln_file &f, std::uint32_t number) { return convert_number(f, number); }
+int ln_symbol(Cln_file &f, std::uint32_t number) { return map_symbol(f, number); }
+
+void open_ref_reader(Ref_reader &r, Cln_file &f)
+{
+    r.file = &f;
+    r.in = Ln_bytes(&f.data, LEAD_SIZE + std::max<std::size_t>(HEAD_SIZE, f.head_size));
+    r.at = Lint_coord{};
+    r.token_base = 0;
+    r.depth = 0;
+}
+
+bool get_ref(Ref_reader &r, Ref &ref)
+{
+    Cln_file &f = *r.file;
+    Ln_bytes &in = r.in;
+    ref = Ref{};
+    std::uint8_t b = in.byte();
+    if (b == RFNFILE) {
+        r.at.file = row_of(f, in.number());
+        b = in.byte();
+    }
+    if (b == RFNLINE) {
+        r.at.line = static_cast<int>(in.number() & 0x7fffffff);
+        b = in.byte();
+    }
+    int kind = b & 0x7f;
+    ref.skip = b & 0x80;
+    if (!ref_kind_known(kind))
+        throw Ln_bad{"record kind"};
+    ref.kind = kind;
+    switch (kind) {
+    case RFFILE_BEG: case RFFILE_END:
+        ref.operand = row_of(f, in.number());
+        break;
+    case RFPROC_BEG:
+        ref.operand = map_symbol(f, in.number());
+        r.at.file = row_of(f, in.number());
+        r.at.line = static_cast<int>(in.number() & 0x7fffffff);
+        r.at.column = 0;
+        r.at.token = 0;
+        r.token_base = 0;
+        r.depth = 1;
+        break;
+    case RFBLOCK_BEG:
+        ref.aux = r.depth++;
+        break;
+    case RFBLOCK_END:
+        ref.aux = --r.depth;
+        break;
+    case RFDCLTYPE: case RFDCLVAR: case RFDCLARG: case RFINIT: case RFUSE: case RFTYPE:
+    case RFTYPEDCL:
+        ref.operand = map_symbol(f, in.number());
+        break;
+    case RFDCLLAB: case RFSWITCH: case RFGOTO: case RFCBRANCH:
+        ref.operand = in.number();
+        break;
+    case RFCONST_I:
+        ref.kind = RFCONST;
+        ref.type = TY_INT;
+        ref.operand = in.byte();
+        break;
+    case RFCONST: {
+        std::uint32_t t = in.number();
+        if (t >= TY_NBASE)
+            throw Ln_bad{"constant type"};
+        ref.type = t;
+        if (t <= TY_ENUM) {
+            ref.operand = static_cast<std::int32_t>(in.number());
+        } else {
+            std::uint8_t raw[8];
+            in.bytes(raw, sizeof raw);
+            std::memcpy(&ref.real, raw, sizeof raw);
+        }
+        break;
+    }
+    case RFCONST_S:
+        ref.type = convert_number(f, in.number());
+        ref.text = in.string();
+        break;
+    case RFCALLF: {
+        ref.aux = in.u16();
+        ref.type = convert_number(f, in.u16());
+        std::uint32_t callee = in.number();
+        if (callee == 0)
+            ref.kind = RFCALLOP;
+        else
+            ref.operand = map_symbol(f, callee);
+        break;
+    }
+    case RFRETURN:
+        ref.operand = in.byte();
+        break;
+    case RFBOPER: case RFUOPER:
+        ref.operand = in.byte();
+        ref.type = convert_number(f, in.number());
+        break;
+    case RFNUM_SW: case RFEND_SW:
+        ref.operand = in.u16();
+        ref.aux = static_cast<long>(in.u32());
+        break;
+    case RFLNDIR:
+        ref.operand = map_symbol(f, in.number());
+        ref.type = in.number();
+        ref.aux = static_cast<long>(in.number());
+        break;
+    case RFNTOKEN:
+        r.token_base = 0;
+        break;
+    default:
+        break;
+    }
+    if (ref_stat[kind].position) {
+        Lint_coord c = read_coord_tail(f, in, r.token_base);
+        r.at.column = c.column;
+        r.at.token = c.token;
+    }
+    ref.coord = r.at;
+    return ref.skip;
+}
+
 const std::vector<Unit> &ln_units() { return units; }
 int ln_main_symbol() { return sy_main; }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "lintpass.h"
+#include "lnbytes.h"
+#include "lnrecord.h"
 #include "trees.h"
 #include "types.h"
 
@@ -42,6 +44,7 @@ struct Ln_symbol {
 struct Cln_file {
     std::string path;
     int version = 0;
+    std::size_t head_size = HEAD_SIZE;
     std::uint32_t head[H_COUNT] = {};
     unsigned flags = 0;
     long token_base = 0;
@@ -55,6 +58,23 @@ struct Cln_file {
     std::vector<unsigned char> converting;
 };
 
+// Where get_ref reads: a file's records and the running position.
+struct Ref_reader {
+    Cln_file *file = nullptr;
+    Ln_bytes in;
+    Lint_coord at{};
+    long token_base = 0;  // of token deltas, local to the file
+    int depth = 0;
+};
+// Positions R at F's first unit record.
+void open_ref_reader(Ref_reader &r, Cln_file &f);
+// Reads the next record into REF in global numbering; true when it had the skip bit. A
+// malformed record throws Ln_bad.
+bool get_ref(Ref_reader &r, Ref &ref);
+// The global type of F's type number.
+Type ln_type(Cln_file &f, std::uint32_t number);
+int ln_symbol(Cln_file &f, std::uint32_t number);
+
 struct Unit {
     int file;   // per-file record
     long offset;
@@ -63,7 +83,8 @@ struct Unit {
 
 // Loads every input of lint_opts; writes the library under -o.
 void take_ln_files();
-const std::vector<Cln_file> &ln_files();
+std::vector<Cln_file> &ln_files();
+long ln_token_count();  // tokens of the run: the sum of each enhanced file's count + 1
 const std::vector<Unit> &ln_units();
 int ln_main_symbol();
 
@@ -71,6 +92,21 @@ int ln_main_symbol();
 // own coordinate).
 void chk_compat_dcl(int g, int s, bool flag);
 void chk_compat_reset();
+
+struct Ln_macro {
+    const char *name;
+    int params;
+    unsigned flags;
+    Lint_coord coord;
+    std::string body;
+};
+struct Ln_region {
+    int number;
+    int mode;
+    Lint_coord start, end;
+};
+const std::vector<Ln_macro> &ln_macros();
+const std::vector<Ln_region> &ln_regions();
 // The reset of everything loaded, at the start of a run.
 void ln_reset();
 // A bad or unreadable lint file: messages and the fatal-exit step.
