@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cpass_msgs.h"
@@ -25,6 +26,7 @@ Lint_options lint_opts;
 
 namespace {
 volatile std::sig_atomic_t pending_signal = 0;  // a signal noted while the run blocks
+bool install_handlers = true;
 
 const char *help_cat = "lint.help";
 
@@ -180,6 +182,8 @@ void run_passes()
 
 void gotoL_endmain(int status) { throw Lint_exit{status}; }
 
+void lintpass_signal_handlers(bool install) { install_handlers = install; }
+
 int lintpass_run(int argc, char **argv)
 {
     install_diagnostics();
@@ -192,7 +196,9 @@ int lintpass_run(int argc, char **argv)
     error_init2(0, separator.c_str(), rundir.c_str(), help_cat, get_msg(DEFAULT_HTML_LINK));
     int status = 0;
     {
-        Saved_signals signals;
+        std::unique_ptr<Saved_signals> signals;
+        if (install_handlers)
+            signals = std::make_unique<Saved_signals>();
         try {
             lint_read_options(argc, argv);
             if (lint_opts.errlev != 0 || lint_opts.position_column) {

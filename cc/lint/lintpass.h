@@ -40,5 +40,7 @@ constexpr unsigned char CL_READING_SYMBOLS = 0x4;        // cl_opt[1]: a symbol 
 
 // Reads the options and the file names of ARGV into lint_opts.
 void lint_read_options(int argc, char **argv);
+// Whether a run installs its signal handlers (a fuzz driver lets faults through).
+void lintpass_signal_handlers(bool install);
 // One whole run; the exit status.
 int lintpass_run(int argc, char **argv);

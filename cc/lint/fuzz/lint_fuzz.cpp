@@ -1,0 +1,101 @@
+// The fuzz entry of lintpass's loader: the input is split at a fixed separator into up to
+// three lint files, which one run loads and a second run loads and writes into a library.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lint_fuzz.h"
+#include "lintpass.h"
+
+namespace {
+const char separator[] = "\n--lint-file--\n";
+
+struct Scratch {
+    std::string dir;
+    Scratch()
+    {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/lintfuzz.XXXXXX";
+        if (!mkdtemp(&templ[0]))
+            std::abort();
+        dir = templ;
+        // The runs print their reports; nobody reads them.
+        if (!std::freopen("/dev/null", "w", stdout))
+            std::abort();
+        lintpass_signal_handlers(false);
+    }
+    ~Scratch()
+    {
+        for (const char *name : {"a.ln", "b.ln", "c.ln", "lib.ln"})
+            unlink((dir + "/" + name).c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+void write_file(const std::string &path, const char *data, std::size_t size)
+{
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size)
+        std::abort();
+    std::fclose(f);
+}
+
+int run(std::vector<std::string> args)
+{
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    return lintpass_run(static_cast<int>(argv.size() - 1), argv.data());
+}
+}
+
+std::vector<std::string> lint_fuzz_split(const std::uint8_t *data, std::size_t size)
+{
+    std::vector<std::string> parts;
+    std::string input(reinterpret_cast<const char *>(data), size);
+    std::size_t at = 0;
+    while (parts.size() < 2) {
+        std::size_t next = input.find(separator, at);
+        if (next == std::string::npos)
+            break;
+        parts.push_back(input.substr(at, next - at));
+        at = next + sizeof separator - 1;
+    }
+    parts.push_back(input.substr(at));
+    return parts;
+}
+
+void lint_fuzz_one(const std::uint8_t *data, std::size_t size)
+{
+    static Scratch scratch;
+    std::vector<std::string> parts = lint_fuzz_split(data, size);
+    std::vector<std::string> args = {"lintpass"};
+    const char *names[] = {"a.ln", "b.ln", "c.ln"};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string path = scratch.dir + "/" + names[i];
+        write_file(path, parts[i].data(), parts[i].size());
+        args.push_back(path);
+    }
+    run(args);
+    std::string lib = scratch.dir + "/lib.ln";
+    args.insert(args.begin() + 1, {"-o", lib});
+    if (run(args) == 0) {
+        // The library reads back.
+        run({"lintpass", lib});
+    }
+    unlink(lib.c_str());
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    lint_fuzz_one(data, size);
+    return 0;
+}
