@@ -262,8 +262,9 @@ Type convert_enum(Cln_file &f, std::uint32_t index, int depth)
     if (first > end || (first != end && (first < TY_NBASE || end - TY_NBASE > f.words.size())))
         throw Ln_bad{"member list"};
     std::uint32_t tag_number = file_word(f, index, tw::sue_tag);
-    int tag = tag_number ? map_symbol(f, tag_number) : 0;
-    const char *tag_name = tag ? sy_entry(tag).name : nullptr;
+    if (tag_number > f.symbols.size())
+        throw Ln_bad{"tag symbol"};
+    const char *tag_name = tag_number ? f.symbols[tag_number - 1].name : nullptr;
     std::vector<int> landed;
     bool all_landed = true;
     for (std::uint32_t i = first; i < end; ++i) {
@@ -291,6 +292,7 @@ Type convert_enum(Cln_file &f, std::uint32_t index, int depth)
         landed.push_back(found);
     }
     (void)depth;
+    std::size_t slot = index - TY_NBASE;
     if (all_landed && !landed.empty()) {
         Type shared = ty_base(sy_entry(landed.front()).type);
         if (shared >= TY_NBASE && (ty_word(shared) & TF_ENUM) &&
@@ -304,9 +306,11 @@ Type convert_enum(Cln_file &f, std::uint32_t index, int depth)
                 return shared;
         }
     }
-    Type t = ty_newtype_nmb(file_word(f, index, 0) & ~TQ_MASK, tw::sue_words);
+    Type t = ty_mktag(TY_ENUM, 0);
     ty_word(t, tw::sue_size) = file_word(f, index, tw::sue_size);
     ty_word(t, tw::sue_align) = file_word(f, index, tw::sue_align);
+    f.conv[slot] = t;  // the tag's symbol has this type
+    int tag = tag_number ? map_symbol(f, tag_number) : 0;
     ty_word(t, tw::sue_tag) = static_cast<Type>(tag);
     std::vector<int> members;
     for (std::uint32_t i = first; i < end; ++i) {
@@ -362,8 +366,12 @@ Type convert_entry(Cln_file &f, std::uint32_t index, int depth)
             int n = code > 0 ? code - 1 : -code - 1;
             if (static_cast<std::size_t>(n) >= f.words.size())
                 throw Ln_bad{"parameter count"};
-            for (int i = 1; i <= n; ++i)
-                params.push_back(convert_index(f, file_word(f, list, i), depth + 1));
+            for (int i = 1; i <= n; ++i) {
+                Type p = convert_index(f, file_word(f, list, i), depth + 1);
+                if (p == TY_NONE || p == TY_VOID)
+                    throw Ln_bad{"parameter type"};
+                params.push_back(p);
+            }
         }
         Type fn = ty_mkfunc(ret);
         if (list) {
@@ -391,7 +399,8 @@ Type convert_entry(Cln_file &f, std::uint32_t index, int depth)
         return convert_enum(f, index, depth);
     if (w & (TF_STRUCT | TF_UNION)) {
         std::uint32_t tag_number = file_word(f, index, tw::sue_tag);
-        Type t = ty_newtype_nmb(w, tw::sue_words);
+        // A new entry of the kind, whatever else the file's word holds.
+        Type t = ty_mktag((w & TF_STRUCT) ? TY_STRUCT : TY_UNION, 0);
         ty_word(t, tw::sue_size) = file_word(f, index, tw::sue_size);
         ty_word(t, tw::sue_align) = file_word(f, index, tw::sue_align);
         ty_word(t, tw::sue_pack) = file_word(f, index, tw::sue_pack);
@@ -405,8 +414,12 @@ Type convert_entry(Cln_file &f, std::uint32_t index, int depth)
 
 Type convert_index(Cln_file &f, std::uint32_t index, int depth)
 {
-    if (index < TY_NBASE)
+    if (index < TY_NBASE) {
+        // The pointer, array and function kinds exist only as derived entries.
+        if (index == TY_PTR || index == TY_ARY || index == TY_FUNC)
+            throw Ln_bad{"basic type index"};
         return index;
+    }
     if (index - TY_NBASE >= f.words.size())
         throw Ln_bad{"type index"};
     std::size_t slot = index - TY_NBASE;

@@ -172,6 +172,8 @@ Type convert(const Old_type &t, const std::vector<Old_type> *args, bool variable
         base = struct_type(t.tag, code == 22, depth);
     else
         base = basic_of(code);
+    if (base == TY_PTR || base == TY_ARY || base == TY_FUNC)
+        throw Ln_bad{"basic type code"};
     if (t.code & 0x4000)
         base = ty_mkqual(base, TQ_VOLATILE);
     else if (t.code & 0x8000)
@@ -181,8 +183,12 @@ Type convert(const Old_type &t, const std::vector<Old_type> *args, bool variable
         ++levels;
     std::vector<Type> params;
     if (with_list && args && levels > 0 && ((t.modifiers & 3) == 2))
-        for (const Old_type &a : *args)
-            params.push_back(convert(a, nullptr, false, false, depth + 1));
+        for (const Old_type &a : *args) {
+            Type p = convert(a, nullptr, false, false, depth + 1);
+            if (p == TY_NONE || p == TY_VOID)
+                throw Ln_bad{"argument type"};
+            params.push_back(p);
+        }
     Type r = base;
     for (int k = levels - 1; k >= 0; --k) {
         unsigned mod = (t.modifiers >> (2 * k)) & 3;

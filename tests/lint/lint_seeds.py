@@ -1,5 +1,6 @@
 """Seeds of the lint fuzz entry: every fixture of the lint tests, written by lnfix and joined
-into one input per case (files separated by SEPARATOR), with cut and bit-flipped copies.
+into one input per case (files separated by SEPARATOR), with cut and bit-flipped copies, and
+the inputs the fuzzer once failed on.
 
     /usr/bin/python3 tests/lint/lint_seeds.py DIR     writes the seeds into DIR
 """
@@ -47,11 +48,17 @@ def seeds():
             yield f"case{n:03}.flip{k}", bytes(data)
 
 
+def found():
+    """Inputs the fuzzer once failed on (tests/lint/fuzz_found)."""
+    for path in sorted((HERE / "fuzz_found").iterdir()):
+        yield "found." + path.name, path.read_bytes()
+
+
 def write(directory):
     directory = pathlib.Path(directory)
     directory.mkdir(parents=True, exist_ok=True)
     count = 0
-    for name, data in seeds():
+    for name, data in list(seeds()) + list(found()):
         (directory / name).write_bytes(data)
         count += 1
     return count

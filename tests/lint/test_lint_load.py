@@ -1,6 +1,10 @@
 """lintpass loading enhanced and old-format lint files: declarations merged across files, the
 messages of the merge and the loader's failures."""
+import struct
+
 import pytest
+
+import lnfix
 
 from lintrun import lintpass, messages, write
 
@@ -49,6 +53,12 @@ MERGE_CASES = {
         {"a.ln": "enhanced\nfile a.c\ntype E = enum . {A}\nsym A class=34 type=E value=4 at=0:1:1:1\n",
          "b.ln": "enhanced\nfile b.c\ntype E = enum . {A}\nsym A class=34 type=E value=4 at=0:2:1:1\n"},
         [], []),
+    "named enum in two files": (
+        {n: f"enhanced\nfile {c}\ntype E = enum E {{A, B}}\nsym E class=35 type=E at=0:1:1:1\n"
+            f"sym A class=34 type=E value=0 at=0:1:9:2\nsym B class=34 type=E value=1 at=0:1:12:3\n"
+            f"sym v class=20 type=E flags=0x100 at=0:2:1:4\n"
+         for n, c in (("a.ln", "a.c"), ("b.ln", "b.c"))}, [],
+        ["name multiply defined: v in a.c(2) and b.c(2)"]),
     "macro with another body under -NM": (
         {"a.ln": "enhanced\nfile a.c\nmacro M at=0:1:1:1 body=1\n",
          "b.ln": "enhanced\nfile b.c\nmacro M at=0:2:1:1 body=2\n"},
@@ -110,6 +120,27 @@ def test_bad_enhanced_files_end_with_status_10(env, tmp_path, change, line):
     # The messages collected before are printed too (table messages last).
     assert r.stdout == line.format(x) + "\n\nname multiply defined\n    f in a.c(3) and b.c(5)\n"
     assert r.returncode == 10
+
+
+def test_type_that_refers_back_to_itself_is_a_bad_file(env, tmp_path):
+    # F = function (pointer to F) returning int: the pointer's target is set to F afterwards.
+    data = bytearray(lnfix.enhanced("enhanced\nfile x.c\ntype P = ptr int\ntype F = func int [P]\n"
+                                    "sym f class=20 type=F at=0:1:1:1\n"))
+    d = lnfix.decode(bytes(data))
+    p_index, f_index = d["numbered"]
+    at = d["head"]["types"] + 4 * (p_index - 32 + 2)
+    data[at:at + 4] = struct.pack("<I", f_index)
+    x = tmp_path / "x.ln"
+    x.write_bytes(bytes(data))
+    r = lintpass(env, "-Npp", str(x))
+    assert (messages(r), r.returncode) == ([f".ln file {x} is bad - relint"], 10)
+
+
+def test_void_parameter_is_a_bad_file(env, tmp_path):
+    (x,) = write(tmp_path, {"x.ln": "enhanced\nfile x.c\ntype F = func int [int, void]\n"
+                                    "sym f class=20 type=F at=0:1:1:1\n"})
+    r = lintpass(env, "-Npp", x)
+    assert (messages(r), r.returncode) == ([f".ln file {x} is bad - relint"], 10)
 
 
 def test_file_shorter_than_the_lead_block(env, tmp_path):
