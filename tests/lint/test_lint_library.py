@@ -151,3 +151,18 @@ def test_old_format_inputs_give_their_symbols(env, tmp_path, inputs):
     d = lnfix.decode(lib.read_bytes())
     assert "oldf" in [s["name"] for s in d["symbols"]]
     assert "o.c" in [f["name"] for f in d["files"]]
+
+
+def test_merged_duplicates_stay_in_the_library(env, tmp_path):
+    (tmp_path / "w").mkdir()
+    files = write(tmp_path / "w", {
+        "a.ln": "enhanced\nfile a.c\ntype E = enum . {A}\nsym A class=34 type=E value=2 at=0:1:1:1\n"
+                "sym f class=20 type=int flags=0x100 at=0:3:1:1\nsym T class=23 type=int at=0:4:1:1\n",
+        "b.ln": "enhanced\nfile b.c\ntype E = enum . {A}\nsym A class=34 type=E value=2 at=0:1:1:1\n"
+                "type P = ptr char\nsym f class=20 type=int flags=0x100 at=0:5:1:1\n"
+                "sym T class=23 type=P at=0:6:1:1\n"})
+    lib = tmp_path / "w" / "lib.ln"
+    assert lintpass(env, "-o", str(lib), *files).returncode == 0
+    syms = [(s["name"], s["class"]) for s in lnfix.decode(lib.read_bytes())["symbols"]]
+    # Two definitions and two typedefs stay; the enum member with one value is one symbol.
+    assert (syms.count(("f", 20)), syms.count(("T", 23)), syms.count(("A", 34))) == (2, 2, 1)
