@@ -16,6 +16,7 @@
 #include "i18n.h"
 #include "lint_types.h"
 #include "lintpass.h"
+#include "lncheck.h"
 #include "lnload.h"
 #include "msgbuf.h"
 #include "opst.h"
@@ -177,6 +178,7 @@ void run_passes()
         msg_suppress_by_errnum(n);
     init_clintpass();
     take_ln_files();
+    intermodule_analyz();
 }
 }
 

@@ -23,6 +23,11 @@ def write(directory, files):
     return paths
 
 
+# Options that leave only the messages of merging declarations.
+MERGE_ONLY = ["-u", "-x", "-m", "-erroff=E_TYPEDEF_UNUSE,E_ENUM_UNUSE,E_INCL_NO_US,E_INCL_MNO_US,"
+              "E_FUNC_RET_ALWAYS_IGNOR,E_FUNC_RET_MAYBE_IGNORED,E_FUNC_VAL_USED_NONE_RET"]
+
+
 def lintpass(env, *args, cwd=None):
     e = {k: v for k, v in env.items() if k not in ("LANG", "NLSPATH")}
     return subprocess.run([str(LINTPASS), *args], env=e, cwd=cwd, capture_output=True,

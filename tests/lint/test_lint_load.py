@@ -6,7 +6,7 @@ import pytest
 
 import lnfix
 
-from lintrun import lintpass, messages, write
+from lintrun import MERGE_ONLY, lintpass, messages, write
 
 
 def defines(file, name="f", line=3, type_="int", extra=""):
@@ -93,7 +93,7 @@ MERGE_CASES = {
 
 @pytest.mark.parametrize("files, opts, expected", MERGE_CASES.values(), ids=MERGE_CASES.keys())
 def test_merge_messages(env, tmp_path, files, opts, expected):
-    r = lintpass(env, "-Npp", *opts, *write(tmp_path, files))
+    r = lintpass(env, "-Npp", *MERGE_ONLY, *opts, *write(tmp_path, files))
     assert (messages(r), r.returncode) == (expected, 0)
 
 
@@ -157,7 +157,7 @@ def test_objects_and_archives_are_not_loaded(env, tmp_path, exists, message):
         for n in names:
             n.write_bytes(b"\x7fELF")
     (a,) = write(tmp_path, {"a.ln": defines("a.c")})
-    r = lintpass(env, a, *map(str, names))
+    r = lintpass(env, "-u", a, *map(str, names))
     assert (r.stdout, r.returncode) == (
         "".join(f"error: {message} '{n}'\n" for n in names), 0)
 
@@ -200,7 +200,7 @@ OLD_CASES = {
 
 @pytest.mark.parametrize("text, opts, expected", OLD_CASES.values(), ids=OLD_CASES.keys())
 def test_old_format(env, tmp_path, text, opts, expected):
-    r = lintpass(env, "-Npp", *opts, *write(tmp_path, {"x.ln": text}))
+    r = lintpass(env, "-Npp", *MERGE_ONLY, *opts, *write(tmp_path, {"x.ln": text}))
     assert (messages(r), r.returncode) == (expected, 0)
 
 
