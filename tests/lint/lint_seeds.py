@@ -1,8 +1,9 @@
-"""Seeds of the lint fuzz entry: every fixture of the lint tests, written by lnfix and joined
+"""Seeds of the lint fuzz entries: every fixture of the lint tests, written by lnfix and joined
 into one input per case (files separated by SEPARATOR), with cut and bit-flipped copies, and
-the inputs the fuzzer once failed on.
+the inputs the fuzzer once failed on; for lnpref's reader the standard inputs of its tests.
 
-    /usr/bin/python3 tests/lint/lint_seeds.py DIR     writes the seeds into DIR
+    /usr/bin/python3 tests/lint/lint_seeds.py DIR            lintpass seeds into DIR
+    /usr/bin/python3 tests/lint/lint_seeds.py --lnpref DIR   lnpref seeds into DIR
 """
 import pathlib
 import random
@@ -14,6 +15,7 @@ sys.path[:0] = [str(HERE), str(HERE.parent)]
 import lnfix  # noqa: E402
 import test_lint_library  # noqa: E402
 import test_lint_load  # noqa: E402
+import test_lnpref  # noqa: E402
 
 SEPARATOR = b"\n--lint-file--\n"
 
@@ -33,19 +35,30 @@ def cases():
     yield [encode(lib.A), encode(test_lint_load.old_module(1, ["file o.c", "rec f flags=1 line=3 type=int:f"]).join(["old\n", ""]))]
 
 
+def variants(name, whole, rng):
+    yield name, whole
+    for cut in sorted({len(whole) // 3, len(whole) // 2, len(whole) - 1, 30}):
+        yield f"{name}.cut{cut}", whole[:cut]
+    for k in range(4):
+        data = bytearray(whole)
+        for _ in range(1 + k):
+            if data:
+                at = rng.randrange(len(data))
+                data[at] ^= 1 << rng.randrange(8)
+        yield f"{name}.flip{k}", bytes(data)
+
+
 def seeds():
     rng = random.Random(1997)
     for n, files in enumerate(cases()):
-        whole = SEPARATOR.join(files)
-        yield f"case{n:03}", whole
-        for cut in sorted({len(whole) // 3, len(whole) // 2, len(whole) - 1, 30}):
-            yield f"case{n:03}.cut{cut}", whole[:cut]
-        for k in range(4):
-            data = bytearray(whole)
-            for _ in range(1 + k):
-                at = rng.randrange(len(data))
-                data[at] ^= 1 << rng.randrange(8)
-            yield f"case{n:03}.flip{k}", bytes(data)
+        yield from variants(f"case{n:03}", SEPARATOR.join(files), rng)
+
+
+def lnpref_seeds():
+    rng = random.Random(1998)
+    for n, (data, _, _) in enumerate(test_lnpref.CASES.values()):
+        if data:
+            yield from variants(f"lnpref{n:03}", data, rng)
 
 
 def found():
@@ -54,15 +67,17 @@ def found():
         yield "found." + path.name, path.read_bytes()
 
 
-def write(directory):
+def write(directory, lnpref=False):
     directory = pathlib.Path(directory)
     directory.mkdir(parents=True, exist_ok=True)
-    count = 0
-    for name, data in list(seeds()) + list(found()):
+    chosen = list(lnpref_seeds()) if lnpref else list(seeds()) + list(found())
+    for name, data in chosen:
         (directory / name).write_bytes(data)
-        count += 1
-    return count
+    return len(chosen)
 
 
 if __name__ == "__main__":
-    print(write(sys.argv[1]))
+    if sys.argv[1] == "--lnpref":
+        print(write(sys.argv[2], lnpref=True))
+    else:
+        print(write(sys.argv[1]))

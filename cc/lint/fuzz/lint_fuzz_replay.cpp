@@ -1,4 +1,5 @@
-// Runs the lint fuzz entry over the files of the given directories (or files).
+// Runs a fuzz entry (lintpass's loader or lnpref's reader) over the files of the given
+// directories (or files).
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -6,7 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "lint_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
 
 int main(int argc, char **argv)
 {
@@ -14,7 +16,7 @@ int main(int argc, char **argv)
     auto run = [&](const std::filesystem::path &p) {
         std::ifstream in(p, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        lint_fuzz_one(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
         ++count;
     };
     for (int i = 1; i < argc; ++i) {
