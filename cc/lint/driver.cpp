@@ -16,6 +16,7 @@
 #include "i18n.h"
 #include "lint_types.h"
 #include "lintpass.h"
+#include "lncall.h"
 #include "lncheck.h"
 #include "lnload.h"
 #include "msgbuf.h"
@@ -168,6 +169,7 @@ void init_clintpass()
     mkdope();
     version = lint_opts.version ? lint_opts.version : 2;
     tt_init();
+    chk_fmtinit();
     st_lookup("main");
     st_lookup(".init");
 }

@@ -1087,6 +1087,7 @@ bool get_ref(Ref_reader &r, Ref &ref)
         break;
     }
     case RFCONST_S:
+        ref.kind = RFCONST;
         ref.type = convert_number(f, in.number());
         ref.text = in.string();
         break;

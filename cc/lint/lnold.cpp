@@ -1,5 +1,6 @@
 #include "lnold.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -9,6 +10,7 @@
 #include "err.h"
 #include "filetab.h"
 #include "lnbytes.h"
+#include "lncall.h"
 #include "lnload.h"
 #include "lsym.h"
 #include "msgbuf.h"
@@ -51,6 +53,9 @@ struct Cursor {
     int module = 0;
     int row = -1;
     bool after_file_record = false;
+    const std::vector<std::uint8_t> *data = nullptr;
+    std::uint64_t strings = 0;  // the module's string table
+    std::uint64_t strings_end = 0;
 };
 Cursor cur;
 
@@ -439,15 +444,145 @@ void define(Old_object &o)
     compare(sym, object_coord(o), t);
 }
 
-// Pass 3: a call of a function is known once the function has a type.
+// The call being checked, for the format callbacks.
+struct Old_call {
+    const Old_object *use = nullptr;
+    int sym = 0;
+    Lint_coord at{};
+    bool reported_few = false;
+};
+Old_call old_call;
+
+// The text of a string argument: the string table entry its type record names.
+bool string_argument(const Old_type &t, std::string &text)
+{
+    std::uint64_t at = cur.strings + t.tag;
+    if (!cur.data || t.tag >= cur.strings_end - cur.strings) {
+        msg_put_err_new(E_F_INT_ERR, "0", "s", "cannot fseek string tables", nullptr);
+        return false;
+    }
+    text.clear();
+    for (std::uint64_t i = at; i < cur.strings_end && text.size() < 511 && (*cur.data)[i]; ++i)
+        text += static_cast<char>((*cur.data)[i]);
+    return true;
+}
+
+int promote(int code) { return code == 9 ? 7 : code == 12 ? 10 : code; }
+
+void old_type_cb(int number, int expected)
+{
+    const Old_object &o = *old_call.use;
+    if (number == o.argc + 1) {
+        if (!old_call.reported_few) {
+            old_call.reported_few = true;
+            msg_format(E_TOO_FEW_ARG_FOR_FORMAT, old_call.sym, old_call.at);
+        }
+        return;
+    }
+    if (number < 1 || number > o.argc)
+        return;
+    const Old_type &t = o.args[static_cast<std::size_t>(number - 1)];
+    int code = t.code & 0x1f;
+    code = t.modifiers == 1 ? -code - 1 : promote(code);
+    if (generic(expected))
+        code = mkgeneric(code);
+    bool int_long = (code == -8 && expected == -11) || (code == -11 && expected == -8);
+    if (code == expected || int_long)
+        return;
+    msg_format_arg(old_call.sym, number, old_convert_type(t, nullptr, false, false), expected, old_call.at);
+}
+
+void old_bits_cb(int number)
+{
+    const Old_object &o = *old_call.use;
+    if (number < 1 || number > o.argc)
+        return;
+    std::string text;
+    if (string_argument(o.args[static_cast<std::size_t>(number - 1)], text) && !fmt_bits_valid(text.c_str()))
+        msg_format(E_BAD_FORMAT_STR, old_call.sym, old_call.at);
+}
+
+void old_format_check(const Old_object &o, int sym, int n, const Lint_coord &at)
+{
+    if (o.argc < n || n < 1)
+        return;
+    std::string text;
+    if (!string_argument(o.args[static_cast<std::size_t>(n - 1)], text))
+        return;
+    old_call = Old_call{&o, sym, at, false};
+    max_args = o.argc;
+    int r = (sy_entry(sym).lint_flags & SL_PRINTFLIKE) ? chkprintf(n + 1, text.c_str(), old_type_cb, old_bits_cb)
+                                                        : chkscanf(n + 1, text.c_str(), old_type_cb);
+    if (r)
+        msg_format(r, sym, at);
+}
+
+bool has_list(Type t) { return t >= TY_NBASE && (ty_word(t) & TF_FUNC) && ty_word(t, tw::params); }
+
+// Pass 3: a call checked against what is known of its function.
 void check_use(Old_object &o)
 {
     o.processed = true;
     if (!(o.flags & (OF_USE_VALUE | OF_USE_IGNORED)) || (o.type.modifiers & 3) != 2)
         return;
-    Symbol &s = sy_entry(o.sym);
-    if (!s.type || (ty_kind(s.type) == TY_FUNC && s.type >= TY_NBASE && !ty_word(s.type, tw::params)))
+    int sym = o.sym;
+    Type st = sy_entry(sym).type;
+    if (!st || (ty_kind(st) == TY_FUNC && st >= TY_NBASE && !has_list(st)))
         define(o);
+    st = sy_entry(sym).type;
+    if (st < TY_NBASE || !(ty_word(st) & TF_FUNC))
+        return;
+    Lint_coord at = object_coord(o);
+    max_args = o.argc;
+    unsigned lflags = sy_entry(sym).lint_flags;
+    const Esy *e = esy_find(sym);
+    int n = (lflags & SL_ANNOT_COUNT) && e ? e->annot_count : 0;
+    if (n && (lflags & (SL_PRINTFLIKE | SL_SCANFLIKE)))
+        old_format_check(o, sym, n, at);
+    int compared = o.argc;
+    bool annotated = n != 0;
+    if (annotated) {
+        if (o.argc < n)
+            msg_variable_args(sym, at);
+        compared = std::min(compared, n);
+    }
+    Type list = ty_word(st, tw::params);
+    if (ln_flag('S')) {
+        int first = 0;
+        if ((sy_entry(sym).flags & (SF_DEFINED | SF_TENTATIVE)) && list) {
+            int code = static_cast<int>(ty_word(list));
+            first = code > 0 ? code - 1 : -code - 1;
+        }
+        for (int i = first; i < o.argc; ++i) {
+            const Old_type &t = o.args[static_cast<std::size_t>(i)];
+            if ((t.code & 0x1f) == 21 || (t.code & 0x1f) == 22)
+                if (t.modifiers == 0)
+                    msg_struct_by_value(sym, i + 1, old_convert_type(t, nullptr, false, false), at);
+        }
+    }
+    if (!list)
+        return;
+    int code = static_cast<int>(ty_word(list));
+    int fixed = code > 0 ? code - 1 : -code - 1;
+    if (code < 0) {
+        if (compared < fixed && !annotated)
+            msg_variable_args(sym, at);
+    } else if (compared != fixed && !annotated) {
+        msg_variable_args(sym, at);
+    }
+    compared = std::min(compared, fixed);
+    std::vector<Type> types;
+    for (int i = 0; i < compared; ++i)
+        types.push_back(old_convert_type(o.args[static_cast<std::size_t>(i)], nullptr, false, false));
+    for (int i = 0; i < compared; ++i)
+        chk_cur_arg(sym, types[static_cast<std::size_t>(i)], at, i + 1, false, false);
+    if (o.flags & OF_USE_VALUE) {
+        Old_type value = o.type;
+        value.modifiers >>= 2;
+        value.const_levels >>= 1;
+        value.volatile_levels >>= 1;
+        chk_ret_type(true, sym, old_convert_type(value, nullptr, false, false), at);
+    }
 }
 
 void read_section(Ln_bytes &in, int pass)
@@ -503,6 +638,9 @@ void old_ln_pass(Cln_file &f, int pass)
             throw Ln_bad{"module lengths"};
         std::uint64_t section = pass == 1 ? module_header_size : pass == 2 ? a : a + b;
         in.seek(start + section);
+        cur.data = &f.data;
+        cur.strings = start + a + b + c;
+        cur.strings_end = cur.strings + d;
         auto named = module_rows.find({cur.file, cur.module});
         cur.row = named == module_rows.end() ? -1 : named->second;
         cur.after_file_record = false;
