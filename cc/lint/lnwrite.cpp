@@ -526,10 +526,9 @@ int close_clint(int flag)
 
 void ln_write_library(const char *path)
 {
-    if (ln_token_count() == 0) {
-        msg_put_common(E_LIBRARY_FROM_OLD_ONLY, AFATAL, "s", path, nullptr);
-        gotoL_endmain(10);
-    }
+    // A library without token numbers cannot be read back.
+    if (ln_token_count() == 0)
+        ac_cerror("cannot write lint library '%s' from old-format files only", path);
     init_clint(path);
     int flag = 1;
     for (Cln_file &f : ln_files()) {

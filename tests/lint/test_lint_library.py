@@ -140,7 +140,8 @@ def test_library_from_old_format_files_only(env, tmp_path):
     (x,) = write(tmp_path, {"x.ln": "old\nmodule 1\nsection 1\nfile a.c\nrec f flags=1 line=3 type=int:f\n"})
     lib = tmp_path / "lib.ln"
     r = lintpass(env, "-o", str(lib), x)
-    assert (r.stdout, r.returncode) == (f"fatal: cannot write lint library '{lib}' from old-format files only\n", 10)
+    assert r.returncode == 10
+    assert f"cannot write lint library '{lib}' from old-format files only" in r.stderr
     assert not lib.exists()
 
 
