@@ -167,3 +167,23 @@ def test_merged_duplicates_stay_in_the_library(env, tmp_path):
     syms = [(s["name"], s["class"]) for s in lnfix.decode(lib.read_bytes())["symbols"]]
     # Two definitions and two typedefs stay; the enum member with one value is one symbol.
     assert (syms.count(("f", 20)), syms.count(("T", 23)), syms.count(("A", 34))) == (2, 2, 1)
+
+
+def test_library_run_keeps_only_the_messages_a_library_needs(env, tmp_path):
+    (tmp_path / "w").mkdir()
+    (a,) = write(tmp_path / "w", {"a.ln": """
+        enhanced
+        file a.c
+        type F = func int
+        type E = enum . {A}
+        sym A class=34 type=E at=0:1:1:1
+        sym T class=23 type=int at=0:2:1:1
+        sym unused class=20 type=F flags=0x100 at=0:3:1:1
+        sym local class=20 type=F flags=0x8100 lint=0x880 at=0:4:1:1 use=0:5:1:2
+        sym declared class=20 type=int at=0:6:1:1
+        sym missing class=20 type=F flags=0x8000 at=0:7:1:1 use=0:8:1:3
+    """})
+    plain = lintpass(env, "-Npp", a)
+    assert len(messages(plain)) == 7
+    r = lintpass(env, "-Npp", "-o", str(tmp_path / "w" / "lib.ln"), a)
+    assert (messages(r), r.returncode) == (["function returns value which is always ignored: local"], 0)
