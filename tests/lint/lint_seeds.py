@@ -13,8 +13,10 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path[:0] = [str(HERE), str(HERE.parent)]
 
 import lnfix  # noqa: E402
+import test_lint_checks  # noqa: E402
 import test_lint_library  # noqa: E402
 import test_lint_load  # noqa: E402
+import test_lint_old_calls  # noqa: E402
 import test_lnpref  # noqa: E402
 
 SEPARATOR = b"\n--lint-file--\n"
@@ -30,6 +32,12 @@ def cases():
         yield [encode(t) for t in files.values()]
     for text, _, _ in test_lint_load.OLD_CASES.values():
         yield [encode(text)]
+    for files, _, _ in test_lint_checks.CASES.values():
+        yield [encode(t) for t in files.values()]
+    for files, _ in test_lint_checks.DOTH.values():
+        yield [encode(t) for t in files.values()]
+    for defs, uses, strings, _, _ in test_lint_old_calls.CASES.values():
+        yield [encode(test_lint_old_calls.program(defs, uses, strings))]
     lib = test_lint_library
     yield [encode(lib.A), encode(lib.B), encode(lib.C)]
     yield [encode(lib.A), encode(test_lint_load.old_module(1, ["file o.c", "rec f flags=1 line=3 type=int:f"]).join(["old\n", ""]))]
