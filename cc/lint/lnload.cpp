@@ -20,6 +20,8 @@
 namespace {
 std::vector<Cln_file> files;
 std::vector<Unit> units;
+std::vector<int> init_units;
+std::vector<Ref> unit_records;  // the records of the open unit
 int sy_main = 0;
 long next_token_base = 0;
 int distinct_files = 0;
@@ -829,6 +831,26 @@ void phase1_enhanced(Cln_file &f)
     read_regions(f, in);
 }
 
+// A pseudo-unit ".init" for the outside records of every enhanced file that has them.
+void make_init_units()
+{
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Cln_file &f = files[i];
+        if ((f.flags & CLN_OLD) || f.head[H_NOUTSIDE] == 0)
+            continue;
+        Type t = ty_mkfunc(TY_VOID);
+        ty_mkparm(t, TY_VOID, 0);
+        int sym = new_sy(st_lookup(".init"));
+        Symbol &s = sy_entry(sym);
+        s.sclass = LC_LOCAL;
+        s.type = t;
+        s.flags = 0xC300;
+        units.push_back(Unit{static_cast<int>(i), static_cast<long>(f.head[H_OUTSIDE]), sym});
+        sy_entry(sym).unit = static_cast<int>(units.size());
+        init_units.push_back(sym);
+    }
+}
+
 void load_all()
 {
     std::vector<std::string> kept;
@@ -886,6 +908,8 @@ void load_all()
     }
     if (lint_opts.library)
         ln_write_library(lint_opts.library);
+    else
+        make_init_units();
     for (const std::string &name : kept) {
         int fd = open(name.c_str(), O_RDONLY);
         if (fd < 0) {
@@ -992,6 +1016,8 @@ void ln_reset()
 {
     files.clear();
     units.clear();
+    init_units.clear();
+    unit_records.clear();
     macros.clear();
     macro_list.clear();
     regions.clear();
@@ -1134,3 +1160,36 @@ bool get_ref(Ref_reader &r, Ref &ref)
 
 const std::vector<Unit> &ln_units() { return units; }
 int ln_main_symbol() { return sy_main; }
+const std::vector<int> &ln_init_units() { return init_units; }
+
+const std::vector<Ref> &OpenProgUnit(int sym)
+{
+    unit_records.clear();
+    int u = sym > 0 && sym < lsym_count() ? sy_entry(sym).unit : 0;
+    if (u <= 0 || u > static_cast<int>(units.size()) || units[static_cast<std::size_t>(u - 1)].offset == 0)
+        return unit_records;
+    const Unit &unit = units[static_cast<std::size_t>(u - 1)];
+    Cln_file &f = files[static_cast<std::size_t>(unit.file)];
+    bool init = sy_entry(sym).name == st_lookup(".init");
+    // At most the records the head announces: a unit's RFPROC_BEG and its largest size.
+    std::uint64_t limit = init ? f.head[H_NOUTSIDE] : std::uint64_t{f.head[H_LARGEST_UNIT]} + 1;
+    Ref_reader reader;
+    open_ref_reader(reader, f);
+    try {
+        reader.in.seek(static_cast<std::size_t>(unit.offset));
+        Ref ref;
+        for (std::uint64_t read = 0; read < limit; ++read) {
+            bool skip = get_ref(reader, ref);
+            bool end = !init && ref.kind == RFBLOCK_END && ref.aux == 0;
+            if (!skip && ref.kind != RFNTOKEN)
+                unit_records.push_back(ref);
+            if (end)
+                break;
+        }
+    } catch (const Ln_bad &) {
+        ln_bad_file(f.path, false);
+    }
+    return unit_records;
+}
+
+void CloseProgUnit() { unit_records.clear(); }

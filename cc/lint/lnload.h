@@ -87,6 +87,12 @@ std::vector<Cln_file> &ln_files();
 long ln_token_count();  // tokens of the run: the sum of each enhanced file's count + 1
 const std::vector<Unit> &ln_units();
 int ln_main_symbol();
+// The ".init" pseudo-units of the files' outside records.
+const std::vector<int> &ln_init_units();
+// The records of unit SYM (none when it has none), valid until the next call or CloseProgUnit.
+// Records with the skip bit and RFNTOKEN records are left out.
+const std::vector<Ref> &OpenProgUnit(int sym);
+void CloseProgUnit();
 
 // The compatibility check of declaration S against global G (FLAG: S's use coordinate is its
 // own coordinate).

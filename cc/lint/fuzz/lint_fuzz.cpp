@@ -1,5 +1,6 @@
 // The fuzz entry of lintpass's loader: the input is split at a fixed separator into up to
-// three lint files, which one run loads and a second run loads and writes into a library.
+// three lint files, which one run loads (and whose units are then opened) and a second run
+// loads and writes into a library, which a third run reads back.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "lint_fuzz.h"
 #include "lintpass.h"
+#include "lnload.h"
 
 namespace {
 const char separator[] = "\n--lint-file--\n";
@@ -85,6 +87,10 @@ void lint_fuzz_one(const std::uint8_t *data, std::size_t size)
         args.push_back(path);
     }
     run(args);
+    // The analysis loads the units afterwards.
+    for (const Unit &u : ln_units())
+        OpenProgUnit(u.sym);
+    CloseProgUnit();
     std::string lib = scratch.dir + "/lib.ln";
     args.insert(args.begin() + 1, {"-o", lib});
     if (run(args) == 0) {
