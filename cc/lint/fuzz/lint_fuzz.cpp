@@ -87,9 +87,12 @@ void lint_fuzz_one(const std::uint8_t *data, std::size_t size)
         args.push_back(path);
     }
     run(args);
-    // The analysis loads the units afterwards.
-    for (const Unit &u : ln_units())
-        OpenProgUnit(u.sym);
+    // The analysis loads the units afterwards, inside the run's fatal-exit point.
+    try {
+        for (const Unit &u : ln_units())
+            OpenProgUnit(u.sym);
+    } catch (const Lint_exit &) {
+    }
     CloseProgUnit();
     std::string lib = scratch.dir + "/lib.ln";
     args.insert(args.begin() + 1, {"-o", lib});

@@ -19,13 +19,17 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     dup2(out, 1);
     close(out);
-    for (const Unit &u : ln_units()) {
-        const std::vector<Ref> &records = OpenProgUnit(u.sym);
-        std::printf("unit %s (%zu records)\n", sy_entry(u.sym).name, records.size());
-        for (const Ref &r : records)
-            std::printf("  %s %ld %ld %d:%d:%d\n", ref_stat[r.kind].name, r.operand, r.aux, r.coord.line,
-                        r.coord.column, r.coord.token);
-        CloseProgUnit();
+    try {
+        for (const Unit &u : ln_units()) {
+            const std::vector<Ref> &records = OpenProgUnit(u.sym);
+            std::printf("unit %s (%zu records)\n", sy_entry(u.sym).name, records.size());
+            for (const Ref &r : records)
+                std::printf("  %s %ld %ld %d:%d:%d\n", ref_stat[r.kind].name, r.operand, r.aux,
+                            r.coord.line, r.coord.column, r.coord.token);
+            CloseProgUnit();
+        }
+    } catch (const Lint_exit &e) {
+        status = e.status;
     }
     return status;
 }
