@@ -20,7 +20,6 @@
 namespace {
 std::vector<Cln_file> files;
 std::vector<Unit> units;
-std::vector<int> init_units;
 std::vector<Ref> unit_records;  // the records of the open unit
 int sy_main = 0;
 long next_token_base = 0;
@@ -847,7 +846,6 @@ void make_init_units()
         s.flags = 0xC300;
         units.push_back(Unit{static_cast<int>(i), static_cast<long>(f.head[H_OUTSIDE]), sym});
         sy_entry(sym).unit = static_cast<int>(units.size());
-        init_units.push_back(sym);
     }
 }
 
@@ -1016,7 +1014,6 @@ void ln_reset()
 {
     files.clear();
     units.clear();
-    init_units.clear();
     unit_records.clear();
     macros.clear();
     macro_list.clear();
@@ -1036,8 +1033,6 @@ std::vector<Cln_file> &ln_files() { return files; }
 long ln_token_count() { return next_token_base; }
 const std::vector<Ln_macro> &ln_macros() { return macro_list; }
 const std::vector<Ln_region> &ln_regions() { return regions; }
-Type ln_type(Cln_file &f, std::uint32_t number) { return convert_number(f, number); }
-int ln_symbol(Cln_file &f, std::uint32_t number) { return map_symbol(f, number); }
 
 void open_ref_reader(Ref_reader &r, Cln_file &f)
 {
@@ -1159,8 +1154,6 @@ bool get_ref(Ref_reader &r, Ref &ref)
 }
 
 const std::vector<Unit> &ln_units() { return units; }
-int ln_main_symbol() { return sy_main; }
-const std::vector<int> &ln_init_units() { return init_units; }
 
 const std::vector<Ref> &OpenProgUnit(int sym)
 {

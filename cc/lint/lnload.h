@@ -71,9 +71,6 @@ void open_ref_reader(Ref_reader &r, Cln_file &f);
 // Reads the next record into REF in global numbering; true when it had the skip bit. A
 // malformed record throws Ln_bad.
 bool get_ref(Ref_reader &r, Ref &ref);
-// The global type of F's type number.
-Type ln_type(Cln_file &f, std::uint32_t number);
-int ln_symbol(Cln_file &f, std::uint32_t number);
 
 struct Unit {
     int file;   // per-file record
@@ -86,9 +83,6 @@ void take_ln_files();
 std::vector<Cln_file> &ln_files();
 long ln_token_count();  // tokens of the run: the sum of each enhanced file's count + 1
 const std::vector<Unit> &ln_units();
-int ln_main_symbol();
-// The ".init" pseudo-units of the files' outside records.
-const std::vector<int> &ln_init_units();
 // The records of unit SYM (none when it has none), valid until the next call or CloseProgUnit.
 // Records with the skip bit and RFNTOKEN records are left out.
 const std::vector<Ref> &OpenProgUnit(int sym);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "lint_fuzz.h"
 #include "lintpass.h"
 #include "lnload.h"
 
@@ -57,9 +56,9 @@ int run(std::vector<std::string> args)
     argv.push_back(nullptr);
     return lintpass_run(static_cast<int>(argv.size() - 1), argv.data());
 }
-}
 
-std::vector<std::string> lint_fuzz_split(const std::uint8_t *data, std::size_t size)
+// The lint files of one input: up to three parts between separators.
+std::vector<std::string> split(const std::uint8_t *data, std::size_t size)
 {
     std::vector<std::string> parts;
     std::string input(reinterpret_cast<const char *>(data), size);
@@ -75,10 +74,10 @@ std::vector<std::string> lint_fuzz_split(const std::uint8_t *data, std::size_t s
     return parts;
 }
 
-void lint_fuzz_one(const std::uint8_t *data, std::size_t size)
+void run_input(const std::uint8_t *data, std::size_t size)
 {
     static Scratch scratch;
-    std::vector<std::string> parts = lint_fuzz_split(data, size);
+    std::vector<std::string> parts = split(data, size);
     std::vector<std::string> args = {"lintpass"};
     const char *names[] = {"a.ln", "b.ln", "c.ln"};
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -102,9 +101,10 @@ void lint_fuzz_one(const std::uint8_t *data, std::size_t size)
     }
     unlink(lib.c_str());
 }
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    lint_fuzz_one(data, size);
+    run_input(data, size);
     return 0;
 }
