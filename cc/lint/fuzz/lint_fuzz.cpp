@@ -78,13 +78,17 @@ void run_input(const std::uint8_t *data, std::size_t size)
 {
     static Scratch scratch;
     std::vector<std::string> parts = split(data, size);
-    std::vector<std::string> args = {"lintpass"};
+    std::vector<std::string> files;
     const char *names[] = {"a.ln", "b.ln", "c.ln"};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string path = scratch.dir + "/" + names[i];
         write_file(path, parts[i].data(), parts[i].size());
-        args.push_back(path);
+        files.push_back(path);
     }
+    // The checks that only options switch on: .c/.h pairs, macros, structures by value and
+    // truncated names.
+    std::vector<std::string> args = {"lintpass", "-Nd", "-NM", "-NS", "-Xc"};
+    args.insert(args.end(), files.begin(), files.end());
     run(args);
     // The analysis loads the units afterwards, inside the run's fatal-exit point.
     try {
@@ -94,7 +98,8 @@ void run_input(const std::uint8_t *data, std::size_t size)
     }
     CloseProgUnit();
     std::string lib = scratch.dir + "/lib.ln";
-    args.insert(args.begin() + 1, {"-o", lib});
+    args = {"lintpass", "-p", "-NM", "-o", lib};
+    args.insert(args.end(), files.begin(), files.end());
     if (run(args) == 0) {
         // The library reads back.
         run({"lintpass", lib});
