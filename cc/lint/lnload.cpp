@@ -440,6 +440,29 @@ Type convert_number(Cln_file &f, std::uint32_t number)
     return convert_index(f, index_of_number(f, number), 0);
 }
 
+bool derived(Type t) { return t >= TY_NBASE && (ty_word(t) & (TF_PTR | TF_ARY)); }
+
+// A global structure or union without members (reached through the same pointers and
+// arrays) takes the members of the same tag that a file brings.
+void complete_members(Type g, Type c)
+{
+    while (derived(g) && derived(c)) {
+        g = ty_word(g, 2);
+        c = ty_word(c, 2);
+    }
+    g = ty_base(g);
+    c = ty_base(c);
+    if (g < TY_NBASE || c < TY_NBASE || !(ty_word(g) & (TF_STRUCT | TF_UNION)) ||
+        (ty_word(g) & TF_SUE) != (ty_word(c) & TF_SUE) || ty_word(g, tw::sue_first) ||
+        !ty_word(c, tw::sue_first))
+        return;
+    int gt = static_cast<int>(ty_word(g, tw::sue_tag)), ct = static_cast<int>(ty_word(c, tw::sue_tag));
+    if (!gt || !ct || sy_entry(gt).name != sy_entry(ct).name)
+        return;
+    for (int w : {tw::sue_size, tw::sue_align, tw::sue_pack, tw::sue_first, tw::sue_end})
+        ty_word(g, w) = ty_word(c, w);
+}
+
 // Type matching of global type G against the file's type number T: 1 same, 2 compatible with
 // a difference, 4 incompatible.
 int match_type(Cln_file &f, Type g, std::uint32_t t)
@@ -447,6 +470,10 @@ int match_type(Cln_file &f, Type g, std::uint32_t t)
     Type c = convert_number(f, t);
     if (c == g)
         return 1;
+    complete_members(g, c);
+    bool arrays = g >= TY_NBASE && c >= TY_NBASE && (ty_word(g) & ty_word(c) & TF_ARY);
+    if (arrays && static_cast<int>(ty_word(g, tw::count)) != -1 && static_cast<int>(ty_word(c, tw::count)) == -1)
+        return 4;
     int r = eq_type(g, c, 0);
     if (r & EQ_DIFFERENT)
         return 4;

@@ -59,6 +59,16 @@ MERGE_CASES = {
             f"sym v class=20 type=E flags=0x100 at=0:2:1:4\n"
          for n, c in (("a.ln", "a.c"), ("b.ln", "b.c"))}, [],
         ["name multiply defined: v in a.c(2) and b.c(2)"]),
+    "structure completed by the file that has its members": (
+        {"a.ln": "enhanced\nfile a.c\ntype S = struct S\ntype P = ptr S\nsym S class=35 type=S at=0:1:1:1\n"
+                 "sym p class=20 type=P at=0:2:1:1\n",
+         "b.ln": "enhanced\nfile b.c\ntype S = struct S {x}\ntype P = ptr S\n"
+                 "sym S class=35 type=S at=0:1:1:1\nsym x class=30 type=int at=0:1:12:2\n"
+                 "sym p class=20 type=P flags=0x100 at=0:3:1:3\n",
+         "c.ln": "enhanced\nfile c.c\ntype S = struct S {x}\ntype P = ptr S\n"
+                 "sym S class=35 type=S at=0:1:1:1\nsym x class=30 type=long at=0:1:12:2\n"
+                 "sym p class=20 type=P flags=0x8000 at=0:4:1:3 use=0:5:1:4\n"}, [],
+        ["value type declared inconsistently: p in b.c(3) struct S * and c.c(4) struct S *"]),
     "macro with another body under -NM": (
         {"a.ln": "enhanced\nfile a.c\nmacro M at=0:1:1:1 body=1\n",
          "b.ln": "enhanced\nfile b.c\nmacro M at=0:2:1:1 body=2\n"},
