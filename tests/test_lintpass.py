@@ -7,9 +7,12 @@ import time
 import pytest
 
 from conftest import STAGE
+from lint import lnfix
 
 LINTPASS = STAGE / "forgebay" / "bin" / "lintpass"
 MISSING = "/n/x.ln"
+EMPTY_ENHANCED = lnfix.enhanced("enhanced\nfile a.c\n")
+EMPTY_OLD = lnfix.old("old\nmodule 1\n")
 CANNOT_OPEN = f"error: cannot open '{MISSING}'\n"
 
 
@@ -50,14 +53,14 @@ def test_option_messages_come_before_the_open_error(env, opts, lines):
 
 def test_options_and_files_alternate(env, tmp_path):
     good = tmp_path / "a.ln"
-    good.write_bytes(b"\0" * 40)
+    good.write_bytes(EMPTY_ENHANCED)
     r = lint(env, str(good), "-Xq", MISSING)
     assert (r.stdout, r.returncode) == ("error: unknown language version 'q'\n" + CANNOT_OPEN, 8)
 
 
 def test_readable_files_give_status_0(env, tmp_path):
     files = []
-    for name, data in [("a.ln", b"\0" * 40), ("short.ln", b"x"), ("empty.ln", b"")]:
+    for name, data in [("a.ln", EMPTY_ENHANCED), ("b.ln", EMPTY_OLD)]:
         (tmp_path / name).write_bytes(data)
         files.append(str(tmp_path / name))
     r = lint(env, *files)
@@ -143,7 +146,7 @@ def test_ignored_interrupt_stays_ignored(env, tmp_path):
     p.send_signal(signal.SIGINT)
     time.sleep(0.2)
     assert p.poll() is None
-    with open(fifo, "wb"):
-        pass
+    with open(fifo, "wb") as f:
+        f.write(EMPTY_OLD)
     out, err = p.communicate(timeout=20)
     assert (out, err, p.returncode) == ("", "", 0)

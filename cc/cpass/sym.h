@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "types.h"
+#ifdef FORGEBAY_LINT
+#include "trees.h"
+#endif
 
 // Interning: equal byte strings give the same pointer. st_lookup keeps the terminating NUL in
 // the length, so "abc" through st_lookup and through st_nlookup("abc", 3) are two entries.
@@ -51,6 +54,14 @@ struct Symbol {
     int value;
     int ir_leaf;
     int ir_extra;
+#ifdef FORGEBAY_LINT
+    Lint_coord coord;        // lint's position of the name
+    unsigned short class2;   // second class field of lint files
+    unsigned lint_flags;     // SL_* of lint
+    unsigned size;           // size word of lint files
+    int ext;                 // extension record (0 none)
+    int unit;                // unit table entry (0 none)
+#endif
 };
 extern Table_desc td_stab;
 // Entry INDEX; the reference is valid until the table grows.

@@ -85,7 +85,9 @@ void set_count(Type a, int count)
     std::uint64_t esize = known_size(ty_word(a, tw::elem));
     std::uint64_t n = count < 0 ? 0 : static_cast<std::uint64_t>(count);
     if (esize != 0 && n > UINT32_MAX / esize) {
+#ifndef FORGEBAY_LINT
         ac_uerr(E_ARRAY_DIMENSION_TOO_BIG, 0);
+#endif
         esize = 1;
     }
     std::uint64_t size = esize * n;
@@ -350,6 +352,10 @@ void print_members(Type u, int depth)
             str_sprintf(", ");
         print_debug(sy_entry(m).type, depth + 1);
         str_sprintf(" %s", tag_name(m));
+#ifdef FORGEBAY_LINT
+        if (sy_entry(m).flags & SY_BITFIELD)
+            str_sprintf(" :%d", sy_entry(m).value & ((1 << sy_wshift) - 1));
+#endif
     }
 }
 
@@ -405,7 +411,12 @@ void print_debug(Type t, int depth)
         print_members(t, depth);
         str_sprintf("}");
     } else if (w & TF_ENUM) {
+#ifdef FORGEBAY_LINT
+        const char *tag = tag_name(sword(t, tw::sue_tag));
+        str_sprintf(tag[0] == '.' ? "enum {" : "enum %s {", tag);
+#else
         str_sprintf("enum %s {", tag_name(sword(t, tw::sue_tag)));
+#endif
         int n = ty_nelem(t);
         for (int i = 0; i < n; ++i) {
             int m = ty_g_mbr(t, i);
@@ -418,9 +429,9 @@ void print_debug(Type t, int depth)
 }
 }
 
-const unsigned _ty_size[32] = {0,  8,  8,  8,  16, 16, 16, 32, 32, 32, 32, 32, 32, 32, 32, 64,
+unsigned _ty_size[32] = {0,  8,  8,  8,  16, 16, 16, 32, 32, 32, 32, 32, 32, 32, 32, 64,
                                64, 64, 0,  32, 64, 96, 0,  0,  0,  32, 0,  0,  0,  0,  0,  0};
-const unsigned _ty_align[32] = {0,  8,  8,  8,  16, 16, 16, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+unsigned _ty_align[32] = {0,  8,  8,  8,  16, 16, 16, 32, 32, 32, 32, 32, 32, 32, 32, 32,
                                 32, 32, 0,  32, 32, 32, 0,  0,  0,  32, 0,  0,  0,  0,  0,  0};
 
 Table_desc typetab = {typetab_initial, TY_NBASE, sizeof(Type), TD_ZERO, typetab_words,
@@ -447,11 +458,39 @@ Type ty_newtype(Type word, int n)
     return t;
 }
 
+#ifdef FORGEBAY_LINT
+namespace {
+std::vector<Type> lint_numbered;  // type-table index of lint type number 32 + i
+}
+
+Type ty_unqnmb(Type t)
+{
+    lint_numbered.push_back(t);
+    Type number = TY_NBASE + static_cast<Type>(lint_numbered.size() - 1);
+    ty_word(t, tw::number) = number;
+    return number;
+}
+
+const std::vector<Type> &ty_lint_numbered() { return lint_numbered; }
+
+Type ty_newtype_nmb(Type word, int n)
+{
+    Type t = ty_newtype(word, n);
+    ty_unqnmb(t);
+    return t;
+}
+#else
 Type ty_newtype_nmb(Type word, int n) { return ty_newtype(word, n); }
+#endif
 
 void tt_init()
 {
     typetab.used = TY_NBASE;
+    std::fill(std::begin(basic_ptr), std::end(basic_ptr), 0);
+    std::fill(std::begin(basic_ary), std::end(basic_ary), 0);
+#ifdef FORGEBAY_LINT
+    lint_numbered.clear();
+#endif
     ty_frint = ty_mkfunc(TY_INT);
     ty_frfloat = ty_mkfunc(TY_FLOAT);
     ty_mkparm(ty_frfloat, TY_FLOAT, 0);
@@ -485,8 +524,10 @@ Type ty_mkfunc(Type ret)
     Type f = ty_newtype_nmb(typetab_words[TY_FUNC], tw::func_words);
     ty_word(f, tw::ret) = ret;
     ty_word(f, tw::eret) = promoted_return(ret);
+#ifndef FORGEBAY_LINT
     if (ty_kind(ret) == TY_VOID && (word(ret) & TQ_MASK))
         ac_werr(E_BAD_QUALIFIERS_WITH_VOID, 0);
+#endif
     return f;
 }
 

@@ -3,6 +3,7 @@
 // never freed. Sizes, offsets and alignments are in bits.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 using Type = std::uint32_t;
 
@@ -22,8 +23,8 @@ constexpr unsigned TD_ZERO = 0x2;  // new elements are cleared when the table gr
 int td_enlarge(Table_desc *table, int wanted);
 
 extern Table_desc typetab;
-extern const unsigned _ty_size[32];
-extern const unsigned _ty_align[32];
+extern unsigned _ty_size[32];   // lint's -p replaces rows (lntt_init)
+extern unsigned _ty_align[32];
 
 extern int version;                   // language mode: bit 0 set in the transition modes
 extern int float_return_double_flag;  // -s promote: float returns widen to double
@@ -57,6 +58,7 @@ constexpr Type TF_SUE = 0x38000;
 #endif
 namespace tw {
 constexpr int N = TY_NUMBER_WORDS;
+constexpr int number = 3;                    // with TY_NUMBER_WORDS 1: the type number
 constexpr int word = 0, ptr = 1;             // type word; cached pointer to this type
 constexpr int base = 2;                      // qualified variant: the unqualified type
 constexpr int target = 2;                    // pointer: pointed-to type
@@ -78,6 +80,13 @@ Type ty_base(Type t);
 Type ty_newtype(Type word, int words);
 // Every derived entry (pointer, array, function, tag, qualified variant) is made here.
 Type ty_newtype_nmb(Type word, int words);
+
+#ifdef FORGEBAY_LINT
+// Gives entry T the next lint type number (from 32) and returns it.
+Type ty_unqnmb(Type t);
+// The entries of lint type numbers 32, 33, ... in order.
+const std::vector<Type> &ty_lint_numbered();
+#endif
 
 void tt_init();
 extern Type ty_frint, ty_frfloat, ty_frdouble, ty_voidstar;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cpass_msgs.h"
@@ -13,7 +14,11 @@
 #include "err_print.h"
 #include "filetab.h"
 #include "i18n.h"
+#include "lint_types.h"
 #include "lintpass.h"
+#include "lncall.h"
+#include "lncheck.h"
+#include "lnload.h"
 #include "msgbuf.h"
 #include "opst.h"
 #include "sym.h"
@@ -23,6 +28,7 @@ Lint_options lint_opts;
 
 namespace {
 volatile std::sig_atomic_t pending_signal = 0;  // a signal noted while the run blocks
+bool install_handlers = true;
 
 const char *help_cat = "lint.help";
 
@@ -110,6 +116,8 @@ struct Saved_signals {
     }
 };
 
+}
+
 // Where the run looks for a noted signal.
 void check_signals()
 {
@@ -122,6 +130,7 @@ void check_signals()
     gotoL_endmain(3);
 }
 
+namespace {
 void early_exit_hook(int status) { gotoL_endmain(status); }
 const char *no_file() { return ""; }
 int no_line() { return 0; }
@@ -151,58 +160,16 @@ void reset_run()
     display_the_tags = 0;
     pending_signal = 0;
     fl_init();
-}
-
-// Opens NAME for reading; an interrupted open is retried unless a signal is pending.
-std::FILE *open_input(const char *name)
-{
-    for (;;) {
-        int fd = open(name, O_RDONLY);
-        if (fd >= 0)
-            return fdopen(fd, "rb");
-        if (errno != EINTR)
-            return nullptr;
-        check_signals();
-    }
-}
-
-bool object_name(const std::string &name)
-{
-    auto ends = [&](const char *s) {
-        std::size_t n = std::strlen(s);
-        return name.size() >= n && name.compare(name.size() - n, n, s) == 0;
-    };
-    return ends(".o") || ends(".a");
-}
-
-// Every input is opened and its lead block read; the records are not loaded yet.
-void take_ln_files()
-{
-    for (const Input_file &in : lint_opts.inputs) {
-        std::FILE *f = open_input(in.name.c_str());
-        if (!f) {
-            msg_put_err_new(E_OPEN_F, "s", in.name.c_str(), nullptr);
-            if (!object_name(in.name))
-                gotoL_endmain(8);
-            continue;
-        }
-        unsigned char lead[28];
-        std::size_t got = std::fread(lead, 1, sizeof lead, f);
-        bool failed = got < sizeof lead && std::ferror(f);
-        std::fclose(f);
-        check_signals();
-        if (failed) {
-            msg_put_err_new(E_F_RD_ERR, "s", in.name.c_str(), nullptr);
-            if (!object_name(in.name))
-                gotoL_endmain(8);
-        }
-    }
+    ln_reset();
+    lntt_init(lntt_default, 18);
 }
 
 void init_clintpass()
 {
     mkdope();
+    version = lint_opts.version ? lint_opts.version : 2;
     tt_init();
+    chk_fmtinit();
     st_lookup("main");
     st_lookup(".init");
 }
@@ -213,10 +180,13 @@ void run_passes()
         msg_suppress_by_errnum(n);
     init_clintpass();
     take_ln_files();
+    intermodule_analyz();
 }
 }
 
 void gotoL_endmain(int status) { throw Lint_exit{status}; }
+
+void lintpass_signal_handlers(bool install) { install_handlers = install; }
 
 int lintpass_run(int argc, char **argv)
 {
@@ -230,7 +200,9 @@ int lintpass_run(int argc, char **argv)
     error_init2(0, separator.c_str(), rundir.c_str(), help_cat, get_msg(DEFAULT_HTML_LINK));
     int status = 0;
     {
-        Saved_signals signals;
+        std::unique_ptr<Saved_signals> signals;
+        if (install_handlers)
+            signals = std::make_unique<Saved_signals>();
         try {
             lint_read_options(argc, argv);
             if (lint_opts.errlev != 0 || lint_opts.position_column) {

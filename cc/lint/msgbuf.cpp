@@ -1,5 +1,7 @@
 #include "msgbuf.h"
 
+#include "lint_types.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -324,9 +326,15 @@ void Poster::run()
     }
 }
 
+// CONV is a piece: a conversion and the characters of the conversion set that follow it, which
+// print as they stand.
 std::string format_one(const std::string &conv, const Msg_arg &a)
 {
-    char c = conv.back();
+    std::size_t letter = conv.find_first_of("diouxXeEfgGcspn", 1);
+    if (letter == std::string::npos)
+        return conv;
+    char c = conv[letter];
+    const std::string spec = conv.substr(0, letter + 1);
     std::string result;
     auto print = [&](auto value) {
         int len = std::snprintf(nullptr, 0, conv.c_str(), value);
@@ -336,14 +344,14 @@ std::string format_one(const std::string &conv, const Msg_arg &a)
         std::snprintf(buf.data(), buf.size(), conv.c_str(), value);
         result.assign(buf.data(), static_cast<std::size_t>(len));
     };
-    bool is_long = conv.find('l') != std::string::npos;
-    bool fits = conv.find_first_of("hLjztq*n") == std::string::npos;
+    bool is_long = spec.find('l') != std::string::npos;
+    bool fits = spec.find_first_of("hLjztq*n") == std::string::npos;
     switch (a.kind) {
     case MA_INT:
     case MA_CHR:
         if (!fits || !std::strchr("diouxXc", c))
             return conv;
-        if (conv.find("ll") != std::string::npos)
+        if (spec.find("ll") != std::string::npos)
             print(static_cast<long long>(a.value));
         else if (is_long)
             print(a.value);
@@ -367,7 +375,7 @@ std::string format_one(const std::string &conv, const Msg_arg &a)
         else if (a.kind == MA_SID)
             s = symbol_name(a.value);
         else if (a.kind == MA_TYP)
-            s = ty_print_s(static_cast<Type>(a.value));
+            s = ty_print_s_fmt(static_cast<Type>(a.value), a.extra);
         else
             s = a.text.empty() ? get_msg(E_FORMAT_NONAME) : a.text;
         print(s.c_str());

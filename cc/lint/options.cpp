@@ -9,6 +9,7 @@
 #include "cpass_msgs.h"
 #include "err.h"
 #include "filetab.h"
+#include "lint_types.h"
 #include "lintpass.h"
 #include "msgbuf.h"
 #include "sym.h"
@@ -127,7 +128,10 @@ void lint_read_options(int argc, char **argv)
             suppress({E_NAME_DECL_NOT_USED_DEF, E_GLOBAL_COULD_BE_STATIC, E_NAME_USED_NOT_DEF,
                       E_NAME_DEF_NOT_USED, E_ENUM_UNUSE, E_TYPEDEF_UNUSE});
             break;
-        case 'p': ln_flag('p') = 1; break;
+        case 'p':
+            ln_flag('p') = 1;
+            lntt_init(lntt_portable, 18);
+            break;
         case 's':
             ln_flag('s') = 1;
             msg_print_immediately();

@@ -1,0 +1,44 @@
+// lnpref [-i_] [-ix] [-V]: old lint records on standard input to cflow lines.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cflow_msg_msgs.h"
+#include "i18n.h"
+#include "lnpref.h"
+
+int main(int argc, char **argv)
+{
+    std::string arg0 = argc > 0 ? argv[0] : "";
+    std::size_t slash = arg0.rfind('/');
+    std::string rundir = slash == std::string::npos ? "." : arg0.substr(0, slash);
+    lnpref_msgs_install();
+    i18n_init(rundir.c_str());
+    Lnpref_options options;
+    int c;
+    while ((c = getopt(argc, argv, "i:V")) != -1) {
+        if (c == 'V') {
+            std::fprintf(stderr, "cflow: %s\n", "Forgebay Compilers 5.0 98/12/15");
+            i18n_fini();
+            return 0;
+        }
+        if (c == 'i' && optarg[0] == '_')
+            options.underscores = true;
+        else if (c == 'i' && optarg[0] == 'x')
+            options.non_functions = true;
+        else if (c == 'i')
+            std::fprintf(stderr, get_msg(E_LNPREF_BAD_OPTION), 'i');
+    }
+    std::vector<std::uint8_t> input;
+    std::uint8_t buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0)
+        input.insert(input.end(), buf, buf + n);
+    int status = lnpref_convert(input, options, stdout, stderr);
+    if (std::fflush(stdout) != 0)
+        status = 1;
+    i18n_fini();
+    return status;
+}
