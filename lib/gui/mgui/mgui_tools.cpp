@@ -86,6 +86,8 @@ std::string gui_tool_command_line(const std::string &run_dir, const std::string 
 
 int insert_tools_menu(const char *run_dir, Widget menu_bar)
 {
+    if (!run_dir)
+        return 0;
     char locale_dir[WSK_PATH_MAX];
     const std::string directory = std::string(wsk_get_locale_dir(locale_dir)) + "/Tgi_config";
     TGI_Toolbox toolbox;

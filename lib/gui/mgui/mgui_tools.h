@@ -24,5 +24,6 @@ private:
 std::string gui_tool_command_line(const std::string &run_dir, const std::string &command);
 
 // Adds the Tools cascade to MENU_BAR with a button per tool, sorted by label. 0 (and no
-// cascade) when the tool box of the locale directory cannot be loaded, else 1.
+// cascade) when the tool box of the locale directory cannot be loaded or RUN_DIR is null,
+// else 1.
 int insert_tools_menu(const char *run_dir, Widget menu_bar);
