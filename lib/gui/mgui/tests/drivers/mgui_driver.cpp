@@ -15,8 +15,13 @@
 //                                      answer 0 with -keep
 //   mgui_driver video                  the overview video, then a second window ("second")
 //   mgui_driver save FILE TEXT         the Save writer: "dialog MESSAGE" or "dialog none"
+//   mgui_driver tools                  a menu bar with the Tools menu: "tools RESULT", and
+//                                      "mnemonic KEYSYM" when the cascade was made
+#include <Xm/CascadeB.h>
 #include <Xm/DrawingA.h>
+#include <Xm/Form.h>
 #include <Xm/MessageB.h>
+#include <Xm/RowColumn.h>
 #include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
 #include <chrono>
@@ -36,6 +41,7 @@
 #include "mgui_dialogs.h"
 #include "mgui_resources.h"
 #include "mgui_save.h"
+#include "mgui_tools.h"
 #include "mgui_util.h"
 #include "wsk_list.h"
 #include "wsk_startup.h"
@@ -240,9 +246,29 @@ void scene_save()
     say("dialog " + shown);
 }
 
+void scene_tools()
+{
+    Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, shell, XmNwidth, 240, XmNheight, 160, nullptr);
+    Widget bar = XmCreateMenuBar(form, const_cast<char *>("menuBar"), nullptr, 0);
+    XtVaSetValues(bar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_FORM, nullptr);
+    XtManageChild(bar);
+    const char *run_dir = nullptr;
+    Wsk_errp err = wsk_find_run_dir(&run_dir);
+    say("tools " + std::to_string(insert_tools_menu(err ? "" : run_dir, bar)));
+    XtRealizeWidget(shell);
+    if (Widget cascade = XtNameToWidget(bar, "tools_menu_cascade")) {
+        KeySym mnemonic = NoSymbol;
+        XtVaGetValues(cascade, XmNmnemonic, &mnemonic, nullptr);
+        const char *name = XKeysymToString(mnemonic);
+        say(std::string("mnemonic ") + (name ? name : "none"));
+    }
+}
+
 const std::map<std::string, void (*)()> scenes = {
     {"xpm", scene_xpm},         {"icon", scene_icon},       {"xerror", scene_xerror}, {"prompt", scene_prompt},
     {"matrix", scene_matrix},   {"chooser", scene_chooser}, {"video", scene_video},   {"save", scene_save},
+    {"tools", scene_tools},
 };
 }
 
