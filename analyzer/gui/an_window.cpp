@@ -125,16 +125,40 @@ Widget pulldown_entry(Widget menu, int index) {
   return index >= 0 && Cardinal(index) < count ? children[index] : nullptr;
 }
 
-void set_help_settings(Widget help) {
+// Context help: widget names and their topics in the help volume.
+const char* const on_items =
+    "experiment_button(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerExperimentMenu,ixe-help)"
+    "view_button(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerViewMenu,ixe-help)"
+    "options_button(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerOptionsMenu,ixe-help)"
+    "display_setting(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerDisplayOptions,ixe-help)"
+    "data_menu(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerDataOptions,ixe-help)"
+    "unit_setting(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerUnitTypes,ixe-help)"
+    "draw_area2(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerLegendPane,ixe-help)"
+    "scroll_win(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerSamplePane,ixe-help)"
+    "samples_form(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerIncludeSamples,ixe-help)"
+    "next_sample_button(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerStepThruButton,ixe-help)"
+    "prev_sample_button(BROWSER_HELP,HELP_TYPE_TOPIC,AnalyzerStepThruButton,ixe-help)";
+
+// The Help menu's settings go in at creation: the button copies its texts only then.
+Widget create_help_button(Widget bar) {
   std::string header = an_text(an_set_startup, ST_COMMENT_HEADER);
   char version_header[1024];
   std::snprintf(version_header, sizeof version_header, header.c_str(), "5.0");
-  XtVaSetValues(help, "helpVolume", "ixe-help", "helpTitle", an_label(W_HM_TITLE), "appName",
-                "Forgebay", "appVersion", "12/16/98", "commentHeaderText", version_header,
-                "overviewTopic", "_hometopic", "splashOverviewTopic", "overViewMain",
-                "tasksTopic", "analyzeMain", "keyboardShortcutsTopic", "IXEShortcuts",
-                "releaseNotesTopic", "forgebay.release_notes:_hometopic", "commentTopic", 7,
-                nullptr);
+  XmString comment = XmStringCreateLocalized(version_header);
+  XmString label = XmStringCreateLocalized(const_cast<char*>(an_label(W_MB_HELP)));
+  XmString contents = XmStringCreateLocalized(const_cast<char*>(an_label(W_HM_CONTENTS)));
+  XmString tasks = XmStringCreateLocalized(const_cast<char*>(an_label(W_HM_TASKS)));
+  XmString about = XmStringCreateLocalized(const_cast<char*>(an_label(W_HM_ABOUT)));
+  Widget help = XtVaCreateManagedWidget(
+      "helpButton", dwHelpCascadeButtonWidgetClass, bar, XmNlabelString, label, "helpVolume",
+      "ixe-help", "helpTitle", an_label(W_HM_TITLE), "appName", "Forgebay", "appVersion",
+      "12/16/98", "commentHeaderText", comment, "overviewLabelString", contents,
+      "overviewTopic", "_hometopic", "splashOverviewTopic", "overViewMain", "tasksLabelString",
+      tasks, "tasksTopic", "analyzeMain", "tasksManaged", True, "keyboardShortcutsTopic",
+      "IXEShortcuts", "releaseNotesTopic", "forgebay.release_notes:_hometopic",
+      "aboutToolnameLabelString", about, "onItems", on_items, nullptr);
+  for (XmString s : {comment, label, contents, tasks, about}) XmStringFree(s);
+  return help;
 }
 
 void make_menubar(Analyzer_window* w, bool further) {
@@ -174,11 +198,7 @@ void make_menubar(Analyzer_window* w, bool further) {
   toggle(menu6, "long_tgl", W_MB_LONG, true);
   toggle(menu6, "short_tgl", W_MB_SHORT, false);
 
-  XmString s = XmStringCreateLocalized(const_cast<char*>(an_label(W_MB_HELP)));
-  w->help_button = XtVaCreateManagedWidget("helpButton", dwHelpCascadeButtonWidgetClass, bar,
-                                           XmNlabelString, s, nullptr);
-  XmStringFree(s);
-  set_help_settings(w->help_button);
+  w->help_button = create_help_button(bar);
   XtVaSetValues(bar, XmNmenuHelpWidget, w->help_button, nullptr);
   XtManageChild(bar);
 }
