@@ -151,3 +151,26 @@ def test_tool_integration(bus, gui, t1, tmp_path):
     server.until("sent")
     assert values(stopped.until("observed"))[:3] == [group, "KTRX", "KTRX_Analyzer"]
     assert proc.finish()[0] == 0
+
+
+@pytest.mark.parametrize("version,name,message", [
+    (4, "missing.er", "No experiment specified"),
+    (8, "t1.er", "Unrecognized version number; expected 7"),
+])
+def test_failed_open_from_the_command_line_tells_why(gui, tmp_path, version, name, message):
+    subprocess.run([WRITER, tmp_path, "t1", str(version)], check=True)
+    proc, window = started(gui, [name], cwd=tmp_path)
+    tree = gui_dump(proc)
+    assert widget(tree, "load_shell.load_fsel")["viewable"]
+    assert widget(tree, "load_fsel.messageLabel.label")["label"] == message
+
+
+def test_chooser_opens_the_typed_experiment(gui, t1, tmp_path):
+    proc, window = started(gui, [], cwd=tmp_path)
+    field = widget(gui_dump(proc), "load_fsel.textField")
+    click(gui.env, field["x"] + 10, field["y"] + field["height"] // 2)
+    xdotool(gui.env, "type", "--delay", "20", t1.name)
+    ok = widget(gui_dump(proc), "load_fsel.okButton")
+    click(gui.env, ok["x"] + ok["width"] // 2, ok["y"] + ok["height"] // 2)
+    find_window(gui.env, "Analyzer - t1.er")
+    assert not widget(gui_dump(proc), "load_shell.load_fsel")["managed"]
