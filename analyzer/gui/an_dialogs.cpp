@@ -65,8 +65,9 @@ Widget text_field(Widget parent, const char* name, int columns, bool editable = 
   return w;
 }
 
-// A message-box template used as a button bar, its separator renamed.
-Widget template_box(Widget parent, const char* name, const char* separator) {
+// A message-box template used as a button bar; its own separator divides the contents from the
+// buttons, and its one further child is the contents.
+Widget template_box(Widget parent, const char* name) {
   Arg args[2];
   XtSetArg(args[0], XmNdialogType, XmDIALOG_TEMPLATE);
   XtSetArg(args[1], XmNautoUnmanage, False);
@@ -74,7 +75,6 @@ Widget template_box(Widget parent, const char* name, const char* separator) {
   for (unsigned char child : {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON,
                               XmDIALOG_SYMBOL_LABEL, XmDIALOG_MESSAGE_LABEL})
     if (Widget c = XmMessageBoxGetChild(box, child)) XtUnmanageChild(c);
-  if (separator) XtVaCreateManagedWidget(separator, xmSeparatorGadgetClass, box, nullptr);
   return box;
 }
 
@@ -90,14 +90,14 @@ struct Footed {
   Widget form, footer, box;
 };
 Footed footed_dialog(Widget shell, const char* form_name, const char* footer_name, int footer_text,
-                     const char* box_name, const char* separator) {
+                     const char* box_name) {
   Footed f;
   f.form = XtVaCreateWidget(form_name, xmFormWidgetClass, shell, XmNautoUnmanage, False, nullptr);
   f.footer = XtVaCreateManagedWidget(footer_name, dwScrolledLabelWidgetClass, f.form,
                                      XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment,
                                      XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
   display_str(f.footer, footer_text == no_text ? "" : an_label(footer_text));
-  f.box = template_box(f.form, box_name, separator);
+  f.box = template_box(f.form, box_name);
   XtVaSetValues(f.box, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                 XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
                 XmNbottomWidget, f.footer, nullptr);
@@ -114,7 +114,7 @@ std::string working_directory() {
 
 void create_sp_shell(Analyzer_window* w) {
   w->sp_shell = dialog_shell(w->anal_shell, "sp_shell", W_T_SAMPLE_DETAILS);
-  w->sp_dialog = template_box(w->sp_shell, "sp_dialog", "bottom_separator");
+  w->sp_dialog = template_box(w->sp_shell, "sp_dialog");
   Widget close = push(w->sp_dialog, "sp_close_btn", W_SP_CLOSE);
   Widget help = push(w->sp_dialog, "sp_help_btn", W_SP_HELP);
   Widget form = XtVaCreateManagedWidget("sp_form", xmFormWidgetClass, w->sp_dialog, nullptr);
@@ -174,7 +174,7 @@ void create_sp_shell(Analyzer_window* w) {
 void create_cov_shell(Analyzer_window* w) {
   w->cov_shell = dialog_shell(w->anal_shell, "cov_shell", W_T_SEGMENTS);
   Footed f = footed_dialog(w->cov_shell, "cov_form", "cov_footer", no_text,
-                           "cov_dialog_template", "cov_bottom_separator");
+                           "cov_dialog_template");
   w->cov_form = f.form;
   push(f.box, "cov_ok_btn", W_COV_APPLY);
   Widget close = push(f.box, "cov_close_btn", W_COV_CLOSE);
@@ -213,7 +213,7 @@ struct Field_dialog {
   int title;
   const char* form, *footer;
   int footer_text;
-  const char* box, *separator, *ok, *cancel, *help;
+  const char* box, *ok, *cancel, *help;
   int ok_text, cancel_text, help_text;
   const char* caption;
   const char* help_topic;
@@ -223,7 +223,7 @@ Widget create_field_dialog(Analyzer_window* w, const Field_dialog& d,
                            std::initializer_list<Field_row> rows, Widget* shell,
                            std::vector<Widget>* fields) {
   *shell = dialog_shell(w->anal_shell, d.shell, d.title);
-  Footed f = footed_dialog(*shell, d.form, d.footer, d.footer_text, d.box, d.separator);
+  Footed f = footed_dialog(*shell, d.form, d.footer, d.footer_text, d.box);
   push(f.box, d.ok, d.ok_text);
   Widget cancel = push(f.box, d.cancel, d.cancel_text);
   Widget help = push(f.box, d.help, d.help_text);
@@ -247,7 +247,7 @@ void create_cmf_shell(Analyzer_window* w) {
   w->cmf_form = create_field_dialog(
       w,
       {"cmf_shell", W_T_CREATE_MAPFILE, "cmf_form", "cmf_footer", no_text,
-       "cmf_dialog_template", "cmf_separator", "cmf_ok_btn", "cmf_cancel_btn", "cmf_help_btn",
+       "cmf_dialog_template", "cmf_ok_btn", "cmf_cancel_btn", "cmf_help_btn",
        W_CMF_OK, W_CMF_CANCEL, W_CMF_HELP, "cmf_caption", "CreateMapfile"},
       {{"cmf_us_lbl", W_CMF_USE_SAMPLES, "cmf_us_text", 10, false},
        {"cmf_directory_lbl", W_CMF_DIRECTORY, "cmf_dir_text", 60, true},
@@ -265,7 +265,7 @@ void create_exp_shell(Analyzer_window* w) {
   w->exp_form = create_field_dialog(
       w,
       {"exp_shell", W_T_EXPORT, "exp_form", "exp_footer", no_text, "export_dtmp",
-       "exp_separator", "exp_ok_btn", "exp_cancel_btn", "exp_help_btn", W_EXP_OK, W_EXP_CANCEL,
+       "exp_ok_btn", "exp_cancel_btn", "exp_help_btn", W_EXP_OK, W_EXP_CANCEL,
        W_EXP_HELP, "exp_caption", "AnalyzerExportDialog"},
       {{"exp_directory_lbl", W_EXP_DIRECTORY, "exp_dir_text", 60, true},
        {"exp_file_lbl", W_EXP_FILE, "exp_file_text", 60, true}},
@@ -278,7 +278,7 @@ void create_exp_shell(Analyzer_window* w) {
 void create_find_shell(Analyzer_window* w) {
   w->find_shell = dialog_shell(w->anal_shell, "find_shell", W_T_FIND);
   Footed f = footed_dialog(w->find_shell, "find_form", "find_footer", W_FIND_FOOTER,
-                           "find_dialog_template", "find_separator");
+                           "find_dialog_template");
   w->find_form = f.form;
   push(f.box, "find_apply_btn", W_FIND_APPLY);
   push(f.box, "find_reset_btn", W_FIND_RESET);
@@ -328,7 +328,7 @@ Widget create_print(Widget parent, const char* shell_name, const char* name, int
 
 void create_psp_shell(Analyzer_window* w) {
   w->psp_shell = dialog_shell(w->anal_shell, "psp_shell", W_T_PAGE_PROPERTIES);
-  w->psp_dialog = template_box(w->psp_shell, "psp_dialog", nullptr);
+  w->psp_dialog = template_box(w->psp_shell, "psp_dialog");
   Widget close = push(w->psp_dialog, "psp_close_btn", W_PSP_CLOSE);
   Widget help = push(w->psp_dialog, "psp_help_btn", W_PSP_HELP);
   Widget form = XtVaCreateManagedWidget("psp_form", xmFormWidgetClass, w->psp_dialog, nullptr);
