@@ -28,6 +28,8 @@
 #include "wsk_startup.h"
 
 const char* const verstring = "Forgebay 5.0 12/16/98 Performance Analyzer";
+XtPointer font_set = nullptr;
+bool have_font_set = false;
 
 namespace {
 
@@ -86,6 +88,43 @@ void set_icon(Widget shell) {
   XtVaSetValues(shell, XmNiconWindow, icon, nullptr);
 }
 
+// From the form's font list: the single font of the default tag, else the first font set, else
+// the last entry's font.
+void choose_font_set(Widget form) {
+  XmFontList list = nullptr;
+  XtVaGetValues(form, XmNlabelFontList, &list, nullptr);
+  XmFontContext context;
+  if (!list || !XmFontListInitFontContext(&context, list)) {
+    std::printf("%s", an_text(an_set_startup, ST_BAD_FONT_LIST));
+    return;
+  }
+  XtPointer chosen = nullptr;
+  bool chosen_is_set = false, seen_set = false;
+  while (XmFontListEntry entry = XmFontListNextEntry(context)) {
+    XmFontType type;
+    XtPointer font = XmFontListEntryGetFont(entry, &type);
+    char* tag = XmFontListEntryGetTag(entry);
+    const bool default_tag = tag && std::strcmp(tag, XmFONTLIST_DEFAULT_TAG) == 0;
+    XtFree(tag);
+    if (type == XmFONT_IS_FONTSET) {
+      if (!seen_set) {
+        chosen = font;
+        chosen_is_set = seen_set = true;
+      }
+      if (default_tag) break;
+    } else if (default_tag) {
+      chosen = font;
+      chosen_is_set = false;
+      break;
+    } else if (!seen_set) {
+      chosen = font;
+    }
+  }
+  XmFontListFreeFontContext(context);
+  font_set = chosen;
+  have_font_set = chosen_is_set;
+}
+
 void put_viewer_resources(Display* display, const std::string& options) {
   XrmDatabase db = XtDatabase(display);
   for (const auto& [name, value] : viewer_resources(run_dir, options, locale_directory()))
@@ -102,6 +141,7 @@ void main_window(Display* display, int argc, char** argv) {
 void run_first_window(int argc, char** argv) {
   Analyzer_window* w = base_window;
   init_event_handlers(w);
+  choose_font_set(w->anal_form);
   XtAddCallback(w->load_fsel, XmNokCallback, virtual_chooser_callback, w);
   XtAddCallback(w->delete_fsel, XmNokCallback, delete_exp_callback, w);
   if (argc > 2) {

@@ -10,6 +10,11 @@
 
 extern const char* const verstring;
 
+// The font the displays draw text with, chosen from the first window's font list: a font set
+// (have_font_set) or a single font (an XFontStruct); null when none could be chosen.
+extern XtPointer font_set;
+extern bool have_font_set;
+
 // Everything up to the event loop; exits itself for -V, a display that cannot be opened and
 // a wrong command line. The application context of the running program.
 XtAppContext analyzer_start(int argc, char** argv);

@@ -150,6 +150,9 @@ TEST_F(Analyzer, SearchPathsComeFromTheRunDirectory) {
   EXPECT_EQ(search.rfind(graphics, 0), 0u) << search;
   EXPECT_NE(search.find("app-defaults/non-CDE/%N%S", graphics.size()), std::string::npos);
   EXPECT_EQ(locale_directory(), run + "/../lib/locale/C");
+  // The app-defaults give a single font.
+  EXPECT_NE(font_set, nullptr);
+  EXPECT_FALSE(have_font_set);
 }
 
 TEST_F(Analyzer, ViewerLinesCarryTheQuotedToolkitOptions) {
