@@ -88,8 +88,8 @@ void set_icon(Widget shell) {
   XtVaSetValues(shell, XmNiconWindow, icon, nullptr);
 }
 
-// From the form's font list: the single font of the default tag, else the first font set, else
-// the last entry's font.
+// Walks the form's font list: the first font set seen is kept, up to an entry of the default
+// tag (a single font of that tag is chosen instead of it); without a font set, the last font.
 void choose_font_set(Widget form) {
   XmFontList list = nullptr;
   XtVaGetValues(form, XmNlabelFontList, &list, nullptr);

@@ -460,6 +460,16 @@ TEST_F(Analyzer, HelpButtonsAskForTheirTopics) {
     // The next request makes a dialog again.
     HelpSvcCleanUpCachedWindows(HelpSvcGetHelpInfo(button)->cached);
   }
+  // Page Properties explains pages or segments, as the unit says.
+  for (auto [unit, topic] : {std::pair{UNIT_PAGE, "AnalyzerPageProperties"},
+                             {UNIT_SEGMENT, "AnalyzerSegmentProperties"}}) {
+    topics.clear();
+    w->unit_type = unit;
+    Widget button = find(w->anal_shell, "*psp_help_btn");
+    XtCallCallbacks(button, XmNactivateCallback, nullptr);
+    EXPECT_EQ(topics, std::vector<std::string>{topic});
+    HelpSvcCleanUpCachedWindows(HelpSvcGetHelpInfo(button)->cached);
+  }
   for (Widget chooser : {w->load_fsel, w->delete_fsel}) {
     topics.clear();
     XmAnyCallbackStruct r{XmCR_HELP, nullptr};
