@@ -487,18 +487,10 @@ Analyzer_window* new_window(Analyzer_window* source) {
   XtVaGetValues(source->anal_shell, XmNtitle, &title, nullptr);
   XtVaSetValues(w->anal_shell, XmNtitle, title, nullptr);
 
-  const int display = source->display_type;
-  const int unit = source->unit_type;
+  // The copied unit stays chosen where the display allows it.
   data_menu_select(w, source->data_type);
-  if (display != DISPLAY_NONE) {
-    w->unit_type = w->unit_type == UNIT_NONE ? unit : w->unit_type;
-    display_setting_select(w, display);
-  }
-  if (unit != UNIT_NONE && unit != w->unit_type && find_display(w->data_type, display)) {
-    XmToggleButtonSetState(w->unit_toggles[w->unit_type], False, False);
-    w->unit_type = unit;
-    XmToggleButtonSetState(w->unit_toggles[unit], True, False);
-  }
+  if (find_display(w->data_type, source->display_type))
+    display_setting_select(w, source->display_type);
 
   Atom protocols = XmInternAtom(XtDisplay(w->anal_shell), const_cast<char*>("WM_PROTOCOLS"), False);
   Atom del = XmInternAtom(XtDisplay(w->anal_shell), const_cast<char*>("WM_DELETE_WINDOW"), False);

@@ -256,12 +256,16 @@ TEST_F(Analyzer, FurtherWindowsCopyTheirSourceAndCloseWithTheNextOpen) {
   Analyzer_window* first = base_window;
   data_menu_select(first, DATA_USER_TIME);
   display_setting_select(first, DISPLAY_CUMULATIVE);
+  XmToggleButtonSetState(first->unit_toggles[UNIT_FILE], True, True);
+  unit_setting_select(first, UNIT_FILE);
   Analyzer_window* w = new_window(first);
   run_for(500);
   EXPECT_EQ(first->other_windows.size(), 1u);
   EXPECT_EQ(w->data_type, DATA_USER_TIME);
   EXPECT_EQ(w->display_type, DISPLAY_CUMULATIVE);
-  EXPECT_EQ(w->unit_type, first->unit_type);
+  EXPECT_EQ(w->unit_type, UNIT_FILE);
+  EXPECT_TRUE(XmToggleButtonGetState(w->unit_toggles[UNIT_FILE]));
+  EXPECT_FALSE(XmToggleButtonGetState(w->unit_toggles[UNIT_FUNCTION]));
   EXPECT_EQ(title(w->anal_shell), "Analyzer - t1.er");
   char* text = XmTextFieldGetString(w->samples_text);
   EXPECT_STREQ(text, "1-2");
