@@ -63,6 +63,7 @@ class Experiment {
   Text_space* get_text_space() const { return text_space; }
   const std::string& get_pointer_filename() const { return pointer_filename; }
   const std::string& get_exp_filename() const { return exp_dir; }
+  int get_version() const { return version; }
   Timespec total_sample_time() const { return total_time; }
   // The NUL-terminated name at offset inside the strings extent, or null; the caller holds
   // the strings window.
