@@ -390,6 +390,7 @@ void make_menu(XtPointer client, XtIntervalId *)
 {
     Widget w = static_cast<Widget>(client);
     DwHelpCascadeButtonPart &p = part(w);
+    p.menu_timer = 0;
     p.pulldown = XmCreatePulldownMenu(XtParent(w), str("pulldown"), nullptr, 0);
     XtVaSetValues(w, XmNsubMenuId, p.pulldown, nullptr);
     create_items(w);
@@ -399,12 +400,18 @@ void make_menu(XtPointer client, XtIntervalId *)
 XtErrorHandler saved_warning_handler = nullptr;
 void silent(String) {}
 
-void restore_warnings(XtPointer client, XtIntervalId *)
+void put_back_warnings(Widget w)
 {
-    Widget w = static_cast<Widget>(client);
     if (saved_warning_handler)
         XtAppSetWarningHandler(XtWidgetToApplicationContext(w), saved_warning_handler);
     saved_warning_handler = nullptr;
+}
+
+void restore_warnings(XtPointer client, XtIntervalId *)
+{
+    Widget w = static_cast<Widget>(client);
+    part(w).restore_timer = 0;
+    put_back_warnings(w);
     parse_on_items(w);
     attach_context_help(w);
 }
@@ -450,6 +457,7 @@ void initialize(Widget, Widget w, ArgList, Cardinal *)
         *s = trimmed_copy(*s);
     p.shell = GetParentDialog(w);
     p.pulldown = nullptr;
+    p.restore_timer = p.menu_timer = 0;
     for (Widget &item : p.items)
         item = nullptr;
     p.separators[0] = p.separators[1] = nullptr;
@@ -463,14 +471,14 @@ void initialize(Widget, Widget w, ArgList, Cardinal *)
     XtErrorHandler previous = XtAppSetWarningHandler(app, silent);
     if (!saved_warning_handler)  // a second Help menu made meanwhile keeps the first one's
         saved_warning_handler = previous;
-    XtAppAddTimeOut(app, 100, restore_warnings, w);
+    p.restore_timer = XtAppAddTimeOut(app, 100, restore_warnings, w);
     Widget submenu = nullptr;
     XtVaGetValues(w, XmNsubMenuId, &submenu, nullptr);
     if (submenu) {
         p.pulldown = submenu;
         create_items(w);
     } else {
-        XtAppAddTimeOut(app, 0, make_menu, w);
+        p.menu_timer = XtAppAddTimeOut(app, 0, make_menu, w);
     }
     if (XmIsRowColumn(parent))
         XtVaSetValues(parent, XmNmenuHelpWidget, w, nullptr);
@@ -484,6 +492,13 @@ void initialize(Widget, Widget w, ArgList, Cardinal *)
 void destroy(Widget w)
 {
     DwHelpCascadeButtonPart &p = part(w);
+    // A button destroyed before its start-up timers ran: they must not reach it.
+    if (p.restore_timer) {
+        XtRemoveTimeOut(p.restore_timer);
+        put_back_warnings(w);
+    }
+    if (p.menu_timer)
+        XtRemoveTimeOut(p.menu_timer);
     for (DwHelpEntryResources &r : p.entries) {
         std::free(r.topic);
         XmStringFree(r.label);

@@ -66,6 +66,7 @@ typedef struct {
     Widget comment_shell, comment_box;
     Widget splash;
     std::vector<DwOnItem> *on_item_list;
+    XtIntervalId restore_timer, menu_timer;  // pending start-up timers, 0 once run
 } DwHelpCascadeButtonPart;
 
 typedef struct _DwHelpCascadeButtonRec {
