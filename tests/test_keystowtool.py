@@ -8,7 +8,7 @@ import pytest
 
 from conftest import STAGE
 from talvex_util import bus, bus_dir, message  # noqa: F401 (fixtures)
-from xharness import find_window, gui_dump, poll, shot, wmclose
+from xharness import click, find_window, gui_dump, poll, shot, wmclose
 
 KEYSTOWTOOL = STAGE / "bin" / "keystowtool"
 KEYSTOW = STAGE / "bin" / "keystow"
@@ -48,6 +48,10 @@ class Tool:
         self.window = find_window(env, TITLE)
         self.widgets = gui_dump(self.proc)
 
+    def _refresh(self):
+        self.widgets = gui_dump(self.proc)
+        return self
+
     def find(self, name):
         return next(w for path, w in self.widgets.items() if path.split(".")[-1] == name)
 
@@ -63,9 +67,18 @@ class Tool:
                 if p.startswith(shells[0]["path"] + ".") and p.endswith("Message")]
         return shells[0].get("title"), text[0] if text else None
 
-    def exit(self):
-        """File, Exit through the window manager's close (the same callback); stderr."""
-        wmclose(self.env, self.window)
+    def centre(self, name):
+        w = self.find(name)
+        return w["x"] + w["width"] // 2, w["y"] + w["height"] // 2
+
+    def exit(self, by_menu=False):
+        """File, Exit from the menu, or the window manager's close (the same callback); stderr."""
+        if by_menu:
+            click(self.env, *self.centre("main_file_cas"))
+            poll(lambda: self._refresh().find("exit_btn")["viewable"])
+            click(self.env, *self.centre("exit_btn"))
+        else:
+            wmclose(self.env, self.window)
         try:
             rc, _, err = self.proc.finish()
         except subprocess.TimeoutExpired:
@@ -114,7 +127,7 @@ def test_main_window(gui, kenv, top, tmp_path):
     assert " list " not in err  # outside any workspace nothing is listed
 
 
-@pytest.mark.parametrize("case", ["path", "keystow", "relative", "blank", "metachar", "containing"])
+@pytest.mark.parametrize("case", ["path", "keystow", "relative", "blank", "metachar", "containing", "keystow_ws"])
 def test_startup_list(gui, kenv, top, case):
     mkws(kenv, top, "W", "a", "b", "my ws", "a;touch x")
     e = dict(kenv)
@@ -132,6 +145,9 @@ def test_startup_list(gui, kenv, top, case):
         args, cwd = [], top / "a;touch x"
     elif case == "containing":
         args, cwd = [], top / "W"
+    elif case == "keystow_ws":
+        args, loaded = [], "2 workspaces loaded"
+        e["KEYSTOW_WS"] = f"{top}/W {top}/a"
     tool = Tool(gui, e, args, cwd=cwd, program=program)
     assert tool.dialog() is None
     assert tool.footer() == loaded
@@ -141,7 +157,8 @@ def test_startup_list(gui, kenv, top, case):
               "relative": f"{WORKSPACE} list {top}/W  2>/dev/null",
               "blank": f"{WORKSPACE} list {top}/my\\ ws  2>/dev/null",
               "metachar": f"{WORKSPACE} list {top}/a\\;touch\\ x 2>/dev/null",
-              "containing": f"{WORKSPACE} list {top}/W 2>/dev/null"}[case]
+              "containing": f"{WORKSPACE} list {top}/W 2>/dev/null",
+              "keystow_ws": f"{WORKSPACE} list {top}/W {top}/a 2>/dev/null"}[case]
     assert listed + "\n\n" in err
     assert not (top / "x").exists() and not (top / "a;touch x" / "x").exists()
 
@@ -149,11 +166,13 @@ def test_startup_list(gui, kenv, top, case):
 STAND_INS = {
     "word": ("echo x", 'build_workspace_list: "x" doesn\'t start with a /'),
     "status": ("exit 1", "Could not get list of workspaces"),
+    "dotslash": ("printf '\\t./W\\n'", None),
 }
 
 
-@pytest.mark.parametrize("case", ["word", "status", "missing"])
-def test_list_errors(gui, kenv, top, tmp_path, case):
+@pytest.mark.parametrize("case", ["word", "status", "missing", "dotslash"])
+def test_list_stand_ins(gui, kenv, top, tmp_path, case):
+    """A `workspace` first on PATH: its output and status; none at all."""
     mkws(kenv, top, "W")
     bindir = tmp_path / "bin"
     bindir.mkdir()
@@ -166,6 +185,11 @@ def test_list_errors(gui, kenv, top, tmp_path, case):
     else:
         expected = 'Could not find the "workspace" command'
     tool = Tool(gui, e, [f"{top}/W"], cwd=top)
+    if expected is None:
+        assert tool.dialog() is None
+        assert tool.footer() == "1 workspace loaded"
+        tool.exit()
+        return
     title, text = tool.dialog()
     assert title == "Error Dialog"
     assert expected in text
@@ -215,7 +239,7 @@ def observer(bus, op):
     return w
 
 
-@pytest.mark.parametrize("ending", ["exit", "quit"])
+@pytest.mark.parametrize("ending", ["menu", "wmclose", "quit"])
 def test_tool_integration(gui, kenv, bus, top, ending):
     server = bus.tvctl("server", stdin=subprocess.PIPE)
     group = server.until("procid").split()[1]
@@ -224,8 +248,8 @@ def test_tool_integration(gui, kenv, bus, top, ending):
     pid = tool.proc.pid
     assert values(started.until("observed")) == ["KTRX", "KTRX_Keystowtool", "2.0", group, pid]
     stopped = observer(bus, STOPPED)
-    if ending == "exit":
-        tool.exit()
+    if ending != "quit":
+        tool.exit(by_menu=ending == "menu")
     else:
         # Neither another client's Quit nor a Quit for another group ends it.
         assert bus.run("send", QUIT, "i:0", "i:0", "s:x", f"s:{group}").returncode == 0
