@@ -14,8 +14,6 @@ namespace {
 
 Wsk_gui *the_gui = nullptr;
 
-const char *const no_workspaces = "No workspaces loaded - Select File=>Load Workspaces...";
-
 std::string counted(const char *fmt, int n, const char *plural = nullptr)
 {
     char text[256];
@@ -68,7 +66,7 @@ void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
         wsk_find_containing_ws(containing, props_.curr_dir().c_str());
     Ks_startup_list list = ks_startup_list(startup_args, keystow_ws, containing, std::getenv("KEYSTOW_WSPATH"));
     if (list.empty()) {
-        print_footer(WSK_GUI_LEFT_FOOTER, gettext(no_workspaces));
+        print_footer(WSK_GUI_LEFT_FOOTER, gettext(ks_no_workspaces_text));
         return;
     }
     char program[WSK_PATH_MAX];
@@ -85,7 +83,7 @@ void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
     loader.build_workspace_list(command, error);
     if (!error.empty()) {
         main_window_->issue_errdialog(error.c_str(), XmDIALOG_MODELESS);
-        print_footer(WSK_GUI_LEFT_FOOTER, gettext(no_workspaces));
+        print_footer(WSK_GUI_LEFT_FOOTER, gettext(ks_no_workspaces_text));
         return;
     }
     if (!props_.load_parents_and_children()) {
@@ -103,7 +101,7 @@ void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
     }
     const int loaded = load_workspaces(loader.context());
     if (loaded == 0)
-        print_footer(WSK_GUI_LEFT_FOOTER, gettext(no_workspaces));
+        print_footer(WSK_GUI_LEFT_FOOTER, gettext(ks_no_workspaces_text));
     else if (loaded == 1)
         print_footer(WSK_GUI_LEFT_FOOTER, gettext("1 workspace loaded"));
     else

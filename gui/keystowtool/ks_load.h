@@ -22,8 +22,6 @@ public:
 
     Wsk_wslist *found() const { return found_.get(); }
     Wsk_wslist *context() const { return context_.get(); }
-    // Sets found to LIST.
-    void set_found(Wsk_list_ptr<Wsk_wslist> list) { found_ = std::move(list); }
 
 private:
     void add_to_context(Wsk_workspace *ws);

@@ -16,9 +16,9 @@
 #include "ks_gui.h"
 #include "mgui_resources.h"
 
-namespace {
+const char *const ks_no_workspaces_text = "No workspaces loaded - Select File=>Load Workspaces...";
 
-const char *const no_workspaces = "No workspaces loaded - Select File=>Load Workspaces...";
+namespace {
 
 // One item of a pulldown: a push button, a toggle, a separator or a cascade of its own items.
 struct Item {
@@ -99,7 +99,7 @@ void main_shell_c::create(Display *display, const char *name, int argc, char **a
                                          XmHORIZONTAL, nullptr);
     main_left_label = XtVaCreateManagedWidget("main_left_label", xmLabelWidgetClass, msg_rowcol, XmNalignment,
                                               XmALIGNMENT_BEGINNING, nullptr);
-    ks_set_label(main_left_label, gettext(no_workspaces));
+    ks_set_label(main_left_label, gettext(ks_no_workspaces_text));
     main_right_label = XtVaCreateManagedWidget("main_right_label", xmLabelWidgetClass, msg_rowcol, XmNalignment,
                                                XmALIGNMENT_END, nullptr);
     ks_set_label(main_right_label, " ");

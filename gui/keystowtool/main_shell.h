@@ -36,5 +36,8 @@ private:
     std::unique_ptr<Wsk_mgui_dialogs> error_dialog_;
 };
 
+// The left footer's text while no workspace is loaded (a gettext key).
+extern const char *const ks_no_workspaces_text;
+
 // Sets a label's text (a localized compound string).
 void ks_set_label(Widget label, const char *text);
