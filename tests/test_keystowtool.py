@@ -144,7 +144,8 @@ def test_startup_list(gui, kenv, top, case):
     elif case == "metachar":
         args, cwd = [], top / "a;touch x"
     elif case == "containing":
-        args, cwd = [], top / "W"
+        args, cwd = [], top / "W" / "sub"
+        cwd.mkdir()
     elif case == "keystow_ws":
         args, loaded = [], "2 workspaces loaded"
         e["KEYSTOW_WS"] = f"{top}/W {top}/a"
@@ -184,7 +185,9 @@ def test_list_stand_ins(gui, kenv, top, tmp_path, case):
         expected = STAND_INS[case][1]
     else:
         expected = 'Could not find the "workspace" command'
-    tool = Tool(gui, e, [f"{top}/W"], cwd=top)
+    # Started under umask 022 (whatever the test runner's is), which the stand-in must see.
+    wrapper = ("/bin/sh", "-c", 'umask 022; exec "$0" "$@"', KEYSTOWTOOL)
+    tool = Tool(gui, e, [f"{top}/W"], cwd=top, program=wrapper)
     if expected is None:
         assert tool.dialog() is None
         assert tool.footer() == "1 workspace loaded"
