@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <libintl.h>
 
+#include "Tgi.h"
 #include "ks_load.h"
 #include "libksm_cat.h"
 #include "libsccs_cat.h"
@@ -13,6 +14,20 @@
 namespace {
 
 Wsk_gui *the_gui = nullptr;
+
+// The program context: at its end tool integration says Stopped and the catalogues close.
+class KS_cleanup : public Wsk_cleanup {
+public:
+    explicit KS_cleanup(int argc) : Wsk_cleanup(argc) {}
+    ~KS_cleanup() override
+    {
+        Tgi_quit();
+        libksm_fini();
+        libsccs_fini();
+    }
+};
+
+std::unique_ptr<KS_cleanup> program_context;
 
 std::string counted(const char *fmt, int n, const char *plural = nullptr)
 {
@@ -108,8 +123,14 @@ void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
         print_footer(WSK_GUI_LEFT_FOOTER, counted(gettext("%d workspaces loaded"), loaded).c_str());
 }
 
+void ks_start_program_context(int argc, char **argv)
+{
+    program_context = std::make_unique<KS_cleanup>(argc);
+    program_context->init("keystowtool", argc, argv);
+}
+
 void ks_exit()
 {
-    delete Wsk_cleanup::access();
+    program_context.reset();
     std::exit(0);
 }

@@ -41,5 +41,8 @@ private:
 };
 
 Wsk_gui *get_gui();
-// The Exit path: says Stopped to the tool server, closes the catalogues and exits 0.
+// Makes the program context "keystowtool" with the command line; ks_exit ends it.
+void ks_start_program_context(int argc, char **argv);
+// The Exit path: ends the program context (tool integration says Stopped, the catalogues
+// close) and exits 0.
 [[noreturn]] void ks_exit();

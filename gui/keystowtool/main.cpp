@@ -29,18 +29,6 @@ namespace {
 
 const char *const version_text = "Crewline 2.1 12/16/98";
 
-// The program context: at its end tool integration says Stopped and the catalogues close.
-class KS_cleanup : public Wsk_cleanup {
-public:
-    KS_cleanup(int argc) : Wsk_cleanup(argc) {}
-    ~KS_cleanup() override
-    {
-        Tgi_quit();
-        libksm_fini();
-        libsccs_fini();
-    }
-};
-
 // Reads one bus message; the observed patterns act on it while it is received.
 void receive_tv_message(XtPointer, int *, XtInputId *id)
 {
@@ -129,7 +117,7 @@ int main(int argc, char **argv)
 
     Tgi_set_quit_proc(ks_exit);
     Tgi_motif_init("KTRX", "KTRX_Keystowtool", "2.0", "4.0", "USE_EXISTING_TV_FD", app, main_window.main_shell);
-    (new KS_cleanup(argc))->init("keystowtool", argc, argv);
+    ks_start_program_context(argc, argv);
     XtAppMainLoop(app);
     return 0;
 }
