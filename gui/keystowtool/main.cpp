@@ -2,12 +2,11 @@
 #include <X11/Xlib.h>
 #include <Xm/Protocols.h>
 #include <Xm/Xm.h>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <libgen.h>
 #include <libintl.h>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,9 @@
 #include "mgui_util.h"
 #include "mgui_xargs.h"
 #include "tv.h"
+#include "ksm_services.h"
 #include "wsk_exec.h"
 #include "wsk_startup.h"
-#include "ksm_services.h"
 
 namespace {
 
