@@ -1,0 +1,136 @@
+#include "ks_gui.h"
+
+#include <Xm/ToggleB.h>
+#include <cstdio>
+#include <cstdlib>
+#include <libintl.h>
+
+#include "Tgi.h"
+#include "ks_load.h"
+#include "libksm_cat.h"
+#include "libsccs_cat.h"
+#include "wsk_startup.h"
+
+namespace {
+
+Wsk_gui *the_gui = nullptr;
+
+// The program context: at its end tool integration says Stopped and the catalogues close.
+class KS_cleanup : public Wsk_cleanup {
+public:
+    explicit KS_cleanup(int argc) : Wsk_cleanup(argc) {}
+    ~KS_cleanup() override
+    {
+        Tgi_quit();
+        libksm_fini();
+        libsccs_fini();
+    }
+};
+
+std::unique_ptr<KS_cleanup> program_context;
+
+std::string counted(const char *fmt, int n, const char *plural = nullptr)
+{
+    char text[256];
+    if (plural)
+        std::snprintf(text, sizeof text, fmt, n, plural);
+    else
+        std::snprintf(text, sizeof text, fmt, n);
+    return text;
+}
+
+}  // namespace
+
+Wsk_gui *get_gui() { return the_gui; }
+
+Wsk_gui::Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &startup_args)
+    : main_window_(main_window)
+{
+    the_gui = this;
+    props_.init();
+    horizontal_ = props_.horizontal();
+    short_names_ = props_.short_names();
+    XmToggleButtonSetState(horizontal_ ? main_window_->main_hor_tgl : main_window_->main_vertical_tgl, True, False);
+    XmToggleButtonSetState(short_names_ ? main_window_->main_short_tgl : main_window_->main_full_tgl, True, False);
+    load_workspaces_auto(startup_args);
+}
+
+void Wsk_gui::print_footer(Wsk_gui_footer_enum which, const char *text)
+{
+    ks_set_label(which == WSK_GUI_LEFT_FOOTER ? main_window_->main_left_label : main_window_->main_right_label, text);
+}
+
+int Wsk_gui::load_workspaces(const Wsk_wslist *list)
+{
+    int added = 0;
+    for (Wsk_listelem *e = list->first(); e != list->end(); e = e->next) {
+        if (loaded_->find_elem(e->data))
+            continue;
+        loaded_->add_new_copy(e->data);
+        ++added;
+    }
+    return added;
+}
+
+void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
+{
+    const bool debug = std::getenv("KEYSTOW_GUI_DEBUG") != nullptr;
+    char containing[WSK_PATH_MAX] = "";
+    const char *keystow_ws = std::getenv("KEYSTOW_WS");
+    if (startup_args.empty() && !(keystow_ws && *keystow_ws) && !props_.curr_dir().empty())
+        wsk_find_containing_ws(containing, props_.curr_dir().c_str());
+    Ks_startup_list list = ks_startup_list(startup_args, keystow_ws, containing, std::getenv("KEYSTOW_WSPATH"));
+    if (list.empty()) {
+        print_footer(WSK_GUI_LEFT_FOOTER, gettext(ks_no_workspaces_text));
+        return;
+    }
+    char program[WSK_PATH_MAX];
+    if (Wsk_errp err = wsk_find_executable("workspace", program)) {
+        main_window_->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+        return;
+    }
+    Wsk_gui_load loader;
+    print_footer(WSK_GUI_LEFT_FOOTER, gettext("loading workspaces..."));
+    const std::string command = ks_list_command(program, list);
+    if (debug)
+        std::fprintf(stderr, "%s\n\n", command.c_str());
+    std::string error;
+    loader.build_workspace_list(command, error);
+    if (!error.empty()) {
+        main_window_->issue_errdialog(error.c_str(), XmDIALOG_MODELESS);
+        print_footer(WSK_GUI_LEFT_FOOTER, gettext(ks_no_workspaces_text));
+        return;
+    }
+    if (!props_.load_parents_and_children()) {
+        loader.no_context();
+    } else if (Wsk_errp err = loader.add_parent_children_context()) {
+        main_window_->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+        loader.no_context();
+    }
+    const int count = loader.context()->count();
+    print_footer(WSK_GUI_LEFT_FOOTER, counted(gettext("loading %d workspace%s..."), count, count >= 2 ? "s" : "").c_str());
+    if (debug) {
+        std::fprintf(stderr, "ws_list:");
+        Wsk_gui_load::print_wslist(loader.context());
+        std::fprintf(stderr, "\n");
+    }
+    const int loaded = load_workspaces(loader.context());
+    if (loaded == 0)
+        print_footer(WSK_GUI_LEFT_FOOTER, gettext(ks_no_workspaces_text));
+    else if (loaded == 1)
+        print_footer(WSK_GUI_LEFT_FOOTER, gettext("1 workspace loaded"));
+    else
+        print_footer(WSK_GUI_LEFT_FOOTER, counted(gettext("%d workspaces loaded"), loaded).c_str());
+}
+
+void ks_start_program_context(int argc, char **argv)
+{
+    program_context = std::make_unique<KS_cleanup>(argc);
+    program_context->init("keystowtool", argc, argv);
+}
+
+void ks_exit()
+{
+    program_context.reset();
+    std::exit(0);
+}

@@ -1,0 +1,172 @@
+#include "main_shell.h"
+
+#include <Xm/CascadeB.h>
+#include <Xm/DrawingA.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/MainW.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Separator.h>
+#include <Xm/ToggleB.h>
+#include <initializer_list>
+#include <libintl.h>
+
+#include "HelpCascadeButton.h"
+#include "ks_gui.h"
+#include "mgui_resources.h"
+
+const char *const ks_no_workspaces_text = "No workspaces loaded - Select File=>Load Workspaces...";
+
+namespace {
+
+// One item of a pulldown: a push button, a toggle, a separator or a cascade of its own items.
+struct Item {
+    enum Kind { push, toggle, separator, cascade } kind;
+    const char *name;
+    const char *label;
+    Widget *keep = nullptr;
+    std::initializer_list<Item> items = {};
+    bool radio = false;
+};
+
+Widget add_items(Widget parent, const Item &item);
+
+Widget make_pulldown(Widget parent, const Item &cascade)
+{
+    std::string menu_name = cascade.name;
+    menu_name.replace(menu_name.rfind("_cas"), 4, "_menu");
+    Widget menu = XmCreatePulldownMenu(parent, const_cast<char *>(menu_name.c_str()), nullptr, 0);
+    if (cascade.radio)
+        XtVaSetValues(menu, XmNradioBehavior, True, nullptr);
+    for (const Item &child : cascade.items)
+        add_items(menu, child);
+    return menu;
+}
+
+Widget add_items(Widget parent, const Item &item)
+{
+    XmString label = item.label ? XmStringCreateLocalized(gettext(item.label)) : nullptr;
+    Widget w = nullptr;
+    switch (item.kind) {
+    case Item::push:
+        w = XtVaCreateManagedWidget(item.name, xmPushButtonWidgetClass, parent, XmNlabelString, label, nullptr);
+        break;
+    case Item::toggle:
+        w = XtVaCreateManagedWidget(item.name, xmToggleButtonWidgetClass, parent, XmNlabelString, label,
+                                    XmNindicatorType, XmONE_OF_MANY, nullptr);
+        break;
+    case Item::separator:
+        w = XtVaCreateManagedWidget(item.name, xmSeparatorWidgetClass, parent, nullptr);
+        break;
+    case Item::cascade:
+        w = XtVaCreateManagedWidget(item.name, xmCascadeButtonWidgetClass, parent, XmNlabelString, label,
+                                    XmNsubMenuId, make_pulldown(parent, item), nullptr);
+        break;
+    }
+    if (label)
+        XmStringFree(label);
+    if (item.keep)
+        *item.keep = w;
+    return w;
+}
+
+}  // namespace
+
+void ks_set_label(Widget label, const char *text)
+{
+    XmString s = XmStringCreateLocalized(const_cast<char *>(text));
+    XtVaSetValues(label, XmNlabelString, s, nullptr);
+    XmStringFree(s);
+}
+
+void main_shell_c::create(Display *display, const char *name, int argc, char **argv, const char *cls)
+{
+    main_shell = XtVaAppCreateShell(name, cls ? cls : "XKeystow", applicationShellWidgetClass, display, XmNtitle,
+                                    "Orrel Forgebay Crewline Configuring", XmNargc, argc, XmNargv, argv, nullptr);
+    load_app_fonts(main_shell);
+    mainWin = XtVaCreateManagedWidget("mainWin", xmMainWindowWidgetClass, main_shell, XmNscrollingPolicy,
+                                      XmAPPLICATION_DEFINED, nullptr);
+    main_menubar = XmCreateMenuBar(mainWin, const_cast<char *>("main_menubar"), nullptr, 0);
+    XtManageChild(main_menubar);
+    create_menus();
+    main_form = XtVaCreateManagedWidget("main_form", xmFormWidgetClass, mainWin, nullptr);
+    main_draw = XtVaCreateManagedWidget("main_draw", xmDrawingAreaWidgetClass, main_form, XmNtopAttachment,
+                                        XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment,
+                                        XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNwidth, 600, XmNheight,
+                                        400, nullptr);
+    msg_rowcol = XtVaCreateManagedWidget("msg_rowcol", xmRowColumnWidgetClass, mainWin, XmNorientation,
+                                         XmHORIZONTAL, nullptr);
+    main_left_label = XtVaCreateManagedWidget("main_left_label", xmLabelWidgetClass, msg_rowcol, XmNalignment,
+                                              XmALIGNMENT_BEGINNING, nullptr);
+    ks_set_label(main_left_label, gettext(ks_no_workspaces_text));
+    main_right_label = XtVaCreateManagedWidget("main_right_label", xmLabelWidgetClass, msg_rowcol, XmNalignment,
+                                               XmALIGNMENT_END, nullptr);
+    ks_set_label(main_right_label, " ");
+    XmMainWindowSetAreas(mainWin, main_menubar, nullptr, nullptr, nullptr, main_form);
+    XtVaSetValues(mainWin, XmNmessageWindow, msg_rowcol, nullptr);
+}
+
+void main_shell_c::create_menus()
+{
+    const Item menus[] = {
+        {Item::cascade, "main_file_cas", "File", nullptr,
+         {{Item::push, "main_load_ws_btn", "Load Workspaces..."},
+          {Item::push, "main_load_par_btn", "Load Parent"},
+          {Item::push, "main_load_ch_btn", "Load Children"},
+          {Item::push, "main_create_ws_btn", "Create Workspace..."},
+          {Item::push, "main_create_cws_btn", "Create Empty Child Workspace..."},
+          {Item::push, "main_unload_btn", "Unload Workspaces"},
+          {Item::separator, "sep_1", nullptr},
+          {Item::push, "exit_btn", "Exit", &exit_btn}}},
+        {Item::cascade, "main_edit_cas", "Edit", nullptr,
+         {{Item::cascade, "main_cas4", "Delete", nullptr,
+           {{Item::push, "main_delete_btn1", "Sources and Keystow_wsdata Directory..."},
+            {Item::push, "main_delete_btn2", "Keystow_wsdata Directory only..."}}},
+          {Item::push, "main_rename_btn", "Rename..."},
+          {Item::push, "main_parent_btn", "Parent..."},
+          {Item::cascade, "main_cas6", "Update ", nullptr,
+           {{Item::push, "main_update1_btn", "Nametable "},
+            {Item::push, "main_update2_btn", "Nametable and Files' Name Histories"}}}}},
+        {Item::cascade, "main_view_cas", "View", nullptr,
+         {{Item::cascade, "main_cas2", "Orientation", nullptr,
+           {{Item::toggle, "main_vertical_tgl", "Vertical", &main_vertical_tgl},
+            {Item::toggle, "main_hor_tgl", "Horizontal", &main_hor_tgl}},
+           true},
+          {Item::cascade, "main_cas3", "Names", nullptr,
+           {{Item::toggle, "main_full_tgl", "Full Names", &main_full_tgl},
+            {Item::toggle, "main_short_tgl", "Short Names", &main_short_tgl}},
+           true}}},
+        {Item::cascade, "main_trans_cas", "Transactions", nullptr,
+         {{Item::cascade, "main_cas5", "Ferryin", nullptr,
+           {{Item::push, "main_create_btn", "Create..."}, {Item::push, "main_update_btn", "Update..."}}},
+          {Item::push, "main_ferryout_btn", "Ferryout..."},
+          {Item::push, "main_resolve_btn", "Resolve..."},
+          {Item::push, "main_undo_btn", "Undo..."}}},
+        {Item::cascade, "main_options_cas", "Options", nullptr,
+         {{Item::push, "main_ws_btn", "Workspace..."}, {Item::push, "main_ks_btn", "Configuring..."}}},
+    };
+    for (const Item &menu : menus)
+        add_items(main_menubar, menu);
+    XtAddCallback(exit_btn, XmNactivateCallback, main_exit_btn_callback, this);
+
+    XmString help = XmStringCreateLocalized(gettext("Help"));
+    helpButton = XtVaCreateManagedWidget("helpButton", dwHelpCascadeButtonWidgetClass, main_menubar, XmNlabelString,
+                                         help, nullptr);
+    XmStringFree(help);
+    XtVaSetValues(main_menubar, XmNmenuHelpWidget, helpButton, nullptr);
+}
+
+void main_shell_c::issue_errdialog(const char *message, int modality)
+{
+    if (!error_dialog_) {
+        error_dialog_ = std::make_unique<Wsk_mgui_dialogs>(main_shell, "errorDialog", XmDIALOG_ERROR);
+        XtVaSetValues(error_dialog_->dialog_shell, XmNtitle, gettext("Error Dialog"), nullptr);
+    }
+    error_dialog_->show_dialog(message, static_cast<unsigned char>(modality));
+}
+
+void main_shell_c::main_exit_btn_callback(Widget, XtPointer, XtPointer)
+{
+    ks_exit();
+}
