@@ -17,6 +17,7 @@
 #include "libksm_cat.h"
 #include "libsccs_cat.h"
 #include "mgui_resources.h"
+#include "mgui_tools.h"
 #include "mgui_util.h"
 #include "mgui_xargs.h"
 #include "tv.h"
@@ -38,13 +39,6 @@ void receive_tv_message(XtPointer, int *, XtInputId *id)
     }
     if (tv_pointer_error(m) != TV_OK)
         XtRemoveInput(*id);
-}
-
-// The Tools menu from the tool-box files, placed before Help. The code-management GUI library
-// builds it; until it offers the menu there is none, and start-up says so and goes on.
-bool insert_tools_menu(main_shell_c &, const char *)
-{
-    return false;
 }
 
 }  // namespace
@@ -88,7 +82,7 @@ int main(int argc, char **argv)
     static main_shell_c main_window;
     main_window.create(display, basename(name.data()), argc, argv);
     DwTestDumpInstall(app, main_window.main_shell);
-    if (!insert_tools_menu(main_window, run_dir))
+    if (!insert_tools_menu(run_dir, main_window.main_menubar))
         std::fprintf(stderr, gettext("%s: cannot create Crewline menu\n"), argv[0]);
     if (!wsk_set_icon("keystow_48.xpm", main_window.main_shell))
         std::fprintf(stderr, gettext("%s: Warning: cannot set desktop icon\n"), argv[0]);
