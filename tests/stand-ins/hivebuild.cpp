@@ -18,6 +18,7 @@
 
 namespace {
 volatile sig_atomic_t interrupted = 0;
+volatile pid_t makePid = 0;
 
 // The explicit targets of MAKEFILE from make's database, without pattern rules and names
 // beginning with ".".
@@ -125,7 +126,11 @@ int main(int argc, char **argv)
     make.insert(make.begin() + 1, {"-j", std::to_string(jobs)});
 
     struct sigaction stop = {};
-    stop.sa_handler = [](int) { interrupted = 1; };
+    stop.sa_handler = [](int sig) {
+        interrupted = 1;
+        if (makePid > 0)
+            kill(makePid, sig);
+    };
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
     pid_t pid = fork();
@@ -138,6 +143,7 @@ int main(int argc, char **argv)
         perror("make");
         _exit(127);
     }
+    makePid = pid;
     int status = 0;
     while (pid > 0 && waitpid(pid, &status, 0) < 0) {
     }

@@ -9,6 +9,9 @@
 #include "HREFResolver.h"
 #include "ut_support.h"
 
+#include <X11/xpm.h>
+#include <cstdlib>
+
 namespace {
 // The document as the widget would hold it, its links read from the anchors.
 struct DocumentView : BuildOutputView {
@@ -337,4 +340,19 @@ TEST(HTMLLinkWalk, Walks)
     EXPECT_EQ(*fresh.previousWrapLink(), "c");
     fresh.setLinks({"x"});
     EXPECT_EQ(fresh.current(), -1);
+}
+
+// The client images of the build output are staged and read as XPM files.
+TEST(BuildOutputImages, StagedGraphicsRead)
+{
+    const char *stage = getenv("FORGEBAY_STAGE");
+    ASSERT_TRUE(stage);
+    for (const char *name : {"Info", "Info1", "Info2", "currentpc", "visitedpc", "datadisplay-arrow",
+                             "datadisplay-arrow1", "datadisplay-arrow2"}) {
+        std::string path = std::string(stage) + "/forgebay/lib/locale/C/graphics/" + name + ".xpm";
+        XpmImage image;
+        ASSERT_EQ(XpmReadFileToXpmImage(path.data(), &image, nullptr), XpmSuccess) << path;
+        EXPECT_GE(image.width, 10u);
+        XpmFreeXpmImage(&image);
+    }
 }
