@@ -224,7 +224,7 @@ TEST_F(BuildExecutors, HivebuildStandIn)
                     "install clean:\n\ttrue\n.hidden:\n\ttrue\n");
     work.file("Fail", "all:\n\t@false\n");
     work.file("Slow", "all:\n\t@touch started; sleep 30\n");
-    const std::string hb = HIVEBUILD_STAND_IN, in = "cd " + work.path + " && ";
+    const std::string hb = HIVEBUILD_STAND_IN, in = "cd " + work.path + "; ";
     const struct {
         std::string line, output;
     } cases[] = {
