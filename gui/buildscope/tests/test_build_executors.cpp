@@ -223,7 +223,7 @@ TEST_F(BuildExecutors, HivebuildStandIn)
     work.file("Mk", "CC = gcc\nX := 1\n.PHONY: all\nall: prog\nprog: a.o\n\ttrue\n%.o: %.c\n\ttrue\n"
                     "install clean:\n\ttrue\n.hidden:\n\ttrue\n");
     work.file("Fail", "all:\n\t@false\n");
-    work.file("Slow", "all:\n\t@touch started; sleep 30\n");
+    work.file("Slow", "all:\n\t@sleep 30 & echo $$! > sleeper; touch started; wait\n");
     const std::string hb = HIVEBUILD_STAND_IN, in = "cd " + work.path + "; ";
     const struct {
         std::string line, output;
@@ -231,7 +231,10 @@ TEST_F(BuildExecutors, HivebuildStandIn)
         {hb + " -T -f Mk | sort", "all\nclean\ninstall\nprog\n"},
         {hb + " -f Fail >/dev/null 2>&1; echo $?", "1\n"},
         {hb + " -f Mk -n -k install; echo $?", "true\n0\n"},
-        {hb + " -f Slow 2>/dev/null & until [ -e started ]; do sleep 0.05; done; kill -TERM $!; wait $!; echo $?", "2\n"},
+        // Make leaves the sleep behind when the stand-in hands it the stop.
+        {hb + " -f Slow >/dev/null 2>&1 & until [ -e started ]; do sleep 0.05; done; kill -TERM $!; wait $!; "
+              "echo $?; kill $(cat sleeper)",
+         "2\n"},
     };
     for (const auto &c : cases) {
         int status;
