@@ -18,7 +18,9 @@
 #include "build_test_support.h"
 #include "child_test_support.h"
 #include "rwpersist.h"
+#include "child_calls.h"
 #include "wsk_rsrc_info.h"
+#include "wsk_startup.h"
 
 namespace {
 struct FakeWindow : IOWindow {
@@ -240,4 +242,48 @@ TEST_F(BuildExecutors, HivebuildStandIn)
         int status;
         EXPECT_EQ(runShell(in + c.line + " 2>/dev/null", status), c.output) << c.line;
     }
+}
+
+// A failed fork leaves no pipe open, for either executor.
+TEST_F(BuildExecutors, FailedForkClosesThePipes)
+{
+    Bs_build_target hive(work.path, "<Default>", "<Default>", {}, {}, std::nullopt, std::string(HIVEBUILD_STAND_IN));
+    Bs_build_target plain(work.path, "<Default>", "<Default>", {}, {}, std::nullopt, std::string("make"));
+    for (Bs_build_target *request : {&hive, &plain}) {
+        std::set<std::string> before = descriptorsOpen();
+        childCalls().fork = [] {
+            errno = EAGAIN;
+            return pid_t(-1);
+        };
+        int pid = request->executor().spawnShell("echo never");
+        int error = errno;
+        resetChildCalls();
+        EXPECT_EQ(pid, -1);
+        EXPECT_EQ(error, EAGAIN);
+        EXPECT_EQ(descriptorsOpen(), before);
+        EXPECT_FALSE(request->executor().running());
+    }
+}
+
+// The default request: the current directory, hivebuild when it is found, else make.
+TEST_F(BuildExecutors, DefaultRequest)
+{
+    wsk_find_run_dir_init(program_invocation_name);
+    std::string path = getenv("PATH");
+    std::string standIns = std::string(HIVEBUILD_STAND_IN).substr(0, std::string(HIVEBUILD_STAND_IN).rfind('/'));
+    char cwd[1024];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(work.path.c_str()), 0);
+    setenv("PATH", ("/usr/bin:/bin"), 1);
+    Bs_build_target plain;
+    setenv("PATH", (standIns + ":/usr/bin:/bin").c_str(), 1);
+    Bs_build_target hive;
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_FALSE(plain.runsHivebuild());
+    EXPECT_EQ(plain.commandLine(), "cd " + work.path + " &&\nmake");
+    EXPECT_EQ(plain.label(), "<Default> target in " + work.path + ":<Default> makefile");
+    EXPECT_TRUE(hive.runsHivebuild());
+    EXPECT_EQ(hive.command(), "hivebuild");
+    EXPECT_EQ(hive.commandLine(), "");
 }
