@@ -95,18 +95,15 @@ void Bs_exec_hivebuild_cmd::afterForkFailed()
 
 void Bs_exec_hivebuild_cmd::afterForkParent(int pid)
 {
-    setpgid(pid, pid);
     closeDescriptor(messagePipe_[1]);
-    closeDescriptor(outputPipe_[1]);
+    // The output pipe, its input source and the process group (no input pipe: -1).
+    BuildExecutor::afterForkParent(pid);
     messageFile_ = fdopen(messagePipe_[0], "r");
     xdrstdio_create(&xdr_, messageFile_, XDR_DECODE);
     released_ = false;
-    XtAppContext app = childNotifierAppContext();
-    inputId_ = XtAppAddInput(app, outputPipe_[0], reinterpret_cast<XtPointer>(XtInputReadMask), outputReady, this);
-    messageInputId_ =
-        XtAppAddInput(app, messagePipe_[0], reinterpret_cast<XtPointer>(XtInputReadMask), messageReady, this);
-    if (window_)
-        window_->registerProcessGroup(pid, -1);
+    if (XtAppContext app = childNotifierAppContext())
+        messageInputId_ =
+            XtAppAddInput(app, messagePipe_[0], reinterpret_cast<XtPointer>(XtInputReadMask), messageReady, this);
     if (chartDriver && chartDriver->hivebuildPresent())
         armTimer();
 }
@@ -146,13 +143,6 @@ void Bs_exec_hivebuild_cmd::armTimer()
 {
     updateInterval_ = static_cast<unsigned long>(chartDriver->updateIntervalSeconds()) * 1000;
     timerId_ = chartDriver->addTimeOut(updateInterval_, timerTick, this);
-}
-
-void Bs_exec_hivebuild_cmd::outputReady(XtPointer self, int *fd, XtInputId *)
-{
-    auto command = static_cast<Bs_exec_hivebuild_cmd *>(self);
-    if (!command->window_ || !command->window_->processOutput(*fd))
-        command->removeHandler();
 }
 
 void Bs_exec_hivebuild_cmd::messageReady(XtPointer self, int *, XtInputId *)

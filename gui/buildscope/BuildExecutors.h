@@ -67,7 +67,6 @@ protected:
     void childExit(int status) override;
 
 private:
-    static void outputReady(XtPointer self, int *fd, XtInputId *id);
     static void messageReady(XtPointer self, int *fd, XtInputId *id);
     static void timerTick(XtPointer self, XtIntervalId *id);
     void armTimer();
