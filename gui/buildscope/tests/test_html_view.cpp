@@ -9,7 +9,12 @@
 #include "BuildOutputHTML.h"
 #include "HREFResolver.h"
 #include "HTML.h"
+#include "HTMLP.h"
+#include "HTMLimage.h"
 #include "HTMLView.h"
+
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 struct EchoAgent : HREFAgent {
@@ -59,7 +64,9 @@ TEST(HTMLView, LinksWalkAndAnchors)
     HREFResolver resolver;
     resolver.registerAgent("editor", &editor);
     resolver.registerAgent("help", &help);
-    HTML view(testForm(), &resolver, "/nonexistent/graphics");
+    const char *stage = getenv("FORGEBAY_STAGE");
+    ASSERT_TRUE(stage);
+    HTML view(testForm(), &resolver, std::string(stage) + "/forgebay/lib/locale/C/graphics");
     Owner owner;
     BuildOutputHTML output(owner, view, resolver);
     EXPECT_EQ(std::string(XtName(view.widget())), "HTML");
@@ -74,6 +81,24 @@ TEST(HTMLView, LinksWalkAndAnchors)
     output.processLine("\"x.c\", line 7: bad\n");
     output.update();
     ASSERT_EQ(output.getHREFCount(), 2);
+    // The compiler's help icon is the staged client image, not the placeholder.
+    const ElementRec *image = nullptr;
+    for (ElementRec *e = reinterpret_cast<HTMLWidget>(view.widget())->html.layout.elements; e; e = e->next)
+        if (e->type == E_IMAGE)
+            image = e;
+    ASSERT_TRUE(image);
+    EXPECT_NE(image->pic_data->width, 12);
+    if (const char *shot = getenv("BUILDSCOPE_VIEW_SHOT")) {
+        XtAppContext app = XtWidgetToApplicationContext(view.widget());
+        for (int i = 0; i < 50; ++i) {
+            XSync(XtDisplay(view.widget()), False);
+            while (XtAppPending(app))
+                XtAppProcessEvent(app, XtIMAll);
+            usleep(10000);
+        }
+        std::system(("xwd -root -silent -display " + std::string(DisplayString(XtDisplay(view.widget()))) +
+                     " | convert xwd:- " + shot).c_str());
+    }
     HTMLLinkWalk *walk = view.links();
     EXPECT_EQ(walk->targets()[0], "help:/h/v.sdl:T:");
     EXPECT_EQ(walk->targets()[1], "editor:/w/x.c:7:1:error:bad");
