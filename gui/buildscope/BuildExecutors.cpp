@@ -81,7 +81,12 @@ bool Bs_exec_hivebuild_cmd::beforeFork()
         errno = saved;
         return false;
     }
-    request_.generate_command_line(messagePipe_[1]);
+    // Without the program there is nothing to run: a start that fails, not an empty line.
+    if (request_.generate_command_line(messagePipe_[1])) {
+        afterForkFailed();
+        errno = ENOENT;
+        return false;
+    }
     setShellLine(request_.commandLine());
     return true;
 }

@@ -48,7 +48,7 @@ std::string quotedMacro(const std::string &macro)
 
 bool namesHivebuild(const std::optional<std::string> &command)
 {
-    if (!command || *command == "hivebuild")
+    if (!command || words(*command).empty() || *command == "hivebuild")
         return true;
     std::string::size_type slash = command->rfind('/');
     return slash != std::string::npos && command->compare(slash + 1, 9, "hivebuild") == 0;
@@ -105,7 +105,7 @@ void Bs_build_target::check_for_hivebuild(const std::optional<std::string> &comm
     for (auto it = retired_.begin(); it != retired_.end();)
         it = (*it)->running() ? it + 1 : retired_.erase(it);
     if (namesHivebuild(command)) {
-        command_ = command ? *command : "hivebuild";
+        command_ = command && !words(*command).empty() ? *command : "hivebuild";
         flags_ |= runs_hivebuild;
         executor_ = std::make_unique<Bs_exec_hivebuild_cmd>(*this);
         commandLine_.clear();

@@ -265,6 +265,22 @@ TEST_F(BuildExecutors, FailedForkClosesThePipes)
     }
 }
 
+// A hivebuild that cannot be found is a start that fails, not a build of an empty line.
+TEST_F(BuildExecutors, HivebuildNotFound)
+{
+    wsk_find_run_dir_init(program_invocation_name);
+    Bs_build_target request(work.path, "<Default>", "<Default>", {}, {}, std::nullopt, std::string("hivebuild"));
+    std::set<std::string> before = descriptorsOpen();
+    std::string path = getenv("PATH");
+    setenv("PATH", work.path.c_str(), 1);
+    int pid = request.executor().spawnShell(request.commandLine());
+    int error = errno;
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(pid, -1);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(descriptorsOpen(), before);
+}
+
 // The default request: the current directory, hivebuild when it is found, else make.
 TEST_F(BuildExecutors, DefaultRequest)
 {

@@ -92,6 +92,8 @@ TEST(BuildRequest, ChoiceOfMakeLabelAndKey)
         {std::nullopt, true, "hivebuild"},
         {"hivebuild", true, "hivebuild"},
         {"/usr/bin/make", false, "/usr/bin/make"},
+        {"", true, "hivebuild"},
+        {"  ", true, "hivebuild"},
     };
     for (const auto &c : choices) {
         Bs_build_target r = request("/w", "<Default>", "<Default>", {}, {}, c.command);
