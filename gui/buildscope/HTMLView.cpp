@@ -149,3 +149,28 @@ void HTML::resizeCallback(Widget, XtPointer self, XtPointer)
     html->walk_.highlighted = -1;
     html->readLinks();
 }
+
+void HTML::findCurrentLink()
+{
+    int index = walk_.current();
+    if (index >= 0 && index < static_cast<int>(walk_.ids.size()))
+        HTMLGotoId(widget_, walk_.ids[index]);
+}
+
+std::string HTML::getText(HTMLFormat format) const
+{
+    if (format < HTMLFormatPlain || format > HTMLFormatPretty)
+        return "";
+    char *text = HTMLGetText(widget_, format);
+    std::string out = text ? text : "";
+    free(text);
+    return out;
+}
+
+void HTML::getSelectionLines(int &first, int &last) const { HTMLGetSelectionLineBreaks(widget_, &first, &last); }
+
+void HTML::gotoLine(int lineBreak) { HTMLGotoLineBreak(widget_, lineBreak); }
+
+void HTML::setPassiveCopy(bool passive) { HTMLSetPassiveCopyToClipboard(widget_, passive); }
+
+void HTML::setSensitivity(bool sensitive) { HTMLSetSensitivity(widget_, sensitive); }

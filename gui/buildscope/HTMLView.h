@@ -8,6 +8,8 @@
 
 class HREFResolver;
 
+enum HTMLFormat { HTMLFormatPlain = 0, HTMLFormatPlain1 = 1, HTMLFormatPretty = 2 };
+
 class HTML : public BuildOutputView {
 public:
     // An HTML widget "HTML" on the form PARENT, attached on all sides. On the first one the
@@ -21,6 +23,14 @@ public:
     // -1 without a current link, 0 without resolver, else the resolver's answer.
     int activateLink();
     void forceExpose();
+    // Scrolls to the current link, if any.
+    void findCurrentLink();
+    // The document as text: 0 and 1 plain, 2 pretty-printed; empty for another format.
+    std::string getText(HTMLFormat format) const;
+    void getSelectionLines(int &first, int &last) const;
+    void gotoLine(int lineBreak);
+    void setPassiveCopy(bool passive);
+    void setSensitivity(bool sensitive);
 
     static const char *const rarrow_image_name, *const varrow_image_name, *const datadisp_mark_image_name,
         *const infosign_image_name;

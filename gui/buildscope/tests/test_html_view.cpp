@@ -116,4 +116,7 @@ TEST(HTMLView, LinksWalkAndAnchors)
     XtCallCallbacks(view.widget(), WbNanchorCallback, &click);
     EXPECT_EQ(walk->current(), 0);
     EXPECT_EQ(help.followed, std::vector<std::string>{"/h/v.sdl:T:"});
+    EXPECT_NE(view.getText(HTMLFormatPlain).find("\"x.c\", line 7: bad"), std::string::npos)
+        << view.getText(HTMLFormatPlain);
+    EXPECT_EQ(view.getText(static_cast<HTMLFormat>(3)), "");
 }
