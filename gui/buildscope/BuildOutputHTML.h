@@ -1,0 +1,78 @@
+// The build output as one growing HTML document: text escaped, each newline a paragraph mark,
+// compiler messages wrapped in editor links, the compilers' own HTML blocks passed with only
+// their own tags; and the walk to the next and previous error link.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HTMLLinkWalk.h"
+
+class HREFResolver;
+struct sr_pattern;
+
+// The HTML view as the build output uses it.
+class BuildOutputView {
+public:
+    virtual ~BuildOutputView() = default;
+    virtual void setText(const std::string &document) = 0;
+    // Shows the grown DOCUMENT (and repaints).
+    virtual void overlayText(const std::string &document) = 0;
+    // The document's links, read when needed; null while the view has no document.
+    virtual HTMLLinkWalk *links() = 0;
+};
+
+// What the build output needs of its window.
+class BuildOutputOwner {
+public:
+    virtual ~BuildOutputOwner() = default;
+    virtual void warn(const std::string &text) = 0;
+    virtual void bell(int volume) = 0;
+    // The directory of the current build, empty before the first.
+    virtual std::string buildDirectory() = 0;
+};
+
+class BuildOutputHTML {
+public:
+    enum EboPatternActions { link = 0, drop = 1, directory = 2, resetDirectory = 3, endLine = 4 };
+
+    BuildOutputHTML(BuildOutputOwner &owner, BuildOutputView &view, HREFResolver &resolver);
+    ~BuildOutputHTML();
+    BuildOutputHTML(const BuildOutputHTML &) = delete;
+    BuildOutputHTML &operator=(const BuildOutputHTML &) = delete;
+
+    void registerPattern(const std::string &pattern, EboPatternActions action);
+    // One output line (normally with its newline); true when anything was appended.
+    bool processLine(const std::string &line);
+    void appendText(const std::string &text);
+    void stuffCharacter(char c);
+    bool makeSourceHREF(const char *file, const char *line, const char *column, const std::string &message);
+    bool translateLink(const std::string &link);
+    // Forgets the document, its links (the resolver deletes them) and the block and directory.
+    void reset();
+    void clearRefs();
+    void update();
+    void nextError();
+    void previousError();
+    int getHREFCount();
+    const std::string &document() const { return document_; }
+
+private:
+    struct Pattern;
+    void processBlockLine(const std::string &line);
+    bool matches(const sr_pattern *pattern, const std::string &line) const;
+    void walkToError(const std::string *(HTMLLinkWalk::*step)(), bool (*atEnd)(int noted, int count),
+                     const char *message);
+
+    BuildOutputOwner &owner_;
+    BuildOutputView &view_;
+    HREFResolver &resolver_;
+    std::vector<Pattern> patterns_;
+    sr_pattern *htmlPattern_ = nullptr;
+    sr_pattern *endHtmlPattern_ = nullptr;
+    bool inHtmlBlock_ = false;
+    bool appended_ = false;
+    bool hasDirectory_ = false;
+    std::string directory_;
+    std::string document_;
+};

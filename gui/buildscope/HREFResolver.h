@@ -1,0 +1,93 @@
+// Links of the build output: "agent:text". The resolver hands the text to the agent registered
+// under the name: it translates a link when the document is built, follows it when the user
+// activates it and deletes what it made when the document goes.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class HREFAgent {
+public:
+    virtual ~HREFAgent() = default;
+    // The translated text, or false for no link.
+    virtual bool translateLink(const std::string &text, std::string &out) = 0;
+    virtual bool followLink(const std::string &text) = 0;
+    virtual void deleteLink(const std::string &text) = 0;
+};
+
+// The agent name of LINK: the text before its first ":"; empty when it has none.
+std::string getHREFAgentName(const std::string &link);
+
+class HREFResolver {
+public:
+    // A later registration of NAME wins; the agent is not owned.
+    void registerAgent(const std::string &name, HREFAgent *agent);
+    bool translateLink(const std::string &link, std::string &out) const;
+    bool followLink(const std::string &link) const;
+    // Every agent registered under the name deletes.
+    void deleteLink(const std::string &link) const;
+    bool hasAgent(const std::string &name) const;
+
+private:
+    struct Registration {
+        std::string name;
+        HREFAgent *agent;
+    };
+    const Registration *find(const std::string &link, std::string &rest) const;
+    std::vector<Registration> agents_;  // newest first
+};
+
+// What the editor link offers to the editor agent.
+class EditorMarkControl {
+public:
+    virtual ~EditorMarkControl() = default;
+    virtual void addTermGlyph(const std::string &name, const std::string &image, const std::string &color) = 0;
+    // -1 for a mark type the editor does not know.
+    virtual int markTypeToIx(const std::string &type) = 0;
+    // The new mark's identifier, or -1 when the editor refuses it.
+    virtual int addMark(const std::string &path, int line, int column, int typeIx, const std::string &text) = 0;
+    virtual void changeMarkType(int mark, int typeIx) = 0;
+    virtual void gotoMark(int mark, int flag) = 0;
+    virtual void deleteMark(int mark) = 0;
+};
+
+// "editor" links: path:line:column:mark type:message become editor marks ("path:mark id").
+class EditorHREFAgent : public HREFAgent {
+public:
+    // IMAGE_DIR holds the image of the current error; ERROR_COLOR is its colour.
+    EditorHREFAgent(EditorMarkControl &editor, const std::string &imageDir, const std::string &errorColor);
+    ~EditorHREFAgent() override;
+    bool translateLink(const std::string &text, std::string &out) override;
+    bool followLink(const std::string &text) override;
+    void deleteLink(const std::string &text) override;
+    // Called when a link is followed: the output whose links the agent serves becomes current.
+    void setOnFollow(std::function<void()> onFollow) { onFollow_ = std::move(onFollow); }
+
+private:
+    int linkToMark(const std::string &text) const;
+    EditorMarkControl &editor_;
+    int errorType_, currentErrorType_;
+    int currentMark_ = -1;
+    std::function<void()> onFollow_;
+};
+
+// What the help agent needs: the quick help on a topic of a volume.
+class QuickHelp {
+public:
+    virtual ~QuickHelp() = default;
+    virtual void showTopic(const std::string &title, const std::string &volume, const std::string &topic) = 0;
+};
+
+// "help" links: volume:topic: become "<canonical volume>:<topic>:"; following opens the
+// quick help "Error Messages : Help" on the topic.
+class HelpHREFAgent : public HREFAgent {
+public:
+    explicit HelpHREFAgent(QuickHelp &help) : help_(help) {}
+    bool translateLink(const std::string &text, std::string &out) override;
+    bool followLink(const std::string &text) override;
+    void deleteLink(const std::string &) override {}
+
+private:
+    QuickHelp &help_;
+};

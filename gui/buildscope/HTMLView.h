@@ -1,0 +1,58 @@
+// The build output's HTML widget behind BuildOutputView: the document, its links with the
+// current one highlighted, and anchors followed through the resolver.
+#pragma once
+#include <X11/Intrinsic.h>
+#include <string>
+
+#include "BuildOutputHTML.h"
+
+class HREFResolver;
+
+enum HTMLFormat { HTMLFormatPlain = 0, HTMLFormatPlain1 = 1, HTMLFormatPretty = 2 };
+
+class HTML : public BuildOutputView {
+public:
+    // An HTML widget "HTML" on the form PARENT, attached on all sides. On the first one the
+    // client images are registered with IMAGE_DIR (the private locale directory's graphics).
+    HTML(Widget parent, HREFResolver *resolver, const std::string &imageDir);
+    Widget widget() const { return widget_; }
+
+    void setText(const std::string &document) override;
+    void overlayText(const std::string &document) override;
+    HTMLLinkWalk *links() override;
+    // -1 without a current link, 0 without resolver, else the resolver's answer.
+    int activateLink();
+    void forceExpose();
+    // Scrolls to the current link, if any.
+    void findCurrentLink();
+    // The document as text: 0 and 1 plain, 2 pretty-printed; empty for another format.
+    std::string getText(HTMLFormat format) const;
+    void getSelectionLines(int &first, int &last) const;
+    void gotoLine(int lineBreak);
+    void setPassiveCopy(bool passive);
+    void setSensitivity(bool sensitive);
+
+    static const char *const rarrow_image_name, *const varrow_image_name, *const datadisp_mark_image_name,
+        *const infosign_image_name;
+
+private:
+    class Walk : public HTMLLinkWalk {
+    public:
+        explicit Walk(HTML &view) : view_(view) {}
+        void highlight(int index) override;
+        int highlighted = -1;  // element id
+        std::vector<int> ids;
+
+    private:
+        HTML &view_;
+    };
+    void readLinks();
+    static void anchorCallback(Widget, XtPointer self, XtPointer data);
+    static void resizeCallback(Widget, XtPointer self, XtPointer);
+
+    Widget widget_;
+    HREFResolver *resolver_;
+    Walk walk_{*this};
+    bool read_ = false;
+    bool hasDocument_ = false;  // also an empty one, which the widget keeps as none
+};

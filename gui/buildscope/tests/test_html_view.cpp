@@ -1,0 +1,122 @@
+// The build output on a real HTML widget: the document's links, the walk's highlight, next
+// error through the resolver, and a click on an anchor.
+#include <gtest/gtest.h>
+
+#include <X11/Shell.h>
+#include <Xm/Form.h>
+#include <Xm/Xm.h>
+
+#include "BuildOutputHTML.h"
+#include "HREFResolver.h"
+#include "HTML.h"
+#include "HTMLP.h"
+#include "HTMLimage.h"
+#include "HTMLView.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+struct EchoAgent : HREFAgent {
+    std::vector<std::string> followed;
+    bool translateLink(const std::string &text, std::string &out) override
+    {
+        out = text;
+        return true;
+    }
+    bool followLink(const std::string &text) override
+    {
+        followed.push_back(text);
+        return true;
+    }
+    void deleteLink(const std::string &) override {}
+};
+
+struct Owner : BuildOutputOwner {
+    int bells = 0;
+    void warn(const std::string &) override {}
+    void bell(int) override { ++bells; }
+    std::string buildDirectory() override { return "/w"; }
+};
+
+Widget testForm()
+{
+    static Widget form = [] {
+        static int argc = 1;
+        static char name[] = "html_view";
+        static char *argv[] = {name, nullptr};
+        XtAppContext app;
+        Widget shell = XtOpenApplication(&app, "HtmlView", nullptr, 0, &argc, argv, nullptr,
+                                         topLevelShellWidgetClass, nullptr, 0);
+        Arg size[] = {{const_cast<String>(XmNwidth), 600}, {const_cast<String>(XmNheight), 400}};
+        Widget f = XmCreateForm(shell, const_cast<char *>("form"), size, 2);
+        XtManageChild(f);
+        XtRealizeWidget(shell);
+        return f;
+    }();
+    return form;
+}
+}
+
+TEST(HTMLView, LinksWalkAndAnchors)
+{
+    EchoAgent editor, help;
+    HREFResolver resolver;
+    resolver.registerAgent("editor", &editor);
+    resolver.registerAgent("help", &help);
+    const char *stage = getenv("FORGEBAY_STAGE");
+    ASSERT_TRUE(stage);
+    HTML view(testForm(), &resolver, std::string(stage) + "/forgebay/lib/locale/C/graphics");
+    Owner owner;
+    BuildOutputHTML output(owner, view, resolver);
+    EXPECT_EQ(std::string(XtName(view.widget())), "HTML");
+    EXPECT_EQ(output.getHREFCount(), -1);
+    output.reset();
+    EXPECT_EQ(output.getHREFCount(), 0);
+    EXPECT_EQ(view.activateLink(), -1);
+
+    output.processLine("<HTML>\n");
+    output.processLine("<PRE><A HREF=\"help:/h/v.sdl:T:\"><IMG SRC=\"KTRX-internal-info-sign\"></A> note</PRE>\n");
+    output.processLine("</HTML>\n");
+    output.processLine("\"x.c\", line 7: bad\n");
+    output.update();
+    ASSERT_EQ(output.getHREFCount(), 2);
+    // The compiler's help icon is the staged client image, not the placeholder.
+    const ElementRec *image = nullptr;
+    for (ElementRec *e = reinterpret_cast<HTMLWidget>(view.widget())->html.layout.elements; e; e = e->next)
+        if (e->type == E_IMAGE)
+            image = e;
+    ASSERT_TRUE(image);
+    EXPECT_NE(image->pic_data->width, 12);
+    if (const char *shot = getenv("BUILDSCOPE_VIEW_SHOT")) {
+        XtAppContext app = XtWidgetToApplicationContext(view.widget());
+        for (int i = 0; i < 50; ++i) {
+            XSync(XtDisplay(view.widget()), False);
+            while (XtAppPending(app))
+                XtAppProcessEvent(app, XtIMAll);
+            usleep(10000);
+        }
+        std::system(("xwd -root -silent -display " + std::string(DisplayString(XtDisplay(view.widget()))) +
+                     " | convert xwd:- " + shot).c_str());
+    }
+    HTMLLinkWalk *walk = view.links();
+    EXPECT_EQ(walk->targets()[0], "help:/h/v.sdl:T:");
+    EXPECT_EQ(walk->targets()[1], "editor:/w/x.c:7:1:error:bad");
+
+    output.nextError();
+    EXPECT_EQ(editor.followed, std::vector<std::string>{"/w/x.c:7:1:error:bad"});
+    EXPECT_EQ(walk->current(), 1);
+    EXPECT_EQ(view.activateLink(), 1);
+
+    int count = 0;
+    int *ids = HTMLGetHRefIds(view.widget(), &count);
+    ASSERT_EQ(count, 2);
+    WbAnchorCallbackData click = {nullptr, ids[0], nullptr, const_cast<char *>("help:/h/v.sdl:T:")};
+    free(ids);
+    XtCallCallbacks(view.widget(), WbNanchorCallback, &click);
+    EXPECT_EQ(walk->current(), 0);
+    EXPECT_EQ(help.followed, std::vector<std::string>{"/h/v.sdl:T:"});
+    EXPECT_NE(view.getText(HTMLFormatPlain).find("\"x.c\", line 7: bad"), std::string::npos)
+        << view.getText(HTMLFormatPlain);
+    EXPECT_EQ(view.getText(static_cast<HTMLFormat>(3)), "");
+}
