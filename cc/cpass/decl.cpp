@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "allo.h"
+#include "code.h"
 #include "cpass_msgs.h"
 #include "decl_state.h"
 #include "err.h"
 #include "i18n.h"
+#include "ir/ir_leaves.h"
 #include "options.h"
 #include "redecl.h"
 #include "sym.h"
@@ -679,6 +681,8 @@ void dcl_init_hooks()
 {
     sym_hooks h;
     h.complete_tentative = dcl_tentative;
+    h.map_aliases = ir::ir_map_aliases;
+    h.new_label = getlab;
     sy_set_hooks(h);
 }
 

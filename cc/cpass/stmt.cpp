@@ -8,9 +8,12 @@
 #include "code.h"
 #include "cpass_msgs.h"
 #include "decl.h"
+#include "driver.h"
 #include "err.h"
 #include "errarg.h"
 #include "i18n.h"
+#include "ir/ir.h"
+#include "ir/ir_leaves.h"
 #include "mpass/mpass.h"
 #include "options.h"
 #include "sym.h"
@@ -58,6 +61,13 @@ Block_state cur;
 std::vector<Block_state> stack;
 Function_state fn;
 Pragma_record unroll, pipeloop, nomemdep;
+
+// The statement mark of the current position in the IR.
+void mark_statement()
+{
+    if (ir::ir_infunc())
+        ir::ir_stmt(er_curname(), er_getline());
+}
 
 void clear_pragmas() { unroll = pipeloop = nomemdep = Pragma_record{}; }
 
@@ -212,8 +222,13 @@ void sm_begf()
     cur = Block_state{};
     if (!ir_fparam)
         al_begf();
-    al_s_fcode();
     int f = getcurrfun();
+    if (f) {
+        cg_begf(f);
+        for (int i = 0; dcl_g_arg(i); ++i)
+            cg_copyprm(dcl_g_arg(i));
+    }
+    al_s_fcode();
     if (!prot_flag || !f)
         return;
     const Symbol &fs = sy_entry(f);
@@ -232,6 +247,11 @@ void sm_endf()
     int f = getcurrfun();
     if (verbose && f && !ty_isvoid(ty_word(sy_entry(f).type, tw::ret)) && !fn.returned && fn.reach)
         ac_werr(E_FUNC_HAS_NO_RETURN_STMT, 0, err_arg_get_sym(f));
+    if (!f)
+        return;
+    if (!useQuarn)
+        mark_statement();
+    cg_endf();
 }
 
 void sm_lc()
@@ -258,8 +278,10 @@ void sm_expr(ND1 *tree)
 {
     if (tree || verbose)
         check_reach(false);
-    if (tree)
+    if (tree) {
+        mark_statement();
         cg_ecode(op_optim(tree));
+    }
     al_e_expr();
     ++fn.statements;
 }
@@ -386,8 +408,12 @@ void sm_return(ND1 *tree)
         if ((version == 6 || verbose) && f && !ty_isvoid(ty_word(ft, tw::ret)))
             ac_werr(E_FUNC_EXPECTS_TO_RETURN_VALUE, 0, err_arg_get_sym(f));
     } else if (ND1 *r = tr_return(tree, ft)) {
+        mark_statement();
         cg_ecode(op_optim(r));
     }
+    ND1 *ret = tr_newnode(P1_RET);
+    ret->type = TY_VOID;
+    cg_ecode(ret);
     fn.reach = 0;
     fn.returned = true;
     ++fn.statements;
