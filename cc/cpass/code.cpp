@@ -109,10 +109,6 @@ void cg_ecode(ND1 *tree)
         return;
     }
     tree = drop_void_access(tree);
-    if (pcc_dope[tree->op] & DOPE_LEAF && tree->op != NAME && tree->op != ICON) {
-        t1free(tree);
-        return;
-    }
     ir::ir_compile(tree);
 }
 

@@ -1,0 +1,266 @@
+"""cpass's OrrelIR: the IR file read back by irread, the -1I dump, and the mapping of trees."""
+import re
+import subprocess
+
+import pytest
+
+import irread
+from cpass_util import CPASS
+
+CORPUS = {
+    "operators": """
+        int ops(int a, int b, unsigned u) {
+            int x;
+            x = a + b; x = a - b; x = a * b; x = a / b; x = a % b;
+            x = a & b; x = a | b; x = a ^ b; x = a << 2; x = a >> 1;
+            x = -a; x = ~a; x = !a; x = a == b; x = a != b; x = a < b; x = a <= b;
+            x = a > b; x = a >= b; x = u < 3u; x = a && b; x = a || b; x = a ? b : 3;
+            x += a; x -= 1; x *= b; x /= 2; x %= 3; x <<= 1; x >>= 2; x &= 7; x |= 8; x ^= 9;
+            x = (a, b);
+            return x;
+        }
+        """,
+    "calls": """
+        int g(int, ...);
+        int h(void);
+        int (*fp)(int, ...);
+        void calls(int i, double d) {
+            g(i++, d, 3);
+            g(h(), h());
+            (*fp)(1);
+            *fp;
+        }
+        """,
+    "pointers": """
+        int gl;
+        static int st;
+        void ptrs(int *p, char *s, int n) {
+            int x, *q;
+            x = *p++;
+            *p = n;
+            *p += 2;
+            x = (*p)++;
+            q = &gl;
+            q = &st;
+            q = &x;
+            s = "a string";
+            x = s[1];
+            p[n] = 4;
+        }
+        """,
+    "structs": """
+        struct pair { int a, b; };
+        struct pair mk(int a);
+        void structs(struct pair *pp, struct pair v) {
+            struct pair w;
+            w = v;
+            w = mk(1);
+            *pp = w;
+        }
+        """,
+    "control": """
+        int control(int n, long long k) {
+            int i, s;
+            s = 0;
+            for (i = 0; i < n; i++)
+                s += i;
+            while (n > 0)
+                n--;
+            do s++; while (s < 10);
+            switch (n) { case 3: s = 1; break; case 1: s = 2; case 2: break; default: s = 0; }
+            switch (k) { case 10000000000LL: s = 5; }
+            if (n && s || !i) goto out;
+            s = -s;
+        out:
+            return s;
+        }
+        """,
+    "floats": """
+        float f1(float f, double d, long double l) {
+            d = d * 2.5;
+            l = l + 1.0L;
+            f = f - 0.5f;
+            return f + (float)d;
+        }
+        """,
+}
+
+
+def cpass(tmp_path, source, *args, name="t.c"):
+    src = tmp_path / name
+    src.write_text(source)
+    return subprocess.run([str(CPASS), *args, name], cwd=tmp_path, capture_output=True, text=True)
+
+
+def ir_of(tmp_path, source, *args):
+    r = cpass(tmp_path, source, "-Xa", "-r", "t.ir", *args)
+    assert r.returncode == 0, r.stderr
+    return irread.read(tmp_path / "t.ir")
+
+
+def dump_of(tmp_path, source, *args):
+    r = cpass(tmp_path, source, "-Xa", "-1I", "-r", "t.ir", *args)
+    assert r.returncode == 0, r.stderr
+    return r.stderr
+
+
+@pytest.mark.parametrize("name", sorted(CORPUS))
+def test_ir_file_reads_back(tmp_path, name):
+    procs = ir_of(tmp_path, CORPUS[name])
+    assert procs and all(p["file"] == "t.c" for p in procs)
+
+
+def test_records_follow_each_other(tmp_path):
+    procs = ir_of(tmp_path, CORPUS["operators"] + CORPUS["floats"] + "void e(void) {}\n")
+    assert [p["name"] for p in procs] == ["ops", "f1", "e"]
+
+
+def test_type_words(tmp_path):
+    (p,) = ir_of(tmp_path, "int (*fp)(void); void t(int *ip) { ip = 0; fp = 0; }\n")
+    words = {l["name"]: l["type"][0] for l in p["leaves"] if l["class"] == 1}
+    assert words["ip"] == 0x44 and words["fp"] == 0x244
+
+
+def test_arguments_in_arg_segment(tmp_path):
+    src = "void t(int a, double b, int c) { a = c; b = 0; }\n"
+    out = dump_of(tmp_path, src)
+    for off in ("[%ebp+0]", "[%ebp+4]", "[%ebp+12]"):
+        assert off in out
+
+
+HEADER_ROWS = [
+    ([], "IR Version: 5.0.0  lang C\n"),
+    (["-xC"], "IR Version: 5.0.0  lang C\n"),
+    ([], "Function: f     proc_type: int \n"),
+    ([], "\nfile: t.c\n"),
+    ([], "\nfile_status UNOPTIMIZED  regmask "),
+    ([], "\n.ARG_SEG(ARG_SEG,STG_SEG,BUILTIN_SEG,LCLSTG_SEG)[%ebp+0]\n"),
+    ([], "\n.HEAP_SEG(HEAP_SEG,STG_SEG,BUILTIN_SEG,EXTSTG_SEG)\n"),
+]
+
+
+@pytest.mark.parametrize("args,text", HEADER_ROWS)
+def test_dump_header_and_segments(tmp_path, args, text):
+    assert text in dump_of(tmp_path, "int f(int a) { return a + 1; }\n", *args)
+
+
+def test_dump_local_and_end(tmp_path):
+    out = dump_of(tmp_path, "void f(void) { int x; x = 1; }\n")
+    assert "AUTO_SEG.-4.4(AUTO_SEG,STG_SEG,USER_SEG,LCLSTG_SEG)[%ebp-4] length 4 align 4\n" in out
+    assert out.endswith("\nLOOPINFO\n")
+
+
+# A golden dump of a tiny function, written by hand.
+GOLDEN_VOID = """
+BLOCKS
+B[0] f label 3 next 1
+triples:0 2 
+B[1]  label 4 next 2
+triples:3 5 6 8 
+B[2]  label 2 next -1
+triples:9 11 
+
+LEAVES
+L[0] <heap> undef VAR .HEAP_SEG+0  var# = 0 
+L[1] "" int  CONST 3
+L[2] "" int  CONST 0
+L[3] "" int  CONST 4
+L[4] "" int  CONST 2
+L[5] "" int  CONST 1
+L[6] "" string  CONST 't.c'
+L[7] "" int  CONST -1
+
+TRIPLES
+T[0] \tlabeldef  L[1]=3
+T[2] \tgoto  L[3]=4
+T[3] \tlabeldef  L[3]=4
+T[5] \tgoto  L[4]=2
+T[6] \tstmt  t.c
+T[8] \tgoto  L[4]=2
+T[9] \tlabeldef  L[4]=2
+T[11] \tgoto  L[7]=-1
+
+LOOPINFO
+"""
+
+
+def test_golden_dump(tmp_path):
+    out = dump_of(tmp_path, "void f(void) { return; }\n")
+    assert out[out.index("\nBLOCKS\n"):] == GOLDEN_VOID
+
+
+def triples_text(dump):
+    return dump[dump.index("\nTRIPLES\n"):]
+
+
+MAPPING_ROWS = [
+    # (source of the body, pattern over the triples of the dump)
+    ("int x, *p; x = *p++;", r"ifetch  L\[\d+\]=\[%ebp-8\]\nT\[\d+\] \tassign  L\[\d+\]=\[%ebp-4\] T\[\d+\]\n"
+                             r"T\[\d+\] PTR int plus "),
+    ("int i; g(i++);", r"assign  L\[(\d+)\]=\S+ L\[(\d+)\]=\S+\nT\[\d+\] int plus  L\[\2\]"),
+    ("int x; x = x * 8;", r"int lshift  L\[\d+\]=\[%ebp-4\] L\[\d+\]=3\n"),
+    ("unsigned u; u = u / 8;", r"unsigned rshift  L\[\d+\]=\[%ebp-4\] L\[\d+\]=0x3\n"),
+    ("int x; x = x + 1;", r"int plus  L\[(\d+)\]=\[%ebp-4\] L\[\d+\]=1\nT\[\d+\] \tassign  L\[\1\]"),
+    ("int *f(void); *f();", r"\tscall  L\[\d+\]=f\n"),
+    ("int n; switch (n) { case 1: n = 0; }", r"switch  L\[\d+\]=\S+ labels: \(L\[(\d+)\] if 0\) \(L\[\d+\] if 1\)\n"
+                                             r"T\[\d+\] \tlabeldef  L\[\1\]="),
+    ("int n; switch (n) { case 3: case 1: case 2: default: ; }",
+     r"labels: \(L\[\d+\] if 0\) \(L\[\d+\] if 1\) \(L\[\d+\] if 2\) \(L\[\d+\] if 3\)\n"),
+]
+
+
+@pytest.mark.parametrize("body,pattern", MAPPING_ROWS)
+def test_mapping(tmp_path, body, pattern):
+    out = dump_of(tmp_path, "int g(int);\nvoid m(void) { %s }\n" % body)
+    assert re.search(pattern, triples_text(out)), triples_text(out)
+
+
+def test_int_function_without_result_is_void(tmp_path):
+    assert "Function: f     proc_type: void \n" in dump_of(tmp_path, "int f(void) { }\n")
+
+
+def test_duplicate_case(tmp_path):
+    r = cpass(tmp_path, "void f(int n) { switch (n) { case 2: case 2: ; } }\n", "-Xa", "-r", "t.ir")
+    assert r.returncode == 2
+    assert "duplicate case in switch: 2" in r.stderr
+
+
+def test_void_pointer_access(tmp_path):
+    r = cpass(tmp_path, "void f(void *vp) { *vp; }\n", "-Xa", "-1I", "-r", "t.ir")
+    assert r.returncode == 0
+    assert 'warning: access through "void" pointer ignored' in r.stderr
+    assert "ifetch" not in r.stderr
+
+
+def test_nothing_compiled_after_error(tmp_path):
+    r = cpass(tmp_path, "void f(int n) { n = ; n = n + 1; }\n", "-Xa", "-1I", "-r", "t.ir")
+    assert r.returncode == 2
+    assert " plus " not in r.stderr
+
+
+def quarn_trace(tmp_path, source):
+    r = cpass(tmp_path, source, "-Xa", "-y", "-asmx", "-y", "-dtr")
+    return r, [l for l in r.stderr.splitlines() if l.startswith("quarn: ")]
+
+
+def test_hand_over_to_quarn(tmp_path):
+    r, calls = quarn_trace(tmp_path, "int f(int a) { return a; }\nint g(void) { return 1; }\n")
+    assert r.returncode == 0, r.stderr
+    assert calls[0] == "quarn: yInit -asmx -dtr" and calls[-1] == "quarn: yShutDown"
+    irs = [c for c in calls if c.startswith("quarn: yIR ")]
+    assert [c.split()[2] for c in irs] == ["f", "g"]
+    for c in irs:
+        assert "version 5.0.0 offsets 0 0 0 0 0 0 0 0 0 block 0 leaf 0 seg .ARG_SEG" in c
+    assert not (tmp_path / "ir.out").exists()
+
+
+def test_no_hand_over_after_error(tmp_path):
+    r, calls = quarn_trace(tmp_path, "int f(int a) { return a +; }\n")
+    assert r.returncode == 2
+    assert not [c for c in calls if "yIR" in c]
+
+
+def test_full_device(tmp_path):
+    r = cpass(tmp_path, "int f(int a) { return a; }\n", "-Xa", "-r", "/dev/full")
+    assert r.returncode == 10
+    assert "write_irfile: No space left on device" in r.stderr
