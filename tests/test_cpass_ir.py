@@ -264,3 +264,17 @@ def test_full_device(tmp_path):
     r = cpass(tmp_path, "int f(int a) { return a; }\n", "-Xa", "-r", "/dev/full")
     assert r.returncode == 10
     assert "write_irfile: No space left on device" in r.stderr
+
+
+@pytest.mark.parametrize("body,loops", [
+    ("for (i = 0; i < n; i++) ;", 1),
+    ("for (;;) break;", 1),
+    ("for (i = 0; 0; i++) ;", 0),
+    ("while (i < n) i++;", 0),
+])
+def test_loop_records(tmp_path, body, loops):
+    (p,) = ir_of(tmp_path, "void f(int n) { int i; i = 0;\n%s }\n" % body)
+    assert len(p["loops"]) == loops
+    for loop in p["loops"]:
+        assert loop["type"] == 1 and p["leaves"][loop["file"]]["text"] == "t.c"
+        assert p["leaves"][loop["line"]]["value"] == 2

@@ -302,8 +302,13 @@ int cpass_main(int argc, char **argv)
         yShutDown();
     }
     if (ir_output) {
-        std::fclose(ir_output);
+        // the IR file's stream is buffered: a full device shows only when it is flushed
+        errno = 0;
+        bool failed = (std::fflush(ir_output) != 0) | (std::ferror(ir_output) != 0);
+        failed |= std::fclose(ir_output) != 0;
         ir_output = nullptr;
+        if (failed)
+            ac_cerror("write_irfile: %s\n", std::strerror(errno ? errno : EIO));
     }
     error_done();
     i18n_fini();

@@ -142,13 +142,22 @@ void new_loop_labels()
     cur.break_label = getlab();
 }
 
-void loop_start(ND1 *condition)
+void loop_start(ND1 *condition, bool for_loop)
 {
     check_reach(true);
     push();
     new_loop_labels();
     ND1 *branch = nullptr;
-    switch (classify(condition, cur.break_label, &branch)) {
+    Condition k = classify(condition, cur.break_label, &branch);
+    if (for_loop && k != Condition::always_false && ir::ir_infunc()) {
+        ir::Loop_pragmas lp;
+        lp.unroll = unroll.set ? unroll.value : 0;
+        lp.pipeloop = pipeloop.set;
+        lp.distance = pipeloop.value;
+        lp.nomemdep = nomemdep.set;
+        ir::mark_loop(cur.top_label, er_curname(), er_getline(), lp);
+    }
+    switch (k) {
     case Condition::always_false:
         clear_pragmas();
         jump(cur.break_label);
@@ -333,7 +342,7 @@ void sm_if_end()
     ++fn.statements;
 }
 
-void sm_wh_start(ND1 *condition) { loop_start(condition); }
+void sm_wh_start(ND1 *condition) { loop_start(condition, false); }
 void sm_wh_end() { loop_end(nullptr, nullptr); }
 
 void sm_do_start()
@@ -362,7 +371,7 @@ void sm_for_init(ND1 *first)
     al_e_expr();
 }
 
-void sm_for_control(ND1 *second) { loop_start(second); }
+void sm_for_control(ND1 *second) { loop_start(second, true); }
 
 void sm_for_iter(ND1 *third) { cur.iteration = third ? op_optim(third) : nullptr; }
 
