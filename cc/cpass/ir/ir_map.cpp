@@ -257,8 +257,17 @@ Node *cut_to_width(Node *v, int width)
     return t;
 }
 
+ND1 *member_access(ND1 *p);
+
 Node *assign(ND1 *p, int goal)
 {
+    while (p->left->op == CONV || p->left->op == PCONV) {
+        ND1 *c = p->left;
+        p->left = c->left;
+        release(c);
+    }
+    if (p->left->op == DOT || p->left->op == STREF)
+        p->left = member_access(p->left);
     ND1 *l = p->left;
     bool field = l->op == FLD;
     int bo = 0, bw = 0;
@@ -337,6 +346,8 @@ Node *return_assign(ND1 *p)
 
 Node *asgop(ND1 *p, int irop, int goal)
 {
+    if (p->left->op == DOT || p->left->op == STREF)
+        p->left = member_access(p->left);
     ND1 *l = p->left;
     Type outer = 0, inner = 0;
     if (l->op == CONV) {
@@ -351,6 +362,8 @@ Node *asgop(ND1 *p, int irop, int goal)
             release(c);
         }
     }
+    if (l->op == DOT || l->op == STREF)
+        l = member_access(l);
     bool field = l->op == FLD;
     int bo = 0, bw = 0;
     Type field_type = l->type;
@@ -431,6 +444,8 @@ Node *incr(ND1 *p, int goal)
 {
     int irop = p->op == INCR ? OP_PLUS : OP_MINUS;
     p->op = p->op == INCR ? ASG_PLUS : ASG_MINUS;
+    if (p->left->op == DOT || p->left->op == STREF)
+        p->left = member_access(p->left);
     if (goal != VALUE)
         return asgop(p, irop, goal);
     ND1 *l = p->left;
@@ -613,6 +628,33 @@ Node *field_read(ND1 *p, int goal)
 
 void compile_statement(ND1 *tree);
 
+// A member access left by the optimiser becomes address arithmetic: the member's word through
+// the object's address plus the member's byte offset (a bit-field: its 32-bit word, as FLD).
+ND1 *member_access(ND1 *p)
+{
+    ND1 *object = p->left;
+    const Symbol m = sy_entry(p->right->sym);
+    Type mt = p->type;
+    release(p->right);
+    if (p->op == DOT)
+        object = node(UNARY_AND, ty_mkptrto(object->type), object, nullptr);
+    bool field = m.flags & SY_BITFIELD;
+    unsigned place = field ? static_cast<unsigned>(m.value) >> sy_wshift : static_cast<unsigned>(m.value);
+    unsigned bytes = field ? place / 32 * 4 : place / 8;
+    Type word = field ? (ty_isunsigned(mt) ? TY_UINT : TY_INT) : mt;
+    ND1 *offset = tr_icon(bytes);
+    offset->type = TY_INT;
+    ND1 *addr = node(PLUS, ty_mkptrto(word), node(PCONV, ty_mkptrto(word), object, nullptr), offset);
+    ND1 *access = node(STAR, word, addr, nullptr);
+    access->flags = p->flags & NF_VOLATILE;
+    release(p);
+    if (!field)
+        return access;
+    ND1 *f = node(FLD, mt, access, nullptr);
+    f->sym = static_cast<int>((place % 32) << sy_wshift | (static_cast<unsigned>(m.value) & ((1u << sy_wshift) - 1)));
+    return f;
+}
+
 Node *map(ND1 *p, int goal)
 {
     int op = p->op;
@@ -714,6 +756,8 @@ Node *map(ND1 *p, int goal)
         release(p);
         return map(l, goal);
     }
+    case DOT: case STREF:
+        return map(member_access(p), goal);
     default:
         ac_cerror("op '%s' not implemented yet", opst[op]);
     }
