@@ -278,3 +278,28 @@ def test_loop_records(tmp_path, body, loops):
     for loop in p["loops"]:
         assert loop["type"] == 1 and p["leaves"][loop["file"]]["text"] == "t.c"
         assert p["leaves"][loop["line"]]["value"] == 2
+
+
+def loop_shape(dump):
+    """0: test at the top, 1: a jump to the test at the bottom, 2: the test before and after."""
+    body = [l for l in triples_text(dump).split("\n") if l.startswith("T[")]
+    ops = [re.search(r"\t?(\w+) ", l.split("] ", 1)[1]).group(1) for l in body]
+    # after the entry's labeldef, goto and the second block's labeldef
+    ops = [o for o in ops[3:] if o in ("goto", "labeldef", "cbranch")]
+    if ops[:2] == ["goto", "labeldef"]:
+        return 1
+    if ops[0] == "cbranch":
+        return 2
+    return 0
+
+
+@pytest.mark.parametrize("condition,args,shape", [
+    ("~" + "+".join(["a"] * 15) + " < b", [], 2),   # 32 nodes
+    ("+".join(["a"] * 16) + " < b", [], 1),         # 33 nodes
+    ("a < b", ["-Lt,w"], 0),
+    ("+".join(["a"] * 16) + " < b", ["-Lt,w"], 0),
+])
+def test_while_loop_shapes(tmp_path, condition, args, shape):
+    out = dump_of(tmp_path, "void f(int a, int b) { while (%s) b--; }\n" % condition, *args)
+    assert loop_shape(out) == shape
+    assert out.count(" minus ") == 1

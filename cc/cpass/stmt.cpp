@@ -38,6 +38,8 @@ struct Block_state {
     Type unpromoted = 0;
     int dispatch_label = 0;
     ND1 *iteration = nullptr;  // a for loop's third expression
+    ND1 *kept_test = nullptr;  // the loop test placed after the body (a branch when it fails)
+    int bottom_label = 0;      // the label of that test, when the loop jumps to it first
 };
 
 // Reachability: bit 0, control can fall into the point; bit 1, the dead stretch was reported.
@@ -76,6 +78,8 @@ void push()
     stack.push_back(cur);
     cur.flags = 0;
     cur.iteration = nullptr;
+    cur.kept_test = nullptr;
+    cur.bottom_label = 0;
 }
 
 void pop(unsigned mask)
@@ -142,6 +146,25 @@ void new_loop_labels()
     cur.break_label = getlab();
 }
 
+int tree_nodes(const ND1 *p)
+{
+    if (!p)
+        return 0;
+    unsigned d = pcc_dope[p->op];
+    if (d & DOPE_LEAF)
+        return 1;
+    return 1 + tree_nodes(p->left) + ((d & DOPE_UNARY) ? 0 : tree_nodes(p->right));
+}
+
+// The shape of a loop with a variable condition: 0 test at the top, 1 test at the bottom
+// reached by a jump, 2 test before the loop and copied to the bottom.
+int loop_code(const ND1 *branch, bool for_loop)
+{
+    if (sm_do_it_my_way_dammit)
+        return for_loop ? sm_for_loop_code : sm_while_loop_code;
+    return tree_nodes(branch->left) <= 32 ? 2 : 1;
+}
+
 void loop_start(ND1 *condition, bool for_loop)
 {
     check_reach(true);
@@ -157,9 +180,10 @@ void loop_start(ND1 *condition, bool for_loop)
         lp.nomemdep = nomemdep.set;
         ir::mark_loop(cur.top_label, er_curname(), er_getline(), lp);
     }
+    clear_pragmas();
+    int code = k == Condition::variable ? loop_code(branch, for_loop) : 0;
     switch (k) {
     case Condition::always_false:
-        clear_pragmas();
         jump(cur.break_label);
         cur.flags |= BREAK_USED;
         break;
@@ -167,30 +191,62 @@ void loop_start(ND1 *condition, bool for_loop)
         cur.flags |= LOOPS_BACK;
         break;
     case Condition::variable:
-        cg_ecode(branch);
-        cur.flags |= LOOPS_BACK | BREAK_USED;
+        cur.flags |= BREAK_USED;
+        if (code == 0) {
+            place(cur.top_label);
+            cg_ecode(branch);
+            cur.flags |= LOOPS_BACK;
+        } else if (code == 1) {
+            cur.bottom_label = getlab();
+            cg_goto(cur.bottom_label);
+            cur.kept_test = branch;
+        } else if (code == 2) {
+            cur.kept_test = nerrors ? nullptr : tr_copy(branch);
+            cg_ecode(branch);
+        } else {
+            ac_cerror("bad code %d in sm_lp_start()", code);
+        }
         break;
     }
-    clear_pragmas();
-    place(cur.top_label);
-    cur.continue_label = cur.top_label;
+    if (code != 0 || k != Condition::variable)
+        place(cur.top_label);
+    fn.reach = REACHABLE;
+    if ((cur.flags & LOOPS_BACK) || code == 0)
+        cur.continue_label = cur.top_label;
+    else if (cur.bottom_label && !for_loop)
+        cur.continue_label = cur.bottom_label;
 }
 
-// The end of a loop: ITERATION is a for loop's third expression, BOTTOM_TEST a do loop's test.
-void loop_end(ND1 *iteration, ND1 *bottom_test)
+// The end of a loop: ITERATION is a for loop's third expression.
+void loop_end(ND1 *iteration)
 {
-    if (cur.flags & CONTINUE_USED)
+    if ((cur.flags & CONTINUE_USED) && cur.continue_label != cur.top_label &&
+        cur.continue_label != cur.bottom_label)
         place(cur.continue_label);
-    if (!fn.reach) {
+    if (!fn.reach && !(cur.flags & CONTINUE_USED)) {
         ac_werr(E_END_OF_LOOP_CODE_NOT_REACHED, 0);
         fn.reach = REACHABLE;
     }
     if (iteration)
         cg_ecode(iteration);
-    if (bottom_test)
-        cg_ecode(bottom_test);
-    else if (cur.flags & LOOPS_BACK)
+    if (cur.bottom_label)
+        place(cur.bottom_label);
+    if (!fn.reach || !(cur.flags & LOOPS_BACK)) {
+        if (ND1 *test = cur.kept_test) {
+            if (test->op != CBRANCH)
+                ac_cerror("confused sm_lp_end()");
+            // taken while the condition holds
+            ND1 *holds = tr_newnode(NOT);
+            holds->type = TY_INT;
+            holds->left = test->left;
+            test->left = holds;
+            test->right->value = cur.top_label;
+            cg_ecode(test);
+            cur.kept_test = nullptr;
+        }
+    } else {
         jump(cur.top_label);
+    }
     if (cur.flags & BREAK_USED)
         place(cur.break_label);
     else if (cur.flags & LOOPS_BACK)
@@ -343,7 +399,7 @@ void sm_if_end()
 }
 
 void sm_wh_start(ND1 *condition) { loop_start(condition, false); }
-void sm_wh_end() { loop_end(nullptr, nullptr); }
+void sm_wh_end() { loop_end(nullptr); }
 
 void sm_do_start()
 {
@@ -360,7 +416,8 @@ void sm_do_end(ND1 *condition)
     Condition k = classify(condition, cur.top_label, &branch);
     if (k == Condition::always_true)
         cur.flags |= LOOPS_BACK;
-    loop_end(nullptr, branch);
+    cur.kept_test = branch;
+    loop_end(nullptr);
 }
 
 void sm_for_init(ND1 *first)
@@ -373,11 +430,16 @@ void sm_for_init(ND1 *first)
 
 void sm_for_control(ND1 *second) { loop_start(second, true); }
 
-void sm_for_iter(ND1 *third) { cur.iteration = third ? op_optim(third) : nullptr; }
+void sm_for_iter(ND1 *third)
+{
+    cur.iteration = third ? op_optim(third) : nullptr;
+    if (!cur.iteration && cur.bottom_label && !(cur.flags & LOOPS_BACK))
+        cur.continue_label = cur.bottom_label;
+}
 
 void sm_for_end()
 {
-    loop_end(cur.iteration, nullptr);
+    loop_end(cur.iteration);
 }
 
 void sm_break()
