@@ -75,6 +75,16 @@ CORPUS = {
             return s;
         }
         """,
+    "bitfields": """
+        struct bits { int a:3, b:5; unsigned c:4; } g;
+        int bits(struct bits *p) {
+            p->a = 1;
+            p->c++;
+            g.b = p->c;
+            p->b += 2;
+            return g.a + p->b;
+        }
+        """,
     "floats": """
         float f1(float f, double d, long double l) {
             d = d * 2.5;
@@ -303,3 +313,24 @@ def test_while_loop_shapes(tmp_path, condition, args, shape):
     out = dump_of(tmp_path, "void f(int a, int b) { while (%s) b--; }\n" % condition, *args)
     assert loop_shape(out) == shape
     assert out.count(" minus ") == 1
+
+
+def test_described_parameters_read_back(tmp_path):
+    (p,) = ir_of(tmp_path, "int f(int a, int b) { return a + b; }\n", "-fparam_ir")
+    uses = [i for i, t in enumerate(p["triples"]) if t["op"] == "implicit_use"]
+    (entry,) = [i for i, t in enumerate(p["triples"]) if t["op"] == "implicit_def"]
+    assert len(uses) == 2 and uses == [entry - 2, entry - 1]
+
+
+@pytest.mark.parametrize("args,shared", [([], False), (["-y", "-asmx", "-y", "as"], True)])
+def test_sibling_blocks_share_frame_only_with_quarn(tmp_path, args, shared):
+    out = dump_of(tmp_path, "void f(void) { { int a; a = 1; } { int b; b = 2; } }\n", *args)
+    places = re.findall(r"^L\[\d+\] [ab] int VAR (\S+)", out, re.M)
+    assert (len(set(places)) == 1) == shared
+
+
+def test_structure_call(tmp_path):
+    out = dump_of(tmp_path, "struct s { int a[4]; } v; struct s mk(void);\nvoid f(void) { v = mk(); mk(); }\n")
+    assert re.search(r"PTR strty size 16 align 4 fcall  L\[\d+\]=mk \[is_stcall\]\n"
+                     r"T\[\d+\] strty size 16 align 4 ifetch ", out)
+    assert re.search(r"\tscall  L\[\d+\]=mk \[is_stcall\]\n", out)

@@ -119,7 +119,8 @@ Leaf *var_leaf(const char *name, Segment *seg, int offset, const IrType &t)
     loc.offset = offset;
     loc.seg = seg;
     Leaf *l = lookup_leaf(VAR, t, &loc, nullptr);
-    l->name = new_string(name ? name : "");
+    if (!l->name)
+        l->name = new_string(name ? name : "");
     return l;
 }
 

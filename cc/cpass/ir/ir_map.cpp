@@ -506,7 +506,7 @@ void genargs(ND1 *list, Triple *&last)
 Node *gencall(ND1 *p, int goal)
 {
     Triple *last = nullptr;
-    bool stcall = p->op == STCALL || p->op == USTCALL;
+    bool stcall = p->op == STCALL || p->op == USTCALL || ty_issu(p->type);
     if (p->right && !is_unary_op(p))
         genargs(p->right, last);
     IrType rt;
@@ -532,7 +532,10 @@ Node *gencall(ND1 *p, int goal)
         } while (q != last);
     }
     release(p);
-    return goal == VALUE ? call : nullptr;
+    if (goal != VALUE)
+        return nullptr;
+    // a structure call yields the structure's address
+    return stcall ? emit(OP_IFETCH, call, nullptr, rt) : call;
 }
 
 Node *conditional(ND1 *p, int goal)
