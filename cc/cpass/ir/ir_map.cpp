@@ -631,6 +631,23 @@ Node *field_read(ND1 *p, int goal)
 
 void compile_statement(ND1 *tree);
 
+// The built-in copy of a string literal (left: the byte count, right: destination, literal):
+// the literal's bytes stored as one structure into the destination.
+Node *string_copy(ND1 *p, int goal)
+{
+    auto count = static_cast<std::uint32_t>(p->left->value);
+    t1free(p->left);
+    ND1 *pair = p->right;
+    ND1 *d = pair->left, *s = pair->right;
+    release(pair);
+    release(p);
+    IrType st{B_STRTY, 1, count};
+    Node *dest = value(d);
+    Triple *bytes = emit(OP_IFETCH, value(s), nullptr, st);
+    emit(OP_ISTORE, dest, bytes, st);
+    return goal == VALUE ? dest : nullptr;
+}
+
 // A member access left by the optimiser becomes address arithmetic: the member's word through
 // the object's address plus the member's byte offset (a bit-field: its 32-bit word, as FLD).
 ND1 *member_access(ND1 *p)
@@ -761,6 +778,8 @@ Node *map(ND1 *p, int goal)
     }
     case DOT: case STREF:
         return map(member_access(p), goal);
+    case STRCPY:
+        return string_copy(p, goal);
     default:
         ac_cerror("op '%s' not implemented yet", opst[op]);
     }
