@@ -5,6 +5,8 @@ import subprocess
 import pytest
 
 import irread
+import test_cpass_parser as parser_corpus
+from conftest import BUILD
 from cpass_util import CPASS
 
 CORPUS = {
@@ -334,3 +336,22 @@ def test_structure_call(tmp_path):
     assert re.search(r"PTR strty size 16 align 4 fcall  L\[\d+\]=mk \[is_stcall\]\n"
                      r"T\[\d+\] strty size 16 align 4 ifetch ", out)
     assert re.search(r"\tscall  L\[\d+\]=mk \[is_stcall\]\n", out)
+
+
+def test_benchmark_input_reads_back(tmp_path):
+    bench = BUILD / "bench" / "cpass_front" / "cpass_front"
+    if not bench.exists():
+        pytest.skip("bench/cpass_front is not built")
+    subprocess.run([str(bench), "--write", str(tmp_path / "gen.c"), "40"], check=True)
+    r = subprocess.run([str(CPASS), "-Xa", "-r", "gen.ir", "gen.c"], cwd=tmp_path, capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    assert len(irread.read(tmp_path / "gen.ir")) == 40
+
+
+@pytest.mark.parametrize("source", parser_corpus.CORPUS)
+def test_differential_corpus_reads_back(tmp_path, source):
+    if not parser_corpus.gcc_accepts(tmp_path, source):
+        pytest.skip("gcc rejects it")
+    r = cpass(tmp_path, source, "-Xc", "-r", "t.ir")
+    assert r.returncode == 0, r.stderr
+    irread.read(tmp_path / "t.ir")

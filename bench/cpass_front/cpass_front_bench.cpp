@@ -21,11 +21,11 @@ const char *const headers[] = {"stdio.h", "stdlib.h", "string.h", "ctype.h", "er
 
 // About 200,000 lines: each block of 34 lines is a struct, initialised data and a function with
 // declarations, expressions, a loop and a switch.
-std::string generated()
+std::string generated(int blocks = 5900)
 {
     std::string s = "int printf(const char *, ...);\n";
     char buf[4096];
-    for (int n = 0; n < 5900; ++n) {
+    for (int n = 0; n < blocks; ++n) {
         std::snprintf(buf, sizeof buf,
                       "struct rec_%d {\n"
                       "    int key;\n"
@@ -172,8 +172,12 @@ int main(int argc, char **argv)
             runs = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--cpass") && i + 1 < argc) {
             cpass = argv[++i];
+        } else if (!std::strcmp(argv[i], "--write") && i + 2 < argc) {
+            // the generated input of BLOCKS blocks into FILE, for the tests
+            write_file(argv[i + 1], generated(std::atoi(argv[i + 2])));
+            return 0;
         } else {
-            std::printf("usage: %s [--runs N] [--cpass PATH]\n"
+            std::printf("usage: %s [--runs N] [--cpass PATH] | --write FILE BLOCKS\n"
                         "Times cpass -Xa -xe, cpass -Xa -r FILE, gcc -fsyntax-only and i386-tcc -c on a "
                         "generated 200,000-line file and on preprocessed headers.\n",
                         argv[0]);
