@@ -355,3 +355,13 @@ def test_differential_corpus_reads_back(tmp_path, source):
     r = cpass(tmp_path, source, "-Xc", "-r", "t.ir")
     assert r.returncode == 0, r.stderr
     irread.read(tmp_path / "t.ir")
+
+
+@pytest.mark.parametrize("decl,value", [
+    ("float", "0x3FC00000"),
+    ("double", "0x0,0x3FF80000"),
+    ("long double", "0x0,0xC0000000,0x3FFF,ox0"),
+])
+def test_floating_constants(tmp_path, decl, value):
+    out = dump_of(tmp_path, "void f(void) { %s x; x = 1.5; }\n" % decl)
+    assert re.search(r"CONST %s\n" % re.escape(value), out), out

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/core_support.h"
 #include "ir/ir.h"
+#include "ir/ir_debug.h"
 #include "ir/ir_leaves.h"
 #include "opst.h"
 #include "tables_support.h"
@@ -46,6 +48,19 @@ TEST(IrMap, StringCopyIsOneStructureStore)
     EXPECT_EQ(fetch->type.size, 4u);
     std::vector<std::string> ops = block_ops();
     EXPECT_EQ(ops.back(), "istore");
+    ir::free_procedure();
+}
+}
+
+namespace {
+TEST(IrDump, TextStopsAtItsFirstUnprintableCharacter)
+{
+    init_tables();
+    mkdope();
+    ir::ir_init("f", 1, ir::inttype, true, false, "t.c", 1);
+    ir::ir_pass("line one\nline two\n");
+    std::string out = stderr_of([] { ir::dump_leaves(); });
+    EXPECT_NE(out.find("'line one\\012'"), std::string::npos) << out;
     ir::free_procedure();
 }
 }
