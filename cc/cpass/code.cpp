@@ -1,4 +1,4 @@
-// Data and section output (stand-ins) and the code of functions and statements.
+// The code of functions and statements, handed to the IR.
 #include "code.h"
 
 #include <algorithm>
@@ -60,10 +60,6 @@ int declare_result(int number, Type t)
     return s;
 }
 }
-
-void cg_filename(const char *) {}
-void cg_begfile() {}
-void cg_ident(const char *) {}
 
 int getlab()
 {

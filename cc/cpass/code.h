@@ -6,9 +6,27 @@
 
 #include "trees.h"
 
-void cg_filename(const char *path);
-void cg_begfile();
-void cg_ident(const char *text);
+void cg_filename(const char *path);  // the source name: the path after its last "/"
+void cg_begfile();                   // .file
+void cg_ident(const char *text);     // .ident
+
+// Data output (code_data.cpp). Sizes and offsets in bits.
+void cg_setlocctr(int counter);      // 0 text, 1 data, 4 strings, 6 bss, 7 rodata, 8 rostrings, 11 none, 12 picdata
+const char *cg_extname(int sym);     // the symbol's assembler name, or null
+void cg_defnam(int sym);             // defines an object's name in the current section
+void cg_tentative(int sym);          // a tentative definition at the end of the unit: a common
+void cg_nameinfo(int sym);           // .type and .size of a defined object
+void cg_instart(Type t, bool named); // opens the data of an object (named) or a static image
+void cg_incode(ND1 *value, unsigned bits);  // one initial value; the node is freed
+void cg_zecode(unsigned bits);
+void cg_inend();
+// A string literal, in place (SEPARATE false) or as an object of its own; COUNT 0: its length
+// with the NUL. The node is freed.
+void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable);
+ND1 *cg_strout(ND1 *string);         // a literal used as an address: its reference node
+ND1 *cg_defstat(Type t, int label);  // label 0: a new static image label; the reference node
+void cg_bmove(int sym, ND1 *image);  // copies a static image into the automatic SYM
+void cg_asmold(ND1 *string);
 
 int getlab();                 // a new code label
 void cg_begf(int function);   // opens the function's IR

@@ -11,6 +11,7 @@
 #include "decl_state.h"
 #include "err.h"
 #include "i18n.h"
+#include "init.h"
 #include "ir/ir_leaves.h"
 #include "options.h"
 #include "redecl.h"
@@ -646,6 +647,8 @@ void dcl_norm(int chain, int context)
     if (!st.specs && !st.sclass && context != DN_FUNCDEF)
         ac_werr(E_OLD_STYLE_DECL_OR_BAD_TYPE, 0, name);
     int sym = dcl_defid(name, t, context, st.sclass);
+    if (context == DN_INIT)
+        in_decl(sym);
     if (definition) {
         const Dnode *outer = outermost(chain);
         bool func = outer && outer->op == DN_FUNC;
@@ -669,12 +672,11 @@ void dcl_tentative(int sym)
     if (verbose_mode() && const_object(s.type))
         ac_werr(E_CONST_OBJ_SHOULD_HAVE_INITIZR, 0, s.name);
     Type t = s.type;
-    if (is_array(t) && ty_nelem(t) == -1) {
+    if (is_array(t) && ty_nelem(t) == -1)
         sy_entry(sym).type = ty_mkaryof(ty_word(t, tw::elem), 1);
-        return;
-    }
-    if (ty_size(t) == 0 && !(is_array(t) && ty_nelem(t) == -2))
+    else if (ty_size(t) == 0 && !(is_array(t) && ty_nelem(t) == -2))
         ty_chksize(t, s.name, 6, s.line, s.file);
+    cg_tentative(sym);
 }
 
 void dcl_init_hooks()

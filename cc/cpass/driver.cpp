@@ -289,6 +289,9 @@ int cpass_main(int argc, char **argv)
     if (status == 0)
         nqr_makestate_cpp_done();
     sdClose(sdHandle, nerrors);
+    // the assembly text is buffered: a full device shows only when it is flushed
+    if (!pponly && ((std::fflush(stdout) != 0) | (std::ferror(stdout) != 0)))
+        ac_cerr(E_TMPFILE_FILE_SYSTEM_FULL);
     // A write that failed earlier leaves only the error indicator: closing alone may succeed.
     if (!outfile_name.empty() && ((std::fflush(stdout) != 0) | (std::ferror(stdout) != 0) |
                                   (std::fclose(stdout) != 0))) {

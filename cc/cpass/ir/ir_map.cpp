@@ -278,6 +278,8 @@ Node *assign(ND1 *p, int goal)
         release(f);
     }
     IrType t = ir_type(l);
+    if (tw_outer(t.tword) == M_ARY)  // an array is stored as one structure
+        t.tword = B_STRTY;
     bool vol = p->flags & NF_VOLATILE;
     bool indirect = l->op == STAR;
     Node *dest;
@@ -685,13 +687,14 @@ Node *map(ND1 *p, int goal)
             return nullptr;
         }
         return ir_leaf(p, goal);
-    case STRING:
-        // the literal's data is written by the data module; here it is the address of its label
-        p->op = ICON;
-        p->sym = -getlab();
-        p->type = ty_mkptrto(goal == ADDRESS ? p->type : ty_target(p->type));
-        p->value = 0;
-        return map(p, goal == ADDRESS ? VALUE : goal);
+    case STRING: {
+        // the literal is written as data; here it is the address of its label
+        Type array = p->type;
+        ND1 *ref = cg_strout(p);
+        if (goal == ADDRESS)
+            ref->type = ty_mkptrto(array);
+        return map(ref, goal == ADDRESS ? VALUE : goal);
+    }
     case PLUS: case MINUS: case MUL: case ::DIV: case MOD: case ::AND: case ::OR: case ER:
     case LS: case RS: case ::EQ: case ::NE: case ::LE: case ::LT: case ::GE: case ::GT:
     case ULE: case ULT: case UGE: case UGT: {
@@ -780,6 +783,15 @@ Node *map(ND1 *p, int goal)
         return map(member_access(p), goal);
     case STRCPY:
         return string_copy(p, goal);
+    case CAST: {
+        // a cast that keeps its type node (va_arg): its operand converted to the cast's type
+        IrType t = ir_type(p);
+        t1free(p->left);
+        ND1 *operand = p->right;
+        release(p);
+        Node *v = map(operand, goal == VALUE ? VALUE : EFFECT);
+        return goal == VALUE ? convert(v, t) : nullptr;
+    }
     default:
         ac_cerror("op '%s' not implemented yet", opst[op]);
     }

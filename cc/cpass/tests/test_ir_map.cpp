@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/core_support.h"
+#include "codegen/sd.h"
+#include "driver.h"
 #include "ir/ir.h"
 #include "ir/ir_debug.h"
 #include "ir/ir_leaves.h"
@@ -28,6 +30,7 @@ TEST(IrMap, StringCopyIsOneStructureStore)
 {
     init_tables();
     mkdope();
+    sdHandle = sdOpen(nullptr);  // the literal's data is queued, then dropped
     ir::ir_init("f", 1, ir::inttype, true, false, "t.c", 1);
     ND1 *dest = tr_icon(64);
     dest->type = ty_mkptrto(TY_CHAR);
@@ -49,6 +52,7 @@ TEST(IrMap, StringCopyIsOneStructureStore)
     std::vector<std::string> ops = block_ops();
     EXPECT_EQ(ops.back(), "istore");
     ir::free_procedure();
+    sdClose(sdHandle, 1);
 }
 }
 
