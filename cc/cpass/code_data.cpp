@@ -365,10 +365,11 @@ void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
         remembered_align = 8;
         sdAscii(sdHandle, data.data(), n);
     } else {
+        // the lexer keeps wide characters as four bytes, the most significant first
         for (unsigned i = 0; i < n; ++i) {
             std::uint32_t w = 0;
-            if (i < length)
-                std::memcpy(&w, bytes + 4 * i, 4);
+            for (unsigned k = 0; i < length && k < 4; ++k)
+                w = w << 8 | static_cast<unsigned char>(bytes[4 * i + k]);
             item(32, 32, w, nullptr);
         }
     }

@@ -243,18 +243,16 @@ int cpass_parse()
 
 int cpass_finish()
 {
-    if (ident_flag) {
-        std::string ident = std::string("cpass: ") + cpl_rel;
-        if (pponly)
-            std::printf("#ident \"%s\"\n", ident.c_str());
-        else
-            cg_ident(ident.c_str());
-    }
+    std::string ident = std::string("cpass: ") + cpl_rel;
     if (pponly) {
+        if (ident_flag)
+            std::printf("#ident \"%s\"\n", ident.c_str());
         pp_cleanup();
         return fl_numerrors() ? 1 : 0;
     }
     sy_clear(0);
+    if (ident_flag)
+        cg_ident(ident.c_str());
     if (removes_ir_file()) {
         signal_unlink_name = nullptr;
         remove_ir_file();
