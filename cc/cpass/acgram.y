@@ -45,12 +45,6 @@ namespace {
 // An identifier before "(" names a function, which may be declared implicitly.
 ND1 *called(const Lex_value &id) { return tr_chkname(tr_name(id.name, static_cast<int>(id.line)), true); }
 
-void cg_eof(int nonempty)
-{
-    if (!nonempty)
-        ac_werr(E_EMPTY_TRANSLATION_UNIT, 0);
-}
-
 }
 }
 
@@ -81,8 +75,8 @@ void cg_eof(int nonempty)
 %%
 
 unit
-    : %empty { cg_eof(0); }
-    | items { cg_eof(1); }
+    : %empty { cg_eof(false); }
+    | items { cg_eof(true); }
     ;
 
 items

@@ -27,6 +27,7 @@ ND1 *cg_strout(ND1 *string);         // a literal used as an address: its refere
 ND1 *cg_defstat(Type t, int label);  // label 0: a new static image label; the reference node
 void cg_bmove(int sym, ND1 *image);  // copies a static image into the automatic SYM
 void cg_asmold(ND1 *string);
+void cg_eof(bool declared);          // the end of the unit: 219 when nothing was declared
 
 int getlab();                 // a new code label
 void cg_begf(int function);   // opens the function's IR

@@ -439,6 +439,12 @@ void cg_bmove(int sym, ND1 *image)
     cg_ecode(copy);
 }
 
+void cg_eof(bool declared)
+{
+    if (!declared)
+        ac_werr(E_EMPTY_TRANSLATION_UNIT, 0);
+}
+
 void cg_asmold(ND1 *string)
 {
     bool in_function = ir::ir_infunc();

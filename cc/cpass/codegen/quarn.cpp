@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ir/orrel.h"
+#include "ysupport.h"
 
 namespace {
 std::vector<std::string> calls;
@@ -24,7 +25,11 @@ void yInit(int argc, char **argv)
 {
     std::string line = "yInit";
     for (int i = 0; i < argc; ++i) {
-        trace = trace || std::strcmp(argv[i], "-dtr") == 0;
+        if (std::strcmp(argv[i], "-di") == 0)
+            yDumpInput = 1;
+        if (std::strcmp(argv[i], "-dtr") == 0)
+            yDEVTRACE = 1;
+        trace = trace || yDEVTRACE;
         line += std::string(" ") + argv[i];
     }
     record(line);
