@@ -365,3 +365,16 @@ def test_differential_corpus_reads_back(tmp_path, source):
 def test_floating_constants(tmp_path, decl, value):
     out = dump_of(tmp_path, "void f(void) { %s x; x = 1.5; }\n" % decl)
     assert re.search(r"CONST %s\n" % re.escape(value), out), out
+
+
+@pytest.mark.parametrize("args,names", [
+    (["-xintrinsic", "-O2"], ["r_abs", "d_abs"]),
+    (["-xintrinsic"], ["fabs", "fabs"]),
+    ([], ["fabs", "fabs"]),
+])
+def test_intrinsic_fabs(tmp_path, args, names):
+    src = "double fabs(double); float g(float y) { return fabs(y); }\ndouble f(double x) { return fabs(x); }\n"
+    procs = ir_of(tmp_path, src, *args)
+    for p, name in zip(procs, names):
+        (leaf,) = [l for l in p["leaves"] if l.get("text") == name]
+        assert leaf["flags"][0] & 0xF == (1 if name != "fabs" else 0)

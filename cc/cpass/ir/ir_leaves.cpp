@@ -494,7 +494,12 @@ Node *ir_leaf(ND1 *node, int goal)
         if (ty_isfunc(s.type)) {
             IrType ft = ir_type_of(s.type);
             ft = {tw_add(ft.tword, M_PTR), 4, 4};
-            Leaf *f = ir_funcname(s.name, ft);
+            bool intrinsic = intrinsic_flag && optimization_level >= 2 && (node->flags & (NF_FABSF | NF_FABS));
+            const char *name = !intrinsic ? (s.outer ? sy_entry(s.outer).name : s.name)
+                               : (node->flags & NF_FABSF) ? "r_abs" : "d_abs";
+            Leaf *f = ir_funcname(name, ft);
+            if (intrinsic)
+                f->flags1 = static_cast<std::uint8_t>((f->flags1 & ~0xf) | 1);
             result = f;
             if (node->value)
                 result = new_triple(OP_PLUS, f, ileaf(node->value), ft);

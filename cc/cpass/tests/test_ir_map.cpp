@@ -10,6 +10,7 @@
 #include "ir/ir.h"
 #include "ir/ir_debug.h"
 #include "ir/ir_leaves.h"
+#include "options.h"
 #include "opst.h"
 #include "tables_support.h"
 #include "tree_build.h"
@@ -66,5 +67,22 @@ TEST(IrDump, TextStopsAtItsFirstUnprintableCharacter)
     std::string out = stderr_of([] { ir::dump_leaves(); });
     EXPECT_NE(out.find("'line one\\012'"), std::string::npos) << out;
     ir::free_procedure();
+}
+}
+
+namespace {
+TEST(IrMisc, CrossFileOptimisationNeedsLevelThree)
+{
+    init_tables();
+    EXPECT_FALSE(ir::ok_to_optimize_across_files(0));
+    optimization_level = 3;
+    EXPECT_TRUE(ir::ok_to_optimize_across_files(1));
+    optimization_level = 2;
+    bool allowed = true;
+    std::string out = stderr_of([&] { allowed = ir::ok_to_optimize_across_files(1); });
+    EXPECT_FALSE(allowed);
+    EXPECT_NE(out.find("warning: -xO3 or higher not specified, -crossmodinline flag ignored."), std::string::npos)
+        << out;
+    optimization_level = 0;
 }
 }
