@@ -229,3 +229,11 @@ def test_browser_stab(tmp_path):
     assert r.returncode == 0, r.stderr
     assert re.search(r'^\t\.xstabs\t"\.stab\.xrfocus","t\.c\.\w{6}\.bd",72,0,0,0$', r.stdout, re.M), r.stdout
     subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=r.stdout, text=True, check=True)
+
+
+def test_block_statics_are_local_commons_named_by_their_labels(tmp_path):
+    r = cpass(tmp_path, "int f(void) { static int k; k++; return k; }\n", "-Xa", "-1I", "-r", "t.ir")
+    assert r.returncode == 0, r.stderr
+    m = re.search(r"^\t\.local\t(\.L\d+)\n\t\.comm\t\1,4,4$", r.stdout, re.M)
+    assert m, r.stdout
+    assert re.search(r"^L\[\d+\] k int VAR %s\+0 " % re.escape(m.group(1)), r.stderr, re.M)

@@ -228,7 +228,9 @@ int main(int argc, char **argv)
     for (const Input &in : {Input{"generated", "gen.c", count_lines(gen)},
                             Input{"headers", "real.c", count_lines(real)}}) {
         double xe = best(with(t.cpass_xe, in.file), dir, runs);
-        double ir = best(with(t.cpass_ir, in.file), dir, runs);
+        // an IR file of its own per input, so that no run truncates another input's file
+        std::vector<std::string> ir_argv = {cpass, "-Xa", "-r", dir + "/" + in.file + ".ir"};
+        double ir = best(with(ir_argv, in.file), dir, runs);
         double g = best(with(t.gcc, in.file), dir, runs);
         double c = best(with(t.tcc, in.file), dir, runs);
         auto shown = [](double v) {
@@ -247,7 +249,7 @@ int main(int argc, char **argv)
         else
             std::printf(" %11s %8s %8s\n", "-", "-", "-");
     }
-    for (const char *f : {"/gen.c", "/one.c", "/one.i.c", "/hdr.c", "/real.c", "/bench.ir"})
+    for (const char *f : {"/gen.c", "/one.c", "/one.i.c", "/hdr.c", "/real.c", "/bench.ir", "/gen.c.ir", "/real.c.ir"})
         unlink((dir + f).c_str());
     rmdir(dir.c_str());
     return 0;

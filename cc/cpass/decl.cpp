@@ -649,6 +649,8 @@ void dcl_norm(int chain, int context)
     int sym = dcl_defid(name, t, context, st.sclass);
     if (context == DN_INIT)
         in_decl(sym);
+    else if (context == DN_DECL && sy_getlev() > 1 && sy_entry(sym).sclass == SC_STATIC)
+        cg_tentative(sym);  // a block's static without initialiser: a local common
     if (definition) {
         const Dnode *outer = outermost(chain);
         bool func = outer && outer->op == DN_FUNC;
