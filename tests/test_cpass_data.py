@@ -237,3 +237,17 @@ def test_block_statics_are_local_commons_named_by_their_labels(tmp_path):
     m = re.search(r"^\t\.local\t(\.L\d+)\n\t\.comm\t\1,4,4$", r.stdout, re.M)
     assert m, r.stdout
     assert re.search(r"^L\[\d+\] k int VAR %s\+0 " % re.escape(m.group(1)), r.stderr, re.M)
+
+
+@pytest.mark.parametrize("body,args,level,warned", [
+    ('asm("nop");', ["-O2", "-v"], 0, True),
+    ('asm("nop");', ["-O2"], 0, False),
+    ("int x; x = 1;", ["-O2"], 2, False),
+])
+def test_asm_in_a_function(tmp_path, body, args, level, warned):
+    r = cpass(tmp_path, "void f(void) { %s }\n" % body, "-Xa", "-1I", "-r", "t.ir", *args)
+    assert r.returncode == 0
+    assert ("opt_level %d  " % level) in r.stderr
+    assert ("asm() statement disables optimization within function" in r.stderr) == warned
+    if "asm" in body:
+        assert re.search(r"pass  L\[\d+\]='/ASM'\n.*pass  L\[\d+\]='nop'\n.*pass  L\[\d+\]='/ASMEND'\n", r.stderr)

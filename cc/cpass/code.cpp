@@ -96,6 +96,8 @@ void cg_endf()
 
 void cg_copyprm(int param) { ir::ir_argument(param); }
 
+void cg_no_optimisation() { function_opt_level = 0; }
+
 void cg_ecode(ND1 *tree)
 {
     if (!tree)

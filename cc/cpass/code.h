@@ -33,6 +33,7 @@ int getlab();                 // a new code label
 void cg_begf(int function);   // opens the function's IR
 void cg_endf();               // closes it and writes it to the IR file or hands it over
 void cg_copyprm(int param);
+void cg_no_optimisation();    // the function is compiled at optimisation level 0
 void cg_ecode(ND1 *tree);     // one expression tree; the tree is consumed
 void cg_deflab(int label);
 void cg_goto(int label);

@@ -465,8 +465,11 @@ void cg_asmold(ND1 *string)
         ir::ir_pass("/ASM\n");
         ir::ir_pass(text);
         ir::ir_pass("/ASMEND\n");
-        if (optimization_level && !ir_one_pass && verbose)
-            ac_werr(E_ASM_DISABLES_OPTIMIZATION, 0);
+        if (optimization_level && !ir_one_pass) {
+            cg_no_optimisation();
+            if (verbose)
+                ac_werr(E_ASM_DISABLES_OPTIMIZATION, 0);
+        }
     } else {
         out_text("/ASM");
         out_text(text);
