@@ -251,3 +251,14 @@ def test_asm_in_a_function(tmp_path, body, args, level, warned):
     assert ("asm() statement disables optimization within function" in r.stderr) == warned
     if "asm" in body:
         assert re.search(r"pass  L\[\d+\]='/ASM'\n.*pass  L\[\d+\]='nop'\n.*pass  L\[\d+\]='/ASMEND'\n", r.stderr)
+
+
+def test_statics_made_global_with_a_prefix(tmp_path):
+    src = "static int y = 1;\nstatic int t;\nint f(void) { static int k = 2; return y + k + t; }\n"
+    out = asm_of(tmp_path, src, "-xp.XAtest.")
+    assert in_order(out, ["\t.globl\t.XAtest.y", ".XAtest.y:", "\t.long\t1"])
+    assert in_order(out, ["\t.globl\t.XBtest.f.k", ".XBtest.f.k:", "\t.long\t2"])
+    assert in_order(out, ["\t.bss", "\t.globl\t.XAtest.t", ".XAtest.t:", "\t.zero\t4", "\t.size\t.XAtest.t,4",
+                          "\t.type\t.XAtest.t,@object"])
+    assert ".comm" not in out
+    subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=out, text=True, check=True)

@@ -7,6 +7,7 @@
 #include "code.h"
 #include "codegen/sd.h"
 #include "cpass_msgs.h"
+#include "decl.h"
 #include "driver.h"
 #include "err.h"
 #include "ir/ir.h"
@@ -212,8 +213,25 @@ void cg_setlocctr(int counter)
     }
 }
 
+const char *makestgl(int sym)
+{
+    const Symbol &s = sy_entry(sym);
+    if (!globalize_flag || !da_glob_prefix || s.sclass != SC_STATIC || ty_isfunc(s.type) ||
+        pf_lookup(s.name, PF_WEAK_VALUE, 0))
+        return nullptr;
+    std::string prefix = da_glob_prefix;
+    if (s.level == 0)
+        return st_lookup((prefix + s.name).c_str());
+    int f = getcurrfun();
+    if (prefix.size() > 2)
+        prefix[2] = 'B';
+    return st_lookup((prefix + (f ? sy_entry(f).name : "") + "." + s.name).c_str());
+}
+
 const char *cg_extname(int sym)
 {
+    if (const char *global = makestgl(sym))
+        return global;
     Symbol &s = sy_entry(sym);
     if (s.sclass == SC_STATIC && s.level > 1) {
         if (!s.value)
@@ -232,7 +250,7 @@ void cg_defnam(int sym)
         return;
     const char *name = cg_extname(sym);
     set_align(ty_align(s.type));
-    if (s.sclass == SC_EXTERN)
+    if (s.sclass == SC_EXTERN || (makestgl(sym) && s.level < 3))
         sdGlobal(sdHandle, name);
     sdLabel(sdHandle, name);
 }
@@ -244,6 +262,17 @@ void cg_tentative(int sym)
         return;
     const char *name = cg_extname(sym);
     std::uint64_t size = ty_size(s.type) / 8;
+    if (makestgl(sym) && s.level <= 2) {
+        // a static made global for debugging: a bss object under its global name
+        cg_setlocctr(6);
+        sdGlobal(sdHandle, name);
+        set_align(ty_align(s.type));
+        sdLabel(sdHandle, name);
+        sdSkip(sdHandle, size);
+        sdSize(sdHandle, name, size);
+        sdType(sdHandle, name, "object");
+        return;
+    }
     if (s.sclass == SC_STATIC)
         sdLocal(sdHandle, name);
     sdCommon(sdHandle, name, size, ty_align(s.type) / 8);

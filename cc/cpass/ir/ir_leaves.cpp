@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpass_msgs.h"
+#include "code.h"
 #include "driver.h"
 #include "err.h"
 #include "options.h"
@@ -417,7 +418,8 @@ Node *ir_symbol(int sym, int offset, const IrType &t, int goal, bool is_volatile
     case SC_STATIC:
     case SC_LABEL:
         if (s.level < 2 || (s.level == 2 && globalize_flag)) {
-            l = ir_extern_var(s.name, offset, want);
+            const char *ext = s.sclass == SC_STATIC ? cg_extname(sym) : s.name;
+            l = ir_extern_var(ext ? ext : s.name, offset, want);
             ir_mkalias(sym);
         } else {
             l = ir_static_var(s.name, s.value, offset, want);
