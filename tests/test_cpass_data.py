@@ -5,6 +5,7 @@ import subprocess
 
 import pytest
 
+import test_cpass_ir as ir_corpus
 from cpass_util import CPASS
 
 
@@ -266,8 +267,7 @@ def test_statics_made_global_with_a_prefix(tmp_path):
 
 def test_functions_units_assemble(tmp_path):
     """Units with functions, string literals and statics: their data text is what GNU as reads."""
-    import test_cpass_ir
-    for name, source in sorted(test_cpass_ir.CORPUS.items()):
+    for name, source in sorted(ir_corpus.CORPUS.items()):
         r = cpass(tmp_path, source, "-Xa", "-r", "t.ir")
         assert r.returncode == 0, (name, r.stderr)
         subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=r.stdout, text=True, check=True)
