@@ -28,8 +28,7 @@ struct Accumulator {
     std::uint64_t position = 0;
     unsigned pending = 0;      // bits
     std::uint64_t value = 0;
-    Type type = 0;
-    bool named = true;
+    int section = 11;          // the location counter of the object's data
 };
 Accumulator acc;
 
@@ -46,7 +45,7 @@ void set_align(unsigned bits)
         sdAlign(sdHandle, static_cast<int>(bits / 8));
 }
 
-void select_data() { cg_setlocctr(acc.named ? locctr : locctr); }
+void select_data() { cg_setlocctr(acc.section); }
 
 // One data item of WIDTH bits and alignment A: VALUE, or NAME + VALUE for an address.
 void item(unsigned width, unsigned a, std::uint64_t value, const char *name)
@@ -310,8 +309,7 @@ void cg_instart(Type t, bool named)
     cg_setlocctr(counter);
     acc = Accumulator{};
     acc.unit = std::min(ty_align(t) ? ty_align(t) : 8u, 32u);
-    acc.type = t;
-    acc.named = named;
+    acc.section = counter;
 }
 
 void cg_incode(ND1 *value, unsigned bits)
@@ -328,6 +326,7 @@ void cg_incode(ND1 *value, unsigned bits)
         return;
     }
     inflush();
+    select_data();
     if (value->op == FCON) {
         float_item(value, bits);
     } else if (address) {

@@ -308,7 +308,7 @@ Node *assign(ND1 *p, int goal)
     }
     if (field) {
         if (!(non_volatile(v) && ir_cost(v) <= 2)) {
-            Leaf *tmp = ir_temp(ty_isunsigned(l->type) ? l->type : l->type);
+            Leaf *tmp = ir_temp(l->type);
             emit(OP_ASSIGN, tmp, v, tmp->type);
             v = tmp;
         }
@@ -598,8 +598,6 @@ Node *indirection(ND1 *p, int goal)
             f->flags |= TR_VOLATILE;
         if (vaarg)
             f->bits |= TR_NO_DALIGN;
-        bool side = p->flags & NF_SIDEEFFECT;
-        (void)side;
         release(p);
         if (goal == VALUE)
             return f;
