@@ -338,6 +338,57 @@ def test_structure_call(tmp_path):
     assert re.search(r"\tscall  L\[\d+\]=mk \[is_stcall\]\n", out)
 
 
+OPTIMISED_SHAPES_PRELUDE = """
+struct s { int a; char c:3; unsigned u:5; int b[3]; } g, h;
+struct s mk(int);
+void take(struct s, int);
+char *strcpy(char *, const char *);
+char buf[20];
+"""
+
+# Trees as the optimiser leaves them (structure operations on addresses, members as address
+# arithmetic, bit-fields as FLD, built-in copies, literals by address) and the IR they map to.
+@pytest.mark.parametrize("body,expected", [
+    # a structure result: the result variable holds the source's address
+    ("struct s f(void) { return g; }",
+     [r"\tassign  L\[\d+\]=\[%ebp-4\] L\[\d+\]=g\+0 \n",
+      r"strty size 20 align 4 ifetch  L\[\d+\]=\[%ebp-4\]\nT\[\d+\] strty size 20 align 4 fval "]),
+    ("struct s f(struct s *p) { return *p; }", [r"\tassign  L\[\d+\]=\[%ebp-4\] L\[\d+\]=\[%ebp\+0\]\n"]),
+    ("struct s f(void) { return mk(1); }",
+     [r"T\[(\d+)\] PTR strty size 20 align 4 fcall  L\[\d+\]=mk \[is_stcall\].*\n(.*\n)*"
+      r"T\[\d+\] \tassign  L\[\d+\]=\[%ebp-4\] T\[\1\]\n"]),
+    # structure assignments: variables by name, other destinations through their address
+    ("void f(void) { struct s l; l = g; }", [r"\tassign  L\[\d+\]=\[%ebp-20\] L\[\d+\]=g\+0 \n"]),
+    ("void f(struct s *p) { struct s l; *p = l; }", [r"\tistore  L\[\d+\]=\[%ebp\+0\] L\[\d+\]=\[%ebp-20\]\n"]),
+    ("void f(struct s *p) { g = *p; }",
+     [r"T\[(\d+)\] strty size 20 align 4 ifetch  L\[\d+\]=\[%ebp\+0\]\n"
+      r"T\[\d+\] \tassign  L\[\d+\]=g\+0  T\[\1\]\n"]),
+    ("void f(void) { g = h = mk(2); }",
+     [r"\tassign  L\[\d+\]=h\+0  T\[\d+\]\n", r"strty size 20 align 4 ifetch  L\[\d+\]=h\+0 \n"]),
+    ("void f(volatile struct s *v) { *v = g; }", [r"\tistore  L\[\d+\]=\[%ebp\+0\] L\[\d+\]=g\+0  is_volatile\n"]),
+    # structure arguments: the variable itself, or the structure fetched through the address
+    ("void f(struct s *p) { take(g, 1); take(*p, 2); take(mk(0), 3); }",
+     [r"strty size 20 align 4 param  L\[\d+\]=g\+0  T",
+      r"T\[(\d+)\] strty size 20 align 4 ifetch  L\[\d+\]=\[%ebp\+0\]\n(.*\n)*.*strty size 20 align 4 param  T\[\1\] ",
+      r"T\[(\d+)\] strty size 20 align 4 ifetch  T\[\d+\]\n(.*\n)*.*strty size 20 align 4 param  T\[\1\] "]),
+    # a member of a called function's structure: address arithmetic on the call's value
+    ("int f(void) { return mk(1).b[1]; }",
+     [r"T\[(\d+)\] PTR strty size 20 align 4 fcall .*\n(.*\n)*T\[\d+\] PTR int plus  T\[\1\] L\[\d+\]=12\n"]),
+    # bit-fields: the offset inside the unit that holds them
+    ("void f(struct s *p) { p->c = 3; g.u += 2; }",
+     [r"\tibfins <0:3>  T\[\d+\] L\[\d+\]='\\003'\n", r"\tbfins <3:5>  L\[\d+\]=g\+4  T\[\d+\]\n"]),
+    # the built-in copy of a literal: its bytes stored as one structure
+    ("void f(void) { __builtin_strcpy(buf, \"hello\"); }",
+     [r"T\[(\d+)\] strty size 6 align 1 ifetch  L\[\d+\]=\.L\d+\+0 \nT\[\d+\] \tistore  L\[\d+\]=buf\+0  T\[\1\]\n"]),
+    # a literal whose address is taken keeps the address's type
+    ("char (*f(void))[4] { return &\"abc\"; }", [r"PTR ARY char fval "]),
+])
+def test_optimised_shapes(tmp_path, body, expected):
+    out = dump_of(tmp_path, OPTIMISED_SHAPES_PRELUDE + body + "\n")
+    for pattern in expected:
+        assert re.search(pattern, out), (pattern, out)
+
+
 def test_benchmark_input_reads_back(tmp_path):
     bench = BUILD / "bench" / "cpass_front" / "cpass_front"
     if not bench.exists():

@@ -32,6 +32,9 @@ struct Accumulator {
 };
 Accumulator acc;
 
+// A string literal of wide characters.
+bool wide_literal(const ND1 *string) { return string->sym & 1; }
+
 void out_text(const char *line) { sdComment(sdHandle, line); }
 
 std::string label_name(int label) { return ".L" + std::to_string(label); }
@@ -376,7 +379,7 @@ void cg_inend()
 
 void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
 {
-    bool wide = string->sym != 0;
+    bool wide = wide_literal(string);
     unsigned length = static_cast<unsigned>(string->value) + 1;
     unsigned n = count ? count : length;
     const char *bytes = static_cast<const char *>(string->extra);
@@ -410,7 +413,7 @@ void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
 
 ND1 *cg_strout(ND1 *string)
 {
-    bool wide = string->sym != 0;
+    bool wide = wide_literal(string);
     Type elem = wide ? ty_wchar_t() : TY_CHAR;
     Type target = ty_target(string->type);
     bool read_only = stringconst || (ty_word(target) & TQ_CONST);
@@ -436,7 +439,8 @@ ND1 *cg_strout(ND1 *string)
     }
     ND1 *ref = tr_newnode(ICON);
     ref->sym = -label;
-    ref->type = ty_mkptrto(elem);
+    // a literal whose address was taken is already typed as that address
+    ref->type = string->sym & 2 ? string->type : ty_mkptrto(elem);
     t1free(string);
     return ref;
 }
@@ -485,7 +489,7 @@ void cg_asmold(ND1 *string)
         ac_cerror("confused cg_asmold()");
     const char *text = static_cast<const char *>(string->extra);
     auto length = static_cast<std::size_t>(string->value);
-    if (string->sym) {
+    if (wide_literal(string)) {
         ac_uerr(E_ASM_ARG_MUST_BE_STRING, 0);
     } else if (std::strlen(text) < length) {
         ac_uerr(E_EMBEDDED_NUL_ILLEGAL_IN_ASM, 0);

@@ -206,32 +206,8 @@ const char *op_name_of(const ND1 *p)
     return opst[p->op];
 }
 
-// The address of a static or external object, or of a string literal, as an address constant.
-ND1 *address_constant(ND1 *v)
-{
-    if (v->op == STRING)
-        return cg_strout(v);
-    if (v->op != UNARY_AND)
-        return v;
-    ND1 *n = v->left;
-    if (n->op == STRING) {
-        ND1 *ref = cg_strout(n);
-        ref->type = v->type;
-        v->left = nullptr;
-        t1free(v);
-        return ref;
-    }
-    if (n->op != NAME || n->sym <= 0)
-        return v;
-    int c = sy_entry(n->sym).sclass;
-    if (c != SC_EXTERN && c != SC_STATIC)
-        return v;
-    n->op = ICON;
-    n->type = v->type;
-    v->left = nullptr;
-    t1free(v);
-    return n;
-}
+// A string literal (the optimiser leaves its address as the literal) as an address constant.
+ND1 *address_constant(ND1 *v) { return v->op == STRING ? cg_strout(v) : v; }
 
 // The address plus a constant, folded into one address constant.
 ND1 *fold_address(ND1 *v)

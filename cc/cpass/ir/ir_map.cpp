@@ -257,17 +257,8 @@ Node *cut_to_width(Node *v, int width)
     return t;
 }
 
-ND1 *member_access(ND1 *p);
-
 Node *assign(ND1 *p, int goal)
 {
-    while (p->left->op == CONV || p->left->op == PCONV) {
-        ND1 *c = p->left;
-        p->left = c->left;
-        release(c);
-    }
-    if (p->left->op == DOT || p->left->op == STREF)
-        p->left = member_access(p->left);
     ND1 *l = p->left;
     bool field = l->op == FLD;
     int bo = 0, bw = 0;
@@ -336,20 +327,79 @@ Node *return_assign(ND1 *p)
     return_assigned = true;
     if (!fvar_leaf)
         fvar_leaf = static_cast<Leaf *>(ir_symbol(fvar, 0, ir_type_of(sy_entry(fvar).type), DEST, false, false, false));
-    if (ty_issu(p->right->type)) {
-        // a structure result is returned through its address
-        ND1 *r = p->right;
-        p->right = r->op == NAME || r->op == STAR ? node(UNARY_AND, sy_entry(fvar).type, r, nullptr) : r;
+    if (p->op == STASG) {
+        // a structure result is returned through its address, which the result variable holds
+        p->op = ASSIGN;
         p->type = sy_entry(fvar).type;
     }
     map(p, EFFECT);
     return nullptr;
 }
 
+// The variable that ADDRESS (an address constant or the address of a name) points to, as a
+// name of type SU; null for any other address.
+ND1 *variable_at(ND1 *address, Type su)
+{
+    ND1 *name = address;
+    if (address->op == UNARY_AND && address->left->op == NAME) {
+        name = address->left;
+        release(address);
+    } else if (address->op == ICON && address->sym != 0) {
+        name->op = NAME;
+    } else {
+        return nullptr;
+    }
+    name->type = su;
+    return name;
+}
+
+// The structure of type SU at ADDRESS as a value: the variable itself when the address names
+// one, else the structure fetched through the address.
+Node *structure_at(ND1 *address, Type su)
+{
+    if (ND1 *name = variable_at(address, su))
+        return value(name);
+    return emit(OP_IFETCH, value(address), nullptr, ir_type_of(su));
+}
+
+// A structure assignment: the left operand is the destination's address, the right the source's;
+// its value is the destination's address.
+Node *structure_assign(ND1 *p, int goal)
+{
+    ND1 *d = p->left, *s = p->right;
+    Type su = ty_target(p->type);
+    IrType st = ir_type_of(su);
+    bool vol = p->flags & NF_VOLATILE;
+    release(p);
+    Node *result = nullptr;
+    Leaf *t = nullptr;
+    if (goal == VALUE) {
+        auto plain = [](const ND1 *a) {
+            return (is_leaf_op(a) && ty_isptr(a->type)) || (a->op == UNARY_AND && a->left->op == NAME);
+        };
+        if (plain(d))
+            result = value(tr_copy(d));
+        else if (plain(s))
+            result = value(tr_copy(s));
+        else
+            result = t = ir_temp(d->type);
+    }
+    Node *v = structure_at(s, su);
+    if (ND1 *name = variable_at(d, su)) {
+        store(OP_ASSIGN, map(name, DEST), v, st, vol);
+        return result;
+    }
+    Node *a = value(d);
+    if (t) {
+        emit(OP_ASSIGN, t, a, t->type);
+        a = t;
+    }
+    store(OP_ISTORE, a, v, st, vol);
+    return result;
+}
+
 Node *asgop(ND1 *p, int irop, int goal)
 {
-    if (p->left->op == DOT || p->left->op == STREF)
-        p->left = member_access(p->left);
     ND1 *l = p->left;
     Type outer = 0, inner = 0;
     if (l->op == CONV) {
@@ -364,8 +414,6 @@ Node *asgop(ND1 *p, int irop, int goal)
             release(c);
         }
     }
-    if (l->op == DOT || l->op == STREF)
-        l = member_access(l);
     bool field = l->op == FLD;
     int bo = 0, bw = 0;
     Type field_type = l->type;
@@ -446,8 +494,6 @@ Node *incr(ND1 *p, int goal)
 {
     int irop = p->op == INCR ? OP_PLUS : OP_MINUS;
     p->op = p->op == INCR ? ASG_PLUS : ASG_MINUS;
-    if (p->left->op == DOT || p->left->op == STREF)
-        p->left = member_access(p->left);
     if (goal != VALUE)
         return asgop(p, irop, goal);
     ND1 *l = p->left;
@@ -485,20 +531,19 @@ void genargs(ND1 *list, Triple *&last)
         return;
     }
     Node *v;
+    IrType t;
     if (list->op == ARG) {
         v = value(list->left);
+        t = ir_type(list);
     } else if (list->op == STARG) {
-        ND1 *a = list->left;
-        if (a->op == UNARY_AND) {
-            v = value(a->left);
-            release(a);
-        } else {
-            v = emit(OP_IFETCH, value(a), nullptr, ir_type(list));
-        }
+        // the argument is the structure's address
+        Type su = ty_target(list->type);
+        t = ir_type_of(su);
+        v = structure_at(list->left, su);
     } else {
         ac_cerror("ir_genargs: expects ARG or STARG operator, got %s\n", opst[list->op]);
     }
-    Triple *param = emit(OP_PARAM, v, nullptr, ir_type(list));
+    Triple *param = emit(OP_PARAM, v, nullptr, t);
     if (ir_fparam)
         param->call_attrs = (list->flags & NF_PROTOARG) ? 1 : (list->flags & NF_VARARG) ? 2 : 3;
     release(list);
@@ -508,7 +553,7 @@ void genargs(ND1 *list, Triple *&last)
 Node *gencall(ND1 *p, int goal)
 {
     Triple *last = nullptr;
-    bool stcall = p->op == STCALL || p->op == USTCALL || ty_issu(p->type);
+    bool stcall = p->op == STCALL || p->op == USTCALL;
     if (p->right && !is_unary_op(p))
         genargs(p->right, last);
     IrType rt;
@@ -534,10 +579,7 @@ Node *gencall(ND1 *p, int goal)
         } while (q != last);
     }
     release(p);
-    if (goal != VALUE)
-        return nullptr;
-    // a structure call yields the structure's address
-    return stcall ? emit(OP_IFETCH, call, nullptr, rt) : call;
+    return goal == VALUE ? call : nullptr;
 }
 
 Node *conditional(ND1 *p, int goal)
@@ -648,33 +690,6 @@ Node *string_copy(ND1 *p, int goal)
     return goal == VALUE ? dest : nullptr;
 }
 
-// A member access left by the optimiser becomes address arithmetic: the member's word through
-// the object's address plus the member's byte offset (a bit-field: its 32-bit word, as FLD).
-ND1 *member_access(ND1 *p)
-{
-    ND1 *object = p->left;
-    const Symbol m = sy_entry(p->right->sym);
-    Type mt = p->type;
-    release(p->right);
-    if (p->op == DOT)
-        object = node(UNARY_AND, ty_mkptrto(object->type), object, nullptr);
-    bool field = m.flags & SY_BITFIELD;
-    unsigned place = field ? static_cast<unsigned>(m.value) >> sy_wshift : static_cast<unsigned>(m.value);
-    unsigned bytes = field ? place / 32 * 4 : place / 8;
-    Type word = field ? (ty_isunsigned(mt) ? TY_UINT : TY_INT) : mt;
-    ND1 *offset = tr_icon(bytes);
-    offset->type = TY_INT;
-    ND1 *addr = node(PLUS, ty_mkptrto(word), node(PCONV, ty_mkptrto(word), object, nullptr), offset);
-    ND1 *access = node(STAR, word, addr, nullptr);
-    access->flags = p->flags & NF_VOLATILE;
-    release(p);
-    if (!field)
-        return access;
-    ND1 *f = node(FLD, mt, access, nullptr);
-    f->sym = static_cast<int>((place % 32) << sy_wshift | (static_cast<unsigned>(m.value) & ((1u << sy_wshift) - 1)));
-    return f;
-}
-
 Node *map(ND1 *p, int goal)
 {
     int op = p->op;
@@ -685,14 +700,9 @@ Node *map(ND1 *p, int goal)
             return nullptr;
         }
         return ir_leaf(p, goal);
-    case STRING: {
+    case STRING:
         // the literal is written as data; here it is the address of its label
-        Type array = p->type;
-        ND1 *ref = cg_strout(p);
-        if (goal == ADDRESS)
-            ref->type = ty_mkptrto(array);
-        return map(ref, goal == ADDRESS ? VALUE : goal);
-    }
+        return map(cg_strout(p), goal);
     case PLUS: case MINUS: case MUL: case ::DIV: case MOD: case ::AND: case ::OR: case ER:
     case LS: case RS: case ::EQ: case ::NE: case ::LE: case ::LT: case ::GE: case ::GT:
     case ULE: case ULT: case UGE: case UGT: {
@@ -747,10 +757,10 @@ Node *map(ND1 *p, int goal)
         emit(OP_ASSIGN, t, convert(value(r), t->type), t->type);
         return t;
     }
-    case ASSIGN:
+    case ASSIGN: case STASG:
         if (p->left->op == RNODE)
             return return_assign(p);
-        return assign(p, goal);
+        return op == STASG ? structure_assign(p, goal) : assign(p, goal);
     case ASG_PLUS: case ASG_MINUS: case ASG_MUL: case ASG_DIV: case ASG_MOD: case ASG_AND:
     case ASG_OR: case ASG_ER: case ASG_LS: case ASG_RS:
         return asgop(p, map_binary_op(op), goal);
@@ -777,8 +787,6 @@ Node *map(ND1 *p, int goal)
         release(p);
         return map(l, goal);
     }
-    case DOT: case STREF:
-        return map(member_access(p), goal);
     case STRCPY:
         return string_copy(p, goal);
     case CAST: {
