@@ -39,7 +39,7 @@ CASES = [
     ('void f(void) { __asm("nop"); __asm("nop"); }\n', "-Xc",
      lines((1, "warning: __asm is an extension of ANSI C")), 0),
     ('void f(void) { __asm("nop"); }\n', "-Xa", "", 0),
-    ('char *s = L"ab" "cd";\n', "-Xa",
+    ('int n = sizeof(L"ab" "cd");\n', "-Xa",
      lines((1, "warning: cannot concatenate wide and regular string literals")), 0),
     ('char *s = "ab" L"cd";\n', "-Xa",
      lines((1, "cannot concatenate wide and regular string literals")), 2),
@@ -76,6 +76,6 @@ def test_lexer_messages(compile_unit, source, mode, err, status):
 def test_trace_marks_every_twentieth_line(compile_unit):
     source = "".join(f"int v{i};\n" for i in range(1, 26))
     r = compile_unit(source, "-Xa", "-1s", check_only=False)
-    assert r.stdout == '/ -- 20 "t.c"\n'
+    assert [l for l in r.stdout.splitlines() if not l.startswith("\t")] == ['/ -- 20 "t.c"']
     assert "int v1;\n" in r.stderr and "int v25;\n" in r.stderr
     assert r.returncode == 0

@@ -31,7 +31,8 @@ def cpass(env, unit):
 
 def test_version_line_and_ir_file(cpass, workdir):
     r = cpass("-V", "-Xa", "t.c")
-    assert (r.stderr, r.stdout, r.returncode) == (f"cpass: {RELEASE}\n", "", 0)
+    assert (r.stderr, r.returncode) == (f"cpass: {RELEASE}\n", 0)
+    assert r.stdout.startswith('\t.file\t"t.c"\n')  # the unit's data
     assert (workdir / "ir.out").is_file()
 
 

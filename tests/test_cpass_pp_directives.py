@@ -110,7 +110,8 @@ def test_twelve_errors_are_not_fatal(pp):
 
 def test_compile_mode_runs_the_same_directives(pp, workdir):
     out, err, status = pp('#pragma x\n#ident "v"\n#foo\nint x;\n', "-Xa")
-    assert (out, err, status) == ("", '"f.c", line 3: invalid directive\n', 2)
+    assert (err, status) == ('"f.c", line 3: invalid directive\n', 2)
+    assert all(line.startswith("\t") for line in out.splitlines())  # directives, no source text
 
 
 @pytest.mark.parametrize("source, err", [

@@ -68,7 +68,8 @@ def test_dash_then_output_operand(cpass, workdir):
 
 def test_compile_mode_reads_the_whole_input(cpass, workdir):
     r = cpass("-Xa", "f.c")
-    assert (r.stdout, r.stderr, r.returncode) == ("", "", 0)
+    assert (r.stderr, r.returncode) == ("", 0)
+    assert r.stdout.startswith('\t.file\t"f.c"\n')  # the unit's data, not its text
     assert (workdir / "ir.out").is_file()
 
 

@@ -25,6 +25,8 @@
 #include "decl.h"
 #include "err.h"
 #include "errarg.h"
+#include "init.h"
+#include "code.h"
 #include "leaves.h"
 #include "tree_build.h"
 #include "lex.h"
@@ -40,23 +42,9 @@ static const char *parser_text(const char *text)
 #define YY_(text) parser_text(text)
 
 namespace {
-void done(ND1 *tree) { t1free(tree); }
 
 // An identifier before "(" names a function, which may be declared implicitly.
 ND1 *called(const Lex_value &id) { return tr_chkname(tr_name(id.name, static_cast<int>(id.line)), true); }
-
-void cg_eof(int nonempty)
-{
-    if (!nonempty)
-        ac_werr(E_EMPTY_TRANSLATION_UNIT, 0);
-}
-
-// An initialiser of static storage is folded as a constant; an automatic one as code.
-void initial_value(ND1 *tree)
-{
-    cb_expr_init(tree, false);
-    done(dcl_static_storage() ? op_init(tree) : op_optim(tree));
-}
 
 }
 }
@@ -88,8 +76,8 @@ void initial_value(ND1 *tree)
 %%
 
 unit
-    : %empty { cg_eof(0); }
-    | items { cg_eof(1); }
+    : %empty { cg_eof(false); }
+    | items { cg_eof(true); }
     ;
 
 items
@@ -149,7 +137,7 @@ init_dcls
 
 init_dcl
     : s_dcor declarator { dcl_norm($2.dn, DN_DECL); }
-    | s_dcor declarator T_ASSIGN { dcl_norm($2.dn, DN_INIT); dcl_set_type(); } initializer
+    | s_dcor declarator T_ASSIGN { dcl_norm($2.dn, DN_INIT); dcl_set_type(); in_start(); } initializer { in_end(); }
     ;
 
 specs
@@ -334,9 +322,13 @@ abstract_params
     ;
 
 initializer
-    : assignment { initial_value($1.node); }
-    | T_LC init_list T_RC
-    | T_LC init_list T_COMMA T_RC
+    : assignment { cb_expr_init($1.node, false); in_init($1.node); }
+    | T_LC { in_lc(); } init_list init_close { in_rc(); }
+    ;
+
+init_close
+    : T_RC
+    | T_COMMA T_RC
     ;
 
 init_list
@@ -386,7 +378,7 @@ if_head
     ;
 
 asm_statement
-    : T_ASM T_LP T_STRING T_RP T_SEMI { done($3.node); }
+    : T_ASM T_LP T_STRING T_RP T_SEMI { cg_asmold($3.node); }
     ;
 
 expr_opt

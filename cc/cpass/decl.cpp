@@ -7,11 +7,14 @@
 
 #include "allo.h"
 #include "cb_expr.h"
+#include "code.h"
 #include "cpass_msgs.h"
 #include "decl_browse.h"
 #include "decl_state.h"
 #include "err.h"
 #include "i18n.h"
+#include "init.h"
+#include "ir/ir_leaves.h"
 #include "options.h"
 #include "redecl.h"
 #include "sym.h"
@@ -652,6 +655,10 @@ void dcl_norm(int chain, int context)
         ac_werr(E_OLD_STYLE_DECL_OR_BAD_TYPE, 0, name);
     int sym = dcl_defid(name, t, context, st.sclass);
     cb_typedef_of(sym, st.typedef_sym);
+    if (context == DN_INIT)
+        in_decl(sym);
+    else if (context == DN_DECL && sy_getlev() > 1 && sy_entry(sym).sclass == SC_STATIC)
+        cg_tentative(sym);  // a block's static without initialiser: a local common
     if (definition) {
         const Dnode *outer = outermost(chain);
         bool func = outer && outer->op == DN_FUNC;
@@ -675,18 +682,19 @@ void dcl_tentative(int sym)
     if (verbose_mode() && const_object(s.type))
         ac_werr(E_CONST_OBJ_SHOULD_HAVE_INITIZR, 0, s.name);
     Type t = s.type;
-    if (is_array(t) && ty_nelem(t) == -1) {
+    if (is_array(t) && ty_nelem(t) == -1)
         sy_entry(sym).type = ty_mkaryof(ty_word(t, tw::elem), 1);
-        return;
-    }
-    if (ty_size(t) == 0 && !(is_array(t) && ty_nelem(t) == -2))
+    else if (ty_size(t) == 0 && !(is_array(t) && ty_nelem(t) == -2))
         ty_chksize(t, s.name, 6, s.line, s.file);
+    cg_tentative(sym);
 }
 
 void dcl_init_hooks()
 {
     sym_hooks h;
     h.complete_tentative = dcl_tentative;
+    h.map_aliases = ir::ir_map_aliases;
+    h.new_label = getlab;
     sy_set_hooks(h);
 }
 

@@ -243,18 +243,16 @@ int cpass_parse()
 
 int cpass_finish()
 {
-    if (ident_flag) {
-        std::string ident = std::string("cpass: ") + cpl_rel;
-        if (pponly)
-            std::printf("#ident \"%s\"\n", ident.c_str());
-        else
-            cg_ident(ident.c_str());
-    }
+    std::string ident = std::string("cpass: ") + cpl_rel;
     if (pponly) {
+        if (ident_flag)
+            std::printf("#ident \"%s\"\n", ident.c_str());
         pp_cleanup();
         return fl_numerrors() ? 1 : 0;
     }
     sy_clear(0);
+    if (ident_flag)
+        cg_ident(ident.c_str());
     if (removes_ir_file()) {
         signal_unlink_name = nullptr;
         remove_ir_file();
@@ -289,6 +287,9 @@ int cpass_main(int argc, char **argv)
     if (status == 0)
         nqr_makestate_cpp_done();
     sdClose(sdHandle, nerrors);
+    // the assembly text is buffered: a full device shows only when it is flushed
+    if (!pponly && ((std::fflush(stdout) != 0) | (std::ferror(stdout) != 0)))
+        ac_cerr(E_TMPFILE_FILE_SYSTEM_FULL);
     // A write that failed earlier leaves only the error indicator: closing alone may succeed.
     if (!outfile_name.empty() && ((std::fflush(stdout) != 0) | (std::ferror(stdout) != 0) |
                                   (std::fclose(stdout) != 0))) {
@@ -302,8 +303,13 @@ int cpass_main(int argc, char **argv)
         yShutDown();
     }
     if (ir_output) {
-        std::fclose(ir_output);
+        // the IR file's stream is buffered: a full device shows only when it is flushed
+        errno = 0;
+        bool failed = (std::fflush(ir_output) != 0) | (std::ferror(ir_output) != 0);
+        failed |= std::fclose(ir_output) != 0;
         ir_output = nullptr;
+        if (failed)
+            ac_cerror("write_irfile: %s\n", std::strerror(errno ? errno : EIO));
     }
     error_done();
     i18n_fini();

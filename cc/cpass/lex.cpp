@@ -253,7 +253,8 @@ int string_literal(tk_token *first)
         put_wide(bytes, 0);
     else
         bytes += '\0';
-    yylval.node = tr_string(bytes.data(), bytes.size(), wide);
+    // the length in elements: a wide character takes four bytes
+    yylval.node = tr_string(bytes.data(), wide ? bytes.size() / 4 : bytes.size(), wide);
     return T_STRING;
 }
 

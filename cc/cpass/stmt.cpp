@@ -11,9 +11,12 @@
 #include "code.h"
 #include "cpass_msgs.h"
 #include "decl.h"
+#include "driver.h"
 #include "err.h"
 #include "errarg.h"
 #include "i18n.h"
+#include "ir/ir.h"
+#include "ir/ir_leaves.h"
 #include "mpass/mpass.h"
 #include "options.h"
 #include "sym.h"
@@ -38,6 +41,8 @@ struct Block_state {
     Type unpromoted = 0;
     int dispatch_label = 0;
     ND1 *iteration = nullptr;  // a for loop's third expression
+    ND1 *kept_test = nullptr;  // the loop test placed after the body (a branch when it fails)
+    int bottom_label = 0;      // the label of that test, when the loop jumps to it first
 };
 
 // Reachability: bit 0, control can fall into the point; bit 1, the dead stretch was reported.
@@ -92,6 +97,13 @@ void enter_function(int f)
 
 Pragma_record unroll, pipeloop, nomemdep;
 
+// The statement mark of the current position in the IR.
+void mark_statement()
+{
+    if (ir::ir_infunc())
+        ir::ir_stmt(er_curname(), er_getline());
+}
+
 void clear_pragmas() { unroll = pipeloop = nomemdep = Pragma_record{}; }
 
 void push()
@@ -99,6 +111,8 @@ void push()
     stack.push_back(cur);
     cur.flags = 0;
     cur.iteration = nullptr;
+    cur.kept_test = nullptr;
+    cur.bottom_label = 0;
 }
 
 void pop(unsigned mask)
@@ -169,16 +183,45 @@ void new_loop_labels()
     cur.break_label = getlab();
 }
 
-void loop_start(ND1 *condition)
+int tree_nodes(const ND1 *p)
+{
+    if (!p)
+        return 0;
+    unsigned d = pcc_dope[p->op];
+    if (d & DOPE_LEAF)
+        return 1;
+    return 1 + tree_nodes(p->left) + ((d & DOPE_UNARY) ? 0 : tree_nodes(p->right));
+}
+
+// The shape of a loop with a variable condition: 0 test at the top, 1 test at the bottom
+// reached by a jump, 2 test before the loop and copied to the bottom.
+int loop_code(const ND1 *branch, bool for_loop)
+{
+    if (sm_do_it_my_way_dammit)
+        return for_loop ? sm_for_loop_code : sm_while_loop_code;
+    return tree_nodes(branch->left) <= 32 ? 2 : 1;
+}
+
+void loop_start(ND1 *condition, bool for_loop)
 {
     cb_expr(condition);
     check_reach(true);
     push();
     new_loop_labels();
     ND1 *branch = nullptr;
-    switch (classify(condition, cur.break_label, &branch)) {
+    Condition k = classify(condition, cur.break_label, &branch);
+    if (for_loop && k != Condition::always_false && ir::ir_infunc()) {
+        ir::Loop_pragmas lp;
+        lp.unroll = unroll.set ? unroll.value : 0;
+        lp.pipeloop = pipeloop.set;
+        lp.distance = pipeloop.value;
+        lp.nomemdep = nomemdep.set;
+        ir::mark_loop(cur.top_label, er_curname(), er_getline(), lp);
+    }
+    clear_pragmas();
+    int code = k == Condition::variable ? loop_code(branch, for_loop) : 0;
+    switch (k) {
     case Condition::always_false:
-        clear_pragmas();
         jump(cur.break_label);
         cur.flags |= BREAK_USED;
         break;
@@ -186,30 +229,62 @@ void loop_start(ND1 *condition)
         cur.flags |= LOOPS_BACK;
         break;
     case Condition::variable:
-        cg_ecode(branch);
-        cur.flags |= LOOPS_BACK | BREAK_USED;
+        cur.flags |= BREAK_USED;
+        if (code == 0) {
+            place(cur.top_label);
+            cg_ecode(branch);
+            cur.flags |= LOOPS_BACK;
+        } else if (code == 1) {
+            cur.bottom_label = getlab();
+            cg_goto(cur.bottom_label);
+            cur.kept_test = branch;
+        } else if (code == 2) {
+            cur.kept_test = nerrors ? nullptr : tr_copy(branch);
+            cg_ecode(branch);
+        } else {
+            ac_cerror("bad code %d in sm_lp_start()", code);
+        }
         break;
     }
-    clear_pragmas();
-    place(cur.top_label);
-    cur.continue_label = cur.top_label;
+    if (code != 0 || k != Condition::variable)
+        place(cur.top_label);
+    fn.reach = REACHABLE;
+    if ((cur.flags & LOOPS_BACK) || code == 0)
+        cur.continue_label = cur.top_label;
+    else if (cur.bottom_label && !for_loop)
+        cur.continue_label = cur.bottom_label;
 }
 
-// The end of a loop: ITERATION is a for loop's third expression, BOTTOM_TEST a do loop's test.
-void loop_end(ND1 *iteration, ND1 *bottom_test)
+// The end of a loop: ITERATION is a for loop's third expression.
+void loop_end(ND1 *iteration)
 {
-    if (cur.flags & CONTINUE_USED)
+    if ((cur.flags & CONTINUE_USED) && cur.continue_label != cur.top_label &&
+        cur.continue_label != cur.bottom_label)
         place(cur.continue_label);
-    if (!fn.reach) {
+    if (!fn.reach && !(cur.flags & CONTINUE_USED)) {
         ac_werr(E_END_OF_LOOP_CODE_NOT_REACHED, 0);
         fn.reach = REACHABLE;
     }
     if (iteration)
         cg_ecode(iteration);
-    if (bottom_test)
-        cg_ecode(bottom_test);
-    else if (cur.flags & LOOPS_BACK)
+    if (cur.bottom_label)
+        place(cur.bottom_label);
+    if (!fn.reach || !(cur.flags & LOOPS_BACK)) {
+        if (ND1 *test = cur.kept_test) {
+            if (test->op != CBRANCH)
+                ac_cerror("confused sm_lp_end()");
+            // taken while the condition holds
+            ND1 *holds = tr_newnode(NOT);
+            holds->type = TY_INT;
+            holds->left = test->left;
+            test->left = holds;
+            test->right->value = cur.top_label;
+            cg_ecode(test);
+            cur.kept_test = nullptr;
+        }
+    } else {
         jump(cur.top_label);
+    }
     if (cur.flags & BREAK_USED)
         place(cur.break_label);
     else if (cur.flags & LOOPS_BACK)
@@ -250,10 +325,14 @@ void sm_begf()
     cur = Block_state{};
     if (!ir_fparam)
         al_begf();
-    al_s_fcode();
     int f = getcurrfun();
-    if (f)
+    if (f) {
         enter_function(f);
+        cg_begf(f);
+        for (int i = 0; dcl_g_arg(i); ++i)
+            cg_copyprm(dcl_g_arg(i));
+    }
+    al_s_fcode();
     if (!prot_flag || !f)
         return;
     const Symbol &fs = sy_entry(f);
@@ -275,6 +354,11 @@ void sm_endf()
     if (fn.focus_open)
         cb_enter_focus_item_end(er_getline(), cb_function_type());
     fn.focus_open = false;
+    if (!f)
+        return;
+    if (!useQuarn)
+        mark_statement();
+    cg_endf();
 }
 
 void sm_lc()
@@ -302,8 +386,10 @@ void sm_expr(ND1 *tree)
     cb_expr(tree);
     if (tree || verbose)
         check_reach(false);
-    if (tree)
+    if (tree) {
+        mark_statement();
         cg_ecode(op_optim(tree));
+    }
     al_e_expr();
     ++fn.statements;
 }
@@ -358,8 +444,8 @@ void sm_if_end()
     ++fn.statements;
 }
 
-void sm_wh_start(ND1 *condition) { loop_start(condition); }
-void sm_wh_end() { loop_end(nullptr, nullptr); }
+void sm_wh_start(ND1 *condition) { loop_start(condition, false); }
+void sm_wh_end() { loop_end(nullptr); }
 
 void sm_do_start()
 {
@@ -377,7 +463,8 @@ void sm_do_end(ND1 *condition)
     Condition k = classify(condition, cur.top_label, &branch);
     if (k == Condition::always_true)
         cur.flags |= LOOPS_BACK;
-    loop_end(nullptr, branch);
+    cur.kept_test = branch;
+    loop_end(nullptr);
 }
 
 void sm_for_init(ND1 *first)
@@ -389,17 +476,19 @@ void sm_for_init(ND1 *first)
     al_e_expr();
 }
 
-void sm_for_control(ND1 *second) { loop_start(second); }
+void sm_for_control(ND1 *second) { loop_start(second, true); }
 
 void sm_for_iter(ND1 *third)
 {
     cb_expr(third);
     cur.iteration = third ? op_optim(third) : nullptr;
+    if (!cur.iteration && cur.bottom_label && !(cur.flags & LOOPS_BACK))
+        cur.continue_label = cur.bottom_label;
 }
 
 void sm_for_end()
 {
-    loop_end(cur.iteration, nullptr);
+    loop_end(cur.iteration);
 }
 
 void sm_break()
@@ -440,9 +529,14 @@ void sm_return(ND1 *tree)
             ac_werr(E_FUNC_EXPECTS_TO_RETURN_VALUE, 0, err_arg_get_sym(f));
     } else {
         cb_expr(tree);
-        if (ND1 *r = tr_return(tree, ft))
+        if (ND1 *r = tr_return(tree, ft)) {
+            mark_statement();
             cg_ecode(op_optim(r));
+        }
     }
+    ND1 *ret = tr_newnode(P1_RET);
+    ret->type = TY_VOID;
+    cg_ecode(ret);
     fn.reach = 0;
     fn.returned = true;
     ++fn.statements;

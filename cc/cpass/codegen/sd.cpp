@@ -1,20 +1,507 @@
-// Side door (stand-in): directives are printed in their text form on the stream sdOpen was
-// given; with a null stream they are dropped.
+// The side door: each writer prints its directive on a text stream or queues it as a record of
+// cells in preorder (cell 0 the directive) for quarn's executor.
 #include "sd.h"
 
+#include <cinttypes>
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ysupport.h"
+
 namespace {
-FILE *sd_stream = nullptr;
+// Node codes of the records.
+enum : std::uint32_t {
+    ALIGN = 0, ASCII = 1, BYTE = 2, CALL = 3, COMM = 4, FILE_ = 6, GLOBAL = 7, HALF = 8, IDENT = 9,
+    LOCAL = 10, LONG = 11, NOP = 12, POPSECTION = 13, PUSHSECTION = 14, SECTION = 16, SEG = 17,
+    SIZE = 19, SKIP = 20, STABN = 21, STABS = 22, TYPE = 23, WEAK = 24, WORD = 25, XSTABS = 26,
+    ADRDIFF = 37, COMMA = 38, EQU = 40, LABELDEF = 44, NAME = 47, NUMBER = 48, PLTPTR = 49, PTR = 50,
+    STRING = 51, RELPTR = 52
+};
+
+struct Stream {
+    bool used = false;
+    FILE *text = nullptr;
+    std::vector<std::vector<Sd_cell>> records;
+};
+Stream streams[2];
+
+// A record under construction; operands are built in preorder after their node.
+class Record {
+public:
+    int add(std::uint32_t op, std::uint32_t a = 0, std::uint32_t b = 0)
+    {
+        cells_.push_back({a, b, op});
+        return static_cast<int>(cells_.size() - 1);
+    }
+    int name(const char *n) { return add(NAME, static_cast<std::uint32_t>(ySeSymbol(n))); }
+    int number(std::uint32_t v) { return add(NUMBER, 0, v); }
+    int number64(std::uint64_t v) { return add(NUMBER, static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)); }
+    int string(const char *bytes, std::size_t n)
+    {
+        std::uint32_t at = yInstallArbStr(bytes, n);
+        return add(STRING, yInstallStrLen, at);
+    }
+    int string(const char *text) { return string(text, std::strlen(text)); }
+    template <class F>
+    int node(std::uint32_t op, F first)
+    {
+        int n = add(op);
+        int a = first();
+        cells_[n].a = static_cast<std::uint32_t>(a);
+        return n;
+    }
+    template <class F, class G>
+    int node(std::uint32_t op, F first, G second)
+    {
+        int n = add(op);
+        int a = first();
+        int b = second();
+        cells_[n].a = static_cast<std::uint32_t>(a);
+        cells_[n].b = static_cast<std::uint32_t>(b);
+        return n;
+    }
+    void pad(std::size_t count)
+    {
+        while (cells_.size() < count)
+            add(0);
+    }
+    std::vector<Sd_cell> take() { return std::move(cells_); }
+
+private:
+    std::vector<Sd_cell> cells_;
+};
+
+Stream &stream(int handle)
+{
+    if (handle < 0 || handle > 1 || !streams[handle].used)
+        yFatal("Assertion failed at line %d of %s", __LINE__, __FILE__);
+    return streams[handle];
 }
 
-int sdOpen(FILE *stream)
-{
-    sd_stream = stream;
-    return 0;
-}
-void sdClose(int, int) {}
+bool text_mode(int handle) { return stream(handle).text != nullptr; }
 
-void sdXstabsN(int, const char *section, const char *text, int type, int other, int desc, int value)
+void text(int handle, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void text(int handle, const char *format, ...)
 {
-    if (sd_stream)
-        std::fprintf(sd_stream, "\t.xstabs\t\"%s\",\"%s\",%d,%d,%d,%d\n", section, text, type, other, desc, value);
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stream(handle).text, format, ap);
+    va_end(ap);
+}
+
+void trace(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void trace(const char *format, ...)
+{
+    if (!yDumpInput)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
+}
+
+void queue(int handle, Record &r) { stream(handle).records.push_back(r.take()); }
+
+const char *image(const char *s) { return yStrImage(s, std::strlen(s)); }
+
+// The record of one directive with one operand built by F.
+template <class F>
+void one(int handle, std::uint32_t op, F f)
+{
+    Record r;
+    r.node(op, [&] { return f(r); });
+    queue(handle, r);
+}
+
+// L(type, other, desc, v): Comma(Number type, Comma(Number other, Comma(Number desc, v))).
+template <class F>
+int stab_fields(Record &r, int type, int other, int desc, F value)
+{
+    return r.node(COMMA, [&] { return r.number(static_cast<std::uint32_t>(type)); },
+                  [&] {
+                      return r.node(COMMA, [&] { return r.number(static_cast<std::uint32_t>(other)); },
+                                    [&] {
+                                        return r.node(COMMA, [&] { return r.number(static_cast<std::uint32_t>(desc)); },
+                                                      [&] { return value(r); });
+                                    });
+                  });
+}
+
+int ptr(Record &r, const char *sym, int offset)
+{
+    return r.node(PTR, [&] { return r.name(sym); }, [&] { return r.number(static_cast<std::uint32_t>(offset)); });
+}
+
+// D(s1, off, s2): AdrDiff(Ptr(Name s1, Number off), Name s2).
+int difference(Record &r, const char *sym1, int offset, const char *sym2)
+{
+    return r.node(ADRDIFF, [&] { return ptr(r, sym1, offset); }, [&] { return r.name(sym2); });
+}
+}
+
+int sdOpen(FILE *file)
+{
+    int slot = !streams[0].used ? 0 : !streams[1].used ? 1 : -1;
+    if (slot < 0)
+        yFatal("SdOpen() called; %d side-door streams open", 2);
+    streams[slot] = Stream{};
+    streams[slot].used = true;
+    streams[slot].text = file;
+    if (!file)
+        trace("sdOpen(null) returned %d\n", slot);
+    return slot;
+}
+
+void sdClose(int handle, int errors)
+{
+    Stream &s = stream(handle);
+    if (!s.text) {
+        trace("sdClose(%d, %d)\n", handle, errors);
+        bool failed = false;
+        for (const auto &cells : s.records) {
+            if (errors)
+                break;
+            if (yDEVTRACE)
+                yDumpAst(cells.data(), 0);
+            bool ok = ySasProcess(cells.data(), 0) != 0;
+            if (yDEVTRACE)
+                std::fprintf(stderr, "Result %s\n", ok ? "ok" : "Evil!");
+            failed |= !ok;
+        }
+        s.records.clear();
+        if (failed) {
+            s = Stream{};
+            yFatal("Error(s) in side-door stream(s)");
+        }
+    }
+    s = Stream{};
+}
+
+void sdAlign(int h, int alignment)
+{
+    if (text_mode(h))
+        return text(h, "\t.align\t%d\n", alignment);
+    trace("sdAlign(%d, %d)\n", h, alignment);
+    one(h, ALIGN, [&](Record &r) { return r.number(static_cast<std::uint32_t>(alignment)); });
+}
+
+void sdAscii(int h, const char *bytes, unsigned length)
+{
+    if (length == 0)
+        return;
+    if (text_mode(h)) {
+        for (unsigned i = 0; i < length; ++i)
+            text(h, "%s0x%02x%s", i % 10 == 0 ? "\t.byte\t" : "", static_cast<unsigned char>(bytes[i]),
+                 i % 10 == 9 || i + 1 == length ? "\n" : ",");
+        return;
+    }
+    trace("sdAscii(%d, \"%s\", %u)\n", h, yStrImage(bytes, length), length);
+    one(h, ASCII, [&](Record &r) { return r.string(bytes, length); });
+}
+
+namespace {
+void number_directive(int h, std::uint32_t op, const char *line, const char *call, int value)
+{
+    if (text_mode(h))
+        return text(h, line, value);
+    trace(call, h, value);
+    one(h, op, [&](Record &r) { return r.number(static_cast<std::uint32_t>(value)); });
+}
+
+void name_directive(int h, std::uint32_t op, const char *line, const char *call, const char *name)
+{
+    if (text_mode(h))
+        return text(h, line, name);
+    trace(call, h, name);
+    one(h, op, [&](Record &r) { return r.name(name); });
+}
+
+void word_ptr(int h, std::uint32_t kind, const char *line, const char *call, const char *name, const char *target,
+              int offset)
+{
+    if (text_mode(h))
+        return text(h, line, name, offset);
+    trace(call, h, name, offset);
+    Record r;
+    r.node(WORD, [&] {
+        return r.node(kind, [&] { return r.name(target); }, [&] { return r.number(static_cast<std::uint32_t>(offset)); });
+    });
+    queue(h, r);
+}
+}
+
+void sdByte(int h, int v) { number_directive(h, BYTE, "\t.byte\t%d\n", "sdByte(%d, %d)\n", v); }
+void sdHalf(int h, int v) { number_directive(h, HALF, "\t.value\t%d\n", "sdHalf(%d, %d)\n", v); }
+void sdLong(int h, int v) { number_directive(h, LONG, "\t.long\t%d\n", "sdLong(%d, %d)\n", v); }
+void sdWordN(int h, int v) { number_directive(h, WORD, "\t.long\t%d\n", "sdWordN(%d, %d)\n", v); }
+
+void sdWordR(int h, const char *name, int offset)
+{
+    word_ptr(h, PTR, "\t.long\t%s%+d\n", "sdWordR(%d, \"%s\", %d)\n", name, name, offset);
+}
+
+void sdWordP(int h, const char *name, int offset)
+{
+    word_ptr(h, PLTPTR, "\t.long\t%%r_plt32(%s%+d)\n", "sdWordP(%d, \"%s\", %d)\n", name, name, offset);
+}
+
+void sdWordF(int h, const char *name, int offset)
+{
+    if (!text_mode(h))
+        yDefineEntry(ySeSymbol(name));
+    std::string p = std::string("P%") + name;
+    word_ptr(h, PTR, "\t.func\t%s%+d\n", "sdWordF(%d, \"%s\", %d)\n", name, p.c_str(), offset);
+}
+
+void sdWordDiff(int h, const char *name1, const char *name2, int offset)
+{
+    bool rel = std::strcmp(name2, ".") == 0;
+    if (text_mode(h)) {
+        if (rel)
+            text(h, "\t.word\t%s@rel", name1);
+        else
+            text(h, "\t.word\t%s-%s", name1, name2);
+        if (offset)
+            text(h, "%+d", offset);
+        return text(h, "\n");
+    }
+    trace("sdWordDiff(%d, \"%s\", \"%s\", %d)\n", h, name1, name2, offset);
+    Record r;
+    r.node(WORD, [&] {
+        if (rel)
+            return r.node(RELPTR, [&] { return r.name(name1); }, [&] { return r.number(static_cast<std::uint32_t>(offset)); });
+        return difference(r, name1, offset, name2);
+    });
+    r.pad(6);
+    queue(h, r);
+}
+
+void sdCall(int h, const char *name, int offset)
+{
+    if (text_mode(h))
+        return text(h, "\tcall\t%s\n", name);
+    trace("sdCall(%d, \"%s\", %d)\n", h, name, offset);
+    Record r;
+    r.node(CALL, [&] { return r.name(name); }, [&] {
+        return r.add(NUMBER, offset < 0 ? 0xffffffffu : 0u, static_cast<std::uint32_t>(offset));
+    });
+    queue(h, r);
+}
+
+void sdNop(int h)
+{
+    if (text_mode(h))
+        return text(h, "\tnop\n");
+    trace("sdNop(%d)\n", h);
+    Record r;
+    r.add(NOP);
+    queue(h, r);
+}
+
+void sdComment(int h, const char *comment)
+{
+    if (text_mode(h))
+        text(h, "%s\n", comment);
+}
+
+void sdCommon(int h, const char *name, std::uint64_t size, unsigned alignment)
+{
+    if (text_mode(h))
+        return text(h, "\t.comm\t%s,%llu,%u\n", name, static_cast<unsigned long long>(size), alignment);
+    trace("sdCommon(%d, \"%s\", %llu, %u)\n", h, name, static_cast<unsigned long long>(size), alignment);
+    Record r;
+    r.node(COMM, [&] { return r.name(name); },
+           [&] { return r.node(COMMA, [&] { return r.number64(size); }, [&] { return r.number(alignment); }); });
+    queue(h, r);
+}
+
+void sdCommonShort(int h, const char *name, unsigned size, unsigned alignment)
+{
+    if (text_mode(h))
+        return text(h, "\t.comm\t%s,%u,%u\n", name, size, alignment);
+    sdCommon(h, name, size, alignment);
+}
+
+void sdEqu(int h, const char *name, const char *value)
+{
+    if (text_mode(h))
+        return text(h, "\t%s = %s\n", name, value);
+    trace("sdEqu(%d, \"%s\", \"%s\")\n", h, name, value);
+    Record r;
+    r.node(EQU, [&] { return r.name(name); }, [&] { return r.name(value); });
+    queue(h, r);
+}
+
+void sdFile(int h, const char *file)
+{
+    if (text_mode(h))
+        return text(h, "\t.file\t\"%s\"\n", image(file));
+    trace("sdFile(%d, \"%s\")\n", h, image(file));
+    one(h, FILE_, [&](Record &r) { return r.string(file); });
+}
+
+void sdIdent(int h, const char *ident)
+{
+    if (text_mode(h))
+        return text(h, "\t.ident\t\"%s\"\n", image(ident));
+    trace("sdIdent(%d, \"%s\")\n", h, image(ident));
+    one(h, IDENT, [&](Record &r) { return r.string(ident); });
+}
+
+void sdGlobal(int h, const char *name) { name_directive(h, GLOBAL, "\t.globl\t%s\n", "sdGlobal(%d, \"%s\")\n", name); }
+void sdLocal(int h, const char *name) { name_directive(h, LOCAL, "\t.local\t%s\n", "sdLocal(%d, \"%s\")\n", name); }
+void sdWeak(int h, const char *name) { name_directive(h, WEAK, "\t.weak\t%s\n", "sdWeak(%d, \"%s\")\n", name); }
+void sdLabel(int h, const char *name) { name_directive(h, LABELDEF, "%s:\n", "sdLabel(%d, \"%s\")\n", name); }
+
+void sdType(int h, const char *name, const char *type)
+{
+    if (text_mode(h))
+        return text(h, "\t.type\t%s,@%s\n", name, type);
+    trace("sdType(%d, \"%s\", \"%s\")\n", h, name, type);
+    Record r;
+    r.node(TYPE, [&] { return r.name(name); }, [&] { return r.name(type); });
+    queue(h, r);
+}
+
+void sdSize(int h, const char *name, std::uint64_t size)
+{
+    if (text_mode(h))
+        return text(h, "\t.size\t%s,%llu\n", name, static_cast<unsigned long long>(size));
+    trace("sdSize(%d, \"%s\", %llu)\n", h, name, static_cast<unsigned long long>(size));
+    Record r;
+    r.node(SIZE, [&] { return r.name(name); }, [&] { return r.number64(size); });
+    queue(h, r);
+}
+
+void sdSizeShort(int h, const char *name, unsigned size) { sdSize(h, name, size); }
+
+void sdSkip(int h, std::uint64_t count)
+{
+    if (text_mode(h))
+        return text(h, "\t.zero\t%llu\n", static_cast<unsigned long long>(count));
+    trace("sdSkip(%d, %llu)\n", h, static_cast<unsigned long long>(count));
+    one(h, SKIP, [&](Record &r) { return r.number64(count); });
+}
+
+void sdSkipShort(int h, unsigned count) { sdSkip(h, count); }
+
+void sdSection(int h, const char *name, unsigned bits)
+{
+    static const char *const letters[8] = {"", "w", "a", "aw", "x", "xw", "xa", "xaw"};
+    if (text_mode(h)) {
+        text(h, "\t.section\t%s", name);
+        if (bits & 7)
+            text(h, ",\"%s\"", letters[bits & 7]);
+        return text(h, "\n");
+    }
+    trace("sdSection(%d, \"%s\", %u)\n", h, name, bits);
+    one(h, SECTION, [&](Record &r) { return r.name(name); });
+}
+
+void sdPushSection(int h, const char *name)
+{
+    name_directive(h, PUSHSECTION, "\t.pushsection\t\"%s\"\n", "sdPushSection(%d, \"%s\")\n", name);
+}
+
+void sdPopSection(int h)
+{
+    if (text_mode(h))
+        return text(h, "\t.popsection\n");
+    trace("sdPopSection(%d)\n", h);
+    Record r;
+    r.add(POPSECTION);
+    queue(h, r);
+}
+
+void sdSeg(int h, const char *name)
+{
+    if (text_mode(h))
+        return text(h, "\t.seg\t\"%s\"\n", name);
+    trace("sdSeg(%d, \"%s\")\n", h, name);
+    one(h, SEG, [&](Record &r) { return r.string(name); });
+}
+
+void sdStabsN(int h, const char *s, int type, int other, int desc, int value)
+{
+    if (text_mode(h))
+        return text(h, "\t.stabs\t\"%s\",%d,%d,%d,%d\n", image(s), type, other, desc, value);
+    trace("sdStabsN(%d, \"%s\", %d, %d, %d, %d)\n", h, image(s), type, other, desc, value);
+    Record r;
+    r.node(STABS, [&] { return r.string(s); },
+           [&] { return stab_fields(r, type, other, desc, [&](Record &q) { return q.number(static_cast<std::uint32_t>(value)); }); });
+    queue(h, r);
+}
+
+void sdStabsR(int h, const char *s, int type, int other, int desc, const char *sym, int offset)
+{
+    if (text_mode(h))
+        return text(h, "\t.stabs\t\"%s\",%d,%d,%d,%s%+d\n", image(s), type, other, desc, sym, offset);
+    trace("sdStabsR(%d, \"%s\", %d, %d, %d, \"%s\", %d)\n", h, image(s), type, other, desc, sym, offset);
+    Record r;
+    r.node(STABS, [&] { return r.string(s); },
+           [&] { return stab_fields(r, type, other, desc, [&](Record &q) { return ptr(q, sym, offset); }); });
+    queue(h, r);
+}
+
+void sdStabsD(int h, const char *s, int type, int other, int desc, const char *sym1, const char *sym2, int offset)
+{
+    if (text_mode(h))
+        return text(h, "\t.stabs\t\"%s\",%d,%d,%d,%s-%s%+d\n", image(s), type, other, desc, sym1, sym2, offset);
+    trace("sdStabsD(%d, \"%s\", %d, %d, %d, \"%s\", \"%s\", %d)\n", h, image(s), type, other, desc, sym1, sym2, offset);
+    Record r;
+    r.node(STABS, [&] { return r.string(s); }, [&] {
+        return stab_fields(r, type, other, desc, [&](Record &q) { return difference(q, sym1, offset, sym2); });
+    });
+    queue(h, r);
+}
+
+namespace {
+template <class F>
+void stabn(int h, int type, int other, int desc, F value)
+{
+    Record r;
+    r.node(STABN, [&] { return r.number(static_cast<std::uint32_t>(type)); }, [&] {
+        return r.node(COMMA, [&] { return r.number(static_cast<std::uint32_t>(other)); }, [&] {
+            return r.node(COMMA, [&] { return r.number(static_cast<std::uint32_t>(desc)); }, [&] { return value(r); });
+        });
+    });
+    queue(h, r);
+}
+}
+
+void sdStabnN(int h, int type, int other, int desc, int value)
+{
+    if (text_mode(h))
+        return text(h, "\t.stabn\t%d,%d,%ld,%d\n", type, other, static_cast<long>(desc), value);
+    trace("sdStabnN(%d, %d, %d, %d, %d)\n", h, type, other, desc, value);
+    stabn(h, type, other, desc, [&](Record &r) { return r.number(static_cast<std::uint32_t>(value)); });
+}
+
+void sdStabnR(int h, int type, int other, int desc, const char *sym, int offset)
+{
+    if (text_mode(h))
+        return text(h, "\t.stabn\t%d,%d,%ld,%s%+d\n", type, other, static_cast<long>(desc), sym, offset);
+    trace("sdStabnR(%d, %d, %d, %d, \"%s\", %d)\n", h, type, other, desc, sym, offset);
+    stabn(h, type, other, desc, [&](Record &r) { return ptr(r, sym, offset); });
+}
+
+void sdStabnD(int h, int type, int other, int desc, const char *sym1, const char *sym2, int offset)
+{
+    if (text_mode(h))
+        return text(h, "\t.stabn\t%d,%d,%ld,%s-%s%+d\n", type, other, static_cast<long>(desc), sym1, sym2, offset);
+    trace("sdStabnD(%d, %d, %d, %d, \"%s\", \"%s\", %d)\n", h, type, other, desc, sym1, sym2, offset);
+    stabn(h, type, other, desc, [&](Record &r) { return difference(r, sym1, offset, sym2); });
+}
+
+void sdXstabsN(int h, const char *section, const char *s, int type, int other, int desc, int value)
+{
+    if (text_mode(h))
+        return text(h, "\t.xstabs\t\"%s\",\"%s\",%d,%d,%d,%d\n", section, image(s), type, other, desc, value);
+    trace("sdXstabsN(%d, \"%s\", \"%s\", %d, %d, %d, %d)\n", h, section, image(s), type, other, desc, value);
+    Record r;
+    r.node(XSTABS, [&] { return r.node(COMMA, [&] { return r.string(section); }, [&] { return r.string(s); }); },
+           [&] { return stab_fields(r, type, other, desc, [&](Record &q) { return q.number(static_cast<std::uint32_t>(value)); }); });
+    queue(h, r);
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "codegen/sd.h"
+#include "driver.h"
 #include "driver.h"
 #include "makestate.h"
 #include "mpass/incsearch.h"
@@ -229,6 +231,7 @@ std::vector<Line> compile(const std::string &source, std::vector<const char *> o
     EXPECT_NE(getcwd(old, sizeof old), nullptr);
     EXPECT_EQ(chdir(dir), 0);
     testing::internal::CaptureStderr();
+    sdHandle = sdOpen(nullptr);  // the data of the unit (.file) is queued, then dropped
     pp_init("cpass", record);
     for (const char *o : opts)
         pp_opt(o[1], o[2] ? o + 2 : nullptr);
@@ -242,6 +245,7 @@ std::vector<Line> compile(const std::string &source, std::vector<const char *> o
         lines.push_back({text, list->line, fl_curname()});
     }
     inuse_after = tk_inuse();
+    sdClose(sdHandle, 1);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(chdir(old), 0);
     for (const auto &f : files)

@@ -1,0 +1,511 @@
+// Data and section output through the side door: location counters, alignment, names, initial
+// values packed into items, zero fill, string literals, static images, .file, .ident and asm.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "code.h"
+#include "codegen/sd.h"
+#include "cpass_msgs.h"
+#include "decl.h"
+#include "driver.h"
+#include "err.h"
+#include "ir/ir.h"
+#include "ir/ir_leaves.h"
+#include "options.h"
+#include "sym.h"
+#include "tr_core.h"
+#include "tree_build.h"
+
+namespace {
+int locctr = 11;
+unsigned remembered_align = 8;  // bits
+const char *source_name = "";
+
+// The packing accumulator of the object being initialised.
+struct Accumulator {
+    unsigned unit = 32;        // bits
+    std::uint64_t position = 0;
+    unsigned pending = 0;      // bits
+    std::uint64_t value = 0;
+    int section = 11;          // the location counter of the object's data
+};
+Accumulator acc;
+
+// A string literal of wide characters.
+bool wide_literal(const ND1 *string) { return string->sym & 1; }
+
+void out_text(const char *line) { sdComment(sdHandle, line); }
+
+std::string label_name(int label) { return ".L" + std::to_string(label); }
+
+void set_align(unsigned bits)
+{
+    if (bits == remembered_align)
+        return;
+    remembered_align = bits;
+    if (bits > 8)
+        sdAlign(sdHandle, static_cast<int>(bits / 8));
+}
+
+void select_data() { cg_setlocctr(acc.section); }
+
+// One data item of WIDTH bits and alignment A: VALUE, or NAME + VALUE for an address.
+void item(unsigned width, unsigned a, std::uint64_t value, const char *name)
+{
+    set_align(a);
+    if (name && width != 32)
+        ac_cerror("initcode: pointer not of size SZINT");
+    auto lo = static_cast<std::uint32_t>(value);
+    auto hi = static_cast<std::uint32_t>(value >> 32);
+    auto bytes = [&](unsigned n) {
+        for (unsigned i = 0; i < n; ++i)
+            sdByte(sdHandle, static_cast<int>((value >> (8 * i)) & 0xff));
+    };
+    auto halves = [&](unsigned n) {
+        for (unsigned i = 0; i < n; ++i)
+            sdHalf(sdHandle, static_cast<int>((value >> (16 * i)) & 0xffff));
+    };
+    if (width == 8) {
+        sdByte(sdHandle, static_cast<int>(lo & 0xff));
+    } else if (width == 16 && a == 8) {
+        bytes(2);
+    } else if (width == 16) {
+        sdHalf(sdHandle, static_cast<int>(static_cast<std::int16_t>(lo)));
+    } else if (width == 32 && a == 8) {
+        bytes(4);
+    } else if (width == 32 && a == 16) {
+        halves(2);
+    } else if (width == 32) {
+        if (name)
+            sdWordR(sdHandle, name, static_cast<int>(lo));
+        else
+            sdWordN(sdHandle, static_cast<int>(lo));
+    } else if (width == 64 && a == 8) {
+        bytes(8);
+    } else if (width == 64 && a == 16) {
+        halves(4);
+    } else if (width == 64) {
+        sdWordN(sdHandle, static_cast<int>(lo));
+        sdWordN(sdHandle, static_cast<int>(hi));
+    } else {
+        ac_cerror("initcode: bad size for initializer");
+    }
+}
+
+unsigned natural_align(unsigned width) { return width >= 32 ? 32 : width; }
+
+void inflush()
+{
+    if (!acc.pending)
+        return;
+    select_data();
+    if (acc.value == 0) {
+        sdSkip(sdHandle, acc.pending / 8);
+    } else if (acc.pending == 8 || acc.pending == 16 || acc.pending == 32 || acc.pending == 64) {
+        item(acc.pending, std::min(natural_align(acc.pending), acc.unit), acc.value, nullptr);
+    } else {
+        if (acc.pending % 8)
+            ac_cerror("confused cg_inflush()");
+        for (unsigned i = 0; i < acc.pending / 8; ++i)
+            item(8, 8, (acc.value >> (8 * i)) & 0xff, nullptr);
+    }
+    acc.pending = 0;
+    acc.value = 0;
+}
+
+void add_pending(std::uint64_t v, unsigned bits)
+{
+    if (acc.pending + bits > acc.unit)
+        inflush();
+    std::uint64_t mask = bits >= 64 ? ~0ull : ((1ull << bits) - 1);
+    acc.value |= (v & mask) << acc.pending;
+    acc.pending += bits;
+    acc.position += bits;
+    if (acc.pending >= acc.unit || acc.position % acc.unit == 0)
+        inflush();
+}
+
+bool is_const_object(Type t)
+{
+    while (ty_isary(t))
+        t = ty_target(t);
+    return ty_word(t) & TQ_CONST;
+}
+
+bool struct_has_pointer(Type t)
+{
+    Type b = ty_base(t);
+    for (int i = 0; ty_issu(b) && ty_g_mbr(b, i); ++i) {
+        Type m = sy_entry(ty_g_mbr(b, i)).type;
+        while (ty_isary(m))
+            m = ty_target(m);
+        if (ty_isptr(m) || (ty_issu(m) && struct_has_pointer(m)))
+            return true;
+    }
+    return false;
+}
+
+// Long double values as the 80-bit extended value in three words.
+void float_item(const ND1 *node, unsigned width)
+{
+    unsigned char raw[12] = {};
+    if (width == 32) {
+        float f = static_cast<float>(node->fvalue);
+        std::memcpy(raw, &f, 4);
+    } else if (width == 64) {
+        double d = static_cast<double>(node->fvalue);
+        std::memcpy(raw, &d, 8);
+    } else if (width == 96) {
+        long double l = node->fvalue;
+        std::memcpy(raw, &l, 10);
+    } else {
+        ac_cerror("initcode: bad size for initializer");
+    }
+    for (unsigned w = 0; w < width / 32; ++w) {
+        std::uint32_t word;
+        std::memcpy(&word, raw + 4 * w, 4);
+        set_align(32);
+        sdLong(sdHandle, static_cast<int>(word));
+    }
+}
+}
+
+void cg_filename(const char *path)
+{
+    const char *slash = std::strrchr(path, '/');
+    source_name = st_lookup(slash ? slash + 1 : path);
+}
+
+void cg_begfile() { sdFile(sdHandle, source_name); }
+void cg_ident(const char *text) { sdIdent(sdHandle, text); }
+
+void cg_setlocctr(int counter)
+{
+    if (counter == locctr)
+        return;
+    locctr = counter;
+    remembered_align = 8;
+    switch (counter) {
+    case 0:
+        sdSection(sdHandle, ".text", 0);
+        break;
+    case 1: case 2:
+        useQuarn ? sdSection(sdHandle, ".data", 0) : out_text("\t.data");
+        break;
+    case 3: case 4:
+        sdSection(sdHandle, stringconst ? ".rodata1" : ".data1", 0);
+        break;
+    case 6:
+        useQuarn ? sdSection(sdHandle, ".bss", 0) : out_text("\t.bss");
+        break;
+    case 7:
+        sdSection(sdHandle, ".rodata", 0);
+        break;
+    case 8:
+        sdSection(sdHandle, ".rodata1", 0);
+        break;
+    case 11:
+        break;
+    case 12:
+        sdSection(sdHandle, ".picdata", 3);
+        break;
+    default:
+        ac_cerror("illegal location counter");
+    }
+}
+
+const char *makestgl(int sym)
+{
+    const Symbol &s = sy_entry(sym);
+    if (!globalize_flag || !da_glob_prefix || s.sclass != SC_STATIC || ty_isfunc(s.type) ||
+        pf_lookup(s.name, PF_WEAK_VALUE, 0))
+        return nullptr;
+    std::string prefix = da_glob_prefix;
+    if (s.level == 0)
+        return st_lookup((prefix + s.name).c_str());
+    int f = getcurrfun();
+    if (prefix.size() > 2)
+        prefix[2] = 'B';
+    return st_lookup((prefix + (f ? sy_entry(f).name : "") + "." + s.name).c_str());
+}
+
+const char *cg_extname(int sym)
+{
+    if (const char *global = makestgl(sym))
+        return global;
+    Symbol &s = sy_entry(sym);
+    if (s.sclass == SC_STATIC && s.level > 1) {
+        if (!s.value)
+            s.value = getlab();
+        return st_lookup(label_name(s.value).c_str());
+    }
+    if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM)
+        return s.outer ? sy_entry(s.outer).name : s.name;
+    return nullptr;
+}
+
+void cg_defnam(int sym)
+{
+    const Symbol s = sy_entry(sym);
+    if (ty_isfunc(s.type))
+        return;
+    const char *name = cg_extname(sym);
+    set_align(ty_align(s.type));
+    if (s.sclass == SC_EXTERN || (makestgl(sym) && s.level < 3))
+        sdGlobal(sdHandle, name);
+    sdLabel(sdHandle, name);
+}
+
+void cg_tentative(int sym)
+{
+    const Symbol s = sy_entry(sym);
+    if (ty_isfunc(s.type) || !(s.sclass == SC_EXTERN || s.sclass == SC_STATIC))
+        return;
+    const char *name = cg_extname(sym);
+    std::uint64_t size = ty_size(s.type) / 8;
+    if (makestgl(sym) && s.level <= 2) {
+        // a static made global for debugging: a bss object under its global name
+        cg_setlocctr(6);
+        sdGlobal(sdHandle, name);
+        set_align(ty_align(s.type));
+        sdLabel(sdHandle, name);
+        sdSkip(sdHandle, size);
+        sdSize(sdHandle, name, size);
+        sdType(sdHandle, name, "object");
+        return;
+    }
+    if (s.sclass == SC_STATIC)
+        sdLocal(sdHandle, name);
+    sdCommon(sdHandle, name, size, ty_align(s.type) / 8);
+}
+
+void cg_nameinfo(int sym)
+{
+    const Symbol s = sy_entry(sym);
+    if (ty_isfunc(s.type) || !(s.sclass == SC_EXTERN || s.sclass == SC_STATIC))
+        return;
+    const char *name = cg_extname(sym);
+    sdType(sdHandle, name, "object");
+    if (s.sclass == SC_STATIC && s.level > 1)
+        return;
+    std::uint64_t size = ty_size(s.type) / 8;
+    if (size)
+        sdSize(sdHandle, name, size);
+    else
+        sdComment(sdHandle, ("\t.size\t" + std::string(name) + ",.-" + name).c_str());
+}
+
+void cg_instart(Type t, bool named)
+{
+    Type e = t;
+    while (ty_isary(e))
+        e = ty_target(e);
+    int counter = named ? (is_const_object(t) ? 7 : 1) : 7;
+    if (picflag) {
+        bool reloc = named ? ((ty_isptr(e) && (ty_word(e) & TQ_CONST)) ||
+                              (ty_issu(e) && (ty_word(e) & TQ_CONST) && struct_has_pointer(e)))
+                           : ((ty_issu(e) && struct_has_pointer(e)) || (ty_isptr(e) && !(ty_word(e) & TQ_CONST)));
+        if (reloc)
+            counter = 12;
+    }
+    cg_setlocctr(counter);
+    acc = Accumulator{};
+    acc.unit = std::min(ty_align(t) ? ty_align(t) : 8u, 32u);
+    acc.section = counter;
+}
+
+void cg_incode(ND1 *value, unsigned bits)
+{
+    bool address = (value->op == ICON && value->sym != 0);
+    if (address && bits < 32) {
+        ac_uerr(E_INVALID_INITIALIZER, 0);
+        t1free(value);
+        return;
+    }
+    if (value->op == ICON && !address && bits < acc.unit) {
+        add_pending(static_cast<std::uint64_t>(value->value), bits);
+        t1free(value);
+        return;
+    }
+    inflush();
+    select_data();
+    if (value->op == FCON) {
+        float_item(value, bits);
+    } else if (address) {
+        std::string name;
+        if (value->sym < 0) {
+            name = label_name(-value->sym);
+        } else {
+            Symbol &s = sy_entry(value->sym);
+            s.flags |= SY_ADDRTAKEN;
+            name = cg_extname(value->sym) ? cg_extname(value->sym) : s.name;
+        }
+        item(32, 32, static_cast<std::uint64_t>(value->value), name.c_str());
+    } else {
+        item(bits, natural_align(bits), static_cast<std::uint64_t>(value->value), nullptr);
+    }
+    acc.position += bits;
+    t1free(value);
+}
+
+void cg_zecode(unsigned bits)
+{
+    unsigned rem = static_cast<unsigned>((acc.unit - acc.position % acc.unit) % acc.unit);
+    unsigned k = std::min(rem, bits);
+    if (k) {
+        add_pending(0, k);
+        bits -= k;
+    }
+    unsigned whole = bits / acc.unit * acc.unit;
+    if (whole) {
+        inflush();
+        select_data();
+        sdSkip(sdHandle, whole / 8);
+        acc.position += whole;
+        bits -= whole;
+    }
+    if (bits) {
+        acc.pending += bits;
+        acc.position += bits;
+    }
+}
+
+void cg_inend()
+{
+    inflush();
+    acc.position = 0;
+}
+
+void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
+{
+    bool wide = wide_literal(string);
+    unsigned length = static_cast<unsigned>(string->value) + 1;
+    unsigned n = count ? count : length;
+    const char *bytes = static_cast<const char *>(string->extra);
+    int saved = locctr;
+    if (separate) {
+        cg_setlocctr(writable ? 4 : 8);
+        set_align(ty_align(TY_LONG));
+    } else {
+        inflush();
+    }
+    if (!wide) {
+        std::string data(bytes, std::min(n, length));
+        data.resize(n, '\0');
+        remembered_align = 8;
+        sdAscii(sdHandle, data.data(), n);
+    } else {
+        // the lexer keeps wide characters as four bytes, the most significant first
+        for (unsigned i = 0; i < n; ++i) {
+            std::uint32_t w = 0;
+            for (unsigned k = 0; i < length && k < 4; ++k)
+                w = w << 8 | static_cast<unsigned char>(bytes[4 * i + k]);
+            item(32, 32, w, nullptr);
+        }
+    }
+    if (separate)
+        cg_setlocctr(saved);
+    else
+        acc.position += static_cast<std::uint64_t>(n) * (wide ? 32 : 8);
+    t1free(string);
+}
+
+ND1 *cg_strout(ND1 *string)
+{
+    bool wide = wide_literal(string);
+    Type elem = wide ? ty_wchar_t() : TY_CHAR;
+    Type target = ty_target(string->type);
+    bool read_only = stringconst || (ty_word(target) & TQ_CONST);
+    int length = static_cast<int>(string->value) + 1;
+    int label = 0;
+    bool written = false;
+    if (stringconst && length > 1) {
+        int bytes = wide ? length * 4 : length;
+        int before = st_label_lookup(static_cast<const char *>(string->extra), bytes);
+        // a label already in the pool's slot was written before
+        written = before < 0;
+        label = before < 0 ? -before : before;
+    }
+    if (!label)
+        label = getlab();
+    if (!written) {
+        int saved = locctr;
+        cg_setlocctr(read_only ? 8 : 4);
+        set_align(ty_align(TY_LONG));
+        sdLabel(sdHandle, label_name(label).c_str());
+        cg_strinit(tr_copy(string), 0, false, false);
+        cg_setlocctr(saved);
+    }
+    ND1 *ref = tr_newnode(ICON);
+    ref->sym = -label;
+    // a literal whose address was taken is already typed as that address
+    ref->type = string->sym & 2 ? string->type : ty_mkptrto(elem);
+    t1free(string);
+    return ref;
+}
+
+ND1 *cg_defstat(Type t, int label)
+{
+    if (label == 0)
+        label = getlab();
+    if (label > 0) {
+        set_align(ty_align(t));
+        sdLabel(sdHandle, label_name(label).c_str());
+    }
+    ND1 *ref = tr_newnode(NAME);
+    ref->sym = -(label < 0 ? -label : label);
+    ref->type = t;
+    return ref;
+}
+
+void cg_bmove(int sym, ND1 *image)
+{
+    ND1 *dest = tr_symbol(sym);
+    ND1 *copy = tr_newnode(ASSIGN);
+    copy->type = dest->type;
+    copy->left = dest;
+    copy->right = image;
+    if (ty_word(dest->type) & TQ_VOLATILE)
+        copy->flags |= NF_VOLATILE;
+    cg_ecode(copy);
+}
+
+void cg_eof(bool declared)
+{
+    if (!declared)
+        ac_werr(E_EMPTY_TRANSLATION_UNIT, 0);
+}
+
+void cg_asmold(ND1 *string)
+{
+    bool in_function = ir::ir_infunc();
+    if (!in_function && !acceptoldasm) {
+        ac_uerr(E_ASM_ILLEGAL_OUTSIDE_FUNC, 0);
+        t1free(string);
+        return;
+    }
+    if (string->op != STRING)
+        ac_cerror("confused cg_asmold()");
+    const char *text = static_cast<const char *>(string->extra);
+    auto length = static_cast<std::size_t>(string->value);
+    if (wide_literal(string)) {
+        ac_uerr(E_ASM_ARG_MUST_BE_STRING, 0);
+    } else if (std::strlen(text) < length) {
+        ac_uerr(E_EMBEDDED_NUL_ILLEGAL_IN_ASM, 0);
+    } else if (in_function) {
+        ir::ir_pass("/ASM\n");
+        ir::ir_pass(text);
+        ir::ir_pass("/ASMEND\n");
+        if (optimization_level && !ir_one_pass) {
+            cg_no_optimisation();
+            if (verbose)
+                ac_werr(E_ASM_DISABLES_OPTIMIZATION, 0);
+        }
+    } else {
+        out_text("/ASM");
+        out_text(text);
+        out_text("/ASMEND");
+    }
+    t1free(string);
+}

@@ -1,0 +1,677 @@
+// Leaves of OrrelIR: types, segments, variables and constants, alias bookkeeping, and the small
+// triple builders of statements, labels and pass-through text.
+#include "ir/ir_leaves.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cpass_msgs.h"
+#include "code.h"
+#include "driver.h"
+#include "err.h"
+#include "options.h"
+#include "sym.h"
+#include "tr_core.h"
+
+namespace ir {
+
+namespace {
+// Kinds 0-27 of the front end's type words to IR basic types (0: none).
+constexpr std::uint32_t basic_of_kind[28] = {
+    0,     B_CHAR, B_UCHAR, B_CHAR, B_SHORT, B_USHORT, B_SHORT, B_INT, B_UNSIGNED, B_INT,
+    0,     0,      B_LONG,  B_ULONG, B_LONG, B_LLONG, B_ULLONG, B_LLONG, B_INT, B_FLOAT,
+    B_DOUBLE, B_LDOUBLE, B_VOID, B_STRTY, B_STRTY, 0, 0, 0,
+};
+
+Type bitfield_unsigned(Type t)
+{
+    switch (ty_kind(t)) {
+    case TY_CHAR: case TY_SCHAR: return TY_UCHAR;
+    case TY_SHORT: case TY_SSHORT: return TY_USHORT;
+    case TY_INT: case TY_SINT: case TY_ENUM: return TY_UINT;
+    case TY_LONG: case TY_SLONG: return TY_ULONG;
+    default: return t;
+    }
+}
+
+struct Builtin {
+    const char *name;
+    std::uint8_t cls, kind, scope;
+    int basereg;
+};
+constexpr Builtin builtin_desc[8] = {
+    {".ARG_SEG", ARG_SEG, STG_SEG, LCLSTG_SEG, REG_EBP},
+    {".BSS_SMALL", BSS_SEG, STG_SEG, LCLSTG_SEG, NO_REG},
+    {".BSS_LARGE", BSS_SEG, STG_SEG, LCLSTG_SEG, NO_REG},
+    {".DATA_SEG", DATA_SEG, STG_SEG, LCLSTG_SEG, NO_REG},
+    {".AUTO_SEG", AUTO_SEG, STG_SEG, LCLSTG_SEG, REG_EBP},
+    {".HEAP_SEG", HEAP_SEG, STG_SEG, EXTSTG_SEG, NO_REG},
+    {".DREG_SEG", DREG_SEG, REG_SEG, LCLSTG_SEG, NO_REG},
+    {".FREG_SEG", FREG_SEG, REG_SEG, LCLSTG_SEG, NO_REG},
+};
+Segment builtin[8];
+enum { SEG_ARG = 0, SEG_HEAP = 5, SEG_DREG = 6, SEG_FREG = 7 };
+
+std::vector<Segment *> user_segments;
+std::vector<Leaf *> shared_leaves;
+std::unordered_map<int, std::vector<Leaf *>> symbol_leaves;
+
+bool is_text_constant(std::uint32_t tword)
+{
+    std::uint32_t b = tw_basic(tword);
+    if (tw_outer(tword) == M_PTR && tw_outer(tw_strip(tword)) == M_FTN)
+        return true;
+    if (tword != b)
+        return false;
+    return b == B_CHAR || b == B_UCHAR || b == B_STRING || b == B_FLOAT || b == B_DOUBLE ||
+           b == B_LDOUBLE || b == B_EXTENDEDF;
+}
+
+bool is_integer_constant(std::uint32_t tword)
+{
+    switch (tword) {
+    case B_SHORT: case B_INT: case B_LONG: case B_LLONG: case B_USHORT: case B_UNSIGNED:
+    case B_ULONG: case B_ULLONG: case B_LABELNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The shared leaf of class CLS and type T at LOC (variables) or with VAL (constants).
+Leaf *lookup_leaf(int cls, const IrType &t, const Location *loc, const Constant *val)
+{
+    for (Leaf *l : shared_leaves) {
+        if (l->cls() != cls || !same_irtype(l->type, t))
+            continue;
+        if (loc) {
+            if (l->loc.offset == loc->offset && l->loc.seg == loc->seg && l->loc.label == loc->label)
+                return l;
+            continue;
+        }
+        if (val->form == 1 || l->val.form == 1)
+            continue;
+        if (is_integer_constant(t.tword)) {
+            if (l->val.low == val->low && l->val.high == val->high)
+                return l;
+        } else if (is_text_constant(t.tword)) {
+            if (l->val.text && val->text && std::strcmp(l->val.text, val->text) == 0)
+                return l;
+        } else {
+            ac_cerror("lookup_leaf: no literal pool for tword");
+        }
+    }
+    Leaf *l = new_leaf(cls);
+    l->type = t;
+    if (loc)
+        l->loc = *loc;
+    else
+        l->val = *val;
+    shared_leaves.push_back(l);
+    return l;
+}
+
+Leaf *var_leaf(const char *name, Segment *seg, int offset, const IrType &t)
+{
+    Location loc;
+    loc.offset = offset;
+    loc.seg = seg;
+    Leaf *l = lookup_leaf(VAR, t, &loc, nullptr);
+    if (!l->name)
+        l->name = new_string(name ? name : "");
+    return l;
+}
+
+Leaf *const_leaf(const Constant &c, const IrType &t) { return lookup_leaf(CONST, t, nullptr, &c); }
+
+bool segment_read_only_type(Type t)
+{
+    Type w = ty_word(t);
+    return (w & TQ_CONST) || ((w & TF_ARY) && (w & (TQ_CONST | TM_CONST)));
+}
+
+void set_read_only(Leaf *l) { l->loc.seg->align |= SEG_READONLY; }
+}
+
+std::uint32_t ir_tconv(Type t)
+{
+    Type k = ty_kind(t);
+    switch (k) {
+    case TY_CHAR:
+        return char_is_signed ? B_CHAR : B_UCHAR;
+    case TY_PTR:
+        return tw_add(ir_tconv(ty_word(t, tw::target)), M_PTR);
+    case TY_ARY:
+        return tw_add(ir_tconv(ty_word(t, tw::elem)), M_ARY);
+    case TY_FUNC:
+        return tw_add(ir_tconv(ty_word(t, tw::ret)), M_FTN);
+    default:
+        if (k < 28 && basic_of_kind[k])
+            return basic_of_kind[k];
+        ac_cerror("confused type %d in ir_tconv()", static_cast<int>(k));
+    }
+}
+
+IrType ir_type_of(Type t)
+{
+    IrType r;
+    r.tword = ir_tconv(t);
+    if (ty_isvoid(t) || (ty_word(t) & TF_FUNC))
+        return r;
+    r.align = ty_align(t) / 8;
+    r.size = static_cast<std::uint32_t>(ty_size(t) / 8);
+    return r;
+}
+
+IrType ir_type(const ND1 *node)
+{
+    if (node->op == FLD)
+        return ir_type_of(bitfield_unsigned(node->type));
+    return ir_type_of(node->type);
+}
+
+void link_builtin_segments()
+{
+    proc.first_seg = proc.last_seg = nullptr;
+    proc.nsegs = 0;
+    user_segments.clear();
+    shared_leaves.clear();
+    for (int i = 0; i < 8; ++i) {
+        const Builtin &d = builtin_desc[i];
+        Segment &s = builtin[i];
+        s = Segment{};
+        s.name = new_string(d.name);
+        s.cls = d.cls;
+        s.kind = d.kind;
+        s.origin = BUILTIN_SEG;
+        s.scope = d.scope;
+        s.basereg = static_cast<std::int16_t>(d.basereg);
+        link_segment(&s);
+    }
+}
+
+Segment *lookup_segment(const char *name, std::uint8_t cls, std::uint8_t kind, std::uint8_t origin,
+                        std::uint8_t scope, int basereg, int offset, std::uint32_t length, int align)
+{
+    for (Segment *s : user_segments)
+        if (std::strcmp(s->name, name) == 0 && s->cls == cls && s->kind == kind && s->origin == origin &&
+            s->scope == scope && s->basereg == basereg && s->offset == offset && s->length == length &&
+            (s->align & 31) == (align & 31))
+            return s;
+    Segment *s = new_segment(name, cls, kind, origin, scope, basereg);
+    s->offset = offset;
+    s->length = length;
+    s->align = static_cast<std::uint8_t>(align & 31);
+    user_segments.push_back(s);
+    return s;
+}
+
+const char *const regname[24] = {
+    "%eax", "%edx", "%ecx", "%st0", "%wf2", "%wf4", "%wf6", "%wf8", "%ebx", "%esi", "%edi", "%esp",
+    "%ebp", "%wf10", "%wf12", "%wf14", "%wf16", "%wf18", "%wf20", "%wf22", "%wf24", "%wf26", "%wf28", "%wf30",
+};
+
+int firstreg(int cls)
+{
+    if (cls == DREG_SEG)
+        return 0;
+    if (cls == FREG_SEG)
+        return 3;
+    ac_cerror("not a register segment");
+}
+
+Leaf *ir_reg_var(const char *name, int reg, const IrType &t)
+{
+    return var_leaf(name, &builtin[reg == 3 ? SEG_FREG : SEG_DREG], reg, t);
+}
+
+Leaf *ir_auto_var(const char *name, int frame_offset, int size, int align, int offset, const IrType &t)
+{
+    std::string seg = "AUTO_SEG." + std::to_string(frame_offset) + "." + std::to_string(size);
+    Segment *s = lookup_segment(seg.c_str(), AUTO_SEG, STG_SEG, USER_SEG, LCLSTG_SEG, REG_EBP,
+                                frame_offset, static_cast<std::uint32_t>(size), align);
+    return var_leaf(name, s, offset, t);
+}
+
+Leaf *ir_param_var(const char *name, int offset, const IrType &t)
+{
+    return var_leaf(name, &builtin[SEG_ARG], offset, t);
+}
+
+Leaf *ir_static_var(const char *name, int label, int offset, const IrType &t)
+{
+    std::string seg = ".L" + std::to_string(label);
+    bool named = name && *name;
+    Segment *s = lookup_segment(seg.c_str(), BSS_SEG, STG_SEG, USER_SEG, named ? EXTSTG_SEG : LCLSTG_SEG,
+                                NO_REG, 0, 0, 0);
+    Leaf *l = var_leaf(name, s, offset, t);
+    l->flags2 |= LF2_STATIC;
+    return l;
+}
+
+Leaf *ir_extern_var(const char *name, int offset, const IrType &t)
+{
+    Segment *s = lookup_segment(name, BSS_SEG, STG_SEG, USER_SEG, EXTSTG_SEG, NO_REG, 0, 0, 0);
+    return var_leaf(name, s, offset, t);
+}
+
+Leaf *ir_addrcon(Node *var, int offset, const IrType &t)
+{
+    if (var->tag() != TAG_LEAF)
+        ac_cerror("ir_addrcon: operand must be leaf node");
+    Leaf *v = static_cast<Leaf *>(var);
+    Location loc = v->loc;
+    loc.offset += offset;
+    Leaf *a = lookup_leaf(ADDR_CONST, t, &loc, nullptr);
+    a->name = v->name;
+    a->flags2 |= v->flags2 & LF2_STATIC;
+    a->base = v;
+    return a;
+}
+
+Leaf *ir_funcname(const char *name, const IrType &t)
+{
+    Constant c;
+    c.text = new_string(name);
+    return const_leaf(c, t);
+}
+
+Node *ir_icon(std::uint32_t low, std::uint32_t high, const IrType &t)
+{
+    Constant c;
+    if (t.tword == B_CHAR || t.tword == B_UCHAR) {
+        char text[2] = {static_cast<char>(low & 0xff), 0};
+        c.text = new_string(text);
+        return const_leaf(c, t);
+    }
+    if (tw_outer(t.tword) == M_PTR) {
+        Leaf *l = ileaf_t(static_cast<std::int32_t>(low), {B_LONG, t.align, t.size});
+        return new_triple(OP_CONV, l, nullptr, t);
+    }
+    c.low = low;
+    c.high = high;
+    return const_leaf(c, t);
+}
+
+Leaf *ileaf_t(std::int64_t value, const IrType &t)
+{
+    Constant c;
+    c.low = static_cast<std::uint32_t>(value);
+    c.high = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) >> 32);
+    return const_leaf(c, t);
+}
+
+Leaf *ileaf(std::int64_t value) { return ileaf_t(static_cast<std::int32_t>(value), inttype); }
+Leaf *llleaf(std::int64_t value) { return ileaf_t(value, llongtype); }
+
+Leaf *cleaf(const char *text)
+{
+    Constant c;
+    c.text = new_string(text);
+    return const_leaf(c, {B_STRING, 1, static_cast<std::uint32_t>(std::strlen(text))});
+}
+
+Leaf *ir_fcon(long double value, const IrType &t)
+{
+    Leaf *l = new_leaf(CONST);
+    l->type = t;
+    l->val.form = 1;
+    if (t.tword == B_FLOAT) {
+        float f = static_cast<float>(value);
+        l->val.text = add_bytes(&f, 4);
+    } else if (t.tword == B_DOUBLE) {
+        double d = static_cast<double>(value);
+        l->val.text = add_bytes(&d, 8);
+    } else {
+        unsigned char raw[12] = {};
+        std::memcpy(raw, &value, 10);
+        l->val.text = add_bytes(raw, 12);
+    }
+    return l;
+}
+
+void make_heap_leaf()
+{
+    proc.heap_leaf = new_leaf(VAR);
+    proc.heap_leaf->loc.seg = &builtin[SEG_HEAP];
+    proc.heap_leaf->name = new_string("<heap>");
+    proc.heap_leaf->varno = proc.naliases++;
+}
+
+void ir_mkpoint(Leaf *leaf, std::uint32_t tword)
+{
+    if (tw_outer(tword) == M_PTR && leaf->ptrno == -1)
+        leaf->ptrno = proc.npointers++;
+}
+
+void ir_mkoverlap(Leaf *a, Leaf *b)
+{
+    if (a == b)
+        return;
+    if (ListCell *c = a->overlap) {
+        do {
+            if (c->item == b)
+                return;
+            c = c->next;
+        } while (c && c != a->overlap);
+    }
+    ListCell *n = new_list(b);
+    if (a->overlap) {
+        // the new cell becomes the first of the circle
+        ListCell *last = a->overlap;
+        while (last->next != a->overlap)
+            last = last->next;
+        n->next = a->overlap;
+        last->next = n;
+    }
+    a->overlap = n;
+}
+
+void ir_mkalias(int sym)
+{
+    Symbol &s = sy_entry(sym);
+    if (s.ir_extra == 0)
+        s.ir_extra = proc.naliases++;
+}
+
+Node *ir_symbol(int sym, int offset, const IrType &t, int goal, bool is_volatile, bool is_const, bool is_restrict)
+{
+    if (sym == 0)
+        ac_cerror("NAME with no symbol table entry");
+    Symbol s = sy_entry(sym);
+    IrType own = ir_type_of(s.type);
+    IrType want = t;
+    bool pun = false;
+    if (own.tword != t.tword && goal != 3) {
+        Type w = ty_word(s.type);
+        bool own_ok = (w & (TF_PTR | TF_ENUM)) || ty_isintegral(s.type);
+        std::uint32_t b = tw_basic(t.tword);
+        bool want_ok = tw_outer(t.tword) == M_PTR ||
+                       (t.tword == b && (is_integer_constant(b) || b == B_CHAR || b == B_UCHAR) && b != B_LABELNO);
+        if (own_ok && want_ok && own.size == t.size) {
+            want = own;
+            pun = true;
+        }
+    }
+    Leaf *l = nullptr;
+    switch (s.sclass) {
+    case SC_REGISTER:
+        if (s.reg >= 0) {
+            l = ir_reg_var(s.name, s.reg, want);
+            break;
+        }
+        [[fallthrough]];
+    case SC_AUTO: {
+        IrType st = ir_type_of(s.type);
+        l = ir_auto_var(s.name, s.value, static_cast<int>(st.size), static_cast<int>(st.align), offset, want);
+        break;
+    }
+    case SC_EXTERN: {
+        const char *ext = s.outer ? sy_entry(s.outer).name : s.name;
+        l = ir_extern_var(ext, offset, want);
+        ir_mkalias(sym);
+        break;
+    }
+    case SC_STATIC:
+    case SC_LABEL:
+        if (s.level < 2 || (s.level == 2 && globalize_flag)) {
+            const char *ext = s.sclass == SC_STATIC ? cg_extname(sym) : s.name;
+            l = ir_extern_var(ext ? ext : s.name, offset, want);
+            ir_mkalias(sym);
+        } else {
+            l = ir_static_var(s.name, s.value, offset, want);
+        }
+        if (s.sclass == SC_STATIC)
+            l->flags2 |= LF2_STATIC;
+        break;
+    case SC_PARAM:
+        l = ir_param_var(s.name, s.value + offset, want);
+        break;
+    default:
+        std::printf("class = %d \n", s.sclass);
+        ac_cerror("ir_symbol: unknown class");
+    }
+    if ((s.sclass == SC_EXTERN || s.sclass == SC_STATIC) && segment_read_only_type(s.type))
+        set_read_only(l);
+    std::vector<Leaf *> &list = symbol_leaves[sym];
+    if (list.empty() || list.back() != l)
+        list.push_back(l);
+    ir_mkpoint(l, l->type.tword);
+    if (is_volatile)
+        l->flags1 |= LF1_VOLATILE;
+    if (is_const)
+        l->flags2 |= LF2_CONST;
+    if (is_restrict)
+        l->flags3 |= LF3_RESTRICT;
+    if (pun)
+        return new_triple(OP_PCONV, l, nullptr, t);
+    return l;
+}
+
+Node *ir_leaf(ND1 *node, int goal)
+{
+    IrType r = ir_type(node);
+    Node *result = nullptr;
+    switch (node->op) {
+    case NAME: {
+        if (goal == 1) {
+            node->op = ICON;
+            node->type = ty_mkptrto(node->type);
+            return ir_leaf(node, 0);
+        }
+        if (tw_outer(r.tword) == M_ARY)
+            r.tword = B_STRTY;
+        Type w = ty_word(node->type);
+        if (node->sym > 0)
+            result = ir_symbol(node->sym, static_cast<int>(node->value), r, goal,
+                               (w & TQ_VOLATILE) || (node->flags & NF_VOLATILE), w & TQ_CONST, w & TQ_RESTRICT);
+        else
+            result = ir_static_var("", -node->sym, static_cast<int>(node->value), r);
+        break;
+    }
+    case ICON: {
+        if (goal == 1)
+            ac_cerror("ir_leaf: cannot take address of op %s", opst[node->op]);
+        if (node->sym == 0) {
+            result = ir_icon(static_cast<std::uint32_t>(node->value),
+                             static_cast<std::uint32_t>(static_cast<std::uint64_t>(node->value) >> 32), r);
+            break;
+        }
+        Type target = ty_isptr(node->type) ? ty_target(node->type) : node->type;
+        IrType tt = ir_type_of(target);
+        if (tw_outer(tt.tword) == M_ARY)
+            tt.tword = B_STRTY;
+        if (node->sym < 0) {
+            Leaf *v = ir_static_var("", -node->sym, 0, tt);
+            Leaf *a = ir_addrcon(v, static_cast<int>(node->value), r);
+            if (stringconst)
+                set_read_only(a);
+            result = a;
+            break;
+        }
+        Symbol &s = sy_entry(node->sym);
+        if (ty_isfunc(s.type)) {
+            IrType ft = ir_type_of(s.type);
+            ft = {tw_add(ft.tword, M_PTR), 4, 4};
+            bool intrinsic = intrinsic_flag && optimization_level >= 2 && (node->flags & (NF_FABSF | NF_FABS));
+            const char *name = !intrinsic ? (s.outer ? sy_entry(s.outer).name : s.name)
+                               : (node->flags & NF_FABSF) ? "r_abs" : "d_abs";
+            Leaf *f = ir_funcname(name, ft);
+            if (intrinsic)
+                f->flags1 = static_cast<std::uint8_t>((f->flags1 & ~0xf) | 1);
+            result = f;
+            if (node->value)
+                result = new_triple(OP_PLUS, f, ileaf(node->value), ft);
+            break;
+        }
+        s.flags |= SY_ADDRTAKEN;
+        unsigned char sclass = s.sclass;
+        Type stype = s.type;
+        Node *v = ir_symbol(node->sym, 0, tt, 3, false, false, false);
+        static_cast<Leaf *>(v)->no_reg = 1;
+        Leaf *a = ir_addrcon(v, static_cast<int>(node->value), r);
+        Type elem = stype;
+        while (ty_isary(elem))
+            elem = ty_target(elem);
+        if ((ty_word(elem) & TQ_CONST) && (sclass == SC_EXTERN || sclass == SC_STATIC))
+            set_read_only(a);
+        ir_mkalias(node->sym);
+        result = a;
+        if (!same_irtype(a->type, r))
+            result = new_triple(OP_PCONV, a, nullptr, r);
+        break;
+    }
+    case FCON:
+        if (goal == 1)
+            ac_cerror("ir_leaf: cannot take address of op %s", opst[node->op]);
+        result = ir_fcon(node->fvalue, r);
+        break;
+    case REG:
+        if (goal == 1)
+            ac_cerror("ir_leaf: cannot take address of op %s", opst[node->op]);
+        result = ir_reg_var(nullptr, node->sym, r);
+        break;
+    default:
+        ac_cerror("ir_leaf: illegal leaf node, op = '%s'", opst[node->op]);
+    }
+    node->op = FREE;
+    t1free(node);
+    return result;
+}
+
+void ir_map_aliases(int sym)
+{
+    auto it = symbol_leaves.find(sym);
+    if (it == symbol_leaves.end())
+        return;
+    Symbol &s = sy_entry(sym);
+    if (!useQuarn) {
+        std::vector<Leaf *> &list = it->second;
+        for (Leaf *l : list) {
+            if (s.ir_extra > 0) {
+                l->varno = s.ir_extra;
+                ir_mkoverlap(proc.heap_leaf, l);
+            }
+            l->no_reg = (s.flags & SY_ADDRTAKEN) ? 1 : 0;
+            for (Leaf *m : list) {
+                if (m == l)
+                    continue;
+                bool meet = l->type.size == 0 || m->type.size == 0 ||
+                            (l->loc.offset < m->loc.offset + static_cast<int>(m->type.size) &&
+                             m->loc.offset < l->loc.offset + static_cast<int>(l->type.size));
+                if (!meet)
+                    continue;
+                ir_mkoverlap(l, m);
+                m->flags1 |= l->flags1 & LF1_VOLATILE;
+                m->flags2 |= l->flags2 & LF2_CONST;
+                m->flags3 |= l->flags3 & LF3_RESTRICT;
+            }
+        }
+    }
+    s.ir_extra = 0;
+    symbol_leaves.erase(it);
+}
+
+void ir_map_all_aliases()
+{
+    std::vector<int> syms;
+    for (const auto &e : symbol_leaves) {
+        int c = sy_entry(e.first).sclass;
+        if (c == SC_EXTERN || c == SC_STATIC)
+            syms.push_back(e.first);
+    }
+    for (int s : syms)
+        ir_map_aliases(s);
+}
+
+void forget_symbol_leaves()
+{
+    for (const auto &e : symbol_leaves)
+        sy_entry(e.first).ir_extra = 0;
+    symbol_leaves.clear();
+    shared_leaves.clear();
+    user_segments.clear();
+}
+
+void ir_labeldef(int label) { new_triple(OP_LABELDEF, ileaf(label), nullptr, longtype); }
+
+void ir_branch(int label)
+{
+    Triple *ref = new_triple(OP_LABELREF, ileaf(label), ileaf(0), longtype);
+    new_triple(OP_GOTO, nullptr, ref, longtype);
+}
+
+namespace {
+std::string last_stmt_file;
+int last_stmt_line = -1;
+}
+
+void ir_stmt_mw(const char *file, int line)
+{
+    new_triple(OP_STMT, cleaf(file ? file : ""), ileaf(line), emptytype);
+}
+
+void ir_stmt(const char *file, int line)
+{
+    std::string f = file ? file : "";
+    if (f == last_stmt_file && line == last_stmt_line && !(fragmentflag && was_labeldef()))
+        return;
+    last_stmt_file = f;
+    last_stmt_line = line;
+    ir_stmt_mw(file, line);
+}
+
+void ir_pass(const char *text)
+{
+    std::string t = text;
+    std::size_t length = t.size();
+    if (!t.empty() && t.back() == '\n')
+        t.pop_back();
+    Leaf *l = cleaf(t.c_str());
+    l->type.size = static_cast<std::uint32_t>(length);
+    new_triple(OP_PASS, l, nullptr, l->type);
+}
+
+bool non_volatile(const Node *n)
+{
+    if (n->tag() != TAG_LEAF)
+        return false;
+    const Leaf *l = static_cast<const Leaf *>(n);
+    if (l->cls() != VAR)
+        return true;
+    const Segment *s = l->loc.seg;
+    return s->kind == REG_SEG || s->cls == ARG_SEG || s->cls == AUTO_SEG;
+}
+
+int ir_cost(const Node *n)
+{
+    if (n->tag() != TAG_LEAF)
+        return 3;
+    const Leaf *l = static_cast<const Leaf *>(n);
+    if (l->cls() != CONST) {
+        const Segment *s = l->loc.seg;
+        if (s->kind == REG_SEG)
+            return 0;
+        return s->cls == ARG_SEG || s->cls == AUTO_SEG ? 1 : 2;
+    }
+    if (is_integer_constant(l->type.tword)) {
+        auto v = static_cast<std::int32_t>(l->val.low);
+        return v >= -32768 && v <= 32767 ? 1 : 2;
+    }
+    return 2;
+}
+
+bool ok_to_optimize_across_files(int flag)
+{
+    if (!flag)
+        return false;
+    if (optimization_level >= 3)
+        return true;
+    ac_werr(E_XO3_NOT_SPECIFIED, 0);
+    return false;
+}
+
+}  // namespace ir
