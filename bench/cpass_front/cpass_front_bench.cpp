@@ -194,7 +194,8 @@ int main(int argc, char **argv)
     t.cpass_xe = {cpass, "-Xa", "-xe"};
     t.cpass_ir = {cpass, "-Xa", "-r", dir + "/bench.ir"};
     t.gcc = {"gcc", "-m32", "-O0", "-std=c89", "-fsyntax-only"};
-    t.tcc = {"i386-tcc", "-c", "-o", "/dev/null"};
+    // A file of its own: the compiler replaces its output, and /dev/null would go for root.
+    t.tcc = {"i386-tcc", "-c", "-o", dir + "/bench.o"};
 
     std::string gen = generated();
     write_file(dir + "/gen.c", gen);
