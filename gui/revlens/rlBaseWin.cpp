@@ -63,6 +63,7 @@ Widget cascade(Widget bar, const char *name, const char *pulldown, const char *l
 void separator(Widget menu, const char *name) { XtVaCreateManagedWidget(name, xmSeparatorWidgetClass, menu, nullptr); }
 
 void exit_cb(Widget, XtPointer, XtPointer) { rl_exit(); }
+void set_title(Widget shell, const RevlensProps &props);
 void update_cb(Widget, XtPointer, XtPointer) { load_dir_in_filelist(get_basewin().dir_text()); }
 
 // The listing-method toggles act only on the toggle that becomes set.
@@ -171,7 +172,7 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     setLeftFooter(" ");
     get_loaded_dirs().set_menu(fl_pull);
     RevlensProps title_props;
-    RL_basewin_set_title(title_props);
+    set_title(top_shell, title_props);
 }
 
 void RL_basewin_obj::show()
@@ -228,14 +229,18 @@ RevlensProps &get_props()
     return props;
 }
 
-void RL_basewin_set_title(const RevlensProps &props)
+namespace {
+void set_title(Widget shell, const RevlensProps &props)
 {
     const char *which = props.list_method == List_method::checked_out  ? "List only checked out Files"
                         : props.list_method == List_method::checked_in ? "List only checked in Files"
                                                                        : "List All Files Under SCCS";
     const std::string title = std::string(tr("Forgebay Versioning: ")) + tr(which);
-    XtVaSetValues(get_basewin().top_shell, XmNtitle, title.c_str(), nullptr);
+    XtVaSetValues(shell, XmNtitle, title.c_str(), nullptr);
 }
+}  // namespace
+
+void RL_basewin_set_title(const RevlensProps &props) { set_title(get_basewin().top_shell, props); }
 
 void display_no_dir_msg()
 {
@@ -290,5 +295,7 @@ void load_dir_in_filelist(const std::string &text)
 void rl_exit()
 {
     Tgi_quit();
+    // The window's canvas goes while the canvas library is whole.
+    basewin.reset();
     std::exit(0);
 }

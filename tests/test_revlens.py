@@ -1,0 +1,136 @@
+"""revlens, the history browser: start-up, loading directories and the file list, under Xvfb.
+
+The fixture directory d holds SCCS/s.a.c without a.c, b.c checked out for editing, c.c without
+an s-file and a subdirectory sub."""
+import os
+import shutil
+
+import pytest
+
+from conftest import STAGE, sccs
+from xharness import find_window, gui_dump, poll, shot, xdotool, wmclose
+
+REVLENS = STAGE / "bin" / "revlens"
+ALL = "Forgebay Versioning: List All Files Under SCCS"
+
+
+@pytest.fixture
+def fixture_dir(tmp_path, env):
+    d = tmp_path / "d"
+    (d / "SCCS").mkdir(parents=True)
+    (d / "sub").mkdir()
+    for name in ("a.c", "b.c"):
+        (d / name).write_text(f"{name}\n")
+        sccs("admin", f"-i{name}", f"SCCS/s.{name}", cwd=d, env=env)
+        (d / name).unlink()
+    sccs("get", "-e", "SCCS/s.b.c", cwd=d, env=env)
+    (d / "c.c").write_text("new\n")
+    return d
+
+
+def canvas(dump):
+    """The file list's canvas line and its icons: {label: record}."""
+    area = next(w for w in dump.values() if w.get("class") == "GwCanvas" or w["path"].endswith("main_canvas#canvas"))
+    icons = {w["label"]: w for w in dump.values() if w["path"].startswith(area["canvas"] + "#")
+             and w.get("class") == "GwDrawIcon"}
+    return area, icons
+
+
+def start(gui, args, **kw):
+    proc = gui.start([REVLENS, *args], **kw)
+    return proc
+
+
+def icons_of(proc):
+    return canvas(gui_dump(proc))[1]
+
+
+def window_title(xenv, proc, title):
+    return find_window(xenv, title)
+
+
+def test_version_and_no_display(env):
+    import subprocess
+    r = subprocess.run([REVLENS, "-V"], env=env, capture_output=True, text=True)
+    assert (r.returncode, r.stdout) == (0, f"{REVLENS}: Crewline 2.1 12/16/98\n")
+    r = subprocess.run([REVLENS], env={**env, "PROJECTDIR": "/x"}, capture_output=True, text=True)
+    assert r.returncode == 255
+    assert r.stdout == "revlens: cannot open display, exiting\n"
+    assert r.stderr.startswith("WARNING: the variable PROJECTDIR is set in your environment.\n"
+                               "         Performing unset PROJECTDIR.\n")
+
+
+def test_loads_directory_and_filters(gui, xenv, fixture_dir, tmp_path):
+    proc = start(gui, [fixture_dir])
+    win = find_window(xenv, ALL)
+    dump = poll(lambda: (lambda d: d if len(canvas(d)[1]) == 4 else None)(gui_dump(proc)))
+    area, icons = canvas(dump)
+    assert sorted(icons) == ["..", "a.c", "b.c", "sub"]
+    assert icons["a.c"]["image"] == "file_regular.xpm"
+    assert icons["b.c"]["image"] == "file_lentout.xpm"
+    assert icons["sub"]["image"] == "file_directory.xpm"
+    assert icons[".."]["image"] == "file_directory.xpm"
+    text = next(w for p, w in dump.items() if p.endswith("dir_text"))
+    assert text["value"] == str(fixture_dir)
+    loads = [w for p, w in dump.items() if ".fl_pull." in p and w["class"] == "XmPushButton"]
+    assert [w["label"] for w in loads] == [str(fixture_dir)]
+    shot(xenv, win, tmp_path / "revlens.png")
+    shutil.copy(tmp_path / "revlens.png", "/tmp/revlens_shot.png")
+
+    for toggle, title, shown in (("List Checked Out", "Forgebay Versioning: List only checked out Files",
+                                  ["..", "b.c", "sub"]),
+                                 ("List Checked In", "Forgebay Versioning: List only checked in Files",
+                                  ["..", "a.c", "sub"]),
+                                 ("List All", ALL, ["..", "a.c", "b.c", "sub"])):
+        menu_choose(xenv, proc, "view_cas", toggle)
+        find_window(xenv, title)
+        assert sorted(poll(lambda: (lambda i: i if sorted(i) == shown else None)(icons_of(proc)))) == shown
+
+    wmclose(xenv, win)
+    assert proc.finish()[0] == 0
+
+
+def menu_choose(xenv, proc, cascade_name, label):
+    dump = gui_dump(proc)
+    cas = next(w for p, w in dump.items() if p.endswith("." + cascade_name))
+    xdotool(xenv, "mousemove", cas["x"] + 5, cas["y"] + 5, "click", 1)
+    item = poll(lambda: next((w for w in gui_dump(proc).values()
+                              if w.get("label") == label and w.get("viewable")), None))
+    xdotool(xenv, "mousemove", item["x"] + 5, item["y"] + item["height"] // 2, "click", 1)
+
+
+def double_click(xenv, area, icon):
+    x = area["x"] + icon["x"] + icon["width"] // 2
+    y = area["y"] + icon["y"] + icon["height"] // 2
+    xdotool(xenv, "mousemove", x, y, "click", "--repeat", 2, "--delay", 50, 1)
+
+
+def test_double_click_and_arguments(gui, xenv, fixture_dir, tmp_path):
+    other = tmp_path / "other"
+    other.mkdir()
+    proc = start(gui, [other, fixture_dir])
+    find_window(xenv, ALL)
+    dump = poll(lambda: (lambda d: d if len(canvas(d)[1]) == 4 else None)(gui_dump(proc)))
+    loads = [w["label"] for p, w in dump.items() if ".fl_pull." in p and w["class"] == "XmPushButton"]
+    assert loads == [str(other), str(fixture_dir)]
+    area, icons = canvas(dump)
+    double_click(xenv, area, icons["sub"])
+    text = poll(lambda: next((w for p, w in gui_dump(proc).items()
+                              if p.endswith("dir_text") and w["value"] == str(fixture_dir / "sub")), None))
+    assert text
+    area, icons = canvas(gui_dump(proc))
+    double_click(xenv, area, icons[".."])
+    poll(lambda: next((w for p, w in gui_dump(proc).items()
+                       if p.endswith("dir_text") and w["value"] == str(fixture_dir)), None))
+    loads = [w["label"] for p, w in gui_dump(proc).items() if ".fl_pull." in p and w["class"] == "XmPushButton"]
+    assert sorted(loads) == sorted([str(other), str(fixture_dir), str(fixture_dir / "sub")])
+
+
+def test_no_argument_takes_keystow_item_or_cwd(gui, xenv, fixture_dir):
+    for extra, cwd, expected in (({"KEYSTOW_CURR_ITEM": ""}, fixture_dir / "sub", fixture_dir / "sub"),
+                                 ({"KEYSTOW_CURR_ITEM": str(fixture_dir)}, fixture_dir / "sub", fixture_dir)):
+        proc = start(gui, [], env_extra=extra, cwd=cwd)
+        find_window(xenv, ALL)
+        poll(lambda: next((w for p, w in gui_dump(proc).items()
+                           if p.endswith("dir_text") and w["value"] == str(expected)), None))
+        proc.end()
