@@ -145,7 +145,10 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     help_cascade = XtVaCreateManagedWidget("dwHelpBtn", dwHelpCascadeButtonWidgetClass, menu_bar, nullptr);
     XtVaSetValues(menu_bar, XmNmenuHelpWidget, help_cascade, nullptr);
 
-    Widget rl_dir = XtVaCreateManagedWidget("rl_dir", dwCaptionWidgetClass, scroll_win, nullptr);
+    set_label(help_cascade, tr("Help"));
+
+    Widget rl_dir = XtVaCreateManagedWidget("rl_dir", dwCaptionWidgetClass, scroll_win, XmNscrolledWindowChildType,
+                                            XmCOMMAND_WINDOW, nullptr);
     Widget label = XtVaCreateManagedWidget("rl_dir_label", xmLabelWidgetClass, rl_dir, nullptr);
     set_label(label, tr("Directory:"));
     dir_text_w = XtVaCreateManagedWidget("dir_text", xmTextFieldWidgetClass, rl_dir, DwNstretchHorizontal, True,
@@ -153,13 +156,15 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     XtAddCallback(dir_text_w, XmNactivateCallback, update_cb, nullptr);
 
     Widget main_canvas = XtVaCreateManagedWidget("main_canvas", xmDrawingAreaWidgetClass, scroll_win, XmNwidth,
-                                                 520, XmNheight, 380, XmNresizePolicy, XmRESIZE_NONE, nullptr);
-    footer = XtVaCreateManagedWidget("left_footer", dwScrolledLabelWidgetClass, scroll_win, nullptr);
+                                                 520, XmNheight, 380, XmNresizePolicy, XmRESIZE_NONE,
+                                                 XmNscrolledWindowChildType, XmWORK_AREA, nullptr);
+    footer = XtVaCreateManagedWidget("left_footer", dwScrolledLabelWidgetClass, scroll_win,
+                                     XmNscrolledWindowChildType, XmMESSAGE_WINDOW, nullptr);
     set_label(footer, "  ");
     Widget vscroll = nullptr, hscroll = nullptr;
     XtVaGetValues(scroll_win, XmNverticalScrollBar, &vscroll, XmNhorizontalScrollBar, &hscroll, nullptr);
-    XmMainWindowSetAreas(scroll_win, menu_bar, rl_dir, hscroll, vscroll, main_canvas);
-    XtVaSetValues(scroll_win, XmNmessageWindow, footer, nullptr);
+    if (hscroll)
+        XtVaSetValues(hscroll, XmNmappedWhenManaged, False, nullptr);
 
     if (!wsk_set_icon("revlens_48.xpm", top_shell))
         std::fprintf(stderr, tr("%s: Warning: cannot set desktop icon\n"), wsk_get_full_cmdname());
