@@ -1,8 +1,8 @@
 #include "props.h"
 
+#include <cstdio>
 #include <cstring>
 #include <libintl.h>
-#include <unistd.h>
 
 #include "wsk_path.h"
 
@@ -152,7 +152,11 @@ void RevlensProps::read()
 
 bool RevlensProps::store_defaults(std::string &message)
 {
-    if (path_.empty() || (access(path_.c_str(), F_OK) == 0 && access(path_.c_str(), W_OK) != 0)) {
+    // Opened for appending first, so a file that cannot be written is reported, not lost.
+    std::FILE *probe = path_.empty() ? nullptr : std::fopen(path_.c_str(), "a");
+    if (probe)
+        std::fclose(probe);
+    if (!probe) {
         char text[2048];
         std::snprintf(text, sizeof text, tr("Unable to write into file %s.\nPlease check permission bits of this file."),
                       path_.c_str());
