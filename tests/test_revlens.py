@@ -2,7 +2,7 @@
 
 The fixture directory d holds SCCS/s.a.c without a.c, b.c checked out for editing, c.c without
 an s-file and a subdirectory sub."""
-import os
+import re
 import shutil
 
 import pytest
@@ -134,3 +134,63 @@ def test_no_argument_takes_keystow_item_or_cwd(gui, xenv, fixture_dir):
         poll(lambda: next((w for p, w in gui_dump(proc).items()
                            if p.endswith("dir_text") and w["value"] == str(expected)), None))
         proc.end()
+
+
+def footer_text(dump):
+    return next(w["label"] for p, w in dump.items() if ".left_footer." in p and "label" in w)
+
+
+def load_menu(dump):
+    return [w["label"] for p, w in dump.items() if ".fl_pull." in p and w["class"] == "XmPushButton"]
+
+
+def type_directory(xenv, proc, text):
+    field = next(w for p, w in gui_dump(proc).items() if p.endswith("dir_text"))
+    xdotool(xenv, "mousemove", field["x"] + 10, field["y"] + field["height"] // 2, "click", 1)
+    xdotool(xenv, "key", "End", "shift+Home", "BackSpace")
+    if text:
+        xdotool(xenv, "type", text)
+    xdotool(xenv, "key", "Return")
+
+
+def test_directory_field(gui, xenv, fixture_dir):
+    proc = start(gui, [fixture_dir / "sub", fixture_dir], cwd=fixture_dir)
+    find_window(xenv, ALL)
+    (fixture_dir / "sub").rmdir()
+    cases = [
+        (".", lambda d: d["dir_text"] == str(fixture_dir) and len(d["icons"]) == 3),
+        (str(fixture_dir / "sub"), lambda d: "sub" in d["footer"] and d["icons"] == {}
+         and str(fixture_dir / "sub") not in d["loads"]),
+        (str(fixture_dir / "c.c"), lambda d: d["footer"] == "You must specify an existing directory to be loaded"),
+        ("", lambda d: d["footer"] == "You must fill in directory field" and d["dir_text"] == ""),
+    ]
+    for text, check in cases:
+        type_directory(xenv, proc, text)
+
+        def state():
+            dump = gui_dump(proc)
+            d = {"dir_text": next(w for p, w in dump.items() if p.endswith("dir_text"))["value"],
+                 "footer": footer_text(dump), "loads": load_menu(dump), "icons": canvas(dump)[1]}
+            seen.append(d)
+            return d if check(d) else None
+        seen = []
+        try:
+            poll(state)
+        except AssertionError:
+            raise AssertionError(f"{text!r}: {seen[-1]}")
+
+
+def test_icon_window_and_file_exit(gui, xenv, fixture_dir):
+    proc = start(gui, [fixture_dir])
+    win = find_window(xenv, ALL)
+    hints = subprocess_out(xenv, ["xprop", "-id", str(win), "WM_HINTS"])
+    icon = re.search(r"window id # to use for icon: (0x[0-9a-f]+)", hints).group(1)
+    geometry = subprocess_out(xenv, ["xwininfo", "-id", icon])
+    assert "Width: 48" in geometry and "Height: 48" in geometry
+    menu_choose(xenv, proc, "file_cas", "Exit")
+    assert proc.finish()[0] == 0
+
+
+def subprocess_out(env, args):
+    import subprocess
+    return subprocess.run(args, env=env, capture_output=True, text=True, check=True).stdout

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <libintl.h>
+#include <sys/stat.h>
 
 #include "Caption.h"
 #include "FileChooser.h"
@@ -268,7 +269,9 @@ void load_dir_in_filelist(const std::string &text)
     w.busy(true, loading);
     const std::string path = rl_get_filename(text);
     bool ok = false;
-    if (path.empty()) {
+    struct stat st;
+    const bool plain_file = !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (path.empty() || plain_file) {
         display_no_dir_msg();
     } else if (const char *why = accessible_dir(path.c_str())) {
         w.setLeftFooter(why);
