@@ -194,3 +194,18 @@ def test_icon_window_and_file_exit(gui, xenv, fixture_dir):
 def subprocess_out(env, args):
     import subprocess
     return subprocess.run(args, env=env, capture_output=True, text=True, check=True).stdout
+
+
+def test_resize_relayouts(gui, xenv, fixture_dir):
+    proc = start(gui, [fixture_dir])
+    win = find_window(xenv, ALL)
+    icons = poll(lambda: (lambda i: i if len(i) == 4 else None)(icons_of(proc)))
+    assert len({i["y"] for i in icons.values()}) == 1  # one row fits
+    xdotool(xenv, "windowsize", win, 160, 400)
+
+    def one_column():
+        i = icons_of(proc)
+        return i if len(i) == 4 and len({w["x"] for w in i.values()}) == 1 else None
+    icons = poll(one_column)
+    order = sorted(icons.values(), key=lambda w: w["y"])
+    assert [w["label"] for w in order] == ["..", "a.c", "b.c", "sub"]
