@@ -2,6 +2,8 @@
 
 The fixture directory d holds SCCS/s.a.c without a.c, b.c checked out for editing, c.c without
 an s-file and a subdirectory sub."""
+import os
+import pathlib
 import re
 import shutil
 
@@ -209,3 +211,48 @@ def test_resize_relayouts(gui, xenv, fixture_dir):
     icons = poll(one_column)
     order = sorted(icons.values(), key=lambda w: w["y"])
     assert [w["label"] for w in order] == ["..", "a.c", "b.c", "sub"]
+
+
+def widget(proc, suffix, **want):
+    def find():
+        for p, w in gui_dump(proc).items():
+            if p.endswith(suffix) and all(w.get(k) == v for k, v in want.items()):
+                return w
+        return None
+    return poll(find)
+
+
+def press(xenv, w):
+    xdotool(xenv, "mousemove", w["x"] + w["width"] // 2, w["y"] + w["height"] // 2, "click", 1)
+
+
+def rc_values(path):
+    return dict(re.match(r"([^:]+):\s*(.*)", line).groups() for line in path.read_text().splitlines() if line)
+
+
+def test_options_dialog(gui, xenv, fixture_dir, tmp_path):
+    home = pathlib.Path(xenv["HOME"])
+    old = os.umask(0o022)
+    try:
+        proc = start(gui, [fixture_dir])
+    finally:
+        os.umask(old)
+    find_window(xenv, ALL)
+    menu_choose(xenv, proc, "view_cas", "Options...")
+    find_window(xenv, "Versioning: Options")
+    press(xenv, widget(proc, ".apply_btn", viewable=True))
+    rc = home / ".revlensrc"
+    poll(rc.exists)
+    assert poll(lambda: f"Revlens props saved to {rc}" == footer_text(gui_dump(proc)))
+    values = rc_values(rc)
+    assert values["revlens.list_method"] == "List All Files Under SCCS Control"
+    assert values["revlens.history_per_sid_info"] == "True"
+    assert "revlens.history_command" not in values
+    assert os.stat(rc).st_mode & 0o7777 == 0o644
+
+    press(xenv, widget(proc, ".tgl_btn_1", viewable=True))
+    widget(proc, ".tgl_btn_1", state=True)
+    press(xenv, widget(proc, ".reset_btn", viewable=True))
+    widget(proc, ".tgl_btn_1", state=False)
+    shot(xenv, find_window(xenv, "Versioning: Options"), tmp_path / "options.png")
+    shutil.copy(tmp_path / "options.png", "/tmp/revlens_options.png")

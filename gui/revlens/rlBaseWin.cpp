@@ -27,6 +27,7 @@
 #include "mgui_util.h"
 #include "props.h"
 #include "rlFileList.h"
+#include "rlPropsDialog.h"
 #include "rlUtil.h"
 
 namespace {
@@ -128,7 +129,7 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     list_toggle(view_pm, "list_all_tgl", "List All", List_method::all, true);
     separator(view_pm, "view_btn_sep");
     button(view_pm, "cmd_output_btn", "Command Output");
-    button(view_pm, "options_btn", "Options...");
+    button(view_pm, "options_btn", "Options...", [](Widget, XtPointer, XtPointer) { get_props_popup().manage(); });
 
     cascade(menu_bar, "version_cas", "version_pd", "Commands", version_pd);
     button(version_pd, "checked_out_btn", "Check Out");
