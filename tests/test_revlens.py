@@ -254,5 +254,16 @@ def test_options_dialog(gui, xenv, fixture_dir, tmp_path):
     widget(proc, ".tgl_btn_1", state=True)
     press(xenv, widget(proc, ".reset_btn", viewable=True))
     widget(proc, ".tgl_btn_1", state=False)
+    # Other with an empty command field.
+    press(xenv, widget(proc, ".opt_edt_menu.OptionButton", viewable=True))
+    widget(proc, ".other_editor_btn", viewable=True)
+    press(xenv, widget(proc, ".other_editor_btn", viewable=True))
+    widget(proc, ".opt_edt_menu", shown="Other")
+    press(xenv, widget(proc, ".editor_text", viewable=True))
+    xdotool(xenv, "key", "End", "shift+Home", "BackSpace")
+    widget(proc, ".editor_text", value="")
+    press(xenv, widget(proc, ".apply_btn", viewable=True))
+    poll(lambda: rc_values(rc).get("revlens.editor") == "other")
+    assert rc_values(rc)["revlens.editor_cmd"] == ""
     shot(xenv, find_window(xenv, "Versioning: Options"), tmp_path / "options.png")
     shutil.copy(tmp_path / "options.png", "/tmp/revlens_options.png")

@@ -130,7 +130,7 @@ void RL_props_obj::build(Widget parent)
     for (const auto &b : buttons)
         XtAddCallback(labelled(b.name, xmPushButtonWidgetClass, dialog_1, b.label), XmNactivateCallback, b.cb,
                       nullptr);
-    Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, dialog_1, XmNheight, 380, nullptr);
+    Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, dialog_1, nullptr);
     Widget cap = XtVaCreateManagedWidget("cap1", dwCaptionWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
                                          XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
 
@@ -169,12 +169,14 @@ void RL_props_obj::build(Widget parent)
         editor_btn[i] = labelled(editor_names[i], xmPushButtonWidgetClass, opt_pulld, editor_labels[i]);
         XtAddCallback(editor_btn[i], XmNactivateCallback, editor_cb, reinterpret_cast<XtPointer>(static_cast<long>(i)));
     }
-    XmString s = xms("Editor of Choice");
-    Arg args[] = {{const_cast<char *>(XmNsubMenuId), reinterpret_cast<XtArgVal>(opt_pulld)},
-                  {const_cast<char *>(XmNlabelString), reinterpret_cast<XtArgVal>(s)}};
-    opt_edt_menu = XmCreateOptionMenu(cap, const_cast<char *>("opt_edt_menu"), args, 2);
-    XmStringFree(s);
+    caption_row(cap, "opt_edt_label", "Editor of Choice");
+    Arg args[] = {{const_cast<char *>(XmNsubMenuId), reinterpret_cast<XtArgVal>(opt_pulld)}};
+    opt_edt_menu = XmCreateOptionMenu(cap, const_cast<char *>("opt_edt_menu"), args, 1);
+    XtUnmanageChild(XmOptionLabelGadget(opt_edt_menu));
     XtManageChild(opt_edt_menu);
+    XmString blank = XmStringCreateLocalized(const_cast<char *>(" "));
+    XtVaCreateManagedWidget("editor_text_label", xmLabelWidgetClass, cap, XmNlabelString, blank, nullptr);
+    XmStringFree(blank);
     editor_text = XtVaCreateManagedWidget("editor_text", xmTextFieldWidgetClass, cap, nullptr);
 }
 
