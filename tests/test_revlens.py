@@ -267,3 +267,43 @@ def test_options_dialog(gui, xenv, fixture_dir, tmp_path):
     assert rc_values(rc)["revlens.editor_cmd"] == ""
     shot(xenv, find_window(xenv, "Versioning: Options"), tmp_path / "options.png")
     shutil.copy(tmp_path / "options.png", "/tmp/revlens_options.png")
+
+
+def test_unwritable_properties_file(xenv, other_user):
+    """As another user than the file's owner: the error dialog, and the file is left alone."""
+    import subprocess
+    import tempfile
+    import types
+    top = pathlib.Path(tempfile.mkdtemp(prefix="revlens_ro."))
+    try:
+        os.chmod(top, 0o755)
+        home, dumps = top / "home", top / "dumps"
+        home.mkdir()
+        dumps.mkdir()
+        os.chmod(dumps, 0o777)
+        rc = home / ".revlensrc"
+        rc.write_text("revlens.confirm_co:\tFalse\n")
+        os.chmod(rc, 0o444)
+        if not other_user.kw:  # the invoking user: only the mode bits refuse
+            os.chmod(home, 0o755)
+        else:
+            os.chown(home, other_user.kw["user"], other_user.kw["group"])
+        env = dict(xenv, HOME=str(home), FORGEBAY_GUI_DUMP=str(dumps))
+        p = subprocess.Popen([str(other_user.program("revlens")), str(home)], env=env, cwd=str(home),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **other_user.kw)
+        proc = types.SimpleNamespace(pid=p.pid, dump_dir=dumps)
+        try:
+            find_window(xenv, ALL)
+            menu_choose(xenv, proc, "view_cas", "Options...")
+            press(xenv, widget(proc, ".apply_btn", viewable=True))
+            # The dump joins the message's two lines.
+            message = f"Unable to write into file {rc}.Please check permission bits of this file."
+            find_window(xenv, "Versioning: Error Dialog")
+            assert widget(proc, "Message", label=message, viewable=True)
+            assert rc.read_text() == "revlens.confirm_co:\tFalse\n"
+            press(xenv, widget(proc, "OK", label="OK", viewable=True))
+        finally:
+            p.kill()
+            p.wait()
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
