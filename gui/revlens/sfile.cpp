@@ -122,7 +122,7 @@ void Reader::delta_line()
 {
     auto f = words(line_.substr(2));
     if (f.size() < 7)
-        throw Read_error(format("%s at %d: bad format, hit eof\n", file_.c_str(), lineno_));
+        throw Read_error(format("%s at %d: bad delta line '%s'\n", file_.c_str(), lineno_, line_.c_str()));
     int serial = std::atoi(f[5].c_str()), parent = std::atoi(f[6].c_str());
     if (!tree_) {
         if (serial < 1)

@@ -166,6 +166,8 @@ TEST_F(SfileTest, MalformedFilesFailTheRead)
         {"100 comment lines", "\001h1\n" + one + hundred + "\001e\n\001u\n",
          clear() + " at 102: too many lines of comments\n"},
         {"end of file in a comment", "\001h1\n" + one + "\001c x\n", clear() + " at 3: bad format, hit eof\n"},
+        {"short delta line", "\001h1\n\001d D 1.1 20/01/01\n\001u\n",
+         clear() + " at 2: bad delta line '\001d D 1.1 20/01/01\n'\n"},
         {"100 included serials", "\001h1\n" + one + many_ints + "\n\001u\n",
          clear() + " at 3: too many entries in include/exclude\n"},
     };
