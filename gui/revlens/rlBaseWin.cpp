@@ -1,0 +1,310 @@
+#include "rlBaseWin.h"
+
+#include <Xm/CascadeB.h>
+#include <Xm/DrawingA.h>
+#include <Xm/Label.h>
+#include <Xm/MainW.h>
+#include <Xm/Protocols.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/ScrollBar.h>
+#include <Xm/Separator.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <libintl.h>
+#include <sys/stat.h>
+
+#include "Caption.h"
+#include "FileChooser.h"
+#include "HelpCascadeButton.h"
+#include "ScrolledLabel.h"
+#include "Tgi.h"
+#include "cmdname.h"
+#include "mgui_resources.h"
+#include "mgui_util.h"
+#include "props.h"
+#include "rlFileList.h"
+#include "rlPropsDialog.h"
+#include "rlUtil.h"
+
+namespace {
+std::unique_ptr<RL_basewin_obj> basewin;
+
+const char *tr(const char *text) { return dgettext("revlens", text); }
+
+void set_label(Widget w, const char *text)
+{
+    XmString s = XmStringCreateLocalized(const_cast<char *>(text));
+    XtVaSetValues(w, XmNlabelString, s, nullptr);
+    XmStringFree(s);
+}
+
+Widget button(Widget menu, const char *name, const char *label, XtCallbackProc cb = nullptr)
+{
+    Widget b = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, menu, nullptr);
+    set_label(b, tr(label));
+    if (cb)
+        XtAddCallback(b, XmNactivateCallback, cb, nullptr);
+    return b;
+}
+
+Widget cascade(Widget bar, const char *name, const char *pulldown, const char *label, Widget &menu,
+               bool radio = false)
+{
+    menu = XmCreatePulldownMenu(bar, const_cast<char *>(pulldown), nullptr, 0);
+    if (radio)
+        XtVaSetValues(menu, XmNradioBehavior, True, nullptr);
+    Widget c = XtVaCreateManagedWidget(name, xmCascadeButtonWidgetClass, bar, XmNsubMenuId, menu, nullptr);
+    set_label(c, tr(label));
+    return c;
+}
+
+void separator(Widget menu, const char *name) { XtVaCreateManagedWidget(name, xmSeparatorWidgetClass, menu, nullptr); }
+
+void exit_cb(Widget, XtPointer, XtPointer) { rl_exit(); }
+void set_title(Widget shell, const RevlensProps &props);
+void update_cb(Widget, XtPointer, XtPointer) { load_dir_in_filelist(get_basewin().dir_text()); }
+
+// The listing-method toggles act only on the toggle that becomes set.
+void list_method_cb(Widget, XtPointer method, XtPointer call)
+{
+    if (!static_cast<XmToggleButtonCallbackStruct *>(call)->set)
+        return;
+    RL_basewin_obj &w = get_basewin();
+    w.busy(true);
+    get_props().list_method = static_cast<List_method>(reinterpret_cast<long>(method));
+    w.filelist().update_list();
+    RL_basewin_set_title(get_props());
+    w.busy(false);
+}
+
+Widget list_toggle(Widget menu, const char *name, const char *label, List_method m, bool set)
+{
+    Widget t = XtVaCreateManagedWidget(name, xmToggleButtonWidgetClass, menu, XmNset, set ? True : False,
+                                       XmNindicatorType, XmONE_OF_MANY, nullptr);
+    set_label(t, tr(label));
+    XtAddCallback(t, XmNvalueChangedCallback, list_method_cb, reinterpret_cast<XtPointer>(static_cast<long>(m)));
+    return t;
+}
+}  // namespace
+
+RL_basewin_obj::RL_basewin_obj(XtAppContext app, Display *display, const char *shell_name, int argc, char **argv)
+    : app_(app)
+{
+    build(display, shell_name, argc, argv);
+}
+
+RL_basewin_obj::~RL_basewin_obj() = default;
+
+void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, char **argv)
+{
+    top_shell = XtVaAppCreateShell(shell_name, "XRevlens", applicationShellWidgetClass, display, XmNargc, argc,
+                                   XmNargv, argv, XmNtitle, tr("Forgebay Versioning"), nullptr);
+    load_app_fonts(top_shell);
+    scroll_win = XtVaCreateManagedWidget("scroll_win", xmMainWindowWidgetClass, top_shell, XmNwidth, 540,
+                                         XmNheight, 466, XmNscrollingPolicy, XmAUTOMATIC, nullptr);
+    menu_bar = XmCreateMenuBar(scroll_win, const_cast<char *>("menu_bar"), nullptr, 0);
+    XtManageChild(menu_bar);
+
+    Widget file_pm, view_pm, version_pd, workspace_pd;
+    cascade(menu_bar, "file_cas", "file_pm", "File", file_pm);
+    fl_pull = XmCreatePulldownMenu(file_pm, const_cast<char *>("fl_pull"), nullptr, 0);
+    Widget fl_cas = XtVaCreateManagedWidget("fl_cas", xmCascadeButtonWidgetClass, file_pm, XmNsubMenuId, fl_pull,
+                                            nullptr);
+    set_label(fl_cas, tr("Load"));
+    button(file_pm, "edit_btn", "Edit");
+    button(file_pm, "latest_diff_btn", "Latest Diffs");
+    button(file_pm, "file_hist_btn", "File History");
+    separator(file_pm, "file_pm_sept");
+    button(file_pm, "exit_btn", "Exit", exit_cb);
+
+    cascade(menu_bar, "view_cas", "view_pm", "View", view_pm, true);
+    button(view_pm, "view_update_btn", "Update", update_cb);
+    separator(view_pm, "separator4");
+    list_toggle(view_pm, "list_lentout_tgl", "List Checked Out", List_method::checked_out, false);
+    list_toggle(view_pm, "list_checkedin_tgl", "List Checked In", List_method::checked_in, false);
+    list_toggle(view_pm, "list_all_tgl", "List All", List_method::all, true);
+    separator(view_pm, "view_btn_sep");
+    button(view_pm, "cmd_output_btn", "Command Output");
+    button(view_pm, "options_btn", "Options...", [](Widget, XtPointer, XtPointer) { get_props_popup().manage(); });
+
+    cascade(menu_bar, "version_cas", "version_pd", "Commands", version_pd);
+    button(version_pd, "checked_out_btn", "Check Out");
+    button(version_pd, "check_out_edit_btn", "Check Out and Edit");
+    button(version_pd, "checkin_btn", "Check In...");
+    button(version_pd, "checkin_new_btn", "Check In New...");
+    button(version_pd, "uncheckout_btn", "Uncheckout");
+
+    cascade(menu_bar, "workspace_cas", "workspace_pd", "Workspace", workspace_pd);
+    button(workspace_pd, "del_btn", "Delete Files...");
+    button(workspace_pd, "move_btn", "Move Files...");
+    separator(workspace_pd, "separator6");
+    button(workspace_pd, "find_btn", "Find...");
+
+    help_cascade = XtVaCreateManagedWidget("dwHelpBtn", dwHelpCascadeButtonWidgetClass, menu_bar, nullptr);
+    XtVaSetValues(menu_bar, XmNmenuHelpWidget, help_cascade, nullptr);
+
+    set_label(help_cascade, tr("Help"));
+
+    Widget rl_dir = XtVaCreateManagedWidget("rl_dir", dwCaptionWidgetClass, scroll_win, XmNscrolledWindowChildType,
+                                            XmCOMMAND_WINDOW, nullptr);
+    Widget label = XtVaCreateManagedWidget("rl_dir_label", xmLabelWidgetClass, rl_dir, nullptr);
+    set_label(label, tr("Directory:"));
+    dir_text_w = XtVaCreateManagedWidget("dir_text", xmTextFieldWidgetClass, rl_dir, DwNstretchHorizontal, True,
+                                         nullptr);
+    XtAddCallback(dir_text_w, XmNactivateCallback, update_cb, nullptr);
+
+    Widget main_canvas = XtVaCreateManagedWidget("main_canvas", xmDrawingAreaWidgetClass, scroll_win, XmNwidth,
+                                                 520, XmNheight, 380, XmNresizePolicy, XmRESIZE_NONE,
+                                                 XmNscrolledWindowChildType, XmWORK_AREA, nullptr);
+    footer = XtVaCreateManagedWidget("left_footer", dwScrolledLabelWidgetClass, scroll_win,
+                                     XmNscrolledWindowChildType, XmMESSAGE_WINDOW, nullptr);
+    set_label(footer, "  ");
+    Widget vscroll = nullptr, hscroll = nullptr;
+    XtVaGetValues(scroll_win, XmNverticalScrollBar, &vscroll, XmNhorizontalScrollBar, &hscroll, nullptr);
+    if (hscroll)
+        XtVaSetValues(hscroll, XmNmappedWhenManaged, False, nullptr);
+
+    if (!wsk_set_icon("revlens_48.xpm", top_shell))
+        std::fprintf(stderr, tr("%s: Warning: cannot set desktop icon\n"), wsk_get_full_cmdname());
+    XtVaSetValues(top_shell, XmNmappedWhenManaged, False, nullptr);
+    XtRealizeWidget(top_shell);
+
+    Widget clip = nullptr;
+    XtVaGetValues(scroll_win, XmNclipWindow, &clip, nullptr);
+    filelist_ = std::make_unique<Filelist>(main_canvas, clip ? clip : scroll_win, vscroll);
+    setLeftFooter(" ");
+    get_loaded_dirs().set_menu(fl_pull);
+    RevlensProps title_props;
+    set_title(top_shell, title_props);
+}
+
+void RL_basewin_obj::show()
+{
+    XtVaSetValues(top_shell, XmNmappedWhenManaged, True, nullptr);
+    XtMapWidget(top_shell);
+}
+
+void RL_basewin_obj::setLeftFooter(const char *text)
+{
+    set_label(footer, text);
+    XmUpdateDisplay(top_shell);
+}
+
+void RL_basewin_obj::busy(bool on)
+{
+    if (on)
+        Wsk_mgui_util::set_busy_cursor(top_shell, top_shell);
+    else
+        Wsk_mgui_util::set_normal_cursor(top_shell);
+}
+
+void RL_basewin_obj::busy(bool on, const char *text)
+{
+    setLeftFooter(text);
+    busy(on);
+}
+
+void RL_basewin_obj::set_dir_text(const std::string &text)
+{
+    XmTextFieldSetString(dir_text_w, const_cast<char *>(text.c_str()));
+    XmTextFieldSetInsertionPosition(dir_text_w, static_cast<XmTextPosition>(text.size()));
+}
+
+std::string RL_basewin_obj::dir_text() const
+{
+    char *t = XmTextFieldGetString(dir_text_w);
+    std::string out = t ? t : "";
+    XtFree(t);
+    return out;
+}
+
+void basewin_init(XtAppContext app, Display *display, const char *command_word, int argc, char **argv)
+{
+    const char *slash = std::strrchr(command_word, '/');
+    basewin = std::make_unique<RL_basewin_obj>(app, display, slash ? slash + 1 : command_word, argc, argv);
+}
+
+RL_basewin_obj &get_basewin() { return *basewin; }
+
+RevlensProps &get_props()
+{
+    static RevlensProps props;
+    return props;
+}
+
+namespace {
+void set_title(Widget shell, const RevlensProps &props)
+{
+    const char *which = props.list_method == List_method::checked_out  ? "List only checked out Files"
+                        : props.list_method == List_method::checked_in ? "List only checked in Files"
+                                                                       : "List All Files Under SCCS";
+    const std::string title = std::string(tr("Forgebay Versioning: ")) + tr(which);
+    XtVaSetValues(shell, XmNtitle, title.c_str(), nullptr);
+}
+}  // namespace
+
+void RL_basewin_set_title(const RevlensProps &props) { set_title(get_basewin().top_shell, props); }
+
+void display_no_dir_msg()
+{
+    static const char *text = tr("You must specify an existing directory to be loaded");
+    get_basewin().setLeftFooter(text);
+}
+
+void load_dir_in_filelist(const std::string &text)
+{
+    RL_basewin_obj &w = get_basewin();
+    Filelist &list = w.filelist();
+    list.clear_display();
+    if (text.empty()) {
+        w.setLeftFooter(tr("You must fill in directory field"));
+        w.set_dir_text("");
+        return;
+    }
+    char loading[2048];
+    std::snprintf(loading, sizeof loading, tr("Loading %s..."), text.c_str());
+    w.busy(true, loading);
+    const std::string path = rl_get_filename(text);
+    bool ok = false;
+    struct stat st;
+    const bool plain_file = !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (path.empty() || plain_file) {
+        display_no_dir_msg();
+    } else if (const char *why = accessible_dir(path.c_str())) {
+        w.setLeftFooter(why);
+    } else {
+        ok = true;
+    }
+    w.set_dir_text(path);
+    Loaded_dirs &dirs = get_loaded_dirs();
+    if (!ok) {
+        dirs.remove_dir(path);
+        w.busy(false);
+        return;
+    }
+    if (dirs.find_dir(path))
+        dirs.free_dir(path);
+    auto entry = std::make_unique<Stfile>(path, true);
+    if (entry->exists && entry->is_dir) {
+        Stfile *dir = entry.get();
+        dirs.add_dir(std::move(entry));
+        list.load_dir_in_display(dirs.find_dir(path) ? dirs.find_dir(path) : dir);
+        w.busy(false, "   ");
+    } else {
+        dirs.remove_dir(path);
+        display_no_dir_msg();
+        w.busy(false);
+    }
+}
+
+void rl_exit()
+{
+    Tgi_quit();
+    // The window's canvas goes while the canvas library is whole.
+    basewin.reset();
+    std::exit(0);
+}

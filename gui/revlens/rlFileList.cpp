@@ -1,0 +1,318 @@
+#include "rlFileList.h"
+
+#include <Xm/PushB.h>
+#include <Xm/ScrollBar.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
+
+#include "GwArrayTile.h"
+#include "GwCanvas.h"
+#include "GwDrawIcon.h"
+#include "mgui_paths.h"
+#include "mgui_util.h"
+#include "props.h"
+#include "rlBaseWin.h"
+#include "rlLayout.h"
+
+namespace {
+constexpr int column_gap = 20;
+constexpr int row_gap = 1;
+constexpr int filenode_key = 2222;
+
+bool collate_equal(const std::string &a, const std::string &b) { return std::strcoll(a.c_str(), b.c_str()) == 0; }
+
+std::string last_component(const std::string &path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void load_callback(Widget, XtPointer label, XtPointer) { load_dir_in_filelist(static_cast<const char *>(label)); }
+
+// The normal and highlighted images of one state, made once for the process.
+struct Images {
+    Pixmap normal = 0, hilite = 0;
+};
+const Images &images_for(Entry_state state, Widget w)
+{
+    static Images lentout, regular, directory;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        Pixel black = BlackPixelOfScreen(XtScreen(w));
+        auto make = [&](Images &i, const char *file) {
+            i.normal = wsk_XPM2Pixmap(file, w);
+            i.hilite = wsk_XPM2Pixmap(file, w, black);
+        };
+        make(lentout, "file_lentout.xpm");
+        make(regular, "file_regular.xpm");
+        make(directory, "file_directory.xpm");
+    }
+    switch (state) {
+    case Entry_state::directory: return directory;
+    case Entry_state::checked_out: return lentout;
+    default: return regular;
+    }
+}
+
+int dir_dbl_click_proc(GwRectobj *object, XEvent *)
+{
+    auto *name = static_cast<std::string *>(object->getKeyData(filenode_key));
+    if (name) {
+        const std::string path = *name;  // the icon goes with the display
+        object->canvasContext->canvas->clearSelection(nullptr);
+        load_dir_in_filelist(path);
+    }
+    return 1;
+}
+
+// Files open their history window, which comes with the history browser's next part.
+int file_dbl_click_proc(GwRectobj *, XEvent *) { return 1; }
+}  // namespace
+
+Stfile::Stfile(const std::string &p, bool scan) : path(p)
+{
+    std::string work = p.size() > 1 && p.back() == '/' ? p.substr(0, p.size() - 1) : p;
+    if (stat(work.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            sfile = std::make_unique<Sfile>(work, Sfile::state_only);
+        return;
+    }
+    exists = true;
+    is_dir = S_ISDIR(status.st_mode);
+    if (!is_dir)
+        sfile = std::make_unique<Sfile>(work, Sfile::state_only);
+    else if (scan)
+        get_dir_contents(work);
+}
+
+bool Stfile::find_stfile(const std::string &p) const
+{
+    return std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return collate_equal(e->path, p); });
+}
+
+void Stfile::get_dir_contents(const std::string &dir)
+{
+    const std::string sccs = dir + "/SCCS";
+    if (DIR *d = opendir(sccs.c_str())) {
+        while (dirent *e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.compare(0, 2, "s.") != 0 || name.size() < 3)
+                continue;
+            const std::string clear = dir + "/" + name.substr(2);
+            if (!find_stfile(clear))
+                entries.push_back(std::make_unique<Stfile>(clear, false));
+        }
+        closedir(d);
+    }
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            if (std::strcmp(e->d_name, ".") == 0)
+                continue;
+            const std::string p = dir + "/" + e->d_name;
+            if (!find_stfile(p))
+                entries.push_back(std::make_unique<Stfile>(p, false));
+        }
+        closedir(d);
+    }
+}
+
+Entry_state entry_state(const Stfile &e)
+{
+    if (e.is_dir)
+        return Entry_state::directory;
+    if (!e.sfile || !e.sfile->under_sccs())
+        return Entry_state::not_under_sccs;
+    return e.sfile->pfile_present() ? Entry_state::checked_out : Entry_state::checked_in;
+}
+
+std::vector<std::unique_ptr<Stfile>>::iterator Loaded_dirs::find(const std::string &path)
+{
+    return std::find_if(dirs_.begin(), dirs_.end(), [&](const auto &d) { return collate_equal(d->path, path); });
+}
+
+Stfile *Loaded_dirs::find_dir(const std::string &path) const
+{
+    auto it = const_cast<Loaded_dirs *>(this)->find(path);
+    return it == dirs_.end() ? nullptr : it->get();
+}
+
+void Loaded_dirs::add_dir(std::unique_ptr<Stfile> dir)
+{
+    auto it = find(dir->path);
+    if (it != dirs_.end()) {
+        std::rotate(it, it + 1, dirs_.end());
+        return;
+    }
+    dirs_.push_back(std::move(dir));
+    if (menu_) {
+        const char *label = dirs_.back()->path.c_str();
+        Widget item = Wsk_mgui_util::add_menu_item(menu_, label, count());
+        XtAddCallback(item, XmNactivateCallback, load_callback, const_cast<char *>(label));
+    }
+}
+
+void Loaded_dirs::free_dir(const std::string &path)
+{
+    auto it = find(path);
+    if (it != dirs_.end())
+        dirs_.erase(it);
+}
+
+void Loaded_dirs::remove_dir(const std::string &path)
+{
+    if (menu_)
+        Wsk_mgui_util::remove_menu_item(menu_, path.c_str());
+    free_dir(path);
+}
+
+Loaded_dirs &get_loaded_dirs()
+{
+    static Loaded_dirs registry;
+    return registry;
+}
+
+Filelist::Filelist(Widget drawing_area, Widget main_window, Widget vertical_scrollbar)
+    : area_(drawing_area), main_window_(main_window), vscroll_(vertical_scrollbar)
+{
+    Dimension w = 0, h = 0;
+    XtVaGetValues(area_, XmNwidth, &w, XmNheight, &h, nullptr);
+    fixed_width_ = w;
+    fixed_height_ = h;
+    canvas_ = new GwCanvas(nullptr, area_);
+    tile_ = new GwArrayTile(canvas_);
+    GwSetBracket b(tile_);
+    tile_->setAutoLayout(0);
+    tile_->setAlign(3);
+    tile_->setColumnGap(column_gap);
+    tile_->setRowGap(row_gap);
+    tile_->setX(3);
+    tile_->setY(3);
+    XtAddEventHandler(main_window_, StructureNotifyMask, False, resize_handler, this);
+}
+
+Filelist::~Filelist() { delete canvas_; }
+
+void Filelist::clear_display()
+{
+    canvas_->clearSelection(nullptr);
+    for (auto &n : nodes_)
+        delete n.icon;
+    nodes_.clear();
+    GwSetBracket b(tile_);
+    tile_->setNumColumns(0);
+    tile_->setNumRows(0);
+}
+
+bool Filelist::file_belongs_in_list(const Stfile &entry)
+{
+    const std::string name = last_component(entry.path);
+    if (name == "SCCS" || name == ".")
+        return false;
+    const Entry_state s = entry_state(entry);
+    if (s == Entry_state::directory)
+        return true;
+    switch (get_props().list_method) {
+    case List_method::checked_out: return s == Entry_state::checked_out;
+    case List_method::checked_in: return s == Entry_state::checked_in;
+    default: return s != Entry_state::not_under_sccs;
+    }
+}
+
+void Filelist::add_file(const Stfile &entry)
+{
+    const Entry_state state = entry_state(entry);
+    const Images &img = images_for(state, area_);
+    const std::string name = last_component(entry.path);
+    auto *icon = new GwDrawIcon(tile_, img.normal, img.hilite, name.c_str());
+    {
+        GwSetBracket b(icon);
+        icon->setLayout(1);
+    }
+    icon->dblClickProc = state == Entry_state::directory ? dir_dbl_click_proc : file_dbl_click_proc;
+    icon->addKeyData(filenode_key, new std::string(entry.path),
+                     [](void *datum) { delete static_cast<std::string *>(datum); });
+    nodes_.push_back({name, icon});
+    widest_ = std::max(widest_, icon->getWidth());
+    tallest_ = std::max(tallest_, icon->getHeight());
+}
+
+void Filelist::load_dir_in_display(Stfile *dir)
+{
+    if (!dir) {
+        display_no_dir_msg();
+        return;
+    }
+    canvas_->setDelayRepaint(1);
+    clear_display();
+    // The process follows the directory on show; the list shows the scan whatever chdir says.
+    [[maybe_unused]] int changed = chdir(dir->path.c_str());
+    current_ = dir;
+    for (const auto &e : dir->entries)
+        if (file_belongs_in_list(*e))
+            add_file(*e);
+    layout_display();
+    canvas_->setDelayRepaint(0);
+}
+
+void Filelist::layout_display()
+{
+    std::sort(nodes_.begin(), nodes_.end(),
+              [](const Node &a, const Node &b) { return std::strcoll(a.name.c_str(), b.name.c_str()) < 0; });
+    if (nodes_.empty()) {
+        size_canvas(0, 0);
+        return;
+    }
+    Dimension scrollbar = 0;
+    if (vscroll_)
+        XtVaGetValues(vscroll_, XmNwidth, &scrollbar, nullptr);
+    const int columns = filelist_columns(column_gap, widest_, fixed_width_, scrollbar);
+    const auto cells = fill_by_columns(static_cast<int>(nodes_.size()), columns);
+    int used_columns = 0, rows = 0;
+    for (const auto &c : cells) {
+        used_columns = std::max(used_columns, c.column + 1);
+        rows = std::max(rows, c.row + 1);
+    }
+    GwSetBracket b(tile_);
+    tile_->setNumColumns(used_columns);
+    tile_->setNumRows(rows);
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+        tile_->setPosition(nodes_[i].icon, cells[i].column, cells[i].row);
+    size_canvas(used_columns, rows);
+}
+
+void Filelist::size_canvas(int columns, int rows)
+{
+    const int cell_w = tile_->getColumnWidth(), cell_h = tile_->getRowHeight();
+    const int width = std::max(column_gap + columns * (column_gap + cell_w), fixed_width_);
+    const int height = std::max(row_gap + rows * (row_gap + cell_h), fixed_height_);
+    GwSetBracket b(canvas_);
+    canvas_->setWidth(width);
+    canvas_->setHeight(height);
+}
+
+void Filelist::set_fixed_size(int width, int height)
+{
+    fixed_width_ = width;
+    fixed_height_ = height;
+}
+
+void Filelist::resize_handler(Widget, XtPointer self, XEvent *event, Boolean *)
+{
+    if (event->type != ConfigureNotify)
+        return;
+    static int last_width = 0, last_height = 0;
+    const int width = event->xconfigure.width, height = event->xconfigure.height;
+    if (width == last_width && height == last_height)
+        return;
+    last_width = width;
+    last_height = height;
+    auto *list = static_cast<Filelist *>(self);
+    list->canvas_->setDelayRepaint(1);
+    list->set_fixed_size(width, height);
+    list->layout_display();
+    list->canvas_->setDelayRepaint(0);
+}

@@ -1,0 +1,88 @@
+// The directories loaded so far, the File > Load menu that lists them, and the file list that
+// shows one of them as a grid of icons on the base window's canvas.
+#pragma once
+#include <X11/Intrinsic.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "sfile.h"
+
+class GwArrayTile;
+class GwCanvas;
+class GwDrawIcon;
+class GwRectobj;
+
+// One file-system entry with its SCCS state; a scanned directory holds its entries, first
+// those known from s-files, then the others (".." included, "." not).
+class Stfile {
+public:
+    Stfile(const std::string &path, bool scan);
+
+    std::string path;
+    struct stat status{};
+    bool exists = false;
+    bool is_dir = false;
+    std::unique_ptr<Sfile> sfile;  // none for directories
+    std::vector<std::unique_ptr<Stfile>> entries;
+
+private:
+    void get_dir_contents(const std::string &dir);
+    bool find_stfile(const std::string &p) const;
+};
+
+// The registry of loaded directories, most recently loaded last, and its Load menu.
+class Loaded_dirs {
+public:
+    void set_menu(Widget pulldown) { menu_ = pulldown; }
+    void add_dir(std::unique_ptr<Stfile> dir);
+    Stfile *find_dir(const std::string &path) const;
+    void free_dir(const std::string &path);
+    void remove_dir(const std::string &path);
+    Stfile *last_dir() const { return dirs_.empty() ? nullptr : dirs_.back().get(); }
+    int count() const { return static_cast<int>(dirs_.size()); }
+
+private:
+    std::vector<std::unique_ptr<Stfile>>::iterator find(const std::string &path);
+    std::vector<std::unique_ptr<Stfile>> dirs_;
+    Widget menu_ = nullptr;
+};
+Loaded_dirs &get_loaded_dirs();
+
+enum class Entry_state { directory, not_under_sccs, checked_in, checked_out };
+Entry_state entry_state(const Stfile &entry);
+
+class Filelist {
+public:
+    Filelist(Widget drawing_area, Widget main_window, Widget vertical_scrollbar);
+    ~Filelist();
+    Filelist(const Filelist &) = delete;
+    Filelist &operator=(const Filelist &) = delete;
+
+    void clear_display();
+    void load_dir_in_display(Stfile *dir);
+    void update_list() { load_dir_in_display(current_); }
+    Stfile *current() const { return current_; }
+    void layout_display();
+    // The grid's width (the visible width of the list), kept from the last resize.
+    void set_fixed_size(int width, int height);
+    static bool file_belongs_in_list(const Stfile &entry);
+
+private:
+    void add_file(const Stfile &entry);
+    void size_canvas(int columns, int rows);
+    static void resize_handler(Widget, XtPointer self, XEvent *event, Boolean *);
+
+    struct Node {
+        std::string name;
+        GwDrawIcon *icon;
+    };
+    Widget area_, main_window_, vscroll_;
+    GwCanvas *canvas_;
+    GwArrayTile *tile_;
+    std::vector<Node> nodes_;
+    int widest_ = 0, tallest_ = 0;
+    int fixed_width_, fixed_height_;
+    Stfile *current_ = nullptr;
+};

@@ -1,0 +1,13 @@
+// Path and date helpers of the history browser.
+#pragma once
+#include <ctime>
+#include <string>
+
+// The canonical absolute form of PATH ("" when it cannot be formed): "~" expanded, relative
+// names against the current directory, "." and ".." removed, the automounter form when any.
+std::string rl_get_filename(const std::string &path);
+// An SCCS date and time as a broken-down time (year from 1900, month from 0).
+std::tm sccs_date_tm(const std::string &date, const std::string &time);
+// An SCCS date ("yy/mm/dd") and time ("hh:mm:ss") in the locale's %x and %X forms.
+void format_date_time_p(const std::string &date, const std::string &time, std::string &date_out,
+                        std::string &time_out);

@@ -1,0 +1,116 @@
+// The history browser's own model of one s-file: the delta table linked into a tree, the
+// header flags, the descriptive text and the pending edits of the p-file. Nothing is written.
+#pragma once
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A SID split into its dot-separated numbers; missing ones are 0.
+struct Sid_parts {
+    int release = 0, level = 0, branch = 0, sequence = 0;
+};
+Sid_parts get_sid_info(const std::string &sid);
+
+// Years since 1900 of a two-digit SCCS year: 00 to 68 are 2000 to 2068, 69 to 99 the 1900s.
+int sccs_tm_year(int two_digit_year);
+
+struct Delta {
+    std::string stats;  // "inserted/deleted/unchanged" with its line end
+    std::string sid;
+    std::string date;   // "yy/mm/dd hh:mm:ss"
+    std::tm time{};     // year from 1900, month 1 to 12 as written
+    std::string user;
+    int serial = 0, parent_serial = 0;
+    std::vector<int> includes, excludes, ignores;
+    std::vector<std::string> comments, mrs;  // each with its line end
+    Delta *parent = nullptr, *child = nullptr, *sibling = nullptr;
+    bool removed = false, checked_out = false, color = false;
+};
+
+class Delta_tree {
+public:
+    explicit Delta_tree(int size) : table_(size + 1) {}
+
+    int size() const { return static_cast<int>(table_.size()) - 1; }
+    Delta &entry(int serial) { return table_[serial]; }
+    Delta *root() { return size() > 0 ? &table_[1] : nullptr; }
+    Delta *leaf() const { return leaf_; }
+    const std::string &default_sid() const { return default_sid_; }
+
+    Delta *find_sid(const std::string &sid);
+    void mark_delta_checked_out(const std::string &sid);
+    void establish_tree_links(Delta &d);
+    void adjust_delta_times();
+    void set_default_sid(const std::string &sid);
+    Delta *get_nth_from_latest(int n);
+    Delta *get_common_ancestor(Delta *a, Delta *b);
+    std::string get_common_ancestor(const std::string &a, const std::string &b);
+
+private:
+    void add_child(Delta &parent, Delta &d);
+    void findleaf();
+    // Visits D and its ancestors up to entry 0; stops when VISIT returns true.
+    template <class F> void walk_up(Delta *d, F visit);
+
+    std::vector<Delta> table_;
+    std::string default_sid_;
+    Delta *leaf_ = nullptr;
+};
+
+struct Pfile_entry {
+    std::string parent_sid, new_sid, user, date, time;
+};
+
+struct Sfile_flags {
+    std::string default_sid;  // flag d
+    std::string enable_branch, ceiling_delta, floor_delta, no_kw_is_err, allow_concurr, lock_releases,
+        M_kw, empty_skip_rel, Q_kw, T_kw, verif_prog;
+    void read_flag(const std::string &line);
+};
+
+class Sfile {
+public:
+    static constexpr int read_history = 2;
+    static constexpr int state_only = 3;
+
+    Sfile(const std::string &clear_file, int mode);
+
+    const std::string &filename() const { return filename_; }
+    bool under_sccs() const { return under_sccs_; }
+    bool pfile_present() const { return pfile_present_; }
+    Delta_tree *tree() { return tree_.get(); }
+    const Sfile_flags &flags() const { return flags_; }
+    const std::string &desc_text() const { return desc_text_; }
+    const std::vector<Pfile_entry> &pfile() const { return pfile_; }
+    // Why the s-file could not be read ("" when it was read or not asked for).
+    const std::string &error() const { return error_; }
+
+    std::string get_basename() const;
+    std::string get_dirname() const;
+    std::string get_sname() const;
+    std::string get_pname() const;
+    bool sfile_exists() const;
+
+    Delta *find_delta_w_sid(const std::string &sid);
+    const Pfile_entry *get_pfile(const Delta &d) const;
+    const Pfile_entry *get_pfile(const std::string &new_sid) const;
+    bool is_next_delta(const std::string &sid) const;
+    const std::string *checked_out_sid() const;
+
+private:
+    bool read_sfile();
+    void read_pfile();
+
+    std::string filename_;
+    bool under_sccs_ = false;
+    bool pfile_present_ = false;
+    std::vector<Pfile_entry> pfile_;
+    std::unique_ptr<Delta_tree> tree_;
+    Sfile_flags flags_;
+    std::string desc_text_;
+    std::string error_;
+};
+
+// TEXT with each single quote written as '\'' for use inside single quotes on a shell line.
+std::string escape_comment(const std::string &text);
