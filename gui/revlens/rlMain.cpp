@@ -14,6 +14,7 @@
 #include "Tgi.h"
 #include "libksm_cat.h"
 #include "mgui_resources.h"
+#include "mgui_tools.h"
 #include "mgui_xargs.h"
 #include "rlBaseWin.h"
 #include "wsk_startup.h"
@@ -75,8 +76,8 @@ int main(int argc, char **argv)
     basewin_init(app, display, argv[0], argc, argv);
     RL_basewin_obj &win = get_basewin();
     DwTestDumpInstall(app, win.top_shell);
-    // The tool box's Tools menu is not built here.
-    std::fprintf(stderr, tr("%s: cannot create Crewline menu\n"), command_word);
+    if (!insert_tools_menu(run_dir, win.menu_bar))
+        std::fprintf(stderr, tr("%s: cannot create Crewline menu\n"), command_word);
 
     static Wsk_cleanup context(argc);
     context.init("revlens", argc, argv);
