@@ -774,7 +774,7 @@ void Builder::build()
     u_.nodes[static_cast<std::size_t>(node_)].flags |= NF_STATEMENTS;
     add_edge(node_, end, 0);
     created_.push_back(node_);
-    cur_ = last;
+    cur_ = static_cast<long>(r_.size()) - 1;
     while (cur_ >= static_cast<long>(body))
         statement();
     node().first_rec = static_cast<int>(body);
