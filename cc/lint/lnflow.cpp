@@ -106,6 +106,13 @@ private:
     }
     Stmt &stmt(int n) { return u_.stmts[static_cast<std::size_t>(n)]; }
 
+    // A unit whose function's address is taken: visited like a callee, without the
+    // constants of direct callers.
+    void called_by_pointer(int sym)
+    {
+        flow_unit(sym).flags |= UF_BY_POINTER;
+        u_.callees.push_back(sym);
+    }
     void statement();
     Desc expr(int depth, bool need = true);
     Desc binary(const Ref &r, int depth);
@@ -226,6 +233,8 @@ Desc Builder::expr(int depth, bool need)
             d.flags = DF_EVALUABLE;
             break;
         }
+        if (ty_kind(s.type) == TY_FUNC && s.unit > 0)
+            called_by_pointer(sym);
         d.kind = DK_NAMED;
         d.target = Link{LK_SYMBOL, sym};
         d.first = get_offset_name(sym);
