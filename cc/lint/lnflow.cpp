@@ -327,7 +327,7 @@ Desc Builder::binary(const Ref &r, int depth)
             a.source = value.target;
         }
         if (value.flags & DF_NULL)
-            a.flags |= ST_VALUE_READ;
+            a.flags |= ST_NULL;
         // The assignment's value is the value stored, not a read of the target.
         Desc result = target;
         result.record = record;
@@ -486,6 +486,8 @@ Desc Builder::call(const Ref &r, int depth, bool indirect, bool need)
             x.flags |= ST_EVALUABLE;
         if (pointer_like(a.type))
             x.flags |= ST_POINTER;
+        if (a.flags & DF_READ)
+            x.flags |= ST_VALUE_READ;
         x.type = a.type;
         x.end_record = static_cast<int>(cur_);
         args[static_cast<std::size_t>(i)] = as;
@@ -685,13 +687,15 @@ void Builder::init_calls()
 
 void Builder::resolve_edges()
 {
+    std::map<long, int> labelled;
+    for (int n : u_.order)
+        if (u_.nodes[static_cast<std::size_t>(n)].label)
+            labelled[u_.nodes[static_cast<std::size_t>(n)].label] = n;
     for (std::size_t e = 0; e < u_.edges.size(); ++e) {
         Edge &x = u_.edges[e];
         if (x.label) {
-            x.target = -1;
-            for (int n : u_.order)
-                if (u_.nodes[static_cast<std::size_t>(n)].label == x.label)
-                    x.target = n;
+            auto it = labelled.find(x.label);
+            x.target = it == labelled.end() ? -1 : it->second;
         }
         if (x.target < 0) {
             auto &succ = u_.nodes[static_cast<std::size_t>(x.source)].succ;

@@ -23,7 +23,7 @@ constexpr int SA_OBJECT = 2, SA_POINTER = 3, SA_RETURN = 5;
 // Statement flags.
 constexpr unsigned ST_POINTER = 0x1, ST_EVALUABLE = 0x2, ST_INDIRECT = 0x4, ST_REPEATED = 0x8,
                    ST_ARITH = 0x10, ST_ARGUMENT = 0x20, ST_FREED_ARG = 0x40, ST_ANALYSABLE = 0x80,
-                   ST_VALUE_READ = 0x100;
+                   ST_VALUE_READ = 0x100, ST_NULL = 0x200;  // ST_NULL: stores the null constant
 // Callee annotations (the symbol's second annotation byte).
 constexpr int CA_NORETURN = 1, CA_DEALLOC = 2, CA_NEWMEM = 3, CA_ALLOC = 4, CA_REALLOC = 5;
 
