@@ -4,6 +4,7 @@
 
 #include "err.h"
 #include "lncall.h"
+#include "lnchain.h"
 #include "lnload.h"
 #include "lsym.h"
 #include "opst.h"
@@ -509,11 +510,12 @@ Desc Builder::call(const Ref &r, int depth, bool indirect, bool need)
         else if (argc == 1)
             size_arg = 0;
         long bytes = 0;
-        if (size_arg >= 0) {
-            const Call_arg &sa = c.args[static_cast<std::size_t>(size_arg)];
-            const Ref &sr = r_[static_cast<std::size_t>(sa.start)];
-            if (sa.start - sa.end == 1 && sr.kind == RFCONST && sr.type <= TY_ENUM && sr.text.empty())
-                bytes = sr.operand;
+        if (size_arg >= 0 && (stmt(args[static_cast<std::size_t>(size_arg)]).flags & ST_EVALUABLE)) {
+            // The size as the constants give it; a variable's value is not known here.
+            std::optional<Chain> size =
+                mk_exp_ass(r_, c.args[static_cast<std::size_t>(size_arg)].start, Var_chain());
+            if (size && !size->back().floating)
+                bytes = static_cast<long>(std::min<std::int64_t>(size->back().value, 1L << 40));
         }
         Obj o = an_dynamic(true, static_cast<int>(at), 0, bytes > 0 ? 8 * bytes - 1 : 9999);
         Stmt &cs2 = stmt(n);
