@@ -81,3 +81,15 @@ def test_statement_records():
         "use p at=0:4:1:0", "uoper 13 int at=0:4:1:0", "const int 1 at=0:4:1:0",
         "oper 58 int at=0:4:1:0", "stmt", "dcllab 1", "use p at=0:6:1:0", "return 1 at=0:6:1:0",
         "endblock at=0:7:1:0"]
+
+
+def test_calls_in_units_are_checked(env, tmp_path):
+    g = ("sym g class=20 type=G flags=0x8100 at=0:10:1:1\n",
+         "unit g at=0:10\nreturn 0 at=0:11:1:0\nendblock at=0:12:1:0\nend\n")
+    files = program(unit("main", 3, "4: g(1, 2)", flags=0x100), g)
+    files["a.ln"] = files["a.ln"].replace("type V =", "type G = func int [int]\ntype V =")
+    r = lintpass(env, "-Npp", "-u", "-x", "-m", *write(tmp_path, files))
+    assert messages(r) == ["function called with variable number of args: g in a.c(10) and a.c(4)"]
+    # Loading for a library checks no call.
+    r = lintpass(env, "-Npp", "-u", "-x", "-m", "-o", str(tmp_path / "lib.ln"), *write(tmp_path, files))
+    assert (messages(r), r.returncode) == ([], 0)
