@@ -825,6 +825,8 @@ Flow_unit &build_unit(int sym)
 Flow_unit &build_unit_from(int sym, std::vector<Ref> records)
 {
     Flow_unit &u = flow_unit(sym);
+    if (u.flags & UF_BUILT)
+        return u;
     An_context &c = an_context();
     int saved = c.unit;
     c.unit = sym;
