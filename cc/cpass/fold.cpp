@@ -184,10 +184,16 @@ int op_int_oflow(ND1 *node)
     ND1 *l = node->left;
     bool dyadic = (pcc_dope[node->op] & DOPE_DYADIC) != 0;
     std::int64_t right = dyadic ? node->right->value : l->value;
+#ifdef FORGEBAY_LINT
+    // Lint only asks: an overflowing expression stays unfolded, without a message.
+    std::int64_t wrapped = 0;
+    return op_oflow_check(node->op, l->value, right, &wrapped, node->type);
+#else
     if (!op_oflow_check(node->op, l->value, right, &l->value, node->type))
         return 0;
     ac_werr(E_INTEGER_OVERFLOW_DETECTED, 0, opst[node->op]);
     return 1;
+#endif
 }
 
 ND1 *op_iconfold(ND1 *node)

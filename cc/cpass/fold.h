@@ -13,6 +13,7 @@ int op_isneg64(std::int64_t value);
 // 1 when OP on LEFT and RIGHT overflows T; the wrapped result, cut to T, then goes to SLOT.
 int op_oflow_check(int op, std::int64_t left, std::int64_t right, std::int64_t *slot, Type t);
 // The overflow test of NODE (over ICONs) with warning 444; the wrapped value goes to the left.
+// (Lint: only the test; nothing is reported and nothing changes.)
 int op_int_oflow(ND1 *node);
 ND1 *op_iconfold(ND1 *node);
 ND1 *op_fconfold(ND1 *node);

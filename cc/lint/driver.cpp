@@ -20,6 +20,8 @@
 #include "lncheck.h"
 #include "lnload.h"
 #include "msgbuf.h"
+#include "lnanalyz.h"
+#include "lsym.h"
 #include "opst.h"
 #include "sym.h"
 #include "types.h"
@@ -181,6 +183,10 @@ void run_passes()
     init_clintpass();
     take_ln_files();
     intermodule_analyz();
+    if (!lint_opts.library) {
+        int main_sym = find_extname(st_lookup("main"), false);
+        Global_Analyz(main_sym && sy_entry(main_sym).unit > 0 ? main_sym : 0);
+    }
 }
 }
 

@@ -220,6 +220,8 @@ void write_record(bool skip, const Ref &r)
     case RFNTOKEN:
         w.token_base = 0;
         break;
+    case RFSTMT_END:
+        break;
     default:
         msg_put_err_new(E_F_INT_ERR, "0", "s", "put_ref", nullptr);
         gotoL_endmain(3);

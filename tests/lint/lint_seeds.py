@@ -13,6 +13,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path[:0] = [str(HERE), str(HERE.parent)]
 
 import lnfix  # noqa: E402
+import test_lint_analysis  # noqa: E402
 import test_lint_checks  # noqa: E402
 import test_lint_library  # noqa: E402
 import test_lint_load  # noqa: E402
@@ -35,6 +36,8 @@ def cases():
     for files, _, _ in test_lint_checks.CASES.values():
         yield [encode(t) for t in files.values()]
     for files, _ in test_lint_checks.DOTH.values():
+        yield [encode(t) for t in files.values()]
+    for files, _, _ in test_lint_analysis.CASES.values():
         yield [encode(t) for t in files.values()]
     for defs, uses, strings, _, _ in test_lint_old_calls.CASES.values():
         yield [encode(test_lint_old_calls.program(defs, uses, strings))]

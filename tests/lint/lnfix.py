@@ -797,3 +797,121 @@ def describe(data):
             text += " use=%d:%d:%d:%d" % s["use"]
         lines.append(text)
     return "\n".join(lines) + "\n"
+
+
+# ---- statement language ----
+
+OPERATORS = {"=": 58, "+": 6, "-": 8, "*": 11, "/": 60, "&&": 23, "||": 24, "==": 80, "!=": 81,
+             "<": 83, ">": 85}
+UNARY = {"*": 13, "&": 16, "-": 10, "!": 76}
+PRECEDENCE = [["="], ["||"], ["&&"], ["==", "!="], ["<", ">"], ["+", "-"], ["*", "/"]]
+TOKEN = re.compile(r"\s*(&&|\|\||==|!=|[A-Za-z_.][A-Za-z_0-9.]*|\d+|[-+*/&!=<>(),:{}])")
+
+
+def statements(text, types):
+    """Reference records of a unit body written one statement a line:
+
+        LINE: EXPR | LINE: return [EXPR] | LINE: NAME: (a label) | LINE: goto NAME
+        | LINE: ifnot (EXPR) goto NAME (a conditional branch, taken when EXPR is 0)
+        | LINE: { | LINE: }
+
+    EXPR: assignments, calls f(a, b), unary * & - !, binary || && == != < > + - * /, names
+    and integers. TYPES maps a name to its type (a function to its result type) and "*NAME"
+    or "&NAME" to the type of that expression (int when not given). Records are in postfix
+    order at the line given; the unit's closing endblock is added."""
+    labels = {}
+    out = []
+
+    def label(name):
+        return labels.setdefault(name, len(labels) + 1)
+
+    for raw in text.strip().splitlines():
+        line, _, body = raw.strip().partition(":")
+        line = int(line)
+        at = f"at=0:{line}:1:0"
+        toks = TOKEN.findall(body)
+        pos = [0]
+
+        def peek():
+            return toks[pos[0]] if pos[0] < len(toks) else None
+
+        def take(expect=None):
+            t = peek()
+            if expect is not None and t != expect:
+                raise ValueError(f"line {line}: {expect!r} expected, not {t!r}")
+            pos[0] += 1
+            return t
+
+        def primary():
+            t = take()
+            if t == "(":
+                e = expr()
+                take(")")
+                return e
+            if t in UNARY:
+                operand = primary()
+                key = t + operand[1]
+                ty = types.get(key, "int")
+                return operand[0] + [f"uoper {UNARY[t]} {ty} {at}"], key, ty
+            if t.isdigit():
+                return [f"const int {t} {at}"], t, "int"
+            if peek() == "(":
+                take("(")
+                args = []
+                while peek() != ")":
+                    args.append(expr())
+                    if peek() == ",":
+                        take(",")
+                take(")")
+                ty = types.get(t, "int")
+                recs = [r for a in args for r in a[0]]
+                return recs + [f"call {t} {len(args)} {ty} {at}"], t + "()", ty
+            return [f"use {t} {at}"], t, types.get(t, "int")
+
+        def binary(level):
+            if level == len(PRECEDENCE):
+                return primary()
+            left = binary(level + 1)
+            while peek() in PRECEDENCE[level]:
+                op = take()
+                right = binary(level if op == "=" else level + 1)
+                ty = left[2] if op in ("=", "+", "-") else "int"
+                left = (left[0] + right[0] + [f"oper {OPERATORS[op]} {ty} {at}"], left[1], ty)
+                if op == "=":
+                    break
+            return left
+
+        def expr():
+            return binary(0)
+
+        head = peek()
+        if head == "{":
+            out.append(f"block {at}")
+        elif head == "}":
+            out.append(f"endblock {at}")
+        elif head == "goto":
+            take()
+            out.append(f"goto {label(take())}")
+        elif head == "ifnot":
+            take()
+            take("(")
+            e = expr()
+            take(")")
+            take("goto")
+            out += e[0] + [f"cbranch {label(take())}"]
+        elif head == "return":
+            take()
+            if peek() is None:
+                out.append(f"return 0 {at}")
+            else:
+                out += expr()[0] + [f"return 1 {at}"]
+        elif len(toks) == 2 and toks[1] == ":":
+            out.append(f"dcllab {label(toks[0])}")
+        else:
+            out += expr()[0] + ["stmt"]
+        if head in ("{", "}") or (len(toks) == 2 and toks[1] == ":"):
+            pos[0] = len(toks)
+        if pos[0] < len(toks):
+            raise ValueError(f"line {line}: left over {toks[pos[0]:]}")
+    last = int(text.strip().splitlines()[-1].partition(":")[0]) + 1
+    return out + [f"endblock at=0:{last}:1:0"]

@@ -1,6 +1,6 @@
 // The fuzz entry of lintpass's loader: the input is split at a fixed separator into up to
-// three lint files, which one run loads (and whose units are then opened) and a second run
-// loads and writes into a library, which a third run reads back.
+// three lint files, which one run loads and analyses (at levels 2 and 4; the units are then
+// opened again) and another run loads and writes into a library, which a last run reads back.
 #include <unistd.h>
 
 #include <cstdint>
@@ -88,6 +88,10 @@ void run_input(const std::uint8_t *data, std::size_t size)
     // The checks that only options switch on: .c/.h pairs, macros, structures by value and
     // truncated names.
     std::vector<std::string> args = {"lintpass", "-Nd", "-NM", "-NS", "-Xc"};
+    args.insert(args.end(), files.begin(), files.end());
+    run(args);
+    // The analysis at its highest level too.
+    args = {"lintpass", "-Nv4"};
     args.insert(args.end(), files.begin(), files.end());
     run(args);
     // The analysis loads the units afterwards, inside the run's fatal-exit point.
