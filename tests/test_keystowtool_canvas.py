@@ -8,7 +8,7 @@ import pytest
 
 from test_keystowtool import WORKSPACE, Tool, kenv, mkws, top  # noqa: F401 (fixtures)
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
-from xharness import colours_in, poll, shot, xdotool
+from xharness import click, colours_in, poll, shot, xdotool
 
 AREA = "main_draw"
 
@@ -96,9 +96,9 @@ def test_a_cycle_and_a_conflict_have_their_images(gui, kenv, top):
     subprocess.run([WORKSPACE, "parent", "-p", str(top / "B"), "A"], env=kenv, cwd=top, check=True,
                    capture_output=True)
     (top / "K" / "Keystow_wsdata" / "conflicts").write_text("VERSION 1\ndir/a.c\n")
-    tool = Tool(gui, kenv, names(top, "A", "B", "K"), cwd=top)
+    tool = Tool(gui, kenv, names(top, "K", "A", "B"), cwd=top)
     c = Canvas(tool)
-    assert c.forest()[0] == (f"{top}/A", names(top, "A", "B"))
+    assert c.forest()[1] == (f"{top}/A", names(top, "A", "B"))
     assert c.icon(f"{top}/A")["image"] == "ws_plain.xpm"
     assert c.icon(f"{top}/B")["image"] == "ws_circ.xpm"
     assert c.icon(f"{top}/K")["image"] == "ws_conf.xpm"
@@ -108,4 +108,101 @@ def test_a_cycle_and_a_conflict_have_their_images(gui, kenv, top):
     colours = colours_in(png, c.line["x"] + image["x"] - wx, c.line["y"] + image["y"] - wy, image["width"],
                          image["height"])
     assert (224, 32, 32) in colours
+    plain = c.image_part(f"{top}/A")
+    assert (224, 32, 32) not in colours_in(png, c.line["x"] + plain["x"] - wx, c.line["y"] + plain["y"] - wy,
+                                           plain["width"], plain["height"])
+    tool.exit()
+
+
+def selected(tool):
+    return sorted(o["label"] for o in Canvas(tool).icons() if o["selected"])
+
+
+def popup(tool, label, item):
+    """Button 3 on LABEL's node, then ITEM of the popup menu; the menu's labels."""
+    click_on(tool, label, "click", 3)
+    buttons = poll(lambda: [w for w in tool._refresh().widgets.values()
+                            if ".popup." in w["path"] and w.get("viewable") and "label" in w])
+    if item:
+        xdotool(tool.env, "mousemove", *tool.centre(next(w for w in buttons if w["label"] == item)["path"]
+                                                     .split(".")[-1]), "click", 1)
+    else:
+        xdotool(tool.env, "key", "Escape")
+    return [w["label"] for w in buttons]
+
+
+def test_unload_from_the_popup_menu(gui, kenv, top):
+    mkws(kenv, top, "P", "Y")
+    mkws(kenv, top, "M", parent="P")
+    mkws(kenv, top, "C1", "C2", parent="M")
+    tool = Tool(gui, kenv, names(top, "P", "M", "C1", "C2", "Y"), cwd=top)
+    assert [r for r, _ in Canvas(tool).forest()] == names(top, "P", "Y")
+    click_on(tool, f"{top}/M", "click", 1)
+    poll(lambda: selected(tool) == [f"{top}/M"])
+    assert popup(tool, f"{top}/M", "Unload Workspaces") == [
+        "Ferryin", "Ferryout...", "Load Parent", "Load Children", "Unload Workspaces"]
+    poll(lambda: tool._refresh().footer() == "1 workspace unloaded")
+    assert Canvas(tool).forest() == [(f"{top}/P", names(top, "P")), (f"{top}/C1", names(top, "C1")),
+                                     (f"{top}/C2", names(top, "C2")), (f"{top}/Y", names(top, "Y"))]
+    click_on(tool, f"{top}/C1", "click", 1)
+    click_on(tool, f"{top}/C2", "keydown", "shift", "click", 1, "keyup", "shift")
+    popup(tool, f"{top}/C2", "Unload Workspaces")
+    poll(lambda: tool._refresh().footer() == "2 workspaces unloaded")
+    assert [r for r, _ in Canvas(tool).forest()] == names(top, "P", "Y")
+    c = Canvas(tool)
+    xdotool(kenv, "mousemove", c.line["x"] + c.line["width"] - 5, c.line["y"] + c.line["height"] - 5, "click", 1)
+    popup(tool, f"{top}/Y", None)
+    tool.exit()
+
+
+def test_unload_with_nothing_selected(gui, kenv, top):
+    mkws(kenv, top, "P")
+    tool = Tool(gui, kenv, names(top, "P"), cwd=top)
+    click(tool.env, *tool.centre("main_file_cas"))
+    poll(lambda: tool._refresh().find("main_unload_btn")["viewable"])
+    click(tool.env, *tool.centre("main_unload_btn"))
+    poll(lambda: tool._refresh().footer() == "No workspaces selected to unload")
+    tool.exit()
+
+
+@pytest.mark.parametrize("rc,label,below", [
+    ("", "{top}/a/P", True),
+    ("keystowtool.workspace_names: Short\nkeystowtool.orientation: Horizontal\n", "P", False),
+])
+def test_view_settings(gui, kenv, top, rc, label, below):
+    (top / "a").mkdir()
+    mkws(kenv, top / "a", "P")
+    mkws(kenv, top / "a", "C", parent="P")
+    (pathlib.Path(kenv["HOME"]) / ".keystowtoolrc").write_text(rc.replace("\\n", "\n"))
+    tool = Tool(gui, kenv, [str(top / "a" / "P"), str(top / "a" / "C")], cwd=top)
+    c = Canvas(tool)
+    p = c.icon(label.format(top=top))
+    child = next(o for o in c.icons() if o is not p)
+    assert (child["y"] > p["y"] + p["height"] - 1) == below
+    assert (child["x"] >= p["x"] + p["width"]) == (not below)
+    tool.exit()
+
+
+def test_canvas_size_follows_the_view(gui, kenv, top):
+    mkws(kenv, top, "A", "B")
+    tool = Tool(gui, kenv, names(top, "A", "B"), cwd=top)
+    main = tool.find("mainWin")
+    view = (main["width"] - 4, main["height"] - tool.find("main_menubar")["height"]
+            - tool.find("msg_rowcol")["height"] - 4)
+    c = Canvas(tool)
+    assert (c.line["width"], c.line["height"]) == view
+    xdotool(kenv, "windowsize", tool.window, 150, 300)
+    trees = lambda: max(t["width"] for t in Canvas(tool).trees)  # noqa: E731
+    poll(lambda: Canvas(tool).line["width"] == trees())
+    tool.exit()
+
+
+def test_the_last_of_many_is_scrolled_into_view(gui, kenv, top):
+    words = [f"w{i:02}" for i in range(40)]
+    mkws(kenv, top, *words)
+    tool = Tool(gui, kenv, names(top, *words), cwd=top)
+    c = Canvas(tool)
+    last = c.icon(f"{top}/w39")
+    bar = next(w for w in tool.widgets.values() if w["path"].endswith("VertScrollBar"))
+    assert bar["value"] <= last["y"] and last["y"] + last["height"] <= bar["value"] + bar["sliderSize"]
     tool.exit()
