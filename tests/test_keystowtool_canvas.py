@@ -203,6 +203,8 @@ def test_the_last_of_many_is_scrolled_into_view(gui, kenv, top):
     tool = Tool(gui, kenv, names(top, *words), cwd=top)
     c = Canvas(tool)
     last = c.icon(f"{top}/w39")
-    bar = next(w for w in tool.widgets.values() if w["path"].endswith("VertScrollBar"))
-    assert bar["value"] <= last["y"] and last["y"] + last["height"] <= bar["value"] + bar["sliderSize"]
+    clip = tool.find("ClipWindow")  # the slider's part of the canvas, in root coordinates
+    top_y = c.line["y"] + last["y"]
+    assert c.line["y"] < clip["y"], "not scrolled"
+    assert clip["y"] <= top_y and top_y + last["height"] <= clip["y"] + clip["height"]
     tool.exit()

@@ -143,9 +143,9 @@ void ks_scroll_into_view(main_shell_c *mw, const Wsk_graph_node *node)
 {
     if (!node || !node->get_icon())
         return;
-    GwRectobj *icon = node->get_icon();
+    const XRectangle &icon = node->get_icon()->getRect();  // canvas coordinates
     Widget horizontal = nullptr, vertical = nullptr;
     XtVaGetValues(mw->mainWin, XmNhorizontalScrollBar, &horizontal, XmNverticalScrollBar, &vertical, nullptr);
-    scroll(horizontal, icon->getX(), icon->getWidth());
-    scroll(vertical, icon->getY(), icon->getHeight());
+    scroll(horizontal, icon.x, icon.width);
+    scroll(vertical, icon.y, icon.height);
 }
