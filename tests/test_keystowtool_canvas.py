@@ -208,3 +208,67 @@ def test_the_last_of_many_is_scrolled_into_view(gui, kenv, top):
     assert c.line["y"] < clip["y"], "not scrolled"
     assert clip["y"] <= top_y and top_y + last["height"] <= clip["y"] + clip["height"]
     tool.exit()
+
+
+RECORDER = """#!/bin/sh
+printf '%s|%s|%s|{tag}\\n' "$(pwd)" "$(umask)" "$KEYSTOW_CURR_ITEM" >> {out}
+"""
+
+
+def recorder(tmp, tag):
+    script = tmp / f"record-{tag}"
+    script.write_text(RECORDER.format(tag=tag, out=tmp / "runs"))
+    script.chmod(0o755)
+    return script
+
+
+def runs(tmp, n):
+    out = tmp / "runs"
+    poll(lambda: out.exists() and len(out.read_text().splitlines()) >= n)
+    return sorted(tuple(line.split("|")) for line in out.read_text().splitlines())
+
+
+def double_click(tool, label):
+    click_on(tool, label, "click", "--repeat", 2, "--delay", 60, 1)
+
+
+@pytest.fixture
+def scripts(kenv, top):
+    tmp = top.parent
+    normal, conflict = recorder(tmp, "normal"), recorder(tmp, "conflict")
+    (pathlib.Path(kenv["HOME"]) / ".keystowtoolrc").write_text(
+        f"keystowtool.normal_double_click: {normal}\nkeystowtool.conflict_double_click: {conflict}\n")
+    return tmp, normal
+
+
+def user_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return f"{mask:04o}"
+
+
+def test_double_click_runs_the_command_in_each_workspace(gui, kenv, top, scripts):
+    tmp, normal = scripts
+    mkws(kenv, top, "a;b", "K")
+    (top / "K" / "Keystow_wsdata" / "conflicts").write_text("VERSION 1\ndir/a.c\n")
+    tool = Tool(gui, kenv, names(top, "a;b", "K"), cwd=top)
+    double_click(tool, f"{top}/a;b")
+    assert runs(tmp, 1) == [(f"{top}/a;b", user_umask(), f"{top}/a;b", "normal")]
+    assert tool._refresh().footer() == f"Starting {normal}..."
+    (tmp / "runs").unlink()
+    double_click(tool, f"{top}/K")
+    assert runs(tmp, 1) == [(f"{top}/K", user_umask(), f"{top}/K", "conflict")]
+    tool.exit()
+
+
+def test_a_vanished_workspace_says_why_and_runs_nothing(gui, kenv, top, scripts):
+    tmp, _ = scripts
+    mkws(kenv, top, "gone")
+    tool = Tool(gui, kenv, names(top, "gone"), cwd=top)
+    subprocess.run(["rm", "-rf", str(top / "gone")], check=True)
+    click_on(tool, f"{top}/gone", "click", 1)
+    poll(lambda: tool._refresh().footer() == "gone doesn't exist")
+    double_click(tool, f"{top}/gone")
+    gui_settle = tool._refresh()
+    assert not (tmp / "runs").exists() and gui_settle.footer() == "gone doesn't exist"
+    tool.exit()

@@ -1,5 +1,5 @@
 // The workspace graphs of the canvas without a display: attaching and adopting, unloading,
-// reparenting, cycles, the canvas size and the scroll rule.
+// reparenting, cycles, the canvas size, the scroll rule and the current-item variable.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 
 #include "GwTree.h"
 #include "ks_canvas.h"
+#include "ks_curr_item.h"
 
 namespace {
 
@@ -280,6 +281,22 @@ TEST(CanvasNames, BaseName)
     EXPECT_STREQ(compute_basename("/a/b/c"), "c");
     EXPECT_STREQ(compute_basename("plain"), "plain");
     EXPECT_STREQ(compute_basename("/a/"), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CurrentItem, TakesAnyLengthAndKeepsOldTexts)
+{
+    set_keystow_curr_item("/short");
+    const char *before = std::getenv("KEYSTOW_CURR_ITEM");
+    const std::string long_path = "/" + std::string(1009, 'p');
+    set_keystow_curr_item(long_path.c_str());
+    EXPECT_EQ(std::getenv("KEYSTOW_CURR_ITEM"), long_path);
+    EXPECT_STREQ(before, "/short");
+    set_keystow_curr_item(nullptr);
+    EXPECT_STREQ(std::getenv("KEYSTOW_CURR_ITEM"), "");
 }
 
 }  // namespace
