@@ -272,3 +272,16 @@ def test_a_vanished_workspace_says_why_and_runs_nothing(gui, kenv, top, scripts)
     gui_settle = tool._refresh()
     assert not (tmp / "runs").exists() and gui_settle.footer() == "gone doesn't exist"
     tool.exit()
+
+
+def test_view_menu_lays_the_canvas_out_again(gui, kenv, top):
+    mkws(kenv, top, "P")
+    mkws(kenv, top, "C", parent="P")
+    tool = Tool(gui, kenv, names(top, "P", "C"), cwd=top)
+    for path in ("main_view_cas", "main_cas2", "main_hor_tgl", "main_view_cas", "main_cas3", "main_short_tgl"):
+        poll(lambda: tool._refresh().find(path)["viewable"])
+        click(kenv, *tool.centre(path))
+    c = poll(lambda: Canvas(tool) if {o["label"] for o in Canvas(tool).icons()} == {"P", "C"} else None)
+    assert c.icon("C")["x"] >= c.icon("P")["x"] + c.icon("P")["width"]
+    assert c.parent_label("C") == "P"
+    tool.exit()
