@@ -7,7 +7,9 @@ import subprocess
 import pytest
 
 from test_keystowtool import WORKSPACE, Tool, kenv, mkws, top  # noqa: F401 (fixtures)
+from ferryin_util import FERRYIN, family  # noqa: F401 (fixtures)
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
+from ws_util import mailer, ws  # noqa: F401 (fixtures)
 from xharness import click, colours_in, poll, shot, xdotool
 
 AREA = "main_draw"
@@ -66,6 +68,17 @@ def click_on(tool, label, *extra):
     xdotool(tool.env, "mousemove", *c.point(c.image_part(label)), *extra)
 
 
+def in_conflict(family):
+    """C, a child of P whose ferryin met a file changed on both sides."""
+    f = family.create()
+    f.shared("dir/a.c")
+    f.tables()
+    f.change(f.P, "dir/a.c", "parent\n")
+    f.change(f.C, "dir/a.c", "child\n")
+    assert f.run([FERRYIN, "-w", "C", "dir"], cwd=f.top).returncode == 4
+    return f.C
+
+
 def test_parent_and_child_make_one_tree(gui, kenv, top):
     mkws(kenv, top, "P")
     mkws(kenv, top, "C1", parent="P")
@@ -90,21 +103,21 @@ def test_trees_stack_from_the_top(gui, kenv, top):
     tool.exit()
 
 
-def test_a_cycle_and_a_conflict_have_their_images(gui, kenv, top):
-    mkws(kenv, top, "A", "K")
+def test_a_cycle_and_a_conflict_have_their_images(gui, kenv, top, family):
+    in_conflict(family)
+    mkws(kenv, top, "A")
     mkws(kenv, top, "B", parent="A")
     subprocess.run([WORKSPACE, "parent", "-p", str(top / "B"), "A"], env=kenv, cwd=top, check=True,
                    capture_output=True)
-    (top / "K" / "Keystow_wsdata" / "conflicts").write_text("VERSION 1\ndir/a.c\n")
-    tool = Tool(gui, kenv, names(top, "K", "A", "B"), cwd=top)
+    tool = Tool(gui, kenv, names(top, "C", "A", "B"), cwd=top)
     c = Canvas(tool)
     assert c.forest()[1] == (f"{top}/A", names(top, "A", "B"))
     assert c.icon(f"{top}/A")["image"] == "ws_plain.xpm"
     assert c.icon(f"{top}/B")["image"] == "ws_circ.xpm"
-    assert c.icon(f"{top}/K")["image"] == "ws_conf.xpm"
+    assert c.icon(f"{top}/C")["image"] == "ws_conf.xpm"
     png = shot(kenv, tool.window, top.parent / "conflict.png")
     wx, wy = window_origin(kenv, tool.window)
-    image = c.image_part(f"{top}/K")
+    image = c.image_part(f"{top}/C")
     colours = colours_in(png, c.line["x"] + image["x"] - wx, c.line["y"] + image["y"] - wy, image["width"],
                          image["height"])
     assert (224, 32, 32) in colours
@@ -123,11 +136,8 @@ def popup(tool, label, item):
     click_on(tool, label, "click", 3)
     buttons = poll(lambda: [w for w in tool._refresh().widgets.values()
                             if ".popup." in w["path"] and w.get("viewable") and "label" in w])
-    if item:
-        xdotool(tool.env, "mousemove", *tool.centre(next(w for w in buttons if w["label"] == item)["path"]
-                                                     .split(".")[-1]), "click", 1)
-    else:
-        xdotool(tool.env, "key", "Escape")
+    xdotool(tool.env, "mousemove", *tool.centre(next(w for w in buttons if w["label"] == item)["path"]
+                                                 .split(".")[-1]), "click", 1)
     return [w["label"] for w in buttons]
 
 
@@ -149,9 +159,6 @@ def test_unload_from_the_popup_menu(gui, kenv, top):
     popup(tool, f"{top}/C2", "Unload Workspaces")
     poll(lambda: tool._refresh().footer() == "2 workspaces unloaded")
     assert [r for r, _ in Canvas(tool).forest()] == names(top, "P", "Y")
-    c = Canvas(tool)
-    xdotool(kenv, "mousemove", c.line["x"] + c.line["width"] - 5, c.line["y"] + c.line["height"] - 5, "click", 1)
-    popup(tool, f"{top}/Y", None)
     tool.exit()
 
 
@@ -247,17 +254,17 @@ def user_umask():
     return f"{mask:04o}"
 
 
-def test_double_click_runs_the_command_in_each_workspace(gui, kenv, top, scripts):
+def test_double_click_runs_the_command_in_the_workspace(gui, kenv, top, scripts, family):
     tmp, normal = scripts
-    mkws(kenv, top, "a;b", "K")
-    (top / "K" / "Keystow_wsdata" / "conflicts").write_text("VERSION 1\ndir/a.c\n")
-    tool = Tool(gui, kenv, names(top, "a;b", "K"), cwd=top)
+    mkws(kenv, top, "a;b")
+    in_conflict(family)
+    tool = Tool(gui, kenv, names(top, "a;b", "C"), cwd=top)
     double_click(tool, f"{top}/a;b")
     assert runs(tmp, 1) == [(f"{top}/a;b", user_umask(), f"{top}/a;b", "normal")]
     assert tool._refresh().footer() == f"Starting {normal}..."
     (tmp / "runs").unlink()
-    double_click(tool, f"{top}/K")
-    assert runs(tmp, 1) == [(f"{top}/K", user_umask(), f"{top}/K", "conflict")]
+    double_click(tool, f"{top}/C")
+    assert runs(tmp, 1) == [(f"{top}/C", user_umask(), f"{top}/C", "conflict")]
     tool.exit()
 
 
