@@ -112,7 +112,7 @@ def test_main_window(gui, kenv, top, tmp_path):
     geometry = subprocess.run(["xwininfo", "-id", icon], env=kenv, capture_output=True, text=True,
                               check=True).stdout
     assert "Width: 48" in geometry and "Height: 48" in geometry
-    cascades = [w for w in tool.widgets.values() if "Cascade" in w["class"]
+    cascades = [w for w in tool.widgets.values() if "Cascade" in w.get("class", "")
                 and w["path"].rsplit(".", 1)[0].endswith("main_menubar")]
     assert [(w["label"]) for w in sorted(cascades, key=lambda w: w["x"])] == [
         "File", "Edit", "View", "Transactions", "Options", "Help"]

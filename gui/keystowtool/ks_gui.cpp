@@ -6,6 +6,7 @@
 #include <libintl.h>
 
 #include "Tgi.h"
+#include "ks_canvas_x.h"
 #include "ks_load.h"
 #include "libksm_cat.h"
 #include "libsccs_cat.h"
@@ -47,11 +48,20 @@ Wsk_gui::Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &star
     : main_window_(main_window)
 {
     the_gui = this;
+    Widget popup = create_canvas_menu(main_window_->main_draw);
+    canvas_ = ks_make_canvas(
+        main_window_, popup, [this](const char *text) { print_footer(WSK_GUI_LEFT_FOOTER, text); },
+        [this](Wsk_workspace *ws) { return is_workspace_in_conflict(ws); });
     props_.init();
-    horizontal_ = props_.horizontal();
-    short_names_ = props_.short_names();
-    XmToggleButtonSetState(horizontal_ ? main_window_->main_hor_tgl : main_window_->main_vertical_tgl, True, False);
-    XmToggleButtonSetState(short_names_ ? main_window_->main_short_tgl : main_window_->main_full_tgl, True, False);
+    const bool horizontal = props_.horizontal(), short_names = props_.short_names();
+    canvas_->set_orientation(horizontal ? WSK_CANVAS_HORIZONTAL : WSK_CANVAS_VERTICAL);
+    canvas_->update_orientation();
+    canvas_->set_name_style(short_names ? WSK_CANVAS_SHORT_NAMES : WSK_CANVAS_FULL_NAMES);
+    canvas_->update_name_style();
+    XmToggleButtonSetState(horizontal ? main_window_->main_hor_tgl : main_window_->main_vertical_tgl, True, False);
+    XmToggleButtonSetState(short_names ? main_window_->main_short_tgl : main_window_->main_full_tgl, True, False);
+    set_canvas_callbacks();
+    connect_menus();
     load_workspaces_auto(startup_args);
 }
 
@@ -62,14 +72,9 @@ void Wsk_gui::print_footer(Wsk_gui_footer_enum which, const char *text)
 
 int Wsk_gui::load_workspaces(const Wsk_wslist *list)
 {
-    int added = 0;
-    for (Wsk_listelem *e = list->first(); e != list->end(); e = e->next) {
-        if (loaded_->find_elem(e->data))
-            continue;
-        loaded_->add_new_copy(e->data);
-        ++added;
-    }
-    return added;
+    const auto before = canvas_->get_nodes().size();
+    ks_scroll_into_view(main_window_, canvas_->load_workspaces(list));
+    return static_cast<int>(canvas_->get_nodes().size() - before);
 }
 
 void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)

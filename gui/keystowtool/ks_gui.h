@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "ks_canvas.h"
 #include "ks_props.h"
 #include "ks_startup.h"
 #include "main_shell.h"
@@ -21,23 +22,31 @@ public:
 
     void print_footer(Wsk_gui_footer_enum which, const char *text);
     void clear_footer(Wsk_gui_footer_enum which) { print_footer(which, ""); }
-    // Adds the workspaces of LIST not yet loaded; the number added.
+    // Draws the workspaces of LIST not yet loaded and scrolls the last one into view; the
+    // number added.
     int load_workspaces(const Wsk_wslist *list);
+    // Takes the selected workspaces off the canvas (footer: how many, or that none was).
+    int unload_selected();
+    // The double-click action: each workspace's command run in its directory.
+    void dbl_click_notify(const Wsk_wslist *list);
+    // Whether WS lists conflicts (a read error shows in the error dialog and counts as none).
+    bool is_workspace_in_conflict(Wsk_workspace *ws);
 
     main_shell_c *main_window() const { return main_window_; }
     Wsk_gui_props &props() { return props_; }
-    const Wsk_wslist *loaded() const { return loaded_.get(); }
-    bool horizontal() const { return horizontal_; }
-    bool short_names() const { return short_names_; }
+    Wsk_canvas *canvas() const { return canvas_.get(); }
 
 private:
     void load_workspaces_auto(const std::vector<std::string> &startup_args);
+    Widget create_canvas_menu(Widget parent);
+    void set_canvas_callbacks();
+    void connect_menus();
+    void run_dbl_click_command(const char *path, const std::string &command);
 
     main_shell_c *main_window_;
     Wsk_gui_props props_;
-    Wsk_list_ptr<Wsk_wslist> loaded_{new Wsk_wslist};
-    bool horizontal_ = false;
-    bool short_names_ = false;
+    std::unique_ptr<Wsk_canvas> canvas_;
+    XtIntervalId footer_timer_ = 0;
 };
 
 Wsk_gui *get_gui();

@@ -86,7 +86,7 @@ void main_shell_c::create(Display *display, const char *name, int argc, char **a
                                     "Orrel Forgebay Crewline Configuring", XmNargc, argc, XmNargv, argv, nullptr);
     load_app_fonts(main_shell);
     mainWin = XtVaCreateManagedWidget("mainWin", xmMainWindowWidgetClass, main_shell, XmNscrollingPolicy,
-                                      XmAPPLICATION_DEFINED, nullptr);
+                                      XmAUTOMATIC, XmNwidth, 640, XmNheight, 480, nullptr);
     main_menubar = XmCreateMenuBar(mainWin, const_cast<char *>("main_menubar"), nullptr, 0);
     XtManageChild(main_menubar);
     create_menus();

@@ -1,0 +1,153 @@
+// What the GUI root does for the canvas: the popup menu, the double-click action, unloading
+// and the View settings.
+#include <Xm/RowColumn.h>
+#include <Xm/ToggleB.h>
+#include <cstdio>
+#include <libintl.h>
+
+#include "ks_gui.h"
+#include "mgui_util.h"
+#include "wsk_exec.h"
+
+namespace {
+
+enum Popup_item { POPUP_FERRYIN, POPUP_FERRYOUT, POPUP_LOAD_PARENT, POPUP_LOAD_CHILDREN, POPUP_UNLOAD };
+
+std::string formatted(const char *fmt, const std::string &text)
+{
+    std::vector<char> out(std::snprintf(nullptr, 0, fmt, text.c_str()) + 1);
+    std::snprintf(out.data(), out.size(), fmt, text.c_str());
+    return out.data();
+}
+
+void canvas_menu_callback(Widget, XtPointer client, XtPointer)
+{
+    if (static_cast<int>(reinterpret_cast<intptr_t>(client)) == POPUP_UNLOAD)
+        get_gui()->unload_selected();
+}
+
+void unload_callback(Widget, XtPointer, XtPointer) { get_gui()->unload_selected(); }
+
+void clear_footer_timeout(XtPointer client, XtIntervalId *)
+{
+    auto *timer = static_cast<XtIntervalId *>(client);
+    *timer = 0;
+    get_gui()->print_footer(WSK_GUI_LEFT_FOOTER, "");
+}
+
+// A View toggle: applies its own setting when it is switched on.
+template <int Wsk_canvas_orientation_or_style, bool Orientation>
+void view_callback(Widget, XtPointer, XtPointer call)
+{
+    if (!static_cast<XmToggleButtonCallbackStruct *>(call)->set)
+        return;
+    Wsk_canvas *canvas = get_gui()->canvas();
+    if (Orientation)
+        canvas->set_orientation(Wsk_canvas_orientation_or_style);
+    else
+        canvas->set_name_style(Wsk_canvas_orientation_or_style);
+    canvas->layout();
+}
+
+}  // namespace
+
+Widget Wsk_gui::create_canvas_menu(Widget parent)
+{
+    const char *const labels[] = {"Ferryin", "Ferryout...", nullptr, "Load Parent", "Load Children",
+                                  "Unload Workspaces"};
+    const unsigned char types[] = {XmCASCADEBUTTON, XmPUSHBUTTON, XmSEPARATOR, XmPUSHBUTTON, XmPUSHBUTTON,
+                                   XmPUSHBUTTON};
+    const int count = sizeof types;
+    XmString strings[count];
+    for (int i = 0; i < count; ++i)
+        strings[i] = XmStringCreateLocalized(const_cast<char *>(labels[i] ? gettext(labels[i]) : ""));
+    Arg args[4];
+    XtSetArg(args[0], XmNbuttonCount, count);
+    XtSetArg(args[1], XmNbuttons, strings);
+    XtSetArg(args[2], XmNbuttonType, types);
+    XtSetArg(args[3], XmNsimpleCallback, canvas_menu_callback);
+    Widget popup = XmCreateSimplePopupMenu(parent, gettext("popup"), args, 4);
+
+    XmString pull[] = {XmStringCreateLocalized(gettext("Create...")), XmStringCreateLocalized(gettext("Update..."))};
+    Arg pull_args[3];
+    XtSetArg(pull_args[0], XmNbuttonCount, 2);
+    XtSetArg(pull_args[1], XmNbuttons, pull);
+    XtSetArg(pull_args[2], XmNpostFromButton, POPUP_FERRYIN);
+    XmCreateSimplePulldownMenu(popup, gettext("pullright"), pull_args, 3);
+    for (XmString s : strings)
+        XmStringFree(s);
+    for (XmString s : pull)
+        XmStringFree(s);
+    return popup;
+}
+
+void Wsk_gui::set_canvas_callbacks()
+{
+    canvas_->callbacks().dbl_click = [this](const Wsk_wslist *list) { dbl_click_notify(list); };
+}
+
+void Wsk_gui::connect_menus()
+{
+    if (Widget unload = XtNameToWidget(main_window_->main_shell, "*main_unload_btn"))
+        XtAddCallback(unload, XmNactivateCallback, unload_callback, nullptr);
+    XtAddCallback(main_window_->main_vertical_tgl, XmNvalueChangedCallback,
+                  view_callback<WSK_CANVAS_VERTICAL, true>, nullptr);
+    XtAddCallback(main_window_->main_hor_tgl, XmNvalueChangedCallback, view_callback<WSK_CANVAS_HORIZONTAL, true>,
+                  nullptr);
+    XtAddCallback(main_window_->main_full_tgl, XmNvalueChangedCallback,
+                  view_callback<WSK_CANVAS_FULL_NAMES, false>, nullptr);
+    XtAddCallback(main_window_->main_short_tgl, XmNvalueChangedCallback,
+                  view_callback<WSK_CANVAS_SHORT_NAMES, false>, nullptr);
+}
+
+bool Wsk_gui::is_workspace_in_conflict(Wsk_workspace *ws)
+{
+    Wsk_list_ptr<Wsk_strlist> conflicts;
+    if (Wsk_errp err = ws->get_conflicts(conflicts)) {
+        main_window_->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+        return false;
+    }
+    return conflicts && conflicts->count() > 0;
+}
+
+int Wsk_gui::unload_selected()
+{
+    Wsk_list_ptr<Wsk_wslist> selected = canvas_->get_selected_workspaces();
+    const int count = selected->count();
+    if (count == 0) {
+        print_footer(WSK_GUI_LEFT_FOOTER, gettext("No workspaces selected to unload"));
+        return 0;
+    }
+    canvas_->unload_workspaces(selected.get());
+    char text[128];
+    std::snprintf(text, sizeof text, gettext("%d workspace%s unloaded"), count, count == 1 ? "" : "s");
+    print_footer(WSK_GUI_LEFT_FOOTER, text);
+    return 1;
+}
+
+void Wsk_gui::dbl_click_notify(const Wsk_wslist *list)
+{
+    clear_footer(WSK_GUI_LEFT_FOOTER);
+    clear_footer(WSK_GUI_RIGHT_FOOTER);
+    for (Wsk_listelem *e = list->first(); e != list->end(); e = e->next) {
+        Wsk_workspace *ws = Wsk_wslist::item(e);
+        if (!is_workspace_in_conflict(ws)) {
+            run_dbl_click_command(ws->wsname(), props_.ws_cmd());
+        } else if (props_.conf_ws_cmd() != gettext("<resolve pane>")) {
+            run_dbl_click_command(ws->wsname(), props_.conf_ws_cmd());
+        }
+    }
+}
+
+void Wsk_gui::run_dbl_click_command(const char *path, const std::string &command)
+{
+    const std::string line = "cd " + shell_escape(path) + "; " + command + "&";
+    Widget shell = main_window_->main_shell;
+    Wsk_mgui_util::set_busy_cursor(shell, shell);
+    wsk_system_no_quoting(line.c_str());
+    Wsk_mgui_util::set_normal_cursor(shell);
+    print_footer(WSK_GUI_LEFT_FOOTER, formatted(gettext("Starting %s..."), command).c_str());
+    if (footer_timer_)
+        XtRemoveTimeOut(footer_timer_);
+    footer_timer_ = XtAppAddTimeOut(XtWidgetToApplicationContext(shell), 10000, clear_footer_timeout, &footer_timer_);
+}
