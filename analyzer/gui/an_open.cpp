@@ -79,9 +79,7 @@ int open_experiment(const char* name, Analyzer_window* w) {
   w->owned_experiment = std::move(exp);
   w->experiment = w->owned_experiment.get();
   fill_coverage(w);
-  w->first_sample = 1;
-  w->last_sample = w->experiment->size();
-  set_samples_text(w);
+  w->sample_selection.init_sel({1, w->experiment->size()});
   data_menu_select(w, DATA_PROCESS_TIMES);
   set_busy_cursor(nullptr, 0);
   return 0;

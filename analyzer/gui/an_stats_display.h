@@ -1,0 +1,67 @@
+// The statistics display: the execution statistics of the selected samples as lines of label,
+// separator and value in a scrollable pixmap.
+#ifndef FORGEBAY_AN_STATS_DISPLAY_H
+#define FORGEBAY_AN_STATS_DISPLAY_H
+
+#include "an_display.h"
+
+#include <string>
+#include <vector>
+
+struct Analyzer_window;
+
+// The layout numbers, from the font's metrics.
+struct Stats_layout {
+  int sep_width = 0;
+  int char_width = 0;
+  int line_height = 0;
+  int left_margin = 0;
+  int top_margin = 0;
+  Stats_layout() = default;
+  Stats_layout(int max_char_width, int ascent, int descent, int separator_width);
+  // The pixmap width for the widest label and value, raised to whole characters.
+  int pixmap_width(int widest_label, int widest_value) const;
+};
+
+// X, rounded up to a multiple of M (at least 1).
+int round_up_to(int x, int m);
+
+class Stats_display : public Data_display {
+ public:
+  static constexpr const char* separator = ":  ";
+  ~Stats_display() override;
+  int init(Analyzer_window* w, int display_type, int data_type) override;
+  int recompute(const Sample_sel* sel, Program_coverage* cov, Stack_coverage* stack,
+                int unit_type) override;
+  int print(const Print_params& params) override;
+  void repaint_proc(Widget, XtPointer, XtPointer call) override;
+  void resize_proc(Widget, XtPointer, XtPointer) override { repaint_all(); }
+  void ver_scrollbar_proc(Widget, XtPointer, XtPointer) override { copy_view(); }
+  void hor_scrollbar_proc(Widget, XtPointer, XtPointer) override { copy_view(); }
+
+  const Stats_layout& layout() const { return lay_; }
+
+ private:
+  struct Item {
+    std::string label, value;
+    int label_width = 0, value_width = 0;
+  };
+  // 0, or 4 when a statistic is damaged.
+  int get_items(Stats_data* data, std::vector<Item>& items, int& widest_label, int& widest_value);
+  void make_pixmap(const std::vector<Item>& items, int widest_label, int widest_value);
+  void repaint_all();
+  void copy_view();
+
+  Analyzer_window* awp = nullptr;
+  Display* display = nullptr;
+  int depth = 0;
+  Pixel background = 0, foreground = 0;
+  XFontStruct* font_info = nullptr;
+  Stats_layout lay_;
+  GC text_gc = nullptr;
+  Pixmap pixmap = 0;
+  int pixmap_width = 0, pixmap_height = 0;
+  std::unique_ptr<Sample_sel> sample_sel;
+};
+
+#endif
