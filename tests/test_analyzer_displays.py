@@ -82,3 +82,32 @@ def test_typed_selections_and_arrows(gui, t1):
         gui_dump(proc)))
     assert not widget(tree, "next_sample_button")["sensitive"]
     assert widget(tree, "prev_sample_button")["sensitive"]
+
+
+def choose(gui, proc, option, item):
+    """Posts the option menu OPTION and activates ITEM in it."""
+    tree = gui_dump(proc)
+    button = [w for p, w in tree.items() if p.endswith(option + ".OptionButton")][0]
+    xdotool(gui.env, "mousemove", button["x"] + button["width"] // 2,
+            button["y"] + button["height"] // 2, "mousedown", 1)
+    entry = poll(lambda: (lambda e: e if e["viewable"] else None)(widget(gui_dump(proc), item)))
+    xdotool(gui.env, "mousemove", entry["x"] + entry["width"] // 2,
+            entry["y"] + entry["height"] // 2, "sleep", "0.2", "mouseup", 1)
+
+
+@pytest.mark.parametrize("data_item,shot_name,managed2", [
+    ("analyzer_ut_btn", "histogram.png", False),
+    ("button65", "statistics.png", False),
+])
+def test_display_switch(gui, t1, data_item, shot_name, managed2):
+    proc = gui.start([ANALYZER, t1])
+    window = find_window(gui.env, "Analyzer - t1.er")
+    poll(lambda: widget(gui_dump(proc), "samples_text").get("value") == "1-2")
+    choose(gui, proc, "data_menu", data_item)
+    tree = poll(lambda: (lambda t: t if widget(t, "draw_area2")["managed"] == managed2 else None)(
+        gui_dump(proc)))
+    area = widget(tree, "draw_area1")
+    SHOTS.mkdir(parents=True, exist_ok=True)
+    shot(gui.env, window, SHOTS / shot_name)
+    assert footer(tree).strip() == ""
+    assert area["x"] < widget(tree, "samples_text")["x"] + 20

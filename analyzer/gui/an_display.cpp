@@ -4,6 +4,7 @@
 #include <Xm/Xm.h>
 
 #include "an_choices.h"
+#include "an_histogram_display.h"
 #include "an_overview_display.h"
 #include "an_startup.h"
 #include "an_stats_display.h"
@@ -144,6 +145,7 @@ std::unique_ptr<Data_display> display_create(int display_type) {
       return std::make_unique<Overview_display>();
     case DISPLAY_HISTOGRAM:
     case DISPLAY_CUMULATIVE:
+      return std::make_unique<Histogram_display>();
     case DISPLAY_ADDRESS_SPACE:
       return std::make_unique<Empty_display>();
     default:

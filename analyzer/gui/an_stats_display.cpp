@@ -38,23 +38,6 @@ std::string value_text(const TValue& t) {
 
 }  // namespace
 
-int round_up_to(int x, int m) {
-  m = std::max(m, 1);
-  return x % m ? (x / m + 1) * m : x;
-}
-
-// Character width × 1.0 and line height × 1.5, truncated; margins of 2 characters and 1 line.
-Stats_layout::Stats_layout(int max_char_width, int ascent, int descent, int separator_width)
-    : sep_width(separator_width),
-      char_width(int(max_char_width * 1.0)),
-      line_height(int((ascent + descent) * 1.5)),
-      left_margin(char_width * 2),
-      top_margin(line_height * 1) {}
-
-int Stats_layout::pixmap_width(int widest_label, int widest_value) const {
-  return round_up_to(widest_label + sep_width + widest_value + left_margin, char_width);
-}
-
 Stats_display::~Stats_display() {
   if (pixmap) XFreePixmap(display, pixmap);
   if (text_gc) XFreeGC(display, text_gc);
@@ -156,7 +139,7 @@ void Stats_display::repaint_all() {
   const int vmax = round_up_to(pixmap_height, height), hmax = round_up_to(pixmap_width, width);
   XtVaSetValues(awp->scrollbar_ver, XmNminimum, 0, XmNmaximum, vmax, XmNsliderSize, height,
                 XmNvalue, std::min(v, vmax - height), XmNpageIncrement,
-                std::max(height / lay_.line_height, 1) * lay_.line_height, nullptr);
+                lay_.page_increment(height), nullptr);
   XtVaSetValues(awp->scrollbar_hor, XmNminimum, 0, XmNmaximum, hmax, XmNsliderSize, width,
                 XmNvalue, std::min(hv, hmax - width), nullptr);
   copy_view();

@@ -4,27 +4,12 @@
 #define FORGEBAY_AN_STATS_DISPLAY_H
 
 #include "an_display.h"
+#include "display_layout.h"
 
 #include <string>
 #include <vector>
 
 struct Analyzer_window;
-
-// The layout numbers, from the font's metrics.
-struct Stats_layout {
-  int sep_width = 0;
-  int char_width = 0;
-  int line_height = 0;
-  int left_margin = 0;
-  int top_margin = 0;
-  Stats_layout() = default;
-  Stats_layout(int max_char_width, int ascent, int descent, int separator_width);
-  // The pixmap width for the widest label and value, raised to whole characters.
-  int pixmap_width(int widest_label, int widest_value) const;
-};
-
-// X, rounded up to a multiple of M (at least 1).
-int round_up_to(int x, int m);
 
 class Stats_display : public Data_display {
  public:

@@ -275,7 +275,8 @@ void make_panes(Analyzer_window* w, Widget row) {
   Widget frame2 = XtVaCreateManagedWidget("frame2", xmFrameWidgetClass, w->scroll_win,
                                           XmNshadowType, XmSHADOW_IN, nullptr);
   w->draw_area1 = XtVaCreateManagedWidget("draw_area1", xmDrawingAreaWidgetClass, frame2,
-                                          XmNwidth, 400, XmNresizePolicy, XmRESIZE_ANY, nullptr);
+                                          XmNwidth, 400, XmNheight, 370, XmNresizePolicy,
+                                          XmRESIZE_ANY, nullptr);
   XmScrolledWindowSetAreas(w->scroll_win, hor, ver, frame2);
 
   w->samples_form = XtVaCreateManagedWidget("samples_form", xmRowColumnWidgetClass, w->anal_form,

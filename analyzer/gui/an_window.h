@@ -39,7 +39,8 @@ struct Analyzer_window {
   // Dialogs (the top widget each is shown by, and its shell).
   Widget load_shell = nullptr, load_fsel = nullptr, delete_shell = nullptr, delete_fsel = nullptr;
   Widget print_shell = nullptr, print_form = nullptr, sum_shell = nullptr, sum_form = nullptr;
-  Widget find_shell = nullptr, find_form = nullptr, find_ss_text = nullptr;
+  Widget find_shell = nullptr, find_form = nullptr, find_ss_text = nullptr, find_footer = nullptr,
+         find_apply_btn = nullptr, find_reset_btn = nullptr, find_forward_tgl = nullptr;
   Widget exp_shell = nullptr, exp_form = nullptr, exp_dir_text = nullptr, exp_file_text = nullptr;
   Widget cmf_shell = nullptr, cmf_form = nullptr, cmf_us_text = nullptr, cmf_dir_text = nullptr,
          cmf_file_text = nullptr;
