@@ -53,29 +53,15 @@ AN_WRAPPER(toggle_proc)
 AN_WRAPPER(find_proc)
 #undef AN_WRAPPER
 
+// The window destroys its display before its widgets.
 Data_display::~Data_display() {
-  for (const Attached& a : attached_) {
-    if (!a.widget) continue;
-    XtRemoveCallback(a.widget, a.list, a.wrapper, nullptr);
-    XtRemoveCallback(a.widget, XmNdestroyCallback, forget, this);
-  }
-  for (Widget w : enabled_)
-    if (w) XtSetSensitive(w, False);
-}
-
-// A widget destroyed before the display (its window closing) is not touched again.
-void Data_display::forget(Widget w, XtPointer client, XtPointer) {
-  auto* self = static_cast<Data_display*>(client);
-  for (Attached& a : self->attached_)
-    if (a.widget == w) a.widget = nullptr;
-  for (Widget& e : self->enabled_)
-    if (e == w) e = nullptr;
+  for (const Attached& a : attached_) XtRemoveCallback(a.widget, a.list, a.wrapper, nullptr);
+  for (Widget w : enabled_) XtSetSensitive(w, False);
 }
 
 void Data_display::attach(Widget widget, const char* list, XtCallbackProc wrapper) {
   XtVaSetValues(widget, XmNuserData, this, nullptr);
   XtAddCallback(widget, list, wrapper, nullptr);
-  XtAddCallback(widget, XmNdestroyCallback, forget, this);
   attached_.push_back({widget, list, wrapper});
 }
 

@@ -73,7 +73,6 @@ class Data_display {
     const char* list;
     XtCallbackProc wrapper;
   };
-  static void forget(Widget, XtPointer, XtPointer);
   std::vector<Attached> attached_;
   std::vector<Widget> enabled_;
 };

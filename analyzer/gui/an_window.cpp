@@ -558,7 +558,9 @@ void close_window(Analyzer_window* w) {
   auto& list = base_window->other_windows;
   auto found = std::find_if(list.begin(), list.end(), [w](const auto& p) { return p.get() == w; });
   if (found == list.end()) return;
-  // The dialogs are popup children of the shell and go with it.
+  // The display lets go of the window's widgets first; the dialogs are popup children of the
+  // shell and go with it.
+  w->current_display.reset();
   XtDestroyWidget(w->anal_shell);
   list.erase(found);
 }
