@@ -32,6 +32,7 @@
 #include "an_display.h"
 #include "an_messages.h"
 #include "an_open.h"
+#include "an_segments.h"
 #include "analyzer_cat.h"
 
 Analyzer_window* base_window = nullptr;
@@ -432,6 +433,7 @@ void init_event_handlers(Analyzer_window* w) {
     XtAddCallback(w->exit_close_btn, XmNactivateCallback, exit_notify, nullptr);
   }
   init_dialog_handlers(w);
+  init_segment_handlers(w);
 }
 
 void data_menu_select(Analyzer_window* w, int index) {

@@ -387,6 +387,37 @@ TEST_F(Displays, HistogramBarsTogglesAndFind) {
   toggle(w->long_tgl);
 }
 
+TEST_F(Displays, SegmentsDialogAppliesOnlyWhatChanged) {
+  Analyzer_window* w = base_window;
+  auto press = [&](const char* name) {
+    XtCallCallbacks(XtNameToWidget(w->cov_form, name), XmNactivateCallback, nullptr);
+    settle();
+  };
+  auto selected = [&] {
+    int n = 0;
+    XtVaGetValues(w->cov_list, XmNselectedItemCount, &n, nullptr);
+    return n;
+  };
+  Segment* segment = w->coverage->segments.fetch(0);
+  ASSERT_TRUE(segment->included);
+  ASSERT_EQ(selected(), 1);
+  press("*cov_ok_btn");  // nothing pending: nothing happens
+  EXPECT_EQ(w->coverage->changed, 0);
+  press("*cov_none_btn");
+  EXPECT_EQ(selected(), 0);
+  press("*cov_reset_btn");
+  EXPECT_EQ(selected(), 1);
+  EXPECT_TRUE(segment->included);
+  press("*cov_none_btn");
+  press("*cov_ok_btn");
+  EXPECT_FALSE(segment->included);
+  EXPECT_FALSE(w->coverage->new_selection());
+  press("*cov_all_btn");
+  EXPECT_EQ(selected(), 1);
+  press("*cov_ok_btn");
+  EXPECT_TRUE(segment->included);
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
