@@ -26,6 +26,7 @@
 #include "an_display.h"
 #include "an_histogram_display.h"
 #include "an_messages.h"
+#include "an_open.h"
 #include "an_overview_display.h"
 #include "an_startup.h"
 #include "an_stats_display.h"
@@ -416,6 +417,64 @@ TEST_F(Displays, SegmentsDialogAppliesOnlyWhatChanged) {
   EXPECT_EQ(selected(), 1);
   press("*cov_ok_btn");
   EXPECT_TRUE(segment->included);
+}
+
+// t1 stretched to SAMPLES samples of one second each.
+void write_long_t1(const std::string& name, int samples) {
+  fixture::Experiment_files e = fixture::t1(4);
+  e.pointer = fixture::pointer_file(4, "host", name + ".exp");
+  const std::size_t usage = e.files["overview"].size() / 3;
+  std::string& journal = e.files["journal"];
+  journal.erase(journal.find("overview " + std::to_string(2 * usage)));
+  for (int k = 2; k <= samples; ++k) {
+    e.files["overview"] += fixture::usage_record(4, {double(k), 0.5 * k, 0.25 * k, 0, 0});
+    journal += "overview " + std::to_string(k * usage) + " " + std::to_string(usage) + "\n";
+    if (k < samples) journal += "sample_new " + std::to_string(k) + ".0 " + std::to_string(k) + "\n";
+  }
+  journal += "sample_off " + std::to_string(samples) + ".0\nexit " + std::to_string(samples) +
+             ".0\n";
+  fixture::write_experiment(dir->str(), e, name, name + ".exp");
+}
+
+// The arrows on an experiment of 8 samples: stepping back into a block restores it.
+TEST_F(Displays, ArrowsRestoreTheBlockTheyLeft) {
+  Analyzer_window* w = base_window;
+  write_long_t1("t8", 8);
+  ASSERT_EQ(open_experiment("t8.er", w), 0);
+  settle();
+  ASSERT_EQ(w->experiment->size(), 8);
+  struct Case {
+    const char* start;
+    std::vector<bool> steps;  // true: next
+    std::vector<const char*> shown;
+  } cases[] = {
+      {"3-5", {true, false}, {"6", "3-5"}},
+      {"3-5", {false, true}, {"2", "3-5"}},
+      {"3-5", {true, true, false, false}, {"6", "7", "6", "3-5"}},
+      {"", {true}, {"1"}},
+      {"", {false}, {"8"}},
+      {"1,3", {true}, {"4"}},
+  };
+  for (const Case& c : cases) {
+    select(c.start);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      sample_button_notify(w, c.steps[i]);
+      settle();
+      EXPECT_EQ(text_of(w->samples_text), c.shown[i]) << c.start << " step " << i;
+    }
+  }
+  // A typed selection forgets the block.
+  select("3-5");
+  sample_button_notify(w, true);
+  samples_notify_proc(w);
+  sample_button_notify(w, false);
+  EXPECT_EQ(text_of(w->samples_text), "5");
+  // Two ranges: Select All and Select None both stay available.
+  select("1-2,4");
+  EXPECT_TRUE(XtIsSensitive(w->select_all_btn));
+  EXPECT_TRUE(XtIsSensitive(w->select_none_btn));
+  ASSERT_EQ(open_experiment("t1.er", w), 0);
+  settle();
 }
 
 std::string read_file(const std::string& path) {
