@@ -26,12 +26,13 @@ int result_message(const Analyzer_window* w, int result) {
         case DISPLAY_OVERVIEW:
           return MSG_NO_OVERVIEW;
         case DISPLAY_HISTOGRAM:
-          if (w->data_type == DATA_SIZES) return MSG_NO_SIZES;
+        case DISPLAY_CUMULATIVE:
+          // A cumulative histogram over samples without stack profiles says so too.
+          if (w->display_type == DISPLAY_HISTOGRAM && w->data_type == DATA_SIZES)
+            return MSG_NO_SIZES;
           return w->current_display->get_data_status() == Cacheable::NEED_STACK
                      ? MSG_NO_STACK_PROFILE
                      : MSG_NO_PROFILE;
-        case DISPLAY_CUMULATIVE:
-          return MSG_NO_PROFILE;
         case DISPLAY_ADDRESS_SPACE:
           return MSG_NO_WORKING_SET;
         case DISPLAY_STATISTICS:

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -473,6 +474,39 @@ TEST_F(Displays, ArrowsRestoreTheBlockTheyLeft) {
   select("1-2,4");
   EXPECT_TRUE(XtIsSensitive(w->select_all_btn));
   EXPECT_TRUE(XtIsSensitive(w->select_none_btn));
+  ASSERT_EQ(open_experiment("t1.er", w), 0);
+  settle();
+}
+
+// Recompute results worded by display: t1 variants opened in turn.
+TEST_F(Displays, FailedRecomputesAreWordedByDisplay) {
+  Analyzer_window* w = base_window;
+  struct Case {
+    const char* name;
+    const char* journal_from;  // replaced in t1's journal
+    const char* journal_to;
+    int data, display;
+    const char* samples;
+    const char* message;
+  } cases[] = {
+      {"pc", "profile_mode stack", "profile_mode pc_only", DATA_USER_TIME, DISPLAY_CUMULATIVE,
+       "1-2", "Stack Profiling data not available for this experiment"},
+      {"unprofiled", "sample_new 1.0 1", "profile_mode off\nsample_new 1.0 1", DATA_USER_TIME,
+       DISPLAY_HISTOGRAM, "2", "Profiling data not available for this sample selection"},
+      {"plain", "exit", "exit", DATA_USER_TIME, DISPLAY_CUMULATIVE, "1-2", ""},
+  };
+  for (const Case& c : cases) {
+    fixture::Experiment_files e = fixture::t1(4);
+    e.pointer = fixture::pointer_file(4, "host", std::string(c.name) + ".exp");
+    std::string& journal = e.files["journal"];
+    journal.replace(journal.find(c.journal_from), std::strlen(c.journal_from), c.journal_to);
+    fixture::write_experiment(dir->str(), e, c.name, std::string(c.name) + ".exp");
+    ASSERT_EQ(open_experiment((std::string(c.name) + ".er").c_str(), w), 0) << c.name;
+    show(c.data, c.display);
+    select(c.samples);
+    EXPECT_EQ(footer(), c.message) << c.name;
+    EXPECT_EQ(XtIsSensitive(w->print_btn), !*c.message) << c.name;
+  }
   ASSERT_EQ(open_experiment("t1.er", w), 0);
   settle();
 }
