@@ -144,7 +144,8 @@ int Histogram_display::recompute(const Sample_sel* sel, Program_coverage* cov,
                                  Stack_coverage* stack, int unit_type) {
   display_level = unit_type_map(unit_type);
   row_height = hist_row_height(display_level, font_info->ascent);
-  if (data && !(cov && cov->changed)) data->done();
+  // A result of a cache that an applied coverage discarded stays alive until given back.
+  if (data) data->done();
   data = nullptr;
   if (cov) cov->changed = 0;
   sample_sel = sel->copy();
