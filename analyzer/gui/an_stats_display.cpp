@@ -119,7 +119,8 @@ void Stats_display::make_pixmap(const std::vector<Item>& items, int widest_label
                          std::max(pixmap_width, 1), std::max(pixmap_height, 1), depth);
   clear_pixmap(display, pixmap, text_gc, background, foreground, std::max(pixmap_width, 1),
                std::max(pixmap_height, 1));
-  const int x = lay_.left_margin + widest_label;
+  const int x = separator_x_ = lay_.left_margin + widest_label;
+  lines_ = int(items.size());
   int y = lay_.top_margin + font_info->ascent;
   for (const Item& item : items) {
     draw_text(display, pixmap, text_gc, x - item.label_width, y, item.label);

@@ -25,6 +25,9 @@ class Stats_display : public Data_display {
   void hor_scrollbar_proc(Widget, XtPointer, XtPointer) override { copy_view(); }
 
   const Stats_layout& layout() const { return lay_; }
+  // Where every separator starts: the left margin plus the widest label.
+  int separator_x() const { return separator_x_; }
+  int lines() const { return lines_; }
 
  private:
   struct Item {
@@ -46,6 +49,7 @@ class Stats_display : public Data_display {
   GC text_gc = nullptr;
   Pixmap pixmap = 0;
   int pixmap_width = 0, pixmap_height = 0;
+  int separator_x_ = 0, lines_ = 0;
   std::unique_ptr<Sample_sel> sample_sel;
 };
 

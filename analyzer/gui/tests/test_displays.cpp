@@ -511,6 +511,43 @@ TEST_F(Displays, FailedRecomputesAreWordedByDisplay) {
   settle();
 }
 
+TEST_F(Displays, StatisticsLinesShareTheirSeparatorColumn) {
+  Analyzer_window* w = base_window;
+  show(DATA_STATISTICS, DISPLAY_STATISTICS);
+  auto* stats = dynamic_cast<Stats_display*>(w->current_display.get());
+  ASSERT_NE(stats, nullptr);
+  const Stats_layout& lay = stats->layout();
+  int width = 0, height = 0;
+  Dimension wd = 0, ht = 0;
+  XtVaGetValues(w->draw_area1, XmNwidth, &wd, XmNheight, &ht, nullptr);
+  width = wd;
+  height = ht;
+  // Taller than the area: it scrolls by whole lines.
+  ASSERT_GT(lay.line_height * stats->lines() + lay.top_margin, height);
+  int increment = 0, page = 0;
+  XtVaGetValues(w->scrollbar_ver, XmNincrement, &increment, XmNpageIncrement, &page, nullptr);
+  EXPECT_EQ(increment, lay.line_height);
+  EXPECT_EQ(page, height / lay.line_height * lay.line_height);
+
+  // Every shown line: the label ends at the separator's colon, two blanks follow it.
+  const Image img(w->draw_area1);
+  const Pixel fg = foreground_of(w->draw_area1);
+  auto inked = [&](int x0, int x1, int y0, int y1) {
+    for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+      for (int x = x0; x < std::min(x1, width); ++x)
+        if (img.at(x, y) == fg) return true;
+    return false;
+  };
+  const int sep = stats->separator_x(), cw = lay.char_width;
+  for (int line = 0; (line + 1) * lay.line_height + lay.top_margin < height; ++line) {
+    const int bottom = lay.top_margin + line * lay.line_height + lay.line_height / 3;
+    const int top = bottom - lay.line_height / 2;
+    EXPECT_TRUE(inked(sep - cw, sep, top, bottom)) << line;
+    EXPECT_TRUE(inked(sep, sep + cw, top, bottom)) << line;
+    EXPECT_FALSE(inked(sep + cw, sep + 3 * cw, top, bottom)) << line;
+  }
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
