@@ -548,6 +548,21 @@ TEST_F(Displays, StatisticsLinesShareTheirSeparatorColumn) {
   }
 }
 
+// Without a sample_off line the experiment has no sampled time: the gauge shows 0%.
+TEST_F(Displays, GaugeWithoutSampledTime) {
+  Analyzer_window* w = base_window;
+  fixture::Experiment_files e = fixture::t1(4);
+  e.pointer = fixture::pointer_file(4, "host", "open.exp");
+  std::string& journal = e.files["journal"];
+  journal.erase(journal.find("sample_off"), std::strlen("sample_off 2.0\n"));
+  fixture::write_experiment(dir->str(), e, "open", "open.exp");
+  ASSERT_EQ(open_experiment("open.er", w), 0);
+  settle();
+  EXPECT_EQ(label_text(w->gauge_label), "(0% of total data shown)");
+  ASSERT_EQ(open_experiment("t1.er", w), 0);
+  settle();
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
