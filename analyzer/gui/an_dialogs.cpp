@@ -280,8 +280,9 @@ void create_find_shell(Analyzer_window* w) {
   Footed f = footed_dialog(w->find_shell, "find_form", "find_footer", W_FIND_FOOTER,
                            "find_dialog_template");
   w->find_form = f.form;
-  push(f.box, "find_apply_btn", W_FIND_APPLY);
-  push(f.box, "find_reset_btn", W_FIND_RESET);
+  w->find_footer = f.footer;
+  w->find_apply_btn = push(f.box, "find_apply_btn", W_FIND_APPLY);
+  w->find_reset_btn = push(f.box, "find_reset_btn", W_FIND_RESET);
   Widget cancel = push(f.box, "find_cancel_btn", W_FIND_CANCEL);
   Widget help = push(f.box, "find_help_btn", W_FIND_HELP);
   Widget c = caption(f.box, "search_direction_caption");
@@ -294,8 +295,9 @@ void create_find_shell(Analyzer_window* w) {
   for (auto [name, text, set] : {std::tuple{"find_forward_tgl", W_FIND_FORWARD, true},
                                  {"find_backward_tgl", W_FIND_BACKWARD, false}}) {
     XmString s = xm(text);
-    XtVaCreateManagedWidget(name, xmToggleButtonWidgetClass, radio, XmNlabelString, s, XmNset,
-                            set, nullptr);
+    Widget t = XtVaCreateManagedWidget(name, xmToggleButtonWidgetClass, radio, XmNlabelString,
+                                       s, XmNset, set, nullptr);
+    if (set) w->find_forward_tgl = t;
     XmStringFree(s);
   }
   XtAddCallback(cancel, XmNactivateCallback,

@@ -16,6 +16,7 @@
 #include "File.h"
 #include "an_display.h"
 #include "an_messages.h"
+#include "an_segments.h"
 #include "an_window.h"
 #include "analyzer_cat.h"
 
@@ -40,8 +41,7 @@ void fill_coverage(Analyzer_window* w) {
     XmListAddItemUnselected(w->cov_list, s, 0);
     XmStringFree(s);
   }
-  for (int i = 0; i < segments.size(); ++i)
-    if (segments.fetch(i)->included) XmListSelectPos(w->cov_list, i + 1, False);
+  redraw_cov_win(w, w->coverage);
 }
 
 // The first chosen name of a chooser's callback, or null.
@@ -79,9 +79,7 @@ int open_experiment(const char* name, Analyzer_window* w) {
   w->owned_experiment = std::move(exp);
   w->experiment = w->owned_experiment.get();
   fill_coverage(w);
-  w->first_sample = 1;
-  w->last_sample = w->experiment->size();
-  set_samples_text(w);
+  w->sample_selection.init_sel({1, w->experiment->size()});
   data_menu_select(w, DATA_PROCESS_TIMES);
   set_busy_cursor(nullptr, 0);
   return 0;

@@ -32,11 +32,12 @@
 #include "an_display.h"
 #include "an_messages.h"
 #include "an_open.h"
+#include "an_segments.h"
 #include "analyzer_cat.h"
 
 Analyzer_window* base_window = nullptr;
 
-Analyzer_window::Analyzer_window() = default;
+Analyzer_window::Analyzer_window() { sample_selection.ap = this; }
 Analyzer_window::~Analyzer_window() = default;
 
 std::vector<Widget> Analyzer_window::dialog_shells() const {
@@ -181,8 +182,8 @@ void make_menubar(Analyzer_window* w, bool further) {
   w->select_none_btn = push(menu2, "select_none_btn", W_MB_SELECT_NONE);
   Widget menu3 = pulldown(menu2, "menu3", true, further);
   w->sort_by_cbtn = cascade(menu2, "sort_by_cbtn", W_MB_SORT_BY, menu3);
-  toggle(menu3, "values_tgl", W_MB_VALUES, true);
-  toggle(menu3, "names_tgl", W_MB_NAMES, false);
+  w->values_tgl = toggle(menu3, "values_tgl", W_MB_VALUES, true);
+  w->names_tgl = toggle(menu3, "names_tgl", W_MB_NAMES, false);
   w->find_btn = push(menu2, "find_btn", W_MB_FIND);
   w->filter_btn = push(menu2, "filter_btn", W_MB_SEGMENTS);
   w->details_btn = push(menu2, "details_btn", W_MB_DETAILS);
@@ -191,12 +192,12 @@ void make_menubar(Analyzer_window* w, bool further) {
   w->options_button = cascade(bar, "options_button", W_MB_OPTIONS, menu4);
   Widget menu5 = pulldown(menu4, "menu5", true, further);
   w->column_width_cbtn = cascade(menu4, "column_width_cbtn", W_MB_COLUMN_WIDTH, menu5);
-  toggle(menu5, "fixed_tgl", W_MB_FIXED, true);
-  toggle(menu5, "proportional_tgl", W_MB_PROPORTIONAL, false);
+  w->fixed_tgl = toggle(menu5, "fixed_tgl", W_MB_FIXED, true);
+  w->proportional_tgl = toggle(menu5, "proportional_tgl", W_MB_PROPORTIONAL, false);
   Widget menu6 = pulldown(menu4, "menu6", true, further);
   w->hist_names_cbtn = cascade(menu4, "hist_names_cbtn", W_MB_HIST_NAMES, menu6);
-  toggle(menu6, "long_tgl", W_MB_LONG, true);
-  toggle(menu6, "short_tgl", W_MB_SHORT, false);
+  w->long_tgl = toggle(menu6, "long_tgl", W_MB_LONG, true);
+  w->short_tgl = toggle(menu6, "short_tgl", W_MB_SHORT, false);
 
   w->help_button = create_help_button(bar);
   XtVaSetValues(bar, XmNmenuHelpWidget, w->help_button, nullptr);
@@ -268,14 +269,15 @@ void make_panes(Analyzer_window* w, Widget row) {
       "scroll_win", xmScrolledWindowWidgetClass, w->anal_form, XmNscrollingPolicy,
       XmAPPLICATION_DEFINED, XmNscrollBarDisplayPolicy, XmSTATIC, XmNscrollBarPlacement,
       XmBOTTOM_RIGHT, nullptr);
-  Widget hor = XtVaCreateManagedWidget("HorScrollBar", xmScrollBarWidgetClass, w->scroll_win,
+  Widget hor = w->scrollbar_hor = XtVaCreateManagedWidget("HorScrollBar", xmScrollBarWidgetClass, w->scroll_win,
                                        XmNorientation, XmHORIZONTAL, nullptr);
-  Widget ver = XtVaCreateManagedWidget("VertScrollBar", xmScrollBarWidgetClass, w->scroll_win,
+  Widget ver = w->scrollbar_ver = XtVaCreateManagedWidget("VertScrollBar", xmScrollBarWidgetClass, w->scroll_win,
                                        XmNorientation, XmVERTICAL, nullptr);
   Widget frame2 = XtVaCreateManagedWidget("frame2", xmFrameWidgetClass, w->scroll_win,
                                           XmNshadowType, XmSHADOW_IN, nullptr);
   w->draw_area1 = XtVaCreateManagedWidget("draw_area1", xmDrawingAreaWidgetClass, frame2,
-                                          XmNwidth, 400, XmNresizePolicy, XmRESIZE_ANY, nullptr);
+                                          XmNwidth, 400, XmNheight, 370, XmNresizePolicy,
+                                          XmRESIZE_ANY, nullptr);
   XmScrolledWindowSetAreas(w->scroll_win, hor, ver, frame2);
 
   w->samples_form = XtVaCreateManagedWidget("samples_form", xmRowColumnWidgetClass, w->anal_form,
@@ -322,6 +324,11 @@ void set_initial_sensitivity(Analyzer_window* w) {
 void close_notify(Widget, XtPointer client, XtPointer) { close_window(window_of(client)); }
 void exit_notify(Widget, XtPointer, XtPointer) { exit_notify_proc(); }
 void new_window_notify(Widget, XtPointer client, XtPointer) { new_window(window_of(client)); }
+void samples_activated(Widget, XtPointer client, XtPointer) { samples_notify_proc(window_of(client)); }
+void arrow_activated(Widget arrow, XtPointer client, XtPointer) {
+  Analyzer_window* w = window_of(client);
+  sample_button_notify(w, arrow == w->next_sample_button);
+}
 
 }  // namespace
 
@@ -329,10 +336,51 @@ void set_samples_row_sensitive(Analyzer_window* w, bool on) {
   set_sensitive({w->samples_form, w->samples_label, w->samples_text, w->gauge_label}, on);
 }
 
-void set_samples_text(Analyzer_window* w) {
-  std::string text = std::to_string(w->first_sample);
-  if (w->last_sample != w->first_sample) text += "-" + std::to_string(w->last_sample);
-  XmTextFieldSetString(w->samples_text, const_cast<char*>(text.c_str()));
+void samples_notify_proc(Analyzer_window* w) {
+  char* text = XmTextFieldGetString(w->samples_text);
+  const std::string typed = text ? text : "";
+  XtFree(text);
+  w->sample_selection.load_sel(typed, w->anal_footer);
+  if (w->sp_dialog) XtSetSensitive(w->sp_dialog, w->sample_selection.get_nrange() > 0);
+  w->saved_selection.reset();
+}
+
+void sample_button_notify(Analyzer_window* w, bool next) {
+  Sample_selection& sel = w->sample_selection;
+  const int size = w->experiment->size();
+  if (sel.get_nrange() == 0) {
+    sel.init_sel(next ? Sel_range{1, 1} : Sel_range{size, size});
+  } else {
+    const int first = sel.get_ranges().front().first;
+    const int last = sel.get_ranges().back().last;
+    if (first == last) {
+      const int target = next ? first + 1 : first - 1;
+      const Sample_selection* saved = w->saved_selection.get();
+      if (saved && saved->get_nrange() > 0 &&
+          ((saved->get_ranges().back().last == target && w->saved_forward == 1) ||
+           (saved->get_ranges().front().first == target && w->saved_forward == 0))) {
+        sel = *saved;
+        w->saved_selection.reset();
+      } else {
+        sel.init_sel({target, target});
+      }
+    } else {
+      w->saved_selection = std::make_unique<Sample_selection>(sel);
+      w->saved_forward = next;
+      const int target = next ? last + 1 : first - 1;
+      sel.init_sel({target, target});
+    }
+  }
+  sel.footer = w->anal_footer;
+  sel.display_selection();
+  // Clicks queued on the arrows while the display recomputed step no further.
+  Display* display = XtDisplay(w->anal_shell);
+  XEvent event;
+  for (Widget arrow : {w->prev_sample_button, w->next_sample_button})
+    if (XtIsRealized(arrow))
+      while (XCheckWindowEvent(display, XtWindow(arrow), ButtonPressMask | ButtonReleaseMask,
+                               &event)) {
+      }
 }
 
 void create_anal_shell(Analyzer_window* w, Display* display, const char* app_name, int argc,
@@ -373,6 +421,9 @@ void init_event_handlers(Analyzer_window* w) {
   XtAddCallback(w->load_btn, XmNactivateCallback, load_notify, w);
   XtAddCallback(w->delete_btn, XmNactivateCallback, delete_notify, w);
   XtAddCallback(w->new_win_btn, XmNactivateCallback, new_window_notify, w);
+  XtAddCallback(w->samples_text, XmNactivateCallback, samples_activated, w);
+  XtAddCallback(w->prev_sample_button, XmNactivateCallback, arrow_activated, w);
+  XtAddCallback(w->next_sample_button, XmNactivateCallback, arrow_activated, w);
   if (w->parent_window) {
     XmString s = XmStringCreateLocalized(const_cast<char*>(an_text(an_set_startup, ST_CLOSE)));
     XtVaSetValues(w->exit_close_btn, XmNlabelString, s, nullptr);
@@ -382,6 +433,7 @@ void init_event_handlers(Analyzer_window* w) {
     XtAddCallback(w->exit_close_btn, XmNactivateCallback, exit_notify, nullptr);
   }
   init_dialog_handlers(w);
+  init_segment_handlers(w);
 }
 
 void data_menu_select(Analyzer_window* w, int index) {
@@ -434,8 +486,7 @@ void display_setting_select(Analyzer_window* w, int index) {
 void unit_setting_select(Analyzer_window* w, int unit) {
   if (unit < 0 || unit >= UNIT_NONE) return;
   w->unit_type = unit;
-  set_busy_cursor(nullptr, 1);
-  set_busy_cursor(nullptr, 0);
+  if (w->current_display) w->sample_selection.display_selection();
 }
 
 void show_display(Analyzer_window* w) {
@@ -444,6 +495,8 @@ void show_display(Analyzer_window* w) {
     return;
   }
   display_msg(w->anal_footer, MSG_CLEAR);
+  // The old display greys its items before the new one enables its own.
+  w->current_display.reset();
   w->current_display = display_create(w->display_type);
   const int status =
       w->current_display ? w->current_display->init(w, w->display_type, w->data_type) : 1;
@@ -451,6 +504,8 @@ void show_display(Analyzer_window* w) {
     display_msg(w->anal_footer, MSG_NO_RESOURCES);
   else if (status == 1)
     display_msg(w->anal_footer, MSG_CANNOT_CREATE_DISPLAY);
+  else
+    w->sample_selection.display_selection();
 }
 
 namespace {
@@ -470,8 +525,9 @@ Analyzer_window* new_window(Analyzer_window* source) {
 
   w->coverage = source->coverage;
   w->experiment = source->experiment;
-  w->first_sample = source->first_sample;
-  w->last_sample = source->last_sample;
+  w->sample_selection = source->sample_selection;
+  w->sample_selection.ap = w;
+  w->sample_selection.footer = w->anal_footer;
   w->display_type = source->display_type;
   w->data_type = source->data_type;
   w->unit_type = source->unit_type;
@@ -481,7 +537,8 @@ Analyzer_window* new_window(Analyzer_window* source) {
                 true);
   set_samples_row_sensitive(w, true);
   set_sensitive({w->load_btn, w->filter_btn}, false);
-  set_samples_text(w);
+  XmTextFieldSetString(w->samples_text,
+                       const_cast<char*>(w->sample_selection.get_selstr().c_str()));
 
   char* title = nullptr;
   XtVaGetValues(source->anal_shell, XmNtitle, &title, nullptr);
@@ -503,7 +560,9 @@ void close_window(Analyzer_window* w) {
   auto& list = base_window->other_windows;
   auto found = std::find_if(list.begin(), list.end(), [w](const auto& p) { return p.get() == w; });
   if (found == list.end()) return;
-  // The dialogs are popup children of the shell and go with it.
+  // The display lets go of the window's widgets first; the dialogs are popup children of the
+  // shell and go with it.
+  w->current_display.reset();
   XtDestroyWidget(w->anal_shell);
   list.erase(found);
 }

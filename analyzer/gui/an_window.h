@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "an_choices.h"
+#include "an_selection.h"
 
 class Experiment;
 class Program_coverage;
@@ -28,14 +29,18 @@ struct Analyzer_window {
   Widget new_win_btn = nullptr, select_all_btn = nullptr, select_none_btn = nullptr,
          sort_by_cbtn = nullptr, find_btn = nullptr, filter_btn = nullptr, details_btn = nullptr;
   Widget column_width_cbtn = nullptr, hist_names_cbtn = nullptr;
-  Widget draw_area1 = nullptr, draw_area2 = nullptr, scroll_win = nullptr;
+  Widget values_tgl = nullptr, names_tgl = nullptr, fixed_tgl = nullptr, proportional_tgl = nullptr,
+         long_tgl = nullptr, short_tgl = nullptr;
+  Widget draw_area1 = nullptr, draw_area2 = nullptr, scroll_win = nullptr,
+         scrollbar_ver = nullptr, scrollbar_hor = nullptr;
   Widget samples_form = nullptr, samples_label = nullptr, samples_text = nullptr,
          gauge_label = nullptr, prev_sample_button = nullptr, next_sample_button = nullptr;
   Widget anal_footer = nullptr;
   // Dialogs (the top widget each is shown by, and its shell).
   Widget load_shell = nullptr, load_fsel = nullptr, delete_shell = nullptr, delete_fsel = nullptr;
   Widget print_shell = nullptr, print_form = nullptr, sum_shell = nullptr, sum_form = nullptr;
-  Widget find_shell = nullptr, find_form = nullptr, find_ss_text = nullptr;
+  Widget find_shell = nullptr, find_form = nullptr, find_ss_text = nullptr, find_footer = nullptr,
+         find_apply_btn = nullptr, find_reset_btn = nullptr, find_forward_tgl = nullptr;
   Widget exp_shell = nullptr, exp_form = nullptr, exp_dir_text = nullptr, exp_file_text = nullptr;
   Widget cmf_shell = nullptr, cmf_form = nullptr, cmf_us_text = nullptr, cmf_dir_text = nullptr,
          cmf_file_text = nullptr;
@@ -49,8 +54,11 @@ struct Analyzer_window {
   Analyzer_window* parent_window = nullptr;
   // First window only: the further windows in order of creation.
   std::vector<std::unique_ptr<Analyzer_window>> other_windows;
-  // Samples chosen, first and last sample number; 0 0 before an experiment is open.
-  int first_sample = 0, last_sample = 0;
+  // The samples chosen; the block of several samples the arrows stepped out of, and whether
+  // that step went forward.
+  Sample_selection sample_selection;
+  std::unique_ptr<Sample_selection> saved_selection;
+  int saved_forward = 0;
   // The experiment and coverage belong to the first window; further windows refer to them.
   Experiment* experiment = nullptr;
   Program_coverage* coverage = nullptr;
@@ -97,6 +105,8 @@ void set_busy_cursor(Widget ignored, int on);
 void set_sensitive(std::initializer_list<Widget> widgets, bool on);
 // The samples row and its parts.
 void set_samples_row_sensitive(Analyzer_window* w, bool on);
-void set_samples_text(Analyzer_window* w);
+// Include Samples (Return) and the two arrows.
+void samples_notify_proc(Analyzer_window* w);
+void sample_button_notify(Analyzer_window* w, bool next);
 
 #endif
