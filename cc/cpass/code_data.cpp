@@ -1,5 +1,6 @@
 // Data and section output through the side door: location counters, alignment, names, initial
 // values packed into items, zero fill, string literals, static images, .file, .ident and asm.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ir/ir.h"
 #include "ir/ir_leaves.h"
 #include "options.h"
+#include "sh_pragma.h"
 #include "sym.h"
 #include "tr_core.h"
 #include "tree_build.h"
@@ -36,6 +38,9 @@ Accumulator acc;
 bool wide_literal(const ND1 *string) { return string->sym & 1; }
 
 void out_text(const char *line) { sdComment(sdHandle, line); }
+
+// An object's alignment in bits: its type's, or a larger one of #pragma align.
+unsigned object_align(const Symbol &s) { return std::max<unsigned>(ty_align(s.type), align_use(s.name)); }
 
 std::string label_name(int label) { return ".L" + std::to_string(label); }
 
@@ -240,8 +245,12 @@ const char *cg_extname(int sym)
             s.value = getlab();
         return st_lookup(label_name(s.value).c_str());
     }
-    if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM)
-        return s.outer ? sy_entry(s.outer).name : s.name;
+    if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM) {
+        const char *name = s.outer ? sy_entry(s.outer).name : s.name;
+        if (int renamed = (s.flags & SY_RENAMED) ? pf_lookup(name, PF_RENAMED, 0) : 0)
+            return pf_entry(renamed).other;
+        return name;
+    }
     return nullptr;
 }
 
@@ -251,7 +260,7 @@ void cg_defnam(int sym)
     if (ty_isfunc(s.type))
         return;
     const char *name = cg_extname(sym);
-    set_align(ty_align(s.type));
+    set_align(object_align(s));
     if (s.sclass == SC_EXTERN || (makestgl(sym) && s.level < 3))
         sdGlobal(sdHandle, name);
     sdLabel(sdHandle, name);
@@ -277,7 +286,7 @@ void cg_tentative(int sym)
     }
     if (s.sclass == SC_STATIC)
         sdLocal(sdHandle, name);
-    sdCommon(sdHandle, name, size, ty_align(s.type) / 8);
+    sdCommon(sdHandle, name, size, object_align(s) / 8);
 }
 
 void cg_nameinfo(int sym)
