@@ -61,6 +61,10 @@ void item(unsigned width, unsigned a, std::uint64_t value, const char *name)
     set_align(a);
     if (name && width != 32)
         ac_cerror("initcode: pointer not of size SZINT");
+    if (name && a < 32) {
+        ac_uerr(E_PACK_ALIGN_INIT, 0);
+        return;
+    }
     auto lo = static_cast<std::uint32_t>(value);
     auto hi = static_cast<std::uint32_t>(value >> 32);
     auto bytes = [&](unsigned n) {
@@ -350,9 +354,9 @@ void cg_incode(ND1 *value, unsigned bits)
             s.flags |= SY_ADDRTAKEN;
             name = cg_extname(value->sym) ? cg_extname(value->sym) : s.name;
         }
-        item(32, 32, static_cast<std::uint64_t>(value->value), name.c_str());
+        item(32, std::min(32u, acc.unit), static_cast<std::uint64_t>(value->value), name.c_str());
     } else {
-        item(bits, natural_align(bits), static_cast<std::uint64_t>(value->value), nullptr);
+        item(bits, std::min(natural_align(bits), acc.unit), static_cast<std::uint64_t>(value->value), nullptr);
     }
     acc.position += bits;
     t1free(value);
