@@ -193,3 +193,12 @@ def gcc_symbols(tmp_path, source):
 def test_symbols_match_gcc(tmp_path, source):
     mine, ref = gcc_symbols(tmp_path, source)
     assert mine == ref
+
+
+@pytest.mark.parametrize("mode,typed", [("-Xt", "int"), ("-Xa", "unsigned")])
+def test_int_to_unsigned_types_the_call_by_mode(tmp_path, mode, typed):
+    r = run(tmp_path, "unsigned f(void);\n#pragma int_to_unsigned f\nint g(void) { return f(); }\n", mode,
+            "-1I", "-r", "t.ir")
+    assert r.returncode == 0, r.stderr
+    assert "function-returning-unsigned" not in r.stderr
+    assert re.search(r"^T\[\d+\] %s fcall  L\[\d+\]=f$" % typed, r.stderr, re.M), r.stderr

@@ -143,7 +143,7 @@ void sh_int_to_unsigned(Sh_cursor &in)
     if (!sym)
         return;
     Symbol &s = sy_entry(sym);
-    if (ty_isfunc(s.type) && ty_kind(ty_target(s.type)) == TY_UINT)
+    if (ty_isfunc(s.type) && ty_kind(ty_erettype(s.type)) == TY_UINT)
         s.flags |= SY_INT_TO_UNSIGNED;
     else
         wlerr(in.line(), E_MUST_B_TYPE_FUNC_RTN_UNSIGNED, sh_text(id).c_str());
