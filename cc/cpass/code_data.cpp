@@ -15,6 +15,7 @@
 #include "ir/ir_leaves.h"
 #include "options.h"
 #include "sh_pragma.h"
+#include "stabdebug.h"
 #include "sym.h"
 #include "tr_core.h"
 #include "tree_build.h"
@@ -263,6 +264,7 @@ void cg_defnam(int sym)
     const Symbol s = sy_entry(sym);
     if (ty_isfunc(s.type))
         return;
+    db_symbol(sym);
     const char *name = cg_extname(sym);
     set_align(object_align(s));
     if (s.sclass == SC_EXTERN || (makestgl(sym) && s.level < 3))
@@ -275,6 +277,7 @@ void cg_tentative(int sym)
     const Symbol s = sy_entry(sym);
     if (ty_isfunc(s.type) || !(s.sclass == SC_EXTERN || s.sclass == SC_STATIC))
         return;
+    db_symbol(sym);
     const char *name = cg_extname(sym);
     std::uint64_t size = ty_size(s.type) / 8;
     if (makestgl(sym) && s.level <= 2) {

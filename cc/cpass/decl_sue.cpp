@@ -12,6 +12,7 @@
 #include "err.h"
 #include "layout.h"
 #include "options.h"
+#include "stabdebug.h"
 #include "sym.h"
 #include "tree_build.h"
 #include "trees.h"
@@ -260,6 +261,7 @@ void dcl_e_soru(int list)
         if (nodes[m].sym || nodes[m].field)
             members.push_back({nodes[m].sym, nodes[m].type, nodes[m].field, nodes[m].width});
     su_layout(st.base, members);
+    db_sue(st.base);
 }
 
 void dcl_s_enu(const char *name, bool body, int line)

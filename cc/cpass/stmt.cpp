@@ -19,6 +19,7 @@
 #include "ir/ir_leaves.h"
 #include "mpass/mpass.h"
 #include "options.h"
+#include "stabdebug.h"
 #include "sym.h"
 #include "tr_core.h"
 #include "tree_build.h"
@@ -328,6 +329,7 @@ void sm_begf()
     int f = getcurrfun();
     if (f) {
         enter_function(f);
+        db_begf(f);
         cg_begf(f);
         for (int i = 0; dcl_g_arg(i); ++i)
             cg_copyprm(dcl_g_arg(i));
