@@ -103,6 +103,7 @@ void mark_statement()
 {
     if (ir::ir_infunc())
         ir::ir_stmt(er_curname(), er_getline());
+    db_lineno(er_getline());
 }
 
 void clear_pragmas() { unroll = pipeloop = nomemdep = Pragma_record{}; }
