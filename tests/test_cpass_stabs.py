@@ -1,4 +1,5 @@
 """cpass's stabs: the index stabs of every compilation and the -dg debugging information."""
+import random
 import re
 import subprocess
 
@@ -106,3 +107,46 @@ def test_high_line_part_in_process(tmp_path):
     text = (tmp_path / "side.s").read_text()
     high = text.index("\t.stabn\t69,0,1,0\n")
     assert text.index("\t.stabn\t68,0,70000,") > high
+
+
+def layout_corpus(count=30, seed=7):
+    """Structures of random members with #pragma pack(1), pack(2) and pack() between them."""
+    rng = random.Random(seed)
+    kinds = ["char", "short", "int", "long", "long long", "double", "long double", "float", "char *",
+             "unsigned char", "short"]
+    packs = ["#pragma pack(1)", "#pragma pack(2)", "#pragma pack()"]
+    text, members = [], {}
+    for n in range(count):
+        if n % 3 == 0:
+            text.append(packs[(n // 3) % 3])
+        names = [f"m{i}" for i in range(rng.randint(1, 7))]
+        decls = []
+        for name in names:
+            kind = rng.choice(kinds)
+            decls.append(f"{kind} {name}[{rng.randint(2, 3)}];" if rng.random() < 0.2 else f"{kind} {name};")
+        text.append(f"struct s{n} {{ {' '.join(decls)} }} v{n};")
+        members[f"s{n}"] = names
+    return "\n".join(text) + "\n", members
+
+
+def test_layouts_against_gcc(tmp_path):
+    source, members = layout_corpus()
+    out = run(tmp_path, source, "-Xa", "-dg")
+    mine = {}
+    for text, _, _ in stabs(out, 128):
+        m = re.match(r"(s\d+):T\(0,\d+\)=s(\d+)(.*);$", text)
+        if m:
+            fields = re.findall(r"(m\d+):.*?,(\d+),(\d+);(?=m\d+:|$)", m.group(3))
+            mine[m.group(1)] = [int(m.group(2))] + [int(off) // 8 for _, off, _ in fields]
+    probe = ["#include <stdio.h>", "#include <stddef.h>", source, "int main(void) {"]
+    for tag, names in members.items():
+        args = ", ".join([f"(int)sizeof(struct {tag})"] + [f"(int)offsetof(struct {tag}, {n})" for n in names])
+        probe.append(f'printf("{tag}' + " %d" * (len(names) + 1) + f'\\n", {args});')
+    (tmp_path / "probe.c").write_text("\n".join(probe) + "\nreturn 0; }\n")
+    subprocess.run(["gcc", "-m32", "-o", "probe", "probe.c"], cwd=tmp_path, check=True)
+    ref = {}
+    for line in subprocess.run(["./probe"], cwd=tmp_path, capture_output=True, text=True, check=True).stdout.split("\n"):
+        if line:
+            tag, *numbers = line.split()
+            ref[tag] = [int(x) for x in numbers]
+    assert mine == ref
