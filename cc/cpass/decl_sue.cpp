@@ -323,6 +323,7 @@ void dcl_e_enu(int list)
     for (int n = list; n; n = nodes[n].next)
         ty_mkmbr(t, nodes[n].sym);
     ty_e_sue(t, 32, 32, 0);
+    db_sue(t);
 }
 
 void dcl_chkend(int alone)

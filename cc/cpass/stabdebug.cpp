@@ -299,14 +299,22 @@ void db_sue(Type t)
     if (!full())
         return;
     Type w = ty_word(t);
-    if (!(w & (TF_STRUCT | TF_UNION)))
-        return;
     std::string tag = stab_tag(static_cast<int>(ty_word(t, tw::sue_tag)));
     const Numbered *known = number_of(t);
     std::string number = known ? pair(known->file, known->number) : new_number(t);
     int bytes = static_cast<int>(ty_size(t) / 8);
-    std::string head = tag + ":T" + number + "=" + ((w & TF_STRUCT) ? "s" : "u") + std::to_string(bytes);
     std::vector<std::string> parts;
+    if (w & TF_ENUM) {
+        for (int i = ty_nelem(t) - 1; i >= 0; --i) {
+            const Symbol &e = sy_entry(ty_g_mbr(t, i));
+            parts.push_back(std::string(e.name) + ":" + std::to_string(e.value) + ",");
+        }
+        continued(tag + ":T" + number + "=e", parts, N_LSYM, bytes);
+        return;
+    }
+    if (!(w & (TF_STRUCT | TF_UNION)))
+        ac_cerror("Illegal sue type in db_sue");
+    std::string head = tag + ":T" + number + "=" + ((w & TF_STRUCT) ? "s" : "u") + std::to_string(bytes);
     for (int i = 0; i < ty_nelem(t); ++i) {
         const Symbol &m = sy_entry(ty_g_mbr(t, i));
         std::string name = m.name ? m.name : "";
