@@ -151,3 +151,16 @@ def test_layouts_against_gcc(tmp_path):
             tag, *numbers = line.split()
             ref[tag] = [int(x) for x in numbers]
     assert mine == ref
+
+
+@pytest.mark.parametrize("source,args,wanted", [
+    ("const int c = 1;\n", [], "c:G(0,21)=k(0,3)"),
+    ("struct fwd *fr;\n", [], "fr:G(0,21)=*(0,22)=xsfwd:"),
+    ("int a[3];\n", [], "a:G(0,21)=ar(0,3);0;2;(0,3)"),
+    # without the file directive from the driver the basic types still come first
+    ('# 1 "t.c"\nint x;\n', ["-xC"], "x:G(0,3)"),
+])
+def test_type_strings(tmp_path, source, args, wanted):
+    out = run(tmp_path, source, "-Xa", "-dg", *args)
+    assert wanted in [t for t, _, _ in stabs(out, 32)], out
+    subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=out, text=True, check=True)

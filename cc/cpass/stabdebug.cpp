@@ -84,8 +84,12 @@ std::string stab_tag(int tag)
     return s.empty() || (s[0] == '.' && s.find("fake") != std::string::npos) ? "" : s;
 }
 
+void basic_types();
+
 std::string gentype(Type t)
 {
+    if (numbered.empty())
+        basic_types();
     std::string out;
     for (;;) {
         if (const Numbered *n = number_of(t))
@@ -109,7 +113,7 @@ std::string gentype(Type t)
             t = ty_word(t, tw::ret);
         } else if (w & TF_ARY) {
             Type elem = ty_word(t, tw::elem);
-            int last = ty_size(elem) ? ty_nelem(t) - 1 : -1;
+            int last = ty_size(elem) && ty_nelem(t) > 0 ? ty_nelem(t) - 1 : -1;
             out += "ar(0," + std::to_string(int_number) + ");0;" + std::to_string(last) + ";";
             t = elem;
         } else if (w & TF_SUE) {
@@ -246,7 +250,7 @@ void db_s_file(const char *name)
                    escaped(da_glob_prefix),
                N_RECOMPILE);
     if (full() && numbered.empty())
-        basic_types();
+        basic_types();  // once per compilation
 }
 
 void db_e_file() {}
