@@ -17,6 +17,7 @@
 #include "ir/ir_leaves.h"
 #include "options.h"
 #include "redecl.h"
+#include "stabdebug.h"
 #include "sym.h"
 #include "tree_build.h"
 #include "trees.h"
@@ -695,6 +696,7 @@ void dcl_init_hooks()
     h.complete_tentative = dcl_tentative;
     h.map_aliases = ir::ir_map_aliases;
     h.new_label = getlab;
+    h.scope_debug = db_sy_clear;
     sy_set_hooks(h);
 }
 

@@ -354,6 +354,16 @@ void db_begf(int function)
     stab(text, N_FUN);
     if (std::string(f.name) == "main")
         stab(name, N_MAIN);
+    sy_entry(function).flags |= SY_DEBUGGED;
+}
+
+void db_sy_clear(int sym)
+{
+    const Symbol &s = sy_entry(sym);
+    if (!full() || !ty_isfunc(s.type) || !(s.flags & SY_REFERENCED) || (s.flags & SY_NAMESPACE) != SY_NORMAL)
+        return;
+    const char *name = cg_extname(sym) ? cg_extname(sym) : s.name;
+    stab(std::string(name) + ":P" + gentype(ty_word(s.type, tw::ret)), N_FUN);
 }
 
 void db_symbol(int sym)
