@@ -366,13 +366,15 @@ void db_sy_clear(int sym)
     stab(std::string(name) + ":P" + gentype(ty_word(s.type, tw::ret)), N_FUN);
 }
 
-void db_symbol(int sym)
+namespace {
+constexpr int N_RSYM = 64, N_PSYM = 160;
+
+// A file-scope external or static variable.
+void file_level_symbol(int sym)
 {
-    Symbol &s = sy_entry(sym);
-    if (!full() || (s.flags & SY_DEBUGGED) || ty_isfunc(s.type) || s.level != 0)
-        return;
+    const Symbol &s = sy_entry(sym);
     bool defined = s.flags & (SY_DEFINED | SY_TENTATIVE);
-    if ((s.sclass != SC_EXTERN && s.sclass != SC_STATIC) || (s.sclass == SC_EXTERN && !defined))
+    if (ty_isfunc(s.type) || s.level != 0 || (s.sclass == SC_EXTERN && !defined))
         return;
     const char *external = cg_extname(sym) ? cg_extname(sym) : s.name;
     if (defined)
@@ -381,5 +383,54 @@ void db_symbol(int sym)
     int desc = static_cast<int>(ty_size(s.type) / 8);
     int type = s.sclass == SC_EXTERN ? N_GSYM : (s.flags & SY_DEFINED) ? N_STSYM : N_LCSYM;
     stab(name + ":" + (s.sclass == SC_EXTERN ? "G" : "S") + gentype(s.type), type, desc);
-    s.flags |= SY_DEBUGGED;
+}
+
+// An automatic variable, a parameter or a typedef name.
+void local_symbol(int sym)
+{
+    const Symbol &s = sy_entry(sym);
+    std::string name = s.name;
+    int desc = static_cast<int>(ty_size(s.type) / 8);
+    bool in_register = (s.flags & SY_REGISTER) && s.reg >= 1;
+    if (s.sclass == SC_TYPEDEF) {
+        stab(name + ":t" + gentype(s.type), N_LSYM, desc);
+    } else if (s.sclass == SC_AUTO) {
+        if (name.compare(0, 4, "#tmp") == 0 || name.compare(0, 4, "#ftn") == 0)
+            return;
+        std::string type = gentype(s.type);
+        stab(name + ":" + (in_register ? "r" : "") + type, in_register ? N_RSYM : N_LSYM, desc,
+             in_register ? s.reg : s.value);
+    } else {
+        std::string type = gentype(s.type);
+        if (in_register) {
+            stab(name + ":p" + type, N_RSYM, desc, s.reg);
+            stab(name + ":r" + type, N_RSYM, desc, s.reg);
+            return;
+        }
+        int f = getcurrfun();
+        bool struct_result = f && (ty_word(ty_word(sy_entry(f).type, tw::ret)) & (TF_STRUCT | TF_UNION));
+        stab(name + ":p" + type, N_PSYM, desc, s.value + (struct_result ? 4 : 0));
+    }
+}
+}
+
+void db_symbol(int sym)
+{
+    Symbol &s = sy_entry(sym);
+    if (!full() || (s.flags & SY_DEBUGGED))
+        return;
+    switch (s.sclass) {
+    case SC_EXTERN:
+    case SC_STATIC:
+        file_level_symbol(sym);
+        break;
+    case SC_AUTO:
+    case SC_PARAM:
+    case SC_TYPEDEF:
+        local_symbol(sym);
+        break;
+    default:
+        return;
+    }
+    sy_entry(sym).flags |= SY_DEBUGGED;
 }

@@ -17,7 +17,7 @@ void db_lineno(long line);
 // A structure or union whose member list has ended; a function whose body begins.
 void db_sue(Type t);
 void db_begf(int function);
-// A file-scope variable being declared; a symbol leaving its scope (the symbol table's hook).
+// A variable, parameter or typedef name being declared (file-scope variables at their definition); a symbol leaving its scope (the symbol table's hook).
 void db_symbol(int sym);
 void db_sy_clear(int sym);
 // The calls made so far, as "db_start_inc NAME", "db_end_inc", ... (for tests).

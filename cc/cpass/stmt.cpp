@@ -332,8 +332,10 @@ void sm_begf()
         enter_function(f);
         db_begf(f);
         cg_begf(f);
-        for (int i = 0; dcl_g_arg(i); ++i)
+        for (int i = 0; dcl_g_arg(i); ++i) {
+            db_symbol(dcl_g_arg(i));
             cg_copyprm(dcl_g_arg(i));
+        }
     }
     al_s_fcode();
     if (!prot_flag || !f)
