@@ -112,6 +112,7 @@ def test_high_line_part_in_process(tmp_path):
     text = (tmp_path / "side.s").read_text()
     high = text.index("\t.stabn\t69,0,1,0\n")
     assert text.index("\t.stabn\t68,0,70000,") > high
+    assert text.endswith('\t.stabs\t"",98,0,0,0\n'), text[-200:]  # the end of the module
 
 
 def layout_corpus(count=30, seed=7):

@@ -17,7 +17,7 @@
 
 namespace {
 constexpr int N_GSYM = 32, N_FUN = 36, N_STSYM = 38, N_LCSYM = 40, N_MAIN = 42, N_RECOMPILE = 52,
-              N_OBJ = 56, N_OPT = 60, N_SLINE = 68, N_SLINE_HIGH = 69, N_SO = 100, N_LSYM = 128,
+              N_OBJ = 56, N_OPT = 60, N_SLINE = 68, N_SLINE_HIGH = 69, N_ENDM = 98, N_SO = 100, N_LSYM = 128,
               N_BINCL = 130, N_SOL = 132, N_EINCL = 162;
 const char index_section[] = ".stab.index";
 
@@ -253,7 +253,11 @@ void db_s_file(const char *name)
         basic_types();  // once per compilation
 }
 
-void db_e_file() {}
+void db_e_file()
+{
+    if (full() && useQuarn)
+        stab("", N_ENDM);
+}
 
 void db_start_inc(const char *name)
 {
