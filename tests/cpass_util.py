@@ -52,3 +52,8 @@ def c_tokens(text):
             out.append(m.group())
         i = m.end()
     return out
+
+
+def data_text(out):
+    """Assembly text without the index stabs that every compilation writes first."""
+    return "".join(l for l in out.splitlines(True) if not l.startswith('\t.xstabs\t".stab.index",'))

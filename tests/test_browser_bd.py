@@ -87,7 +87,7 @@ def test_cpass_browsing_writes_main_and_include_databases(tmp_path):
     assert r.returncode == 0, r.stderr
     main = bdread.read(only_bd(tmp_path))
     header = bdread.read(only_bd(tmp_path, "xr_Refd"))
-    stabs = [l for l in r.stdout.splitlines() if ".xstabs" in l]
+    stabs = [l for l in r.stdout.splitlines() if ".stab.xrfocus" in l]
     assert stabs == [f'\t.xstabs\t".stab.xrfocus","{only_bd(tmp_path).name}",72,0,0,0']
     assert main.source_type == 2 and header.source_type == 3
     assert [(b, h, l) for b, h, l in main.includes] == [("a.h", header.hash, 1)]

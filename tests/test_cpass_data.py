@@ -6,7 +6,7 @@ import subprocess
 import pytest
 
 import test_cpass_ir as ir_corpus
-from cpass_util import CPASS
+from cpass_util import CPASS, data_text
 
 
 def cpass(tmp_path, source, *args, name="t.c", stdout=subprocess.PIPE):
@@ -55,12 +55,12 @@ ORDER_ROWS = [
 def test_output_lines_in_order(tmp_path, source, args, lines):
     out = asm_of(tmp_path, source, *args)
     assert in_order(out, lines), out
-    assert out.index("\t.file") == 0
+    assert data_text(out).index("\t.file") == 0
 
 
 def test_file_directive_names_the_base_name(tmp_path):
     r = cpass(tmp_path, "int x;\n", "-Xa", name="dir/t.c")
-    assert r.stdout.startswith('\t.file\t"t.c"\n')
+    assert data_text(r.stdout).startswith('\t.file\t"t.c"\n')
 
 
 def test_ident_is_last(tmp_path):
@@ -204,11 +204,11 @@ def test_preprocessing_to_a_full_device_keeps_its_status(tmp_path):
 def test_quarn_in_process_executes_queued_records(tmp_path):
     r = cpass(tmp_path, "int d = 5;\nint x;\n", "-Xa", "-y", "-asmx", "-y", "-dtr", "-y", "-di")
     assert r.returncode == 0, r.stderr
-    calls = [l for l in r.stderr.splitlines() if l.startswith("sd")]
+    calls = [l for l in r.stderr.splitlines() if l.startswith("sd") and not l.startswith("sdXstabsN")]
     assert calls == ["sdOpen(null) returned 0", 'sdFile(0, "t.c")', 'sdSection(0, ".data", 0)', "sdAlign(0, 4)",
                      'sdGlobal(0, "d")', 'sdLabel(0, "d")', "sdWordN(0, 5)", 'sdType(0, "d", "object")',
                      'sdSize(0, "d", 4)', 'sdCommon(0, "x", 4, 4)', "sdClose(0, 0)"]
-    assert r.stderr.count("Result ok\n") == 9
+    assert r.stderr.count("Result ok\n") == 11  # with the two index stabs
     assert r.stdout == ""
 
 

@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from cpass_util import CPASS, CPASS_REAL, RELEASE, env_without_lang
+from cpass_util import CPASS, CPASS_REAL, RELEASE, data_text, env_without_lang
 
 # The preprocessor's own check of -X ends the run.
 X_SINGLE = "command line: fatal: -X flag must have a single argument\n"
@@ -32,7 +32,7 @@ def cpass(env, unit):
 def test_version_line_and_ir_file(cpass, workdir):
     r = cpass("-V", "-Xa", "t.c")
     assert (r.stderr, r.returncode) == (f"cpass: {RELEASE}\n", 0)
-    assert r.stdout.startswith('\t.file\t"t.c"\n')  # the unit's data
+    assert data_text(r.stdout).startswith('\t.file\t"t.c"\n')  # the unit's data
     assert (workdir / "ir.out").is_file()
 
 

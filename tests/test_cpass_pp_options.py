@@ -3,7 +3,7 @@ import subprocess
 
 import pytest
 
-from cpass_util import CPASS, env_without_lang
+from cpass_util import CPASS, data_text, env_without_lang
 
 
 @pytest.fixture
@@ -69,7 +69,7 @@ def test_dash_then_output_operand(cpass, workdir):
 def test_compile_mode_reads_the_whole_input(cpass, workdir):
     r = cpass("-Xa", "f.c")
     assert (r.stderr, r.returncode) == ("", 0)
-    assert r.stdout.startswith('\t.file\t"f.c"\n')  # the unit's data, not its text
+    assert data_text(r.stdout).startswith('\t.file\t"f.c"\n')  # the unit's data, not its text
     assert (workdir / "ir.out").is_file()
 
 

@@ -1,5 +1,6 @@
 // Data and section output through the side door: location counters, alignment, names, initial
 // values packed into items, zero fill, string literals, static images, .file, .ident and asm.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,8 @@
 #include "ir/ir.h"
 #include "ir/ir_leaves.h"
 #include "options.h"
+#include "sh_pragma.h"
+#include "stabdebug.h"
 #include "sym.h"
 #include "tr_core.h"
 #include "tree_build.h"
@@ -37,6 +40,9 @@ bool wide_literal(const ND1 *string) { return string->sym & 1; }
 
 void out_text(const char *line) { sdComment(sdHandle, line); }
 
+// An object's alignment in bits: its type's, or a larger one of #pragma align.
+unsigned object_align(const Symbol &s) { return std::max<unsigned>(ty_align(s.type), align_use(s.name)); }
+
 std::string label_name(int label) { return ".L" + std::to_string(label); }
 
 void set_align(unsigned bits)
@@ -56,6 +62,10 @@ void item(unsigned width, unsigned a, std::uint64_t value, const char *name)
     set_align(a);
     if (name && width != 32)
         ac_cerror("initcode: pointer not of size SZINT");
+    if (name && a < 32) {
+        ac_uerr(E_PACK_ALIGN_INIT, 0);
+        return;
+    }
     auto lo = static_cast<std::uint32_t>(value);
     auto hi = static_cast<std::uint32_t>(value >> 32);
     auto bytes = [&](unsigned n) {
@@ -240,8 +250,12 @@ const char *cg_extname(int sym)
             s.value = getlab();
         return st_lookup(label_name(s.value).c_str());
     }
-    if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM)
-        return s.outer ? sy_entry(s.outer).name : s.name;
+    if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM) {
+        const char *name = s.outer ? sy_entry(s.outer).name : s.name;
+        if (int renamed = (s.flags & SY_RENAMED) ? pf_lookup(name, PF_RENAMED, 0) : 0)
+            return pf_entry(renamed).other;
+        return name;
+    }
     return nullptr;
 }
 
@@ -250,8 +264,9 @@ void cg_defnam(int sym)
     const Symbol s = sy_entry(sym);
     if (ty_isfunc(s.type))
         return;
+    db_symbol(sym);
     const char *name = cg_extname(sym);
-    set_align(ty_align(s.type));
+    set_align(object_align(s));
     if (s.sclass == SC_EXTERN || (makestgl(sym) && s.level < 3))
         sdGlobal(sdHandle, name);
     sdLabel(sdHandle, name);
@@ -262,6 +277,7 @@ void cg_tentative(int sym)
     const Symbol s = sy_entry(sym);
     if (ty_isfunc(s.type) || !(s.sclass == SC_EXTERN || s.sclass == SC_STATIC))
         return;
+    db_symbol(sym);
     const char *name = cg_extname(sym);
     std::uint64_t size = ty_size(s.type) / 8;
     if (makestgl(sym) && s.level <= 2) {
@@ -277,7 +293,7 @@ void cg_tentative(int sym)
     }
     if (s.sclass == SC_STATIC)
         sdLocal(sdHandle, name);
-    sdCommon(sdHandle, name, size, ty_align(s.type) / 8);
+    sdCommon(sdHandle, name, size, object_align(s) / 8);
 }
 
 void cg_nameinfo(int sym)
@@ -341,9 +357,9 @@ void cg_incode(ND1 *value, unsigned bits)
             s.flags |= SY_ADDRTAKEN;
             name = cg_extname(value->sym) ? cg_extname(value->sym) : s.name;
         }
-        item(32, 32, static_cast<std::uint64_t>(value->value), name.c_str());
+        item(32, std::min(32u, acc.unit), static_cast<std::uint64_t>(value->value), name.c_str());
     } else {
-        item(bits, natural_align(bits), static_cast<std::uint64_t>(value->value), nullptr);
+        item(bits, std::min(natural_align(bits), acc.unit), static_cast<std::uint64_t>(value->value), nullptr);
     }
     acc.position += bits;
     t1free(value);

@@ -17,6 +17,7 @@
 #include "ir/ir_leaves.h"
 #include "options.h"
 #include "redecl.h"
+#include "stabdebug.h"
 #include "sym.h"
 #include "tree_build.h"
 #include "trees.h"
@@ -378,6 +379,8 @@ int dcl_defid(const char *name, Type t, int context, int k)
         e.value = static_cast<int>(st.specs & ~QUALS);
     if (k == SC_AUTO && !r.sym && ty_size(t) > 0)
         al_auto(result);
+    if ((k == SC_AUTO || k == SC_TYPEDEF) && !r.sym)
+        db_symbol(result);
     if (verbose_mode() && !func && context != DN_INIT && level > 1 && (k == SC_AUTO || k == SC_STATIC) &&
         const_object(t) && std::strncmp(name, "#tmp", 4) != 0)
         ac_werr(E_CONST_OBJ_SHOULD_HAVE_INITIZR, 0, name);
@@ -695,6 +698,7 @@ void dcl_init_hooks()
     h.complete_tentative = dcl_tentative;
     h.map_aliases = ir::ir_map_aliases;
     h.new_label = getlab;
+    h.scope_debug = db_sy_clear;
     sy_set_hooks(h);
 }
 

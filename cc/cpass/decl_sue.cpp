@@ -12,6 +12,7 @@
 #include "err.h"
 #include "layout.h"
 #include "options.h"
+#include "stabdebug.h"
 #include "sym.h"
 #include "tree_build.h"
 #include "trees.h"
@@ -260,6 +261,7 @@ void dcl_e_soru(int list)
         if (nodes[m].sym || nodes[m].field)
             members.push_back({nodes[m].sym, nodes[m].type, nodes[m].field, nodes[m].width});
     su_layout(st.base, members);
+    db_sue(st.base);
 }
 
 void dcl_s_enu(const char *name, bool body, int line)
@@ -321,6 +323,7 @@ void dcl_e_enu(int list)
     for (int n = list; n; n = nodes[n].next)
         ty_mkmbr(t, nodes[n].sym);
     ty_e_sue(t, 32, 32, 0);
+    db_sue(t);
 }
 
 void dcl_chkend(int alone)

@@ -285,7 +285,7 @@ int cpass_main(int argc, char **argv)
     status |= cpass_parse();
     status |= cpass_finish();
     if (status == 0)
-        nqr_makestate_cpp_done();
+        nqr_makestate_cpp_done(source_name.c_str());
     sdClose(sdHandle, nerrors);
     // the assembly text is buffered: a full device shows only when it is flushed
     if (!pponly && ((std::fflush(stdout) != 0) | (std::ferror(stdout) != 0)))

@@ -1,10 +1,11 @@
-// Makestate record of the compilation.
+// Makestate record of the compilation: the files it read, for make.
 #pragma once
 #include <string>
 #include <vector>
 
-// Writes the record of the files the preprocessor opened; called after a successful run.
-void nqr_makestate_cpp_done();
-// A file opened by #include (stand-in: the paths are kept in nqr_makestate_files).
+// A file opened by #include; the paths are kept in nqr_makestate_files.
 void nqr_makestate_cpp_add(const char *path);
 std::vector<std::string> &nqr_makestate_files();
+// After a successful run, appends "target:  PRIMARY file ...\n" to the file that
+// MORVANE_DEPENDENCIES ("file target") names; exits with status 1 when it cannot be opened.
+void nqr_makestate_cpp_done(const char *primary);

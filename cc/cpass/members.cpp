@@ -303,6 +303,8 @@ ND1 *tr_call(int op, ND1 *callee, ND1 *args)
         }
     }
     Type r = ty_erettype(f);
+    if (version == 1 && c.sym && (sy_entry(c.sym).flags & SY_INT_TO_UNSIGNED))
+        r = TY_INT;  // #pragma int_to_unsigned: the call keeps its old int type under -Xt
     p->type = r;
     if (ty_isunsigned(r) && (ty_kind(r) == TY_UCHAR || ty_kind(r) == TY_USHORT))
         p->flags |= NF_UPROMOTED;

@@ -1,5 +1,220 @@
-// Stabs (stand-in): the calls are recorded.
 #include "stabdebug.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "code.h"
+#include "codegen/sd.h"
+#include "cpass_msgs.h"
+#include "decl.h"
+#include "driver.h"
+#include "err.h"
+#include "gen_prefix.h"
+#include "options.h"
+#include "sym.h"
+#include "tr_core.h"
+
+namespace {
+constexpr int N_GSYM = 32, N_FUN = 36, N_STSYM = 38, N_LCSYM = 40, N_MAIN = 42, N_RECOMPILE = 52,
+              N_OBJ = 56, N_OPT = 60, N_SLINE = 68, N_SLINE_HIGH = 69, N_ENDM = 98, N_SO = 100, N_LSYM = 128,
+              N_BINCL = 130, N_SOL = 132, N_EINCL = 162;
+const char index_section[] = ".stab.index";
+
+struct File {
+    std::string name;
+    int number;
+    int next_type = 1;
+};
+std::vector<File> files;
+int file_count = 0;
+
+struct Numbered {
+    Type type;
+    int file, number;
+};
+std::vector<Numbered> numbered;  // newest last
+int int_number = 3;
+long last_high = 0;
+
+bool full() { return dvx_flag > 0; }
+
+void index_stab(const std::string &text, int type, int desc = 0, int value = 0)
+{
+    sdXstabsN(sdHandle, index_section, text.c_str(), type, 0, desc, value);
+}
+
+void stab(const std::string &text, int type, int desc = 0, int value = 0)
+{
+    sdStabsN(sdHandle, text.c_str(), type, 0, desc, value);
+}
+
+File &current_file()
+{
+    if (files.empty()) {
+        wlerr(er_getline(), E_FILE_NOT_PREPROCESSED);
+        files.push_back({er_curname(), file_count++});
+    }
+    return files.back();
+}
+
+std::string pair(int file, int number) { return "(" + std::to_string(file) + "," + std::to_string(number) + ")"; }
+
+// A new number of the current file for T, as "(f,n)".
+std::string new_number(Type t)
+{
+    File &f = current_file();
+    numbered.push_back({t, f.number, f.next_type++});
+    return pair(numbered.back().file, numbered.back().number);
+}
+
+const Numbered *number_of(Type t)
+{
+    for (auto it = numbered.rbegin(); it != numbered.rend(); ++it)
+        if (it->type == t)
+            return &*it;
+    return nullptr;
+}
+
+// A tag's name, empty for an anonymous one.
+std::string stab_tag(int tag)
+{
+    const char *name = tag ? sy_entry(tag).name : nullptr;
+    std::string s = name ? name : "";
+    return s.empty() || (s[0] == '.' && s.find("fake") != std::string::npos) ? "" : s;
+}
+
+void basic_types();
+
+std::string gentype(Type t)
+{
+    if (numbered.empty())
+        basic_types();
+    std::string out;
+    for (;;) {
+        if (const Numbered *n = number_of(t))
+            return out + pair(n->file, n->number);
+        out += new_number(t) + "=";
+        Type w = ty_word(t);
+        if (w & TQ_VOLATILE) {
+            out += "B";
+            t = ty_unqual(t, TQ_VOLATILE);
+        } else if (w & TQ_CONST) {
+            out += "k";
+            t = ty_unqual(t, TQ_CONST);
+        } else if (w & TQ_RESTRICT) {
+            out += "K";
+            t = ty_unqual(t, TQ_RESTRICT);
+        } else if (w & TF_PTR) {
+            out += "*";
+            t = ty_target(t);
+        } else if (w & TF_FUNC) {
+            out += "f";
+            t = ty_word(t, tw::ret);
+        } else if (w & TF_ARY) {
+            Type elem = ty_word(t, tw::elem);
+            int last = ty_size(elem) && ty_nelem(t) > 0 ? ty_nelem(t) - 1 : -1;
+            out += "ar(0," + std::to_string(int_number) + ");0;" + std::to_string(last) + ";";
+            t = elem;
+        } else if (w & TF_SUE) {
+            char kind = (w & TF_STRUCT) ? 's' : (w & TF_UNION) ? 'u' : 'e';
+            return out + "x" + kind + stab_tag(static_cast<int>(ty_word(ty_base(t), tw::sue_tag))) + ":";
+        } else {
+            ac_cerror("Bad basic type (%d) in gentype", static_cast<int>(t));
+        }
+    }
+}
+
+// "$", "(" and ")" outside single quotes get a backslash; "%" is doubled.
+std::string escaped(const char *text)
+{
+    std::string out;
+    bool quoted = false;
+    for (const char *p = text ? text : ""; *p; ++p) {
+        if (*p == '\\' && p[1]) {
+            out += *p++;
+            out += *p;
+            continue;
+        }
+        if (*p == '\'')
+            quoted = !quoted;
+        else if (!quoted && (*p == '$' || *p == '(' || *p == ')'))
+            out += '\\';
+        else if (*p == '%')
+            out += '%';
+        out += *p;
+    }
+    return out;
+}
+
+std::string options_text()
+{
+    std::string s = version == 1 ? "Xt" : (version & 2) ? "Xa" : "Xs";
+    if (full())
+        s += " ; g";
+    if (optimization_level >= (full() ? 2 : 1))
+        s += " ; O";
+    if (picflag == 1 || picflag == 2)
+        s += picflag == 1 ? " ; p" : " ; P";
+    s += " ; V=3.1 ; R=";
+    s += cpl_rel;
+    if (full() && da_glob_prefix)
+        s += std::string(" ; G=") + da_glob_prefix;
+    if (fragmentflag)
+        s += " ; F";
+    return s;
+}
+
+void basic_types()
+{
+    struct Basic {
+        const char *name;
+        Type type;
+        int bytes;
+        int code;  // floating format; 0 for integers
+    };
+    const Basic basics[] = {
+        {"char", TY_CHAR, 1, 0}, {"short", TY_SHORT, 2, 0}, {"int", TY_INT, 4, 0}, {"long", TY_LONG, 4, 0},
+        {"long long", TY_LLONG, 8, 0}, {"signed char", TY_SCHAR, 1, 0}, {"signed short", TY_SSHORT, 2, 0},
+        {"signed int", TY_SINT, 4, 0}, {"signed long", TY_SLONG, 4, 0}, {"signed long long", TY_SLLONG, 8, 0},
+        {"unsigned char", TY_UCHAR, 1, 0}, {"unsigned short", TY_USHORT, 2, 0}, {"unsigned", TY_UINT, 4, 0},
+        {"unsigned int", TY_UINT, 4, 0}, {"unsigned long", TY_ULONG, 4, 0},
+        {"unsigned long long", TY_ULLONG, 8, 0}, {"float", TY_FLOAT, 4, 1}, {"double", TY_DOUBLE, 8, 2},
+        {"long double", TY_LDOUBLE, 12, 6},
+    };
+    for (const Basic &b : basics) {
+        std::string head = std::string(b.name) + ":t" + new_number(b.type) + "=";
+        if (b.code) {
+            stab(head + "R" + std::to_string(b.code) + ";" + std::to_string(b.bytes) + ";", N_LSYM);
+            continue;
+        }
+        bool is_char = std::string(b.name).find("char") != std::string::npos;
+        bool is_signed = b.type == TY_CHAR ? char_is_signed != 0 : b.name[0] != 'u';
+        stab(head + "b" + (is_signed ? "s" : "u") + (is_char ? "c" : "") + std::to_string(b.bytes) + ";0;" +
+                 std::to_string(b.bytes * 8) + ";",
+             N_LSYM);
+        if (b.type == TY_INT)
+            int_number = numbered.back().number;
+    }
+    stab("void:t" + new_number(TY_VOID) + "=bs0;0;0", N_LSYM);
+}
+
+// Writes TEXT + PARTS, a stab of its own after every 8 parts ending in a backslash.
+void continued(const std::string &head, const std::vector<std::string> &parts, int type, int desc)
+{
+    std::string text = head;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i && i % 8 == 0) {
+            stab(text + "\\", type, desc);
+            text.clear();
+        }
+        text += parts[i];
+    }
+    stab(text + ";", type, desc);
+}
+
+void record(const std::string &call) { db_calls().push_back(call); }
+}
 
 std::vector<std::string> &db_calls()
 {
@@ -7,9 +222,219 @@ std::vector<std::string> &db_calls()
     return calls;
 }
 
-void db_s_file(const char *name) { db_calls().push_back(std::string("db_s_file ") + name); }
-void db_e_file() {}
-void db_start_inc(const char *name) { db_calls().push_back(std::string("db_start_inc ") + name); }
-void db_end_inc() { db_calls().push_back("db_end_inc"); }
-void change_curfile(const char *name) { db_calls().push_back(std::string("change_curfile ") + name); }
-void db_lineno(long line) { db_calls().push_back("db_lineno " + std::to_string(line)); }
+void db_s_file(const char *name)
+{
+    record(std::string("db_s_file ") + name);
+    bool indexed = full() || fragmentflag;
+    if (indexed) {
+        index_stab(curr_wd + "/", N_SO);
+        index_stab(name, N_SO, CCflag ? 4 : 3);
+        index_stab("", N_OBJ);
+        index_stab("", N_OBJ);
+    }
+    auto now = static_cast<int>(std::time(nullptr));
+    if (full()) {
+        stab(curr_wd + "/", N_SO);
+        stab(name, N_SO, CCflag ? 4 : 3);
+        stab("", N_OBJ);
+        stab("", N_OBJ);
+    }
+    std::string options = options_text();
+    index_stab(options, N_OPT, 0, full() ? now : 0);
+    if (full()) {
+        stab(options, N_OPT, 0, now);
+        files.push_back({name, file_count++});
+    }
+    const char *form = invoked_via_acc ? " -Qoption cpass -xp" : " -W0,-xp";
+    index_stab(escaped(curr_wd.c_str()) + "; " + escaped(da_glob_option) + " " + escaped(name) + form +
+                   escaped(da_glob_prefix),
+               N_RECOMPILE);
+    if (full() && numbered.empty())
+        basic_types();  // once per compilation
+}
+
+void db_e_file()
+{
+    if (full() && useQuarn)
+        stab("", N_ENDM);
+}
+
+void db_start_inc(const char *name)
+{
+    record(std::string("db_start_inc ") + name);
+    if (!full())
+        return;
+    files.push_back({name, file_count++});
+    stab(name, N_BINCL);
+}
+
+void db_end_inc()
+{
+    record("db_end_inc");
+    if (!full())
+        return;
+    if (files.size() <= 1)
+        ac_cerror("Error: File stack empty; popped too many files?");
+    sdStabnN(sdHandle, N_EINCL, 0, 0, 0);
+    files.pop_back();
+}
+
+void change_curfile(const char *name)
+{
+    record(std::string("change_curfile ") + name);
+    if (!full() || files.empty() || files.back().name == name)
+        return;
+    files.back().name = name;
+    stab(name, N_SOL);
+}
+
+void db_lineno(long line)
+{
+    record("db_lineno " + std::to_string(line));
+    if (!full() || !useQuarn || !getcurrfun())
+        return;
+    if (line > 65535 && (line >> 16) != last_high) {
+        last_high = line >> 16;
+        sdStabnN(sdHandle, N_SLINE_HIGH, 0, static_cast<int>(last_high), 0);
+    }
+    std::string label = ".L" + std::to_string(getlab());
+    sdStabnD(sdHandle, N_SLINE, 0, static_cast<int>(line), label.c_str(), sy_entry(getcurrfun()).name, 0);
+    sdLabel(sdHandle, label.c_str());
+}
+
+void db_sue(Type t)
+{
+    if (!full())
+        return;
+    Type w = ty_word(t);
+    std::string tag = stab_tag(static_cast<int>(ty_word(t, tw::sue_tag)));
+    const Numbered *known = number_of(t);
+    std::string number = known ? pair(known->file, known->number) : new_number(t);
+    int bytes = static_cast<int>(ty_size(t) / 8);
+    std::vector<std::string> parts;
+    if (w & TF_ENUM) {
+        for (int i = ty_nelem(t) - 1; i >= 0; --i) {
+            const Symbol &e = sy_entry(ty_g_mbr(t, i));
+            parts.push_back(std::string(e.name) + ":" + std::to_string(e.value) + ",");
+        }
+        continued(tag + ":T" + number + "=e", parts, N_LSYM, bytes);
+        return;
+    }
+    if (!(w & (TF_STRUCT | TF_UNION)))
+        ac_cerror("Illegal sue type in db_sue");
+    std::string head = tag + ":T" + number + "=" + ((w & TF_STRUCT) ? "s" : "u") + std::to_string(bytes);
+    for (int i = 0; i < ty_nelem(t); ++i) {
+        const Symbol &m = sy_entry(ty_g_mbr(t, i));
+        std::string name = m.name ? m.name : "";
+        bool field = m.flags & SY_BITFIELD;
+        int offset = field ? m.value >> sy_wshift : m.value;
+        int bits = field ? m.value & ((1 << sy_wshift) - 1) : static_cast<int>(ty_size(m.type));
+        parts.push_back(name + ":" + gentype(m.type) + "," + std::to_string(offset) + "," + std::to_string(bits) + ";");
+    }
+    continued(head, parts, N_LSYM, bytes);
+}
+
+void db_begf(int function)
+{
+    const Symbol &f = sy_entry(function);
+    if (!ty_isfunc(f.type))
+        return;
+    const char *name = cg_extname(function) ? cg_extname(function) : f.name;
+    if (std::string(f.name) == "main")
+        index_stab(name, N_MAIN);
+    if ((full() || fragmentflag) && f.sclass != SC_STATIC)
+        index_stab(name, N_FUN);
+    if (!full())
+        return;
+    std::string text = std::string(name) + ":" + (f.sclass == SC_STATIC ? "f" : "F") +
+                       gentype(ty_word(f.type, tw::ret));
+    if (ty_hasproto(f.type)) {
+        int n = ty_nparam(f.type);
+        for (int i = 0; i < n; ++i)
+            text += ";" + gentype(ty_proprm(f.type, i));
+        if (ty_isvararg(f.type))
+            text += n ? ";0" : ":0";
+    }
+    stab(text, N_FUN);
+    if (std::string(f.name) == "main")
+        stab(name, N_MAIN);
+    sy_entry(function).flags |= SY_DEBUGGED;
+}
+
+void db_sy_clear(int sym)
+{
+    const Symbol &s = sy_entry(sym);
+    if (!full() || !ty_isfunc(s.type) || !(s.flags & SY_REFERENCED) || (s.flags & SY_NAMESPACE) != SY_NORMAL)
+        return;
+    const char *name = cg_extname(sym) ? cg_extname(sym) : s.name;
+    stab(std::string(name) + ":P" + gentype(ty_word(s.type, tw::ret)), N_FUN);
+}
+
+namespace {
+constexpr int N_RSYM = 64, N_PSYM = 160;
+
+// A file-scope external or static variable.
+void file_level_symbol(int sym)
+{
+    const Symbol &s = sy_entry(sym);
+    bool defined = s.flags & (SY_DEFINED | SY_TENTATIVE);
+    if (ty_isfunc(s.type) || s.level != 0 || (s.sclass == SC_EXTERN && !defined))
+        return;
+    const char *external = cg_extname(sym) ? cg_extname(sym) : s.name;
+    if (defined)
+        index_stab(s.sclass == SC_EXTERN ? s.name : external, N_GSYM);
+    std::string name = s.sclass == SC_EXTERN || !da_glob_prefix ? s.name : external;
+    int desc = static_cast<int>(ty_size(s.type) / 8);
+    int type = s.sclass == SC_EXTERN ? N_GSYM : (s.flags & SY_DEFINED) ? N_STSYM : N_LCSYM;
+    stab(name + ":" + (s.sclass == SC_EXTERN ? "G" : "S") + gentype(s.type), type, desc);
+}
+
+// An automatic variable, a parameter or a typedef name.
+void local_symbol(int sym)
+{
+    const Symbol &s = sy_entry(sym);
+    std::string name = s.name;
+    int desc = static_cast<int>(ty_size(s.type) / 8);
+    bool in_register = (s.flags & SY_REGISTER) && s.reg >= 1;
+    if (s.sclass == SC_TYPEDEF) {
+        stab(name + ":t" + gentype(s.type), N_LSYM, desc);
+    } else if (s.sclass == SC_AUTO) {
+        if (name.compare(0, 4, "#tmp") == 0 || name.compare(0, 4, "#ftn") == 0)
+            return;
+        std::string type = gentype(s.type);
+        stab(name + ":" + (in_register ? "r" : "") + type, in_register ? N_RSYM : N_LSYM, desc,
+             in_register ? s.reg : s.value);
+    } else {
+        std::string type = gentype(s.type);
+        if (in_register) {
+            stab(name + ":p" + type, N_RSYM, desc, s.reg);
+            stab(name + ":r" + type, N_RSYM, desc, s.reg);
+            return;
+        }
+        int f = getcurrfun();
+        bool struct_result = f && (ty_word(ty_word(sy_entry(f).type, tw::ret)) & (TF_STRUCT | TF_UNION));
+        stab(name + ":p" + type, N_PSYM, desc, s.value + (struct_result ? 4 : 0));
+    }
+}
+}
+
+void db_symbol(int sym)
+{
+    Symbol &s = sy_entry(sym);
+    if (!full() || (s.flags & SY_DEBUGGED))
+        return;
+    switch (s.sclass) {
+    case SC_EXTERN:
+    case SC_STATIC:
+        file_level_symbol(sym);
+        break;
+    case SC_AUTO:
+    case SC_PARAM:
+    case SC_TYPEDEF:
+        local_symbol(sym);
+        break;
+    default:
+        return;
+    }
+    sy_entry(sym).flags |= SY_DEBUGGED;
+}

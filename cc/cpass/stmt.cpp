@@ -19,6 +19,7 @@
 #include "ir/ir_leaves.h"
 #include "mpass/mpass.h"
 #include "options.h"
+#include "stabdebug.h"
 #include "sym.h"
 #include "tr_core.h"
 #include "tree_build.h"
@@ -102,6 +103,7 @@ void mark_statement()
 {
     if (ir::ir_infunc())
         ir::ir_stmt(er_curname(), er_getline());
+    db_lineno(er_getline());
 }
 
 void clear_pragmas() { unroll = pipeloop = nomemdep = Pragma_record{}; }
@@ -328,9 +330,12 @@ void sm_begf()
     int f = getcurrfun();
     if (f) {
         enter_function(f);
+        db_begf(f);
         cg_begf(f);
-        for (int i = 0; dcl_g_arg(i); ++i)
+        for (int i = 0; dcl_g_arg(i); ++i) {
+            db_symbol(dcl_g_arg(i));
             cg_copyprm(dcl_g_arg(i));
+        }
     }
     al_s_fcode();
     if (!prot_flag || !f)

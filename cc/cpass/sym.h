@@ -36,6 +36,11 @@ constexpr unsigned SY_FLOATPARAM = 0x10, SY_BITFIELD = 0x20, SY_REGISTER = 0x40,
                    SY_MERGE = 0x400, SY_KEPT = 0x800, SY_DEBUGGED = 0x1000,
                    SY_ADDRTAKEN = 0x2000, SY_MERGED = 0x4000, SY_REFERENCED = 0x8000,
                    SY_RENAMED = 0x100000;  // given a new external name by a pragma
+// Marks of pragmas that name a symbol.
+constexpr unsigned SY_INT_TO_UNSIGNED = 1u << 16, SY_UNKNOWN_CONTROL_FLOW = 1u << 18,
+                   SY_NO_SIDE_EFFECT = 1u << 22, SY_INLINE = 1u << 23, SY_NO_INLINE = 1u << 24,
+                   SY_NO_GLOBAL_READS = 1u << 25, SY_NO_GLOBAL_WRITES = 1u << 26,
+                   SY_RARELY_CALLED = 1u << 27, SY_NO_RETURN = 1u << 28, SY_NEW_MEMORY = 1u << 29;
 constexpr int sy_wshift = 6;  // a bit-field member's value: offset << 6 | width
 
 struct Symbol {
@@ -93,6 +98,8 @@ const char *sy_name(int index);
 // Pragma name table. Kinds of entries:
 constexpr unsigned PF_RENAMED = 0x2, PF_NEW_NAME = 0x4, PF_WEAK_NAME = 0x8, PF_WEAK_VALUE = 0x10,
                    PF_INIT = 0x20, PF_FINI = 0x40;
+// Flag bits of an entry: the weak value is a function; the new name was a narrow or wide string.
+constexpr unsigned PF_FUNCTION = 0x80, PF_NARROW_STRING = 1u << 22, PF_WIDE_STRING = 1u << 23;
 struct Pf_entry {
     const char *name;
     unsigned flags;
