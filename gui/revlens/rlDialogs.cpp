@@ -86,6 +86,7 @@ RL_checkin_obj::RL_checkin_obj(Widget parent, XtAppContext app, XtCallbackProc a
     shell = XtVaCreatePopupShell("checkin_dlg_sh", xmDialogShellWidgetClass, parent, XmNtitle,
                                  tr("Versioning: Check In Dialog"), nullptr);
     check_in_dlg = XtVaCreateWidget("check_in_dlg", xmMessageBoxWidgetClass, shell, XmNdialogType, XmDIALOG_TEMPLATE,
+                                    XmNautoUnmanage, False,
                                     nullptr);
     Widget form = XtVaCreateManagedWidget("check_in_dlg_fm", xmFormWidgetClass, check_in_dlg, nullptr);
     Widget label = XtVaCreateManagedWidget("chk_cmt_label", xmLabelWidgetClass, form, XmNtopAttachment,

@@ -227,8 +227,8 @@ void Filelist::update_file(const Stfile &entry)
         auto *path = static_cast<std::string *>(n.icon->getKeyData(filenode_key));
         if (path && *path == entry.path) {
             const Images &img = images_for(entry_state(entry), area_);
-            GwSetBracket b(n.icon);
-            n.icon->realize(img.normal, img.hilite, n.name.c_str());
+            n.icon->setImage(img.normal);
+            n.icon->setHiliteImage(img.hilite);
         }
     }
 }
