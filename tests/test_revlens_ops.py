@@ -211,3 +211,62 @@ def test_edit_and_latest_diffs(gui, xenv, tmp_path, env):
     select(xenv, proc, [".."])
     menu_choose(xenv, proc, "file_cas", "Edit")
     footer_becomes(proc, "You can not edit a directory")
+
+
+def test_demos_runs_the_viewer_unwaited(gui, xenv, tmp_path, env):
+    import shutil
+    from mgui_layout import children
+    stage = tmp_path / "stage"
+    shutil.copytree(STAGE, stage, symlinks=True, copy_function=os.link)
+    record, go = tmp_path / "record", tmp_path / "go"
+    viewer = stage / "bin" / "reelview"
+    viewer.write_text(f'#!/bin/sh\nprintf "%s\\n" "$0" "$@" > "{record}"\n'
+                      f'while [ ! -e "{go}" ]; do sleep 0.05; done\n')
+    viewer.chmod(0o755)
+    d = make_d(tmp_path, env)
+    proc = gui.start([stage / "bin" / "revlens", d], env_extra={"LC_ALL": "C"})
+    find_window(xenv, ALL)
+    menu_choose(xenv, proc, "dwHelpBtn", "Demos")
+    run_dir = f"{stage}/bin/../forgebay/bin"
+    assert poll(lambda: record.exists() and record.read_text().splitlines()) == [
+        f"{run_dir}/../../bin/reelview", "-nobanner",
+        f"{run_dir}/../lib/locale/C/LC_MESSAGES/crewline.overview.avx"]
+    # The window answers while the viewer runs.
+    select(xenv, proc, ["a.c"])
+    assert len(children(proc.pid)) == 1
+    go.touch()
+    poll(lambda: not children(proc.pid) or None)
+    assert proc.proc.poll() is None
+
+
+def test_crafted_pfile_and_malformed_sfile(gui, xenv, tmp_path, env):
+    d = make_d(tmp_path, env, checked_out=("a.c", "b.c"))
+    (d / "SCCS" / "p.a.c").write_text("1.1;touch${IFS}x 1.2 root 26/12/27 01:00:00\n")
+    (d / "SCCS" / "s.b.c").write_text("\x01h00000\nnot an s-file\n")
+    proc = started(gui, xenv, d, 3)
+    select(xenv, proc, ["a.c"])
+    menu_choose(xenv, proc, "file_cas", "Latest Diffs")
+    poll(lambda: "Invalid SID" in output_text(proc) or None)
+    assert not (d / "x").exists() and not (tmp_path / "x").exists()
+    select(xenv, proc, ["b.c"])
+    poll(lambda: footer_text(gui_dump(proc)).strip() not in ("", "Select a file to activate commands") or None)
+    assert proc.proc.poll() is None
+
+
+def test_output_toggles_and_clear(gui, xenv, tmp_path, env):
+    d = make_d(tmp_path, env, checked_out=())
+    proc = started(gui, xenv, d, 3)
+    menu_choose(xenv, proc, "view_cas", "Command Output")
+    find_window(xenv, "Versioning: Command Output")
+    press(xenv, proc, "res_tgl")
+    select(xenv, proc, ["a.c"])
+    menu_choose(xenv, proc, "version_cas", "Check Out")
+    footer_becomes(proc, "1 of 1 checked out")
+    press(xenv, proc, "res_tgl")
+    line = f"get -e {d}/SCCS/s.a.c\n\n"
+    assert output_text(proc) == line
+    # Clear removes what stands before the insertion point.
+    text = poll(lambda: next((w for p, w in gui_dump(proc).items() if p.endswith("output_text_wdgt")), None))
+    xdotool(xenv, "mousemove", text["x"] + 5, text["y"] + 5, "click", 1, "key", "ctrl+Home", "Right", "Right", "Right")
+    press(xenv, proc, "clear_btn")
+    assert output_text(proc) == line[3:]

@@ -297,9 +297,12 @@ void RL_basewin_obj::update_commands_menu()
             ++checked_out;
         else
             ++checked_in;
-        // A file that cannot be read says why in the footer.
-        if (e && !e->is_dir && e->sfile && !e->sfile->error().empty())
-            setLeftFooter(e->sfile->error().c_str());
+        // A damaged s-file says why in the footer.
+        if (e && !e->is_dir && e->sfile && e->sfile->sfile_exists()) {
+            const Sfile probe(e->path, Sfile::read_history);
+            if (!probe.error().empty())
+                setLeftFooter(probe.error().c_str());
+        }
     }
     if (n <= 0)
         return;
