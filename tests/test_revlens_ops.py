@@ -212,6 +212,15 @@ def test_edit_and_latest_diffs(gui, xenv, tmp_path, env):
     menu_choose(xenv, proc, "file_cas", "Edit")
     footer_becomes(proc, "You can not edit a directory")
 
+    # A writable a.c makes the check-out fail; the editor opens all the same.
+    (d / "a.c").write_text("mine\n")
+    select(xenv, proc, ["a.c"])
+    menu_choose(xenv, proc, "version_cas", "Check Out and Edit")
+    poll(lambda: log.read_text().count("\n") == 2 or None)
+    assert log.read_text().splitlines()[1] == f"1|{d}/a.c|PROJECTDIR=|"
+    find_window(xenv, INFO)
+    assert not (d / "SCCS" / "p.a.c").exists()
+
 
 def test_demos_runs_the_viewer_unwaited(gui, xenv, tmp_path, env):
     import shutil
@@ -242,14 +251,14 @@ def test_demos_runs_the_viewer_unwaited(gui, xenv, tmp_path, env):
 def test_crafted_pfile_and_malformed_sfile(gui, xenv, tmp_path, env):
     d = make_d(tmp_path, env, checked_out=("a.c", "b.c"))
     (d / "SCCS" / "p.a.c").write_text("1.1;touch${IFS}x 1.2 root 26/12/27 01:00:00\n")
-    (d / "SCCS" / "s.b.c").write_text("\x01h00000\nnot an s-file\n")
+    (d / "SCCS" / "s.b.c").write_text("\x01h00000\n\x01s 00001/00000/00000\n\x01d D junk\n")
     proc = started(gui, xenv, d, 3)
     select(xenv, proc, ["a.c"])
     menu_choose(xenv, proc, "file_cas", "Latest Diffs")
     poll(lambda: "Invalid SID" in output_text(proc) or None)
     assert not (d / "x").exists() and not (tmp_path / "x").exists()
     select(xenv, proc, ["b.c"])
-    poll(lambda: footer_text(gui_dump(proc)).strip() not in ("", "Select a file to activate commands") or None)
+    poll(lambda: "bad delta line" in footer_text(gui_dump(proc)) or None)
     assert proc.proc.poll() is None
 
 
