@@ -11,6 +11,7 @@
 #include <libintl.h>
 #include <memory>
 
+#include "DwHelp.h"
 #include "mgui_util.h"
 #include "rlBaseWin.h"
 #include "sccs_cmd.h"
@@ -37,7 +38,10 @@ RL_output_obj::RL_output_obj(Widget parent)
                                   nullptr);
     Widget clear = labelled(xmPushButtonWidgetClass, "clear_btn", output_dlg, "Clear");
     Widget close = labelled(xmPushButtonWidgetClass, "out_close_btn", output_dlg, "Close");
-    labelled(xmPushButtonWidgetClass, "out_help_btn", output_dlg, "Help");
+    Widget help = labelled(xmPushButtonWidgetClass, "out_help_btn", output_dlg, "Help");
+    auto help_cb = [](Widget w, XtPointer, XtPointer) { HelpOnTopic(w, "ComOPDiBox", 0); };
+    XtAddCallback(help, XmNactivateCallback, help_cb, nullptr);
+    XtAddCallback(output_dlg, XmNhelpCallback, help_cb, nullptr);
     XtAddCallback(clear, XmNactivateCallback, clear_cb, this);
     XtAddCallback(close, XmNactivateCallback,
                   [](Widget, XtPointer self, XtPointer) { XtUnmanageChild(static_cast<RL_output_obj *>(self)->output_dlg); },
