@@ -26,7 +26,12 @@
 #include "mgui_resources.h"
 #include "mgui_util.h"
 #include "props.h"
+#include "mgui_children.h"
+#include "rlCommands.h"
+#include "rlDialogs.h"
 #include "rlFileList.h"
+#include "rlOutput.h"
+#include "wsk_workspace.h"
 #include "rlPropsDialog.h"
 #include "rlUtil.h"
 
@@ -65,6 +70,30 @@ Widget cascade(Widget bar, const char *name, const char *pulldown, const char *l
 void separator(Widget menu, const char *name) { XtVaCreateManagedWidget(name, xmSeparatorWidgetClass, menu, nullptr); }
 
 void exit_cb(Widget, XtPointer, XtPointer) { rl_exit(); }
+void edit_cb(Widget, XtPointer, XtPointer) { RL_basewin_edit_file(); }
+void latest_diffs_cb(Widget, XtPointer, XtPointer) { RL_basewin_latest_diffs(); }
+void checkout_cb(Widget, XtPointer, XtPointer) { RL_basewin_checkout_files(false); }
+void checkout_edit_cb(Widget, XtPointer, XtPointer) { RL_basewin_checkout_files(true); }
+void checkin_cb(Widget, XtPointer, XtPointer) { RL_basewin_show_checkin_popup(); }
+void uncheckout_cb(Widget, XtPointer, XtPointer) { RL_basewin_uncheckout(); }
+
+const char *const edit_label = "Edit", *const diffs_label = "Latest Diffs", *const delete_label = "Delete Files...",
+                  *const move_label = "Move Files...", *const checkout_label = "Check Out",
+                  *const checkout_edit_label = "Check Out and Edit", *const checkin_label = "Check In...",
+                  *const uncheckout_label = "Uncheckout";
+
+void set_gray(Widget menu, const char *label, bool gray)
+{
+    if (!menu)
+        return;
+    Widget item = Wsk_mgui_util::get_menu_item_widget(menu, tr(label));
+    if (!item)
+        return;
+    if (gray)
+        Wsk_mgui_util::gray_out_widget(item);
+    else
+        Wsk_mgui_util::ungray_out_widget(item);
+}
 void set_title(Widget shell, const RevlensProps &props);
 void update_cb(Widget, XtPointer, XtPointer) { load_dir_in_filelist(get_basewin().dir_text()); }
 
@@ -79,6 +108,8 @@ void list_method_cb(Widget, XtPointer method, XtPointer call)
     w.filelist().update_list();
     RL_basewin_set_title(get_props());
     w.busy(false);
+    if (get_props().list_method == List_method::all)
+        w.activate_buttons(0);
 }
 
 Widget list_toggle(Widget menu, const char *name, const char *label, List_method m, bool set)
@@ -109,38 +140,38 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     menu_bar = XmCreateMenuBar(scroll_win, const_cast<char *>("menu_bar"), nullptr, 0);
     XtManageChild(menu_bar);
 
-    Widget file_pm, view_pm, version_pd, workspace_pd;
-    cascade(menu_bar, "file_cas", "file_pm", "File", file_pm);
+    Widget view_pm;
+    file_cas = cascade(menu_bar, "file_cas", "file_pm", "File", file_pm);
     fl_pull = XmCreatePulldownMenu(file_pm, const_cast<char *>("fl_pull"), nullptr, 0);
-    Widget fl_cas = XtVaCreateManagedWidget("fl_cas", xmCascadeButtonWidgetClass, file_pm, XmNsubMenuId, fl_pull,
+    fl_cas = XtVaCreateManagedWidget("fl_cas", xmCascadeButtonWidgetClass, file_pm, XmNsubMenuId, fl_pull,
                                             nullptr);
     set_label(fl_cas, tr("Load"));
-    button(file_pm, "edit_btn", "Edit");
-    button(file_pm, "latest_diff_btn", "Latest Diffs");
+    button(file_pm, "edit_btn", edit_label, edit_cb);
+    button(file_pm, "latest_diff_btn", diffs_label, latest_diffs_cb);
     button(file_pm, "file_hist_btn", "File History");
     separator(file_pm, "file_pm_sept");
     button(file_pm, "exit_btn", "Exit", exit_cb);
 
-    cascade(menu_bar, "view_cas", "view_pm", "View", view_pm, true);
+    view_cas = cascade(menu_bar, "view_cas", "view_pm", "View", view_pm, true);
     button(view_pm, "view_update_btn", "Update", update_cb);
     separator(view_pm, "separator4");
     list_toggle(view_pm, "list_lentout_tgl", "List Checked Out", List_method::checked_out, false);
     list_toggle(view_pm, "list_checkedin_tgl", "List Checked In", List_method::checked_in, false);
     list_toggle(view_pm, "list_all_tgl", "List All", List_method::all, true);
     separator(view_pm, "view_btn_sep");
-    button(view_pm, "cmd_output_btn", "Command Output");
+    button(view_pm, "cmd_output_btn", "Command Output", [](Widget, XtPointer, XtPointer) { get_output_popup().manage(); });
     button(view_pm, "options_btn", "Options...", [](Widget, XtPointer, XtPointer) { get_props_popup().manage(); });
 
     cascade(menu_bar, "version_cas", "version_pd", "Commands", version_pd);
-    button(version_pd, "checked_out_btn", "Check Out");
-    button(version_pd, "check_out_edit_btn", "Check Out and Edit");
-    button(version_pd, "checkin_btn", "Check In...");
+    button(version_pd, "checked_out_btn", checkout_label, checkout_cb);
+    button(version_pd, "check_out_edit_btn", checkout_edit_label, checkout_edit_cb);
+    button(version_pd, "checkin_btn", checkin_label, checkin_cb);
     button(version_pd, "checkin_new_btn", "Check In New...");
-    button(version_pd, "uncheckout_btn", "Uncheckout");
+    button(version_pd, "uncheckout_btn", uncheckout_label, uncheckout_cb);
 
-    cascade(menu_bar, "workspace_cas", "workspace_pd", "Workspace", workspace_pd);
-    button(workspace_pd, "del_btn", "Delete Files...");
-    button(workspace_pd, "move_btn", "Move Files...");
+    workspace_cas = cascade(menu_bar, "workspace_cas", "workspace_pd", "Workspace", workspace_pd);
+    button(workspace_pd, "del_btn", delete_label);
+    button(workspace_pd, "move_btn", move_label);
     separator(workspace_pd, "separator6");
     button(workspace_pd, "find_btn", "Find...");
 
@@ -148,6 +179,7 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     XtVaSetValues(menu_bar, XmNmenuHelpWidget, help_cascade, nullptr);
 
     set_label(help_cascade, tr("Help"));
+    XtAddCallback(help_cascade, "spare1Callback", showVideoOverviewProc, nullptr);
 
     Widget rl_dir = XtVaCreateManagedWidget("rl_dir", dwCaptionWidgetClass, scroll_win, XmNscrolledWindowChildType,
                                             XmCOMMAND_WINDOW, nullptr);
@@ -176,10 +208,121 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     Widget clip = nullptr;
     XtVaGetValues(scroll_win, XmNclipWindow, &clip, nullptr);
     filelist_ = std::make_unique<Filelist>(main_canvas, clip ? clip : scroll_win, vscroll);
+    popup_menu = XmCreatePopupMenu(main_canvas, const_cast<char *>("popup_menu"), nullptr, 0);
+    button(popup_menu, "pop_checkout_btn", checkout_label, checkout_cb);
+    button(popup_menu, "pop_checkout_edit_btn", checkout_edit_label, checkout_edit_cb);
+    button(popup_menu, "pop_checkin_btn", checkin_label, checkin_cb);
+    button(popup_menu, "pop_checkin_new_btn", "Check In New...");
+    button(popup_menu, "pop_uncheckout_btn", uncheckout_label, uncheckout_cb);
+    button(popup_menu, "pop_edit_btn", edit_label, edit_cb);
+    button(popup_menu, "pop_diffs_btn", diffs_label, latest_diffs_cb);
+    filelist_->set_popup(popup_menu);
     setLeftFooter(" ");
     get_loaded_dirs().set_menu(fl_pull);
-    RevlensProps title_props;
-    set_title(top_shell, title_props);
+    {
+        RevlensProps title_props;
+        set_title(top_shell, title_props);
+    }
+    error_dialog = createErrorDlg(top_shell, app_);
+    info_dialog = createInfoDlg(top_shell, app_);
+    question_dialog = createQuestionDlg(top_shell, app_);
+    activate_buttons(0);
+}
+
+void RL_basewin_obj::gray_out_items(Widget menu, bool gray)
+{
+    for (const char *label : {edit_label, diffs_label, delete_label, move_label})
+        set_gray(menu, label, gray);
+}
+
+void RL_basewin_obj::gray_out_menuitems(bool gray)
+{
+    for (Widget menu : {popup_menu, file_pm, version_pd, workspace_pd})
+        gray_out_items(menu, gray);
+}
+
+void RL_basewin_obj::gray_co_menu_item(bool gray)
+{
+    for (Widget menu : {version_pd, popup_menu})
+        for (const char *label : {checkout_label, checkout_edit_label})
+            set_gray(menu, label, gray);
+}
+
+void RL_basewin_obj::gray_ci_menu_item(bool gray)
+{
+    for (Widget menu : {version_pd, popup_menu})
+        for (const char *label : {checkin_label, uncheckout_label})
+            set_gray(menu, label, gray);
+}
+
+void RL_basewin_obj::activate_buttons(int count)
+{
+    Widget history = Wsk_mgui_util::get_menu_item_widget(file_pm, tr("File History"));
+    if (count < 0)
+        Wsk_mgui_util::gray_out_widget(fl_cas);
+    if (history) {
+        if (count == 1)
+            Wsk_mgui_util::ungray_out_widget(history);
+        else
+            Wsk_mgui_util::gray_out_widget(history);
+    }
+    const bool none = count <= 0;
+    gray_out_menuitems(none);
+    gray_co_menu_item(none);
+    gray_ci_menu_item(none);
+    if (count == 0)
+        setLeftFooter(tr("Select a file to activate commands"));
+    else if (count > 0)
+        setLeftFooter(" ");
+    for (Widget c : {file_cas, view_cas})
+        Wsk_mgui_util::ungray_out_widget(c);
+    if (in_workspace)
+        Wsk_mgui_util::ungray_out_widget(workspace_cas);
+    else
+        Wsk_mgui_util::gray_out_widget(workspace_cas);
+}
+
+void RL_basewin_obj::update_commands_menu()
+{
+    const auto paths = filelist_->selected_paths();
+    const int n = static_cast<int>(paths.size());
+    activate_buttons(n);
+    int checked_in = 0, checked_out = 0, dirs = 0;
+    for (const auto &p : paths) {
+        Stfile *e = get_loaded_dirs().find_file(p);
+        const Entry_state s = e ? entry_state(*e) : Entry_state::not_under_sccs;
+        if (s == Entry_state::directory)
+            ++dirs;
+        else if (s == Entry_state::checked_out)
+            ++checked_out;
+        else
+            ++checked_in;
+        // A damaged s-file says why in the footer.
+        if (e && !e->is_dir && e->sfile && e->sfile->sfile_exists()) {
+            const Sfile probe(e->path, Sfile::read_history);
+            if (!probe.error().empty())
+                setLeftFooter(probe.error().c_str());
+        }
+    }
+    if (n <= 0)
+        return;
+    if (dirs > 0) {
+        gray_ci_menu_item(true);
+        gray_co_menu_item(true);
+        return;
+    }
+    if (checked_in > 0)
+        gray_ci_menu_item(true);
+    if (checked_out > 0)
+        gray_co_menu_item(true);
+}
+
+void RL_basewin_obj::check_for_workspace(const std::string &dir)
+{
+    char ws[4096] = "";
+    if (!dir.empty())
+        wsk_find_containing_ws(ws, dir.c_str());
+    in_workspace = *ws != 0;
 }
 
 void RL_basewin_obj::show()
@@ -260,6 +403,7 @@ void load_dir_in_filelist(const std::string &text)
     RL_basewin_obj &w = get_basewin();
     Filelist &list = w.filelist();
     list.clear_display();
+    w.activate_buttons(0);
     if (text.empty()) {
         w.setLeftFooter(tr("You must fill in directory field"));
         w.set_dir_text("");
@@ -293,6 +437,8 @@ void load_dir_in_filelist(const std::string &text)
         Stfile *dir = entry.get();
         dirs.add_dir(std::move(entry));
         list.load_dir_in_display(dirs.find_dir(path) ? dirs.find_dir(path) : dir);
+        w.check_for_workspace(path);
+        w.activate_buttons(0);
         w.busy(false, "   ");
     } else {
         dirs.remove_dir(path);

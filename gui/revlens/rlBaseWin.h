@@ -6,6 +6,8 @@
 
 class Filelist;
 class RevlensProps;
+class RL_quest_dialog;
+class Wsk_mgui_prompt_dialogs;
 
 class RL_basewin_obj {
 public:
@@ -21,11 +23,26 @@ public:
     void set_dir_text(const std::string &text);
     std::string dir_text() const;
     Filelist &filelist() { return *filelist_; }
+    XtAppContext app() const { return app_; }
+
+    // Menu sensitivity for COUNT selected files (-1: the history window's own state).
+    void activate_buttons(int count);
+    // Sensitivity from the file list's selection.
+    void update_commands_menu();
+    void check_for_workspace(const std::string &dir);
 
     Widget top_shell, scroll_win, menu_bar, help_cascade, fl_pull, dir_text_w, footer;
+    Widget file_cas, view_cas, workspace_cas, fl_cas, file_pm, version_pd, workspace_pd, popup_menu;
+    std::unique_ptr<Wsk_mgui_prompt_dialogs> error_dialog, info_dialog;
+    std::unique_ptr<RL_quest_dialog> question_dialog;
+    bool in_workspace = false;
 
 private:
     void build(Display *display, const char *shell_name, int argc, char **argv);
+    void gray_out_items(Widget menu, bool gray);
+    void gray_out_menuitems(bool gray);
+    void gray_co_menu_item(bool gray);
+    void gray_ci_menu_item(bool gray);
     XtAppContext app_;
     std::unique_ptr<Filelist> filelist_;
 };

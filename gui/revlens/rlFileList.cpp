@@ -1,6 +1,7 @@
 #include "rlFileList.h"
 
 #include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
 #include <Xm/ScrollBar.h>
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "GwArrayTile.h"
 #include "GwCanvas.h"
 #include "GwDrawIcon.h"
+#include "GwList.h"
 #include "mgui_paths.h"
 #include "mgui_util.h"
 #include "props.h"
@@ -134,6 +136,15 @@ std::vector<std::unique_ptr<Stfile>>::iterator Loaded_dirs::find(const std::stri
     return std::find_if(dirs_.begin(), dirs_.end(), [&](const auto &d) { return collate_equal(d->path, path); });
 }
 
+Stfile *Loaded_dirs::find_file(const std::string &path) const
+{
+    for (const auto &d : dirs_)
+        for (const auto &e : d->entries)
+            if (e->path == path)
+                return e.get();
+    return nullptr;
+}
+
 Stfile *Loaded_dirs::find_dir(const std::string &path) const
 {
     auto it = const_cast<Loaded_dirs *>(this)->find(path);
@@ -192,6 +203,47 @@ Filelist::Filelist(Widget drawing_area, Widget main_window, Widget vertical_scro
     tile_->setX(3);
     tile_->setY(3);
     XtAddEventHandler(main_window_, StructureNotifyMask, False, resize_handler, this);
+    canvas_->selectionCallback = [](GwCanvas *, GwListNode *) { get_basewin().update_commands_menu(); };
+}
+
+std::vector<std::string> Filelist::selected_paths() const
+{
+    std::vector<std::string> paths;
+    for (GwListNode *n = canvas_->selectedList ? canvas_->selectedList->getFirst() : nullptr; n; n = n->next) {
+        auto *object = static_cast<GwRectobj *>(n->data);
+        if (!object || !object->getSelected())
+            continue;
+        if (auto *path = static_cast<std::string *>(object->getKeyData(filenode_key)))
+            paths.push_back(*path);
+    }
+    return paths;
+}
+
+int Filelist::selected_count() const { return static_cast<int>(selected_paths().size()); }
+
+void Filelist::update_file(const Stfile &entry)
+{
+    for (auto &n : nodes_) {
+        auto *path = static_cast<std::string *>(n.icon->getKeyData(filenode_key));
+        if (path && *path == entry.path) {
+            const Images &img = images_for(entry_state(entry), area_);
+            n.icon->setImage(img.normal);
+            n.icon->setHiliteImage(img.hilite);
+        }
+    }
+}
+
+void Filelist::set_popup(Widget popup)
+{
+    XtAddEventHandler(area_, ButtonPressMask, False, popup_handler, popup);
+}
+
+void Filelist::popup_handler(Widget, XtPointer popup, XEvent *event, Boolean *)
+{
+    if (event->xbutton.button != Button3)
+        return;
+    XmMenuPosition(static_cast<Widget>(popup), &event->xbutton);
+    XtManageChild(static_cast<Widget>(popup));
 }
 
 Filelist::~Filelist() { delete canvas_; }

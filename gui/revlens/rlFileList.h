@@ -40,6 +40,8 @@ public:
     Stfile *find_dir(const std::string &path) const;
     void free_dir(const std::string &path);
     void remove_dir(const std::string &path);
+    // The entry of PATH in a loaded directory, or none.
+    Stfile *find_file(const std::string &path) const;
     Stfile *last_dir() const { return dirs_.empty() ? nullptr : dirs_.back().get(); }
     int count() const { return static_cast<int>(dirs_.size()); }
 
@@ -68,11 +70,19 @@ public:
     // The grid's width (the visible width of the list), kept from the last resize.
     void set_fixed_size(int width, int height);
     static bool file_belongs_in_list(const Stfile &entry);
+    // The paths of the selected icons in selection order.
+    std::vector<std::string> selected_paths() const;
+    int selected_count() const;
+    // Shows ENTRY's icon again for its current state.
+    void update_file(const Stfile &entry);
+    // POPUP is posted by the third button on the list.
+    void set_popup(Widget popup);
 
 private:
     void add_file(const Stfile &entry);
     void size_canvas(int columns, int rows);
     static void resize_handler(Widget, XtPointer self, XEvent *event, Boolean *);
+    static void popup_handler(Widget, XtPointer popup, XEvent *event, Boolean *);
 
     struct Node {
         std::string name;

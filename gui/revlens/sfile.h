@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sccs_cmd.h"
+
 // A SID split into its dot-separated numbers; missing ones are 0.
 struct Sid_parts {
     int release = 0, level = 0, branch = 0, sequence = 0;
@@ -98,7 +100,33 @@ public:
     bool is_next_delta(const std::string &sid) const;
     const std::string *checked_out_sid() const;
 
+    // The SCCS operations: each runs its command (in the file's directory unless said) and
+    // returns the record. A SID or include list that is not one refuses the run.
+    Sccs_cmd put_under_sccs(const std::string &comment);
+    Sccs_cmd diff_two_deltas(const std::string &sid1, const std::string &sid2);
+    Sccs_cmd file_history(const std::string &command);
+    Sccs_cmd get_clear_file(const std::string &sid, const std::string &options);
+    // The delta's text into PATH (removed first, made 0600), or into the open descriptor FD.
+    Sccs_cmd get_clear_file(const std::string &sid, const std::string &options, const std::string &path);
+    Sccs_cmd get_clear_file(const std::string &sid, const std::string &options, int fd,
+                            const std::string &shown_target = "");
+    Sccs_cmd check_out(const std::string &sid = "");
+    Sccs_cmd check_out_n_include(const std::string &sid, const std::string &include_list);
+    Sccs_cmd uncheckout(const std::string &sid = "");
+    Sccs_cmd check_in(const std::string &sid, const std::string &comment, const std::string &options = "");
+    Sccs_cmd enable_branching();
+    Sccs_cmd change_comment(const std::string &sid, const std::string &comment);
+    Sccs_cmd change_mrnums(const std::string &sid, const std::string &mr_list, const std::string &comment);
+    Sccs_cmd remove_delta(const std::string &sid);
+    Sccs_cmd set_default_delta(const std::string &sid);
+    Sccs_cmd check_sfile();
+    Sccs_cmd redo_checksum();
+    // Does cancelling the edit lose work? (the working file differs from the default delta,
+    // the test fails, or another user holds the edit)
+    bool uncheckout_loses_work() const;
+
 private:
+    std::string edited_parent(const std::string &sid) const;
     bool read_sfile();
     void read_pfile();
 
@@ -114,3 +142,9 @@ private:
 
 // TEXT with each single quote written as '\'' for use inside single quotes on a shell line.
 std::string escape_comment(const std::string &text);
+// One to four numbers joined by dots.
+bool valid_sid(const std::string &sid);
+// Valid SIDs joined by commas.
+bool valid_sid_list(const std::string &list);
+// TEXT cut to at most MAX bytes, not inside a UTF-8 character.
+std::string cut_at_char(const std::string &text, std::size_t max);

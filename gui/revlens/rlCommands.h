@@ -1,0 +1,11 @@
+// The file commands of the base window's menus and popup, on the files selected in the list.
+#pragma once
+#include <string>
+
+void RL_basewin_checkout_files(bool edit);
+void RL_basewin_edit_file();
+void RL_bring_up_editor(const std::string &path);
+void RL_basewin_show_checkin_popup();
+void RL_basewin_checkin_apply();
+void RL_basewin_uncheckout();
+void RL_basewin_latest_diffs();
