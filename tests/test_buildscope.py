@@ -11,11 +11,12 @@ import time
 import pytest
 
 from conftest import BUILD, STAGE
-from xharness import find_window, gui_dump, poll, shot, wmclose, xdotool
+from xharness import colours_in, find_window, gui_dump, poll, shot, wmclose, xdotool
 
 BUILDSCOPE = STAGE / "bin" / "buildscope"
 CLIENT = BUILD / "lib" / "messaging" / "bindle" / "bindle_client"
 TITLE = "Forgebay Building"
+ENDS = ("Done", "Failed", "Stopped", "Build Stopped", "Fork failed") + tuple(f"Killed by signal {n}" for n in range(1, 65))
 
 
 class Scope:
@@ -52,11 +53,23 @@ class Scope:
             w = poll(lambda: (lambda w: w if w.get("viewable", True) else None)(self.find(name)))
             xdotool(self.env, "mousemove", w["x"] + w["width"] // 2, w["y"] + w["height"] // 2, "click", 1)
 
-    def text(self):
-        return self.find("HTML").get("text", "")
+    def output(self):
+        return self.find("buildOutput")
 
-    def wait_end(self, end):
-        return poll(lambda: end in self.text())
+    def text(self):
+        return self.output()["text"]
+
+    def build(self):
+        """F3, then the end of the build: the output's text."""
+        before = self.text().count("\n\n")
+        self.key("F3")
+        return self.wait_end()
+
+    def wait_end(self):
+        return poll(lambda: (lambda t: t if any(t.rstrip().endswith(e) for e in ENDS) else None)(self.text()))
+
+    def buttons(self):
+        return [w for p, w in self.widgets().items() if ".buttonbar_form.bb" in p]
 
     def sensitive(self, name):
         return self.find(name)["sensitive"]
@@ -110,9 +123,45 @@ def test_no_editor_server_ends_the_start(benv, tmp_path):
 
 def test_window_menus_buttons_and_start_up_log(gui, benv, project, tmp_path):
     scope = Scope(gui, benv, project)
+    props = subprocess.run(["xprop", "-id", str(scope.window), "WM_NAME", "WM_CLASS"], env=benv, capture_output=True,
+                           text=True, check=True).stdout
+    assert 'WM_NAME(STRING) = "Forgebay Building"' in props and '"XBuildScope"' in props
     widgets = scope.widgets()
-    for path, w in list(widgets.items())[:400]:
-        print(path, {k: v for k, v in w.items() if k != "path"})
-    shot(benv, scope.window, tmp_path / "window.png")
-    print(scope.log())
-    assert 0
+    build_menu = [w["label"] for p, w in widgets.items() if p.split(".")[-2:-1] == ["build_menu"] and "label" in w]
+    assert build_menu == ["New Target...", "Edit Target", "Build", "Stop Build", "Save Output As...", "Exit"]
+    names = {p.split(".")[-1] for p in widgets}
+    assert not names & {"show_forgebay", "sepclose", "close", "exit"}
+    assert [b["sensitive"] for b in scope.buttons()] == [True, False, False, False, True]
+
+    graphics = os.path.realpath(STAGE / "forgebay" / "lib" / "locale" / "C" / "graphics")
+    log = scope.log()
+    assert [fields[0] for fields in log] == ["ESsensitivity"] + ["ESaddBBButton"] * 5 + [
+        "ESsetHotKeys", "ESaddTermGlyph", "ESaddTermGlyph", "ESmarkTypeToIx", "ESmarkTypeToIx", "EStoolRegister"]
+    assert log[0][1:] == ["2", "build.build", "1", "build.build-file", "1"]
+    buttons = [(b[2], b[3], b[7], os.path.realpath(b[8]), b[9], b[10]) for b in log[1:6]]
+    assert buttons == [
+        ("buildscope", "Build - rebuild the program [F3]", "2", f"{graphics}/build", "build.build", "0"),
+        ("buildscope", "Stop Build - stop building the program", "2", f"{graphics}/stopbuild", "build.stopbuild", "0"),
+        ("buildscope", "Previous Error - go to the previous error [Shift-F4]", "2", f"{graphics}/prev-error",
+         "build.prev-error", "0"),
+        ("buildscope", "Next Error - go to the next error [F4]", "2", f"{graphics}/next-error", "build.next-error", "0"),
+        ("buildscope", "Hivebuild Jobs Graph - load distributed hivebuild jobs graph", "2", f"{graphics}/loadgraph",
+         "build.show-jobloom", "0"),
+    ]
+    f3, f4 = "65472", "65473"
+    assert log[6][1:] == ["3", f3, "0", "build.build", log[6][5], f4, "0", "build.next-error", log[6][9],
+                          f4, "1", "build.prev-error", log[6][9]]
+    assert log[7][1:] == ["error", "<null>", "0", "0"]
+    assert (log[8][1], os.path.realpath(log[8][2]), log[8][3]) == ("currentError", f"{graphics}/error", "1")
+    assert [fields[1] for fields in log[9:11]] == ["error", "currentError"]
+    assert log[11][1:] == ["build"]
+
+    # The Build icon is drawn: the hammer's grey and brown, not a text label.
+    picture = shot(benv, scope.window, tmp_path / "window.png")
+    b = scope.buttons()[0]
+    colours = colours_in(picture, b["x"], b["y"], b["width"], b["height"])
+    assert (102, 102, 102) in colours and (139, 90, 43) in colours
+
+    wmclose(benv, scope.window)
+    assert scope.proc.finish()[0] == 0
+    assert scope.requests("EStoolDeregister") == [["build"]]

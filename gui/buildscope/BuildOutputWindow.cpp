@@ -20,6 +20,7 @@
 #include "BuildExecutors.h"
 #include "BuildRequest.h"
 #include "ButtonBar.h"
+#include "DwTestDump.h"
 #include "EditorLink.h"
 #include "ErrorDialog.h"
 #include "FileChooserWindow.h"
@@ -252,8 +253,10 @@ void Bs_build_output_window::createForm()
                this);
 
     s = label(gettext("Help"));
+    XmString demos = label(gettext("Demos"));
     f.help = XtVaCreateManagedWidget("helpWidget", dwHelpCascadeButtonWidgetClass, menubar, XmNlabelString, s,
-                                     nullptr);
+                                     "spare1LabelString", demos, "spare1Managed", True, nullptr);
+    XmStringFree(demos);
     XmStringFree(s);
     XtVaSetValues(menubar, XmNmenuHelpWidget, f.help, nullptr);
 
@@ -305,6 +308,12 @@ bool Bs_build_output_window::createWindow()
     buttonBar_->createButtons(create_button_list(), this, messageArea_.get());
     sensitivity(idle_table, false);
     XtVaSetValues(shell_, XmNwidth, 500, XmNheight, 325, nullptr);
+    // Tests read the output as the user would save it.
+    DwTestDumpAddSource([this](std::ostream &out) {
+        out << "{\"path\": " << DwTestDumpQuote(std::string(XtName(shell_)) + ".buildOutput")
+            << ", \"class\": \"BuildOutput\", \"links\": " << output_.getHREFCount()
+            << ", \"text\": " << DwTestDumpQuote(view_->getText(HTMLFormatPlain)) << "}\n";
+    });
     return true;
 }
 

@@ -129,9 +129,6 @@ bool Bs_bow::createWindow()
     XmStringFree(s);
     XtAddCallback(exitItem, XmNactivateCallback, destroy, nullptr);
     InitHelpSvcs(shell(), getRunDirectory(), "Forgebay Building", "help", 0);
-    XmString demos = XmStringCreateLocalized(gettext("Demos"));
-    XtVaSetValues(helpButton(), "spare1LabelString", demos, "spare1Managed", True, nullptr);
-    XmStringFree(demos);
     // The viewer is not waited for: the window goes on repainting while it plays.
     XtAddCallback(helpButton(), "spare1Callback", showVideoOverviewProc, nullptr);
     return true;
