@@ -165,3 +165,61 @@ def test_window_menus_buttons_and_start_up_log(gui, benv, project, tmp_path):
     wmclose(benv, scope.window)
     assert scope.proc.finish()[0] == 0
     assert scope.requests("EStoolDeregister") == [["build"]]
+
+
+@pytest.mark.parametrize("recipe, end", [
+    (["@echo built"], "Done"),
+    (["@false"], "Failed"),
+    (["@kill -SEGV 0"], "Killed by signal 11"),
+], ids=["done", "make-fails", "sigsegv"])
+def test_end_texts(gui, benv, project, recipe, end):
+    makefile(project, *recipe)
+    scope = Scope(gui, benv, project)
+    text = scope.build()
+    assert text.rstrip().endswith(end), text
+    assert scope.find("do_build")["sensitive"] and not scope.find("stop_build")["sensitive"]
+
+
+def group_members(pgid):
+    members = []
+    for entry in pathlib.Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[2]) == pgid and fields[0] != "Z":
+                members.append(int(entry.name))
+    return members
+
+
+def sleeping_build(scope, project):
+    """Starts a build of "sleep 30": the shell's process group."""
+    makefile(project, "@echo sleeping; sleep 30")
+    scope.key("F3")
+    poll(lambda: "sleeping" in scope.text())
+    sleeper = next(int(p) for p in subprocess.run(["pgrep", "-f", "^sleep 30$"], capture_output=True,
+                                                   text=True).stdout.split()
+                   if pathlib.Path(f"/proc/{p}/cwd").resolve() == project.resolve())
+    return os.getpgid(sleeper)
+
+
+def test_killed_by_the_user_and_stopped(gui, benv, project):
+    scope = Scope(gui, benv, project)
+    group = sleeping_build(scope, project)
+    assert not scope.find("do_build")["sensitive"] and scope.find("stop_build")["sensitive"]
+    os.killpg(group, signal.SIGKILL)
+    assert scope.wait_end().rstrip().endswith("Killed by signal 9")
+    assert scope.find("do_build")["sensitive"]
+
+    # Stop Build (the bar's button): shown once, nothing of the build left.
+    group = sleeping_build(scope, project)
+    stop = scope.buttons()[1]
+    assert stop["sensitive"]
+    xdotool(benv, "mousemove", stop["x"] + 10, stop["y"] + 10, "click", 1)
+    text = scope.wait_end()
+    assert text.rstrip().endswith("Build Stopped")
+    poll(lambda: not group_members(group))
+    time.sleep(0.3)
+    assert scope.text().count("Build Stopped") == 1 and "Killed by signal" not in scope.text()
+    assert scope.find("do_build")["sensitive"] and not scope.find("stop_build")["sensitive"]
