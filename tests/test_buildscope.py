@@ -32,7 +32,7 @@ class Scope:
         path = pathlib.Path(self.env["SCRIBED_LOG"])
         lines = path.read_text().splitlines() if path.exists() else []
         return [line.split("\t") for line in lines
-                if not line.startswith(("pid\t", "argv\t", "umask\t", "env\t"))]
+                if not line.startswith(("pid\t", "argv\t", "umask\t", "env\t", "sent\t"))]
 
     def requests(self, name):
         return [fields[1:] for fields in self.log() if fields[0] == name]
@@ -223,3 +223,56 @@ def test_killed_by_the_user_and_stopped(gui, benv, project):
     time.sleep(0.3)
     assert scope.text().count("Build Stopped") == 1 and "Killed by signal" not in scope.text()
     assert scope.find("do_build")["sensitive"] and not scope.find("stop_build")["sensitive"]
+
+
+def notify(scope, tmp_path, *commands):
+    """scribed sends COMMANDS (one notice a line) to the program."""
+    (tmp_path / "commands").write_text("".join(c + "\n" for c in commands))
+    pid = next(int(line.split("\t")[1]) for line in pathlib.Path(scope.env["SCRIBED_LOG"]).read_text().splitlines()
+               if line.startswith("pid\t"))
+    os.kill(pid, signal.SIGUSR1)
+
+
+def test_unsaved_edits_question(gui, benv, project, tmp_path):
+    makefile(project, "@echo built")
+    (tmp_path / "answers").write_text("EShasUnsavedEdits 1\n")
+    env = dict(benv, SCRIBED_ANSWERS=str(tmp_path / "answers"), SCRIBED_COMMANDS=str(tmp_path / "commands"))
+    scope = Scope(gui, env, project)
+    scope.key("F3")
+    poll(lambda: scope.requests("EShasUnsavedEdits"))
+    assert scope.requests("EShasUnsavedEdits") == [["3", "Save, then Build", "Don't Save, then Build", "Cancel"]]
+    notify(scope, tmp_path, "ESunsavedEditsCallback 0")
+    assert scope.wait_end().rstrip().endswith("Done")
+    names = [fields[0] for fields in scope.log()]
+    assert names[-2:] == ["EShasUnsavedEdits", "ESsaveAllFiles"]
+
+    # Cancel: no build, back to idle.
+    scope.find("do_build")
+    scope.key("F3")
+    poll(lambda: len(scope.requests("EShasUnsavedEdits")) == 2)
+    notify(scope, tmp_path, "ESunsavedEditsCallback 2")
+    poll(lambda: scope.find("do_build")["sensitive"])
+    assert not scope.find("stop_build")["sensitive"]
+    assert scope.requests("ESsaveAllFiles") == [[]]
+    assert scope.text().count("built") == 1
+
+
+def test_verbs_from_the_editor(gui, benv, project, tmp_path):
+    src = project / "src"
+    src.mkdir()
+    (src / "a.cc").write_text("int main() { return 0; }\n")
+    (src / "Makefile").write_text("a.o:\n\t@echo making $@\n")
+    env = dict(benv, SCRIBED_COMMANDS=str(tmp_path / "commands"))
+    scope = Scope(gui, env, project)
+    notify(scope, tmp_path, "ESperformVerb 0 build.build-file src/a.cc 0 0 0 0 0 0 x")
+    text = scope.wait_end()
+    assert "making a.o" in text and text.rstrip().endswith("Done")
+    assert scope.find("target")["label"] == "a.o in <Default> makefile"
+    assert scope.find("directory")["label"] == "src"
+
+    notify(scope, tmp_path, "ESperformVerb 0 build.build-file a. 0 0 0 0 0 0 x", "ESperformVerb 0 build.unknown")
+    poll(lambda: any(w.get("label") == "Cannot construct filename to build" for w in scope.widgets().values()))
+    wmclose(env, scope.window)
+    status, _, err = scope.proc.finish()
+    assert status == 0
+    assert 'BuildTool::performVerb("build.unknown", ...\n' in err
