@@ -44,14 +44,16 @@ class Scope:
         return next(w for path, w in self.widgets().items() if path.split(".")[-1] == name)
 
     def key(self, *keys):
-        xdotool(self.env, "windowfocus", "--sync", self.window)
-        xdotool(self.env, "key", "--window", self.window, *keys)
+        # The keyboard follows the pointer (no window manager).
+        xdotool(self.env, "mousemove", "--window", self.window, 250, 200)
+        xdotool(self.env, "key", *keys)
 
     def click(self, *names):
         """Clicks the widgets named NAMES one after another (a cascade, then its item)."""
         for name in names:
             w = poll(lambda: (lambda w: w if w.get("viewable", True) else None)(self.find(name)))
-            xdotool(self.env, "mousemove", w["x"] + w["width"] // 2, w["y"] + w["height"] // 2, "click", 1)
+            # Relative to the widget's window: a dialog's dump may still hold its first place.
+            xdotool(self.env, "mousemove", "--window", w["window"], w["width"] // 2, w["height"] // 2, "click", 1)
 
     def output(self):
         return self.find("buildOutput")
@@ -276,3 +278,76 @@ def test_verbs_from_the_editor(gui, benv, project, tmp_path):
     status, _, err = scope.proc.finish()
     assert status == 0
     assert 'BuildTool::performVerb("build.unknown", ...\n' in err
+
+
+def test_compiler_messages_become_editor_marks(gui, benv, project):
+    makefile(project, """@echo '"x.c", line 12: bad'""")
+    scope = Scope(gui, benv, project)
+    scope.build()
+    marks = scope.requests("ESaddMark")
+    error_type = scope.log()[9]  # the answer is the glyph's position: "error" came first
+    assert marks == [[str(project.resolve() / "x.c"), "12", "1", marks[0][3], "bad"]]
+    assert error_type[0] == "ESmarkTypeToIx"
+    assert all(scope.sensitive(n) for n in ("previous_err", "next_err", "current_err"))
+    assert [b["sensitive"] for b in scope.buttons()][2:4] == [True, True]
+
+    scope.key("F4")
+    poll(lambda: scope.requests("ESgotoMark"))
+    assert scope.requests("ESeditorMarkChangeType")[0][0] == "1"
+    assert scope.requests("ESgotoMark") == [["1", "1"]]
+
+    makefile(project, "@echo clean")
+    scope.build()
+    assert not any(scope.sensitive(n) for n in ("previous_err", "next_err", "current_err"))
+    assert scope.requests("ESdeleteMark") == [["1"]]
+
+
+@pytest.mark.parametrize("recipe, shown, hidden", [
+    # A line split over two reads is shown whole.
+    (["@printf 'first half'; sleep 0.3; printf ' second half\\n'"], ["first half second half"], []),
+    # More than the buffer's 4096 bytes at once.
+    (["@head -c 9000 /dev/zero | tr '\\\\0' x; echo; echo after"], ["x" * 9000, "after"], []),
+    # A last line without a newline.
+    (["@printf 'no newline at the end'"], ["no newline at the end"], []),
+    # Every line that begins with "::" is dropped, wherever the reads fall.
+    (["@printf 'kept one\\n::dropped one\\nkept two\\n'; sleep 0.2; printf '::dropped two\\nkept three\\n'"],
+     ["kept one", "kept two", "kept three"], ["dropped"]),
+], ids=["split-line", "large-read", "no-newline", "colons"])
+def test_output_chunks(gui, benv, project, recipe, shown, hidden):
+    makefile(project, *recipe)
+    scope = Scope(gui, benv, project)
+    text = scope.build()
+    for line in shown:
+        assert line in text.splitlines(), text
+    for word in hidden:
+        assert word not in text
+
+
+def test_accumulate_clear_and_save(gui, benv, project, tmp_path):
+    makefile(project, "@echo first")
+    scope = Scope(gui, benv, project)
+    scope.build()
+    makefile(project, "@echo second")
+    scope.build()
+    assert "first" not in scope.text() and "second" in scope.text()
+
+    scope.click("edit_cascade", "accumulate")
+    poll(lambda: scope.find("accumulate")["state"])
+    makefile(project, "@echo third")
+    scope.build()
+    text = scope.text()
+    assert text.index("second") < text.index("third") and text.count("Done") == 2
+
+    scope.click("edit_cascade", "clear")
+    poll(lambda: "second" not in scope.text())
+    makefile(project, "@echo saved")
+    scope.build()
+    scope.click("build_cascade", "saveas")
+    target = tmp_path / "saved.txt"
+    scope.click("textField")
+    xdotool(benv, "type", "--delay", "20", str(target))
+    xdotool(benv, "key", "Return")
+    poll(lambda: target.exists() and target.read_text())
+    saved = target.read_text()
+    assert f"cd {project} && make" in saved and "saved" in saved and saved.rstrip().endswith("Done")
+    assert stat.S_IMODE(target.stat().st_mode) == 0o644
