@@ -22,9 +22,9 @@ ENDS = ("Done", "Failed", "Stopped", "Build Stopped", "Fork failed") + tuple(f"K
 class Scope:
     """buildscope started in a directory of the test; its scribed log read as lists of fields."""
 
-    def __init__(self, gui, env, cwd, args=()):
+    def __init__(self, gui, env, cwd, program=BUILDSCOPE):
         self.env = env
-        self.proc = gui.start([BUILDSCOPE, *args], env=env, cwd=cwd)
+        self.proc = gui.start([program], env=env, cwd=cwd)
         self.window = find_window(env, TITLE)
         poll(lambda: self.requests("EStoolRegister"))
 
@@ -306,7 +306,7 @@ def test_compiler_messages_become_editor_marks(gui, benv, project):
     # A line split over two reads is shown whole.
     (["@printf 'first half'; sleep 0.3; printf ' second half\\n'"], ["first half second half"], []),
     # More than the buffer's 4096 bytes at once.
-    (["@head -c 9000 /dev/zero | tr '\\\\0' x; echo; echo after"], ["x" * 9000, "after"], []),
+    (["@head -c 9000 /dev/zero | tr '\\0' x; echo; echo after"], ["x" * 9000, "after"], []),
     # A last line without a newline.
     (["@printf 'no newline at the end'"], ["no newline at the end"], []),
     # Every line that begins with "::" is dropped, wherever the reads fall.
@@ -351,3 +351,31 @@ def test_accumulate_clear_and_save(gui, benv, project, tmp_path):
     saved = target.read_text()
     assert f"cd {project} && make" in saved and "saved" in saved and saved.rstrip().endswith("Done")
     assert stat.S_IMODE(target.stat().st_mode) == 0o644
+
+
+def test_demos_run_the_viewer_without_waiting(gui, benv, project, tmp_path):
+    # A copy of the staged layout whose ../../bin holds a recording viewer.
+    root = tmp_path / "stage"
+    (root / "forgebay" / "bin").mkdir(parents=True)
+    program = root / "forgebay" / "bin" / "buildscope"
+    program.write_bytes((STAGE / "forgebay" / "bin" / "buildscope").read_bytes())
+    program.chmod(0o755)
+    (root / "forgebay" / "lib").symlink_to(STAGE / "forgebay" / "lib")
+    (root / "lib").symlink_to(STAGE / "lib")
+    (root / "bin").mkdir()
+    record, go = tmp_path / "record", tmp_path / "go"
+    viewer = root / "bin" / "reelview"
+    viewer.write_text(f'#!/bin/sh\nprintf "%s\\n" "$0" "$@" > "{record}"\n'
+                      f'while [ ! -e "{go}" ]; do sleep 0.05; done\n')
+    viewer.chmod(0o755)
+    scope = Scope(gui, benv, project, program=program)
+    try:
+        scope.click("helpWidget", "spare1")
+        run_dir = program.parent
+        assert poll(lambda: record.exists() and record.read_text().splitlines()) == [
+            f"{run_dir}/../../bin/reelview", "-nobanner", f"{run_dir}/../lib/locale/C/LC_MESSAGES/crewline.overview.avx"]
+        # The window goes on while the viewer plays.
+        makefile(project, "@echo meanwhile")
+        assert "meanwhile" in scope.build()
+    finally:
+        go.touch()
