@@ -258,6 +258,10 @@ def test_unsaved_edits_question(gui, benv, project, tmp_path):
     assert scope.requests("ESsaveAllFiles") == [[]]
     assert scope.text().count("built") == 1
 
+    scope.click("build_cascade", "exit_build")
+    assert scope.proc.finish()[0] == 0
+    assert scope.requests("EStoolDeregister") == [["build"]]
+
 
 def test_verbs_from_the_editor(gui, benv, project, tmp_path):
     src = project / "src"
@@ -278,6 +282,7 @@ def test_verbs_from_the_editor(gui, benv, project, tmp_path):
     status, _, err = scope.proc.finish()
     assert status == 0
     assert 'BuildTool::performVerb("build.unknown", ...\n' in err
+    assert scope.requests("EStoolDeregister") == [["build"]]
 
 
 def test_compiler_messages_become_editor_marks(gui, benv, project):
@@ -379,3 +384,26 @@ def test_demos_run_the_viewer_without_waiting(gui, benv, project, tmp_path):
         assert "meanwhile" in scope.build()
     finally:
         go.touch()
+
+
+def test_hivebuild_builds(gui, benv, project):
+    env = dict(benv, PATH=f"{BUILD / 'tests' / 'stand-ins'}:/usr/bin:/bin")
+    makefile(project, "@false")
+    scope = Scope(gui, env, project)
+    text = scope.build()
+    command = text.splitlines()[0]
+    assert "hivebuild" in command and "-O" not in command, text
+    # The stand-in exits 1 when make failed, 2 only when it was interrupted.
+    assert text.rstrip().endswith("Failed")
+
+    makefile(project, "@echo sleeping; sleep 30")
+    scope.key("F3")
+    poll(lambda: "sleeping" in scope.text())
+    hivebuild = next(int(p) for p in subprocess.run(["pgrep", "-x", "hivebuild"], capture_output=True,
+                                                     text=True).stdout.split()
+                     if pathlib.Path(f"/proc/{p}/cwd").resolve() == project.resolve())
+    group = os.getpgid(hivebuild)
+    for pid in group_members(group):  # an interrupt of everything below the shell
+        if pid != group:
+            os.kill(pid, signal.SIGINT)
+    assert scope.wait_end().rstrip().endswith("Stopped")
