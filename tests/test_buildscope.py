@@ -330,7 +330,11 @@ def test_output_chunks(gui, benv, project, recipe, shown, hidden):
 
 def test_accumulate_clear_and_save(gui, benv, project, tmp_path):
     makefile(project, "@echo first")
-    scope = Scope(gui, benv, project)
+    mask = os.umask(0o022)  # the program keeps the user's mask
+    try:
+        scope = Scope(gui, benv, project)
+    finally:
+        os.umask(mask)
     scope.build()
     makefile(project, "@echo second")
     scope.build()

@@ -143,12 +143,11 @@ std::string shownCommandLine(const Bs_build_target &request)
 
 }  // namespace
 
-Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool colour, bool embedded,
-                                               const std::string &title, Display *display, XtAppContext app)
-    : parent_(parent), editor_(editor),
+Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded,
+                                               Display *display)
+    : parent_(parent),
       editorAgent_(std::make_unique<EditorHREFAgent>(editor, graphicsDirectory(), "red")),
-      output_(*this, *this, resolver_), title_(title), colour_(colour), embedded_(embedded), display_(display),
-      app_(app)
+      output_(*this, *this, resolver_), embedded_(embedded), display_(display)
 {
     resolver_.registerAgent("editor", editorAgent_.get());
     resolver_.registerAgent("help", &helpAgent_);
@@ -319,7 +318,6 @@ bool Bs_build_output_window::createWindow()
 
 bool Bs_build_output_window::showWindow()
 {
-    shown_ = true;
     bool built = createWindow();
     XtPopup(shell_, XtGrabNone);
     if (!built && XtIsRealized(shell_)) {
@@ -334,7 +332,6 @@ void Bs_build_output_window::cancel()
     saveDialog_.reset();
     if (shell_)
         XtPopdown(shell_);
-    shown_ = false;
 }
 
 Bs_build_target &Bs_build_output_window::addTarget(std::unique_ptr<Bs_build_target> request)
@@ -504,7 +501,6 @@ void Bs_build_output_window::processUpdates(int status)
     updateWindow();
     sensitivity(idle_table, false);
     checkForErrors();
-    lastStatus_ = status;
     if (current_) {
         current_->setBuildRunning(false);
         for (const auto &variable : current_->environment())

@@ -23,8 +23,8 @@ struct VerbSense;
 
 class Bs_build_output_window : public IOWindow, public BuildOutputOwner, public BuildOutputView, public QuickHelp {
 public:
-    Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool colour, bool embedded,
-                           const std::string &title, Display *display, XtAppContext app);
+    // EMBEDDED windows keep their own ways back and out of the Build menu.
+    Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded, Display *display);
     ~Bs_build_output_window() override;
     Bs_build_output_window(const Bs_build_output_window &) = delete;
     Bs_build_output_window &operator=(const Bs_build_output_window &) = delete;
@@ -101,24 +101,18 @@ private:
 
     Widget shell_ = nullptr;
     Widget parent_;
-    Bs_editorcontrol &editor_;
     HREFResolver resolver_;
     std::unique_ptr<EditorHREFAgent> editorAgent_;
     HelpHREFAgent helpAgent_{*this};
     std::unique_ptr<HTML> view_;
     BuildOutputHTML output_;
-    std::string title_;
-    int lastStatus_ = -1;
-    bool colour_;
     bool embedded_;
     bool accumulate_ = false;
     bool fresh_ = true;
     bool stopped_ = false;
     bool checkErrors_ = true;
-    bool shown_ = false;
     bool created_ = false;
     Display *display_;
-    XtAppContext app_;
     Form widgets_;
     std::unique_ptr<ButtonBar> buttonBar_;
     std::unique_ptr<MessageArea> messageArea_;

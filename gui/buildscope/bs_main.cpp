@@ -175,9 +175,7 @@ void create_bow(Display *display)
         std::exit(1);
     }
     gui.editor->setHotKeys(*gui.hotKeys);
-    const bool colour = DefaultDepthOfScreen(XtScreen(gui.shell)) != 1;
-    gui.window = std::make_unique<Bs_bow>(gui.shell, *gui.editor, colour, false, gettext("Forgebay Building"),
-                                          display, gui.app);
+    gui.window = std::make_unique<Bs_bow>(gui.shell, *gui.editor, false, display);
     gui.tool = std::make_unique<BuildTool>(*gui.window);
     gui.window->setTool(gui.tool.get());
     gui.window->createWindow();
