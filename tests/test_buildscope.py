@@ -195,15 +195,23 @@ def group_members(pgid):
     return members
 
 
+def process_in(name, directory):
+    """The pid of the process NAME working in DIRECTORY."""
+    for entry in pathlib.Path("/proc").iterdir():
+        try:
+            if (entry / "comm").read_text().strip() == name and (entry / "cwd").resolve() == directory.resolve():
+                return int(entry.name)
+        except OSError:
+            continue
+    raise AssertionError(f"no {name} in {directory}")
+
+
 def sleeping_build(scope, project):
     """Starts a build of "sleep 30": the shell's process group."""
     makefile(project, "@echo sleeping; sleep 30")
     scope.key("F3")
     poll(lambda: "sleeping" in scope.text())
-    sleeper = next(int(p) for p in subprocess.run(["pgrep", "-f", "^sleep 30$"], capture_output=True,
-                                                   text=True).stdout.split()
-                   if pathlib.Path(f"/proc/{p}/cwd").resolve() == project.resolve())
-    return os.getpgid(sleeper)
+    return os.getpgid(process_in("sleep", project))
 
 
 def test_killed_by_the_user_and_stopped(gui, benv, project):
@@ -403,9 +411,7 @@ def test_hivebuild_builds(gui, benv, project):
     makefile(project, "@echo sleeping; sleep 30")
     scope.key("F3")
     poll(lambda: "sleeping" in scope.text())
-    hivebuild = next(int(p) for p in subprocess.run(["pgrep", "-x", "hivebuild"], capture_output=True,
-                                                     text=True).stdout.split()
-                     if pathlib.Path(f"/proc/{p}/cwd").resolve() == project.resolve())
+    hivebuild = process_in("hivebuild", project)
     group = os.getpgid(hivebuild)
     for pid in group_members(group):  # an interrupt of everything below the shell
         if pid != group:
