@@ -62,7 +62,7 @@ const std::map<std::string, std::string> &requests()
         {"ESdeleteMark", "i"},
         {"ESeditorMarkChangeType", "ii"},
         {"ESgotoMark", "ii"},
-        {"ESaddBBButton", "sssissisi"},
+        {"ESaddBBButton", "sssississi"},
         {"ESsetHotKeys", "n[iisi]"},
         {"ESsensitivity", "n[si]"},
         {"ESbrowseMode", "b"},

@@ -1,0 +1,641 @@
+#include "BuildOutputWindow.h"
+
+#include <Xm/CascadeB.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Separator.h>
+#include <Xm/ToggleB.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <libintl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "BuildExecutors.h"
+#include "BuildRequest.h"
+#include "ButtonBar.h"
+#include "DwTestDump.h"
+#include "EditorLink.h"
+#include "ErrorDialog.h"
+#include "FileChooserWindow.h"
+#include "HTMLView.h"
+#include "HelpCascadeButton.h"
+#include "MessageArea.h"
+#include "ShellUtil.h"
+#include "Tool.h"
+#include "ToolButton.h"
+#include "child_watch.h"
+#include "rundir.h"
+
+namespace {
+
+const VerbSense running_table[] = {{"build.build", 0},     {"build.graphbuild", 0}, {"build.build-file", 0},
+                                   {"build.stopbuild", 1}, {"build.prev-error", 0}, {"build.next-error", 0},
+                                   {nullptr, 0}};
+const VerbSense idle_table[] = {{"build.build", 1},     {"build.graphbuild", 1}, {"build.build-file", 1},
+                                {"build.stopbuild", 0}, {"build.prev-error", 0}, {"build.next-error", 0},
+                                {nullptr, 0}};
+const VerbSense with_errors[] = {{"build.next-error", 1}, {"build.prev-error", 1}, {nullptr, 0}};
+const VerbSense without_errors[] = {{"build.next-error", 0}, {"build.prev-error", 0}, {nullptr, 0}};
+
+// The pseudo status of a build the user stopped.
+constexpr int stop_status = 16;
+
+std::string graphicsDirectory()
+{
+    return std::string(getPrivateLocaleDirectory()) + "/graphics";
+}
+
+XmString label(const char *text)
+{
+    return XmStringCreateLocalized(const_cast<char *>(text));
+}
+
+Widget pushButton(Widget menu, const char *name, const char *text, XtCallbackProc proc, void *data)
+{
+    XmString s = label(gettext(text));
+    Widget w = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, menu, XmNlabelString, s, nullptr);
+    XmStringFree(s);
+    XtAddCallback(w, XmNactivateCallback, proc, data);
+    return w;
+}
+
+void accelerate(Widget button, const char *translation, const char *text)
+{
+    XmString s = label(text);
+    XtVaSetValues(button, XmNaccelerator, translation, XmNacceleratorText, s, nullptr);
+    XmStringFree(s);
+}
+
+Widget cascade(Widget menubar, const char *name, const char *menuName, const char *text)
+{
+    Widget menu = XmCreatePulldownMenu(menubar, const_cast<char *>(menuName), nullptr, 0);
+    XmString s = label(gettext(text));
+    XtVaCreateManagedWidget(name, xmCascadeButtonWidgetClass, menubar, XmNlabelString, s, XmNsubMenuId, menu, nullptr);
+    XmStringFree(s);
+    return menu;
+}
+
+Widget textLabel(Widget parent, const char *name, const char *text)
+{
+    XmString s = label(text);
+    Widget w = XtVaCreateManagedWidget(name, xmLabelWidgetClass, parent, XmNlabelString, s, XmNalignment,
+                                       XmALIGNMENT_BEGINNING, nullptr);
+    XmStringFree(s);
+    return w;
+}
+
+template <void (Bs_build_output_window::*Handler)()>
+void menuCallback(Widget, XtPointer self, XtPointer)
+{
+    auto window = static_cast<Bs_build_output_window *>(self);
+    window->warn("");
+    (window->*Handler)();
+}
+
+template <const char *Verb>
+void errorStep(Widget, XtPointer, XtPointer)
+{
+    toolPerformVerb(nullptr, Verb, nullptr);
+}
+
+void stopCallback(Widget, XtPointer self, XtPointer)
+{
+    static_cast<Bs_build_output_window *>(self)->stop();
+}
+
+constexpr char next_error_verb[] = "build.next-error";
+constexpr char previous_error_verb[] = "build.prev-error";
+
+std::string endText(int status, bool hivebuild)
+{
+    char text[64];
+    if (status == 0)
+        return gettext("Done\n");
+    if (WIFEXITED(status))
+        // Plain make exits 2 on any error; only hivebuild's 2 means it was interrupted.
+        return WEXITSTATUS(status) == 2 && hivebuild ? gettext("Stopped\n") : gettext("Failed\n");
+    int signal = status & 0x7f;
+    if (signal == stop_status)
+        return gettext("Build Stopped\n");
+    std::snprintf(text, sizeof text, gettext("Killed by signal %d\n"), signal);
+    return text;
+}
+
+// The line as the output shows it: for hivebuild without its -O option.
+std::string shownCommandLine(const Bs_build_target &request)
+{
+    const std::string &line = request.commandLine();
+    if (!request.runsHivebuild())
+        return line;
+    size_t at = line.find("-O ");
+    if (at == std::string::npos)
+        return gettext("hivebuild not found");
+    size_t blank = line.find(' ', at + 3);
+    return line.substr(0, at) + (blank == std::string::npos ? "" : line.substr(blank + 1));
+}
+
+}  // namespace
+
+Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded,
+                                               Display *display)
+    : parent_(parent),
+      editorAgent_(std::make_unique<EditorHREFAgent>(editor, graphicsDirectory(), "red")),
+      output_(*this, *this, resolver_), embedded_(embedded), display_(display)
+{
+    resolver_.registerAgent("editor", editorAgent_.get());
+    resolver_.registerAgent("help", &helpAgent_);
+}
+
+Bs_build_output_window::~Bs_build_output_window()
+{
+    // The output's links go through the agents; they are forgotten first.
+    output_.reset();
+}
+
+ToolBBButton *Bs_build_output_window::create_button_list()
+{
+    struct Entry {
+        const char *label, *verb, *icon, *tip;
+    };
+    static const Entry entries[] = {
+        {"Build", "build.build", "build", "Build - rebuild the program [F3]"},
+        {"Stop Build", "build.stopbuild", "stopbuild", "Stop Build - stop building the program"},
+        {"Prev Error", "build.prev-error", "prev-error", "Previous Error - go to the previous error [Shift-F4]"},
+        {"Next Error", "build.next-error", "next-error", "Next Error - go to the next error [F4]"},
+        {"Jobs Graph", "build.show-jobloom", "loadgraph",
+         "Hivebuild Jobs Graph - load distributed hivebuild jobs graph"},
+    };
+    ToolBBButton *first = nullptr;
+    ToolButton *last = nullptr;
+    for (const Entry &e : entries) {
+        auto *b = new ToolBBButton;
+        b->label = gettext(e.label);
+        b->verb = e.verb;
+        b->iconFile = graphicsDirectory() + "/" + e.icon;
+        b->helpText = gettext(e.tip);
+        b->toolName = "buildscope";
+        b->spacing = 2;
+        b->flag = 0;
+        if (last)
+            last->next = b;
+        else
+            first = b;
+        last = b;
+    }
+    return first;
+}
+
+void Bs_build_output_window::createForm()
+{
+    Form &f = widgets_;
+    f.form = XtVaCreateWidget("build_output_form", xmFormWidgetClass, shell_, nullptr);
+    Widget menubar = XmCreateMenuBar(f.form, const_cast<char *>("menubar"), nullptr, 0);
+    XtVaSetValues(menubar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_FORM, nullptr);
+    XtManageChild(menubar);
+
+    f.buildMenu = cascade(menubar, "build_cascade", "build_menu", "Build");
+    f.newTarget = pushButton(f.buildMenu, "new_target", "New Target...",
+                             menuCallback<&Bs_build_output_window::missingDialog>, this);
+    Widget editMenu = XmCreatePulldownMenu(f.buildMenu, const_cast<char *>("edit_target_menu"), nullptr, 0);
+    XmString s = label(gettext("Edit Target"));
+    f.editTarget = XtVaCreateManagedWidget("edit_target", xmCascadeButtonWidgetClass, f.buildMenu, XmNlabelString, s,
+                                           XmNsubMenuId, editMenu, nullptr);
+    XmStringFree(s);
+    XtCreateManagedWidget("sepbuild", xmSeparatorWidgetClass, f.buildMenu, nullptr, 0);
+    f.doBuild = pushButton(f.buildMenu, "do_build", "Build", menuCallback<&Bs_build_output_window::build>, this);
+    accelerate(f.doBuild, "<Key>F3", "[F3]");
+    f.stopBuild = pushButton(f.buildMenu, "stop_build", "Stop Build", stopCallback, this);
+    XtCreateManagedWidget("sepstop", xmSeparatorWidgetClass, f.buildMenu, nullptr, 0);
+    pushButton(f.buildMenu, "saveas", "Save Output As...", menuCallback<&Bs_build_output_window::save>, this);
+    if (embedded_) {
+        // Only an embedded window offers its own way back and out; this program adds "Exit".
+        pushButton(f.buildMenu, "show_forgebay", "Show Forgebay Main Window",
+                   menuCallback<&Bs_build_output_window::cancel>, this);
+        XtCreateManagedWidget("sepclose", xmSeparatorWidgetClass, f.buildMenu, nullptr, 0);
+        pushButton(f.buildMenu, "close", "Close", menuCallback<&Bs_build_output_window::cancel>, this);
+        pushButton(f.buildMenu, "exit", "Exit Building", menuCallback<&Bs_build_output_window::cancel>, this);
+    }
+
+    Widget editMenuBar = cascade(menubar, "edit_cascade", "edit_menu", "Edit");
+    s = label(gettext("Accumulate Output"));
+    Widget accumulate = XtVaCreateManagedWidget("accumulate", xmToggleButtonWidgetClass, editMenuBar, XmNlabelString,
+                                                s, XmNset, False, nullptr);
+    XmStringFree(s);
+    XtAddCallback(
+        accumulate, XmNvalueChangedCallback,
+        [](Widget, XtPointer self, XtPointer data) {
+            static_cast<Bs_build_output_window *>(self)->accumulate_ =
+                static_cast<XmToggleButtonCallbackStruct *>(data)->set;
+        },
+        this);
+    pushButton(editMenuBar, "clear", "Clear Results", menuCallback<&Bs_build_output_window::resetWindow>, this);
+
+    Widget viewMenu = cascade(menubar, "view_cascade", "view_menu", "View");
+    f.previousErr = pushButton(viewMenu, "previous_err", "Previous Error", errorStep<previous_error_verb>, this);
+    accelerate(f.previousErr, "Shift<Key>F4", "[Shift-F4]");
+    f.nextErr = pushButton(viewMenu, "next_err", "Next Error", errorStep<next_error_verb>, this);
+    accelerate(f.nextErr, "<Key>F4", "[F4]");
+    f.currentErr = pushButton(viewMenu, "current_err", "Current Error",
+                              menuCallback<&Bs_build_output_window::findError>, this);
+    for (Widget w : {f.previousErr, f.nextErr, f.currentErr})
+        XtSetSensitive(w, False);
+    XtCreateManagedWidget("separator1", xmSeparatorWidgetClass, viewMenu, nullptr, 0);
+    pushButton(viewMenu, "jobs_graph", "Hivebuild Jobs Graph", menuCallback<&Bs_build_output_window::missingDialog>,
+               this);
+
+    s = label(gettext("Help"));
+    XmString demos = label(gettext("Demos"));
+    f.help = XtVaCreateManagedWidget("helpWidget", dwHelpCascadeButtonWidgetClass, menubar, XmNlabelString, s,
+                                     "spare1LabelString", demos, "spare1Managed", True, "spare1HelpType", 3, nullptr);
+    XmStringFree(demos);
+    XmStringFree(s);
+    XtVaSetValues(menubar, XmNmenuHelpWidget, f.help, nullptr);
+
+    f.buttonbarForm = XtVaCreateManagedWidget("buttonbar_form", xmFormWidgetClass, f.form, XmNtopAttachment,
+                                              XmATTACH_WIDGET, XmNtopWidget, menubar, XmNleftAttachment,
+                                              XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    Widget separator = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, f.form, XmNtopAttachment,
+                                               XmATTACH_WIDGET, XmNtopWidget, f.buttonbarForm, XmNleftAttachment,
+                                               XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    Widget messageForm = XtVaCreateManagedWidget("message_form", xmFormWidgetClass, f.form, XmNtopAttachment,
+                                                 XmATTACH_WIDGET, XmNtopWidget, separator, XmNleftAttachment,
+                                                 XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    Widget rows = XtVaCreateManagedWidget("widget1", xmRowColumnWidgetClass, messageForm, XmNnumColumns, 2,
+                                          XmNpacking, XmPACK_COLUMN, XmNorientation, XmHORIZONTAL,
+                                          XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                                          nullptr);
+    textLabel(rows, "label1", gettext("Directory:"));
+    textLabel(rows, "label2", gettext("Target:"));
+    f.directory = textLabel(rows, "directory", "   ");
+    f.target = textLabel(rows, "target", "   ");
+
+    f.messageLabel = textLabel(f.form, "message_label", "   ");
+    XtVaSetValues(f.messageLabel, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+                  XmNrightAttachment, XmATTACH_FORM, nullptr);
+    Widget separator3 = XtVaCreateManagedWidget("separator3", xmSeparatorWidgetClass, f.form, XmNbottomAttachment,
+                                                XmATTACH_WIDGET, XmNbottomWidget, f.messageLabel,
+                                                XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                                XmATTACH_FORM, nullptr);
+    f.outputForm = XtVaCreateManagedWidget("output_form", xmFormWidgetClass, f.form, XmNtopAttachment,
+                                           XmATTACH_WIDGET, XmNtopWidget, messageForm, XmNbottomAttachment,
+                                           XmATTACH_WIDGET, XmNbottomWidget, separator3, XmNleftAttachment,
+                                           XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+}
+
+bool Bs_build_output_window::createWindow()
+{
+    if (created_)
+        return false;
+    created_ = true;
+    shell_ = createShellWidget(parent_);
+    registerTopLevelShell(shell_);
+    setIcon(shell_, "build48");
+    createForm();
+    XtManageChild(widgets_.form);
+    view_ = std::make_unique<HTML>(widgets_.outputForm, &resolver_, graphicsDirectory());
+    postProcessWidgets();
+    messageArea_ = std::make_unique<MessageArea>(widgets_.messageLabel);
+    buttonBar_ = std::make_unique<ButtonBar>(widgets_.buttonbarForm, nullptr, nullptr);
+    buttonBar_->createButtons(create_button_list(), this, messageArea_.get());
+    sensitivity(idle_table, false);
+    XtVaSetValues(shell_, XmNwidth, 500, XmNheight, 325, nullptr);
+    // Tests read the output as the user would save it.
+    DwTestDumpAddSource([this](std::ostream &out) {
+        out << "{\"path\": " << DwTestDumpQuote(std::string(XtName(shell_)) + ".buildOutput")
+            << ", \"class\": \"BuildOutput\", \"links\": " << output_.getHREFCount()
+            << ", \"text\": " << DwTestDumpQuote(view_->getText(HTMLFormatPlain)) << "}\n";
+    });
+    return true;
+}
+
+bool Bs_build_output_window::showWindow()
+{
+    bool built = createWindow();
+    XtPopup(shell_, XtGrabNone);
+    if (!built && XtIsRealized(shell_)) {
+        XtMapWidget(shell_);
+        XRaiseWindow(display_, XtWindow(shell_));
+    }
+    return built;
+}
+
+void Bs_build_output_window::cancel()
+{
+    saveDialog_.reset();
+    if (shell_)
+        XtPopdown(shell_);
+}
+
+Bs_build_target &Bs_build_output_window::addTarget(std::unique_ptr<Bs_build_target> request)
+{
+    for (auto it = targets_.begin(); it != targets_.end(); ++it)
+        if ((*it)->compare(*request)) {
+            request = std::move(*it);
+            targets_.erase(it);
+            break;
+        }
+    targets_.insert(targets_.begin(), std::move(request));
+    return *targets_.front();
+}
+
+void Bs_build_output_window::startRequest(Bs_build_target &request)
+{
+    stopped_ = false;
+    checkErrors_ = true;
+    request.executor().registerIOWindow(this, 0);
+    sensitivity(running_table, true);
+    buildTarget(request);
+}
+
+void Bs_build_output_window::build()
+{
+    if (current_ && current_->buildRunning())
+        return;
+    createWindow();
+    if (targets_.empty())
+        targets_.push_back(std::make_unique<Bs_build_target>());
+    startRequest(*targets_.front());
+}
+
+void Bs_build_output_window::build(Bs_build_target &request)
+{
+    startRequest(request);
+}
+
+void Bs_build_output_window::buildFile(const char *file)
+{
+    if (!file || std::strcmp(file, "NULL") == 0) {
+        showWindow();
+        showError(shell_, gettext("There is no file to build"));
+        return;
+    }
+    const std::string path = file;
+    const size_t slash = path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = base.rfind('.');
+    if (base.empty() || dot == std::string::npos || dot + 1 == base.size()) {
+        showWindow();
+        showError(shell_, gettext("Cannot construct filename to build"));
+        return;
+    }
+    const std::string object = base.substr(0, dot + 1) + "o";
+    Bs_build_target &request = addTarget(std::make_unique<Bs_build_target>(
+        directory, gettext("<Default>"), object, Bs_macro_list{}, Bs_environment{}, std::nullopt,
+        targets_.empty() ? Bs_build_target().command() : targets_.front()->command()));
+    startRequest(request);
+}
+
+void Bs_build_output_window::do_build(Bs_build_target &request)
+{
+    stopped_ = false;
+    current_ = &request;
+    sensitivity(running_table, true);
+    request.setenvs();
+    showWindow();
+    updateMessageArea(request);
+    const int pid = request.executor().spawnShell(request.commandLine());
+    if (!accumulate_)
+        resetWindow();
+    output_.appendText("<HTML>");
+    if (!fresh_)
+        output_.appendText("<HR>");
+    output_.appendText("<B>");
+    fresh_ = false;
+    for (const auto &[name, value] : request.environment())
+        output_.appendText("<B>setenv " + name + " " + value + "</B><BR>");
+    output_.appendText(shownCommandLine(request));
+    output_.appendText("</B><PRE>");
+    if (pid < 0) {
+        output_.appendText("\n</PRE><B>Fork failed</B></HTML>\n");
+        sensitivity(idle_table, false);
+    } else {
+        request.setBuildRunning(true);
+    }
+    updateWindow();
+}
+
+void Bs_build_output_window::buildCancelled()
+{
+    sensitivity(idle_table, false);
+}
+
+void Bs_build_output_window::stop()
+{
+    if (!current_ || !current_->executor().running())
+        return;
+    stopped_ = true;
+    kill(-processGroup_, SIGKILL);
+    childWatchSignalGroupAtEnd(processGroup_, SIGKILL);
+    current_->executor().showStopped();
+}
+
+void Bs_build_output_window::registerProcessGroup(int processGroup, int)
+{
+    processGroup_ = processGroup;
+}
+
+void Bs_build_output_window::passLine(const std::string &line)
+{
+    // Lines that begin with "::" are the make programs' own notes, never shown.
+    if (line.compare(0, 2, "::") != 0 && output_.processLine(line))
+        updateWindow();
+}
+
+void Bs_build_output_window::flushCarried()
+{
+    if (!carried_.empty())
+        passLine(carried_);
+    carried_.clear();
+}
+
+bool Bs_build_output_window::processOutput(int fd)
+{
+    int waiting = 0;
+    if (ioctl(fd, FIONREAD, &waiting) < 0)
+        return false;
+    if (waiting == 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0)
+            return false;
+        // Readable with nothing waiting: the end of the output.
+        waiting = 1;
+    }
+    std::string data(static_cast<size_t>(waiting), '\0');
+    ssize_t got = read(fd, data.data(), data.size());
+    if (got < 0)
+        return false;
+    if (got == 0) {
+        flushCarried();
+        return false;
+    }
+    data.resize(static_cast<size_t>(got));
+    carried_ += data;
+    size_t start = 0;
+    for (size_t nl; (nl = carried_.find('\n', start)) != std::string::npos; start = nl + 1)
+        passLine(carried_.substr(start, nl + 1 - start));
+    carried_.erase(0, start);
+    return true;
+}
+
+void Bs_build_output_window::childExit(int status)
+{
+    flushCarried();
+    if (stopped_ ? status == stop_status : true)
+        processUpdates(status);
+}
+
+void Bs_build_output_window::processUpdates(int status)
+{
+    output_.appendText("</PRE><B>");
+    output_.appendText(endText(status, current_ && current_->runsHivebuild()));
+    output_.appendText("</B><P></HTML>\n");
+    updateWindow();
+    sensitivity(idle_table, false);
+    checkForErrors();
+    if (current_) {
+        current_->setBuildRunning(false);
+        for (const auto &variable : current_->environment())
+            unsetenv(variable.first.c_str());
+    }
+}
+
+void Bs_build_output_window::sensitivity(const VerbSense *table, bool running)
+{
+    if (buttonBar_)
+        buttonBar_->sensitivity(table);
+    if (widgets_.form) {
+        XtSetSensitive(widgets_.stopBuild, running);
+        for (Widget w : {widgets_.doBuild, widgets_.newTarget, widgets_.editTarget})
+            XtSetSensitive(w, !running);
+    }
+    XFlush(display_);
+    XSync(display_, False);
+}
+
+void Bs_build_output_window::checkForErrors()
+{
+    const bool errors = output_.getHREFCount() > 0;
+    if (widgets_.form)
+        for (Widget w : {widgets_.previousErr, widgets_.nextErr, widgets_.currentErr})
+            XtSetSensitive(w, errors);
+    if (errors)
+        checkErrors_ = false;
+    if (buttonBar_)
+        buttonBar_->sensitivity(errors ? with_errors : without_errors);
+}
+
+void Bs_build_output_window::updateWindow()
+{
+    output_.update();
+    if (checkErrors_)
+        checkForErrors();
+}
+
+void Bs_build_output_window::resetWindow()
+{
+    carried_.clear();
+    output_.reset();
+    fresh_ = true;
+}
+
+void Bs_build_output_window::updateMessageArea(const Bs_build_target &request)
+{
+    if (!shell_)
+        return;
+    auto show = [](Widget w, const std::string &text) {
+        XmString s = label(text.c_str());
+        XtVaSetValues(w, XmNlabelString, s, nullptr);
+        XmStringFree(s);
+    };
+    show(widgets_.directory, request.directory());
+    char text[4096];
+    std::snprintf(text, sizeof text, gettext("%s in %s"), Bs_build_target::userTarget(request.target()).c_str(),
+                  Bs_build_target::userMakefile(request.makefile()).c_str());
+    show(widgets_.target, text);
+}
+
+void Bs_build_output_window::warn(const std::string &text)
+{
+    if (messageArea_)
+        messageArea_->postMessage("%s", text.c_str());
+}
+
+void Bs_build_output_window::bell(int volume)
+{
+    XBell(display_, volume);
+}
+
+std::string Bs_build_output_window::buildDirectory()
+{
+    return current_ ? current_->directory() : std::string();
+}
+
+void Bs_build_output_window::setText(const std::string &document)
+{
+    if (view_)
+        view_->setText(document);
+}
+
+void Bs_build_output_window::overlayText(const std::string &document)
+{
+    if (view_)
+        view_->overlayText(document);
+}
+
+HTMLLinkWalk *Bs_build_output_window::links()
+{
+    return view_ ? view_->links() : nullptr;
+}
+
+void Bs_build_output_window::findError()
+{
+    if (!view_ || view_->activateLink() < 0) {
+        warn(gettext("No current error"));
+        return;
+    }
+    view_->findCurrentLink();
+}
+
+void Bs_build_output_window::missingDialog()
+{
+    warn(gettext("Not available in this version"));
+}
+
+void Bs_build_output_window::save()
+{
+    if (!saveDialog_) {
+        saveDialog_ = std::make_unique<FileChooserWindow>(shell_);
+        saveDialog_->setTitle(gettext("Save Build Output"));
+        saveDialog_->setOpenCallback(saveTo, this);
+    }
+    saveDialog_->show();
+}
+
+void Bs_build_output_window::saveTo(FileChooserWindow *, void *self, char *path)
+{
+    auto window = static_cast<Bs_build_output_window *>(self);
+    const std::string text = window->view_->getText(HTMLFormatPlain);
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    if (fd >= 0 && close(fd) != 0)
+        ok = false;
+    if (!ok) {
+        showPerror(window->shell_, path);
+        return;
+    }
+    window->saveDialog_->hide();
+}

@@ -1,0 +1,126 @@
+// The build GUI's main window: starts a build request through its executor, shows the child's
+// output line by line as the build output, shows the end of the build, stops builds, steps
+// through the error links, saves the output and builds a single source file.
+#pragma once
+#include <X11/Intrinsic.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BuildOutputHTML.h"
+#include "HREFResolver.h"
+#include "IOWindow.h"
+
+class Bs_build_target;
+class Bs_editorcontrol;
+class ButtonBar;
+class FileChooserWindow;
+class HTML;
+class MessageArea;
+class Tool;
+class ToolBBButton;
+struct VerbSense;
+
+class Bs_build_output_window : public IOWindow, public BuildOutputOwner, public BuildOutputView, public QuickHelp {
+public:
+    // EMBEDDED windows keep their own ways back and out of the Build menu.
+    Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded, Display *display);
+    ~Bs_build_output_window() override;
+    Bs_build_output_window(const Bs_build_output_window &) = delete;
+    Bs_build_output_window &operator=(const Bs_build_output_window &) = delete;
+
+    // The main window's buttons (a new chain), also announced to the editor server.
+    static ToolBBButton *create_button_list();
+
+    // True when the window was built by this call.
+    virtual bool createWindow();
+    bool showWindow();
+    void cancel();
+    void build();
+    void build(Bs_build_target &request);
+    void buildFile(const char *file);
+    // The start of every build.
+    void do_build(Bs_build_target &request);
+    void stop();
+    void resetWindow();
+    void updateWindow();
+    void checkForErrors();
+    void findError();
+    void save();
+    void setTool(Tool *tool) { tool_ = tool; }
+    BuildOutputHTML &output() { return output_; }
+    Widget shell() const { return shell_; }
+    // The running state goes back to idle without a build (the user cancelled it).
+    void buildCancelled();
+
+    // IOWindow
+    void registerProcessGroup(int processGroup, int inputFd) override;
+    bool processOutput(int fd) override;
+    void childExit(int status) override;
+
+    // BuildOutputOwner
+    void warn(const std::string &text) override;
+    void bell(int volume) override;
+    std::string buildDirectory() override;
+
+    // BuildOutputView: the HTML view once the window exists.
+    void setText(const std::string &document) override;
+    void overlayText(const std::string &document) override;
+    HTMLLinkWalk *links() override;
+
+    // QuickHelp: no help browser in this program.
+    void showTopic(const std::string &, const std::string &, const std::string &) override {}
+
+protected:
+    virtual void buildTarget(Bs_build_target &request) = 0;
+    virtual Widget createShellWidget(Widget parent) = 0;
+    virtual void postProcessWidgets() = 0;
+    // The Build menu, where the program adds its own items.
+    Widget buildMenu() const { return widgets_.buildMenu; }
+    Widget helpButton() const { return widgets_.help; }
+
+private:
+    struct Form {
+        Widget form = nullptr, buildMenu = nullptr, help = nullptr, buttonbarForm = nullptr, outputForm = nullptr,
+               directory = nullptr, target = nullptr, messageLabel = nullptr, stopBuild = nullptr,
+               doBuild = nullptr, newTarget = nullptr, editTarget = nullptr, previousErr = nullptr,
+               nextErr = nullptr, currentErr = nullptr;
+    };
+    void createForm();
+    void sensitivity(const VerbSense *table, bool running);
+    void startRequest(Bs_build_target &request);
+    void updateMessageArea(const Bs_build_target &request);
+    void passLine(const std::string &line);
+    void flushCarried();
+    void processUpdates(int status);
+    // The request of the pick list that matches REQUEST, put first.
+    Bs_build_target &addTarget(std::unique_ptr<Bs_build_target> request);
+    static void saveTo(FileChooserWindow *, void *self, char *path);
+    // The target dialog and the jobs window are not part of the program yet.
+    void missingDialog();
+
+    Widget shell_ = nullptr;
+    Widget parent_;
+    HREFResolver resolver_;
+    std::unique_ptr<EditorHREFAgent> editorAgent_;
+    HelpHREFAgent helpAgent_{*this};
+    std::unique_ptr<HTML> view_;
+    BuildOutputHTML output_;
+    bool embedded_;
+    bool accumulate_ = false;
+    bool fresh_ = true;
+    bool stopped_ = false;
+    bool checkErrors_ = true;
+    bool created_ = false;
+    Display *display_;
+    Form widgets_;
+    std::unique_ptr<ButtonBar> buttonBar_;
+    std::unique_ptr<MessageArea> messageArea_;
+    // Recent requests, the last built first.
+    std::vector<std::unique_ptr<Bs_build_target>> targets_;
+    Bs_build_target *current_ = nullptr;
+    Tool *tool_ = nullptr;
+    int processGroup_ = 1;
+    std::unique_ptr<FileChooserWindow> saveDialog_;
+    std::string carried_;  // the partial line carried between reads
+};

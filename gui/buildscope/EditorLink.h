@@ -1,0 +1,80 @@
+// The link to the editor server "scribed" (service "orx_scribed"): found or started through the
+// service manager, every request one message named "ES<request>", the server's notices turned
+// into calls on the link and on the tool registry.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HREFResolver.h"
+#include "Tool.h"
+#include "surrogate.h"
+
+class HotKeys;
+class Notifier;
+class ToolBBButton;
+struct VerbSense;
+struct FilePositions {
+    std::string file;
+    int pos[6] = {};
+    std::string text;
+};
+
+class Bs_editorcontrol;
+
+class EditSurrogate : public Surrogate {
+public:
+    EditSurrogate(Notifier *notifier, Bs_editorcontrol &control);
+    const char *svc_name() override { return "orx_scribed"; }
+    int protocol_version() override { return 1; }
+    void rude_disconnect() override {}
+
+    // One-way request NAME with the fields that FILL adds.
+    void tell(const char *name, const std::function<void(MsgSnd &)> &fill = {});
+    // Request NAME with a reply of the same name: its first int, else FALLBACK.
+    int ask(const char *name, int fallback, const std::function<void(MsgSnd &)> &fill = {});
+
+private:
+    Bs_editorcontrol &control_;
+};
+
+class Bs_editorcontrol : public EditorControl, public EditorMarkControl {
+public:
+    using AnswerProc = std::function<void(int answer)>;
+    enum StartResult { started = 0, connect_failed = 4, no_directory = 5 };
+
+    // Connects to SERVICE (null: "orx_scribed"), auto-starting DIRECTORY/scribed with this
+    // process's environment. On failure ERROR_TEXT gets the messaging library's reason. After a
+    // successful start the build verbs and BUTTONS are announced.
+    int startup(Notifier *notifier, const char *service, const char *directory, std::string *errorText,
+                ToolBBButton *buttons);
+    void setHotKeys(const HotKeys &keys);
+    void sensitivity(const VerbSense *table);
+    void addBBButton(const ToolBBButton &button);
+    // Asks about unsaved edits with LABELS; true when the editor asks the user, whose answer
+    // then reaches ANSWER.
+    bool hasUnsavedEdits(const std::vector<std::string> &labels, AnswerProc answer);
+    void unsavedEditsCallback(int answer);
+    void saveAllFiles();
+
+    // EditorControl
+    bool hasSurrogate() const override { return surrogate_ != nullptr; }
+    void sendToolRegister(const char *name) override;
+    void sendToolDeregister(const char *name) override;
+    void sendPerformVerb(void *clientData, const char *verb, FilePositions *positions) override;
+
+    // EditorMarkControl
+    void addTermGlyph(const std::string &name, const std::string &image, const std::string &color) override;
+    int markTypeToIx(const std::string &type) override;
+    int addMark(const std::string &path, int line, int column, int typeIx, const std::string &text) override;
+    void changeMarkType(int mark, int typeIx) override;
+    void gotoMark(int mark, int flag) override;
+    void deleteMark(int mark) override;
+
+    ~Bs_editorcontrol() override;
+
+private:
+    std::unique_ptr<EditSurrogate> surrogate_;
+    AnswerProc answer_;
+};

@@ -1,0 +1,234 @@
+// buildscope: the build GUI. One window, "Forgebay Building", beside its editor server.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <Xm/Protocols.h>
+#include <Xm/PushB.h>
+#include <Xm/Xm.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <libgen.h>
+#include <libintl.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BuildExecutors.h"
+#include "BuildOutputWindow.h"
+#include "BuildRequest.h"
+#include "ChildNotifiers.h"
+#include "DwHelp.h"
+#include "DwTestDump.h"
+#include "DwWmType.h"
+#include "EditorLink.h"
+#include "HotKeys.h"
+#include "Tgi.h"
+#include "Tool.h"
+#include "ToolButton.h"
+#include "mgui_children.h"
+#include "mgui_resources.h"
+#include "mgui_xargs.h"
+#include "notifier_xt.h"
+#include "rundir.h"
+#include "ut_support.h"
+#include "wsk_startup.h"
+
+namespace {
+
+const char *const version_text = "Forgebay 5.0 12/16/98 buildscope";
+const char *const app_class = "XBuildScope";
+
+HotKey hot_keys[] = {
+    {XK_F3, 0, "build.build", 0},
+    {XK_F4, 0, "build.next-error", 0},
+    {XK_F4, ShiftMask, "build.prev-error", 0},
+};
+
+// The main window in the application shell itself.
+class Bs_bow : public Bs_build_output_window {
+public:
+    using Bs_build_output_window::Bs_build_output_window;
+    bool createWindow() override;
+
+protected:
+    void buildTarget(Bs_build_target &request) override;
+    Widget createShellWidget(Widget parent) override { return parent; }
+    void postProcessWidgets() override {}
+};
+
+class BuildTool : public Tool {
+public:
+    explicit BuildTool(Bs_build_output_window &window) : window_(window) {}
+    void performVerb(void *clientData, const char *verb, FilePositions *positions) override;
+    void exit();
+
+private:
+    Bs_build_output_window &window_;
+};
+
+struct Bs_gui {
+    Widget shell = nullptr;
+    std::unique_ptr<HotKeys> hotKeys;
+    std::unique_ptr<Bs_editorcontrol> editor;
+    std::unique_ptr<Bs_bow> window;
+    std::unique_ptr<BuildTool> tool;
+    XtAppContext app = nullptr;
+};
+
+Bs_gui gui;
+
+void destroy(Widget, XtPointer, XtPointer)
+{
+    if (gui.tool)
+        gui.tool->exit();
+    // The registry tells the editor through the link: deregister while it exists.
+    if (gui.tool)
+        toolDeregister("build", gui.tool.get());
+    ECtoolEditorControl(nullptr);
+    gui.tool.reset();
+    gui.window.reset();
+    gui.editor.reset();
+    gui.hotKeys.reset();
+    Tgi_quit();
+    std::exit(0);
+}
+
+void BuildTool::performVerb(void *, const char *verb, FilePositions *positions)
+{
+    const std::string v = verb;
+    if (v == "build.next-error")
+        window_.output().nextError();
+    else if (v == "build.prev-error")
+        window_.output().previousError();
+    else if (v == "build.build")
+        window_.build();
+    else if (v == "build.build-file")
+        window_.buildFile(positions ? positions->file.c_str() : nullptr);
+    else if (v == "build.stopbuild")
+        window_.stop();
+    else if (v == "build.graphbuild" || v == "build.show-jobloom" || v == "workset.additem-hide")
+        ;  // the jobs window and the target dialog are not part of the program yet
+    else
+        std::fprintf(stderr, "BuildTool::performVerb(\"%s\", ...\n", verb);
+}
+
+void BuildTool::exit()
+{
+    window_.cancel();
+    window_.stop();
+    window_.resetWindow();
+}
+
+bool Bs_bow::createWindow()
+{
+    if (!Bs_build_output_window::createWindow())
+        return false;
+    XmString s = XmStringCreateLocalized(gettext("Exit"));
+    Widget exitItem =
+        XtVaCreateManagedWidget("exit_build", xmPushButtonWidgetClass, buildMenu(), XmNlabelString, s, nullptr);
+    XmStringFree(s);
+    XtAddCallback(exitItem, XmNactivateCallback, destroy, nullptr);
+    InitHelpSvcs(shell(), getRunDirectory(), "Forgebay Building", "help", 0);
+    // The viewer is not waited for: the window goes on repainting while it plays.
+    XtAddCallback(helpButton(), "spare1Callback", showVideoOverviewProc, nullptr);
+    return true;
+}
+
+void Bs_bow::buildTarget(Bs_build_target &request)
+{
+    if (request.executor().running())
+        return;
+    Bs_build_target *target = &request;
+    const bool asked = gui.editor->hasUnsavedEdits(
+        {gettext("Save, then Build"), gettext("Don't Save, then Build"), gettext("Cancel")}, [target](int choice) {
+            if (choice == 0)
+                gui.editor->saveAllFiles();
+            if (choice == 0 || choice == 1)
+                gui.window->do_build(*target);
+            else
+                gui.window->buildCancelled();
+        });
+    if (!asked)
+        do_build(request);
+}
+
+// "<private locale directory>/graphics/%N%S" after any search path the user has.
+void extendSearchPath()
+{
+    const std::string element = std::string(getPrivateLocaleDirectory()) + "/graphics/%N%S";
+    const char *old = std::getenv("XFILESEARCHPATH");
+    setenv("XFILESEARCHPATH", old ? (std::string(old) + ":" + element).c_str() : element.c_str(), 1);
+}
+
+void create_bow(Display *display)
+{
+    gui.hotKeys = std::make_unique<HotKeys>(hot_keys, 3, display, nullptr);
+    auto *notifier = new NotifierXt(gui.app);  // lives as long as the link, the whole run
+    const std::string libDirectory = std::string(getRunDirectory()) + "/../../lib";
+    gui.editor = std::make_unique<Bs_editorcontrol>();
+    std::string error;
+    std::unique_ptr<ToolBBButton, void (*)(ToolBBButton *)> buttons(
+        Bs_build_output_window::create_button_list(), [](ToolBBButton *b) { ToolButton::deleteList(b); });
+    if (gui.editor->startup(notifier, nullptr, libDirectory.c_str(), &error, buttons.get()) != 0) {
+        if (!error.empty())
+            std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    gui.editor->setHotKeys(*gui.hotKeys);
+    gui.window = std::make_unique<Bs_bow>(gui.shell, *gui.editor, false, display);
+    gui.tool = std::make_unique<BuildTool>(*gui.window);
+    gui.window->setTool(gui.tool.get());
+    gui.window->createWindow();
+    toolRegister("build", gui.tool.get());
+    MyXtInitChildNotifiers(gui.app);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (wsk_check_if_invoked_for_version(argc, argv, version_text))
+        return 0;
+    initFindRunDirectory(argv[0]);
+    wsk_init_gui(argv[0]);
+    DwSetResourceFilePath(getRunDirectory());
+    gui_set_resource_file_path();
+    gui_set_xerror_handler("buildscope");
+    extendSearchPath();
+
+    XtSetLanguageProc(nullptr, nullptr, nullptr);
+    XtToolkitInitialize();
+    gui.app = XtCreateApplicationContext();
+    textdomain("buildscope");
+    char canonical[4096];
+    const std::string localeDir = std::string(getRunDirectory()) + "/../lib/locale/";
+    bindtextdomain("buildscope", canonicalizePath(localeDir.c_str(), canonical) ? canonical : localeDir.c_str());
+    init_Xargs(argc, argv);
+    std::vector<std::string> command(argv, argv + argc);
+
+    Display *display = XtOpenDisplay(gui.app, nullptr, argv[0], app_class, nullptr, 0, &argc, argv);
+    if (!display) {
+        std::printf("%s: can't open display, exiting...\n", argv[0]);
+        return 255;
+    }
+    set_Xargs(argc, argv);
+    std::vector<char> name(argv[0], argv[0] + std::strlen(argv[0]) + 1);
+    gui.shell = XtVaAppCreateShell(basename(name.data()), app_class, applicationShellWidgetClass, display,
+                                   XmNallowShellResize, True, XmNargc, argc, XmNargv, argv, XmNtitle,
+                                   gettext("Forgebay Building"), nullptr);
+    DwTestDumpInstall(gui.app, gui.shell);
+    create_bow(display);
+
+    XtRealizeWidget(gui.shell);
+    std::vector<char *> words;
+    for (std::string &word : command)
+        words.push_back(word.data());
+    XSetCommand(display, XtWindow(gui.shell), words.data(), static_cast<int>(words.size()));
+    Atom deleteWindow = XmInternAtom(display, const_cast<char *>("WM_DELETE_WINDOW"), False);
+    XtVaSetValues(gui.shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    XmAddWMProtocolCallback(gui.shell, deleteWindow, destroy, nullptr);
+    cwConfigResources(display, app_class, getRunDirectory());
+    Tgi_motif_init("KTRX", "KTRX_Buildscope", "2.0", "4.0", nullptr, gui.app, gui.shell);
+    XtAppMainLoop(gui.app);
+    return 0;
+}
