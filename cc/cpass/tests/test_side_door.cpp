@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codegen/sd.h"
-#include "codegen/ysupport.h"
+#include "ysupport.h"
 
 namespace {
 using Writer = std::function<void(int)>;

@@ -28,6 +28,23 @@ std::string &pool()
 }
 }
 
+namespace {
+std::vector<std::string> &removals()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+int error_count = 0;
+}
+
+void yRemoveOnFatal(const std::string &path) { removals().push_back(path); }
+
+void yKeptOnFatal(const std::string &path)
+{
+    auto &r = removals();
+    r.erase(std::remove(r.begin(), r.end(), path), r.end());
+}
+
 void yFatal(const char *format, ...)
 {
     va_list ap;
@@ -36,7 +53,20 @@ void yFatal(const char *format, ...)
     va_end(ap);
     std::fputc('\n', stderr);
     std::fflush(stdout);
+    for (const auto &path : removals())
+        std::remove(path.c_str());
     std::exit(1);
+}
+
+void yErr(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
+    if (++error_count >= 20)
+        yFatal("Too many errors");
 }
 
 void *ySpace(void *p, std::size_t size)
@@ -108,6 +138,17 @@ std::uint32_t yInstallArbStr(const char *bytes, std::size_t n)
 
 std::uint32_t yInstallStr(const char *text) { return yInstallArbStr(text, std::strlen(text)); }
 
+void yRefreshTables()
+{
+    symbols.clear();
+    symbol_names.clear();
+    entries.clear();
+    pool().assign(1, '\0');
+    yInstallStrLen = 0;
+    error_count = 0;
+    removals().clear();
+}
+
 const std::string &ystring_pool() { return pool(); }
 
 int yDefineEntry(int symbol)
@@ -142,6 +183,20 @@ int ySasProcess(const Sd_cell *cells, int root)
     executed.push_back(r);
     return rejected.count(cells[root].op) ? 0 : 1;
 }
+
+namespace {
+std::vector<std::string> lines;
+}
+
+int ySas(const char *line, std::size_t length)
+{
+    if (yDumpInput)
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(length), line);
+    lines.emplace_back(line, length);
+    return 1;
+}
+
+const std::vector<std::string> &sas_lines() { return lines; }
 
 void yDumpAst(const Sd_cell *, int) { dump_pending = true; }
 
