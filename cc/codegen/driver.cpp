@@ -12,6 +12,7 @@
 #include "options.h"
 #include "orrel.h"
 #include "routines.h"
+#include "segments.h"
 #include "ysupport.h"
 
 namespace {
@@ -75,12 +76,15 @@ void close_output(FILE **f, const std::string &name)
 void init_text()
 {
     if (yDots)
-        std::fprintf(yDots, "\n\t.section\t%s%s\n", ".text", " ,\"ax\"");
+        std::fprintf(yDots, "\n\t.section\t%s%s\n", ".text", ",\"ax\"");
 }
 
 void finish_object_code()
 {
-    if (yDots && yFsrFlag)
+    if (!yDots)
+        return;
+    ySegPrint(yDots);
+    if (yFsrFlag)
         std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
 }
 }
@@ -90,6 +94,7 @@ void yRefreshQuarn()
     yResetOptions();
     yDoto = yDots = yDotd = nullptr;
     yRtn.clear();
+    ySegRefresh();
     yRefreshTables();
 }
 
@@ -162,6 +167,8 @@ void yShutDown()
 {
     enter();
     verbose("Entered yShutDown()\n");
+    if (yReadOnlyData)
+        ySegReadOnly();
     std::string as_object;  // the object the assembler writes
     bool temporary = false;
     if (yForceAs && !yDotoName.empty()) {

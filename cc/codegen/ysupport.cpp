@@ -1,6 +1,8 @@
 // Stand-ins of quarn's services for the side door.
 #include "ysupport.h"
 
+#include "segments.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -181,7 +183,7 @@ int ySasProcess(const Sd_cell *cells, int root)
     r.dumped = dump_pending;
     dump_pending = false;
     executed.push_back(r);
-    return rejected.count(cells[root].op) ? 0 : 1;
+    return !rejected.count(cells[root].op) && ySegExecute(cells, root);
 }
 
 namespace {

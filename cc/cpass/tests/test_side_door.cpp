@@ -27,10 +27,15 @@ std::string text_of(const Writer &write)
     return out;
 }
 
+// The records WRITE queues, executed inside a data segment (data needs one to land in).
 std::vector<Sas_record> records_of(const Writer &write, int errors = 0)
 {
-    sas_executed().clear();
     int h = sdOpen(nullptr);
+    sdSection(h, ".data", 0);
+    sdLabel(h, "segment");
+    sdClose(h, 0);
+    sas_executed().clear();
+    h = sdOpen(nullptr);
     write(h);
     sdClose(h, errors);
     return sas_executed();
