@@ -86,6 +86,7 @@ void finish_object_code()
     ySegPrint(yDots);
     if (yFsrFlag)
         std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
+    ySegPrintEndList(yDots);
 }
 }
 

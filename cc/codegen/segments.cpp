@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "ysupport.h"
 
 namespace {
 enum : std::uint32_t {
-    ALIGN = 0, ASCII = 1, BYTE = 2, COMM = 4, FILE_ = 6, GLOBAL = 7, HALF = 8, IDENT = 9, LONG = 11,
-    SECTION = 16, SIZE = 19, SKIP = 20, TYPE = 23, WORD = 25, ADRDIFF = 37, COMMA = 38, LABELDEF = 44,
+    ALIGN = 0, ASCII = 1, BYTE = 2, CALL = 3, COMM = 4, FILE_ = 6, GLOBAL = 7, HALF = 8, IDENT = 9, LONG = 11,
+    NOP = 12, POPSECTION = 13, PUSHSECTION = 14, SECTION = 16, SIZE = 19, SKIP = 20, TYPE = 23, WEAK = 24, WORD = 25, ADRDIFF = 37, COMMA = 38, EQU = 40, LABELDEF = 44,
     NUMBER = 48, PLTPTR = 49, PTR = 50, RELPTR = 52
 };
 
@@ -23,8 +24,9 @@ struct Section {
     const char *attrs;
 };
 const Section sections[] = {{"", ""}, {".bss", ",\"aw\""}, {".comment", ""}, {".data", ",\"aw\""},
-                            {".data1", ",\"aw\""}, {".rodata", ",\"a\""}, {".rodata1", ",\"a\""}};
-const int BSS = 1, DATA = 3, DATA1 = 4, RODATA = 5;
+                            {".data1", ",\"aw\""}, {".rodata", ",\"a\""}, {".rodata1", ",\"a\""},
+                            {".init", ",\"ax\""}, {".fini", ",\"ax\""}};
+const int BSS = 1, DATA = 3, DATA1 = 4, RODATA = 5, INIT = 7, FINI = 8;
 
 struct Init {
     std::uint64_t offset = 0;
@@ -47,7 +49,9 @@ struct Segment {
 };
 
 std::deque<Segment> segments;  // stable addresses: current points into it
-std::vector<std::string> globals, idents;
+std::vector<std::string> globals, idents, init_calls, fini_calls;
+std::vector<std::string> end_list;  // .weak and = lines, in order
+std::vector<int> section_stack;
 int current_section = 0;
 int pending_align = 0;
 Segment *current = nullptr;  // the last segment begun in the current section
@@ -103,6 +107,14 @@ bool append_value(std::uint32_t value, int size)
     return append_bytes(bytes, size);
 }
 
+bool is_global(const std::string &name)
+{
+    for (const auto &g : globals)
+        if (g == name)
+            return true;
+    return false;
+}
+
 bool data(const Sd_cell *cells, const Sd_cell &operand, int size)
 {
     if (operand.op == NUMBER)
@@ -143,17 +155,47 @@ bool ySegExecute(const Sd_cell *cells, int root)
     const Sd_cell &r = cells[root];
     const Sd_cell &a = cells[r.a];
     auto name_of = [&](const Sd_cell &c) { return std::string(ysymbol_name(static_cast<int>(c.a))); };
-    switch (r.op) {
-    case SECTION: {
-        std::string name = name_of(a);
+    auto enter_section = [&](const std::string &name) {
         current_section = 0;
         for (int i = 1; i < static_cast<int>(sizeof sections / sizeof sections[0]); ++i)
             if (name == sections[i].name)
                 current_section = i;
         current = current_of[current_section];
+    };
+    switch (r.op) {
+    case SECTION:
+        enter_section(name_of(a));
+        return true;
+    case PUSHSECTION:
+        section_stack.push_back(current_section);
+        enter_section(name_of(a));
+        return true;
+    case POPSECTION:
+        if (section_stack.empty())
+            return false;
+        current_section = section_stack.back();
+        section_stack.pop_back();
+        current = current_of[current_section];
+        return true;
+    case CALL:  // code elsewhere is the text's, not the segments'
+        if (current_section == INIT || current_section == FINI)
+            (current_section == INIT ? init_calls : fini_calls).push_back(name_of(a));
+        return true;
+    case WEAK:
+        end_list.push_back("\t.weak\t" + name_of(a) + "\n");
+        yForceAs = 1;
+        return true;
+    case EQU: {
+        std::string name = name_of(a);
+        end_list.push_back(name + "\t=\t" + name_of(cells[r.b]) + "\n");
+        end_list.back().insert(0, is_global(name) ? "\t.globl\t" + name + "\n" : "");
+        yForceAs = 1;
         return true;
     }
     case ALIGN:
+        // .align 0 would divide by zero and a negative one move the location back
+        if (static_cast<std::int32_t>(number(a)) <= 0)
+            return false;
         pending_align = log2_of(number(a));
         if (current)
             current->end = (current->end + (std::uint64_t{1} << pending_align) - 1) & ~((std::uint64_t{1} << pending_align) - 1);
@@ -183,7 +225,7 @@ bool ySegExecute(const Sd_cell *cells, int root)
     case ASCII:
         return append_bytes(pooled(a), 1);
     case SKIP:
-        if (!current)
+        if (!current || static_cast<std::int64_t>(number(a)) < 0)
             return false;
         current->end += number(a);
         return true;
@@ -239,13 +281,6 @@ void print_bytes(FILE *out, const Init &i)
         std::fprintf(out, "\t.byte\t0x%x\n", static_cast<unsigned char>(i.bytes[b]));
 }
 
-bool is_global(const std::string &name)
-{
-    for (const auto &g : globals)
-        if (g == name)
-            return true;
-    return false;
-}
 }
 
 void ySegPrint(FILE *out)
@@ -295,15 +330,33 @@ void ySegPrint(FILE *out)
         if (at < size)
             std::fprintf(out, "\t.set\t.,.+%llu\n", static_cast<unsigned long long>(size - at));
     }
+    for (const auto *calls : {&init_calls, &fini_calls}) {
+        if (calls->empty())
+            continue;
+        const Section &sec = sections[calls == &init_calls ? INIT : FINI];
+        std::fprintf(out, "\t.section\t%s %s\n", sec.name, sec.attrs);
+        for (const auto &c : *calls)
+            std::fprintf(out, "\tcall\t%s\n\tnop\n", c.c_str());
+    }
     for (const auto &i : idents)
         std::fprintf(out, "\t.ident\t\"%s\"\n", yStrImage(i.data(), i.size()));
+}
+
+void ySegPrintEndList(FILE *out)
+{
+    if (end_list.empty())
+        return;
+    std::fputc('\n', out);
+    for (const auto &line : end_list)
+        std::fputs(line.c_str(), out);
 }
 
 void ySegRefresh()
 {
     segments.clear();
-    globals.clear();
-    idents.clear();
+    for (auto *v : {&globals, &idents, &init_calls, &fini_calls, &end_list})
+        v->clear();
+    section_stack.clear();
     current_section = pending_align = 0;
     current = nullptr;
     for (auto &c : current_of)

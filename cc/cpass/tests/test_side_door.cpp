@@ -27,12 +27,14 @@ std::string text_of(const Writer &write)
     return out;
 }
 
-// The records WRITE queues, executed inside a data segment (data needs one to land in).
+// The records WRITE queues, executed inside a data segment (data needs one to land in) with a
+// section to pop.
 std::vector<Sas_record> records_of(const Writer &write, int errors = 0)
 {
     int h = sdOpen(nullptr);
     sdSection(h, ".data", 0);
     sdLabel(h, "segment");
+    sdPushSection(h, ".data");
     sdClose(h, 0);
     sas_executed().clear();
     h = sdOpen(nullptr);
