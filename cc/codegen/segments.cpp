@@ -10,11 +10,7 @@
 #include "ysupport.h"
 
 namespace {
-enum : std::uint32_t {
-    ALIGN = 0, ASCII = 1, BYTE = 2, CALL = 3, COMM = 4, FILE_ = 6, GLOBAL = 7, HALF = 8, IDENT = 9, LONG = 11,
-    NOP = 12, POPSECTION = 13, PUSHSECTION = 14, SECTION = 16, SIZE = 19, SKIP = 20, TYPE = 23, WEAK = 24, WORD = 25, ADRDIFF = 37, COMMA = 38, EQU = 40, LABELDEF = 44,
-    NUMBER = 48, PLTPTR = 49, PTR = 50, RELPTR = 52
-};
+using namespace sdnode;
 
 // Word initialisers other than data bytes.
 enum Word_kind { W_DATA = 0, W_PLT = 1, W_PTR = 2, W_REL = 3, W_DIFF = 4 };
@@ -25,7 +21,8 @@ struct Section {
 };
 const Section sections[] = {{"", ""}, {".bss", ",\"aw\""}, {".comment", ""}, {".data", ",\"aw\""},
                             {".data1", ",\"aw\""}, {".rodata", ",\"a\""}, {".rodata1", ",\"a\""},
-                            {".init", ",\"ax\""}, {".fini", ",\"ax\""}};
+                            {".init", ",\"ax\""}, {".fini", ",\"ax\""}, {".text", ",\"ax\""},
+                            {".picdata", ",\"aw\""}};
 const int BSS = 1, DATA = 3, DATA1 = 4, RODATA = 5, INIT = 7, FINI = 8;
 
 struct Init {
@@ -165,11 +162,11 @@ bool ySegExecute(const Sd_cell *cells, int root)
     switch (r.op) {
     case SECTION:
         enter_section(name_of(a));
-        return true;
+        return current_section != 0;
     case PUSHSECTION:
         section_stack.push_back(current_section);
         enter_section(name_of(a));
-        return true;
+        return current_section != 0;
     case POPSECTION:
         if (section_stack.empty())
             return false;

@@ -1,6 +1,7 @@
 // Stand-ins of quarn's services for the side door.
 #include "ysupport.h"
 
+#include "sasline.h"
 #include "segments.h"
 
 #include <cstdarg>
@@ -195,7 +196,7 @@ int ySas(const char *line, std::size_t length)
     if (yDumpInput)
         std::fprintf(stderr, "%.*s\n", static_cast<int>(length), line);
     lines.emplace_back(line, length);
-    return 1;
+    return ySasLine(lines.back());
 }
 
 const std::vector<std::string> &sas_lines() { return lines; }

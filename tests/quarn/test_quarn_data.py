@@ -93,6 +93,10 @@ def test_against_gcc(tmp_path, unit):
     subprocess.run(["as", "--32", "-o", "u.o", "u.s"], check=True, cwd=tmp_path)
     r = quarn(tmp_path, source + "\n", "-asmx", "./as32", "-a", "-o", "v.o")
     assert r.returncode == 0, r.stderr
+    # the same data read back from the side door's text
+    r = quarn(tmp_path, source + "\n", "-asmx", "./as32", "-S", "w.s", args=("-Xa", "-o", "side.s"))
+    assert r.returncode == 0, r.stderr
+    assert (tmp_path / "w.s").read_text() == (tmp_path / "u.s").read_text()
     for obj in ("u.o", "v.o"):
         check_object(tmp_path / obj)
         assert build_and_run(tmp_path, tmp_path / obj, prints) == expected

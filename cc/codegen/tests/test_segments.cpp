@@ -12,10 +12,7 @@
 #include "ysupport.h"
 
 namespace {
-enum : std::uint32_t {
-    ALIGN = 0, CALL = 3, GLOBAL = 7, LONG = 11, NOP = 12, POPSECTION = 13, PUSHSECTION = 14, SECTION = 16,
-    SIZE = 19, SKIP = 20, WEAK = 24, EQU = 40, LABELDEF = 44, NAME = 47, NUMBER = 48
-};
+using namespace sdnode;
 
 // A leaf: a name (installed when the record runs) or a number.
 struct Leaf {
@@ -86,7 +83,7 @@ TEST(Segments, Rejected)
 {
     const std::vector<std::vector<Rec>> cases = {
         {{LONG, {num(1)}}},                                                   // data before any label
-        {{SECTION, {name(".foo")}}, {LABELDEF, {name("x")}}},                 // a section of no segment
+        {{SECTION, {name(".foo")}}},
         {{ALIGN, {num(0)}}},
         {{ALIGN, {num(-4)}}},
         {{SECTION, {name(".data")}}, {LABELDEF, {name("x")}}, {SKIP, {num(-2)}}},
@@ -97,5 +94,22 @@ TEST(Segments, Rejected)
         for (std::size_t i = 0; i + 1 < records.size(); ++i)
             ASSERT_TRUE(run(records[i]));
         EXPECT_FALSE(run(records.back())) << records.back().op;
+    }
+}
+
+TEST(SideDoorText, LinesOutsideTheSubsetAreFatal)
+{
+    for (const char *line : {".long 1", ".section .foo", ".align 0", "\tmovl\t%eax,%ebx", ".long a/b"}) {
+        char path[] = "/tmp/sdtextXXXXXX";
+        int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        FILE *f = fdopen(fd, "w");
+        std::fprintf(f, ".section .bss\n%s\n", line);
+        std::fclose(f);
+        char as[] = "-asmx", path_arg[] = "./as32";
+        char *argv[] = {as, path_arg};
+        yInit(2, argv);
+        EXPECT_EXIT(ySideDoor(path), testing::ExitedWithCode(1), "^Not in assembler subset: " + std::string(line) + "\n$");
+        std::remove(path);
     }
 }
