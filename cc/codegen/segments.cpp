@@ -15,15 +15,19 @@ using namespace sdnode;
 // Word initialisers other than data bytes.
 enum Word_kind { W_DATA = 0, W_PLT = 1, W_PTR = 2, W_REL = 3, W_DIFF = 4 };
 
+// The canonical sections by kind: name, attributes for assembly, and the kind's trace name.
 struct Section {
     const char *name;
     const char *attrs;
+    const char *kind;
 };
-const Section sections[] = {{"", ""}, {".bss", ",\"aw\""}, {".comment", ""}, {".data", ",\"aw\""},
-                            {".data1", ",\"aw\""}, {".rodata", ",\"a\""}, {".rodata1", ",\"a\""},
-                            {".init", ",\"ax\""}, {".fini", ",\"ax\""}, {".text", ",\"ax\""},
-                            {".picdata", ",\"aw\""}};
-const int BSS = 1, DATA = 3, DATA1 = 4, RODATA = 5, INIT = 7, FINI = 8;
+const Section sections[] = {
+    {"", "", "SecUnknown"}, {".bss", ",\"aw\"", "SecBss"}, {".comment", "", "SecComment"},
+    {".data", ",\"aw\"", "SecData"}, {".data1", ",\"aw\"", "SecData1"}, {".rodata", ",\"a\"", "SecRodata"},
+    {".rodata1", ",\"a\"", "SecRodata1"}, {".text", ",\"ax\"", "SecText"},
+    {".exception_ranges", ",\"aw\"", "SecExRanges"}, {".picdata", ",\"aw\"", "SecPicData"},
+    {".init", ",\"ax\"", "SecInit"}, {".fini", ",\"ax\"", "SecFini"}};
+const int BSS = 1, DATA = 3, DATA1 = 4, RODATA = 5, INIT = 10, FINI = 11;
 
 struct Init {
     std::uint64_t offset = 0;
@@ -152,6 +156,8 @@ bool ySegExecute(const Sd_cell *cells, int root)
     const Sd_cell &r = cells[root];
     const Sd_cell &a = cells[r.a];
     auto name_of = [&](const Sd_cell &c) { return std::string(ysymbol_name(static_cast<int>(c.a))); };
+    if (yDEVTRACE)
+        std::fprintf(stderr, "Current Section is %s\n", sections[current_section].kind);
     auto enter_section = [&](const std::string &name) {
         current_section = 0;
         for (int i = 1; i < static_cast<int>(sizeof sections / sizeof sections[0]); ++i)

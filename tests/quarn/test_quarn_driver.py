@@ -137,3 +137,10 @@ def test_side_door_trace(tmp_path):
     text = (tmp_path / "side.s").read_text().splitlines()
     trace = r.stderr.split("\n==========\nSide-door file side.s\n\n", 1)[1]
     assert trace.split("==========\n\n")[0].splitlines() == text
+
+
+def test_section_trace(tmp_path):
+    r = quarn(tmp_path, "int d = 5;\nint x;\n", "-asmx", "./as32", "-dtr")
+    assert r.returncode == 0, r.stderr
+    traces = [l for l in r.stderr.splitlines() if l.startswith("Current Section is ")]
+    assert traces[:3] == ["Current Section is SecUnknown"] * 2 + ["Current Section is SecData"]
