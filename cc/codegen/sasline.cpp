@@ -185,6 +185,14 @@ bool directive(const std::string &name, const std::vector<std::string> &ops)
         Cells c;
         int node = c.add(t.op);
         std::vector<std::string> args = ops;
+        if (section && args.size() > 1) {
+            std::string flags;
+            if (!string_of(args[1], &flags))
+                return false;
+            for (char f : flags)
+                if (f != 'a' && f != 'w' && f != 'x')
+                    yFatal("Bad section flag: %c", f);
+        }
         if (section) {
             std::string bytes;
             if (string_of(args[0], &bytes))

@@ -99,7 +99,11 @@ TEST(Segments, Rejected)
 
 TEST(SideDoorText, LinesOutsideTheSubsetAreFatal)
 {
-    for (const char *line : {".long 1", ".section .foo", ".align 0", "\tmovl\t%eax,%ebx", ".long a/b"}) {
+    const struct { const char *line, *message; } cases[] = {
+        {".long 1", nullptr}, {".section .foo", nullptr}, {".align 0", nullptr}, {"\tmovl\t%eax,%ebx", nullptr},
+        {".long a/b", nullptr}, {".section .init,\"q\"", "Bad section flag: q"}};
+    for (const auto &c : cases) {
+        const char *line = c.line;
         char path[] = "/tmp/sdtextXXXXXX";
         int fd = mkstemp(path);
         ASSERT_GE(fd, 0);
@@ -109,7 +113,8 @@ TEST(SideDoorText, LinesOutsideTheSubsetAreFatal)
         char as[] = "-asmx", path_arg[] = "./as32";
         char *argv[] = {as, path_arg};
         yInit(2, argv);
-        EXPECT_EXIT(ySideDoor(path), testing::ExitedWithCode(1), "^Not in assembler subset: " + std::string(line) + "\n$");
+        std::string message = c.message ? c.message : "Not in assembler subset: " + std::string(line);
+        EXPECT_EXIT(ySideDoor(path), testing::ExitedWithCode(1), "^" + message + "\n$");
         std::remove(path);
     }
 }
