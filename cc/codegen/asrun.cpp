@@ -64,10 +64,14 @@ std::string yMakeTempAsm()
         yFatal("Unable to open %s for access %s", path.c_str(), "w");
     close(fd);
     std::memcpy(temp_name, name.data(), name.size());
-    catch_signals();
-    if (!yKeepTmp)
-        yRemoveOnFatal(temp_name);
-    return temp_name;
+    std::string made = temp_name;
+    if (yKeepTmp) {
+        temp_name[0] = '\0';  // kept: no handler removes it
+    } else {
+        catch_signals();
+        yRemoveOnFatal(made);
+    }
+    return made;
 }
 
 void yRemoveTempAsm()
