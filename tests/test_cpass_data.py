@@ -202,7 +202,7 @@ def test_preprocessing_to_a_full_device_keeps_its_status(tmp_path):
 
 
 def test_quarn_in_process_executes_queued_records(tmp_path):
-    r = cpass(tmp_path, "int d = 5;\nint x;\n", "-Xa", "-y", "-asmx", "-y", "-dtr", "-y", "-di")
+    r = cpass(tmp_path, "int d = 5;\nint x;\n", "-Xa", "-y", "-asmx", "-y", "as", "-y", "-dtr", "-y", "-di")
     assert r.returncode == 0, r.stderr
     calls = [l for l in r.stderr.splitlines() if l.startswith("sd") and not l.startswith("sdXstabsN")]
     assert calls == ["sdOpen(null) returned 0", 'sdFile(0, "t.c")', 'sdSection(0, ".data", 0)', "sdAlign(0, 4)",
@@ -213,14 +213,14 @@ def test_quarn_in_process_executes_queued_records(tmp_path):
 
 
 def test_quarn_in_process_reads_the_output_text(tmp_path):
-    r = cpass(tmp_path, "int d = 5;\n", "-Xa", "-y", "-asmx", "-y", "-dtr", "-o", "t.s")
+    r = cpass(tmp_path, "int d = 5;\n", "-Xa", "-y", "-asmx", "-y", "as", "-y", "-v", "-o", "t.s")
     assert r.returncode == 0, r.stderr
-    assert "quarn: ySideDoor t.s\n" in r.stderr
+    assert "Entered ySideDoor() for t.s\n" in r.stderr
     assert in_order((tmp_path / "t.s").read_text(), ["\t.section\t.data", "d:", "\t.long\t5"])
 
 
 def test_no_records_run_after_errors(tmp_path):
-    r = cpass(tmp_path, "int d = 5;\nint e = ;\n", "-Xa", "-y", "-asmx", "-y", "-dtr")
+    r = cpass(tmp_path, "int d = 5;\nint e = ;\n", "-Xa", "-y", "-asmx", "-y", "as", "-y", "-dtr")
     assert r.returncode == 2
     assert "Result" not in r.stderr
 

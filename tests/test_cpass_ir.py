@@ -251,25 +251,22 @@ def test_nothing_compiled_after_error(tmp_path):
 
 
 def quarn_trace(tmp_path, source):
-    r = cpass(tmp_path, source, "-Xa", "-y", "-asmx", "-y", "-dtr")
-    return r, [l for l in r.stderr.splitlines() if l.startswith("quarn: ")]
+    r = cpass(tmp_path, source, "-Xa", "-y", "-asmx", "-y", "as", "-y", "-v")
+    return r, [l for l in r.stderr.splitlines() if l.startswith(("yInit", "Entered"))]
 
 
 def test_hand_over_to_quarn(tmp_path):
     r, calls = quarn_trace(tmp_path, "int f(int a) { return a; }\nint g(void) { return 1; }\n")
     assert r.returncode == 0, r.stderr
-    assert calls[0] == "quarn: yInit -asmx -dtr" and calls[-1] == "quarn: yShutDown"
-    irs = [c for c in calls if c.startswith("quarn: yIR ")]
-    assert [c.split()[2] for c in irs] == ["f", "g"]
-    for c in irs:
-        assert "version 5.0.0 offsets 0 0 0 0 0 0 0 0 0 block 0 leaf 0 seg .ARG_SEG" in c
+    assert calls == ["yInit(3, {-asmx, as, -v})", "Entered yIR() for f", "Entered yIR() for g",
+                     "Entered yShutDown()"]
     assert not (tmp_path / "ir.out").exists()
 
 
 def test_no_hand_over_after_error(tmp_path):
     r, calls = quarn_trace(tmp_path, "int f(int a) { return a +; }\n")
     assert r.returncode == 2
-    assert not [c for c in calls if "yIR" in c]
+    assert calls == ["yInit(3, {-asmx, as, -v})"]
 
 
 def test_full_device(tmp_path):

@@ -16,7 +16,7 @@
 #include "acgram.h"
 #include "cb_enter.h"
 #include "code.h"
-#include "codegen/quarn.h"
+#include "quarn.h"
 #include "codegen/sd.h"
 #include "cpass_msgs.h"
 #include "err.h"

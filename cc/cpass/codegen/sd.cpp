@@ -11,14 +11,7 @@
 #include "ysupport.h"
 
 namespace {
-// Node codes of the records.
-enum : std::uint32_t {
-    ALIGN = 0, ASCII = 1, BYTE = 2, CALL = 3, COMM = 4, FILE_ = 6, GLOBAL = 7, HALF = 8, IDENT = 9,
-    LOCAL = 10, LONG = 11, NOP = 12, POPSECTION = 13, PUSHSECTION = 14, SECTION = 16, SEG = 17,
-    SIZE = 19, SKIP = 20, STABN = 21, STABS = 22, TYPE = 23, WEAK = 24, WORD = 25, XSTABS = 26,
-    ADRDIFF = 37, COMMA = 38, EQU = 40, LABELDEF = 44, NAME = 47, NUMBER = 48, PLTPTR = 49, PTR = 50,
-    STRING = 51, RELPTR = 52
-};
+using namespace sdnode;
 
 struct Stream {
     bool used = false;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ir/orrel.h"
+#include "orrel.h"
 #include "trees.h"
 
 namespace ir {

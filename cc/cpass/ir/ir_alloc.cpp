@@ -8,7 +8,7 @@
 #include "err.h"
 #include "ir/ir_debug.h"
 #include "ir/ir_leaves.h"
-#include "ir/orrel.h"
+#include "orrel.h"
 
 namespace ir {
 

@@ -1,6 +1,6 @@
 // The IR dump on standard error (-1I).
 #pragma once
-#include "ir/orrel.h"
+#include "orrel.h"
 
 namespace ir {
 void dump_hdr();

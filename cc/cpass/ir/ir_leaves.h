@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ir/orrel.h"
+#include "orrel.h"
 #include "trees.h"
 
 namespace ir {

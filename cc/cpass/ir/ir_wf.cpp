@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "codegen/quarn.h"
+#include "quarn.h"
 #include "driver.h"
 #include "err.h"
 #include "ir/ir.h"

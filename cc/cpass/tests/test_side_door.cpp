@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codegen/sd.h"
-#include "codegen/ysupport.h"
+#include "ysupport.h"
 
 namespace {
 using Writer = std::function<void(int)>;
@@ -27,10 +27,17 @@ std::string text_of(const Writer &write)
     return out;
 }
 
+// The records WRITE queues, executed inside a data segment (data needs one to land in) with a
+// section to pop.
 std::vector<Sas_record> records_of(const Writer &write, int errors = 0)
 {
-    sas_executed().clear();
     int h = sdOpen(nullptr);
+    sdSection(h, ".data", 0);
+    sdLabel(h, "segment");
+    sdPushSection(h, ".data");
+    sdClose(h, 0);
+    sas_executed().clear();
+    h = sdOpen(nullptr);
     write(h);
     sdClose(h, errors);
     return sas_executed();
@@ -81,7 +88,7 @@ const std::vector<Row> rows = {
     {"skip", [](int h) { sdSkip(h, 12); }, "\t.zero\t12\n", {20, NUMBER}},
     {"section", [](int h) { sdSection(h, ".data", 0); }, "\t.section\t.data\n", {16, NAME}},
     {"section xa", [](int h) { sdSection(h, ".text", 6); }, "\t.section\t.text,\"xa\"\n", {16, NAME}},
-    {"pushsection", [](int h) { sdPushSection(h, ".x"); }, "\t.pushsection\t\".x\"\n", {14, NAME}},
+    {"pushsection", [](int h) { sdPushSection(h, ".init"); }, "\t.pushsection\t\".init\"\n", {14, NAME}},
     {"popsection", [](int h) { sdPopSection(h); }, "\t.popsection\n", {13}},
     {"stabsN", [](int h) { sdStabsN(h, "s", 1, 2, 3, 4); }, "\t.stabs\t\"s\",1,2,3,4\n",
      {22, STRING, COMMA, NUMBER, COMMA, NUMBER, COMMA, NUMBER, NUMBER}},

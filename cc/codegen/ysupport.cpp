@@ -1,6 +1,9 @@
 // Stand-ins of quarn's services for the side door.
 #include "ysupport.h"
 
+#include "sasline.h"
+#include "segments.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +31,23 @@ std::string &pool()
 }
 }
 
+namespace {
+std::vector<std::string> &removals()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+int error_count = 0;
+}
+
+void yRemoveOnFatal(const std::string &path) { removals().push_back(path); }
+
+void yKeptOnFatal(const std::string &path)
+{
+    auto &r = removals();
+    r.erase(std::remove(r.begin(), r.end(), path), r.end());
+}
+
 void yFatal(const char *format, ...)
 {
     va_list ap;
@@ -36,7 +56,20 @@ void yFatal(const char *format, ...)
     va_end(ap);
     std::fputc('\n', stderr);
     std::fflush(stdout);
+    for (const auto &path : removals())
+        std::remove(path.c_str());
     std::exit(1);
+}
+
+void yErr(const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
+    if (++error_count >= 20)
+        yFatal("Too many errors");
 }
 
 void *ySpace(void *p, std::size_t size)
@@ -108,6 +141,17 @@ std::uint32_t yInstallArbStr(const char *bytes, std::size_t n)
 
 std::uint32_t yInstallStr(const char *text) { return yInstallArbStr(text, std::strlen(text)); }
 
+void yRefreshTables()
+{
+    symbols.clear();
+    symbol_names.clear();
+    entries.clear();
+    pool().assign(1, '\0');
+    yInstallStrLen = 0;
+    error_count = 0;
+    removals().clear();
+}
+
 const std::string &ystring_pool() { return pool(); }
 
 int yDefineEntry(int symbol)
@@ -140,8 +184,22 @@ int ySasProcess(const Sd_cell *cells, int root)
     r.dumped = dump_pending;
     dump_pending = false;
     executed.push_back(r);
-    return rejected.count(cells[root].op) ? 0 : 1;
+    return !rejected.count(cells[root].op) && ySegExecute(cells, root);
 }
+
+namespace {
+std::vector<std::string> lines;
+}
+
+int ySas(const char *line, std::size_t length)
+{
+    if (yDumpInput)
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(length), line);
+    lines.emplace_back(line, length);
+    return ySasLine(lines.back());
+}
+
+const std::vector<std::string> &sas_lines() { return lines; }
 
 void yDumpAst(const Sd_cell *, int) { dump_pending = true; }
 

@@ -1,0 +1,214 @@
+// quarn's entry points: options, the output plan with the assembler run, CPU accounting.
+#include "quarn.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "asrun.h"
+#include "options.h"
+#include "orrel.h"
+#include "routines.h"
+#include "segments.h"
+#include "ysupport.h"
+
+namespace {
+double user_seconds, system_seconds;  // quarn's accumulated CPU time
+double entry_user, entry_system;      // the readings on entry to the current entry point
+bool initialised = false;
+
+FILE *yDoto, *yDots, *yDotd;
+
+double seconds(const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+void read_cpu(double *user, double *system)
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    *user = seconds(u.ru_utime);
+    *system = seconds(u.ru_stime);
+}
+
+void enter() { read_cpu(&entry_user, &entry_system); }
+
+void leave()
+{
+    double user, system;
+    read_cpu(&user, &system);
+    user_seconds += user - entry_user;
+    system_seconds += system - entry_system;
+}
+
+void verbose(const char *format, const char *name = "")
+{
+    if (yVerboser)
+        std::fprintf(stderr, format, name);
+}
+
+// A fatal error removes what was opened here (the temporary file has its own rule).
+FILE *open_output(const std::string &name, bool remove_on_fatal = true)
+{
+    FILE *f = std::fopen(name.c_str(), "w");
+    if (!f)
+        yFatal("Unable to open %s for access %s", name.c_str(), "w");
+    if (remove_on_fatal)
+        yRemoveOnFatal(name);
+    return f;
+}
+
+void close_output(FILE **f, const std::string &name)
+{
+    if (!*f)
+        return;
+    bool failed = (std::fflush(*f) != 0) | (std::ferror(*f) != 0);
+    failed |= std::fclose(*f) != 0;
+    *f = nullptr;
+    if (failed) {
+        int error = errno;
+        std::remove(name.c_str());
+        yFatal("Close failure on %s : %s", name.c_str(), std::strerror(error ? error : EIO));
+    }
+}
+
+void init_text()
+{
+    if (yDots)
+        std::fprintf(yDots, "\n\t.section\t%s%s\n", ".text", ",\"ax\"");
+}
+
+void finish_object_code()
+{
+    if (!yDots)
+        return;
+    ySegPrint(yDots);
+    if (yFsrFlag)
+        std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
+    ySegPrintEndList(yDots);
+}
+}
+
+void yRefreshQuarn()
+{
+    yResetOptions();
+    yDoto = yDots = yDotd = nullptr;
+    yRtn.clear();
+    ySegRefresh();
+    yRefreshTables();
+}
+
+void yInit(int argc, char **argv)
+{
+    user_seconds = system_seconds = 0;
+    enter();
+    if (initialised)
+        yRefreshQuarn();
+    initialised = true;
+    yParseOptions(std::vector<std::string>(argv, argv + argc));
+    if (yVerboser) {
+        std::fprintf(stderr, "yInit(%d", argc);
+        if (argc == 0)
+            std::fprintf(stderr, ", 0x%lx", reinterpret_cast<unsigned long>(argv));
+        for (int i = 0; i < argc; ++i)
+            std::fprintf(stderr, i == 0 ? ", {%s" : ", %s", argv[i]);
+        std::fprintf(stderr, "%s)\n", argc ? "}" : "");
+    }
+    if (yAs.empty())
+        yFatal("No -asmx arg to Quarn");
+    verbose("Exited yInit()\n");
+    leave();
+}
+
+void yIR(ir::Hdr *hdr, ir::Block *, ir::Leaf *, ir::Segment *)
+{
+    enter();
+    const char *name = hdr->name ? hdr->name : "";
+    verbose("Entered yIR() for %s\n", name);
+    static const int expected[3] = {5, 0, 0};
+    if (hdr->version[0] != expected[0] || hdr->version[1] != expected[1] || hdr->version[2] != expected[2])
+        yFatal("Build problem: Quarn expected OrrelIR version %d.%d.%d; got %d.%d.%d", expected[0],
+               expected[1], expected[2], hdr->version[0], hdr->version[1], hdr->version[2]);
+    yToGrist(name, 0);
+    verbose("Exited yIR() for %s\n", name);
+    leave();
+}
+
+void ySideDoor(const char *file)
+{
+    enter();
+    verbose("Entered ySideDoor() for %s\n", file);
+    FILE *in = std::fopen(file, "r");
+    if (!in)
+        yFatal("Unable to open %s for access %s", file, "r");
+    if (yDumpInput)
+        std::fprintf(stderr, "\n==========\nSide-door file %s\n\n", file);
+    std::string line;
+    for (int c; (c = std::getc(in)) != EOF || !line.empty();) {
+        if (c != '\n' && c != EOF) {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (!ySas(line.c_str(), line.size()))
+            yFatal("Not in assembler subset: %s", line.c_str());
+        line.clear();
+        if (c == EOF)
+            break;
+    }
+    if (std::fclose(in) != 0)
+        yFatal("Close failure on %s", file);
+    if (yDumpInput)
+        std::fprintf(stderr, "==========\n\n");
+    verbose("Exited ySideDoor() for %s\n", file);
+    leave();
+}
+
+void yShutDown()
+{
+    enter();
+    verbose("Entered yShutDown()\n");
+    if (yReadOnlyData)
+        ySegReadOnly();
+    std::string as_object;  // the object the assembler writes
+    bool temporary = false;
+    if (yForceAs && !yDotoName.empty()) {
+        as_object = yDotoName;
+        yDotoName.clear();
+        if (yDotsName.empty()) {
+            yDotsName = yMakeTempAsm();
+            temporary = true;
+        }
+    }
+    if (yBlkcovStyle == 1)
+        yDotd = open_output(yDotdName);
+    if (!yDotoName.empty())
+        yDoto = open_output(yDotoName);
+    if (!yDotsName.empty())
+        yDots = open_output(yDotsName, !temporary);
+    if (!yFragment)
+        init_text();
+    finish_object_code();
+    if (yDotd && std::fclose(yDotd) != 0)
+        yFatal("Close failure on %s", yDotdName.c_str());
+    yDotd = nullptr;
+    close_output(&yDots, yDotsName);
+    close_output(&yDoto, yDotoName);
+    if (!as_object.empty()) {
+        std::vector<std::string> argv = {yAs};
+        if (!yArch.empty())
+            argv.push_back(yArch);
+        if (yInclStabs)
+            argv.push_back("-s");
+        argv.insert(argv.end(), {"-o", as_object, "-Qy", yDotsName});
+        bool ok = yRunAssembler(argv);
+        if (temporary && !yKeepTmp)
+            yRemoveTempAsm();
+        if (!ok)
+            yFatal("Fatal Error exec'ing %s", yAs.c_str());
+    }
+    leave();
+    if (yVerboser)
+        std::fprintf(stderr, "Quarn consumed %.2f+%.2f = %.2f CPU seconds\n", user_seconds, system_seconds,
+                     user_seconds + system_seconds);
+}
