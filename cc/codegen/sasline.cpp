@@ -174,7 +174,7 @@ bool directive(const std::string &name, const std::vector<std::string> &ops)
         c.link(node, s);
         return s >= 0 && execute(c);
     }
-    if (name.compare(0, 6, ".stab") == 0 || name == ".xstabs")
+    if (name.compare(0, 5, ".stab") == 0 || name == ".xstabs")
         return true;  // stabs are not kept yet
     for (const auto &t : table) {
         if (name != t.name)

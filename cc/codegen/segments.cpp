@@ -207,8 +207,10 @@ bool ySegExecute(const Sd_cell *cells, int root)
         globals.push_back(name_of(a));
         return true;
     case LABELDEF: {
+        // A routine's line labels (".L" and a number) come with its text, which is not
+        // translated here yet; any other label outside a section is an error.
         if (!current_section)
-            return false;
+            return name_of(a).compare(0, 2, ".L") == 0;
         Segment s;
         s.name = name_of(a);
         s.section = current_section;

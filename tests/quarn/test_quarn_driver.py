@@ -143,4 +143,6 @@ def test_section_trace(tmp_path):
     r = quarn(tmp_path, "int d = 5;\nint x;\n", "-asmx", "./as32", "-dtr")
     assert r.returncode == 0, r.stderr
     traces = [l for l in r.stderr.splitlines() if l.startswith("Current Section is ")]
-    assert traces[:3] == ["Current Section is SecUnknown"] * 2 + ["Current Section is SecData"]
+    # Records before the first data (the index stabs among them) leave the section unknown.
+    first_data = traces.index("Current Section is SecData")
+    assert first_data >= 2 and set(traces[:first_data]) == {"Current Section is SecUnknown"}
