@@ -152,7 +152,8 @@ void exp_ok_notify(Widget, XtPointer client, XtPointer) {
     display_msg(w->exp_footer, MSG_NO_FILE);
     return;
   }
-  const std::string path = dir + "/" + file;
+  // A variable expands with a slash after it.
+  const std::string path = dir + (dir.back() == '/' ? "" : "/") + file;
   if (!may_write(path, file, w->exp_footer, export_texts)) return;
   set_busy_cursor(nullptr, 1);
   const bool ok = run_program(
