@@ -62,16 +62,29 @@ void write_script(const std::string& path, const std::string& body) {
   chmod(path.c_str(), 0755);
 }
 
-std::string xm_text(Widget w, const char* resource) {
-  XmString s = nullptr;
-  XtVaGetValues(w, resource, &s, nullptr);
+std::string unparsed(XmString s) {
   if (!s) return "";
   char* t = static_cast<char*>(XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT,
                                                nullptr, 0, XmOUTPUT_ALL));
   std::string text = t ? t : "";
   XtFree(t);
+  return text;
+}
+
+// The message box hands out a copy of its message.
+std::string box_text(Widget box) {
+  XmString s = nullptr;
+  XtVaGetValues(box, XmNmessageString, &s, nullptr);
+  std::string text = unparsed(s);
   XmStringFree(s);
   return text;
+}
+
+// The print dialog's message line (its own string, not a copy).
+std::string print_message(Widget print) {
+  XmString s = nullptr;
+  XtVaGetValues(print, "msgLabelString", &s, nullptr);
+  return unparsed(s);
 }
 
 // What the message box said last, and which button the next one gets.
@@ -84,7 +97,7 @@ void answer_box(XtPointer, XtIntervalId*) {
     XtAppAddTimeOut(app, 20, answer_box, nullptr);
     return;
   }
-  box_message = xm_text(box, XmNmessageString);
+  box_message = box_text(box);
   Display* d = XtDisplay(box);
   if (box_answer == 0) {
     XSetInputFocus(d, XtWindow(XtParent(box)), RevertToParent, CurrentTime);
@@ -125,8 +138,15 @@ class Actions : public ::testing::Test {
     unsetenv("NLSPATH");
     unsetenv("XFILESEARCHPATH");
     unsetenv("TGI_SERVER_PROCID");
-    static std::string program = std::string(std::getenv("FORGEBAY_STAGE")) +
-                                 "/forgebay/bin/analyzer";
+    // A link copy of the staged tree, its run directory holding a recording pf_print.
+    const std::string stage = dir->str() + "/stage";
+    const std::string copy = "cp -al '" + std::string(std::getenv("FORGEBAY_STAGE")) + "' '" +
+                             stage + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    write_script(stage + "/forgebay/bin/pf_print",
+                 "echo \"summary $1 $2\"\necho noise >&2\n"
+                 "[ -n \"$SUM_SIGNAL\" ] && kill -9 $$\nexit ${SUM_EXIT:-0}\n");
+    static std::string program = stage + "/forgebay/bin/analyzer";
     static std::vector<std::string> words = {program, "t1.er"};
     static std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -224,18 +244,32 @@ TEST_F(Actions, PrintWritesTheDisplaysReportOrFails) {
   std::snprintf(record.file_name, sizeof record.file_name, "%s/no/such/file", dir->str().c_str());
   print_ok_notify(w->print_form, w, &record);
   EXPECT_FALSE(record.written);
-  EXPECT_EQ(xm_text(w->print_form, "msgLabelString"), "Print failed");
+  EXPECT_EQ(print_message(w->print_form), "Print failed");
 }
 
-TEST_F(Actions, PrintSummaryFailsWithoutTheReportProgram) {
-  // The staged run directory has no pf_print.
+TEST_F(Actions, PrintSummaryRunsTheReportProgramIntoTheFile) {
   Analyzer_window* w = base_window;
-  DwPrintCallbackStruct record{};
-  record.written = 1;
-  std::snprintf(record.file_name, sizeof record.file_name, "%s/summary", dir->str().c_str());
-  sum_ok_notify(w->sum_form, w, &record);
-  EXPECT_FALSE(record.written);
-  EXPECT_EQ(xm_text(w->sum_form, "msgLabelString"), "Print failed");
+  struct Case {
+    const char* exit;
+    const char* signal;
+    bool written;
+  } cases[] = {{"0", "", true}, {"1", "", false}, {"0", "1", false}};
+  for (const Case& c : cases) {
+    setenv("SUM_EXIT", c.exit, 1);
+    setenv("SUM_SIGNAL", c.signal, 1);
+    DwPrintCallbackStruct record{};
+    record.written = !c.written;
+    const std::string file = dir->str() + "/summary";
+    std::snprintf(record.file_name, sizeof record.file_name, "%s", file.c_str());
+    std::ofstream(file) << "left over from before";
+    XmString before = XmStringCreateLocalized(const_cast<char*>("before"));
+    XtVaSetValues(w->sum_form, "msgLabelString", before, nullptr);
+    XmStringFree(before);
+    sum_ok_notify(w->sum_form, w, &record);
+    EXPECT_EQ(bool(record.written), c.written) << c.exit << c.signal;
+    EXPECT_EQ(read_file(file), "summary -m " + w->experiment->get_pointer_filename() + "\n");
+    EXPECT_EQ(print_message(w->sum_form), c.written ? "before" : "Print failed");
+  }
 }
 
 TEST_F(Actions, ChildRunnerRedirectsAndJudgesTheOutcome) {
@@ -304,6 +338,14 @@ TEST_F(Actions, CreateMapfileChecksSegmentsSamplesAndWrites) {
   EXPECT_EQ(label_text(w->cmf_footer), "");
   EXPECT_NE(read_file(dir->str() + "/maps/mapfile"), "");
   EXPECT_TRUE(XtIsManaged(w->cmf_form));
+
+  // A directory in the mapfile's place cannot be opened.
+  mkdir((dir->str() + "/maps/taken").c_str(), 0755);
+  set_field(w->cmf_file_text, "taken");
+  expect_box(XmDIALOG_OK_BUTTON);
+  cmf_ok_notify(nullptr, w, nullptr);
+  EXPECT_EQ(box_message, "File \"~/maps/taken\" exists.");
+  EXPECT_EQ(label_text(w->cmf_footer), "failed: unable to open file");
   only->included = was;
 }
 
