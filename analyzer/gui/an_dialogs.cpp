@@ -221,9 +221,10 @@ struct Field_dialog {
 
 Widget create_field_dialog(Analyzer_window* w, const Field_dialog& d,
                            std::initializer_list<Field_row> rows, Widget* shell,
-                           std::vector<Widget>* fields) {
+                           std::vector<Widget>* fields, Widget* footer) {
   *shell = dialog_shell(w->anal_shell, d.shell, d.title);
   Footed f = footed_dialog(*shell, d.form, d.footer, d.footer_text, d.box);
+  *footer = f.footer;
   push(f.box, d.ok, d.ok_text);
   Widget cancel = push(f.box, d.cancel, d.cancel_text);
   Widget help = push(f.box, d.help, d.help_text);
@@ -252,7 +253,7 @@ void create_cmf_shell(Analyzer_window* w) {
       {{"cmf_us_lbl", W_CMF_USE_SAMPLES, "cmf_us_text", 10, false},
        {"cmf_directory_lbl", W_CMF_DIRECTORY, "cmf_dir_text", 60, true},
        {"cmf_file_lbl", W_CMF_FILE, "cmf_file_text", 60, true}},
-      &w->cmf_shell, &fields);
+      &w->cmf_shell, &fields, &w->cmf_footer);
   w->cmf_us_text = fields[0];
   w->cmf_dir_text = fields[1];
   w->cmf_file_text = fields[2];
@@ -269,7 +270,7 @@ void create_exp_shell(Analyzer_window* w) {
        W_EXP_HELP, "exp_caption", "AnalyzerExportDialog"},
       {{"exp_directory_lbl", W_EXP_DIRECTORY, "exp_dir_text", 60, true},
        {"exp_file_lbl", W_EXP_FILE, "exp_file_text", 60, true}},
-      &w->exp_shell, &fields);
+      &w->exp_shell, &fields, &w->exp_footer);
   w->exp_dir_text = fields[0];
   w->exp_file_text = fields[1];
   XmTextFieldSetString(w->exp_dir_text, const_cast<char*>(working_directory().c_str()));
@@ -450,7 +451,6 @@ void init_dialog_handlers(Analyzer_window* w) {
   XtAddCallback(w->export_btn, XmNactivateCallback, show, w->exp_form);
   XtAddCallback(w->print_btn, XmNactivateCallback, show, w->print_form);
   XtAddCallback(w->print_sum_btn, XmNactivateCallback, show, w->sum_form);
-  XtAddCallback(w->create_mf_btn, XmNactivateCallback, show, w->cmf_form);
   XtAddCallback(w->details_btn, XmNactivateCallback, show, w->sp_dialog);
   for (Widget chooser : {w->load_fsel, w->delete_fsel}) {
     XtAddCallback(chooser, XmNcancelCallback, chooser_cancel, w);

@@ -7,16 +7,19 @@
 #include "an_overview_display.h"
 
 #include <Xm/DrawingA.h>
+#include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 
 #include <algorithm>
+#include <optional>
 #include <cfloat>
 #include <cstdio>
 
 #include "an_messages.h"
 #include "an_window.h"
 #include "analyzer_cat.h"
+#include "internat.h"
 
 namespace {
 
@@ -172,11 +175,84 @@ int Overview_display::recompute(const Sample_sel* sel, Program_coverage*, Stack_
   repaint_all();
 
   const Sample_selection& chosen = awp->sample_selection;
+  if (chosen.get_nrange() > 0) fill_in_sample_props();
   XtSetSensitive(awp->details_btn, chosen.get_nrange() > 0);
   const int selected = selected_count(chosen.get_ranges());
   XtSetSensitive(awp->select_all_btn, selected < experiment->size());
   XtSetSensitive(awp->select_none_btn, selected > 0);
   return RC_DRAWN;
+}
+
+namespace {
+
+void set_field(Widget dialog, const char* name, const char* text) {
+  XmTextFieldSetString(XtNameToWidget(dialog, name), const_cast<char*>(text));
+}
+
+void set_label(Widget dialog, const char* name, const std::string& text) {
+  XmString s = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
+  XtVaSetValues(XtNameToWidget(dialog, name), XmNlabelString, s, nullptr);
+  XmStringFree(s);
+}
+
+// The process-state fields by state number; Idle is state 9 and Suspend state 10, as the
+// legend and the reports name them.
+const std::pair<const char*, int> state_fields[] = {
+    {"*sp_user_text", 1}, {"*sp_sys_text", 2},   {"*sp_trap_text", 3}, {"*sp_tf_text", 4},
+    {"*sp_df_text", 5},   {"*sp_io_text", 6},    {"*sp_lw_text", 7},   {"*sp_sleep_text", 8},
+    {"*sp_idle_text", 9}, {"*sp_susp_text", 10}};
+
+}  // namespace
+
+void Overview_display::props_notify_proc(Widget, XtPointer, XtPointer) {
+  Widget dialog = awp->sp_dialog;
+  XtManageChild(dialog);
+  const bool any = awp->sample_selection.get_nrange() > 0;
+  if (any)
+    fill_in_sample_props();
+  else
+    set_label(dialog, "*sp_perc_label", "(0%)");
+  XtSetSensitive(dialog, any);
+}
+
+void Overview_display::fill_in_sample_props() {
+  Widget dialog = awp->sp_dialog;
+  const Ovw_data::Ovw_item totals = sel_data->get_totals();
+  const Ovw_data::Ovw_item maxima = sel_data->get_maximums();
+  const Ovw_data::Ovw_item minima = sel_data->get_minimums();
+  set_field(dialog, "*sp_samples_text", awp->sample_selection.get_selstr().c_str());
+  std::optional<Timespec> selected = cur_sel->selected_time();
+  char text[256];
+  std::snprintf(text, sizeof text, "(%d%%)",
+                int(percent_of(selected ? seconds(*selected) : 0,
+                               seconds(experiment->total_sample_time()))));
+  set_label(dialog, "*sp_perc_label", text);
+  for (auto [name, t] : {std::pair{"*sp_st_text", minima.start}, {"*sp_et_text", maxima.end},
+                         {"*sp_dur_text", totals.duration}}) {
+    std::snprintf(text, sizeof text, "%.2f", seconds(t));
+    set_field(dialog, name, text);
+  }
+  for (auto [name, state] : state_fields) {
+    const double v = seconds(totals.values[state]);
+    std::snprintf(text, sizeof text, "%.2f (%.1f%%)", v, percent_of(v, seconds(totals.total)));
+    set_field(dialog, name, text);
+  }
+  const Coll_params params = cur_sel->get_params();
+  std::string profiling;
+  if (params.profile_mode == 1) {
+    profiling = an_text(an_set_overview, OVW_NO_PROFILING);
+  } else {
+    profiling = an_text(an_set_overview,
+                        params.profile_mode & 4 ? OVW_STACK_PROFILING : OVW_PC_PROFILING);
+    if (params.profile_timer != -1) {
+      std::snprintf(text, sizeof text, an_text(an_set_overview, OVW_RESOLUTION),
+                    int(params.profile_timer * 1000));
+      profiling += text;
+    }
+  }
+  set_label(dialog, "*sp_sp_label", profiling);
+  set_label(dialog, "*sp_wsd_label",
+            params.working_set_mode == 1 ? "" : an_text(an_set_overview, OVW_WORKING_SET));
 }
 
 int Overview_display::get_view_start() {

@@ -27,6 +27,8 @@ class Overview_display : public Data_display {
   void hor_scrollbar_proc(Widget, XtPointer, XtPointer) override;
   void all_none_proc(Widget w, XtPointer, XtPointer) override;
   void toggle_proc(Widget w, XtPointer, XtPointer call) override;
+  // Show Details: the sample details dialog, filled when samples are selected.
+  void props_notify_proc(Widget, XtPointer, XtPointer) override;
 
   // For tests: the hit boxes of the last rendering and the gap between columns.
   const std::vector<Ovw_selectable>& selectables() const { return selectables_; }
@@ -39,6 +41,7 @@ class Overview_display : public Data_display {
   // 0, or 4 when an item of the data is damaged.
   int render_pixmap(int start);
   void render_pixmap2();
+  void fill_in_sample_props();
   void clear_pixmap(Pixmap pm, int width, int height);
   void repaint_all();
   void copy_view();

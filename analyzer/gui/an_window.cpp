@@ -28,6 +28,7 @@
 #include "HelpCascadeButton.h"
 #include "ScrolledLabel.h"
 #include "Tgi.h"
+#include "an_actions.h"
 #include "an_dialogs.h"
 #include "an_display.h"
 #include "an_messages.h"
@@ -433,6 +434,7 @@ void init_event_handlers(Analyzer_window* w) {
     XtAddCallback(w->exit_close_btn, XmNactivateCallback, exit_notify, nullptr);
   }
   init_dialog_handlers(w);
+  init_action_handlers(w);
   init_segment_handlers(w);
 }
 

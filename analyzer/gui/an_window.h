@@ -41,9 +41,10 @@ struct Analyzer_window {
   Widget print_shell = nullptr, print_form = nullptr, sum_shell = nullptr, sum_form = nullptr;
   Widget find_shell = nullptr, find_form = nullptr, find_ss_text = nullptr, find_footer = nullptr,
          find_apply_btn = nullptr, find_reset_btn = nullptr, find_forward_tgl = nullptr;
-  Widget exp_shell = nullptr, exp_form = nullptr, exp_dir_text = nullptr, exp_file_text = nullptr;
+  Widget exp_shell = nullptr, exp_form = nullptr, exp_dir_text = nullptr, exp_file_text = nullptr,
+         exp_footer = nullptr;
   Widget cmf_shell = nullptr, cmf_form = nullptr, cmf_us_text = nullptr, cmf_dir_text = nullptr,
-         cmf_file_text = nullptr;
+         cmf_file_text = nullptr, cmf_footer = nullptr;
   Widget cov_shell = nullptr, cov_form = nullptr, cov_list = nullptr;
   Widget sp_shell = nullptr, sp_dialog = nullptr;
   Widget psp_shell = nullptr, psp_dialog = nullptr;

@@ -599,3 +599,42 @@ TEST_F(Displays, PrintsWriteWhatTheReportDriverWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string sp_field(const char* name) {
+  return text_of(XtNameToWidget(base_window->sp_dialog, name));
+}
+std::string sp_label(const char* name) {
+  return label_text(XtNameToWidget(base_window->sp_dialog, name));
+}
+
+TEST_F(Displays, SampleDetailsSummariseTheSelection) {
+  Analyzer_window* w = base_window;
+  XtCallCallbacks(w->details_btn, XmNactivateCallback, nullptr);
+  settle();
+  EXPECT_TRUE(XtIsManaged(w->sp_dialog));
+  EXPECT_TRUE(XtIsSensitive(w->sp_dialog));
+  EXPECT_EQ(sp_field("*sp_samples_text"), "1-2");
+  EXPECT_EQ(sp_label("*sp_perc_label"), "(100%)");
+  EXPECT_EQ(sp_field("*sp_st_text"), "0.00");
+  EXPECT_EQ(sp_field("*sp_et_text"), "2.00");
+  EXPECT_EQ(sp_field("*sp_dur_text"), "2.00");
+  EXPECT_EQ(sp_field("*sp_user_text"), "1.00 (50.0%)");
+  EXPECT_EQ(sp_field("*sp_sys_text"), "0.50 (25.0%)");
+  EXPECT_EQ(sp_field("*sp_io_text"), "0.30 (15.0%)");
+  EXPECT_EQ(sp_label("*sp_sp_label"), "Stack Profiling, resolution 10 ms");
+  EXPECT_EQ(sp_label("*sp_wsd_label"), "Working Set Data");
+
+  // Nothing selected: the share drops, the rest stays, the dialog greys.
+  select("");
+  XtCallCallbacks(w->details_btn, XmNactivateCallback, nullptr);
+  settle();
+  EXPECT_EQ(sp_label("*sp_perc_label"), "(0%)");
+  EXPECT_EQ(sp_field("*sp_user_text"), "1.00 (50.0%)");
+  EXPECT_FALSE(XtIsSensitive(w->sp_dialog));
+  XtSetSensitive(w->sp_dialog, True);
+  XtUnmanageChild(w->sp_dialog);
+}
+
+}  // namespace

@@ -416,7 +416,7 @@ TEST_F(Analyzer, DialogsHaveTheirShellsAndKeepTheirTexts) {
   for (auto [button, field, cancel] :
        {std::tuple{w->find_btn, w->find_ss_text, "*find_cancel_btn"},
         {w->export_btn, w->exp_file_text, "*exp_cancel_btn"},
-        {w->create_mf_btn, w->cmf_us_text, "*cmf_cancel_btn"}}) {
+        {w->create_mf_btn, w->cmf_dir_text, "*cmf_cancel_btn"}}) {
     XtSetSensitive(button, True);
     XtCallCallbacks(button, XmNactivateCallback, nullptr);
     XmTextFieldSetString(field, const_cast<char*>("typed"));
