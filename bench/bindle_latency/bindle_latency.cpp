@@ -4,6 +4,7 @@
 // median and 99th-percentile microseconds of both and their ratio.
 #include "bindle_pair.h"
 #include "buffer_port.h"
+#include "full_io.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,30 +17,6 @@
 namespace {
 
 constexpr int round_trips = 20000;
-
-bool write_all(int fd, const char *p, size_t n)
-{
-    while (n > 0) {
-        ssize_t done = write(fd, p, n);
-        if (done <= 0)
-            return false;
-        p += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
-bool read_all(int fd, char *p, size_t n)
-{
-    while (n > 0) {
-        ssize_t got = read(fd, p, n);
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= static_cast<size_t>(got);
-    }
-    return true;
-}
 
 std::string request_bytes()
 {
@@ -65,7 +42,7 @@ std::string reply_bytes()
             _exit(1);
     std::string request(request_bytes().size(), '\0'), reply = reply_bytes();
     for (int i = 0; i < round_trips; ++i)
-        if (!read_all(port.fd(), request.data(), request.size()) || !write_all(port.fd(), reply.data(), reply.size()))
+        if (!bench::read_all(port.fd(), request.data(), request.size()) || !bench::write_all(port.fd(), reply.data(), reply.size()))
             _exit(1);
     _exit(0);
 }
@@ -116,7 +93,7 @@ void measure(const char *name, const NetAddr &where)
     std::string request = request_bytes(), reply(reply_bytes().size(), '\0');
     for (int i = 0; i < round_trips; ++i) {
         auto start = clock::now();
-        if (!write_all(out->fd(), request.data(), request.size()) || !read_all(out->fd(), reply.data(), reply.size()))
+        if (!bench::write_all(out->fd(), request.data(), request.size()) || !bench::read_all(out->fd(), reply.data(), reply.size()))
             std::exit(1);
         raw.push_back(micros(start, clock::now()));
     }

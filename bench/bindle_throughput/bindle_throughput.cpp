@@ -4,6 +4,7 @@
 // same socket. Prints MB/s of both and their ratio.
 #include "bindle.h"
 #include "buffer_port.h"
+#include "full_io.h"
 #include "msg.h"
 #include "transport.h"
 
@@ -19,30 +20,6 @@ namespace {
 
 constexpr size_t total_bytes = 64u << 20; // per measurement
 
-bool write_all(int fd, const char *p, size_t n)
-{
-    while (n > 0) {
-        ssize_t done = write(fd, p, n);
-        if (done <= 0)
-            return false;
-        p += done;
-        n -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
-bool read_all(int fd, char *p, size_t n)
-{
-    while (n > 0) {
-        ssize_t got = read(fd, p, n);
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 // The receiving side: count messages, then one byte of acknowledgement.
 [[noreturn]] void receive(Port &port, size_t count, size_t body, bool raw)
 {
@@ -50,7 +27,7 @@ bool read_all(int fd, char *p, size_t n)
     for (size_t i = 0; i < count; ++i) {
         if (raw) {
             char header[Msg::header_size];
-            if (!read_all(port.fd(), header, sizeof header) || !read_all(port.fd(), buf.data(), body))
+            if (!bench::read_all(port.fd(), header, sizeof header) || !bench::read_all(port.fd(), buf.data(), body))
                 _exit(1);
         } else {
             MsgRcv msg;
@@ -62,7 +39,7 @@ bool read_all(int fd, char *p, size_t n)
                 _exit(1);
         }
     }
-    _exit(write_all(port.fd(), "k", 1) ? 0 : 1);
+    _exit(bench::write_all(port.fd(), "k", 1) ? 0 : 1);
 }
 
 double measure(const NetAddr &where, size_t payload, bool raw)
@@ -92,7 +69,7 @@ double measure(const NetAddr &where, size_t payload, bool raw)
     auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < count; ++i) {
         if (raw) {
-            if (!write_all(out->fd(), wire.data(), wire.size()))
+            if (!bench::write_all(out->fd(), wire.data(), wire.size()))
                 std::exit(1);
         } else {
             MsgSnd msg("DATA");
@@ -102,7 +79,7 @@ double measure(const NetAddr &where, size_t payload, bool raw)
         }
     }
     char ack;
-    bool acked = read_all(out->fd(), &ack, 1);
+    bool acked = bench::read_all(out->fd(), &ack, 1);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int status = 0;
     waitpid(child, &status, 0);

@@ -1,17 +1,13 @@
 // cpass's front end (-xe and with the IR file) against gcc -fsyntax-only and i386-tcc.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <vector>
 
-extern char **environ;
+#include "timed_run.h"
 
 namespace {
 
@@ -103,46 +99,6 @@ long count_lines(const std::string &text)
     return lines;
 }
 
-// Wall time of one run of ARGV in DIR with standard output and error on /dev/null; negative
-// when the program fails.
-double run(const std::vector<std::string> &argv, const std::string &dir)
-{
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0)
-        return -1;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (chdir(cwd) != 0 || rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
-}
-
-double best(const std::vector<std::string> &argv, const std::string &dir, int runs)
-{
-    double b = -1;
-    for (int i = 0; i < runs; ++i) {
-        double t = run(argv, dir);
-        if (t < 0)
-            return -1;
-        if (b < 0 || t < b)
-            b = t;
-    }
-    return b;
-}
-
 struct Tools {
     std::vector<std::string> cpass_xe, cpass_ir, gcc, tcc;
     std::vector<std::vector<std::string>> all() const { return {cpass_xe, cpass_ir, gcc, tcc}; }
@@ -157,7 +113,7 @@ std::vector<std::string> with(std::vector<std::string> argv, const std::string &
 bool accepted_by_all(const Tools &t, const std::string &dir, const std::string &file)
 {
     for (const auto &argv : t.all())
-        if (run(with(argv, file), dir) < 0)
+        if (bench::timed_run(with(argv, file), dir) < 0)
             return false;
     return true;
 }
@@ -228,12 +184,12 @@ int main(int argc, char **argv)
                 "gcc", "tcc", "cpass l/s", "/gcc", "/tcc");
     for (const Input &in : {Input{"generated", "gen.c", count_lines(gen)},
                             Input{"headers", "real.c", count_lines(real)}}) {
-        double xe = best(with(t.cpass_xe, in.file), dir, runs);
+        double xe = bench::best_of(with(t.cpass_xe, in.file), dir, runs);
         // an IR file of its own per input, so that no run truncates another input's file
         std::vector<std::string> ir_argv = {cpass, "-Xa", "-r", dir + "/" + in.file + ".ir"};
-        double ir = best(with(ir_argv, in.file), dir, runs);
-        double g = best(with(t.gcc, in.file), dir, runs);
-        double c = best(with(t.tcc, in.file), dir, runs);
+        double ir = bench::best_of(with(ir_argv, in.file), dir, runs);
+        double g = bench::best_of(with(t.gcc, in.file), dir, runs);
+        double c = bench::best_of(with(t.tcc, in.file), dir, runs);
         auto shown = [](double v) {
             static char b[4][32];
             static int k = 0;

@@ -1,17 +1,13 @@
 // cpass -Xa -P against gcc -E -P: wall time of each on the same inputs, and the ratio.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <vector>
 
-extern char **environ;
+#include "timed_run.h"
 
 namespace {
 
@@ -100,48 +96,6 @@ std::string macro_uses(int n)
                   n);
     return buf;
 }
-
-// Wall time of one run of ARGV in DIR with standard output and error on /dev/null; negative
-// when the program fails.
-double run(const std::vector<std::string> &argv, const std::string &dir)
-{
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    auto start = std::chrono::steady_clock::now();
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd) || chdir(dir.c_str()) != 0)
-        return -1;
-    pid_t pid;
-    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    if (chdir(cwd) != 0)
-        return -1;
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
-}
-
-double best(const std::vector<std::string> &argv, const std::string &dir, int runs)
-{
-    double b = -1;
-    for (int i = 0; i < runs; ++i) {
-        double t = run(argv, dir);
-        if (t < 0)
-            return -1;
-        if (b < 0 || t < b)
-            b = t;
-    }
-    return b;
-}
 }
 
 int main(int argc, char **argv)
@@ -203,7 +157,7 @@ int main(int argc, char **argv)
         }
         mine.push_back(in.file);
         ref.push_back(in.file);
-        double a = best(mine, dir, runs), b = best(ref, dir, runs);
+        double a = bench::best_of(mine, dir, runs), b = bench::best_of(ref, dir, runs);
         long lines = count_lines(dir + "/" + in.file);
         if (a < 0 || b < 0)
             std::printf("%-10s %8ld %10s %10s %8s\n", in.name, lines, a < 0 ? "failed" : "-",
