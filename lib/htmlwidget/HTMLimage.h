@@ -30,7 +30,7 @@ typedef struct ImageInfo {
 
 enum { HTML_IMAGE_PLACEHOLDER_SIZE = 12, HTML_IMAGE_COLOURS = 256 };
 
-/* Colour look-up of the readers: parse turns a colour specification into 16-bit intensities
+/* Colour look-up of the readers: parse turns a colour name or #rgb value into 16-bit intensities
    (non-zero on success); background is the transparent colour, foreground the widget's. */
 typedef struct HTMLImageColours {
     int (*parse)(void *closure, const char *spec, XColor *colour);
