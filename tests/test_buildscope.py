@@ -267,7 +267,8 @@ def test_unsaved_edits_question(gui, benv, project, tmp_path):
     assert scope.text().count("built") == 1
 
     scope.click("build_cascade", "exit_build")
-    assert scope.proc.finish()[0] == 0
+    status, _, err = scope.proc.finish()
+    assert status == 0, err
     assert scope.requests("EStoolDeregister") == [["build"]]
 
 
@@ -288,7 +289,7 @@ def test_verbs_from_the_editor(gui, benv, project, tmp_path):
     poll(lambda: any(w.get("label") == "Cannot construct filename to build" for w in scope.widgets().values()))
     wmclose(env, scope.window)
     status, _, err = scope.proc.finish()
-    assert status == 0
+    assert status == 0, err
     assert 'BuildTool::performVerb("build.unknown", ...\n' in err
     assert scope.requests("EStoolDeregister") == [["build"]]
 

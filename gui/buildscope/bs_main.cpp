@@ -69,6 +69,7 @@ private:
 struct Bs_gui {
     Widget shell = nullptr;
     std::unique_ptr<HotKeys> hotKeys;
+    std::unique_ptr<NotifierXt> notifier;  // outlives the link that it drives
     std::unique_ptr<Bs_editorcontrol> editor;
     std::unique_ptr<Bs_bow> window;
     std::unique_ptr<BuildTool> tool;
@@ -88,6 +89,7 @@ void destroy(Widget, XtPointer, XtPointer)
     gui.tool.reset();
     gui.window.reset();
     gui.editor.reset();
+    gui.notifier.reset();
     gui.hotKeys.reset();
     Tgi_quit();
     std::exit(0);
@@ -163,13 +165,13 @@ void extendSearchPath()
 void create_bow(Display *display)
 {
     gui.hotKeys = std::make_unique<HotKeys>(hot_keys, 3, display, nullptr);
-    auto *notifier = new NotifierXt(gui.app);  // lives as long as the link, the whole run
+    gui.notifier = std::make_unique<NotifierXt>(gui.app);
     const std::string libDirectory = std::string(getRunDirectory()) + "/../../lib";
     gui.editor = std::make_unique<Bs_editorcontrol>();
     std::string error;
     std::unique_ptr<ToolBBButton, void (*)(ToolBBButton *)> buttons(
         Bs_build_output_window::create_button_list(), [](ToolBBButton *b) { ToolButton::deleteList(b); });
-    if (gui.editor->startup(notifier, nullptr, libDirectory.c_str(), &error, buttons.get()) != 0) {
+    if (gui.editor->startup(gui.notifier.get(), nullptr, libDirectory.c_str(), &error, buttons.get()) != 0) {
         if (!error.empty())
             std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
