@@ -165,7 +165,8 @@ def test_window_menus_buttons_and_start_up_log(gui, benv, project, tmp_path):
     assert (102, 102, 102) in colours and (139, 90, 43) in colours
 
     wmclose(benv, scope.window)
-    assert scope.proc.finish()[0] == 0
+    status, _, err = scope.proc.finish()
+    assert status == 0, err
     assert scope.requests("EStoolDeregister") == [["build"]]
 
 

@@ -36,6 +36,15 @@
 namespace {
 
 const char *const version_text = "Forgebay 5.0 12/16/98 buildscope";
+const char *const comment_address = "forgebay-comments";
+
+// Help on item: the main window's parts and their topics in the help volume.
+const char *const help_items[][2] = {
+    {"build_cascade", "BOWBuildMenu"},          {"edit_cascade", "BOWEditMenu"},
+    {"view_cascade", "BOWViewMenu"},            {"tools_menu_cascade", "CWMenu"},
+    {"buttonbar_form", "BuildWindowToolBar"},   {"message_form", "OutputInfo"},
+    {"output_form", "OutputDisplay"},
+};
 const char *const app_class = "XBuildScope";
 
 HotKey hot_keys[] = {
@@ -121,6 +130,34 @@ void BuildTool::exit()
     window_.resetWindow();
 }
 
+void configureHelpButton(Widget help)
+{
+    auto label = [](const char *text) { return XmStringCreateLocalized(gettext(text)); };
+    XmString overview = label("Help Contents"), demos = label("Demos"), manuals = label("Forgebay Manuals"),
+             about = label("About Orrel Forgebay Crewline");
+    XtVaSetValues(help, "helpTitle", gettext("Orrel Forgebay Crewline"), "helpVolume", gettext("help"),
+                  "commentBoxTitle", gettext("Send Comments"), "overviewLabelString", overview, "overviewTopic",
+                  "_hometopic", "overviewManaged", True, "spare1LabelString", demos, "spare1HelpType", 3,
+                  "spare1Managed", True, "releaseNotesTopic", "release_notes:_hometopic", "releaseNotesHelpType", 0,
+                  "onlineDocLabelString", manuals, "onlineDocTopic", "online-docs", "aboutToolnameLabelString",
+                  about, "aboutToolnameManaged", True, "emailAddress", comment_address, "splashVersionLabel",
+                  version_text, "appVersion", version_text, "splashTitle", gettext("About Orrel Forgebay Crewline"),
+                  "useSplashVideoButton", False, "useSplashOverviewButton", False, "commentTopic", 6, "appName",
+                  "Building", nullptr);
+    for (const char *entry : {"tasks", "reference", "tutorial", "keyboardShortcuts", "spare1", "spare2", "spare3",
+                              "releaseNotes", "onlineDoc", "spare4", "usingHelp"})
+        XtVaSetValues(help, (std::string(entry) + "NewDialog").c_str(), False, nullptr);
+    for (const char *entry : {"tasks", "reference", "tutorial", "keyboardShortcuts", "spare2", "usingHelp"})
+        XtVaSetValues(help, (std::string(entry) + "Managed").c_str(), False, nullptr);
+    XtVaSetValues(help, "releaseNotesHelpDialogType", 0, nullptr);
+    for (XmString s : {overview, demos, manuals, about})
+        XmStringFree(s);
+    std::string items;
+    for (const auto &item : help_items)
+        items += std::string(items.empty() ? "" : " ") + item[0] + "(BROWSER_HELP,HELP_TYPE_TOPIC," + item[1] + ",help)";
+    XtVaSetValues(help, "onItems", items.c_str(), nullptr);
+}
+
 bool Bs_bow::createWindow()
 {
     if (!Bs_build_output_window::createWindow())
@@ -131,6 +168,7 @@ bool Bs_bow::createWindow()
     XmStringFree(s);
     XtAddCallback(exitItem, XmNactivateCallback, destroy, nullptr);
     InitHelpSvcs(shell(), getRunDirectory(), "Forgebay Building", "help", 0);
+    configureHelpButton(helpButton());
     // The viewer is not waited for: the window goes on repainting while it plays.
     XtAddCallback(helpButton(), "spare1Callback", showVideoOverviewProc, nullptr);
     return true;
