@@ -372,6 +372,15 @@ def test_accumulate_clear_and_save(gui, benv, project, tmp_path):
     assert stat.S_IMODE(target.stat().st_mode) == 0o644
 
 
+def test_help_menu(gui, benv, project):
+    scope = Scope(gui, benv, project)
+    scope.click("helpWidget")
+    shown = poll(lambda: [w["label"] for p, w in scope.widgets().items() if ".pulldown." in p and w.get("viewable")
+                          and w.get("label")] or None)
+    assert shown == ["Help Contents", "On Item", "Demos", "Release Notes", "Forgebay Manuals", "Send Comments...",
+                     "About Orrel Forgebay Crewline"]
+
+
 def test_demos_run_the_viewer_without_waiting(gui, benv, project, tmp_path):
     # A copy of the staged layout whose ../../bin holds a recording viewer.
     root = tmp_path / "stage"
