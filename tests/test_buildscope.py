@@ -379,6 +379,9 @@ def test_help_menu(gui, benv, project):
                           and w.get("label")] or None)
     assert shown == ["Help Contents", "On Item", "Demos", "Release Notes", "Forgebay Manuals", "Send Comments...",
                      "About Orrel Forgebay Crewline"]
+    # The open menu holds the pointer: let it go before the next test.
+    xdotool(benv, "key", "Escape")
+    poll(lambda: not any(".pulldown." in p and w.get("viewable") for p, w in scope.widgets().items()))
 
 
 def test_demos_run_the_viewer_without_waiting(gui, benv, project, tmp_path):
