@@ -165,7 +165,8 @@ def test_window_menus_buttons_and_start_up_log(gui, benv, project, tmp_path):
     assert (102, 102, 102) in colours and (139, 90, 43) in colours
 
     wmclose(benv, scope.window)
-    assert scope.proc.finish()[0] == 0
+    status, _, err = scope.proc.finish()
+    assert status == 0, err
     assert scope.requests("EStoolDeregister") == [["build"]]
 
 
@@ -267,7 +268,8 @@ def test_unsaved_edits_question(gui, benv, project, tmp_path):
     assert scope.text().count("built") == 1
 
     scope.click("build_cascade", "exit_build")
-    assert scope.proc.finish()[0] == 0
+    status, _, err = scope.proc.finish()
+    assert status == 0, err
     assert scope.requests("EStoolDeregister") == [["build"]]
 
 
@@ -288,7 +290,7 @@ def test_verbs_from_the_editor(gui, benv, project, tmp_path):
     poll(lambda: any(w.get("label") == "Cannot construct filename to build" for w in scope.widgets().values()))
     wmclose(env, scope.window)
     status, _, err = scope.proc.finish()
-    assert status == 0
+    assert status == 0, err
     assert 'BuildTool::performVerb("build.unknown", ...\n' in err
     assert scope.requests("EStoolDeregister") == [["build"]]
 
@@ -368,6 +370,18 @@ def test_accumulate_clear_and_save(gui, benv, project, tmp_path):
     saved = target.read_text()
     assert f"cd {project} && make" in saved and "saved" in saved and saved.rstrip().endswith("Done")
     assert stat.S_IMODE(target.stat().st_mode) == 0o644
+
+
+def test_help_menu(gui, benv, project):
+    scope = Scope(gui, benv, project)
+    scope.click("helpWidget")
+    shown = poll(lambda: [w["label"] for p, w in scope.widgets().items() if ".pulldown." in p and w.get("viewable")
+                          and w.get("label")] or None)
+    assert shown == ["Help Contents", "On Item", "Demos", "Release Notes", "Forgebay Manuals", "Send Comments...",
+                     "About Orrel Forgebay Crewline"]
+    # The open menu holds the pointer: let it go before the next test.
+    xdotool(benv, "key", "Escape")
+    poll(lambda: not any(".pulldown." in p and w.get("viewable") for p, w in scope.widgets().items()))
 
 
 def test_demos_run_the_viewer_without_waiting(gui, benv, project, tmp_path):

@@ -252,10 +252,8 @@ void Bs_build_output_window::createForm()
                this);
 
     s = label(gettext("Help"));
-    XmString demos = label(gettext("Demos"));
     f.help = XtVaCreateManagedWidget("helpWidget", dwHelpCascadeButtonWidgetClass, menubar, XmNlabelString, s,
-                                     "spare1LabelString", demos, "spare1Managed", True, "spare1HelpType", 3, nullptr);
-    XmStringFree(demos);
+                                     nullptr);
     XmStringFree(s);
     XtVaSetValues(menubar, XmNmenuHelpWidget, f.help, nullptr);
 

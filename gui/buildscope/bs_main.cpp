@@ -36,6 +36,15 @@
 namespace {
 
 const char *const version_text = "Forgebay 5.0 12/16/98 buildscope";
+const char *const comment_address = "forgebay-comments";
+
+// Help on item: the main window's parts and their topics in the help volume.
+const char *const help_items[][2] = {
+    {"build_cascade", "BOWBuildMenu"},          {"edit_cascade", "BOWEditMenu"},
+    {"view_cascade", "BOWViewMenu"},            {"tools_menu_cascade", "CWMenu"},
+    {"buttonbar_form", "BuildWindowToolBar"},   {"message_form", "OutputInfo"},
+    {"output_form", "OutputDisplay"},
+};
 const char *const app_class = "XBuildScope";
 
 HotKey hot_keys[] = {
@@ -69,6 +78,7 @@ private:
 struct Bs_gui {
     Widget shell = nullptr;
     std::unique_ptr<HotKeys> hotKeys;
+    std::unique_ptr<NotifierXt> notifier;  // outlives the link that it drives
     std::unique_ptr<Bs_editorcontrol> editor;
     std::unique_ptr<Bs_bow> window;
     std::unique_ptr<BuildTool> tool;
@@ -88,6 +98,7 @@ void destroy(Widget, XtPointer, XtPointer)
     gui.tool.reset();
     gui.window.reset();
     gui.editor.reset();
+    gui.notifier.reset();
     gui.hotKeys.reset();
     Tgi_quit();
     std::exit(0);
@@ -119,6 +130,34 @@ void BuildTool::exit()
     window_.resetWindow();
 }
 
+void configureHelpButton(Widget help)
+{
+    auto label = [](const char *text) { return XmStringCreateLocalized(gettext(text)); };
+    XmString overview = label("Help Contents"), demos = label("Demos"), manuals = label("Forgebay Manuals"),
+             about = label("About Orrel Forgebay Crewline");
+    XtVaSetValues(help, "helpTitle", gettext("Orrel Forgebay Crewline"), "helpVolume", gettext("help"),
+                  "commentBoxTitle", gettext("Send Comments"), "overviewLabelString", overview, "overviewTopic",
+                  "_hometopic", "overviewManaged", True, "spare1LabelString", demos, "spare1HelpType", 3,
+                  "spare1Managed", True, "releaseNotesTopic", "release_notes:_hometopic", "releaseNotesHelpType", 0,
+                  "onlineDocLabelString", manuals, "onlineDocTopic", "online-docs", "aboutToolnameLabelString",
+                  about, "aboutToolnameManaged", True, "emailAddress", comment_address, "splashVersionLabel",
+                  version_text, "appVersion", version_text, "splashTitle", gettext("About Orrel Forgebay Crewline"),
+                  "useSplashVideoButton", False, "useSplashOverviewButton", False, "commentTopic", 6, "appName",
+                  "Building", nullptr);
+    for (const char *entry : {"tasks", "reference", "tutorial", "keyboardShortcuts", "spare1", "spare2", "spare3",
+                              "releaseNotes", "onlineDoc", "spare4", "usingHelp"})
+        XtVaSetValues(help, (std::string(entry) + "NewDialog").c_str(), False, nullptr);
+    for (const char *entry : {"tasks", "reference", "tutorial", "keyboardShortcuts", "spare2", "usingHelp"})
+        XtVaSetValues(help, (std::string(entry) + "Managed").c_str(), False, nullptr);
+    XtVaSetValues(help, "releaseNotesHelpDialogType", 0, nullptr);
+    for (XmString s : {overview, demos, manuals, about})
+        XmStringFree(s);
+    std::string items;
+    for (const auto &item : help_items)
+        items += std::string(items.empty() ? "" : " ") + item[0] + "(BROWSER_HELP,HELP_TYPE_TOPIC," + item[1] + ",help)";
+    XtVaSetValues(help, "onItems", items.c_str(), nullptr);
+}
+
 bool Bs_bow::createWindow()
 {
     if (!Bs_build_output_window::createWindow())
@@ -129,6 +168,7 @@ bool Bs_bow::createWindow()
     XmStringFree(s);
     XtAddCallback(exitItem, XmNactivateCallback, destroy, nullptr);
     InitHelpSvcs(shell(), getRunDirectory(), "Forgebay Building", "help", 0);
+    configureHelpButton(helpButton());
     // The viewer is not waited for: the window goes on repainting while it plays.
     XtAddCallback(helpButton(), "spare1Callback", showVideoOverviewProc, nullptr);
     return true;
@@ -163,13 +203,13 @@ void extendSearchPath()
 void create_bow(Display *display)
 {
     gui.hotKeys = std::make_unique<HotKeys>(hot_keys, 3, display, nullptr);
-    auto *notifier = new NotifierXt(gui.app);  // lives as long as the link, the whole run
+    gui.notifier = std::make_unique<NotifierXt>(gui.app);
     const std::string libDirectory = std::string(getRunDirectory()) + "/../../lib";
     gui.editor = std::make_unique<Bs_editorcontrol>();
     std::string error;
     std::unique_ptr<ToolBBButton, void (*)(ToolBBButton *)> buttons(
         Bs_build_output_window::create_button_list(), [](ToolBBButton *b) { ToolButton::deleteList(b); });
-    if (gui.editor->startup(notifier, nullptr, libDirectory.c_str(), &error, buttons.get()) != 0) {
+    if (gui.editor->startup(gui.notifier.get(), nullptr, libDirectory.c_str(), &error, buttons.get()) != 0) {
         if (!error.empty())
             std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);

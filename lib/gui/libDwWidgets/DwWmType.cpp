@@ -46,9 +46,6 @@ void DwSetResourceFilePath(const char *dir)
     const std::string d = dir ? dir : "";
     const std::string added = d + "/../lib/locale/%L/app-defaults/" + sub + "/%N%S:" + d +
                               "/../lib/locale/C/app-defaults/" + sub + "/%N%S";
-    std::string assignment = "XFILESEARCHPATH=";
-    if (const char *old = std::getenv("XFILESEARCHPATH"))
-        assignment += std::string(old) + ":";
-    assignment += added;
-    ::putenv(::strdup(assignment.c_str()));  // owned by the environment from now on
+    const char *old = std::getenv("XFILESEARCHPATH");
+    ::setenv("XFILESEARCHPATH", old ? (std::string(old) + ":" + added).c_str() : added.c_str(), 1);
 }

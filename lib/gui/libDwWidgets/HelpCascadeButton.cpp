@@ -518,6 +518,28 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
 {
     DwHelpCascadeButtonPart &o = part(old);
     DwHelpCascadeButtonPart &p = part(w);
+    // Entry topics and labels set after creation are copied too.
+    for (int e = 0; e < DW_ENTRY_COUNT; ++e) {
+        DwHelpEntryResources &r = p.entries[e];
+        const DwHelpEntryResources &was = o.entries[e];
+        if (r.topic != was.topic) {
+            r.topic = trimmed_copy(r.topic);
+            std::free(was.topic);
+        }
+        if (r.label != was.label) {
+            r.label = r.label ? XmStringCopy(r.label)
+                              : xm(DwCatText(entry_defaults[e].labelSet, entry_defaults[e].labelNumber));
+            XmStringFree(was.label);
+        }
+    }
+    for (XmString DwHelpCascadeButtonPart::*m : {&DwHelpCascadeButtonPart::on_item_label,
+                                               &DwHelpCascadeButtonPart::send_comments_label,
+                                               &DwHelpCascadeButtonPart::about_label}) {
+        if (p.*m != o.*m) {
+            p.*m = p.*m ? XmStringCopy(p.*m) : XmStringCopy(o.*m);
+            XmStringFree(o.*m);
+        }
+    }
     for (int i = 0; i < DW_ITEM_COUNT; ++i) {
         if (!p.items[i])
             continue;
@@ -534,8 +556,13 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
             XmStringFree(o.comment_texts[i]);
         }
     }
+    // Every string the widget frees at its end is its own copy.
     for (String DwHelpCascadeButtonPart::*m :
-         {&DwHelpCascadeButtonPart::app_version, &DwHelpCascadeButtonPart::splash_version,
+         {&DwHelpCascadeButtonPart::help_title, &DwHelpCascadeButtonPart::comment_box_title,
+          &DwHelpCascadeButtonPart::splash_title, &DwHelpCascadeButtonPart::help_volume,
+          &DwHelpCascadeButtonPart::email_address, &DwHelpCascadeButtonPart::app_name,
+          &DwHelpCascadeButtonPart::app_version, &DwHelpCascadeButtonPart::splash_version,
+          &DwHelpCascadeButtonPart::splash_copyright, &DwHelpCascadeButtonPart::splash_overview_topic,
           &DwHelpCascadeButtonPart::video_command, &DwHelpCascadeButtonPart::versions_command}) {
         if (p.*m != o.*m) {
             p.*m = trimmed_copy(p.*m);
