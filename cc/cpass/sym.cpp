@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "cpass_msgs.h"
 #include "err.h"
@@ -44,44 +47,67 @@ unsigned st_hash(const char *bytes, int length)
     return h % st_slots;
 }
 
-// Probes for BYTES in every block; on a miss, INSERT decides whether an empty slot is taken.
+// Where each saved string sits, so a look-up does not probe every full block.
+struct St_where {
+    St_slot *slot;
+    int block;
+};
+struct St_table {
+    std::unordered_map<std::string_view, St_where> index;
+    std::vector<St_block *> blocks{&first_block};
+    std::size_t first_open = 0;  // every block before it is full
+};
+St_table &st_table()
+{
+    static St_table table;
+    return table;
+}
+
+// Finds BYTES; on a miss, INSERT decides whether a slot is taken: in the first block, in order,
+// that is not full and whose probe sequence from the string's home reaches an empty slot.
 St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number = nullptr)
 {
+    St_table &t = st_table();
+    auto found = t.index.find(std::string_view(bytes, static_cast<std::size_t>(length)));
+    if (found != t.index.end()) {
+        if (block_number)
+            *block_number = found->second.block;
+        return found->second.slot;
+    }
+    if (!insert)
+        return nullptr;
     unsigned home = st_hash(bytes, length);
-    int number = 0;
-    for (St_block *b = &first_block;; ++number) {
+    for (std::size_t number = t.first_open;; ++number) {
+        if (number == t.blocks.size()) {
+            St_block *last = t.blocks.back();
+            last->next.reset(new (std::nothrow) St_block());
+            if (!last->next)
+                ac_cerr(E_ST_LOOKUP_OUT_OF_MEMORY);
+            t.blocks.push_back(last->next.get());
+        }
+        St_block *b = t.blocks[number];
+        if (b->count >= st_block_limit) {
+            if (number == t.first_open)
+                ++t.first_open;
+            continue;
+        }
         unsigned s = home;
         for (int step = 1;; step += 2) {
             St_slot &slot = b->slot[s];
             if (!slot.str) {
-                if (b->count >= st_block_limit)
-                    break;
-                if (!insert)
-                    return nullptr;
                 slot.str = st_save(bytes, static_cast<std::size_t>(length));
                 slot.len = length;
                 ++b->count;
+                t.index.emplace(std::string_view(slot.str, static_cast<std::size_t>(length)),
+                                 St_where{&slot, static_cast<int>(number)});
                 if (block_number)
-                    *block_number = number;
-                return &slot;
-            }
-            if (slot.len == length && std::memcmp(slot.str, bytes, length) == 0) {
-                if (block_number)
-                    *block_number = number;
+                    *block_number = static_cast<int>(number);
                 return &slot;
             }
             if (step >= st_slots)
                 break;
             s = (s + step) % st_slots;
         }
-        if (!b->next) {
-            if (!insert)
-                return nullptr;
-            b->next.reset(new (std::nothrow) St_block());
-            if (!b->next)
-                ac_cerr(E_ST_LOOKUP_OUT_OF_MEMORY);
-        }
-        b = b->next.get();
     }
 }
 
@@ -268,10 +294,7 @@ bool st_position(const char *bytes, int length, int *block, int *slot)
     St_slot *s = st_probe(bytes, length, false, block);
     if (!s)
         return false;
-    const St_block *b = &first_block;
-    for (int i = 0; i < *block; ++i)
-        b = b->next.get();
-    *slot = static_cast<int>(s - b->slot);
+    *slot = static_cast<int>(s - st_table().blocks[static_cast<std::size_t>(*block)]->slot);
     return true;
 }
 
