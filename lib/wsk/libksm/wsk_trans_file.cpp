@@ -1,12 +1,13 @@
 #include "wsk_trans_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "libksm_cat.h"
 #include "wsk_path.h"
@@ -30,15 +31,24 @@ struct Fd {
     }
 };
 
-struct Mapping {
-    void *addr = MAP_FAILED;
-    std::size_t len = 0;
-    ~Mapping()
-    {
-        if (addr != MAP_FAILED)
-            ::munmap(addr, len);
+// The first page of FD, a file of SIZE bytes, into PAGE; bytes past the end read as 0.
+bool read_first_page(int fd, off_t size, std::vector<unsigned char> &page)
+{
+    page.assign(static_cast<std::size_t>(page_size()), 0);
+    const std::size_t want = std::min(page.size(), static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::pread(fd, page.data() + got, want - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
     }
-};
+    return true;
+}
 
 }  // namespace
 
@@ -107,11 +117,8 @@ Wsk_errp Wsk_file::sfilemeld_quick_check(Wsk_transaction *t)
         return nullptr;
     quick = quick_differs;
     Fd src, dst;
-    if (Wsk_errp e = from->fast_sfile_open(t->source_root_fd(), &src.fd)) {
-        if (t->destination_root_fd() >= 0)
-            (void)!::fchdir(t->destination_root_fd());
+    if (Wsk_errp e = from->fast_sfile_open(t->source_root_fd(), &src.fd))
         return e;
-    }
     if (Wsk_errp e = to->fast_sfile_open(t->destination_root_fd(), &dst.fd))
         return e;
     struct stat ss, ds;
@@ -122,16 +129,12 @@ Wsk_errp Wsk_file::sfilemeld_quick_check(Wsk_transaction *t)
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(name));
     if (ds.st_size == 0)
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_dst), to->get_abs_sdotname(name));
-    std::size_t len = static_cast<std::size_t>(page_size());
-    Mapping sm, dm;
-    sm.len = dm.len = len;
-    sm.addr = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, src.fd, 0);
-    dm.addr = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, dst.fd, 0);
-    if (sm.addr == MAP_FAILED || dm.addr == MAP_FAILED)
+    std::vector<unsigned char> src_page, dst_page;
+    if (!read_first_page(src.fd, ss.st_size, src_page) || !read_first_page(dst.fd, ds.st_size, dst_page))
         return nullptr;
-    // Bytes of the page past the end of a file read as 0.
-    const unsigned char *s = static_cast<const unsigned char *>(sm.addr);
-    const unsigned char *d = static_cast<const unsigned char *>(dm.addr);
+    const std::size_t len = src_page.size();
+    const unsigned char *s = src_page.data();
+    const unsigned char *d = dst_page.data();
     quick = quick_same;
     for (std::size_t i = 0; i < len; ++i) {
         unsigned char dc = d[i];

@@ -185,11 +185,13 @@ int Wsk_ws_file::compatible_filetypes(const Wsk_ws_file *other) const
 Wsk_errp Wsk_ws_file::fast_sfile_open(int dir_fd, int *fd) const
 {
     char path[WSK_PATH_MAX];
-    if (dir_fd != -1 && ::fchdir(dir_fd) == 0)
+    if (dir_fd != -1) {
         get_rel_sdotname(path);
-    else
+        *fd = ::openat(dir_fd, path, O_RDONLY);
+    } else {
         get_abs_sdotname(path);
-    *fd = ::open(path, O_RDONLY);
+        *fd = ::open(path, O_RDONLY);
+    }
     if (*fd < 0)
         return wsk_make_err(1001, errno, libksm_text(357), path);
     return nullptr;
