@@ -6,6 +6,7 @@
 #include "an_choices.h"
 #include "an_histogram_display.h"
 #include "an_overview_display.h"
+#include "an_page_display.h"
 #include "an_startup.h"
 #include "an_stats_display.h"
 #include "an_window.h"
@@ -17,24 +18,6 @@ Data_display* display_of(Widget w) {
   XtVaGetValues(w, XmNuserData, &data, nullptr);
   return static_cast<Data_display*>(data);
 }
-
-// A display not built yet: it draws nothing and prints nothing.
-class Empty_display : public Data_display {
- public:
-  int init(Analyzer_window* w, int display_type, int) override {
-    experiment = w->experiment;
-    lay_out_areas(w, display_type == DISPLAY_OVERVIEW);
-    return 0;
-  }
-  int recompute(const Sample_sel*, Program_coverage*, Stack_coverage*, int) override {
-    return RC_DRAWN;
-  }
-  int print(const Print_params&) override { return 1; }
-  void repaint_proc(Widget, XtPointer, XtPointer) override {}
-  void resize_proc(Widget, XtPointer, XtPointer) override {}
-  void ver_scrollbar_proc(Widget, XtPointer, XtPointer) override {}
-  void hor_scrollbar_proc(Widget, XtPointer, XtPointer) override {}
-};
 
 }  // namespace
 
@@ -133,7 +116,7 @@ std::unique_ptr<Data_display> display_create(int display_type) {
     case DISPLAY_CUMULATIVE:
       return std::make_unique<Histogram_display>();
     case DISPLAY_ADDRESS_SPACE:
-      return std::make_unique<Empty_display>();
+      return std::make_unique<Page_display>();
     default:
       return nullptr;
   }
