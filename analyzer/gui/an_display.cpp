@@ -71,6 +71,23 @@ void Data_display::lay_out_areas(Analyzer_window* w, bool with_area2) {
   }
 }
 
+void Data_display::attach_view(Analyzer_window* w, bool with_area2, int ver_increment,
+                               int hor_increment) {
+  lay_out_areas(w, with_area2);
+  for (Widget area : {w->draw_area1, w->draw_area2}) {
+    if (area == w->draw_area2 && !with_area2) continue;
+    attach(area, XmNexposeCallback, ::repaint_proc);
+    attach(area, XmNresizeCallback, ::resize_proc);
+  }
+  XtVaSetValues(w->scroll_win, XmNuserData, this, nullptr);
+  XtVaSetValues(w->scrollbar_ver, XmNincrement, ver_increment, XmNvalue, 0, nullptr);
+  XtVaSetValues(w->scrollbar_hor, XmNincrement, hor_increment, XmNvalue, 0, nullptr);
+  for (const char* list : {XmNvalueChangedCallback, XmNdragCallback}) {
+    attach(w->scrollbar_ver, list, ::ver_scrollbar_proc);
+    attach(w->scrollbar_hor, list, ::hor_scrollbar_proc);
+  }
+}
+
 int Data_display::text_width(XFontStruct* font, const std::string& text) {
   if (have_font_set)
     return XmbTextEscapement(static_cast<XFontSet>(font_set), text.c_str(), int(text.size()));

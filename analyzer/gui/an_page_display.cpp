@@ -106,19 +106,8 @@ int Page_display::init(Analyzer_window* w, int, int) {
   dashed_gc = XCreateGC(display, root, common | GCLineWidth | GCLineStyle, &v);
   fill_gc = XCreateGC(display, root, common | GCFillStyle, &v);
 
-  lay_out_areas(w, true);
+  attach_view(w, true, 1, 25);
   attach(w->draw_area1, XmNinputCallback, ::event_proc);
-  for (Widget area : {w->draw_area1, w->draw_area2}) {
-    attach(area, XmNexposeCallback, ::repaint_proc);
-    attach(area, XmNresizeCallback, ::resize_proc);
-  }
-  XtVaSetValues(w->scroll_win, XmNuserData, this, nullptr);
-  XtVaSetValues(w->scrollbar_ver, XmNincrement, 1, XmNvalue, 0, nullptr);
-  XtVaSetValues(w->scrollbar_hor, XmNincrement, 25, XmNvalue, 0, nullptr);
-  for (const char* list : {XmNvalueChangedCallback, XmNdragCallback}) {
-    attach(w->scrollbar_ver, list, ::ver_scrollbar_proc);
-    attach(w->scrollbar_hor, list, ::hor_scrollbar_proc);
-  }
   attach(w->details_btn, XmNactivateCallback, ::props_notify_proc);
   XtSetSensitive(w->details_btn, False);
   make_tiles();
