@@ -1,6 +1,6 @@
 // The experiment actions started in process on t1: Export against a recording pf_export on
-// PATH, Print through the current display, Print Summary and the child runner, and Create
-// Mapfile's checks and results (on t1 and variants of it).
+// PATH, Print through the current display (into a file or through a recording lp), Print
+// Summary and the child runner, and Create Mapfile's checks and results (on t1 and variants).
 #include <gtest/gtest.h>
 
 #include "coverage.h"
@@ -246,6 +246,40 @@ TEST_F(Actions, PrintWritesTheDisplaysReportOrFails) {
   print_ok_notify(w->print_form, w, &record);
   EXPECT_FALSE(record.written);
   EXPECT_EQ(print_message(w->print_form), "Print failed");
+}
+
+// To a printer: the dialog's own temporary file, then the spooler found on PATH.
+TEST_F(Actions, PrintToAPrinterSpoolsTheDisplaysReport) {
+  Analyzer_window* w = base_window;
+  const std::string spooled = dir->str() + "/spooled";
+  write_script(dir->str() + "/bin/lp",
+               "for a in \"$@\"; do echo \"$a\"; f=$a; done > \"$SPOOLED.args\"\n"
+               "cp \"$f\" \"$SPOOLED\"\n");
+  setenv("SPOOLED", spooled.c_str(), 1);
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string old_tmpdir = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", dir->str().c_str(), 1);
+  XtManageChild(w->print_form);
+  settle();
+  XmTextFieldSetString(XtNameToWidget(w->print_form, "*printer_text"), const_cast<char*>("P"));
+  XtCallCallbacks(XtNameToWidget(w->print_form, "*OK"), XmNactivateCallback, nullptr);
+  settle();
+  const std::vector<std::string> args = lines_of(spooled + ".args");
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 3),
+            (std::vector<std::string>{"-d", "P", "-n1"}));
+  EXPECT_EQ(args[3].rfind(dir->str() + "/dwprint", 0), 0u) << args[3];
+  EXPECT_EQ(access(args[3].c_str(), F_OK), -1);   // removed once spooled
+  Print_params params;
+  params.name = dir->str() + "/direct";
+  ASSERT_EQ(w->current_display->print(params), 0);
+  EXPECT_EQ(read_file(spooled), read_file(params.name));
+  EXPECT_FALSE(XtIsManaged(w->print_form));
+  unlink((dir->str() + "/bin/lp").c_str());
+  if (tmpdir)
+    setenv("TMPDIR", old_tmpdir.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 TEST_F(Actions, PrintSummaryRunsTheReportProgramIntoTheFile) {
