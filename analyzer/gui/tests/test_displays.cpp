@@ -979,6 +979,50 @@ TEST_F(Displays, UnreadableSymbolsLeaveTheFunctionsListEmpty) {
   reopen_t1();
 }
 
+// Thirty-one one-page mappings after t1's text, a row each: scrolled to row 10, the map starts
+// with that row's label and a click there finds its segment.
+TEST_F(Displays, AddressSpaceScrollsByRows) {
+  Analyzer_window* w = base_window;
+  open_t1_variant("rows", [](fixture::Experiment_files& e) {
+    std::vector<fixture::Page_map> maps = {{0x10000, {2, 3, 0}}};
+    for (std::uint64_t row = 2; row <= 32; ++row) maps.push_back({row * 0x10000, {1}});
+    std::vector<std::uint32_t> names(maps.size(), 0);
+    names[0] = fixture::PROG_TEXT;
+    const std::string old_line = "working_set 0 " + std::to_string(e.files["working_set"].size());
+    std::uint32_t table = 0;
+    e.files["working_set"] = fixture::working_set(4, 4096, maps, names, &table);
+    std::string& journal = e.files["journal"];
+    const std::size_t at = journal.find(old_line);
+    ASSERT_NE(at, std::string::npos);
+    journal.replace(at, journal.find('\n', at) - at,
+                    "working_set 0 " + std::to_string(e.files["working_set"].size()) + " " +
+                        std::to_string(table));
+  });
+  Page_display* pages = show_pages(UNIT_PAGE);
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(pages->rows().display_rows, 32);
+  int maximum = 0, slider = 0;
+  XtVaGetValues(w->scrollbar_ver, XmNmaximum, &maximum, XmNsliderSize, &slider, nullptr);
+  EXPECT_EQ(maximum, 34);
+  XmScrollBarSetValues(w->scrollbar_ver, 10, slider, 1, slider, True);
+  settle();
+  EXPECT_EQ(pages->view_start(), 10);
+  const page_map::Map_geometry g = pages->geometry();
+  const int top = g.tile_y(10, 10);
+  EXPECT_EQ(top, g.font_height + 20);
+  XFontStruct* font = XLoadQueryFont(XtDisplay(w->anal_shell), "fixed");
+  const int height = font->ascent + font->descent;
+  XFreeFont(XtDisplay(w->anal_shell), font);
+  {
+    const Image img(w->draw_area1);
+    EXPECT_TRUE(draws_text(img, w->draw_area1, 15, top + height / 2 + 11, "000A__00"));
+  }
+  click_map(Button1, g.tile_x(0) + 10, top + 10);
+  EXPECT_EQ(pages->selected_segment(), 9);
+  XmScrollBarSetValues(w->scrollbar_ver, 0, slider, 1, slider, True);
+  reopen_t1();
+}
+
 // Page sizes: 8192 gives 8 columns; one that is no power of two from 4096 to 65536 is damage.
 TEST_F(Displays, AddressSpaceByPageSize) {
   Analyzer_window* w = base_window;
