@@ -26,10 +26,8 @@ namespace {
 using Pattern = std::array<unsigned char, 8>;
 
 const Pattern region_bits = {0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77};
-// By legend level, densest first.
-const Pattern working_set_bits[] = {{0x77, 0xff, 0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff},
-                                    {0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55},
-                                    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00}};
+// The fault-frequency levels' patterns, densest first; the working set's modified, referenced
+// and unreferenced levels take three of them.
 const Pattern fault_frequency_bits[] = {{0xfe, 0xff, 0xef, 0xff, 0xfe, 0xff, 0xef, 0xff},
                                         {0x77, 0xff, 0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff},
                                         {0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77},
@@ -39,6 +37,7 @@ const Pattern fault_frequency_bits[] = {{0xfe, 0xff, 0xef, 0xff, 0xfe, 0xff, 0xe
                                         {0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88},
                                         {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},
                                         {0x01, 0x00, 0x10, 0x00, 0x01, 0x00, 0x10, 0x00}};
+const int working_set_patterns[] = {1, 4, 7};
 
 constexpr int tile_end = TILE - 1;   // the far border of a tile
 constexpr int shadow_line = 21;
@@ -131,8 +130,8 @@ void Page_display::make_tiles() {
   };
   region_pattern = pattern(region_bits);
   for (int k = 0; k < levels; ++k)
-    level_patterns.push_back(pattern(kind == Page_data::FREQUENCY ? fault_frequency_bits[k]
-                                                                  : working_set_bits[k]));
+    level_patterns.push_back(pattern(
+        fault_frequency_bits[kind == Page_data::FREQUENCY ? k : working_set_patterns[k]]));
   for (int s = SHADOW_BOTTOM_START; s <= SHADOW_THROUGH; ++s) {
     Pixmap t = new_tile();
     for (const Bar& b : shadow_bars(s))

@@ -99,6 +99,18 @@ Pixel foreground_of(Widget w) {
   return p;
 }
 
+// The metrics of "fixed", the font the displays draw with.
+struct Fixed_metrics {
+  int ascent, height, char_width;
+};
+Fixed_metrics fixed_metrics() {
+  Display* d = XtDisplay(base_window->anal_shell);
+  XFontStruct* font = XLoadQueryFont(d, "fixed");
+  const Fixed_metrics m{font->ascent, font->ascent + font->descent, XTextWidth(font, "0", 1)};
+  XFreeFont(d, font);
+  return m;
+}
+
 class Displays : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -251,9 +263,7 @@ TEST_F(Displays, OverviewColumnsAndClicks) {
   EXPECT_EQ(ovw->gap_width(), 6);
   const auto boxes = ovw->selectables();
   ASSERT_EQ(boxes.size(), 2u);
-  XFontStruct* font = XLoadQueryFont(XtDisplay(w->anal_shell), "fixed");
-  const int ascent = font->ascent;
-  XFreeFont(XtDisplay(w->anal_shell), font);
+  const int ascent = fixed_metrics().ascent;
   // Column 1 after the start marker and a gap; column 2 raised 3 pixels over its shadow.
   EXPECT_EQ(boxes[0].x, 39 + 6);
   EXPECT_EQ(boxes[0].width, 25);
@@ -340,9 +350,7 @@ TEST_F(Displays, HistogramBarsTogglesAndFind) {
       return x;
     };
     // The rows' bottom lines.
-    XFontStruct* font = XLoadQueryFont(XtDisplay(w->anal_shell), "fixed");
-    const int ascent = font->ascent;
-    XFreeFont(XtDisplay(w->anal_shell), font);
+    const int ascent = fixed_metrics().ascent;
     const int rh = hist->row_height_pixels();
     const int main_y = 20 + ascent + 10 + rh, foo_y = main_y + 5 + rh;
     const int bar_width = hist->bar_width_pixels();
@@ -664,6 +672,21 @@ void replace_in(std::string& text, const std::string& from, const std::string& t
   text.replace(at, from.size(), to);
 }
 
+// Replaces t1's working set and the journal line that locates it.
+void set_working_set(fixture::Experiment_files& e, std::uint32_t page_size,
+                     const std::vector<fixture::Page_map>& maps,
+                     const std::vector<std::uint32_t>& names) {
+  std::string& journal = e.files["journal"];
+  const std::string old_line = "working_set 0 " + std::to_string(e.files["working_set"].size());
+  std::uint32_t table = 0;
+  e.files["working_set"] = fixture::working_set(4, page_size, maps, names, &table);
+  const std::size_t at = journal.find(old_line);
+  ASSERT_NE(at, std::string::npos);
+  journal.replace(at, journal.find('\n', at) - at,
+                  "working_set 0 " + std::to_string(e.files["working_set"].size()) + " " +
+                      std::to_string(table));
+}
+
 void reopen_t1() {
   ASSERT_EQ(open_experiment("t1.er", base_window), 0);
   settle();
@@ -811,10 +834,7 @@ TEST_F(Displays, AddressSpaceMapsPagesByState) {
   // No tile beside the segment's pages.
   EXPECT_NE(img.at(g.tile_x(4) + 10, y + 10), fg);
 
-  XFontStruct* font = XLoadQueryFont(XtDisplay(w->anal_shell), "fixed");
-  const int ascent = font->ascent, height = font->ascent + font->descent;
-  const int char_width = XTextWidth(font, "0", 1);
-  XFreeFont(XtDisplay(w->anal_shell), font);
+  const auto [ascent, height, char_width] = fixed_metrics();
   const char* headings[] = {"00", "10", "20", "30", "40", "50", "60", "70",
                             "80", "90", "A0", "B0", "C0", "D0", "E0", "F0"};
   auto heading_x = [&](int c) { return g.label_width + 31 + 22 * c - char_width; };
@@ -988,15 +1008,7 @@ TEST_F(Displays, AddressSpaceScrollsByRows) {
     for (std::uint64_t row = 2; row <= 32; ++row) maps.push_back({row * 0x10000, {1}});
     std::vector<std::uint32_t> names(maps.size(), 0);
     names[0] = fixture::PROG_TEXT;
-    const std::string old_line = "working_set 0 " + std::to_string(e.files["working_set"].size());
-    std::uint32_t table = 0;
-    e.files["working_set"] = fixture::working_set(4, 4096, maps, names, &table);
-    std::string& journal = e.files["journal"];
-    const std::size_t at = journal.find(old_line);
-    ASSERT_NE(at, std::string::npos);
-    journal.replace(at, journal.find('\n', at) - at,
-                    "working_set 0 " + std::to_string(e.files["working_set"].size()) + " " +
-                        std::to_string(table));
+    set_working_set(e, 4096, maps, names);
   });
   Page_display* pages = show_pages(UNIT_PAGE);
   ASSERT_NE(pages, nullptr);
@@ -1010,9 +1022,7 @@ TEST_F(Displays, AddressSpaceScrollsByRows) {
   const page_map::Map_geometry g = pages->geometry();
   const int top = g.tile_y(10, 10);
   EXPECT_EQ(top, g.font_height + 20);
-  XFontStruct* font = XLoadQueryFont(XtDisplay(w->anal_shell), "fixed");
-  const int height = font->ascent + font->descent;
-  XFreeFont(XtDisplay(w->anal_shell), font);
+  const int height = fixed_metrics().height;
   {
     const Image img(w->draw_area1);
     EXPECT_TRUE(draws_text(img, w->draw_area1, 15, top + height / 2 + 11, "000A__00"));
@@ -1038,17 +1048,9 @@ TEST_F(Displays, AddressSpaceByPageSize) {
   };
   for (const auto& c : cases) {
     open_t1_variant(c.name, [&](fixture::Experiment_files& e) {
-      std::string& journal = e.files["journal"];
-      replace_in(journal, "pagesize 4096", "pagesize " + std::to_string(c.page_size));
-      const std::string old_line = "working_set 0 " + std::to_string(e.files["working_set"].size());
-      std::uint32_t table = 0;
-      e.files["working_set"] = fixture::working_set(
-          4, c.page_size, {{0x10000, {2, 3}}, {0xefffe000, {3}}}, {fixture::PROG_TEXT, 0}, &table);
-      const std::size_t at = journal.find(old_line);
-      ASSERT_NE(at, std::string::npos);
-      journal.replace(at, journal.find('\n', at) - at,
-                      "working_set 0 " + std::to_string(e.files["working_set"].size()) + " " +
-                          std::to_string(table));
+      replace_in(e.files["journal"], "pagesize 4096", "pagesize " + std::to_string(c.page_size));
+      set_working_set(e, c.page_size, {{0x10000, {2, 3}}, {0xefffe000, {3}}},
+                      {fixture::PROG_TEXT, 0});
     });
     Page_display* pages = show_pages(UNIT_PAGE);
     ASSERT_NE(pages, nullptr) << c.name;
@@ -1062,6 +1064,12 @@ TEST_F(Displays, AddressSpaceByPageSize) {
       // The stack's page of 8192 bytes at 0xEFFFE000 sits in the last column.
       EXPECT_TRUE(shows_pattern(img, fg, g.tile_x(7), g.tile_y(2, pages->view_start()),
                                 modified_bits));
+      const Fixed_metrics m = fixed_metrics();
+      const char* headings[] = {"00", "20", "40", "60", "80", "A0", "C0", "E0"};
+      for (int k = 0; k < 8; ++k)
+        EXPECT_TRUE(draws_text(img, w->draw_area1, g.label_width + 31 + 22 * k - m.char_width,
+                               m.ascent + 15, headings[k]))
+            << headings[k];
     }
   }
   reopen_t1();
