@@ -451,7 +451,6 @@ void init_dialog_handlers(Analyzer_window* w) {
   XtAddCallback(w->export_btn, XmNactivateCallback, show, w->exp_form);
   XtAddCallback(w->print_btn, XmNactivateCallback, show, w->print_form);
   XtAddCallback(w->print_sum_btn, XmNactivateCallback, show, w->sum_form);
-  XtAddCallback(w->details_btn, XmNactivateCallback, show, w->sp_dialog);
   for (Widget chooser : {w->load_fsel, w->delete_fsel}) {
     XtAddCallback(chooser, XmNcancelCallback, chooser_cancel, w);
     XtAddCallback(chooser, XmNhelpCallback, chooser_help, w);

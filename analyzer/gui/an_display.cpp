@@ -6,6 +6,7 @@
 #include "an_choices.h"
 #include "an_histogram_display.h"
 #include "an_overview_display.h"
+#include "an_page_display.h"
 #include "an_startup.h"
 #include "an_stats_display.h"
 #include "an_window.h"
@@ -17,24 +18,6 @@ Data_display* display_of(Widget w) {
   XtVaGetValues(w, XmNuserData, &data, nullptr);
   return static_cast<Data_display*>(data);
 }
-
-// A display not built yet: it draws nothing and prints nothing.
-class Empty_display : public Data_display {
- public:
-  int init(Analyzer_window* w, int display_type, int) override {
-    experiment = w->experiment;
-    lay_out_areas(w, display_type == DISPLAY_OVERVIEW);
-    return 0;
-  }
-  int recompute(const Sample_sel*, Program_coverage*, Stack_coverage*, int) override {
-    return RC_DRAWN;
-  }
-  int print(const Print_params&) override { return 1; }
-  void repaint_proc(Widget, XtPointer, XtPointer) override {}
-  void resize_proc(Widget, XtPointer, XtPointer) override {}
-  void ver_scrollbar_proc(Widget, XtPointer, XtPointer) override {}
-  void hor_scrollbar_proc(Widget, XtPointer, XtPointer) override {}
-};
 
 }  // namespace
 
@@ -88,6 +71,23 @@ void Data_display::lay_out_areas(Analyzer_window* w, bool with_area2) {
   }
 }
 
+void Data_display::attach_view(Analyzer_window* w, bool with_area2, int ver_increment,
+                               int hor_increment) {
+  lay_out_areas(w, with_area2);
+  for (Widget area : {w->draw_area1, w->draw_area2}) {
+    if (area == w->draw_area2 && !with_area2) continue;
+    attach(area, XmNexposeCallback, ::repaint_proc);
+    attach(area, XmNresizeCallback, ::resize_proc);
+  }
+  XtVaSetValues(w->scroll_win, XmNuserData, this, nullptr);
+  XtVaSetValues(w->scrollbar_ver, XmNincrement, ver_increment, XmNvalue, 0, nullptr);
+  XtVaSetValues(w->scrollbar_hor, XmNincrement, hor_increment, XmNvalue, 0, nullptr);
+  for (const char* list : {XmNvalueChangedCallback, XmNdragCallback}) {
+    attach(w->scrollbar_ver, list, ::ver_scrollbar_proc);
+    attach(w->scrollbar_hor, list, ::hor_scrollbar_proc);
+  }
+}
+
 int Data_display::text_width(XFontStruct* font, const std::string& text) {
   if (have_font_set)
     return XmbTextEscapement(static_cast<XFontSet>(font_set), text.c_str(), int(text.size()));
@@ -133,7 +133,7 @@ std::unique_ptr<Data_display> display_create(int display_type) {
     case DISPLAY_CUMULATIVE:
       return std::make_unique<Histogram_display>();
     case DISPLAY_ADDRESS_SPACE:
-      return std::make_unique<Empty_display>();
+      return std::make_unique<Page_display>();
     default:
       return nullptr;
   }

@@ -55,6 +55,9 @@ class Data_display {
   // Unmanages draw_area2 and attaches scroll_win to the form (the histogram and statistics),
   // or manages it and attaches scroll_win to it (the overview).
   static void lay_out_areas(Analyzer_window* w, bool with_area2);
+  // Lays out the areas, attaches the expose and resize wrappers to the drawing areas shown and
+  // the scroll wrappers to both bars, which start at 0 with the given increments.
+  void attach_view(Analyzer_window* w, bool with_area2, int ver_increment, int hor_increment);
   // Text in the window's font set when it has one, else in FONT through GC.
   static int text_width(XFontStruct* font, const std::string& text);
   static void draw_text(Display* d, Drawable to, GC gc, int x, int y, const std::string& text);

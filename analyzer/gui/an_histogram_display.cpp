@@ -109,19 +109,10 @@ int Histogram_display::init(Analyzer_window* w, int display_type, int data_choic
   line_gc = XCreateGC(display, root, GCForeground | GCBackground | GCLineWidth, &v);
   shade_gc = XCreateGC(display, root, GCForeground | GCBackground | GCFillStyle | GCTile, &v);
 
-  lay_out_areas(w, false);
-  attach(w->draw_area1, XmNexposeCallback, ::repaint_proc);
-  attach(w->draw_area1, XmNresizeCallback, ::resize_proc);
-  XtVaSetValues(w->scroll_win, XmNuserData, this, nullptr);
+  attach_view(w, false, 1, 1);
   Dimension form_width = 0;
   XtVaGetValues(w->anal_form, XmNwidth, &form_width, nullptr);
   bar_width = hist_bar_width(form_width);
-  for (Widget bar : {w->scrollbar_ver, w->scrollbar_hor})
-    XtVaSetValues(bar, XmNincrement, 1, XmNvalue, 0, nullptr);
-  for (const char* list : {XmNvalueChangedCallback, XmNdragCallback}) {
-    attach(w->scrollbar_ver, list, ::ver_scrollbar_proc);
-    attach(w->scrollbar_hor, list, ::hor_scrollbar_proc);
-  }
   enable({w->find_btn});
   for (Widget b : {w->find_apply_btn, w->find_reset_btn})
     attach(b, XmNactivateCallback, ::find_proc);

@@ -119,18 +119,7 @@ int Overview_display::init(Analyzer_window* w, int, int) {
       display, root, reinterpret_cast<char*>(const_cast<unsigned char*>(start_bits)), 19, 19,
       foreground, background, depth);
 
-  lay_out_areas(w, true);
-  for (Widget area : {w->draw_area1, w->draw_area2}) {
-    attach(area, XmNexposeCallback, ::repaint_proc);
-    attach(area, XmNresizeCallback, ::resize_proc);
-  }
-  XtVaSetValues(w->scroll_win, XmNuserData, this, nullptr);
-  XtVaSetValues(w->scrollbar_ver, XmNincrement, 10, XmNvalue, 0, nullptr);
-  XtVaSetValues(w->scrollbar_hor, XmNincrement, 1, XmNvalue, 0, nullptr);
-  for (const char* list : {XmNvalueChangedCallback, XmNdragCallback}) {
-    attach(w->scrollbar_ver, list, ::ver_scrollbar_proc);
-    attach(w->scrollbar_hor, list, ::hor_scrollbar_proc);
-  }
+  attach_view(w, true, 10, 1);
   attach(w->details_btn, XmNactivateCallback, ::props_notify_proc);
   attach(w->draw_area1, XmNinputCallback, ::event_proc);
   enable({w->details_btn});

@@ -61,16 +61,7 @@ int Stats_display::init(Analyzer_window* w, int, int) {
   values.graphics_exposures = False;
   text_gc = XCreateGC(display, RootWindowOfScreen(XtScreen(w->draw_area1)),
                       GCForeground | GCBackground | GCFont | GCGraphicsExposures, &values);
-  lay_out_areas(w, false);
-  attach(w->draw_area1, XmNexposeCallback, ::repaint_proc);
-  attach(w->draw_area1, XmNresizeCallback, ::resize_proc);
-  XtVaSetValues(w->scroll_win, XmNuserData, this, nullptr);
-  XtVaSetValues(w->scrollbar_ver, XmNincrement, lay_.line_height, XmNvalue, 0, nullptr);
-  XtVaSetValues(w->scrollbar_hor, XmNincrement, lay_.char_width, XmNvalue, 0, nullptr);
-  for (const char* list : {XmNvalueChangedCallback, XmNdragCallback}) {
-    attach(w->scrollbar_ver, list, ::ver_scrollbar_proc);
-    attach(w->scrollbar_hor, list, ::hor_scrollbar_proc);
-  }
+  attach_view(w, false, lay_.line_height, lay_.char_width);
   return 0;
 }
 

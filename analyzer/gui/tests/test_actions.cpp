@@ -1,6 +1,6 @@
 // The experiment actions started in process on t1: Export against a recording pf_export on
-// PATH, Print through the current display, Print Summary and the child runner, and Create
-// Mapfile's checks and results.
+// PATH, Print through the current display (into a file or through a recording lp), Print
+// Summary and the child runner, and Create Mapfile's checks and results (on t1 and variants).
 #include <gtest/gtest.h>
 
 #include "coverage.h"
@@ -28,6 +28,7 @@
 #include "an_dialogs.h"
 #include "an_display.h"
 #include "an_messages.h"
+#include "an_open.h"
 #include "an_startup.h"
 #include "an_window.h"
 #include "wsk_test_dir.h"
@@ -247,6 +248,40 @@ TEST_F(Actions, PrintWritesTheDisplaysReportOrFails) {
   EXPECT_EQ(print_message(w->print_form), "Print failed");
 }
 
+// To a printer: the dialog's own temporary file, then the spooler found on PATH.
+TEST_F(Actions, PrintToAPrinterSpoolsTheDisplaysReport) {
+  Analyzer_window* w = base_window;
+  const std::string spooled = dir->str() + "/spooled";
+  write_script(dir->str() + "/bin/lp",
+               "for a in \"$@\"; do echo \"$a\"; f=$a; done > \"$SPOOLED.args\"\n"
+               "cp \"$f\" \"$SPOOLED\"\n");
+  setenv("SPOOLED", spooled.c_str(), 1);
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string old_tmpdir = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", dir->str().c_str(), 1);
+  XtManageChild(w->print_form);
+  settle();
+  XmTextFieldSetString(XtNameToWidget(w->print_form, "*printer_text"), const_cast<char*>("P"));
+  XtCallCallbacks(XtNameToWidget(w->print_form, "*OK"), XmNactivateCallback, nullptr);
+  settle();
+  const std::vector<std::string> args = lines_of(spooled + ".args");
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 3),
+            (std::vector<std::string>{"-d", "P", "-n1"}));
+  EXPECT_EQ(args[3].rfind(dir->str() + "/dwprint", 0), 0u) << args[3];
+  EXPECT_EQ(access(args[3].c_str(), F_OK), -1);   // removed once spooled
+  Print_params params;
+  params.name = dir->str() + "/direct";
+  ASSERT_EQ(w->current_display->print(params), 0);
+  EXPECT_EQ(read_file(spooled), read_file(params.name));
+  EXPECT_FALSE(XtIsManaged(w->print_form));
+  unlink((dir->str() + "/bin/lp").c_str());
+  if (tmpdir)
+    setenv("TMPDIR", old_tmpdir.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
 TEST_F(Actions, PrintSummaryRunsTheReportProgramIntoTheFile) {
   Analyzer_window* w = base_window;
   struct Case {
@@ -347,6 +382,54 @@ TEST_F(Actions, CreateMapfileChecksSegmentsSamplesAndWrites) {
   EXPECT_EQ(box_message, "File \"~/maps/taken\" exists.");
   EXPECT_EQ(label_text(w->cmf_footer), "failed: unable to open file");
   only->included = was;
+}
+
+// Results 1 to 3 of the data engine's mapfile writer, on t1 variants.
+TEST_F(Actions, CreateMapfileWordsWhatTheDataLack) {
+  Analyzer_window* w = base_window;
+  using Edit = void (*)(fixture::Experiment_files&);
+  const struct {
+    const char* name;
+    Edit edit;
+    const char* message;
+  } cases[] = {
+      {"unprofiled",
+       [](fixture::Experiment_files& e) {
+         std::string& journal = e.files["journal"];
+         journal.replace(journal.find("profile_mode stack"), 18, "profile_mode off");
+       },
+       "failed: no profile data available"},
+      {"zero",
+       [](fixture::Experiment_files& e) {
+         e.files["profile"] = fixture::profile_packet(4, 0, {0x10150}) +
+                              fixture::profile_packet(4, 0, {0x10210, 0x10150});
+       },
+       "failed: all zero values in profile data"},
+      {"not_reorderable",
+       [](fixture::Experiment_files& e) {
+         e.files["modules"] = std::string(16, '\0') +
+                              fixture::module_record(fixture::MAIN_C, 0, 0, 0, 0) +
+                              fixture::module_record(fixture::UTIL_C, 0, 0, 0, 0);
+       },
+       "failed: files not compiled '-xF'"},
+  };
+  mkdir((dir->str() + "/refused").c_str(), 0755);
+  for (const auto& c : cases) {
+    fixture::Experiment_files e = fixture::t1(4);
+    e.pointer = fixture::pointer_file(4, "host", std::string(c.name) + ".exp");
+    c.edit(e);
+    fixture::write_experiment(dir->str(), e, c.name, std::string(c.name) + ".exp");
+    ASSERT_EQ(open_experiment((std::string(c.name) + ".er").c_str(), w), 0) << c.name;
+    settle();
+    set_field(w->cmf_us_text, "1-2");
+    set_field(w->cmf_dir_text, dir->str() + "/refused");
+    set_field(w->cmf_file_text, c.name);
+    cmf_ok_notify(nullptr, w, nullptr);
+    EXPECT_EQ(label_text(w->cmf_footer), c.message) << c.name;
+    EXPECT_EQ(access((dir->str() + "/refused/" + c.name).c_str(), F_OK), -1) << c.name;
+  }
+  ASSERT_EQ(open_experiment("t1.er", w), 0);
+  settle();
 }
 
 }  // namespace

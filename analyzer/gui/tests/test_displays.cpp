@@ -1,7 +1,7 @@
 // The displays of the analyzer started in process on t1: the display base's layout and
 // wrappers, the sample selection's texts and messages, the overview's columns and clicks, the
-// histogram's bars, toggles and Find, the statistics, and each display's print against the
-// report driver.
+// histogram's bars, toggles and Find, the statistics, the address-space map's tiles, clicks and
+// properties, and each display's print against the report driver.
 #include <gtest/gtest.h>
 
 #include "coverage.h"
@@ -10,6 +10,8 @@
 
 #include <Xm/DrawingA.h>
 #include <Xm/Form.h>
+#include <Xm/List.h>
+#include <Xm/ScrollBar.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,11 +32,13 @@
 #include "an_messages.h"
 #include "an_open.h"
 #include "an_overview_display.h"
+#include "an_page_display.h"
 #include "an_startup.h"
 #include "an_stats_display.h"
 #include "an_window.h"
 #include "display_layout.h"
 #include "internat.h"
+#include "page_layout.h"
 #include "wsk_test_dir.h"
 
 namespace {
@@ -92,6 +97,18 @@ Pixel foreground_of(Widget w) {
   Pixel p = 0;
   XtVaGetValues(w, XmNforeground, &p, nullptr);
   return p;
+}
+
+// The metrics of "fixed", the font the displays draw with.
+struct Fixed_metrics {
+  int ascent, height, char_width;
+};
+Fixed_metrics fixed_metrics() {
+  Display* d = XtDisplay(base_window->anal_shell);
+  XFontStruct* font = XLoadQueryFont(d, "fixed");
+  const Fixed_metrics m{font->ascent, font->ascent + font->descent, XTextWidth(font, "0", 1)};
+  XFreeFont(d, font);
+  return m;
 }
 
 class Displays : public ::testing::Test {
@@ -246,9 +263,7 @@ TEST_F(Displays, OverviewColumnsAndClicks) {
   EXPECT_EQ(ovw->gap_width(), 6);
   const auto boxes = ovw->selectables();
   ASSERT_EQ(boxes.size(), 2u);
-  XFontStruct* font = XLoadQueryFont(XtDisplay(w->anal_shell), "fixed");
-  const int ascent = font->ascent;
-  XFreeFont(XtDisplay(w->anal_shell), font);
+  const int ascent = fixed_metrics().ascent;
   // Column 1 after the start marker and a gap; column 2 raised 3 pixels over its shadow.
   EXPECT_EQ(boxes[0].x, 39 + 6);
   EXPECT_EQ(boxes[0].width, 25);
@@ -335,9 +350,7 @@ TEST_F(Displays, HistogramBarsTogglesAndFind) {
       return x;
     };
     // The rows' bottom lines.
-    XFontStruct* font = XLoadQueryFont(XtDisplay(w->anal_shell), "fixed");
-    const int ascent = font->ascent;
-    XFreeFont(XtDisplay(w->anal_shell), font);
+    const int ascent = fixed_metrics().ascent;
     const int rh = hist->row_height_pixels();
     const int main_y = 20 + ascent + 10 + rh, foo_y = main_y + 5 + rh;
     const int bar_width = hist->bar_width_pixels();
@@ -582,6 +595,7 @@ TEST_F(Displays, PrintsWriteWhatTheReportDriverWrites) {
       {DATA_PROCESS_TIMES, DISPLAY_OVERVIEW, "overview", ""},
       {DATA_USER_TIME, DISPLAY_HISTOGRAM, "histogram", "-l 0 -d 0 -v -o"},
       {DATA_STATISTICS, DISPLAY_STATISTICS, "statistics", ""},
+      {DATA_ADDRESS_SPACE, DISPLAY_ADDRESS_SPACE, "pages", ""},
   };
   for (const Case& c : cases) {
     show(c.data, c.display);
@@ -635,6 +649,430 @@ TEST_F(Displays, SampleDetailsSummariseTheSelection) {
   EXPECT_FALSE(XtIsSensitive(w->sp_dialog));
   XtSetSensitive(w->sp_dialog, True);
   XtUnmanageChild(w->sp_dialog);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes t1 as NAME with EDIT applied to its files and opens it in the first window.
+void open_t1_variant(const std::string& name,
+                     const std::function<void(fixture::Experiment_files&)>& edit) {
+  fixture::Experiment_files e = fixture::t1(4);
+  e.pointer = fixture::pointer_file(4, "host", name + ".exp");
+  edit(e);
+  fixture::write_experiment(dir->str(), e, name, name + ".exp");
+  ASSERT_EQ(open_experiment((name + ".er").c_str(), base_window), 0) << name;
+  settle();
+}
+
+void replace_in(std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+}
+
+// Replaces t1's working set and the journal line that locates it.
+void set_working_set(fixture::Experiment_files& e, std::uint32_t page_size,
+                     const std::vector<fixture::Page_map>& maps,
+                     const std::vector<std::uint32_t>& names) {
+  std::string& journal = e.files["journal"];
+  const std::string old_line = "working_set 0 " + std::to_string(e.files["working_set"].size());
+  std::uint32_t table = 0;
+  e.files["working_set"] = fixture::working_set(4, page_size, maps, names, &table);
+  const std::size_t at = journal.find(old_line);
+  ASSERT_NE(at, std::string::npos);
+  journal.replace(at, journal.find('\n', at) - at,
+                  "working_set 0 " + std::to_string(e.files["working_set"].size()) + " " +
+                      std::to_string(table));
+}
+
+void reopen_t1() {
+  ASSERT_EQ(open_experiment("t1.er", base_window), 0);
+  settle();
+}
+
+TEST_F(Displays, SampleDetailsWithoutProfiling) {
+  Analyzer_window* w = base_window;
+  open_t1_variant("noprof", [](fixture::Experiment_files& e) {
+    replace_in(e.files["journal"], "profile_mode stack", "profile_mode off");
+  });
+  show(DATA_PROCESS_TIMES, DISPLAY_OVERVIEW);
+  select("1-2");
+  XtCallCallbacks(w->details_btn, XmNactivateCallback, nullptr);
+  settle();
+  EXPECT_EQ(sp_label("*sp_sp_label"), "Profiling Data not available");
+  EXPECT_EQ(sp_label("*sp_wsd_label"), "Working Set Data");
+  XtUnmanageChild(w->sp_dialog);
+  reopen_t1();
+}
+
+// The state patterns by legend level and the segment regions' pattern.
+const unsigned char modified_bits[] = {0x77, 0xff, 0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff};
+const unsigned char referenced_bits[] = {0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55, 0xaa, 0x55};
+const unsigned char unreferenced_bits[] = {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00};
+const unsigned char region_bits[] = {0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77};
+
+// Whether the inside of the tile drawn at (x, y) is the pattern.
+bool shows_pattern(const Image& img, Pixel fg, int x, int y, const unsigned char* bits) {
+  for (int dy = 4; dy < 20; ++dy)
+    for (int dx = 4; dx < 20; ++dx)
+      if ((img.at(x + dx, y + dy) == fg) != bool(bits[dy % 8] >> (dx % 8) & 1)) return false;
+  return true;
+}
+
+// Whether TEXT in "fixed" is drawn with its baseline starting at (x, y) of the area.
+bool draws_text(const Image& img, Widget area, int x, int y, const std::string& text) {
+  Display* d = XtDisplay(area);
+  XFontStruct* font = XLoadQueryFont(d, "fixed");
+  const int width = XTextWidth(font, text.c_str(), int(text.size()));
+  const int height = font->ascent + font->descent;
+  Pixel fg = 0, bg = 0;
+  int depth = 0;
+  XtVaGetValues(area, XmNforeground, &fg, XmNbackground, &bg, XmNdepth, &depth, nullptr);
+  Pixmap pm = XCreatePixmap(d, XtWindow(area), unsigned(width), unsigned(height), unsigned(depth));
+  GC gc = XCreateGC(d, pm, 0, nullptr);
+  XSetForeground(d, gc, bg);
+  XFillRectangle(d, pm, gc, 0, 0, unsigned(width), unsigned(height));
+  XSetForeground(d, gc, fg);
+  XSetFont(d, gc, font->fid);
+  XDrawString(d, pm, gc, 0, font->ascent, text.c_str(), int(text.size()));
+  XImage* expected = XGetImage(d, pm, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  bool same = true;
+  for (int py = 0; py < height && same; ++py)
+    for (int px = 0; px < width && same; ++px)
+      same = (XGetPixel(expected, px, py) == fg) == (img.at(x + px, y - font->ascent + py) == fg);
+  XDestroyImage(expected);
+  XFreeGC(d, gc);
+  XFreePixmap(d, pm);
+  XFreeFont(d, font);
+  return same;
+}
+
+Page_display* show_pages(int unit) {
+  show(DATA_ADDRESS_SPACE, DISPLAY_ADDRESS_SPACE);
+  unit_setting_select(base_window, unit);
+  settle();
+  return dynamic_cast<Page_display*>(base_window->current_display.get());
+}
+
+// Button BUTTON pressed and released at (x, y) of the map.
+void click_map(unsigned button, int x, int y) {
+  Widget area = base_window->draw_area1;
+  for (int type : {ButtonPress, ButtonRelease}) {
+    XEvent e{};
+    e.type = type;
+    e.xbutton.button = button;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.state = type == ButtonRelease ? Button1Mask << (button - 1) : 0;
+    XmDrawingAreaCallbackStruct cb{XmCR_INPUT, &e, XtWindow(area)};
+    XtCallCallbacks(area, XmNinputCallback, &cb);
+    settle();
+  }
+}
+
+Widget psp(const char* name) { return XtNameToWidget(base_window->psp_dialog, name); }
+
+std::vector<std::string> list_items(Widget list) {
+  XmStringTable items = nullptr;
+  int count = 0;
+  XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    char* text = nullptr;
+    XmStringGetLtoR(items[i], XmFONTLIST_DEFAULT_TAG, &text);
+    out.push_back(text ? text : "");
+    XtFree(text);
+  }
+  return out;
+}
+
+std::string shell_title(Widget shell) {
+  char* title = nullptr;
+  XtVaGetValues(shell, XmNtitle, &title, nullptr);
+  return title ? title : "";
+}
+
+void open_page_properties() {
+  XtCallCallbacks(base_window->details_btn, XmNactivateCallback, nullptr);
+  settle();
+}
+
+TEST_F(Displays, AddressSpaceMapsPagesByState) {
+  Analyzer_window* w = base_window;
+  Page_display* pages = show_pages(UNIT_PAGE);
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(footer(), "");
+  // The text segment's row, then after the gap the stack's row.
+  const page_map::Seg_rows& rows = pages->rows();
+  ASSERT_EQ(rows.segments.size(), 2u);
+  EXPECT_EQ(rows.segments[0].start_row, 1);
+  EXPECT_EQ(rows.segments[1].start_row, 2);
+  EXPECT_EQ(rows.gap_rows, std::vector<int>{2});
+  const page_map::Map_geometry g = pages->geometry();
+  ASSERT_EQ(g.columns, 16);
+  const int v = pages->view_start();
+  EXPECT_EQ(g.tile_y(2, v) - g.tile_y(1, v), 22 + 5);
+
+  const Image img(w->draw_area1);
+  const Pixel fg = foreground_of(w->draw_area1);
+  const struct {
+    int row, column;
+    const unsigned char* bits;
+  } tiles[] = {{1, 0, referenced_bits}, {1, 1, modified_bits}, {1, 2, unreferenced_bits}};
+  for (const auto& t : tiles)
+    EXPECT_TRUE(shows_pattern(img, fg, g.tile_x(t.column), g.tile_y(t.row, v), t.bits))
+        << t.row << "," << t.column;
+  // A state tile's border, its inner margin and its shadow lines.
+  const int x = g.tile_x(0), y = g.tile_y(1, v);
+  EXPECT_EQ(img.at(x, y + 10), fg);
+  EXPECT_NE(img.at(x + 1, y + 10), fg);
+  EXPECT_EQ(img.at(x + 21, y + 10), fg);
+  EXPECT_EQ(img.at(x + 10, y + 21), fg);
+  EXPECT_NE(img.at(x + 10, y + 20), fg);
+  // No tile beside the segment's pages.
+  EXPECT_NE(img.at(g.tile_x(4) + 10, y + 10), fg);
+
+  const auto [ascent, height, char_width] = fixed_metrics();
+  const char* headings[] = {"00", "10", "20", "30", "40", "50", "60", "70",
+                            "80", "90", "A0", "B0", "C0", "D0", "E0", "F0"};
+  auto heading_x = [&](int c) { return g.label_width + 31 + 22 * c - char_width; };
+  const int map_width = 23 * 16 + g.label_width + 35, shown = img.image->width;
+  for (int c = 0; c < 16; ++c)
+    if (heading_x(c) + 2 * char_width <= shown) {
+      EXPECT_TRUE(draws_text(img, w->draw_area1, heading_x(c), ascent + 15, headings[c]))
+          << headings[c];
+    }
+  EXPECT_TRUE(draws_text(img, w->draw_area1, 15, y + height / 2 + 11, "0001__00"));
+  EXPECT_TRUE(
+      draws_text(img, w->draw_area1, 15, g.tile_y(2, v) + height / 2 + 11, "EFFF__00"));
+  // Scrolled to the right end: the last heading and the stack's page in the last column.
+  ASSERT_GT(map_width, shown);
+  int maximum = 0, slider = 0;
+  XtVaGetValues(w->scrollbar_hor, XmNmaximum, &maximum, XmNsliderSize, &slider, nullptr);
+  EXPECT_EQ(maximum, std::max(map_width, shown));
+  const int h = maximum - slider;
+  XmScrollBarSetValues(w->scrollbar_hor, h, slider, 25, slider, True);
+  {
+    const Image right(w->draw_area1);
+    EXPECT_TRUE(draws_text(right, w->draw_area1, heading_x(15) - h, ascent + 15, "F0"));
+    EXPECT_TRUE(shows_pattern(right, fg, g.tile_x(15) - h, g.tile_y(2, v), modified_bits));
+  }
+  XmScrollBarSetValues(w->scrollbar_hor, 0, slider, 25, slider, True);
+
+  const Image legend(w->draw_area2);
+  EXPECT_TRUE(draws_text(legend, w->draw_area2, 8, height + 15, "Legend"));
+  const struct {
+    const char* text;
+    const unsigned char* bits;
+  } levels[] = {{"Modified", modified_bits},
+                {"Referenced", referenced_bits},
+                {"Unreferenced", unreferenced_bits}};
+  for (int k = 0; k < 3; ++k) {
+    const int top = height + 15 + 5 + 28 * k;
+    EXPECT_TRUE(shows_pattern(legend, fg, 8, top, levels[k].bits)) << levels[k].text;
+    EXPECT_TRUE(draws_text(legend, w->draw_area2, 36, top + height / 2 + 11, levels[k].text))
+        << levels[k].text;
+  }
+  EXPECT_TRUE(XtIsSensitive(w->details_btn));
+}
+
+TEST_F(Displays, AddressSpaceWithoutSamplesIsBlank) {
+  Analyzer_window* w = base_window;
+  ASSERT_NE(show_pages(UNIT_PAGE), nullptr);
+  select("");
+  EXPECT_EQ(footer(), "No Sample Selected");
+  EXPECT_FALSE(XtIsSensitive(w->details_btn));
+  const Pixel fg = foreground_of(w->draw_area1);
+  for (Widget area : {w->draw_area1, w->draw_area2}) {
+    const Image img(area);
+    bool inked = false;
+    for (int y = 0; y < img.image->height && !inked; ++y)
+      for (int x = 0; x < img.image->width && !inked; ++x) inked = img.at(x, y) == fg;
+    EXPECT_FALSE(inked) << XtName(area);
+  }
+}
+
+TEST_F(Displays, ButtonOneLiftsAPageAndShowDetailsDescribesIt) {
+  Analyzer_window* w = base_window;
+  Page_display* pages = show_pages(UNIT_PAGE);
+  ASSERT_NE(pages, nullptr);
+  const page_map::Map_geometry g = pages->geometry();
+  const int x = g.tile_x(0), y = g.tile_y(1, pages->view_start());
+  for (unsigned other : {Button2, Button3}) {
+    click_map(other, x + 10, y + 10);
+    EXPECT_EQ(pages->selected_segment(), -1) << other;
+  }
+  click_map(Button1, x + 10, y + 10);
+  EXPECT_EQ(pages->selected_segment(), 0);
+  EXPECT_EQ(pages->selected_page(), 0);
+  {
+    // Raised 3 pixels up and left over its shadow; its neighbour stays.
+    const Image img(w->draw_area1);
+    const Pixel fg = foreground_of(w->draw_area1);
+    EXPECT_TRUE(shows_pattern(img, fg, x - 3, y - 3, referenced_bits));
+    EXPECT_EQ(img.at(x + 20, y + 10), fg);
+    EXPECT_EQ(img.at(x + 10, y + 20), fg);
+    EXPECT_NE(img.at(x + 10, y + 22), fg);
+    EXPECT_TRUE(shows_pattern(img, fg, g.tile_x(1), y, modified_bits));
+  }
+
+  open_page_properties();
+  EXPECT_TRUE(XtIsManaged(w->psp_dialog));
+  EXPECT_TRUE(XtIsSensitive(psp("psp_form")));
+  EXPECT_EQ(shell_title(w->psp_shell), "Page Properties");
+  EXPECT_EQ(label_text(psp("*psp_adr_txt")), "0x00010000");
+  EXPECT_EQ(label_text(psp("*psp_size_txt")), "4096");
+  EXPECT_EQ(label_text(psp("*psp_name_slbl")), "/bin/prog text");
+  EXPECT_EQ(list_items(psp("*psp_list")), (std::vector<std::string>{"main", "foo"}));
+  EXPECT_EQ(footer(), "");
+
+  // The next page of the open dialog, then a click beside the tiles.
+  click_map(Button1, g.tile_x(1) + 10, y + 10);
+  EXPECT_EQ(label_text(psp("*psp_adr_txt")), "0x00011000");
+  EXPECT_EQ(list_items(psp("*psp_list")), std::vector<std::string>{"bar"});
+  click_map(Button1, 5, y + 10);
+  EXPECT_EQ(pages->selected_segment(), -1);
+  EXPECT_FALSE(XtIsSensitive(psp("psp_form")));
+  EXPECT_TRUE(list_items(psp("*psp_list")).empty());
+  XtUnmanageChild(w->psp_dialog);
+}
+
+TEST_F(Displays, SegmentUnitLiftsTheWholeRegion) {
+  Analyzer_window* w = base_window;
+  Page_display* pages = show_pages(UNIT_SEGMENT);
+  ASSERT_NE(pages, nullptr);
+  const page_map::Map_geometry g = pages->geometry();
+  const int v = pages->view_start();
+  const int x = g.tile_x(0), y = g.tile_y(1, v);
+  const Pixel fg = foreground_of(w->draw_area1);
+  {
+    // One region: outlined at its ends, patterned through, no border between its pages.
+    const Image img(w->draw_area1);
+    EXPECT_TRUE(shows_pattern(img, fg, x, y, region_bits));
+    EXPECT_TRUE(shows_pattern(img, fg, g.tile_x(1), y, region_bits));
+    EXPECT_EQ(img.at(x, y + 10), fg);
+    EXPECT_EQ(img.at(g.tile_x(2) + 22, y + 10), fg);
+    EXPECT_EQ(img.at(x + 10, y), fg);
+  }
+  click_map(Button1, g.tile_x(1) + 10, y + 10);
+  EXPECT_EQ(pages->selected_segment(), 0);
+  EXPECT_EQ(pages->selected_page(), -1);
+  {
+    const Image img(w->draw_area1);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_TRUE(shows_pattern(img, fg, g.tile_x(c) - 3, y - 3, region_bits)) << c;
+    EXPECT_EQ(img.at(g.tile_x(1) + 10, y + 20), fg);   // the region's shadow
+  }
+
+  open_page_properties();
+  EXPECT_EQ(shell_title(w->psp_shell), "Segment Properties");
+  EXPECT_EQ(label_text(psp("*psp_adr_txt")), "0x00010000");
+  EXPECT_EQ(label_text(psp("*psp_size_txt")), "12288 (min), 12288 (max)");
+  EXPECT_EQ(label_text(psp("*psp_name_slbl")), "/bin/prog text");
+  EXPECT_EQ(list_items(psp("*psp_list")), (std::vector<std::string>{"main", "foo", "bar"}));
+
+  // The stack has no functions.
+  click_map(Button1, g.tile_x(15) + 10, g.tile_y(2, v) + 10);
+  EXPECT_EQ(pages->selected_segment(), 1);
+  EXPECT_EQ(label_text(psp("*psp_adr_txt")), "0xEFFFF000");
+  EXPECT_TRUE(list_items(psp("*psp_list")).empty());
+  XtUnmanageChild(w->psp_dialog);
+}
+
+TEST_F(Displays, UnreadableSymbolsLeaveTheFunctionsListEmpty) {
+  Analyzer_window* w = base_window;
+  open_t1_variant("nosyms", [](fixture::Experiment_files& e) {
+    // main's module is none of the experiment's.
+    e.files["functions"] = fixture::function_record(4, 0x10100, 0x100, fixture::MAIN, 0, 48) +
+                           e.files["functions"].substr(e.files["functions"].size() / 3);
+  });
+  Page_display* pages = show_pages(UNIT_PAGE);
+  ASSERT_NE(pages, nullptr);
+  const page_map::Map_geometry g = pages->geometry();
+  open_page_properties();
+  click_map(Button1, g.tile_x(0) + 10, g.tile_y(1, pages->view_start()) + 10);
+  EXPECT_EQ(footer(), "Functions/Modules information corrupted");
+  EXPECT_TRUE(list_items(psp("*psp_list")).empty());
+  XtUnmanageChild(w->psp_dialog);
+  reopen_t1();
+}
+
+// Thirty-one one-page mappings after t1's text, a row each: scrolled to row 10, the map starts
+// with that row's label and a click there finds its segment.
+TEST_F(Displays, AddressSpaceScrollsByRows) {
+  Analyzer_window* w = base_window;
+  open_t1_variant("rows", [](fixture::Experiment_files& e) {
+    std::vector<fixture::Page_map> maps = {{0x10000, {2, 3, 0}}};
+    for (std::uint64_t row = 2; row <= 32; ++row) maps.push_back({row * 0x10000, {1}});
+    std::vector<std::uint32_t> names(maps.size(), 0);
+    names[0] = fixture::PROG_TEXT;
+    set_working_set(e, 4096, maps, names);
+  });
+  Page_display* pages = show_pages(UNIT_PAGE);
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(pages->rows().display_rows, 32);
+  int maximum = 0, slider = 0;
+  XtVaGetValues(w->scrollbar_ver, XmNmaximum, &maximum, XmNsliderSize, &slider, nullptr);
+  EXPECT_EQ(maximum, 34);
+  XmScrollBarSetValues(w->scrollbar_ver, 10, slider, 1, slider, True);
+  settle();
+  EXPECT_EQ(pages->view_start(), 10);
+  const page_map::Map_geometry g = pages->geometry();
+  const int top = g.tile_y(10, 10);
+  EXPECT_EQ(top, g.font_height + 20);
+  const int height = fixed_metrics().height;
+  {
+    const Image img(w->draw_area1);
+    EXPECT_TRUE(draws_text(img, w->draw_area1, 15, top + height / 2 + 11, "000A__00"));
+  }
+  click_map(Button1, g.tile_x(0) + 10, top + 10);
+  EXPECT_EQ(pages->selected_segment(), 9);
+  XmScrollBarSetValues(w->scrollbar_ver, 0, slider, 1, slider, True);
+  reopen_t1();
+}
+
+// Page sizes: 8192 gives 8 columns; one that is no power of two from 4096 to 65536 is damage.
+TEST_F(Displays, AddressSpaceByPageSize) {
+  Analyzer_window* w = base_window;
+  const struct {
+    const char* name;
+    std::uint32_t page_size;
+    int columns;
+    const char* message;
+  } cases[] = {
+      {"p8192", 8192, 8, ""},
+      {"p0", 0, 0, "Working set data corrupted"},
+      {"p12288", 12288, 0, "Working set data corrupted"},
+  };
+  for (const auto& c : cases) {
+    open_t1_variant(c.name, [&](fixture::Experiment_files& e) {
+      replace_in(e.files["journal"], "pagesize 4096", "pagesize " + std::to_string(c.page_size));
+      set_working_set(e, c.page_size, {{0x10000, {2, 3}}, {0xefffe000, {3}}},
+                      {fixture::PROG_TEXT, 0});
+    });
+    Page_display* pages = show_pages(UNIT_PAGE);
+    ASSERT_NE(pages, nullptr) << c.name;
+    EXPECT_EQ(footer(), c.message) << c.name;
+    EXPECT_EQ(pages->geometry().columns, c.columns) << c.name;
+    EXPECT_EQ(XtIsSensitive(w->details_btn), c.columns > 0) << c.name;
+    if (c.columns == 8) {
+      const page_map::Map_geometry g = pages->geometry();
+      const Image img(w->draw_area1);
+      const Pixel fg = foreground_of(w->draw_area1);
+      // The stack's page of 8192 bytes at 0xEFFFE000 sits in the last column.
+      EXPECT_TRUE(shows_pattern(img, fg, g.tile_x(7), g.tile_y(2, pages->view_start()),
+                                modified_bits));
+      const Fixed_metrics m = fixed_metrics();
+      const char* headings[] = {"00", "20", "40", "60", "80", "A0", "C0", "E0"};
+      for (int k = 0; k < 8; ++k)
+        EXPECT_TRUE(draws_text(img, w->draw_area1, g.label_width + 31 + 22 * k - m.char_width,
+                               m.ascent + 15, headings[k]))
+            << headings[k];
+    }
+  }
+  reopen_t1();
 }
 
 }  // namespace
