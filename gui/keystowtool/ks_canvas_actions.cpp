@@ -6,6 +6,8 @@
 #include <libintl.h>
 
 #include "ks_gui.h"
+#include "ks_load_chooser.h"
+#include "ks_menu_actions.h"
 #include "mgui_util.h"
 #include "wsk_exec.h"
 
@@ -20,13 +22,25 @@ std::string formatted(const char *fmt, const std::string &text)
     return out.data();
 }
 
-void canvas_menu_callback(Widget, XtPointer client, XtPointer)
+void canvas_menu_callback(Widget w, XtPointer client, XtPointer call)
 {
-    if (static_cast<int>(reinterpret_cast<intptr_t>(client)) == POPUP_UNLOAD)
+    switch (static_cast<int>(reinterpret_cast<intptr_t>(client))) {
+    case POPUP_LOAD_PARENT:
+        load_parent_workspace(w, nullptr, call);
+        break;
+    case POPUP_LOAD_CHILDREN:
+        load_child_workspace(w, nullptr, call);
+        break;
+    case POPUP_UNLOAD:
         get_gui()->unload_selected();
+        break;
+    }
 }
 
 void unload_callback(Widget, XtPointer, XtPointer) { get_gui()->unload_selected(); }
+
+// Delete, with the sources (0) or the metadata directory only (1).
+template <int Which> void delete_callback(Widget, XtPointer, XtPointer) { gui_stubs_delete_workspaces(Which); }
 
 void clear_footer_timeout(XtPointer client, XtIntervalId *)
 {
@@ -88,8 +102,17 @@ void Wsk_gui::set_canvas_callbacks()
 
 void Wsk_gui::connect_menus()
 {
-    if (Widget unload = XtNameToWidget(main_window_->main_shell, "*main_unload_btn"))
-        XtAddCallback(unload, XmNactivateCallback, unload_callback, nullptr);
+    const struct {
+        const char *name;
+        XtCallbackProc proc;
+    } items[] = {
+        {"*main_load_ws_btn", main_load_ws_btn_callback},  {"*main_load_par_btn", load_parent_workspace},
+        {"*main_load_ch_btn", load_child_workspace},       {"*main_unload_btn", unload_callback},
+        {"*main_delete_btn1", delete_callback<0>},         {"*main_delete_btn2", delete_callback<1>},
+    };
+    for (const auto &item : items)
+        if (Widget w = XtNameToWidget(main_window_->main_shell, item.name))
+            XtAddCallback(w, XmNactivateCallback, item.proc, main_window_);
     XtAddCallback(main_window_->main_vertical_tgl, XmNvalueChangedCallback,
                   view_callback<WSK_CANVAS_VERTICAL, true>, nullptr);
     XtAddCallback(main_window_->main_hor_tgl, XmNvalueChangedCallback, view_callback<WSK_CANVAS_HORIZONTAL, true>,

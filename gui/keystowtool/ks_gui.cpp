@@ -8,6 +8,7 @@
 #include "Tgi.h"
 #include "ks_canvas_x.h"
 #include "ks_load.h"
+#include "ks_wsviewer.h"
 #include "libksm_cat.h"
 #include "libsccs_cat.h"
 #include "wsk_startup.h"
@@ -64,6 +65,10 @@ Wsk_gui::Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &star
     connect_menus();
     load_workspaces_auto(startup_args);
 }
+
+Wsk_gui::~Wsk_gui() = default;
+
+void Wsk_gui::set_ws_viewer(std::unique_ptr<KS_wsviewer> viewer) { ws_viewer_ = std::move(viewer); }
 
 void Wsk_gui::print_footer(Wsk_gui_footer_enum which, const char *text)
 {
