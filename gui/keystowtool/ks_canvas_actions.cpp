@@ -2,25 +2,18 @@
 // and the View settings.
 #include <Xm/RowColumn.h>
 #include <Xm/ToggleB.h>
-#include <cstdio>
 #include <libintl.h>
 
 #include "ks_gui.h"
 #include "ks_load_chooser.h"
 #include "ks_menu_actions.h"
+#include "ks_text.h"
 #include "mgui_util.h"
 #include "wsk_exec.h"
 
 namespace {
 
 enum Popup_item { POPUP_FERRYIN, POPUP_FERRYOUT, POPUP_LOAD_PARENT, POPUP_LOAD_CHILDREN, POPUP_UNLOAD };
-
-std::string formatted(const char *fmt, const std::string &text)
-{
-    std::vector<char> out(std::snprintf(nullptr, 0, fmt, text.c_str()) + 1);
-    std::snprintf(out.data(), out.size(), fmt, text.c_str());
-    return out.data();
-}
 
 void canvas_menu_callback(Widget w, XtPointer client, XtPointer call)
 {
@@ -142,9 +135,7 @@ int Wsk_gui::unload_selected()
         return 0;
     }
     canvas_->unload_workspaces(selected.get());
-    char text[128];
-    std::snprintf(text, sizeof text, gettext("%d workspace%s unloaded"), count, count == 1 ? "" : "s");
-    print_footer(WSK_GUI_LEFT_FOOTER, text);
+    print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("%d workspace%s unloaded"), count, count == 1 ? "" : "s").c_str());
     return 1;
 }
 
@@ -169,7 +160,7 @@ void Wsk_gui::run_dbl_click_command(const char *path, const std::string &command
     Wsk_mgui_util::set_busy_cursor(shell, shell);
     wsk_system_no_quoting(line.c_str());
     Wsk_mgui_util::set_normal_cursor(shell);
-    print_footer(WSK_GUI_LEFT_FOOTER, formatted(gettext("Starting %s..."), command).c_str());
+    print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("Starting %s..."), command.c_str()).c_str());
     if (footer_timer_)
         XtRemoveTimeOut(footer_timer_);
     footer_timer_ = XtAppAddTimeOut(XtWidgetToApplicationContext(shell), 10000, clear_footer_timeout, &footer_timer_);

@@ -1,21 +1,14 @@
 #include "ks_chooser_rules.h"
 
-#include <cstdio>
 #include <libintl.h>
 
+#include "ks_text.h"
 #include "wsk_path.h"
 
 namespace {
 
-std::string counted(const char *fmt, int n)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, fmt, n);
-    return text;
-}
-
 // ONE for a count of 1, else MANY with the count.
-std::string part(int n, const char *one, const char *many) { return n == 1 ? gettext(one) : counted(gettext(many), n); }
+std::string part(int n, const char *one, const char *many) { return n == 1 ? gettext(one) : ks_printf(gettext(many), n); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "ks_gui.h"
 #include "ks_gui_util.h"
 #include "ks_load.h"
+#include "ks_text.h"
 #include "ks_wsviewer.h"
 #include "mgui_paths.h"
 #include "mgui_util.h"
@@ -62,9 +63,7 @@ void load_list(Wsk_list_ptr<Wsk_wslist> list, int not_loaded)
     else if (Wsk_errp err = job.add_parent_children_context())
         gui->main_window()->issue_errdialog(err->message(), XmDIALOG_MODELESS);
     const int k = job.context()->count();
-    char loading[128];
-    std::snprintf(loading, sizeof loading, gettext("Loading %d workspace%s..."), k, k < 2 ? "" : "s");
-    gui->print_footer(WSK_GUI_LEFT_FOOTER, loading);
+    gui->print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("Loading %d workspace%s..."), k, k < 2 ? "" : "s").c_str());
     const int loaded = gui->load_workspaces(job.context());
     const std::string report = ks_load_report(loaded, k - loaded, not_loaded);
     gui->print_footer(WSK_GUI_LEFT_FOOTER, report.c_str());

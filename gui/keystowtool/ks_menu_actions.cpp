@@ -1,27 +1,13 @@
 #include "ks_menu_actions.h"
 
-#include <cstdio>
 #include <libintl.h>
 
 #include "ks_gui.h"
 #include "ks_gui_util.h"
+#include "ks_text.h"
 #include "mgui_util.h"
 
 namespace {
-
-std::string formatted(const char *fmt, const char *a, const char *b = nullptr)
-{
-    char text[3 * WSK_PATH_MAX];
-    std::snprintf(text, sizeof text, fmt, a, b);
-    return text;
-}
-
-std::string counted(const char *fmt, int n)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, fmt, n);
-    return text;
-}
 
 // The selected workspaces with both footers cleared; none (and NOTHING in the left footer)
 // when nothing is selected.
@@ -73,19 +59,19 @@ void load_parent_workspace(Widget, XtPointer, XtPointer)
             return;
         }
         if (!parent) {
-            footer(formatted(gettext("%s does not have a parent"), Wsk_gui_util::basewsname(ws)));
+            footer(ks_printf(gettext("%s does not have a parent"), Wsk_gui_util::basewsname(ws)));
         } else if (parent->exists()) {
             Wsk_list_ptr<Wsk_wslist> one(new Wsk_wslist);
             one->add_new_copy(parent.get());
             gui->load_workspaces(one.get());
             ++count;
             if (single)
-                footer(formatted(gettext("%s's parent %s loaded"), Wsk_gui_util::basewsname(ws),
+                footer(ks_printf(gettext("%s's parent %s loaded"), Wsk_gui_util::basewsname(ws),
                                  Wsk_gui_util::basewsname(parent.get())));
         }
     }
     if (!single)
-        footer(counted(gettext("%d parent workspaces loaded"), count));
+        footer(ks_printf(gettext("%d parent workspaces loaded"), count));
 }
 
 Wsk_list_ptr<Wsk_wslist> get_existing_children(const Wsk_wslist *children)
@@ -114,18 +100,18 @@ void load_child_workspace(Widget, XtPointer, XtPointer)
             return;
         }
         if (!children || children->empty()) {
-            footer(formatted(gettext("%s does not have any children"), Wsk_gui_util::basewsname(ws)));
+            footer(ks_printf(gettext("%s does not have any children"), Wsk_gui_util::basewsname(ws)));
             continue;
         }
         Wsk_list_ptr<Wsk_wslist> existing = get_existing_children(children.get());
         if (single && existing->count() == 1)
-            footer(formatted(gettext("%s's child %s loaded"), Wsk_gui_util::basewsname(ws),
+            footer(ks_printf(gettext("%s's child %s loaded"), Wsk_gui_util::basewsname(ws),
                              Wsk_gui_util::basewsname(Wsk_wslist::item(existing->first()))));
         gui->load_workspaces(existing.get());
         count += existing->count();
     }
     if (count > 1)
-        footer(counted(gettext("%d children workspaces loaded"), count));
+        footer(ks_printf(gettext("%d children workspaces loaded"), count));
 }
 
 void gui_stubs_delete_workspaces(int)
