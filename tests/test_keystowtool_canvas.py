@@ -21,7 +21,7 @@ class Canvas:
     def __init__(self, tool):
         lines = tool._refresh().widgets.values()
         self.line = next(l for l in lines if l["path"].endswith(AREA + "#canvas"))
-        self.objects = [l for l in lines if "#" in l["path"] and "id" in l]
+        self.objects = [l for l in lines if l["path"].startswith(self.line["canvas"] + "#") and "id" in l]
         self.by_id = {o["id"]: o for o in self.objects}
         self.trees = [o for o in self.objects if o["class"] == "GwTree"]
         self.trees.sort(key=lambda t: t["y"])

@@ -2,10 +2,12 @@
 // and the View settings.
 #include <Xm/RowColumn.h>
 #include <Xm/ToggleB.h>
-#include <cstdio>
 #include <libintl.h>
 
 #include "ks_gui.h"
+#include "ks_load_chooser.h"
+#include "ks_menu_actions.h"
+#include "ks_text.h"
 #include "mgui_util.h"
 #include "wsk_exec.h"
 
@@ -13,20 +15,25 @@ namespace {
 
 enum Popup_item { POPUP_FERRYIN, POPUP_FERRYOUT, POPUP_LOAD_PARENT, POPUP_LOAD_CHILDREN, POPUP_UNLOAD };
 
-std::string formatted(const char *fmt, const std::string &text)
+void canvas_menu_callback(Widget w, XtPointer client, XtPointer call)
 {
-    std::vector<char> out(std::snprintf(nullptr, 0, fmt, text.c_str()) + 1);
-    std::snprintf(out.data(), out.size(), fmt, text.c_str());
-    return out.data();
-}
-
-void canvas_menu_callback(Widget, XtPointer client, XtPointer)
-{
-    if (static_cast<int>(reinterpret_cast<intptr_t>(client)) == POPUP_UNLOAD)
+    switch (static_cast<int>(reinterpret_cast<intptr_t>(client))) {
+    case POPUP_LOAD_PARENT:
+        load_parent_workspace(w, nullptr, call);
+        break;
+    case POPUP_LOAD_CHILDREN:
+        load_child_workspace(w, nullptr, call);
+        break;
+    case POPUP_UNLOAD:
         get_gui()->unload_selected();
+        break;
+    }
 }
 
 void unload_callback(Widget, XtPointer, XtPointer) { get_gui()->unload_selected(); }
+
+// Delete, with the sources (0) or the metadata directory only (1).
+template <int Which> void delete_callback(Widget, XtPointer, XtPointer) { gui_stubs_delete_workspaces(Which); }
 
 void clear_footer_timeout(XtPointer client, XtIntervalId *)
 {
@@ -88,8 +95,17 @@ void Wsk_gui::set_canvas_callbacks()
 
 void Wsk_gui::connect_menus()
 {
-    if (Widget unload = XtNameToWidget(main_window_->main_shell, "*main_unload_btn"))
-        XtAddCallback(unload, XmNactivateCallback, unload_callback, nullptr);
+    const struct {
+        const char *name;
+        XtCallbackProc proc;
+    } items[] = {
+        {"*main_load_ws_btn", main_load_ws_btn_callback},  {"*main_load_par_btn", load_parent_workspace},
+        {"*main_load_ch_btn", load_child_workspace},       {"*main_unload_btn", unload_callback},
+        {"*main_delete_btn1", delete_callback<0>},         {"*main_delete_btn2", delete_callback<1>},
+    };
+    for (const auto &item : items)
+        if (Widget w = XtNameToWidget(main_window_->main_shell, item.name))
+            XtAddCallback(w, XmNactivateCallback, item.proc, main_window_);
     XtAddCallback(main_window_->main_vertical_tgl, XmNvalueChangedCallback,
                   view_callback<WSK_CANVAS_VERTICAL, true>, nullptr);
     XtAddCallback(main_window_->main_hor_tgl, XmNvalueChangedCallback, view_callback<WSK_CANVAS_HORIZONTAL, true>,
@@ -119,9 +135,7 @@ int Wsk_gui::unload_selected()
         return 0;
     }
     canvas_->unload_workspaces(selected.get());
-    char text[128];
-    std::snprintf(text, sizeof text, gettext("%d workspace%s unloaded"), count, count == 1 ? "" : "s");
-    print_footer(WSK_GUI_LEFT_FOOTER, text);
+    print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("%d workspace%s unloaded"), count, count == 1 ? "" : "s").c_str());
     return 1;
 }
 
@@ -146,7 +160,7 @@ void Wsk_gui::run_dbl_click_command(const char *path, const std::string &command
     Wsk_mgui_util::set_busy_cursor(shell, shell);
     wsk_system_no_quoting(line.c_str());
     Wsk_mgui_util::set_normal_cursor(shell);
-    print_footer(WSK_GUI_LEFT_FOOTER, formatted(gettext("Starting %s..."), command).c_str());
+    print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("Starting %s..."), command.c_str()).c_str());
     if (footer_timer_)
         XtRemoveTimeOut(footer_timer_);
     footer_timer_ = XtAppAddTimeOut(XtWidgetToApplicationContext(shell), 10000, clear_footer_timeout, &footer_timer_);

@@ -8,6 +8,8 @@
 #include "Tgi.h"
 #include "ks_canvas_x.h"
 #include "ks_load.h"
+#include "ks_text.h"
+#include "ks_wsviewer.h"
 #include "libksm_cat.h"
 #include "libsccs_cat.h"
 #include "wsk_startup.h"
@@ -29,16 +31,6 @@ public:
 };
 
 std::unique_ptr<KS_cleanup> program_context;
-
-std::string counted(const char *fmt, int n, const char *plural = nullptr)
-{
-    char text[256];
-    if (plural)
-        std::snprintf(text, sizeof text, fmt, n, plural);
-    else
-        std::snprintf(text, sizeof text, fmt, n);
-    return text;
-}
 
 }  // namespace
 
@@ -64,6 +56,10 @@ Wsk_gui::Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &star
     connect_menus();
     load_workspaces_auto(startup_args);
 }
+
+Wsk_gui::~Wsk_gui() = default;
+
+void Wsk_gui::set_ws_viewer(std::unique_ptr<KS_wsviewer> viewer) { ws_viewer_ = std::move(viewer); }
 
 void Wsk_gui::print_footer(Wsk_gui_footer_enum which, const char *text)
 {
@@ -113,7 +109,7 @@ void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
         loader.no_context();
     }
     const int count = loader.context()->count();
-    print_footer(WSK_GUI_LEFT_FOOTER, counted(gettext("loading %d workspace%s..."), count, count >= 2 ? "s" : "").c_str());
+    print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("loading %d workspace%s..."), count, count >= 2 ? "s" : "").c_str());
     if (debug) {
         std::fprintf(stderr, "ws_list:");
         Wsk_gui_load::print_wslist(loader.context());
@@ -125,7 +121,7 @@ void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
     else if (loaded == 1)
         print_footer(WSK_GUI_LEFT_FOOTER, gettext("1 workspace loaded"));
     else
-        print_footer(WSK_GUI_LEFT_FOOTER, counted(gettext("%d workspaces loaded"), loaded).c_str());
+        print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("%d workspaces loaded"), loaded).c_str());
 }
 
 void ks_start_program_context(int argc, char **argv)

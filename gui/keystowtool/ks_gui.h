@@ -10,6 +10,8 @@
 #include "main_shell.h"
 #include "wsk_workspace.h"
 
+class KS_wsviewer;
+
 enum Wsk_gui_footer_enum { WSK_GUI_LEFT_FOOTER = 0, WSK_GUI_RIGHT_FOOTER = 1 };
 
 class Wsk_gui {
@@ -17,6 +19,7 @@ public:
     // Registers itself as get_gui(), reads the tool properties, sets the view toggles from
     // them and loads STARTUP_LIST's workspaces.
     Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &startup_args);
+    ~Wsk_gui();
     Wsk_gui(const Wsk_gui &) = delete;
     Wsk_gui &operator=(const Wsk_gui &) = delete;
 
@@ -35,6 +38,9 @@ public:
     main_shell_c *main_window() const { return main_window_; }
     Wsk_gui_props &props() { return props_; }
     Wsk_canvas *canvas() const { return canvas_.get(); }
+    // The Load Workspaces chooser, made on first use.
+    KS_wsviewer *ws_viewer() const { return ws_viewer_.get(); }
+    void set_ws_viewer(std::unique_ptr<KS_wsviewer> viewer);
 
 private:
     void load_workspaces_auto(const std::vector<std::string> &startup_args);
@@ -46,6 +52,7 @@ private:
     main_shell_c *main_window_;
     Wsk_gui_props props_;
     std::unique_ptr<Wsk_canvas> canvas_;
+    std::unique_ptr<KS_wsviewer> ws_viewer_;
     XtIntervalId footer_timer_ = 0;
 };
 

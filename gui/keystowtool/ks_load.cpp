@@ -5,18 +5,13 @@
 #include <libintl.h>
 
 #include "ks_startup.h"
+#include "ks_text.h"
 #include "wsk_exec.h"
 
 namespace {
 
 bool debugging() { return std::getenv("KEYSTOW_GUI_DEBUG") != nullptr; }
 
-std::string format(const char *fmt, const std::string &word)
-{
-    std::vector<char> text(std::snprintf(nullptr, 0, fmt, word.c_str()) + 1);
-    std::snprintf(text.data(), text.size(), fmt, word.c_str());
-    return text.data();
-}
 
 }  // namespace
 
@@ -24,7 +19,7 @@ void Wsk_gui_load::build_workspace_list(const std::string &command, std::string 
 {
     FILE *pipe = wsk_popen(command.c_str(), "r");
     if (!pipe) {
-        error = format(gettext("Could not execute \"%s\""), command);
+        error = ks_printf(gettext("Could not execute \"%s\""), command.c_str());
         if (debugging())
             std::fprintf(stderr, "%s", error.c_str());
         return;
@@ -42,7 +37,7 @@ void Wsk_gui_load::build_workspace_list(const std::string &command, std::string 
         if (!word)
             continue;
         if ((*word)[0] != '/') {
-            error = format(gettext("build_workspace_list: \"%s\" doesn't start with a /"), *word);
+            error = ks_printf(gettext("build_workspace_list: \"%s\" doesn't start with a /"), word->c_str());
             stopped = true;
             break;
         }

@@ -12,6 +12,8 @@ public:
     // line. ERROR receives what went wrong (empty on success): a word that is no absolute or
     // "./" path, a command that cannot run or ends with a status other than 0.
     void build_workspace_list(const std::string &command, std::string &error);
+    // found := FOUND, the workspaces asked for.
+    void set_found(Wsk_list_ptr<Wsk_wslist> found) { found_ = std::move(found); }
     // context := a copy of found.
     void no_context();
     // context := found, each one's parent, then each one's children; a parent or child

@@ -14,6 +14,7 @@
 
 #include "HelpCascadeButton.h"
 #include "ks_gui.h"
+#include "mgui_children.h"
 #include "mgui_resources.h"
 
 const char *const ks_no_workspaces_text = "No workspaces loaded - Select File=>Load Workspaces...";
@@ -95,8 +96,9 @@ void main_shell_c::create(Display *display, const char *name, int argc, char **a
                                         XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment,
                                         XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNwidth, 600, XmNheight,
                                         400, nullptr);
+    // Kept out of the scrolled area, below it.
     msg_rowcol = XtVaCreateManagedWidget("msg_rowcol", xmRowColumnWidgetClass, mainWin, XmNorientation,
-                                         XmHORIZONTAL, nullptr);
+                                         XmHORIZONTAL, XmNscrolledWindowChildType, XmMESSAGE_WINDOW, nullptr);
     main_left_label = XtVaCreateManagedWidget("main_left_label", xmLabelWidgetClass, msg_rowcol, XmNalignment,
                                               XmALIGNMENT_BEGINNING, nullptr);
     ks_set_label(main_left_label, gettext(ks_no_workspaces_text));
@@ -155,6 +157,8 @@ void main_shell_c::create_menus()
                                          help, nullptr);
     XmStringFree(help);
     XtVaSetValues(main_menubar, XmNmenuHelpWidget, helpButton, nullptr);
+    // Demos: the overview video, not waited for.
+    XtAddCallback(helpButton, "spare1Callback", showVideoOverviewProc, nullptr);
 }
 
 void main_shell_c::issue_errdialog(const char *message, int modality)

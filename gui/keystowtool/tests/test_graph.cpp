@@ -10,6 +10,7 @@
 #include "GwTree.h"
 #include "ks_canvas.h"
 #include "ks_curr_item.h"
+#include "ks_gui_util.h"
 
 namespace {
 
@@ -232,6 +233,22 @@ TEST_F(Graphs, LayoutStacksTreesAndSizesTheCanvas)
     canvas->layout_graphs();
     EXPECT_EQ(canvas->get_canvas_height(), canvas->get_height());
     EXPECT_EQ(canvas->get_canvas_width(), 600 - 24);
+}
+
+TEST_F(Graphs, SingleSelectedName)
+{
+    attach("A");
+    attach("B");
+    EXPECT_EQ(forest(), "A B");
+    std::string name = "old";
+    EXPECT_EQ(Wsk_gui_util::get_single_sel_ws_name(*canvas, name), 0);
+    EXPECT_EQ(name, "");
+    canvas->get_gw_canvas()->addToSelectedList(node("B")->get_icon());
+    EXPECT_EQ(Wsk_gui_util::get_single_sel_ws_name(*canvas, name), 1);
+    EXPECT_EQ(name, (dir / "B").string());
+    canvas->get_gw_canvas()->addToSelectedList(node("A")->get_icon());
+    EXPECT_EQ(Wsk_gui_util::get_single_sel_ws_name(*canvas, name), 0);
+    EXPECT_EQ(name, (dir / "B").string());
 }
 
 TEST(CanvasRules, ExtentAndScrollValue)
