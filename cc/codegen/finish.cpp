@@ -132,12 +132,24 @@ void print_field(FILE *out, const yStabField &f, bool first)
         std::fprintf(out, "%+d", static_cast<std::int32_t>(f.value));
 }
 
+// A difference of symbols that are not both data (a line label minus its routine) can be
+// resolved only once routines are translated; such a stab waits for that.
+bool resolvable(const yStabEntry &e)
+{
+    for (const auto &f : e.field)
+        if (f.minus >= 0 && (ySym.at(f.plus).kind != SymSegment || ySym.at(f.minus).kind != SymSegment))
+            return false;
+    return true;
+}
+
 void print_stabs(FILE *out)
 {
     if (yStab.empty())
         return;
     std::fprintf(out, "\n\t.file\t\"%s\"\n", pool_image(yFile, yFilen));
     for (const auto &e : yStab) {
+        if (!resolvable(e))
+            continue;
         switch (e.kind) {
         case 1:
             std::fputs("\t.stabn\t", out);

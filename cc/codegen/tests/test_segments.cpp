@@ -180,15 +180,19 @@ TEST(Executor, StabsAreKeptAndPrinted)
 {
     start();
     ASSERT_TRUE(lines({".file \"t.c\"", ".stabs \"x\",36,0,0,f", ".stabn 68,0,5,.L1-f", ".stabs \"skip\",210,0,0,0",
-                       ".xstabs \".stab.index\",\"a\\\\b\",60,0,0,0"}));
-    ASSERT_EQ(yStab.size(), 4u);
+                       ".xstabs \".stab.index\",\"a\\\\b\",60,0,0,0", ".section .data", "a:", ".long 1", "b:",
+                       ".stabn 0x26,0,-1,b-a+4"}));
+    ASSERT_EQ(yStab.size(), 5u);
     EXPECT_EQ(yStab[0].field[3].plus, ySeSymbol("f"));
     EXPECT_EQ(yStab[0].field[3].minus, -1);
     EXPECT_TRUE(ySym[ySeSymbol("f")].flags & SymReferenced);
     EXPECT_EQ(yStab[1].field[3].plus, ySeSymbol(".L1"));
     EXPECT_EQ(yStab[1].field[3].minus, ySeSymbol("f"));
-    EXPECT_EQ(assembly(), "\n\t.file\t\"t.c\"\n\t.stabs\t\"x\",0x24,0,0,f\n\t.stabn\t0x44,0,5,.L1-f\n"
-                          "\t.xstabs\t\".stab.index\",\"a\\\\b\",0x3c,0,0,0\n");
+    // a routine's line stab waits for the routine's translation; type 210 is not printed
+    std::string text = assembly();
+    EXPECT_EQ(text.substr(text.find("\n\t.file")),
+              "\n\t.file\t\"t.c\"\n\t.stabs\t\"x\",0x24,0,0,f\n"
+              "\t.xstabs\t\".stab.index\",\"a\\\\b\",0x3c,0,0,0\n\t.stabn\t0x26,0,-1,b-a+4\n");
 }
 
 TEST(Executor, DataOfEachWidthAndSymbolWords)
