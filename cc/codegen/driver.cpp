@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asrun.h"
+#include "ert.h"
 #include "options.h"
 #include "orrel.h"
 #include "routines.h"
@@ -104,6 +105,7 @@ void yRefreshQuarn()
     ySasRefresh();
     yRefreshObjectModel();
     yTempCleanup();
+    yRefreshERT();
     yInlinerCleanup();
     yRefreshTables();
 }
@@ -182,6 +184,7 @@ void yShutDown()
     enter();
     verbose("Entered yShutDown()\n");
     ySideDoorShutdown();
+    yBuildERT();
     if (yReadOnlyData)
         ySegReadOnly();
     std::string as_object;  // the object the assembler writes

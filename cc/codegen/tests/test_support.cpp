@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ert.h"
 #include "objmodel.h"
 #include "quarn.h"
 #include "sasexec.h"
@@ -204,4 +205,31 @@ TEST(Dumps, NamesTables)
     };
     for (const char *w : want)
         EXPECT_NE(dump.find(w), std::string::npos) << w << "\n" << dump;
+}
+
+TEST(ExceptionRanges, Table)
+{
+    yRefreshQuarn();
+    yBuildERT();
+    EXPECT_TRUE(ySeg.empty());  // no ranges, no table
+    int s = ySeSymbol(".LS"), e = ySeSymbol(".LE"), h = ySeSymbol(".LH"), x = ySeSymbol("x");
+    yExceptionRange(s, 2, e, 6, h, x);
+    yExceptionRange(s, 0, e, 0, h, -1);
+    EXPECT_TRUE(ySym[x].flags & SymReferenced);
+    yBuildERT();
+    const ySymbol &table = ySym[ySeSymbol(".L_exceptionRangeTable")];
+    ASSERT_EQ(table.kind, SymSegment);
+    const ySegment &seg = ySeg[table.index];
+    EXPECT_EQ(seg.size, 40);
+    EXPECT_EQ(seg.section, SecExRanges);
+    EXPECT_EQ(seg.align, 2);
+    ASSERT_EQ(seg.inits.size(), 7u);
+    EXPECT_EQ(seg.inits[0].kind, InitAbs);
+    EXPECT_EQ(seg.inits[0].addend, 2);
+    EXPECT_EQ(seg.inits[1].kind, InitDiff);
+    EXPECT_EQ(seg.inits[1].symbol, e);
+    EXPECT_EQ(seg.inits[1].minus, s);
+    EXPECT_EQ(seg.inits[1].addend, 4);
+    EXPECT_EQ(seg.inits[3].offset, 12u);
+    EXPECT_EQ(seg.inits[4].offset, 20u);
 }
