@@ -139,3 +139,15 @@ void yDumpNames(int full)
     if (full)
         std::fputs("\nLabels:\n", stderr);
 }
+
+const char *yRegImage(int r)
+{
+    static const char *const names[] = {"eax", "edx", "ecx", "ebx", "ebp", "esp", "esi", "edi",
+                                        "st0", "st1", "st2", "st3", "st4", "st5", "st6", "st7"};
+    static char image[16];
+    if (r >= 0 && r < 16)
+        std::snprintf(image, sizeof image, "%s", names[r]);
+    else
+        std::snprintf(image, sizeof image, "r%d", r - 16);
+    return image;
+}

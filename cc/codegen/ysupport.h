@@ -54,6 +54,8 @@ int ySasProcess(const Sd_cell *cells, int root);
 void yDumpAst(const Sd_cell *cells, int root);
 // The symbol, segment, entry (and, when FULL, label) tables on standard error.
 void yDumpNames(int full);
+// The dump name of register R ("ebx", "st0"; "r%d" from 16 on); overwritten by the next call.
+const char *yRegImage(int r);
 
 // Empties the symbol, string and entry tables (offset 0 stays the empty string).
 void yRefreshTables();

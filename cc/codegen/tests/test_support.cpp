@@ -181,6 +181,13 @@ TEST(Temporaries, FirstFitAndBatches)
     EXPECT_NE(yGetTemp(4, 2)->offset, b1_offset);
 }
 
+TEST(Dumps, RegisterImages)
+{
+    EXPECT_STREQ(yRegImage(3), "ebx");
+    EXPECT_STREQ(yRegImage(15), "st7");
+    EXPECT_STREQ(yRegImage(16), "r0");
+}
+
 TEST(Dumps, NamesTables)
 {
     yRefreshQuarn();

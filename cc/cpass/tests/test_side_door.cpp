@@ -148,6 +148,15 @@ TEST(SideDoor, StringsGoToThePool)
     EXPECT_EQ(ystring_pool().substr(s.b, 5), std::string("ab\0c\0", 5));
 }
 
+TEST(SideDoor, DumpOfARecord)
+{
+    std::vector<Sas_record> recs = records_of([](int h) { sdWordR(h, "sym", 4); });
+    ASSERT_EQ(recs.size(), 1u);
+    testing::internal::CaptureStderr();
+    yDumpAst(recs[0].cells.data(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n.word\n   Ptr\n      Name: sym\n      Number: 4\n");
+}
+
 TEST(SideDoor, CloseWithErrorsExecutesNothing)
 {
     EXPECT_TRUE(records_of([](int h) { sdAlign(h, 4); sdNop(h); }, 1).empty());
