@@ -13,7 +13,6 @@
 namespace {
 using namespace sdnode;
 
-enum : std::uint32_t { FLOAT = 42, HALFLONGFLOAT = 43, FIRST_REWRITTEN = 27, LAST_REWRITTEN = 36, NODE_OPS = 53 };
 
 // Whether the dump prints the first operand only.
 bool dump_one_operand(std::uint32_t op)
@@ -26,7 +25,7 @@ void dump(const Sd_cell *cells, int n, int depth)
     const Sd_cell &c = cells[n];
     if (depth == 0)
         std::fputc('\n', stderr);
-    if ((c.op >= FIRST_REWRITTEN && c.op <= LAST_REWRITTEN) || c.op >= NODE_OPS)
+    if ((c.op >= SAS_BSS && c.op <= SAS_ZERO) || c.op >= NODE_OPS)
         yFatal("Unexpected sasop (%u) in dumpAst()", c.op);
     std::fprintf(stderr, "%*s%s", 3 * depth, "", ySasOpName(c.op));
     switch (c.op) {

@@ -18,11 +18,6 @@ std::uint32_t yFile = 0, yFilen = 0;
 namespace {
 using namespace sdnode;
 
-enum : std::uint32_t {
-    DOUBLE = 5, QUAD = 15, SINGLE = 18, SAS_BSS = 27, SAS_DATA = 30, SAS_DATA1 = 31, SAS_RODATA = 32, SAS_GLOBL = 33,
-    SAS_VALUE = 35, SAS_ZERO = 36, EMPTY = 39, ERROR = 41, FLOAT = 42, HALFLONGFLOAT = 43, LABELEDSTMT = 45,
-    LONGFLOAT = 46
-};
 
 struct State {
     int open = -1;                 // segment of the last label, -1: none

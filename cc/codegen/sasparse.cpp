@@ -16,11 +16,7 @@ std::vector<Sd_cell> yAst;
 namespace {
 using namespace sdnode;
 
-enum : std::uint32_t {
-    DOUBLE = 5, QUAD = 15, SINGLE = 18, SAS_BSS = 27, SAS_COMM = 28, SAS_PREVIOUS = 29, SAS_DATA = 30,
-    SAS_DATA1 = 31, SAS_RODATA = 32, SAS_GLOBL = 33, SAS_SET = 34, SAS_VALUE = 35, SAS_ZERO = 36, EMPTY = 39,
-    ERROR = 41, FLOAT = 42, HALFLONGFLOAT = 43, LABELEDSTMT = 45, LONGFLOAT = 46, DIRECTIVES = 37, R_PLT32 = 37
-};
+enum : std::uint32_t { DIRECTIVES = 37, R_PLT32 = 37 };  // symbols of the directive names, then r_plt32
 
 const char *const op_names[] = {
     ".align", ".ascii", ".byte", "call", ".common", ".double", ".file", ".global", ".half", ".ident", ".local",
@@ -496,11 +492,9 @@ const char *ySasOpName(std::uint32_t op)
 {
     if (op == COMM)
         return ".comm";
-    if (op < DIRECTIVES - 10)
+    if (op < SAS_BSS)
         return op_names[op];
-    if (op < sizeof node_names / sizeof node_names[0] + DIRECTIVES - 10)
-        return node_names[op - (DIRECTIVES - 10)];
-    return "???";
+    return op < NODE_OPS ? node_names[op - SAS_BSS] : "???";
 }
 
 Operands ySasOperands(std::uint32_t op)
