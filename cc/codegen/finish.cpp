@@ -122,7 +122,10 @@ const char *pool_image(std::uint32_t offset, std::uint32_t length)
 void print_field(FILE *out, const yStabField &f, bool first)
 {
     if (f.plus < 0) {
-        std::fprintf(out, first ? "0x%x" : "%d", first ? f.value : static_cast<unsigned>(static_cast<std::int32_t>(f.value)));
+        if (first)
+            std::fprintf(out, "0x%x", f.value);
+        else
+            std::fprintf(out, "%d", static_cast<std::int32_t>(f.value));
         return;
     }
     std::fputs(ysymbol_name(f.plus), out);
