@@ -184,7 +184,6 @@ void yShutDown()
     enter();
     verbose("Entered yShutDown()\n");
     ySideDoorShutdown();
-    yBuildERT();
     if (yReadOnlyData)
         ySegReadOnly();
     std::string as_object;  // the object the assembler writes
@@ -205,6 +204,7 @@ void yShutDown()
         yDots = open_output(yDotsName, !temporary);
     if (!yFragment)
         init_text();
+    yBuildERT();
     finish_object_code();
     if (yDotd && std::fclose(yDotd) != 0)
         yFatal("Close failure on %s", yDotdName.c_str());

@@ -116,3 +116,19 @@ def test_stabs_of_a_unit(tmp_path):
     check_object(tmp_path / "v.o")
     sections = subprocess.run(["readelf", "-S", "v.o"], cwd=tmp_path, stdout=subprocess.PIPE, text=True).stdout
     assert ".stab.index" in sections and ".stabstr" in sections
+
+
+def test_init_fini_weak_and_idents_both_ways(tmp_path):
+    """Pragmas reach quarn as records and as text lines (a quoted .pushsection name) alike."""
+    source = ('void f(void);\nvoid g(void);\n#pragma init(f)\n#pragma fini(g)\n#pragma weak w = d\nint d = 1;\n'
+              '#ident "one"\n#ident "two"\n')
+    text = data_text(tmp_path, source)
+    assert ('\t.section\t.init ,"ax"\n\tcall\tf\n\tnop\n\t.section\t.fini ,"ax"\n\tcall\tg\n\tnop\n'
+            '\t.ident\t"one"\n\t.ident\t"two"\n\n\t.weak\tw\nw\t=\td\n') in text
+    r = quarn(tmp_path, source, "-asmx", "./as32", "-S", "e.s", args=("-Xa", "-o", "side.s"))
+    assert r.returncode == 0, r.stderr
+    assert (tmp_path / "e.s").read_text() == text
+    subprocess.run(["as", "--32", "-o", "d.o", "d.s"], check=True, cwd=tmp_path)
+    check_object(tmp_path / "d.o")
+    relocs = subprocess.run(["readelf", "-r", "d.o"], cwd=tmp_path, stdout=subprocess.PIPE, text=True).stdout
+    assert ".rel.init" in relocs and ".rel.fini" in relocs
