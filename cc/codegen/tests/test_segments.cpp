@@ -292,3 +292,20 @@ TEST(Assembly, WideElementsWithBytesLeftOver)
     std::string text = assembly();
     EXPECT_NE(text.find("\t.4byte\t0x1,0x2,0x3\n\t.byte\t0x4\n"), std::string::npos) << text;
 }
+
+TEST(SideDoorText, LongLines)
+{
+    start();
+    std::string values;
+    for (int i = 0; i < 5000; ++i)
+        values += (i ? "," : "") + std::to_string(i % 200 + 1);
+    char path[] = "/tmp/sdlongXXXXXX";
+    FILE *f = fdopen(mkstemp(path), "w");
+    std::fprintf(f, ".section .data\nx:\n.byte %s\n.ascii \"%s\"", values.c_str(), std::string(3000, 'q').c_str());
+    std::fclose(f);
+    ySideDoor(path);
+    std::remove(path);
+    ySideDoorShutdown();
+    EXPECT_EQ(segment("x").size, 8000);
+    EXPECT_EQ(segment("x").inits.at(0).bytes.size(), 8000u);
+}

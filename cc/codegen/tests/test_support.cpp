@@ -70,11 +70,40 @@ TEST(Symbols, Table)
     EXPECT_NE(d3, d2);
     EXPECT_EQ(ySym[d3].kind, SymNone);
     // names whose hashes agree modulo 256 are all found
+    auto bucket = [](const std::string &n) {
+        std::uint32_t h = 0;
+        for (unsigned char c : n)
+            h = h * 9 + c;
+        return h % 256;
+    };
+    std::vector<std::string> names;
+    for (int i = 0; names.size() < 40; ++i)
+        if (bucket("n" + std::to_string(i)) == bucket("n0"))
+            names.push_back("n" + std::to_string(i));
     std::vector<int> numbers;
-    for (char c = 'a'; c <= 'z'; ++c)
-        numbers.push_back(ySeSymbol((std::string(1, c) + std::string(1, static_cast<char>('a' + 'z' - c))).c_str()));
-    for (char c = 'a'; c <= 'z'; ++c)
-        EXPECT_EQ(ySeSymbol((std::string(1, c) + std::string(1, static_cast<char>('a' + 'z' - c))).c_str()), numbers[c - 'a']);
+    for (const auto &n : names)
+        numbers.push_back(ySeSymbol(n.c_str()));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(ySeSymbol(names[i].c_str()), numbers[i]);
+        EXPECT_EQ(ysymbol_name(numbers[i]), names[i]);
+    }
+}
+
+TEST(Support, HexDumpElidesRepeatedLines)
+{
+    const std::string zeros(48, '\0');
+    testing::internal::CaptureStderr();
+    yDmp(zeros.data(), zeros.size(), 1);
+    yDmp("AB", 2, 1);
+    std::string out = testing::internal::GetCapturedStderr();
+    std::string line;  // 16 bytes: a blank after every 2 and another after every 4; text from column 54
+    for (int i = 0; i < 4; ++i)
+        line += "0000 0000  ";
+    const std::string text(18, ' ');  // unprintable bytes, then the decimal offset from column 72
+    EXPECT_EQ(out, "       0  " + line + text + "      0\n"
+                   "\t\t... and 1 more ...\n"
+                   "      20  " + line + text + "     32\n"
+                   "       0  4142                                        AB                      0\n");
 }
 
 TEST(Segments, Redeclaration)
