@@ -13,11 +13,11 @@
 namespace {
 using namespace sdnode;
 
-
-// Whether the dump prints the first operand only.
+// Whether the dump prints the first operand only (.size among them).
 bool dump_one_operand(std::uint32_t op)
 {
-    return op <= 2 || (op >= 5 && op <= 11) || (op >= 14 && op <= 20) || op == WEAK || op == WORD || op == LABELDEF;
+    return op <= BYTE || (op >= DOUBLE && op <= LONG) || (op >= PUSHSECTION && op <= SKIP) || op == WEAK || op == WORD ||
+           op == LABELDEF;
 }
 
 void dump(const Sd_cell *cells, int n, int depth)

@@ -18,7 +18,6 @@ std::uint32_t yFile = 0, yFilen = 0;
 namespace {
 using namespace sdnode;
 
-
 struct State {
     int open = -1;                 // segment of the last label, -1: none
     std::uint32_t location = 0;
