@@ -9,10 +9,15 @@
 #include <vector>
 
 #include "asrun.h"
+#include "ert.h"
 #include "options.h"
 #include "orrel.h"
 #include "routines.h"
-#include "segments.h"
+#include "finish.h"
+#include "inliner.h"
+#include "objmodel.h"
+#include "sasexec.h"
+#include "temps.h"
 #include "ysupport.h"
 
 namespace {
@@ -83,10 +88,12 @@ void finish_object_code()
 {
     if (!yDots)
         return;
-    ySegPrint(yDots);
+    if (yHostBigEndian())
+        ySwabInits();
+    yFinishAssembly(yDots);
     if (yFsrFlag)
         std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
-    ySegPrintEndList(yDots);
+    yEmitEndGuck(yDots);
 }
 }
 
@@ -95,7 +102,11 @@ void yRefreshQuarn()
     yResetOptions();
     yDoto = yDots = yDotd = nullptr;
     yRtn.clear();
-    ySegRefresh();
+    ySasRefresh();
+    yRefreshObjectModel();
+    yTempCleanup();
+    yRefreshERT();
+    yInlinerCleanup();
     yRefreshTables();
 }
 
@@ -117,6 +128,10 @@ void yInit(int argc, char **argv)
     }
     if (yAs.empty())
         yFatal("No -asmx arg to Quarn");
+    ySasInit();
+    yInitConstTable();
+    if (yAsmInlining)
+        yInlinerReadFiles();
     verbose("Exited yInit()\n");
     leave();
 }
@@ -168,6 +183,7 @@ void yShutDown()
 {
     enter();
     verbose("Entered yShutDown()\n");
+    ySideDoorShutdown();
     if (yReadOnlyData)
         ySegReadOnly();
     std::string as_object;  // the object the assembler writes
@@ -188,6 +204,7 @@ void yShutDown()
         yDots = open_output(yDotsName, !temporary);
     if (!yFragment)
         init_text();
+    yBuildERT();
     finish_object_code();
     if (yDotd && std::fclose(yDotd) != 0)
         yFatal("Close failure on %s", yDotdName.c_str());

@@ -1,8 +1,7 @@
-// Stand-ins of quarn's services for the side door.
+// quarn's support services and its symbol, string and entry tables.
 #include "ysupport.h"
 
-#include "sasline.h"
-#include "segments.h"
+#include "symtab.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -16,13 +15,11 @@ int yDumpInput = 0;
 int yDEVTRACE = 0;
 std::uint32_t yInstallStrLen = 0;
 
+std::vector<ySymbol> ySym;
+
 namespace {
-std::map<std::string, int> symbols;
-std::vector<std::string> symbol_names;
-std::map<int, int> entries;
-std::set<std::uint32_t> rejected;
-std::vector<Sas_record> executed;
-bool dump_pending = false;
+std::map<std::string, int> symbol_index;
+std::vector<int> entries;  // the symbol of each entry
 
 std::string &pool()
 {
@@ -113,22 +110,6 @@ const char *yStrImage(const char *bytes, std::size_t length)
     return s.c_str();
 }
 
-int ySeSymbol(const char *name)
-{
-    auto it = symbols.find(name);
-    if (it != symbols.end())
-        return it->second;
-    int n = static_cast<int>(symbol_names.size());
-    symbols.emplace(name, n);
-    symbol_names.emplace_back(name);
-    return n;
-}
-
-const char *ysymbol_name(int symbol)
-{
-    return symbol >= 0 && static_cast<std::size_t>(symbol) < symbol_names.size() ? symbol_names[symbol].c_str() : "";
-}
-
 std::uint32_t yInstallArbStr(const char *bytes, std::size_t n)
 {
     std::string &p = pool();
@@ -143,8 +124,8 @@ std::uint32_t yInstallStr(const char *text) { return yInstallArbStr(text, std::s
 
 void yRefreshTables()
 {
-    symbols.clear();
-    symbol_names.clear();
+    ySym.clear();
+    symbol_index.clear();
     entries.clear();
     pool().assign(1, '\0');
     yInstallStrLen = 0;
@@ -154,54 +135,145 @@ void yRefreshTables()
 
 const std::string &ystring_pool() { return pool(); }
 
-int yDefineEntry(int symbol)
+int ySeSymbol(const char *name)
 {
-    auto it = entries.find(symbol);
-    if (it != entries.end())
+    auto it = symbol_index.find(name);
+    if (it != symbol_index.end())
         return it->second;
-    int n = static_cast<int>(entries.size());
-    entries.emplace(symbol, n);
+    int n = static_cast<int>(ySym.size());
+    ySymbol s;
+    s.name = yInstallStr(name);
+    ySym.push_back(s);
+    symbol_index.emplace(name, n);
     return n;
 }
 
-namespace {
-bool operator_node(std::uint32_t op)
+int yAddDotSym()
 {
-    static const std::set<std::uint32_t> leaves_or_empty = {12, 13, 39, 41, 42, 43, 47, 48, 51};
-    return !leaves_or_empty.count(op);
-}
+    static const char dot[] = ".";
+    ySymbol s;
+    s.name = yInstallStr(dot);
+    s.kind = SymLabel;
+    s.flags = SymLocal;
+    ySym.push_back(s);
+    return static_cast<int>(ySym.size() - 1);
 }
 
-int ySasProcess(const Sd_cell *cells, int root)
+const char *ysymbol_name(int symbol)
 {
-    // the record's cells run to the last operand of its preorder tree
-    int last = root;
-    for (int i = root; i <= last; ++i)
-        if (operator_node(cells[i].op))
-            last = std::max(last, static_cast<int>(std::max(cells[i].a, cells[i].b)));
-    Sas_record r;
-    r.cells.assign(cells + root, cells + last + 1);
-    r.dumped = dump_pending;
-    dump_pending = false;
-    executed.push_back(r);
-    return !rejected.count(cells[root].op) && ySegExecute(cells, root);
+    return symbol >= 0 && static_cast<std::size_t>(symbol) < ySym.size() ? pool().c_str() + ySym[symbol].name : "";
 }
 
-namespace {
-std::vector<std::string> lines;
-}
-
-int ySas(const char *line, std::size_t length)
+int yDefineEntry(int symbol)
 {
-    if (yDumpInput)
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(length), line);
-    lines.emplace_back(line, length);
-    return ySasLine(lines.back());
+    ySymbol &s = ySym.at(symbol);
+    if (s.kind == SymEntry)
+        return s.index;
+    if (s.kind != SymNone)
+        yFatal("Bad redefinition of %s in yDefineEntry()", ysymbol_name(symbol));
+    s.kind = SymEntry;
+    s.index = static_cast<int>(entries.size());
+    entries.push_back(symbol);
+    return s.index;
 }
 
-const std::vector<std::string> &sas_lines() { return lines; }
+const char *yEntryName(int entry) { return ysymbol_name(entries.at(entry)); }
+int yEntryCount() { return static_cast<int>(entries.size()); }
 
-void yDumpAst(const Sd_cell *, int) { dump_pending = true; }
+const char *ySprintf(ySprintfBuffer &buffer, const char *append_to, const char *format, ...)
+{
+    if (append_to && append_to != buffer.text.c_str())
+        yFatal("Bad buffer pointer in ySprintf()");
+    std::string out = append_to ? buffer.text : std::string();
+    va_list ap;
+    va_start(ap, format);
+    for (const char *f = format; *f; ++f) {
+        if (*f != '%') {
+            out += *f;
+            continue;
+        }
+        char conversion = *++f;
+        switch (conversion) {
+        case 'c':
+            out += static_cast<char>(va_arg(ap, int));
+            break;
+        case 'd': {
+            long long v = va_arg(ap, int);
+            out += std::to_string(v);
+            break;
+        }
+        case 'o':
+        case 'x': {
+            unsigned v = va_arg(ap, unsigned);
+            char digits[16];
+            std::snprintf(digits, sizeof digits, conversion == 'o' ? "%o" : "%x", v);
+            out += digits;
+            break;
+        }
+        case 's':
+            out += va_arg(ap, const char *);
+            break;
+        case '%':
+            out += '%';
+            break;
+        default:
+            va_end(ap);
+            yFatal("Bad conversion (%%%c) in ySprintf()", conversion);
+        }
+    }
+    va_end(ap);
+    buffer.text = out;
+    return buffer.text.c_str();
+}
 
-std::vector<Sas_record> &sas_executed() { return executed; }
-void sas_reject(std::uint32_t op) { rejected.insert(op); }
+void ySwab(void *bytes, std::size_t length, std::size_t unit)
+{
+    if (unit < 2 || length % unit != 0)
+        yFatal("Argument error in ySwab()");
+    auto *b = static_cast<unsigned char *>(bytes);
+    for (std::size_t at = 0; at < length; at += unit)
+        std::reverse(b + at, b + at + unit);
+}
+
+void yDmp(const void *bytes, std::size_t length, int flush)
+{
+    static long offset = 0;
+    static std::string previous;
+    static bool shown_full = false;
+    const auto *b = static_cast<const unsigned char *>(bytes);
+    int repeats = 0;
+    for (std::size_t at = 0; at < length; at += 16) {
+        std::size_t n = std::min<std::size_t>(16, length - at);
+        std::string hex, chars;
+        for (std::size_t i = 0; i < n; ++i) {
+            char two[4];
+            std::snprintf(two, sizeof two, "%02x", b[at + i]);
+            hex += two;
+            if (i % 2 == 1)
+                hex += ' ';
+            if (i % 4 == 3)
+                hex += ' ';
+            chars += b[at + i] >= 32 && b[at + i] <= 126 ? static_cast<char>(b[at + i]) : ' ';
+        }
+        std::string body = hex + "|" + chars;
+        bool last = at + 16 >= length;
+        if (n == 16 && shown_full && body == previous && !last) {
+            ++repeats;
+            offset += 16;
+            continue;
+        }
+        if (repeats) {
+            std::fprintf(stderr, "\t\t... and %d ", repeats);
+            if (repeats > 9)
+                std::fprintf(stderr, "(0x%x) ", repeats);
+            std::fputs("more ...\n", stderr);
+            repeats = 0;
+        }
+        std::fprintf(stderr, "%8lx  %-44s%-18s%7ld\n", offset, hex.c_str(), chars.c_str(), offset % 10000000);
+        previous = body;
+        shown_full |= n == 16;
+        offset += static_cast<long>(n);
+    }
+    if (flush)
+        offset = 0;
+}

@@ -7,9 +7,9 @@ import pytest
 from quarn_util import assembler, quarn
 
 
-def data_text(tmp_path, source, *yargs):
+def data_text(tmp_path, source, *yargs, args=("-Xa",)):
     assembler(tmp_path)
-    r = quarn(tmp_path, source, "-asmx", "./as32", "-S", "d.s", *yargs)
+    r = quarn(tmp_path, source, "-asmx", "./as32", "-S", "d.s", *yargs, args=args)
     assert r.returncode == 0, r.stderr
     return (tmp_path / "d.s").read_text()
 
@@ -100,3 +100,35 @@ def test_against_gcc(tmp_path, unit):
     for obj in ("u.o", "v.o"):
         check_object(tmp_path / obj)
         assert build_and_run(tmp_path, tmp_path / obj, prints) == expected
+
+
+def test_stabs_of_a_unit(tmp_path):
+    """-dg stabs reach the text and the object; a routine's line stabs wait for its code."""
+    source = 'int g = 3;\nint f(int a) { return a + g; }\n#ident "x"\n'
+    text = data_text(tmp_path, source, args=("-Xa", "-dg"))
+    assert '\n\t.file\t"t.c"\n' in text
+    assert '\t.stabs\t"g:G(0,3)",0x20,0,4,0\n' in text
+    assert '\t.xstabs\t".stab.index","g",0x20,0,0,0\n' in text
+    assert "-f\n" not in text and text.endswith('\t.ident\t"x"\n')
+    subprocess.run(["as", "--32", "-o", "d.o", "d.s"], check=True, cwd=tmp_path)
+    r = quarn(tmp_path, source, "-asmx", "./as32", "-a", "-o", "v.o", args=("-Xa", "-dg"))
+    assert r.returncode == 0, r.stderr
+    check_object(tmp_path / "v.o")
+    sections = subprocess.run(["readelf", "-S", "v.o"], cwd=tmp_path, stdout=subprocess.PIPE, text=True).stdout
+    assert ".stab.index" in sections and ".stabstr" in sections
+
+
+def test_init_fini_weak_and_idents_both_ways(tmp_path):
+    """Pragmas reach quarn as records and as text lines (a quoted .pushsection name) alike."""
+    source = ('void f(void);\nvoid g(void);\n#pragma init(f)\n#pragma fini(g)\n#pragma weak w = d\nint d = 1;\n'
+              '#ident "one"\n#ident "two"\n')
+    text = data_text(tmp_path, source)
+    assert ('\t.section\t.init ,"ax"\n\tcall\tf\n\tnop\n\t.section\t.fini ,"ax"\n\tcall\tg\n\tnop\n'
+            '\t.ident\t"one"\n\t.ident\t"two"\n\n\t.weak\tw\nw\t=\td\n') in text
+    r = quarn(tmp_path, source, "-asmx", "./as32", "-S", "e.s", args=("-Xa", "-o", "side.s"))
+    assert r.returncode == 0, r.stderr
+    assert (tmp_path / "e.s").read_text() == text
+    subprocess.run(["as", "--32", "-o", "d.o", "d.s"], check=True, cwd=tmp_path)
+    check_object(tmp_path / "d.o")
+    relocs = subprocess.run(["readelf", "-r", "d.o"], cwd=tmp_path, stdout=subprocess.PIPE, text=True).stdout
+    assert ".rel.init" in relocs and ".rel.fini" in relocs

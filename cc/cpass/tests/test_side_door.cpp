@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "codegen/sd.h"
+#include "quarn.h"
+#include "sasexec.h"
 #include "ysupport.h"
 
 namespace {
@@ -27,19 +29,15 @@ std::string text_of(const Writer &write)
     return out;
 }
 
-// The records WRITE queues, executed inside a data segment (data needs one to land in) with a
-// section to pop.
+// The records WRITE queues, as ySasProcess receives them (kept and accepted unexecuted).
 std::vector<Sas_record> records_of(const Writer &write, int errors = 0)
 {
-    int h = sdOpen(nullptr);
-    sdSection(h, ".data", 0);
-    sdLabel(h, "segment");
-    sdPushSection(h, ".data");
-    sdClose(h, 0);
     sas_executed().clear();
-    h = sdOpen(nullptr);
+    sas_accept_all(true);
+    int h = sdOpen(nullptr);
     write(h);
     sdClose(h, errors);
+    sas_accept_all(false);
     return sas_executed();
 }
 
@@ -150,6 +148,15 @@ TEST(SideDoor, StringsGoToThePool)
     EXPECT_EQ(ystring_pool().substr(s.b, 5), std::string("ab\0c\0", 5));
 }
 
+TEST(SideDoor, DumpOfARecord)
+{
+    std::vector<Sas_record> recs = records_of([](int h) { sdWordR(h, "sym", 4); });
+    ASSERT_EQ(recs.size(), 1u);
+    testing::internal::CaptureStderr();
+    yDumpAst(recs[0].cells.data(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n.word\n   Ptr\n      Name: sym\n      Number: 4\n");
+}
+
 TEST(SideDoor, CloseWithErrorsExecutesNothing)
 {
     EXPECT_TRUE(records_of([](int h) { sdAlign(h, 4); sdNop(h); }, 1).empty());
@@ -181,4 +188,61 @@ TEST(SideDoorDeath, ThirdOpen)
         },
         testing::ExitedWithCode(1), "SdOpen\\(\\) called; 2 side-door streams open");
 }
+}
+
+namespace {
+// The names dump after the writers of WRITE ran as records (TEXT false) or as text lines read
+// back through the side door.
+std::string names_after(const Writer &write, bool text)
+{
+    yRefreshQuarn();
+    ySasInit();
+    if (text) {
+        std::string lines = text_of(write);
+        char path[] = "/tmp/sdnamesXXXXXX";
+        int fd = mkstemp(path);
+        FILE *f = fdopen(fd, "w");
+        std::fputs(lines.c_str(), f);
+        std::fclose(f);
+        ySideDoor(path);
+        std::remove(path);
+    } else {
+        int h = sdOpen(nullptr);
+        write(h);
+        sdClose(h, 0);
+    }
+    ySideDoorShutdown();
+    testing::internal::CaptureStderr();
+    yDumpNames(1);
+    return testing::internal::GetCapturedStderr();
+}
+}
+
+TEST(SideDoor, RecordsAndTextGiveTheSameNames)
+{
+    Writer write = [](int h) {
+        sdSection(h, ".data", 0);
+        sdGlobal(h, "d");
+        sdAlign(h, 4);
+        sdType(h, "d", "object");
+        sdSize(h, "d", 12);
+        sdLabel(h, "d");
+        sdLong(h, 5);
+        sdWordR(h, "e", 4);
+        sdWordDiff(h, "e", "d", -4);
+        sdLocal(h, "s");
+        sdCommon(h, "s", 8, 4);
+        sdCommon(h, "c", 16, 8);
+        sdPushSection(h, ".init");
+        sdCall(h, "f", 0);
+        sdNop(h);
+        sdPopSection(h);
+        sdSeg(h, "rodata");
+        sdLabel(h, "r");
+        sdAscii(h, "ab", 2);
+        sdStabsR(h, "x", 36, 0, 0, "f", 0);
+    };
+    std::string records = names_after(write, false);
+    EXPECT_NE(records.find("\td           ySeg"), std::string::npos) << records;
+    EXPECT_EQ(names_after(write, true), records);
 }
