@@ -70,8 +70,10 @@ void ident_directive(tk_token *tokens)
         ulerr(in.line(), E_IDENT_MISSING_LITERAL);
         return;
     }
-    std::string text = sh_text(t);
-    cg_ident(text.substr(1, text.size() - 2).c_str());
+    // The literal's bytes, escapes done: the assembler text writes them as a string again.
+    std::string text = sh_text(t), bytes;
+    doescape(bytes, text.data() + 1, text.size() - 2, false);
+    cg_ident(bytes.c_str());
 }
 
 void pragma_directive(tk_token *tokens)

@@ -119,12 +119,13 @@ def test_stabs_of_a_unit(tmp_path):
 
 
 def test_init_fini_weak_and_idents_both_ways(tmp_path):
-    """Pragmas reach quarn as records and as text lines (a quoted .pushsection name) alike."""
+    """Pragmas reach quarn as records and as text lines (a quoted .pushsection name) alike; an
+    ident's escapes are the literal's, not doubled."""
     source = ('void f(void);\nvoid g(void);\n#pragma init(f)\n#pragma fini(g)\n#pragma weak w = d\nint d = 1;\n'
-              '#ident "one"\n#ident "two"\n')
+              '#ident "one"\n#ident "t\\"wo\\\\"\n')
     text = data_text(tmp_path, source)
     assert ('\t.section\t.init ,"ax"\n\tcall\tf\n\tnop\n\t.section\t.fini ,"ax"\n\tcall\tg\n\tnop\n'
-            '\t.ident\t"one"\n\t.ident\t"two"\n\n\t.weak\tw\nw\t=\td\n') in text
+            '\t.ident\t"one"\n\t.ident\t"t\\"wo\\\\"\n\n\t.weak\tw\nw\t=\td\n') in text
     r = quarn(tmp_path, source, "-asmx", "./as32", "-S", "e.s", args=("-Xa", "-o", "side.s"))
     assert r.returncode == 0, r.stderr
     assert (tmp_path / "e.s").read_text() == text
@@ -132,3 +133,6 @@ def test_init_fini_weak_and_idents_both_ways(tmp_path):
     check_object(tmp_path / "d.o")
     relocs = subprocess.run(["readelf", "-r", "d.o"], cwd=tmp_path, stdout=subprocess.PIPE, text=True).stdout
     assert ".rel.init" in relocs and ".rel.fini" in relocs
+    comment = subprocess.run(["readelf", "-p", ".comment", "d.o"], cwd=tmp_path, stdout=subprocess.PIPE,
+                             text=True).stdout
+    assert 't"wo\\' in comment
