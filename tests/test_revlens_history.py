@@ -51,7 +51,7 @@ def graph(dump):
     area = next(w for w in dump.values() if w["path"].endswith("hist_draw_win#canvas"))
     objects = [w for w in dump.values() if w["path"].startswith(area["canvas"] + "#") and "class" in w
                and w["path"] != area["path"]]
-    nodes = {w.get("text", w.get("label")): w for w in objects if w["class"] in ("GwDrawText", "GwDrawIcon")}
+    nodes = {w.get("text", w.get("label")): w for w in objects if "cell" in w}
     lines = [w for w in objects if w["class"] == "GwDrawLine"]
     return area, nodes, lines
 
@@ -119,3 +119,117 @@ def test_graph_of_a_branch(gui, xenv, d, tmp_path):
         "Versioning: File History - h.c"
     shot(xenv, win, tmp_path / "history.png")
     shutil.copy(tmp_path / "history.png", "/tmp/rlgraph_history.png")
+
+
+def label_of(dump, name):
+    """The text of a label or scrolled label NAME of the history window."""
+    return next(w["label"] for p, w in dump.items() if "label" in w and w["class"] != "XmCascadeButton"
+                and (p.endswith("." + name) or f".{name}." in p) and ".file_history_dlg_sh." in p)
+
+
+def sensitive(proc, names):
+    dump = gui_dump(proc)
+    return {n: next(w for p, w in dump.items() if p.endswith("." + n))["sensitive"] for n in names}
+
+
+def popup_sensitivity(proc):
+    return {w["label"]: w["sensitive"] for p, w in gui_dump(proc).items()
+            if ".histWinPopupMenu." in p and w.get("class") == "XmPushButton"}
+
+
+def test_pending_edit_node(gui, xenv, tmp_path, env):
+    d = tmp_path / "d"
+    make_file(d, env, branch_from=None)
+    sccs("get", "-e", "SCCS/s.h.c", cwd=d, env=env)
+    proc, win = open_history(gui, xenv, d)
+    area, nodes, lines = graph(gui_dump(proc))
+    icon = nodes["1.4"]
+    assert (icon["class"], icon["cell"], icon["image"]) == ("GwDrawIcon", [3, 0], "file_lentout.xpm")
+    assert ("1.3", "1.4") in joined(nodes, lines)
+    click_nodes(xenv, proc, ["1.4"])
+    assert sensitive(proc, ["ks_cas", "ckin_btn", "ck_btn"]) == {"ks_cas": True, "ckin_btn": True, "ck_btn": False}
+    assert popup_sensitivity(proc) == {"Check Out": False, "Check In...": True, "Merge branches...": False}
+    dump = gui_dump(proc)
+    user = (d / "SCCS" / "p.h.c").read_text().split()[2]
+    assert [label_of(dump, n) for n in ("sccs_id_value", "h_owner_label_value", "lines_insert_value",
+                                        "lines_del_value", "lines_chng_value")] == ["1.4", user, " ", " ", " "]
+    menu_choose(xenv, proc, "ks_cas", "Check In...")
+    find_window(xenv, "Versioning: Check In Dialog")
+    assert sensitive(proc, ["chk_dlg_in_btn", "chk_dlg_apply_btn"]) == {"chk_dlg_in_btn": True,
+                                                                        "chk_dlg_apply_btn": True}
+    click_nodes(xenv, proc, ["1.2"])
+    assert sensitive(proc, ["chk_dlg_in_btn", "chk_dlg_apply_btn"]) == {"chk_dlg_in_btn": False,
+                                                                        "chk_dlg_apply_btn": False}
+
+
+def toggle(xenv, proc, label):
+    menu_choose(xenv, proc, "vw_cas", label)
+
+
+def test_decorations(gui, xenv, tmp_path, env):
+    d = tmp_path / "d"
+    make_file(d, env, trunk=4)
+    # 1.5 includes the branch 1.2.1.1; 1.6 is removed.
+    sccs("get", "-e", "-i1.2.1.1", "SCCS/s.h.c", cwd=d, env=env)
+    (d / "h.c").write_text("merged\n")
+    sccs("delta", "-ymerge", "SCCS/s.h.c", cwd=d, env=env)
+    delta(d, env, "h.c", "six\n", "gone")
+    sccs("rmdel", "-r1.6", "SCCS/s.h.c", cwd=d, env=env)
+    assert sccs("prs", "-r1.5", "-d:Dn:", "SCCS/s.h.c", cwd=d, env=env).stdout.strip() == "5"
+    proc, win = open_history(gui, xenv, d)
+    area, nodes, lines = graph(gui_dump(proc))
+    assert "1.6" not in nodes and nodes["1.5"]["cell"] == [4, 0]
+    assert joined(nodes, lines, style=1) == {("1.2.1.1", "1.5")}
+    solid = len(lines) - 1
+
+    toggle(xenv, proc, "Removed Deltas")
+    _, nodes, lines = poll(lambda: (lambda g: g if "1.6" in g[1] else None)(graph(gui_dump(proc))))
+    removed = nodes["1.6"]
+    assert not removed["selectable"] and nodes["1.5"]["selectable"]
+    x, y, w, h = removed["x"], removed["y"], removed["width"], removed["height"]
+    points = [l["points"] for l in lines]
+    assert [x, y, x + w, y + h] in points and [x, y + h, x + w, y] in points
+    assert len(lines) == solid + 1 + 1 + 2  # its own line, the dashed one, the cross
+    shot(xenv, win, tmp_path / "decorations.png")
+    shutil.copy(tmp_path / "decorations.png", "/tmp/rlgraph_decorations.png")
+
+    toggle(xenv, proc, "Removed Deltas")
+    toggle(xenv, proc, "Branch Closure")
+    poll(lambda: not joined(*graph(gui_dump(proc))[1:], style=1) or None)
+
+    # 1.2.1.1 is merged and 1.5 is the only open tip: no box.
+    toggle(xenv, proc, "Mark Unmerged deltas")
+    poll(lambda: next(w for p, w in gui_dump(proc).items() if p.endswith("hd_mk_um_tgl"))["state"] or None)
+    assert len(graph(gui_dump(proc))[2]) == solid
+
+
+def test_unmerged_tips_boxed(gui, xenv, d, tmp_path):
+    proc, win = open_history(gui, xenv, d)
+    before = len(graph(gui_dump(proc))[2])
+    toggle(xenv, proc, "Mark Unmerged deltas")
+    _, nodes, lines = poll(lambda: (lambda g: g if len(g[2]) > before else None)(graph(gui_dump(proc))))
+    assert len(lines) == before + 8
+    for tip in ("1.3", "1.2.1.1"):
+        n = nodes[tip]
+        assert [n["x"], n["y"], n["x"] + n["width"], n["y"]] in [l["points"] for l in lines]
+    shot(xenv, win, tmp_path / "boxes.png")
+    shutil.copy(tmp_path / "boxes.png", "/tmp/rlgraph_boxes.png")
+
+
+def generated_sfile(d, name, count):
+    """An s-file of COUNT trunk deltas whose body is one line (the reader needs the header only)."""
+    (d / "SCCS").mkdir(parents=True)
+    head = ["\x01h00000"]
+    for s in range(count, 0, -1):
+        head += ["\x01s 00001/00000/00000", f"\x01d D 1.{s} 26/12/01 10:00:00 gen {s} {s - 1}",
+                 f"\x01c delta {s}", "\x01e"]
+    head += ["\x01u", "\x01U", "\x01t", "\x01T", "\x01I 1", "body", "\x01E 1"]
+    (d / "SCCS" / f"s.{name}").write_text("\n".join(head) + "\n")
+
+
+def test_only_the_newest_300(gui, xenv, tmp_path):
+    d = tmp_path / "d"
+    generated_sfile(d, "g.c", 320)
+    proc, win = open_history(gui, xenv, d, "g.c")
+    nodes = graph(gui_dump(proc))[1]
+    assert sorted(nodes, key=lambda s: int(s.split(".")[1])) == [f"1.{s}" for s in range(21, 321)]
