@@ -78,7 +78,7 @@ def widget(proc, suffix):
 
 
 def history_footer(proc):
-    return next(w["label"] for p, w in gui_dump(proc).items() if p.endswith("hist_form.ftr") and "label" in w)
+    return label_of(gui_dump(proc), "ftr")
 
 
 def open_history(gui, xenv, d, name="h.c", env_extra=None, count=None):
@@ -233,3 +233,78 @@ def test_only_the_newest_300(gui, xenv, tmp_path):
     proc, win = open_history(gui, xenv, d, "g.c")
     nodes = graph(gui_dump(proc))[1]
     assert sorted(nodes, key=lambda s: int(s.split(".")[1])) == [f"1.{s}" for s in range(21, 321)]
+
+
+VIEW_ITEMS = ("use_wd_btn", "view_diff_btn", "vw_btn")
+
+
+@pytest.mark.parametrize("picked, version, items, merge", [
+    ([], False, (False, False, False), False),
+    (["1.2"], True, (False, False, True), False),
+    (["1.3", "1.2.1.1"], True, (True, True, False), True),
+    (["1.2", "1.2.1.1"], True, (True, True, False), False),
+    (["1.1", "1.2", "1.3"], False, (True, False, False), False),
+])
+def test_selection_sets_the_commands(gui, xenv, d, picked, version, items, merge):
+    proc, win = open_history(gui, xenv, d)
+    click_nodes(xenv, proc, ["1.1"])
+    click_nodes(xenv, proc, picked)
+    got = sensitive(proc, ("ks_cas",) + VIEW_ITEMS)
+    assert (got["ks_cas"], tuple(got[n] for n in VIEW_ITEMS)) == (version, items)
+    assert popup_sensitivity(proc)["Merge branches..."] == merge
+    footer = "Select a delta to see its history" if not picked else " "
+    poll(lambda: history_footer(proc) == footer or None)
+
+
+def test_delta_details(gui, xenv, d, env):
+    proc, win = open_history(gui, xenv, d)
+    click_nodes(xenv, proc, ["1.2"])
+    dump = gui_dump(proc)
+    when = sccs("prs", "-r1.2", "-d:D: :T: :P: :Li: :Ld: :Lu:", "SCCS/s.h.c", cwd=d, env=env).stdout.split()
+    yy, mm, dd = when[0].split("/")
+    assert when[3:] == ["00002", "00001", "00000"]
+    assert [label_of(dump, n) for n in ("sccs_id_value", "h_owner_label_value", "lines_insert_value",
+                                        "lines_del_value", "lines_chng_value", "date_value", "time_value")] == \
+        ["1.2", when[2], *when[3:], f"{mm}/{dd}/{yy}", when[1]]
+    text = next(w for p, w in dump.items() if p.endswith(".dlt_txt"))
+    assert text["value"] == "level 2\n"
+    click_nodes(xenv, proc, [])
+    dump = gui_dump(proc)
+    assert label_of(dump, "sccs_id_value") == " " and next(
+        w for p, w in dump.items() if p.endswith(".dlt_txt"))["value"] == ""
+
+
+def write_props(env, **values):
+    home = pathlib.Path(env["HOME"])
+    (home / ".revlensrc").write_text("".join(f"revlens.{k}: {v}\n" for k, v in values.items()))
+
+
+def test_textual_history(gui, xenv, d, env, tmp_path):
+    record = tmp_path / "argv"
+    script = tmp_path / "history cmd"
+    script.write_text(f'#!/bin/sh\nprintf "%s\\n" "$@" > "{record}"\nprintf "header\\nD 1.21 x\\nD 1.2\\tx\\nD 1.2 y\\n"\n')
+    script.chmod(0o755)
+    write_props(env, history_per_sid_info="False", history_command=str(script).replace(" ", "\\\\ "))
+    proc, win = open_history(gui, xenv, d)
+    text = poll(lambda: (lambda w: w if w["value"] else None)(widget(proc, ".hist_txt")))
+    assert text["value"] == "header\nD 1.21 x\nD 1.2\tx\nD 1.2 y\n"
+    assert record.read_text().splitlines()[-1] == str(d / "SCCS" / "s.h.c")
+    assert sensitive(proc, ["sh_txt_hist_btn", "sh_dlt_hist_btn"]) == {"sh_txt_hist_btn": False,
+                                                                       "sh_dlt_hist_btn": True}
+    click_nodes(xenv, proc, ["1.2"])
+    assert poll(lambda: widget(proc, ".hist_txt")["insert"] or None) == len("header\nD 1.21 x\n")
+    assert not next(w for p, w in gui_dump(proc).items() if p.endswith(".frame"))["managed"]
+
+    menu_choose(xenv, proc, "vw_cas", "Selected Delta Info")
+    poll(lambda: widget(proc, ".frame")["managed"] or None)
+    assert sensitive(proc, ["sh_txt_hist_btn", "sh_dlt_hist_btn"]) == {"sh_txt_hist_btn": True,
+                                                                       "sh_dlt_hist_btn": False}
+
+
+def test_textual_history_of_sccs_prt(gui, xenv, d, env):
+    write_props(env, history_per_sid_info="False")
+    proc, win = open_history(gui, xenv, d)
+    value = poll(lambda: widget(proc, ".hist_txt")["value"] or None)
+    click_nodes(xenv, proc, ["1.2"])
+    at = poll(lambda: widget(proc, ".hist_txt")["insert"] or None)
+    assert value[at:].startswith("D 1.2\t") or value[at:].startswith("D 1.2 ")

@@ -588,14 +588,13 @@ void RL_history_obj::scroll_to_SID_in_history(const std::string &sid)
     char *t = XmTextGetString(hist_txt);
     const std::string text = t ? t : "";
     XtFree(t);
-    for (const char *end : {" ", "\t"}) {
-        const std::size_t at = text.find("D " + sid + end);
-        if (at != std::string::npos) {
-            XmTextSetInsertionPosition(hist_txt, static_cast<XmTextPosition>(at));
-            XmTextShowPosition(hist_txt, static_cast<XmTextPosition>(at));
-            return;
-        }
-    }
+    std::size_t at = std::string::npos;
+    for (const char *end : {" ", "\t"})
+        at = std::min(at, text.find("D " + sid + end));
+    if (at == std::string::npos)
+        return;
+    XmTextSetInsertionPosition(hist_txt, static_cast<XmTextPosition>(at));
+    XmTextShowPosition(hist_txt, static_cast<XmTextPosition>(at));
 }
 
 void RL_history_obj::load_entire_history()
