@@ -308,3 +308,156 @@ def test_textual_history_of_sccs_prt(gui, xenv, d, env):
     click_nodes(xenv, proc, ["1.2"])
     at = poll(lambda: widget(proc, ".hist_txt")["insert"] or None)
     assert value[at:].startswith("D 1.2\t") or value[at:].startswith("D 1.2 ")
+
+
+def popup_choose(xenv, proc, node, label):
+    area, nodes, _ = graph(gui_dump(proc))
+    n = nodes[node]
+    xdotool(xenv, "mousemove", area["x"] + n["x"] + 3, area["y"] + n["y"] + 3, "click", 3)
+    item = poll(lambda: next((w for p, w in gui_dump(proc).items() if ".histWinPopupMenu." in p
+                              and w.get("label") == label and w.get("viewable")), None))
+    # A popup menu's items answer the button that posts it.
+    xdotool(xenv, "mousemove", item["x"] + 5, item["y"] + item["height"] // 2, "click", 3)
+
+
+def dialog_message(proc, dialog):
+    return poll(lambda: next((w["label"] for p, w in gui_dump(proc).items() if f".{dialog}." in p
+                              and p.endswith("Message") and w.get("viewable")), None))
+
+
+def test_check_out_and_in_from_the_graph(gui, xenv, d, env):
+    proc, win = open_history(gui, xenv, d)
+    click_nodes(xenv, proc, ["1.2"])
+    popup_choose(xenv, proc, "1.2", "Check Out")
+    nodes = poll(lambda: (lambda n: n if "1.2.2.1" in n else None)(graph(gui_dump(proc))[1]))
+    assert nodes["1.2.2.1"]["class"] == "GwDrawIcon"
+    assert (d / "SCCS" / "p.h.c").read_text().split()[:2] == ["1.2", "1.2.2.1"]
+
+    click_nodes(xenv, proc, ["1.2.2.1"])
+    menu_choose(xenv, proc, "ks_cas", "Check In...")
+    find_window(xenv, "Versioning: Check In Dialog")
+    (d / "h.c").write_text("changed on 1.2.2\n")
+    press(xenv, proc, "chk_in_text")
+    xdotool(xenv, "type", "it's the branch")
+    press(xenv, proc, "chk_dlg_apply_btn")
+    poll(lambda: not (d / "SCCS" / "p.h.c").exists() or None)
+    assert sccs("prs", "-r1.2.2.1", "-d:C:", "SCCS/s.h.c", cwd=d, env=env).stdout == "it's the branch\n\n"
+    nodes = poll(lambda: (lambda n: n if n.get("1.2.2.1", {}).get("class") == "GwDrawText" else None)(
+        graph(gui_dump(proc))[1]))
+    # The dialog stayed open; nothing is selected in the rebuilt graph.
+    press(xenv, proc, "chk_dlg_apply_btn")
+    assert dialog_message(proc, "error_dlg") == "You must select delta from the history graph"
+
+
+def test_check_out_failure_is_reported(gui, xenv, d, env):
+    proc, win = open_history(gui, xenv, d)
+    (d / "h.c").write_text("writable\n")  # get -e refuses to overwrite it
+    click_nodes(xenv, proc, ["1.3"])
+    menu_choose(xenv, proc, "ks_cas", "Check Out")
+    assert dialog_message(proc, "info_dlg").startswith("There was an error checkingout one or more files.")
+    assert not (d / "SCCS" / "p.h.c").exists()
+
+
+@pytest.fixture
+def editor(tmp_path):
+    """A stand-in editor: records the file, its mode and a copy, and ends when "go" exists."""
+    log, go = tmp_path / "editor.log", tmp_path / "go"
+    script = tmp_path / "editor"
+    script.write_text(f'#!/bin/sh\ncp "$1" "{tmp_path}/seen.$$"\n'
+                      f'printf "%s %s %s\\n" "$1" "$(stat -c %a "$1")" "$$" >> "{log}"\n'
+                      f'while [ ! -e "{go}" ]; do sleep 0.05; done\n')
+    script.chmod(0o755)
+
+    class Editor:
+        def opened(self, count):
+            lines = poll(lambda: log.exists() and len(log.read_text().splitlines()) >= count
+                         and log.read_text().splitlines())
+            path, mode, pid = lines[count - 1].split()
+            return pathlib.Path(path), mode, (tmp_path / f"seen.{pid}").read_text()
+
+        def end(self):
+            go.touch()
+
+    Editor.command = str(script)
+    return Editor()
+
+
+def test_editor_copies(gui, xenv, tmp_path, env, editor):
+    d = tmp_path / "d"
+    make_file(d, env, branch_from=None)
+    sccs("get", "-e", "SCCS/s.h.c", cwd=d, env=env)
+    proc, win = open_history(gui, xenv, d, env_extra={"REVLENS_EDITOR_CMD": editor.command})
+    click_nodes(xenv, proc, ["1.1", "1.2"])
+    menu_choose(xenv, proc, "vw_cas", "Diff in Text Window")
+    diff, mode, seen = editor.opened(1)
+    assert diff.parent == pathlib.Path("/tmp") and diff.name.startswith("rvlns") and mode == "600"
+    assert seen == subprocess.run(["diff", "-", d / "h.c"], input="one\n", capture_output=True, text=True,
+                                  cwd=d).stdout.replace("h.c", "h.c") or seen.startswith("1c1")
+
+    click_nodes(xenv, proc, ["1.2"])
+    menu_choose(xenv, proc, "vw_cas", "Show File Contents")
+    copy, mode, seen = editor.opened(2)
+    assert copy.name.startswith("rvlns") and mode == "600" and seen == "line 0\nline 1\n"
+
+    click_nodes(xenv, proc, ["1.4"])
+    menu_choose(xenv, proc, "vw_cas", "Show File Contents")
+    assert editor.opened(3)[0] == d / "h.c"
+
+    editor.end()
+    poll(lambda: not diff.exists() and not copy.exists() or None)
+    assert (d / "h.c").exists()
+
+
+def edit_default_flag(d, sid):
+    s = d / "SCCS" / "s.h.c"
+    text = s.read_bytes()
+    at = text.index(b"\x01U\n") + 3
+    s.write_bytes(text[:at] + f"\x01f d {sid}\n".encode() + text[at:])
+
+
+def test_default_delta(gui, xenv, tmp_path, env):
+    d = tmp_path / "d"
+    make_file(d, env)
+    proc, win = open_history(gui, xenv, d)
+    menu_choose(xenv, proc, "vw_cas", "Default Delta")
+    poll(lambda: graph(gui_dump(proc))[1]["1.2.1.1"]["selected"] or None)
+    assert graph(gui_dump(proc))[0]["selectedCount"] == 1
+    assert label_of(gui_dump(proc), "sccs_id_value") == "1.2.1.1"
+
+    edit_default_flag(d, "1.5.1")
+    field = widget(proc, ".fl_txt_fld")
+    xdotool(xenv, "mousemove", field["x"] + 10, field["y"] + field["height"] // 2, "click", 1, "key", "Return")
+    poll(lambda: graph(gui_dump(proc))[0]["selectedCount"] == 0 or None)
+    menu_choose(xenv, proc, "vw_cas", "Default Delta")
+    poll(lambda: history_footer(proc) == "Can't select Default Delta, 1.5.1" or None)
+
+
+def type_file(xenv, proc, text):
+    field = widget(proc, ".fl_txt_fld")
+    xdotool(xenv, "mousemove", field["x"] + 10, field["y"] + field["height"] // 2, "click", 1)
+    xdotool(xenv, "key", "End", "shift+Home", "BackSpace")
+    xdotool(xenv, "type", text)
+    xdotool(xenv, "key", "Return")
+
+
+def test_loading_and_closing(gui, xenv, d, env):
+    (d / "plain.c").write_text("x\n")
+    make_file(d, env, name="g.c", trunk=2, branch_from=None)
+    (d / "SCCS" / "s.bad.c").write_text("\x01h00000\n\x01s 00001/00000/00000\n\x01d D junk\n")
+    proc, win = open_history(gui, xenv, d)
+    for text, footer in ((str(d), "Can not view the history of a directory..."),
+                         (str(d / "plain.c"), "You must specify a file which is under SCCS control..."),
+                         (str(d / "bad.c"), f"{d}/bad.c at 3: bad delta line '\x01d D junk\n'\n")):
+        type_file(xenv, proc, text)
+        poll(lambda: history_footer(proc) == footer or None)
+    assert proc.proc.poll() is None
+    type_file(xenv, proc, str(d / "g.c"))
+    poll(lambda: sorted(graph(gui_dump(proc))[1]) == ["1.1", "1.2"] or None)
+    assert widget(proc, ".history_dlg")["dialogTitle"] == "Versioning: File History - g.c"
+
+    click_nodes(xenv, proc, ["1.2"])
+    menu_choose(xenv, proc, "ks_cas", "Check In...")
+    find_window(xenv, "Versioning: Check In Dialog")
+    press(xenv, proc, "hist_close_btn")
+    poll(lambda: not widget(proc, ".check_in_dlg")["viewable"] and not widget(proc, ".hist_form")["viewable"]
+         or None)

@@ -316,7 +316,10 @@ void RL_history_obj::build(Widget parent)
     XtVaGetValues(scl, XmNhorizontalScrollBar, &hscroll, nullptr);
     graph_ = std::make_unique<Histgraph>(area, hscroll);
     graph_->on_selection = [this] { selection_changed(); };
-    popup_menu = XmCreatePopupMenu(area, const_cast<char *>("histWinPopupMenu"), nullptr, 0);
+    // The canvas posts the menu itself.
+    Arg popup_args[1];
+    XtSetArg(popup_args[0], XmNpopupEnabled, XmPOPUP_DISABLED);
+    popup_menu = XmCreatePopupMenu(area, const_cast<char *>("histWinPopupMenu"), popup_args, 1);
     item(popup_menu, "pop_ck_btn", checkout_label, &do_check_out);
     item(popup_menu, "pop_ckin_btn", checkin_label, &do_show_checkin);
     item(popup_menu, "pop_merge_btn", merge_label, &do_merge);
