@@ -391,8 +391,7 @@ def test_editor_copies(gui, xenv, tmp_path, env, editor):
     menu_choose(xenv, proc, "vw_cas", "Diff in Text Window")
     diff, mode, seen = editor.opened(1)
     assert diff.parent == pathlib.Path("/tmp") and diff.name.startswith("rvlns") and mode == "600"
-    assert seen == subprocess.run(["diff", "-", d / "h.c"], input="one\n", capture_output=True, text=True,
-                                  cwd=d).stdout.replace("h.c", "h.c") or seen.startswith("1c1")
+    assert seen == "1c1,2\n< one\n---\n> line 0\n> line 1\n"
 
     click_nodes(xenv, proc, ["1.2"])
     menu_choose(xenv, proc, "vw_cas", "Show File Contents")
@@ -443,19 +442,20 @@ def type_file(xenv, proc, text):
 def test_loading_and_closing(gui, xenv, d, env):
     (d / "plain.c").write_text("x\n")
     make_file(d, env, name="g.c", trunk=2, branch_from=None)
+    sccs("get", "-e", "SCCS/s.g.c", cwd=d, env=env)
     (d / "SCCS" / "s.bad.c").write_text("\x01h00000\n\x01s 00001/00000/00000\n\x01d D junk\n")
     proc, win = open_history(gui, xenv, d)
     for text, footer in ((str(d), "Can not view the history of a directory..."),
                          (str(d / "plain.c"), "You must specify a file which is under SCCS control..."),
-                         (str(d / "bad.c"), f"{d}/bad.c at 3: bad delta line '\x01d D junk\n'\n")):
+                         (str(d / "bad.c"), f"{d}/bad.c at 3: bad delta line '\x01d D junk'")):
         type_file(xenv, proc, text)
         poll(lambda: history_footer(proc) == footer or None)
     assert proc.proc.poll() is None
     type_file(xenv, proc, str(d / "g.c"))
-    poll(lambda: sorted(graph(gui_dump(proc))[1]) == ["1.1", "1.2"] or None)
+    poll(lambda: sorted(graph(gui_dump(proc))[1]) == ["1.1", "1.2", "1.3"] or None)
     assert widget(proc, ".history_dlg")["dialogTitle"] == "Versioning: File History - g.c"
 
-    click_nodes(xenv, proc, ["1.2"])
+    click_nodes(xenv, proc, ["1.3"])
     menu_choose(xenv, proc, "ks_cas", "Check In...")
     find_window(xenv, "Versioning: Check In Dialog")
     press(xenv, proc, "hist_close_btn")
