@@ -12,7 +12,7 @@ import pytest
 
 from conftest import STAGE, sccs
 from xharness import find_window, gui_dump, poll, shot, xdotool
-from test_revlens import ALL, canvas, footer_text, menu_choose
+from test_revlens import ALL, canvas, double_click, menu_choose
 from test_revlens_ops import INFO, footer_becomes, output_text, press, select
 
 REVLENS = STAGE / "bin" / "revlens"
@@ -227,12 +227,19 @@ def generated_sfile(d, name, count):
     (d / "SCCS" / f"s.{name}").write_text("\n".join(head) + "\n")
 
 
-def test_only_the_newest_300(gui, xenv, tmp_path):
+@pytest.mark.parametrize("count", [320, 30000])
+def test_only_the_newest_300(gui, xenv, tmp_path, count):
+    """Opened by a double click, in an address space of 1 GB."""
     d = tmp_path / "d"
-    generated_sfile(d, "g.c", 320)
-    proc, win = open_history(gui, xenv, d, "g.c")
-    nodes = graph(gui_dump(proc))[1]
-    assert sorted(nodes, key=lambda s: int(s.split(".")[1])) == [f"1.{s}" for s in range(21, 321)]
+    generated_sfile(d, "g.c", count)
+    proc = gui.start(["prlimit", f"--as={1 << 30}", REVLENS, d])
+    find_window(xenv, ALL)
+    area, icons = poll(lambda: (lambda c: c if "g.c" in c[1] else None)(canvas(gui_dump(proc))))
+    double_click(xenv, area, icons["g.c"])
+    find_window(xenv, HISTORY)
+    nodes = poll(lambda: graph(gui_dump(proc))[1] or None)
+    assert sorted(nodes, key=lambda s: int(s.split(".")[1])) == [f"1.{s}" for s in range(count - 299, count + 1)]
+    assert nodes[f"1.{count}"]["cell"] == [299, 0]
 
 
 VIEW_ITEMS = ("use_wd_btn", "view_diff_btn", "vw_btn")

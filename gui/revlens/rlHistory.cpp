@@ -256,7 +256,7 @@ void RL_history_obj::build(Widget parent)
                                          XmAUTOMATIC, XmNwidth, 620, XmNheight, 200, nullptr);
     Widget area = XtVaCreateManagedWidget("hist_draw_win", xmDrawingAreaWidgetClass, scl, XmNwidth, 600, XmNheight,
                                           180, XmNresizePolicy, XmRESIZE_NONE, nullptr);
-    Widget fm4 = XtVaCreateManagedWidget("hist_fm_4", xmFormWidgetClass, sash, XmNheight, 190, nullptr);
+    Widget fm4 = XtVaCreateManagedWidget("hist_fm_4", xmFormWidgetClass, sash, XmNheight, 240, nullptr);
     frame = XtVaCreateManagedWidget("frame", xmFrameWidgetClass, fm4, XmNtopAttachment, XmATTACH_FORM,
                                     XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                                     XmNrightAttachment, XmATTACH_FORM, nullptr);
@@ -265,8 +265,8 @@ void RL_history_obj::build(Widget parent)
     set_label(details_label, tr("Delta Details"));
     Widget delta_fm = XtVaCreateManagedWidget("hist_delta_fm", xmFormWidgetClass, frame, nullptr);
     Widget values = XtVaCreateManagedWidget("form1", xmRowColumnWidgetClass, delta_fm, XmNtopAttachment,
-                                            XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, XmNrightAttachment,
-                                            XmATTACH_FORM, XmNwidth, 300, nullptr);
+                                            XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNspacing, 0,
+                                            nullptr);
     Widget w4 = XtVaCreateManagedWidget("widget4", dwCaptionWidgetClass, values, nullptr);
     h_owner_label_value = value_row(w4, "h_owner_label", "Owner:", "h_owner_label_value", true);
     sccs_id_value = value_row(w4, "sccs_id_label", "SCCS Id:", "sccs_id_value", false);
