@@ -2,18 +2,15 @@
 commands, the delta details and the textual history, on s-files made at test time with cssc.
 
 h.c has the trunk 1.1, 1.2, 1.3 and the branch 1.2.1.1 unless a test makes it otherwise."""
-import os
 import pathlib
 import shutil
-import stat
-import subprocess
 
 import pytest
 
 from conftest import STAGE, sccs
-from xharness import find_window, gui_dump, poll, shot, xdotool
+from xharness import find_window, gui_dump, poll, shot, wmclose, xdotool
 from test_revlens import ALL, canvas, double_click, menu_choose
-from test_revlens_ops import INFO, footer_becomes, output_text, press, select
+from test_revlens_ops import output_text, press, select
 
 REVLENS = STAGE / "bin" / "revlens"
 HISTORY = "Versioning: History"
@@ -468,3 +465,18 @@ def test_loading_and_closing(gui, xenv, d, env):
     press(xenv, proc, "hist_close_btn")
     poll(lambda: not widget(proc, ".check_in_dlg")["viewable"] and not widget(proc, ".hist_form")["viewable"]
          or None)
+    wmclose(xenv, find_window(xenv, ALL))
+    assert proc.finish()[0] == 0
+
+
+def test_crafted_sid_runs_nothing(gui, xenv, d, env, tmp_path):
+    s = d / "SCCS" / "s.h.c"
+    s.write_bytes(s.read_bytes().replace(b"\x01d D 1.3 ", b"\x01d D 1.3;touch${IFS}x "))
+    proc, win = open_history(gui, xenv, d)
+    click_nodes(xenv, proc, ["1.3;touch${IFS}x"])
+    menu_choose(xenv, proc, "vw_cas", "Show File Contents")
+    poll(lambda: history_footer(proc) == "Error:  Invalid SID '1.3;touch${IFS}x'" or None)
+    menu_choose(xenv, proc, "ks_cas", "Check Out")
+    assert dialog_message(proc, "info_dlg").startswith("There was an error checkingout")
+    assert output_text(proc).count("Error:  Invalid SID '1.3;touch${IFS}x'\n") == 2
+    assert not (d / "SCCS" / "p.h.c").exists() and not (d / "x").exists()

@@ -451,7 +451,8 @@ void load_dir_in_filelist(const std::string &text)
 void rl_exit()
 {
     Tgi_quit();
-    // The window's canvas goes while the canvas library is whole.
+    // The windows' canvases go while the canvas library is whole.
+    RL_history_destroy();
     basewin.reset();
     std::exit(0);
 }

@@ -9,21 +9,19 @@
 namespace {
 const char *tr(const char *text) { return dgettext("revlens", text); }
 
-std::string label(const std::string &base, const std::string &sid)
+template <class... A> std::string format(const char *fmt, A... args)
 {
-    const char *fmt = tr("%s  --%s--");
-    std::vector<char> buf(std::snprintf(nullptr, 0, fmt, base.c_str(), sid.c_str()) + 1);
-    std::snprintf(buf.data(), buf.size(), fmt, base.c_str(), sid.c_str());
+    std::vector<char> buf(std::snprintf(nullptr, 0, fmt, args...) + 1);
+    std::snprintf(buf.data(), buf.size(), fmt, args...);
     return buf.data();
 }
 
-std::string current_label(const std::string &base)
+std::string label(const std::string &base, const std::string &sid)
 {
-    const char *fmt = tr("%s  --Current--");
-    std::vector<char> buf(std::snprintf(nullptr, 0, fmt, base.c_str()) + 1);
-    std::snprintf(buf.data(), buf.size(), fmt, base.c_str());
-    return buf.data();
+    return format(tr("%s  --%s--"), base.c_str(), sid.c_str());
 }
+
+std::string current_label(const std::string &base) { return format(tr("%s  --Current--"), base.c_str()); }
 
 // Version SID of FILE, keywords unexpanded, in a new 0600 file of /tmp; "" when it failed.
 std::string copy_of(Sfile &file, const std::string &sid, Pair_request &r)

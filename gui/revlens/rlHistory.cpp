@@ -651,25 +651,23 @@ bool RL_history_obj::sids_valid(const std::vector<Histgraph::Selected> &nodes)
 {
     for (const auto &n : nodes)
         if (!valid_sid(n.sid)) {
-            get_output_popup().report_error("Error:  Invalid SID '" + n.sid + "'\n");
-            info_dialog_->show_dialog(tr(checkout_error), XmDIALOG_FULL_APPLICATION_MODAL);
+            const std::string text = "Error:  Invalid SID '" + n.sid + "'";
+            get_output_popup().report_error(text + "\n");
+            footer(text);
             return false;
         }
     return true;
 }
 
-void RL_history_obj::reread()
-{
-    const std::string path = graph_->sfile()->filename();
-    graph_->set_sfile(std::make_unique<Sfile>(path, Sfile::read_history));
-    refresh_list_entry(path);
-}
-
 void RL_history_obj::check_out_selected_deltas()
 {
     const auto selected = graph_->selection();
-    if (!graph_->sfile() || !sids_valid(selected))
+    if (!graph_->sfile())
         return;
+    if (!sids_valid(selected)) {
+        info_dialog_->show_dialog(tr(checkout_error), XmDIALOG_FULL_APPLICATION_MODAL);
+        return;
+    }
     busy(true);
     bool failed = false;
     for (const auto &n : selected) {
@@ -677,8 +675,8 @@ void RL_history_obj::check_out_selected_deltas()
         get_output_popup().report_cmd(c);
         failed = failed || c.ret_stat != 0;
     }
-    reread();
-    graph_->create_graph(decorations());
+    update_graph();
+    refresh_list_entry(graph_->sfile()->filename());
     if (!graph_->sfile()->pfile().empty())
         graph_->scroll_to_sid(graph_->sfile()->pfile().front().new_sid);
     get_basewin().update_commands_menu();
@@ -711,19 +709,20 @@ void RL_history_obj::check_in(Widget pressed)
     const std::string comment = cut_at_char(checkin_->comment(), comment_limit);
     get_basewin().setLeftFooter(tr("Checking in selected delta..."));
     Sfile &s = *graph_->sfile();
+    const std::string path = s.filename();
     bool failed = false;
     if (s.pfile_present()) {
         if (const Pfile_entry *e = s.get_pfile(selected.front().sid)) {
             Sccs_cmd c = s.check_in(e->new_sid, comment);
             get_output_popup().report_cmd(c);
             failed = c.ret_stat != 0;
-            reread();
         }
     } else {
         get_output_popup().report_error(format(tr("File '%s' already checked in\n"), s.filename().c_str()));
         failed = true;
     }
     update_graph();
+    refresh_list_entry(path);
     get_basewin().update_commands_menu();
     activate_buttons(0);
     busy(false);
@@ -861,6 +860,8 @@ RL_history_obj &get_history_popup()
         history = std::make_unique<RL_history_obj>(get_basewin().top_shell);
     return *history;
 }
+
+void RL_history_destroy() { history.reset(); }
 
 bool RL_history_shows(const std::string &path) { return history && history->file_is_in_popup(path); }
 

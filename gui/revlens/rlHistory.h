@@ -63,8 +63,6 @@ private:
     void clear_SID_info();
     void scroll_to_SID_in_history(const std::string &sid);
     void load_entire_history();
-    // After a command changed the file: read it anew for the graph and the file list.
-    void reread();
     void checkin_buttons(bool on);
     // False (the refusal in Command Output) unless every SID is one.
     bool sids_valid(const std::vector<Histgraph::Selected> &nodes);
@@ -76,6 +74,8 @@ private:
 
 // The window, made on first use.
 RL_history_obj &get_history_popup();
+// Ends the window (while the canvas library is whole).
+void RL_history_destroy();
 // The history window exists and shows PATH.
 bool RL_history_shows(const std::string &path);
 // The history of the file selected in the base window.
