@@ -30,6 +30,7 @@
 #include "rlCommands.h"
 #include "rlDialogs.h"
 #include "rlFileList.h"
+#include "rlHistory.h"
 #include "rlOutput.h"
 #include "wsk_workspace.h"
 #include "rlPropsDialog.h"
@@ -148,7 +149,7 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     set_label(fl_cas, tr("Load"));
     button(file_pm, "edit_btn", edit_label, edit_cb);
     button(file_pm, "latest_diff_btn", diffs_label, latest_diffs_cb);
-    button(file_pm, "file_hist_btn", "File History");
+    button(file_pm, "file_hist_btn", "File History", [](Widget, XtPointer, XtPointer) { RL_history_bring_up(); });
     separator(file_pm, "file_pm_sept");
     button(file_pm, "exit_btn", "Exit", exit_cb);
 
@@ -450,7 +451,8 @@ void load_dir_in_filelist(const std::string &text)
 void rl_exit()
 {
     Tgi_quit();
-    // The window's canvas goes while the canvas library is whole.
+    // The windows' canvases go while the canvas library is whole.
+    RL_history_destroy();
     basewin.reset();
     std::exit(0);
 }

@@ -47,6 +47,9 @@ private:
     std::unique_ptr<Filelist> filelist_;
 };
 
+// The version text of the program.
+extern const char revlens_version[];
+
 void basewin_init(XtAppContext app, Display *display, const char *command_word, int argc, char **argv);
 RL_basewin_obj &get_basewin();
 void basewin_destroy();

@@ -11,6 +11,7 @@
 #include "rlBaseWin.h"
 #include "rlDialogs.h"
 #include "rlFileList.h"
+#include "rlHistory.h"
 #include "rlOutput.h"
 #include "wsk_exec.h"
 
@@ -68,6 +69,8 @@ void after_command(Stfile &e, const Sccs_cmd &c)
     e.sfile = std::make_unique<Sfile>(e.path, Sfile::read_history);
     if (get_props().list_method == List_method::all)
         get_basewin().filelist().update_file(e);
+    if (RL_history_shows(e.path))
+        get_history_popup().update_graph();
 }
 
 // The end of check out, check in and uncheckout.
@@ -101,10 +104,12 @@ RL_checkin_obj &get_checkin_popup()
     return *dialog;
 }
 
-void RL_bring_up_editor(const std::string &path)
+void RL_bring_up_editor(const std::string &path, bool remove_after)
 {
     const std::string &editor = get_props().editor_cmd;
-    const std::string line = editor + " " + shell_escape(path) + " &";
+    const std::string quoted = shell_escape(path);
+    const std::string line = remove_after ? "(" + editor + " " + quoted + "; rm -f " + quoted + ") &"
+                                          : editor + " " + quoted + " &";
     get_basewin().setLeftFooter(format(tr("Invoking %s..."), editor).c_str());
     int rc = 0;
     if (wsk_system_with_rc_no_quoting(line.c_str(), &rc) || rc != 0)

@@ -4,7 +4,9 @@
 
 void RL_basewin_checkout_files(bool edit);
 void RL_basewin_edit_file();
-void RL_bring_up_editor(const std::string &path);
+// Starts the editor on PATH in the background; a copy revlens made (REMOVE_AFTER) goes when the
+// editor has ended.
+void RL_bring_up_editor(const std::string &path, bool remove_after = false);
 void RL_basewin_show_checkin_popup();
 void RL_basewin_checkin_apply();
 void RL_basewin_uncheckout();

@@ -17,6 +17,7 @@
 #include "mgui_util.h"
 #include "props.h"
 #include "rlBaseWin.h"
+#include "rlHistory.h"
 #include "rlLayout.h"
 
 namespace {
@@ -34,32 +35,6 @@ std::string last_component(const std::string &path)
 
 void load_callback(Widget, XtPointer label, XtPointer) { load_dir_in_filelist(static_cast<const char *>(label)); }
 
-// The normal and highlighted images of one state, made once for the process.
-struct Images {
-    Pixmap normal = 0, hilite = 0;
-};
-const Images &images_for(Entry_state state, Widget w)
-{
-    static Images lentout, regular, directory;
-    static bool made = false;
-    if (!made) {
-        made = true;
-        Pixel black = BlackPixelOfScreen(XtScreen(w));
-        auto make = [&](Images &i, const char *file) {
-            i.normal = wsk_XPM2Pixmap(file, w);
-            i.hilite = wsk_XPM2Pixmap(file, w, black);
-        };
-        make(lentout, "file_lentout.xpm");
-        make(regular, "file_regular.xpm");
-        make(directory, "file_directory.xpm");
-    }
-    switch (state) {
-    case Entry_state::directory: return directory;
-    case Entry_state::checked_out: return lentout;
-    default: return regular;
-    }
-}
-
 int dir_dbl_click_proc(GwRectobj *object, XEvent *)
 {
     auto *name = static_cast<std::string *>(object->getKeyData(filenode_key));
@@ -71,8 +46,13 @@ int dir_dbl_click_proc(GwRectobj *object, XEvent *)
     return 1;
 }
 
-// Files open their history window, which comes with the history browser's next part.
-int file_dbl_click_proc(GwRectobj *, XEvent *) { return 1; }
+// A file opens its history window when the double click is set to do so.
+int file_dbl_click_proc(GwRectobj *, XEvent *)
+{
+    if (get_props().dbl_click == Dbl_click::history)
+        RL_history_bring_up();
+    return 1;
+}
 }  // namespace
 
 Stfile::Stfile(const std::string &p, bool scan) : path(p)
@@ -129,6 +109,29 @@ Entry_state entry_state(const Stfile &e)
     if (!e.sfile || !e.sfile->under_sccs())
         return Entry_state::not_under_sccs;
     return e.sfile->pfile_present() ? Entry_state::checked_out : Entry_state::checked_in;
+}
+
+// The normal and highlighted images of one state, made once for the process.
+const State_images &images_for(Entry_state state, Widget w)
+{
+    static State_images lentout, regular, directory;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        Pixel black = BlackPixelOfScreen(XtScreen(w));
+        auto make = [&](State_images &i, const char *file) {
+            i.normal = wsk_XPM2Pixmap(file, w);
+            i.hilite = wsk_XPM2Pixmap(file, w, black);
+        };
+        make(lentout, "file_lentout.xpm");
+        make(regular, "file_regular.xpm");
+        make(directory, "file_directory.xpm");
+    }
+    switch (state) {
+    case Entry_state::directory: return directory;
+    case Entry_state::checked_out: return lentout;
+    default: return regular;
+    }
 }
 
 std::vector<std::unique_ptr<Stfile>>::iterator Loaded_dirs::find(const std::string &path)
@@ -226,7 +229,7 @@ void Filelist::update_file(const Stfile &entry)
     for (auto &n : nodes_) {
         auto *path = static_cast<std::string *>(n.icon->getKeyData(filenode_key));
         if (path && *path == entry.path) {
-            const Images &img = images_for(entry_state(entry), area_);
+            const State_images &img = images_for(entry_state(entry), area_);
             n.icon->setImage(img.normal);
             n.icon->setHiliteImage(img.hilite);
         }
@@ -277,7 +280,7 @@ bool Filelist::file_belongs_in_list(const Stfile &entry)
 void Filelist::add_file(const Stfile &entry)
 {
     const Entry_state state = entry_state(entry);
-    const Images &img = images_for(state, area_);
+    const State_images &img = images_for(state, area_);
     const std::string name = last_component(entry.path);
     auto *icon = new GwDrawIcon(tile_, img.normal, img.hilite, name.c_str());
     {

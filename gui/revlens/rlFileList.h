@@ -55,6 +55,12 @@ Loaded_dirs &get_loaded_dirs();
 enum class Entry_state { directory, not_under_sccs, checked_in, checked_out };
 Entry_state entry_state(const Stfile &entry);
 
+// The normal and highlighted image of a state, made once for the process.
+struct State_images {
+    Pixmap normal = 0, hilite = 0;
+};
+const State_images &images_for(Entry_state state, Widget w);
+
 class Filelist {
 public:
     Filelist(Widget drawing_area, Widget main_window, Widget vertical_scrollbar);

@@ -19,8 +19,9 @@
 #include "rlBaseWin.h"
 #include "wsk_startup.h"
 
+const char revlens_version[] = "Crewline 2.1 12/16/98";
+
 namespace {
-const char version[] = "Crewline 2.1 12/16/98";
 
 const char *tr(const char *text) { return dgettext("revlens", text); }
 
@@ -38,7 +39,7 @@ std::string initial_directory()
 
 int main(int argc, char **argv)
 {
-    if (wsk_check_if_invoked_for_version(argc, argv, version))
+    if (wsk_check_if_invoked_for_version(argc, argv, revlens_version))
         return 0;
     wsk_init_gui(argv[0]);
     const char *run_dir = nullptr;
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
         load_dir_in_filelist(argv[i]);
 
     cwConfigResources(display, "XRevlens", run_dir);
-    cwConfigHelp(win.help_cascade, version, run_dir);
+    cwConfigHelp(win.help_cascade, revlens_version, run_dir);
 
     Atom delete_window = XmInternAtom(display, const_cast<char *>("WM_DELETE_WINDOW"), False);
     XmAddWMProtocolCallback(win.top_shell, delete_window, exit_cb, nullptr);

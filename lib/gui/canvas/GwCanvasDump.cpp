@@ -93,7 +93,7 @@ private:
         }
         if (auto *line = dynamic_cast<GwDrawLine *>(o))
             out << ",\"points\":[" << line->getX0(0) << "," << line->getY0(0) << "," << line->getX1(0) << ","
-                << line->getY1(0) << "]";
+                << line->getY1(0) << "],\"style\":" << line->getLineStyle();
         out << "}\n";
         for (GwListNode *n = o->getChildren(); n; n = n->next)
             object(static_cast<GwRectobj *>(n->data), c);

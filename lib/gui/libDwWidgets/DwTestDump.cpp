@@ -1,5 +1,6 @@
 #include "DwTestDump.h"
 
+#include <Xm/BulletinB.h>
 #include <Xm/List.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
@@ -76,6 +77,14 @@ void kind_fields(Widget w, std::ostream &out)
         XtVaGetValues(w, XtNtitle, &title, nullptr);
         out << ",\"title\":" << DwTestDumpQuote(title ? title : "");
     }
+    if (XmIsBulletinBoard(w)) {
+        XmString title = nullptr;
+        XtVaGetValues(w, XmNdialogTitle, &title, nullptr);
+        if (title) {
+            out << ",\"dialogTitle\":" << DwTestDumpQuote(xm_text(title));
+            XmStringFree(title);  // the widget gives a copy
+        }
+    }
     if (XmIsToggleButton(w) || XmIsToggleButtonGadget(w))
         out << ",\"state\":" << (XmToggleButtonGetState(w) ? "true" : "false");
     if (XmIsLabel(w) || XmIsLabelGadget(w)) {
@@ -84,6 +93,8 @@ void kind_fields(Widget w, std::ostream &out)
         char *v = XmIsText(w) ? XmTextGetString(w) : XmTextFieldGetString(w);
         out << ",\"value\":" << DwTestDumpQuote(v ? v : "");
         XtFree(v);
+        const XmTextPosition insert = XmIsText(w) ? XmTextGetInsertionPosition(w) : XmTextFieldGetInsertionPosition(w);
+        out << ",\"insert\":" << insert;
     } else if (XmIsList(w)) {
         XmStringTable items = nullptr;
         int count = 0;

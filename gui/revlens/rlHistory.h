@@ -1,0 +1,82 @@
+// The history window of revlens: the delta graph of one file, the details of the selected
+// delta or the textual history, and the commands on the selected deltas.
+#pragma once
+#include <X11/Intrinsic.h>
+#include <memory>
+#include <string>
+
+#include "rlHistgraph.h"
+
+class RL_checkin_obj;
+class RevlensProps;
+class Wsk_mgui_prompt_dialogs;
+
+class RL_history_obj {
+public:
+    explicit RL_history_obj(Widget parent);
+    ~RL_history_obj();
+    RL_history_obj(const RL_history_obj &) = delete;
+    RL_history_obj &operator=(const RL_history_obj &) = delete;
+
+    void show();
+    void hide();
+    // Shows the history of PATH; false (the reason in the footer) when it cannot.
+    bool load_file(const std::string &path);
+    void reload_file();
+    bool file_is_in_popup(const std::string &path) const;
+    // Reads the shown file again after a command changed it.
+    void update_graph();
+
+    // The operations of the menus and the popup.
+    void check_out_selected_deltas();
+    void show_checkin();
+    void check_in(Widget pressed);
+    void diff_selected_deltas();
+    void merge_selected_deltas();
+    void view_contents();
+    void view_diff_output();
+    void select_default_delta();
+    void show_entire_history();
+    void show_per_delta_info();
+    // Sets a property of the graph's decorations and loads the file again.
+    void set_decoration(int RevlensProps::*field, bool on);
+
+    Widget shell, hist_form, history_dlg, fl_txt_fld, ftr, dlt_txt, hist_txt, hist_txt_win;
+    Widget details_label, frame, vw_cas, ks_cas, use_wd_btn, view_diff_btn, vw_btn, sh_txt_hist_btn,
+        sh_dlt_hist_btn, hd_br_cls_tgl, hd_sh_rm_dlt_tgl, hd_mk_um_tgl, ck_btn, ckin_btn, vw_pull, ks_pull,
+        popup_menu;
+    Widget sccs_id_value, h_owner_label_value, date_value, time_value, lines_insert_value, lines_del_value,
+        lines_chng_value;
+
+private:
+    void build(Widget parent);
+    void load_graph();
+    void set_header();
+    void footer(const std::string &text);
+    void busy(bool on);
+    bool refuse(const std::string &text);
+    void activate_buttons(int state);
+    void selection_changed();
+    void gray_item(const char *label, bool gray, bool in_version_menu);
+    void fill_in_SID_info(const std::string &sid);
+    void fill_in_co_SID_info(const std::string &sid);
+    void clear_SID_info();
+    void scroll_to_SID_in_history(const std::string &sid);
+    void load_entire_history();
+    void checkin_buttons(bool on);
+    // False (the refusal in Command Output) unless every SID is one.
+    bool sids_valid(const std::vector<Histgraph::Selected> &nodes);
+
+    std::unique_ptr<Histgraph> graph_;
+    std::unique_ptr<Wsk_mgui_prompt_dialogs> error_dialog_, info_dialog_;
+    std::unique_ptr<RL_checkin_obj> checkin_;
+};
+
+// The window, made on first use.
+RL_history_obj &get_history_popup();
+// Ends the window (while the canvas library is whole).
+void RL_history_destroy();
+// The history window exists and shows PATH.
+bool RL_history_shows(const std::string &path);
+// The history of the file selected in the base window.
+void RL_history_bring_up();
