@@ -85,22 +85,18 @@ void help_cascade(Widget bar, const char *name, Widget &cascade)
 }
 
 // The file dialog's OK: the name is kept and used for the output or put into a field.
-void file_ok_cb(Widget, XtPointer, XtPointer call)
+void file_ok_cb(Widget, XtPointer, XtPointer)
 {
     Wsk_gui &g = get_gui();
     save_shell_c_dialog &d = g.save_dialog();
-    auto *cb = static_cast<XmFileSelectionBoxCallbackStruct *>(call);
-    char *name = nullptr;
-    if (!XmStringGetLtoR(cb->value, const_cast<char *>(XmFONTLIST_DEFAULT_TAG), &name))
-        name = nullptr;
-    d.writer.set_file_name(name);
+    const std::string name = sn_text_of(XmFileSelectionBoxGetChild(d.save_file_chooser, XmDIALOG_TEXT));
+    d.writer.set_file_name(name.c_str());
     if (g.save_target == 1) {
         d.writer.save_file();
     } else {
         Widget field = g.snapshot_target == 1 ? g.main.chkpt_text : g.main.chkpt_text_2;
-        XmTextFieldSetString(field, name ? name : const_cast<char *>(""));
+        XmTextFieldSetString(field, const_cast<char *>(name.c_str()));
     }
-    XtFree(name);
     d.hide();
 }
 
