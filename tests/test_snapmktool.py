@@ -3,10 +3,13 @@ command lines (a recording snapmk first on PATH, or the real one), refusals, par
 the output window and the workspace chooser."""
 import json
 import os
-import stat
+import pathlib
+import shutil
 import subprocess
+import tempfile
 import textwrap
 import time
+import types
 
 import pytest
 
@@ -388,3 +391,34 @@ def test_workspace_chooser(gui, xenv, ws, tmp_path):
     set_text(xenv, proc, "dirNameText", "nothing-here")
     press(xenv, proc, "fcAddBtn")
     poll(lambda: widget(proc, "fcFooter")["label"] == "Name field requires a valid workspace or directory" or None)
+
+
+def test_unreadable_snapshot(xenv, other_user, tmp_path):
+    """The snapshot file cannot be read by the user of snapmktool: the error is shown and the
+    program goes on."""
+    top = pathlib.Path(tempfile.mkdtemp())
+    try:
+        top.chmod(0o755)
+        dump = top / "dump"
+        dump.mkdir()
+        dump.chmod(0o777)
+        snapshot = top / "snapmark.out"
+        snapshot.write_text("VERSION 1\n")
+        snapshot.chmod(0)
+        e = dict(xenv, FORGEBAY_GUI_DUMP=str(dump), HOME=str(top),
+                 XFILESEARCHPATH=f"{other_user.stage}/forgebay/lib/locale/C/app-defaults/non-CDE/%N%S")
+        child = subprocess.Popen([other_user.program("snapmktool")], cwd=top, env=e, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, **other_user.kw)
+        try:
+            proc = types.SimpleNamespace(pid=child.pid, dump_dir=dump)
+            find_window(xenv, TITLE)
+            assert widget(proc, "chkpt_text_2", viewable=False)["value"] == str(snapshot)
+            extract(xenv, proc, top / "dest")
+            error_shown(xenv, proc, f'Open of "{snapshot}" for reading failed')
+            assert child.poll() is None
+            assert widget(proc, "create_extract_btn")["label"] == "Extract"
+        finally:
+            child.kill()
+            child.wait()
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
