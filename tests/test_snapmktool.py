@@ -152,9 +152,9 @@ def add_names(xenv, proc, names):
     press(xenv, proc, "fcCancelBtn")
 
 
-def menu(xenv, proc, item):
-    """Chooses ITEM of the output window's File menu."""
-    press(xenv, proc, "file_cas")
+def menu(xenv, proc, item, cascade="file_cas"):
+    """Chooses ITEM of a menu of the output window."""
+    press(xenv, proc, cascade)
     widget(proc, item)
     time.sleep(0.3)  # the posted menu takes the pointer grab
     press(xenv, proc, item)
@@ -214,6 +214,7 @@ def test_create_runs_snapmk(gui, xenv, ws, fake):
     argv = fake.run()["argv"]
     assert argv == [fake.path, "create", "-c", "it's", "-w", str(ws), "-k", f"{ws}/snapmark.out", "src", "top.c"]
     footer_becomes(proc, "Done - 3 File(s) Processed")
+    find_window(xenv, "Snapmarking: Output")
     assert output_text(proc).startswith(
         f"{fake.path} create -c 'it'\\''s' -w {ws} -k {ws}/snapmark.out src top.c  \nWorkspace: w\n")
 
@@ -373,6 +374,8 @@ def test_stop_and_save(gui, xenv, ws, tmp_path, fake):
     saved.unlink()
     menu(xenv, proc, "save_btn")
     poll(lambda: saved.exists() or None)
+    menu(xenv, proc, "clear_btn", "edit_cas")
+    poll(lambda: output_text(proc) == "" or None)
 
 
 def test_workspace_chooser(gui, xenv, ws, tmp_path):

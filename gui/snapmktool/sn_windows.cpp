@@ -65,6 +65,8 @@ void clear_cb(Widget, XtPointer, XtPointer)
     Wsk_mgui_util::set_busy_cursor(out().shell, out().shell);
     XmTextReplace(text, 0, XmTextGetInsertionPosition(text), const_cast<char *>(""));
     XmTextSetInsertionPosition(text, 0);
+    if (out().reader)
+        out().reader->textCleared();
     Wsk_mgui_util::set_normal_cursor(out().shell);
 }
 
