@@ -15,7 +15,7 @@ import pytest
 
 from conftest import STAGE, sccs
 from test_snapmk import make_sfile
-from xharness import dump_pid, find_window, gui_dump, poll, shot, xdotool
+from xharness import dump_pid, find_window, gui_dump, poll, shot, wmclose, xdotool
 
 SNAPMKTOOL = STAGE / "bin" / "snapmktool"
 SNAPMK = STAGE / "bin" / "snapmk"
@@ -425,3 +425,22 @@ def test_unreadable_snapshot(xenv, other_user, tmp_path):
             child.wait()
     finally:
         shutil.rmtree(top, ignore_errors=True)
+
+
+@pytest.mark.parametrize("how", ["menu", "window manager"])
+def test_exit_removes_the_list_file(gui, xenv, ws, snapshot, tmp_path, fake, how):
+    proc = start(gui, xenv, cwd=ws, env_extra=fake.env)
+    extract(xenv, proc, tmp_path / "dest", partial=True)
+    find_window(xenv, "Extract: file chooser")
+    press(xenv, proc, "extract")
+    list_file = fake.run()["argv"][-1]
+    assert os.path.exists(list_file)
+    if how == "menu":
+        press(xenv, proc, "main_file_cas")
+        widget(proc, "main_exit_btn")
+        time.sleep(0.3)  # the posted menu takes the pointer grab
+        press(xenv, proc, "main_exit_btn")
+    else:
+        wmclose(xenv, find_window(xenv, TITLE))
+    assert proc.finish()[0] == 0
+    assert not os.path.exists(list_file)

@@ -223,17 +223,11 @@ void traversal(Widget w, bool on)
         traversal(children[i], on);
 }
 
-void hide_save_dialog()
-{
-    Wsk_gui &gui = g();
-    gui.save_dialog().hide();
-}
-
 void unmap_create_form()
 {
-    XtUnmanageChild(g().add_files_chooser().dialog.fcDlg);
+    g().hide_add_files_chooser();
     g().close_ws_chooser();
-    hide_save_dialog();
+    g().hide_save_dialog();
     traversal(m().create_form, false);
     XtSetMappedWhenManaged(m().create_form, False);
 }
@@ -242,7 +236,7 @@ void unmap_extract_form()
 {
     g().remove_list_file();
     g().close_ws_chooser();
-    hide_save_dialog();
+    g().hide_save_dialog();
     traversal(m().extract_form, false);
     XtSetMappedWhenManaged(m().extract_form, False);
 }

@@ -5,18 +5,15 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
-#include <cstdio>
 #include <cstdlib>
 #include <libintl.h>
 #include <unistd.h>
 
 #include "DwHelp.h"
 #include "FileChooser.h"
-#include "Tgi.h"
 #include "mgui_dialogs.h"
 #include "mgui_util.h"
 #include "sn_wsviewer.h"
-#include "wsk_list.h"
 #include "wsk_snapmark.h"
 #include "wsk_startup.h"
 
@@ -112,6 +109,18 @@ WSSfileChooser &Wsk_gui::add_files_chooser()
         XtAddCallback(d.helpButton, XmNactivateCallback, addfile_help, nullptr);
     }
     return *add_files_;
+}
+
+void Wsk_gui::hide_add_files_chooser()
+{
+    if (add_files_)
+        XtUnmanageChild(add_files_->dialog.fcDlg);
+}
+
+void Wsk_gui::hide_save_dialog()
+{
+    if (save_)
+        save_->hide();
 }
 
 void Wsk_gui::open_ws_chooser(Widget target)

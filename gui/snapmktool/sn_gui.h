@@ -60,7 +60,7 @@ public:
 // The select dialog of a partial extraction.
 class select_shell_c {
 public:
-    select_shell_c(Widget parent);
+    explicit select_shell_c(Widget parent);
     ~select_shell_c();
     void update_buttons();
 
@@ -83,6 +83,9 @@ public:
     output_shell_c &output();
     save_shell_c_dialog &save_dialog();
     WSSfileChooser &add_files_chooser();
+    // Hide the Add Files chooser and the file dialog when they exist.
+    void hide_add_files_chooser();
+    void hide_save_dialog();
     void open_ws_chooser(Widget target);
     void close_ws_chooser();
     void remove_list_file();

@@ -1,6 +1,7 @@
 #include "sn_wsviewer.h"
 
 #include <Xm/TextF.h>
+#include <cstdio>
 #include <libintl.h>
 #include <sys/stat.h>
 #include <unistd.h>
