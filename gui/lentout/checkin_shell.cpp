@@ -13,13 +13,6 @@ checkin_shell_c *checkin_shell = nullptr;
 namespace {
 const char explanation_font[] = "-adobe-helvetica-medium-r-normal--12-120-75-75-p-67-iso8859-1";
 
-void set_label(Widget w, const char *text)
-{
-    XmString s = XmStringCreateLtoR(const_cast<char *>(text), XmFONTLIST_DEFAULT_TAG);
-    XtVaSetValues(w, XmNlabelString, s, nullptr);
-    XmStringFree(s);
-}
-
 // The explanation labels' font list, or null when the font is not on the server.
 XmFontList explanation_fonts(Widget w)
 {
@@ -41,18 +34,25 @@ Widget explanation(Widget form, const char *name, const char *text, Widget above
                                 above, XmNleftAttachment, XmATTACH_FORM, nullptr);
     if (fonts)
         XtVaSetValues(l, XmNfontList, fonts, nullptr);
-    set_label(l, text);
+    checkin_shell_c::set_label(l, text);
     return l;
 }
 
 Widget action_button(Widget box, const char *name, const char *label, XtCallbackProc callback)
 {
     Widget b = XtVaCreateWidget(name, xmPushButtonWidgetClass, box, XmNmappedWhenManaged, False, nullptr);
-    set_label(b, label);
+    checkin_shell_c::set_label(b, label);
     XtAddCallback(b, XmNactivateCallback, callback, nullptr);
     return b;
 }
 }  // namespace
+
+void checkin_shell_c::set_label(Widget w, const char *text)
+{
+    XmString s = XmStringCreateLtoR(const_cast<char *>(text), XmFONTLIST_DEFAULT_TAG);
+    XtVaSetValues(w, XmNlabelString, s, nullptr);
+    XmStringFree(s);
+}
 
 void checkin_shell_c::create(Display *display, const char *name, int argc, char **argv, const char *app_class)
 {

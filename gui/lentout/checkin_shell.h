@@ -15,6 +15,9 @@ public:
     Widget ok = nullptr, skip_or_ok = nullptr, cancel = nullptr;
     Widget message_box = nullptr;
 
+    // TEXT (lines split at newlines) as W's label.
+    static void set_label(Widget w, const char *text);
+
     // The button callbacks; each ends the process.
     static void checkin_ok_callback(Widget, XtPointer, XtPointer);
     static void checkin_skip_or_ok_callback(Widget, XtPointer, XtPointer);

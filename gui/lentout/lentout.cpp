@@ -19,6 +19,7 @@
 #include "lt_texts.h"
 #include "mgui_dialogs.h"
 #include "mgui_resources.h"
+#include "mgui_util.h"
 #include "wsk_startup.h"
 
 namespace {
@@ -62,22 +63,11 @@ void write_comment()
 
 void window_closed(Widget, XtPointer, XtPointer) { std::exit(3); }
 
-void set_label(Widget w, const char *text)
-{
-    XmString s = XmStringCreateLocalized(const_cast<char *>(text));
-    XtVaSetValues(w, XmNlabelString, s, nullptr);
-    XmStringFree(s);
-}
-
 std::string label_of(Widget w)
 {
     XmString s = nullptr;
     XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    char *text = nullptr;
-    std::string out;
-    if (s && XmStringGetLtoR(s, const_cast<char *>(XmFONTLIST_DEFAULT_TAG), &text) && text)
-        out = text;
-    XtFree(text);
+    std::string out = gui_xmstring_text(s);
     XmStringFree(s);
     return out;
 }
@@ -132,12 +122,12 @@ int main(int argc, char **argv)
     checkin_shell = &shell;
     shell.create(display, name, argc, argv, app_class);
     DwTestDumpInstall(app, shell.application_shell);
-    set_label(shell.label1, file.c_str());
+    checkin_shell_c::set_label(shell.label1, file.c_str());
     XtRealizeWidget(shell.application_shell);
 
     // The widgets a form does not show leave it, so that they take no room.
     if (one_button) {
-        set_label(shell.skip_or_ok, lt_text(LT_ONE_BUTTON_OK));
+        checkin_shell_c::set_label(shell.skip_or_ok, lt_text(LT_ONE_BUTTON_OK));
         XtUnmanageChild(shell.label2);
         XtUnmanageChild(shell.ok);
         XtUnmanageChild(shell.cancel);

@@ -508,14 +508,7 @@ void load_entire_dir(Widget, XtPointer, XtPointer)
 
 void select_all(Widget, XtPointer, XtPointer)
 {
-    Widget list = m().scr_list;
-    int count = 0;
-    XtVaGetValues(list, XmNitemCount, &count, nullptr);
-    XtVaSetValues(list, XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);
-    XmListDeselectAllItems(list);
-    for (int i = 1; i <= count; ++i)
-        XmListSelectPos(list, i, False);
-    XtVaSetValues(list, XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
+    sn_select_all_items(m().scr_list);
     set_list_buttons(false, true);
 }
 

@@ -1,7 +1,11 @@
 // The root object of snapmktool: footer, cursor, dialogs and the windows made on first use.
 #include "sn_gui.h"
 
+#include <Xm/CascadeB.h>
+#include <Xm/List.h>
 #include <Xm/MessageB.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
@@ -37,6 +41,34 @@ void sn_set_label(Widget w, const char *text)
     XmString s = XmStringCreateLtoR(const_cast<char *>(text), XmFONTLIST_DEFAULT_TAG);
     XtVaSetValues(w, XmNlabelString, s, nullptr);
     XmStringFree(s);
+}
+
+Widget sn_push_button(Widget parent, const char *name, const char *label, XtCallbackProc cb, XtPointer data)
+{
+    Widget b = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent, nullptr);
+    sn_set_label(b, label);
+    if (cb)
+        XtAddCallback(b, XmNactivateCallback, cb, data);
+    return b;
+}
+
+Widget sn_cascade(Widget bar, const char *name, const char *pulldown, const char *label, Widget &menu)
+{
+    menu = XmCreatePulldownMenu(bar, const_cast<char *>(pulldown), nullptr, 0);
+    Widget c = XtVaCreateManagedWidget(name, xmCascadeButtonWidgetClass, bar, XmNsubMenuId, menu, nullptr);
+    sn_set_label(c, label);
+    return c;
+}
+
+void sn_select_all_items(Widget list)
+{
+    int count = 0;
+    XtVaGetValues(list, XmNitemCount, &count, nullptr);
+    XtVaSetValues(list, XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);
+    XmListDeselectAllItems(list);
+    for (int i = 1; i <= count; ++i)
+        XmListSelectPos(list, i, False);
+    XtVaSetValues(list, XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
 }
 
 Wsk_gui &get_gui() { return *gui; }

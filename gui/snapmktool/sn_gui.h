@@ -116,6 +116,12 @@ void init_gui(XtAppContext app, main_shell_c &main);
 // Text of a text field or text widget.
 std::string sn_text_of(Widget w);
 void sn_set_label(Widget w, const char *text);
+// A managed push button labelled LABEL whose activation runs CB.
+Widget sn_push_button(Widget parent, const char *name, const char *label, XtCallbackProc cb, XtPointer data = nullptr);
+// Selects every item of the (extended-selection) LIST without calling its callbacks.
+void sn_select_all_items(Widget list);
+// A cascade button labelled LABEL on BAR with a new pulldown menu PULLDOWN, returned in MENU.
+Widget sn_cascade(Widget bar, const char *name, const char *pulldown, const char *label, Widget &menu);
 
 // The main window's actions (sn_actions.cpp), connected by main_shell_c::create.
 namespace sn_actions {

@@ -21,13 +21,9 @@ const char *tr(const char *text) { return gettext(text); }
 
 const int field_left = 170;  // where the fields of a form begin
 
-Widget push(Widget parent, const char *name, const char *label, XtCallbackProc cb, XtPointer data = nullptr)
+Widget push(Widget parent, const char *name, const char *label, XtCallbackProc cb)
 {
-    Widget b = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent, nullptr);
-    sn_set_label(b, tr(label));
-    if (cb)
-        XtAddCallback(b, XmNactivateCallback, cb, data);
-    return b;
+    return sn_push_button(parent, name, tr(label), cb);
 }
 
 Widget toggle(Widget parent, const char *name, const char *label, XtCallbackProc cb = nullptr)
@@ -49,10 +45,7 @@ Widget radio_box(Widget parent, const char *name, Arg *args = nullptr, Cardinal 
 
 Widget cascade(Widget bar, const char *name, const char *pulldown, const char *label, Widget &menu)
 {
-    menu = XmCreatePulldownMenu(bar, const_cast<char *>(pulldown), nullptr, 0);
-    Widget c = XtVaCreateManagedWidget(name, xmCascadeButtonWidgetClass, bar, XmNsubMenuId, menu, nullptr);
-    sn_set_label(c, tr(label));
-    return c;
+    return sn_cascade(bar, name, pulldown, tr(label), menu);
 }
 
 // A row of a form below ABOVE: label, text field and a ". . ." button; the field is returned.

@@ -31,14 +31,6 @@ Widget dialog_shell(Widget parent, const char *name, const char *title)
                                 XmNdeleteResponse, XmUNMAP, nullptr);
 }
 
-Widget push(Widget parent, const char *name, const char *label, XtCallbackProc cb, XtPointer data)
-{
-    Widget b = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, parent, nullptr);
-    sn_set_label(b, label);
-    XtAddCallback(b, XmNactivateCallback, cb, data);
-    return b;
-}
-
 output_shell_c &out() { return get_gui().output(); }
 
 void save_cb(Widget, XtPointer, XtPointer)
@@ -114,17 +106,12 @@ output_shell_c::output_shell_c(Widget parent)
     XtVaSetValues(bar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
                   XmATTACH_FORM, nullptr);
     XtManageChild(bar);
-    Widget file_pd = XmCreatePulldownMenu(bar, const_cast<char *>("file_pd"), nullptr, 0);
-    Widget file_cas = XtVaCreateManagedWidget("file_cas", xmCascadeButtonWidgetClass, bar, XmNsubMenuId, file_pd,
-                                              nullptr);
-    sn_set_label(file_cas, tr("File"));
-    push(file_pd, "save_btn", tr("Save"), save_cb, nullptr);
-    push(file_pd, "save_as_btn", tr("Save As..."), save_as_cb, nullptr);
-    Widget edit_pd = XmCreatePulldownMenu(bar, const_cast<char *>("edit_pd"), nullptr, 0);
-    Widget edit_cas = XtVaCreateManagedWidget("edit_cas", xmCascadeButtonWidgetClass, bar, XmNsubMenuId, edit_pd,
-                                              nullptr);
-    sn_set_label(edit_cas, tr("Edit"));
-    push(edit_pd, "clear_btn", tr("Clear"), clear_cb, nullptr);
+    Widget file_pd, edit_pd;
+    sn_cascade(bar, "file_cas", "file_pd", tr("File"), file_pd);
+    sn_push_button(file_pd, "save_btn", tr("Save"), save_cb);
+    sn_push_button(file_pd, "save_as_btn", tr("Save As..."), save_as_cb);
+    sn_cascade(bar, "edit_cas", "edit_pd", tr("Edit"), edit_pd);
+    sn_push_button(edit_pd, "clear_btn", tr("Clear"), clear_cb);
     help_cascade(bar, "outputDwHelp", outputDwHelp);
 
     out_footer = XtVaCreateManagedWidget("out_footer", dwScrolledLabelWidgetClass, out_form, XmNbottomAttachment,
@@ -146,8 +133,8 @@ output_shell_c::output_shell_c(Widget parent)
     XtVaSetValues(XtParent(out_text), XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
                   XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     XtManageChild(out_text);
-    abort_btn = push(out_dlg, "abort_btn", tr("Stop"), abort_cb, nullptr);
-    close_btn = push(out_dlg, "close_btn", tr("Close"), close_cb, nullptr);
+    abort_btn = sn_push_button(out_dlg, "abort_btn", tr("Stop"), abort_cb);
+    close_btn = sn_push_button(out_dlg, "close_btn", tr("Close"), close_cb);
 }
 
 void output_shell_c::show()
@@ -200,13 +187,7 @@ void select_all_items(Widget, XtPointer, XtPointer)
 {
     select_shell_c &s = *get_gui().select;
     Wsk_mgui_util::set_busy_cursor(s.shell, s.shell);
-    int count = 0;
-    XtVaGetValues(s.scr_ext_list, XmNitemCount, &count, nullptr);
-    XtVaSetValues(s.scr_ext_list, XmNselectionPolicy, XmMULTIPLE_SELECT, nullptr);
-    XmListDeselectAllItems(s.scr_ext_list);
-    for (int i = 1; i <= count; ++i)
-        XmListSelectPos(s.scr_ext_list, i, False);
-    XtVaSetValues(s.scr_ext_list, XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
+    sn_select_all_items(s.scr_ext_list);
     s.update_buttons();
     Wsk_mgui_util::set_normal_cursor(s.shell);
 }
@@ -279,10 +260,10 @@ select_shell_c::select_shell_c(Widget parent)
     scr_ext_list = XmCreateScrolledList(select_box, const_cast<char *>("scr_ext_list"), args, XtNumber(args));
     XtAddCallback(scr_ext_list, XmNextendedSelectionCallback, selection_changed, nullptr);
     XtManageChild(scr_ext_list);
-    extract_btn = push(select_box, "extract", tr("extract"), extract_selected, nullptr);
-    select_all_btn = push(select_box, "select_all", tr("select all"), select_all_items, nullptr);
-    deselect_all_btn = push(select_box, "deselect_all", tr("deselect all"), deselect_all_items, nullptr);
-    cancel_btn = push(select_box, "cancel", tr("cancel"), cancel_select, nullptr);
+    extract_btn = sn_push_button(select_box, "extract", tr("extract"), extract_selected);
+    select_all_btn = sn_push_button(select_box, "select_all", tr("select all"), select_all_items);
+    deselect_all_btn = sn_push_button(select_box, "deselect_all", tr("deselect all"), deselect_all_items);
+    cancel_btn = sn_push_button(select_box, "cancel", tr("cancel"), cancel_select);
     XtManageChild(select_box);
     XtPopup(shell, XtGrabNone);
 }
