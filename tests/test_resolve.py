@@ -303,16 +303,6 @@ def test_diff3_merge(tmp_path, child, parent, rc, merged):
     assert sorted(p.name for p in tmp_path.iterdir()) == sorted(["anc", "par"] + (["kid"] if mine else []))
 
 
-@pytest.mark.parametrize("answer, rc, comment", [("2", 2, "it's done\n"), ("0", 0, None), ("3", 3, None),
-                                                 ("1", 1, None)])
-def test_lentout_stand_in(tmp_path, answer, rc, comment):
-    out = tmp_path / "comment"
-    r = subprocess.run([ETC / "lentout", "dir/a.c", out, "0", "TRUE"], capture_output=True, text=True,
-                       env=dict(os.environ, LENTOUT_ANSWER=answer, LENTOUT_COMMENT="it's done"))
-    assert r.returncode == rc
-    assert (out.read_text() if out.exists() else None) == (comment and comment.replace("'", "'\\''"))
-
-
 class Terminal:
     """resolve on a pseudo-terminal; expect() waits (bounded) for a text of its output."""
 

@@ -10,7 +10,9 @@ import pytest
 from conftest import sccs
 from ferryin_util import check_out, family, get_p, metadata_lines  # noqa: F401 (fixtures)
 from talvex_util import FAKES, bus, bus_dir, fakes_path, json_lines, message, wait_for  # noqa: F401
+from test_lentout import press, type_comment, widget
 from test_resolve import RESOLVE, conflicted, history, rewrite_record
+from xharness import gui_dump, xdotool
 from ws_util import md, mailer, top, ws  # noqa: F401
 from wsfiles_util import sfile_of
 
@@ -20,14 +22,14 @@ LOAD, FOOTER, UNLOAD, QUIT = (f"Morvane_Weavediff_{op}" for op in ("Load", "Set_
 class Session:
     """resolve -w C with the bus, a DISPLAY and the stand-in tool; typed into line by line."""
 
-    def __init__(self, f, bus, tmp_path, *args, env_extra=None):
+    def __init__(self, f, bus, tmp_path, xenv, *args, env_extra=None):
         self.f, self.tmp = f, tmp_path
         self.tool_dir = tmp_path / "tool"
         self.tool_dir.mkdir()
         os.mkfifo(self.tool_dir / "ctl")
-        self.lentout_log = tmp_path / "lentout.log"
-        env = dict(bus.env, DISPLAY=":99", PATH=fakes_path(bus.env), FAKE_WEAVEDIFF_DIR=str(self.tool_dir),
-                   LENTOUT_LOG=str(self.lentout_log))
+        self.dump_dir = xenv["FORGEBAY_GUI_DUMP"]
+        env = dict(bus.env, DISPLAY=xenv["DISPLAY"], FORGEBAY_GUI_DUMP=self.dump_dir, PATH=fakes_path(bus.env),
+                   FAKE_WEAVEDIFF_DIR=str(self.tool_dir))
         env.update(env_extra or {})
         self.proc = subprocess.Popen([str(RESOLVE), "-w", "C", *args], cwd=f.top, env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -78,18 +80,40 @@ class Session:
         self.proc.stdin.close()
         return self.proc.wait(30)
 
+    def lentout(self):
+        """The check-in dialog resolve runs now: an object with its pid, dump directory and argv."""
+        def child():
+            for entry in pathlib.Path("/proc").iterdir():
+                try:
+                    ppid = next(line for line in (entry / "status").read_text().splitlines()
+                                if line.startswith("PPid:")).split()[1]
+                    argv = (entry / "cmdline").read_bytes().split(b"\0")[:-1]
+                except (OSError, StopIteration):
+                    continue
+                if ppid == str(self.proc.pid) and argv and argv[0].endswith(b"etc/lentout"):
+                    return Dialog(int(entry.name), self.dump_dir, [a.decode() for a in argv])
+            return None
+        dialog = wait_for(child, what="lentout")
+        widget(dialog, "checkin_text1")
+        return dialog
+
     def stop(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
 
 
+class Dialog:
+    def __init__(self, pid, dump_dir, argv):
+        self.pid, self.dump_dir, self.argv = pid, pathlib.Path(dump_dir), argv
+
+
 @pytest.fixture
-def session(bus, tmp_path):
+def session(bus, tmp_path, xenv):
     made = []
 
     def start(f, *args, **kw):
-        made.append(Session(f, bus, tmp_path, *args, **kw))
+        made.append(Session(f, bus, tmp_path, xenv, *args, **kw))
         return made[-1]
 
     yield start
@@ -257,25 +281,33 @@ def comments(f, rel):
 
 
 @pytest.mark.parametrize("answer, outcome", [
-    ("2", "checked in"),   # checked in with the dialog's comment, then accepted
-    ("0", "next file"),
-    ("3", "not done"),
-    ("1", "error"),
+    ("checkin_ok", "checked in"),   # checked in with the dialog's comment, then accepted
+    ("checkin_skip_or_ok", "next file"),
+    ("checkin_cancel", "not done"),
+    ("unwritable", "error"),        # the comment file's directory is gone: lentout exits 1
 ])
-def test_checked_out_while_the_tool_shows(family, session, answer, outcome):
+def test_checked_out_while_the_tool_shows(family, session, xenv, answer, outcome):
     f = conflicted(family, "dir/a.c", "dir/b.c")
-    s = session(f, env_extra={"LENTOUT_ANSWER": answer, "LENTOUT_COMMENT": "it's mine"})
+    s = session(f)
     s.type("weavediff")
     s.request(LOAD)
     s.shown()
     check_out(f.C, "dir/a.c")
     s.type("accept p")
-    wait_for(lambda: s.lentout_log.exists(), what="lentout")
+    dialog = s.lentout()
+    rel, comment_file, only_one = dialog.argv[1:]
+    assert (rel, only_one) == ("dir/a.c", "0") and comment_file.startswith("/tmp/kstw.")
+    type_comment(xenv, dialog, "it's mine")
+    if answer == "unwritable":
+        os.rmdir(os.path.dirname(comment_file))
+        press(xenv, dialog, "checkin_ok")
+        ok = wait_for(lambda: next((w for p, w in gui_dump(dialog).items() if "Error" in p and w.get("viewable")
+                                    and w.get("label") == "OK"), None), what="the error dialog")
+        xdotool(xenv, "mousemove", ok["x"] + ok["width"] // 2, ok["y"] + ok["height"] // 2, "click", 1)
+    else:
+        press(xenv, dialog, answer)
     s.type("list")
     s.expect("2 dir/b.c")
-    (line,) = s.lentout_log.read_text().splitlines()
-    rel, comment_file, only_one = line.split()
-    assert (rel, only_one) == ("dir/a.c", "0") and comment_file.startswith("/tmp/kstw.")
     assert not os.path.exists(comment_file)
     assert s.finish() == 0
     a_sfile = sfile_of(f.C, "dir/a.c")
@@ -290,17 +322,19 @@ def test_checked_out_while_the_tool_shows(family, session, answer, outcome):
     assert ("(Error 2012)" in s.text()) == (outcome == "error")
 
 
-def test_check_in_comment_from_the_dialog(family, session, env):
+def test_check_in_comment_from_the_dialog(family, session, env, xenv):
     f = conflicted(family, "dir/a.c")
     (pathlib.Path(env["HOME"]) / ".keystow_resrc").write_text("set checkin_comments\n")
-    s = session(f, env_extra={"LENTOUT_ANSWER": "2", "LENTOUT_COMMENT": "my 'words'"})
+    s = session(f)
     s.type("weavediff")
     s.request(LOAD)
     s.shown()
     s.tool("saved 0 1")
+    dialog = s.lentout()
+    assert dialog.argv[1::2] == ["dir/a.c", "1"] and dialog.argv[4] == "TRUE"
+    type_comment(xenv, dialog, "my 'words'")
+    press(xenv, dialog, "checkin_skip_or_ok")
     assert s.proc.wait(30) == 0, s.text()
-    (line,) = s.lentout_log.read_text().splitlines()
-    assert line.split()[0::2] == ["dir/a.c", "1"] and line.split()[3] == "TRUE"
     text = comments(f, "dir/a.c")
     assert "Accepted child's version" in text and "my 'words'" in text
     assert "accepted child: dir/a.c" in history(f)

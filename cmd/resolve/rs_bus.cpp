@@ -293,7 +293,9 @@ int rs_lentout(bool with_true, std::string *comment)
     std::fflush(stdout);
     int rc = -1;
     Wsk_errp err = wsk_execute_cmd_with_rc(path.c_str(), argv.data(), &rc);
-    if (rc == 2 && comment) {
+    // Ok of the three-button form answers 2; OK of the one-button form writes and answers 0.
+    const bool written = rc == 2 || (with_true && rc == 0);
+    if (written && comment) {
         std::ifstream in(file);
         if (!in) {
             err = wsk_make_err(2017, 0, gettext("Can't open file \"%s\" so can't get comments for check in"), file.c_str());

@@ -53,8 +53,7 @@ std::string user_comment()
     if (!rs_prog().bus.shows)
         return rs_read_comment();
     std::string comment;
-    if (rs_lentout(true, &comment) != 2)
-        comment.clear();
+    rs_lentout(true, &comment);
     return comment;
 }
 

@@ -79,5 +79,6 @@ void rs_bus_quit();
 // Clears the tool's footer and unloads its file.
 void rs_bus_unload();
 // lentout for the current file (" TRUE" when WITH_TRUE); its exit status, or -1 after an error
-// it printed. With 2, *COMMENT gets the comment it wrote.
+// it printed. After an answer that wrote a comment (2, or 0 of the one-button form), *COMMENT
+// gets it.
 int rs_lentout(bool with_true, std::string *comment);

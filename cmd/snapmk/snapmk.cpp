@@ -145,27 +145,6 @@ Wsk_errp workspace_named(const char *name, std::unique_ptr<Wsk_workspace> &ws)
     return wsk_determine_default_ws(name, ws);
 }
 
-// Every root SmID of the workspace's name table to the first name recorded for it.
-Wsk_errp name_map(Wsk_workspace *ws, std::unique_ptr<Wsk_snapmark_names> &out)
-{
-    out = std::make_unique<Wsk_snapmark_names>();
-    if (!ws->exists())
-        return nullptr;
-    std::unique_ptr<Wsk_md_nametable> table;
-    if (Wsk_errp e = ws->make_md(table))
-        return e;
-    if (Wsk_errp e = table->read_existing_table_with_dups())
-        return e;
-    Wsk_ntlist *records = table->records();
-    for (Wsk_listelem *e = records->first(); e != records->end(); e = e->next) {
-        const Wsk_nt *nt = Wsk_ntlist::item(e);
-        const Wsk_smid *s = nt->smid();
-        if (s && nt->name())
-            out->emplace(std::array<std::uint32_t, 4>{s->words[0], s->words[1], s->words[2], s->words[3]}, nt->name());
-    }
-    return nullptr;
-}
-
 // The checksum check of an existing snapmark file.
 Wsk_errp verify(Wsk_snapmark &sm)
 {
@@ -200,7 +179,7 @@ Wsk_errp open_existing(Wsk_snapmark &sm, const char *file, const char *ws_name)
                             sm.name().c_str());
     }
     std::unique_ptr<Wsk_snapmark_names> names;
-    if (Wsk_errp e = name_map(sm.ws(), names))
+    if (Wsk_errp e = wsk_snapmark_name_map(sm.ws(), names))
         return e;
     sm.set_nametable_hash(std::move(names));
     return sm.ws()->not_real_warning();
@@ -685,7 +664,7 @@ Wsk_errp snapmk_diff(Wsk_cmdvect *entry, int argc, char **argv)
     Wsk_sndatalist lists[2];
     for (int i = 0; i < 2; ++i) {
         std::unique_ptr<Wsk_snapmark_names> names;
-        if (Wsk_errp e = name_map(sm[i].ws(), names))
+        if (Wsk_errp e = wsk_snapmark_name_map(sm[i].ws(), names))
             return e;
         sm[i].set_nametable_hash(std::move(names));
     }

@@ -14,6 +14,7 @@
 
 #include "libsnt_cat.h"
 #include "wsk_file.h"
+#include "wsk_nametable.h"
 #include "wsk_path.h"
 #include "wsk_sndata.h"
 
@@ -357,5 +358,25 @@ Wsk_errp Wsk_snapmark::write_cs()
     for (const auto &p : parts)
         if (std::fputs(p.first, out) == EOF)
             return wsk_make_err(1017, errno, libsnt_text(p.second), name_.c_str());
+    return nullptr;
+}
+
+Wsk_errp wsk_snapmark_name_map(Wsk_workspace *ws, std::unique_ptr<Wsk_snapmark_names> &out)
+{
+    out = std::make_unique<Wsk_snapmark_names>();
+    if (!ws->exists())
+        return nullptr;
+    std::unique_ptr<Wsk_md_nametable> table;
+    if (Wsk_errp e = ws->make_md(table))
+        return e;
+    if (Wsk_errp e = table->read_existing_table_with_dups())
+        return e;
+    Wsk_ntlist *records = table->records();
+    for (Wsk_listelem *e = records->first(); e != records->end(); e = e->next) {
+        const Wsk_nt *nt = Wsk_ntlist::item(e);
+        const Wsk_smid *s = nt->smid();
+        if (s && nt->name())
+            out->emplace(std::array<std::uint32_t, 4>{s->words[0], s->words[1], s->words[2], s->words[3]}, nt->name());
+    }
     return nullptr;
 }

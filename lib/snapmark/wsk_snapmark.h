@@ -99,6 +99,10 @@ private:
     std::string written_;  // what went to standard output, for its checksum
 };
 
+// Every root SmID of WS's name table to the first name recorded for it (empty for a directory
+// that is no workspace).
+Wsk_errp wsk_snapmark_name_map(Wsk_workspace *ws, std::unique_ptr<Wsk_snapmark_names> &out);
+
 // The checksum of BYTES up to a "#CS=" marker: each byte times ((position + 1) mod 8) + 3,
 // folded to 16 bits after every 65,536 bytes and at the end. *STORED is the hexadecimal value
 // after the marker, or -1 without one.

@@ -12,6 +12,9 @@ public:
     MotifPipeReader(std::vector<std::string> argv, std::string shown, Widget text, XtAppContext app);
     ~MotifPipeReader() override;
 
+    // The text was cleared up to the insert position: what comes next goes to its start.
+    void textCleared() { insertPosition_ = 0; }
+
 protected:
     void postExec() override;
     void processLine(char *text, int length) override;

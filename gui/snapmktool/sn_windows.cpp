@@ -1,0 +1,279 @@
+// The secondary windows of snapmktool: the output window, the file dialog and the select
+// dialog of a partial extraction.
+#include <Xm/CascadeB.h>
+#include <Xm/DialogS.h>
+#include <Xm/FileSB.h>
+#include <Xm/Form.h>
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <algorithm>
+#include <libintl.h>
+
+#include "DwHelp.h"
+#include "HelpCascadeButton.h"
+#include "ScrolledLabel.h"
+#include "mgui_children.h"
+#include "mgui_util.h"
+#include "sn_command.h"
+#include "sn_gui.h"
+
+namespace {
+const char *tr(const char *text) { return gettext(text); }
+const char version[] = "Crewline 2.1 12/16/98";
+
+Widget dialog_shell(Widget parent, const char *name, const char *title)
+{
+    return XtVaCreatePopupShell(name, xmDialogShellWidgetClass, parent, XmNtitle, title, XmNallowShellResize, True,
+                                XmNdeleteResponse, XmUNMAP, nullptr);
+}
+
+output_shell_c &out() { return get_gui().output(); }
+
+void save_cb(Widget, XtPointer, XtPointer)
+{
+    Wsk_gui &g = get_gui();
+    g.save_target = 1;
+    save_shell_c_dialog &d = g.save_dialog();
+    if (!d.writer.file_name().empty())
+        d.writer.save_file();
+    else
+        d.show(tr("Snapmarking: Save output"));
+}
+
+void save_as_cb(Widget, XtPointer, XtPointer)
+{
+    Wsk_gui &g = get_gui();
+    g.save_target = 1;
+    g.save_dialog().show(tr("Snapmarking: Save output"));
+}
+
+void clear_cb(Widget, XtPointer, XtPointer)
+{
+    Widget text = out().out_text;
+    Wsk_mgui_util::set_busy_cursor(out().shell, out().shell);
+    XmTextReplace(text, 0, XmTextGetInsertionPosition(text), const_cast<char *>(""));
+    XmTextSetInsertionPosition(text, 0);
+    if (out().reader)
+        out().reader->textCleared();
+    Wsk_mgui_util::set_normal_cursor(out().shell);
+}
+
+void abort_cb(Widget, XtPointer, XtPointer)
+{
+    if (out().reader)
+        out().reader->killChild();
+}
+
+void close_cb(Widget, XtPointer, XtPointer) { XtUnmanageChild(out().out_form); }
+
+void help_cascade(Widget bar, const char *name, Widget &cascade)
+{
+    cascade = XtVaCreateManagedWidget(name, dwHelpCascadeButtonWidgetClass, bar, nullptr);
+    sn_set_label(cascade, tr("Help"));
+    XtAddCallback(cascade, "spare1Callback", showVideoOverviewProc, nullptr);
+    XtVaSetValues(bar, XmNmenuHelpWidget, cascade, nullptr);
+}
+
+// The file dialog's OK: the name is kept and used for the output or put into a field.
+void file_ok_cb(Widget, XtPointer, XtPointer)
+{
+    Wsk_gui &g = get_gui();
+    save_shell_c_dialog &d = g.save_dialog();
+    const std::string name = sn_text_of(XmFileSelectionBoxGetChild(d.save_file_chooser, XmDIALOG_TEXT));
+    d.writer.set_file_name(name.c_str());
+    if (g.save_target == 1) {
+        d.writer.save_file();
+    } else {
+        Widget field = g.snapshot_target == 1 ? g.main.chkpt_text : g.main.chkpt_text_2;
+        XmTextFieldSetString(field, const_cast<char *>(name.c_str()));
+    }
+    d.hide();
+}
+
+void file_cancel_cb(Widget, XtPointer, XtPointer) { get_gui().save_dialog().hide(); }
+void file_help_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, "FileChooser", 0); }
+}  // namespace
+
+output_shell_c::output_shell_c(Widget parent)
+{
+    shell = dialog_shell(parent, "output_shell", tr("Snapmarking: Output"));
+    out_form = XtVaCreateWidget("out_form", xmFormWidgetClass, shell, nullptr);
+    Widget bar = XmCreateMenuBar(out_form, const_cast<char *>("output_mb"), nullptr, 0);
+    XtVaSetValues(bar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                  XmATTACH_FORM, nullptr);
+    XtManageChild(bar);
+    Widget file_pd, edit_pd;
+    sn_cascade(bar, "file_cas", "file_pd", tr("File"), file_pd);
+    sn_push_button(file_pd, "save_btn", tr("Save"), save_cb);
+    sn_push_button(file_pd, "save_as_btn", tr("Save As..."), save_as_cb);
+    sn_cascade(bar, "edit_cas", "edit_pd", tr("Edit"), edit_pd);
+    sn_push_button(edit_pd, "clear_btn", tr("Clear"), clear_cb);
+    help_cascade(bar, "outputDwHelp", outputDwHelp);
+
+    out_footer = XtVaCreateManagedWidget("out_footer", dwScrolledLabelWidgetClass, out_form, XmNbottomAttachment,
+                                         XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                         XmATTACH_FORM, nullptr);
+    sn_set_label(out_footer, "  ");
+    out_dlg = XtVaCreateManagedWidget("out_dlg", xmMessageBoxWidgetClass, out_form, XmNdialogType,
+                                      XmDIALOG_TEMPLATE, XmNautoUnmanage, False, XmNtopAttachment, XmATTACH_WIDGET,
+                                      XmNtopWidget, bar, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
+                                      out_footer, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                      XmATTACH_FORM, nullptr);
+    Widget ot_form = XtVaCreateManagedWidget("ot_form", xmFormWidgetClass, out_dlg, nullptr);
+    Arg args[] = {{const_cast<char *>(XmNeditMode), XmMULTI_LINE_EDIT},
+                  {const_cast<char *>(XmNeditable), False},
+                  {const_cast<char *>(XmNcolumns), 52},
+                  {const_cast<char *>(XmNwidth), 484},
+                  {const_cast<char *>(XmNheight), 321}};
+    out_text = XmCreateScrolledText(ot_form, const_cast<char *>("out_text"), args, XtNumber(args));
+    XtVaSetValues(XtParent(out_text), XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
+                  XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    XtManageChild(out_text);
+    abort_btn = sn_push_button(out_dlg, "abort_btn", tr("Stop"), abort_cb);
+    close_btn = sn_push_button(out_dlg, "close_btn", tr("Close"), close_cb);
+}
+
+void output_shell_c::show()
+{
+    XtVaSetValues(outputDwHelp, "splashVersionLabel", version, "appVersion", version, nullptr);
+    XtManageChild(out_form);
+    XtPopup(shell, XtGrabNone);
+}
+
+bool output_shell_c::shown() const { return XtIsManaged(out_form); }
+
+void output_shell_c::set_output_text(const std::string &text)
+{
+    XmTextPosition at = XmTextGetInsertionPosition(out_text);
+    XmTextInsert(out_text, at, const_cast<char *>(text.c_str()));
+    at += static_cast<XmTextPosition>(text.size());
+    XmTextShowPosition(out_text, at);
+    XmTextSetInsertionPosition(out_text, at);
+}
+
+void output_shell_c::run(const Sn_command &command, int operation)
+{
+    Wsk_gui &g = get_gui();
+    reader = std::make_unique<SntPipeReader>(command.argv, command.shown, out_text, g.app, operation, g);
+    set_output_text(command.shown);
+    reader->exec();
+    show();
+}
+
+save_shell_c_dialog::save_shell_c_dialog(Widget parent, Widget busy, Widget output) : writer(parent, busy, output)
+{
+    shell = dialog_shell(parent, "save_shell", tr("Snapmarking: Save Output"));
+    save_file_chooser = XmCreateFileSelectionBox(shell, const_cast<char *>("save_file_chooser"), nullptr, 0);
+    XtAddCallback(save_file_chooser, XmNokCallback, file_ok_cb, nullptr);
+    XtAddCallback(save_file_chooser, XmNcancelCallback, file_cancel_cb, nullptr);
+    XtAddCallback(save_file_chooser, XmNhelpCallback, file_help_cb, nullptr);
+}
+
+void save_shell_c_dialog::show(const char *title)
+{
+    XtVaSetValues(shell, XmNtitle, title, nullptr);
+    XtManageChild(save_file_chooser);
+    XtPopup(shell, XtGrabNone);
+}
+
+void save_shell_c_dialog::hide() { XtUnmanageChild(save_file_chooser); }
+
+namespace {
+void select_all_items(Widget, XtPointer, XtPointer)
+{
+    select_shell_c &s = *get_gui().select;
+    Wsk_mgui_util::set_busy_cursor(s.shell, s.shell);
+    sn_select_all_items(s.scr_ext_list);
+    s.update_buttons();
+    Wsk_mgui_util::set_normal_cursor(s.shell);
+}
+
+void deselect_all_items(Widget, XtPointer, XtPointer)
+{
+    select_shell_c &s = *get_gui().select;
+    XmListDeselectAllItems(s.scr_ext_list);
+    s.update_buttons();
+}
+
+void selection_changed(Widget, XtPointer, XtPointer) { get_gui().select->update_buttons(); }
+
+// Ends the select dialog: the dialog goes, the cursor comes back and the snapshot is closed.
+void end_select()
+{
+    Wsk_gui &g = get_gui();
+    g.select.reset();
+    Wsk_mgui_util::set_normal_cursor(g.main.shell);
+    if (g.listed)
+        g.listed->close();
+    g.listed.reset();
+}
+
+void cancel_select(Widget, XtPointer, XtPointer) { end_select(); }
+
+// The chosen names go into a new list file, passed with -f to the extraction.
+void extract_selected(Widget, XtPointer, XtPointer)
+{
+    Wsk_gui &g = get_gui();
+    select_shell_c &s = *g.select;
+    std::vector<std::string> names;
+    int positions_count = 0;
+    int *positions = nullptr;
+    std::vector<int> order;
+    if (XmListGetSelectedPos(s.scr_ext_list, &positions, &positions_count)) {
+        order.assign(positions, positions + positions_count);
+        XtFree(reinterpret_cast<char *>(positions));
+    }
+    XmStringTable all = nullptr;
+    XtVaGetValues(s.scr_ext_list, XmNitems, &all, nullptr);
+    std::sort(order.begin(), order.end());
+    for (int p : order)
+        names.push_back(gui_xmstring_text(all[p - 1]));
+    g.remove_list_file();
+    Wsk_errp err = sn_write_list_file(names, g.main.list_file);
+    Sn_command command = *g.pending;
+    if (!err) {
+        command.argv.insert(command.argv.end(), {"-f", g.main.list_file});
+        command.shown.insert(command.shown.size() - 2, "-f " + g.main.list_file);
+    }
+    end_select();
+    if (err) {
+        g.showError(err->message());
+        return;
+    }
+    g.output().run(command, SNT_EXTRACT);
+}
+}  // namespace
+
+select_shell_c::select_shell_c(Widget parent)
+{
+    shell = dialog_shell(parent, "select_shell", tr("Extract: file chooser"));
+    select_box = XtVaCreateWidget("select_box", xmMessageBoxWidgetClass, shell, XmNdialogType, XmDIALOG_TEMPLATE,
+                                  XmNautoUnmanage, False, nullptr);
+    XtAddCallback(select_box, XmNcancelCallback, cancel_select, nullptr);
+    Arg args[] = {{const_cast<char *>(XmNselectionPolicy), XmEXTENDED_SELECT},
+                  {const_cast<char *>(XmNvisibleItemCount), 15},
+                  {const_cast<char *>(XmNwidth), 360}};
+    scr_ext_list = XmCreateScrolledList(select_box, const_cast<char *>("scr_ext_list"), args, XtNumber(args));
+    XtAddCallback(scr_ext_list, XmNextendedSelectionCallback, selection_changed, nullptr);
+    XtManageChild(scr_ext_list);
+    extract_btn = sn_push_button(select_box, "extract", tr("extract"), extract_selected);
+    select_all_btn = sn_push_button(select_box, "select_all", tr("select all"), select_all_items);
+    deselect_all_btn = sn_push_button(select_box, "deselect_all", tr("deselect all"), deselect_all_items);
+    cancel_btn = sn_push_button(select_box, "cancel", tr("cancel"), cancel_select);
+    XtManageChild(select_box);
+    XtPopup(shell, XtGrabNone);
+}
+
+select_shell_c::~select_shell_c() { XtDestroyWidget(shell); }
+
+void select_shell_c::update_buttons()
+{
+    int count = 0, selected = 0;
+    XtVaGetValues(scr_ext_list, XmNitemCount, &count, XmNselectedItemCount, &selected, nullptr);
+    XtSetSensitive(select_all_btn, selected < count);
+    XtSetSensitive(deselect_all_btn, selected > 0);
+}
