@@ -437,15 +437,39 @@ def test_hivebuild_builds(gui, benv, project):
 
 def test_new_target_dialog_defines_and_builds(gui, benv, project, tmp_path):
     env = dict(benv, PATH=f"{BUILD / 'tests' / 'stand-ins'}:/usr/bin:/bin")
-    (project / "Makefile").write_text("all:\n\t@echo built all\nother:\n\t@echo other\n")
+    (project / "Makefile").write_text("CFLAGS = -g\nall:\n\t@echo built all $$A\nother:\n\t@echo other\n")
     scope = Scope(gui, env, project)
     scope.click("build_cascade", "new_target")
     dialog = find_window(env, "Forgebay Building: Define New Target")
-    fields = {name: poll(lambda: scope.find(name))["value"] for name in ("dir", "makefile", "target", "command")}
+    # The main window has a label "target" too: the dialog's widgets by their path.
+    def field(name):
+        return poll(lambda: next((w for p, w in scope.widgets().items()
+                                  if ".target_shell." in p and p.endswith("." + name)), None))
+    fields = {name: field(name)["value"] for name in ("dir", "makefile", "target", "command")}
     assert fields == {"dir": str(project), "makefile": "<Default>", "target": "<Default>", "command": "hivebuild"}
     shot(env, dialog, tmp_path / "target.png")
+    xdotool(env, "windowmove", dialog, 600, 0)
 
-    scope.click("target")
+    # The macros editor offers the makefile's macros in its lower pane.
+    scope.click("macros")
+    editor = find_window(env, "Forgebay Building: Make Macros")
+    scope.click("moreless_button")
+    assert poll(lambda: scope.find("nvp_pane_items")["items"]) == ["CFLAGS=-g"]
+    shot(env, editor, tmp_path / "macros.png")
+    scope.click("nvp_cancel_button")
+
+    # A variable whose value holds "=" reaches make whole.
+    scope.click("envvars")
+    find_window(env, "Forgebay Building: Environment Variables")
+    scope.click("nvp_name_text")
+    xdotool(env, "type", "--delay", "20", "A=B=C")
+    scope.click("nvp_add_button")
+    poll(lambda: any(p.endswith(".nvp_items") and w.get("viewable") and w["items"] == ["A=B=C"]
+                     for p, w in scope.widgets().items()))
+    scope.click("nvp_ok")
+
+    target = field("target")
+    xdotool(env, "mousemove", "--window", target["window"], 5, target["height"] // 2, "click", 1)
     xdotool(env, "key", "End")
     xdotool(env, "key", "--repeat", "9", "BackSpace")
     xdotool(env, "type", "--delay", "20", "all")
@@ -457,4 +481,4 @@ def test_new_target_dialog_defines_and_builds(gui, benv, project, tmp_path):
     poll(lambda: label in build_menu())
     assert build_menu().index(label) == build_menu().index("Stop Build") + 1
     text = scope.build()
-    assert "built all" in text and text.splitlines()[0].endswith("all"), text
+    assert "built all B=C" in text and "setenv A B=C" in text, text

@@ -12,6 +12,7 @@
 #include <libintl.h>
 
 #include "DwHelp.h"
+#include "MotifText.h"
 #include "ShellUtil.h"
 
 namespace {
@@ -31,14 +32,6 @@ Widget labelled(const char *name, WidgetClass cls, Widget parent, const char *la
     Widget w = XtVaCreateManagedWidget(name, cls, parent, XmNlabelString, s, nullptr);
     XmStringFree(s);
     return w;
-}
-
-std::string fieldText(Widget field)
-{
-    char *t = XmTextFieldGetString(field);
-    std::string s = t ? t : "";
-    XtFree(t);
-    return s;
 }
 
 std::string normalized(const std::string &path)
@@ -201,10 +194,10 @@ void Bs_build_options::show(const Build_options &record)
     for (int i = 0; i < Build_options::flag_count; ++i)
         XmToggleButtonSetState(dialog_->flags[i], record.flags[i] != 0, False);
     const std::string jobs = record.jobs == Build_options().jobs ? text("<Default>") : std::to_string(record.jobs);
-    XmTextFieldSetString(dialog_->buildop_maxjobs, const_cast<char *>(jobs.c_str()));
-    XmTextFieldSetString(dialog_->buildop_rcfile, const_cast<char *>(record.rcFile.c_str()));
-    XmTextFieldSetString(dialog_->buildop_defgroup, const_cast<char *>(record.group.c_str()));
-    XmTextFieldSetString(dialog_->buildop_outputdir, const_cast<char *>(record.outputDirectory.c_str()));
+    setFieldText(dialog_->buildop_maxjobs, jobs);
+    setFieldText(dialog_->buildop_rcfile, record.rcFile);
+    setFieldText(dialog_->buildop_defgroup, record.group);
+    setFieldText(dialog_->buildop_outputdir, record.outputDirectory);
     XmToggleButtonSetState(dialog_->buildop_serial, record.mode == Build_options::serial, False);
     XmToggleButtonSetState(dialog_->buildop_parallel, record.mode == Build_options::parallel, False);
     XmToggleButtonSetState(dialog_->buildop_distributed, record.mode == Build_options::distributed, False);

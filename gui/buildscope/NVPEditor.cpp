@@ -9,6 +9,7 @@
 #include "DwHelp.h"
 #include "ErrorDialog.h"
 #include "MessageArea.h"
+#include "MotifText.h"
 #include "PairText.h"
 #include "QuestionWindow.h"
 #include "mgui_util.h"
@@ -16,37 +17,6 @@
 
 namespace {
 const char *text(const char *msgid) { return dgettext("buildscope", msgid); }
-
-void setLabel(Widget w, const std::string &label)
-{
-    XmString s = XmStringCreateLocalized(const_cast<char *>(label.c_str()));
-    XtVaSetValues(w, XmNlabelString, s, nullptr);
-    XmStringFree(s);
-}
-
-std::vector<std::string> listItems(Widget list, bool selectedOnly = false)
-{
-    XmStringTable items = nullptr;
-    int count = 0;
-    XtVaGetValues(list, selectedOnly ? XmNselectedItems : XmNitems, &items,
-                  selectedOnly ? XmNselectedItemCount : XmNitemCount, &count, nullptr);
-    std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) {
-        char *t = nullptr;
-        XmStringGetLtoR(items[i], XmFONTLIST_DEFAULT_TAG, &t);
-        out.push_back(t ? t : "");
-        XtFree(t);
-    }
-    return out;
-}
-
-std::string fieldText(Widget field)
-{
-    char *t = XmTextFieldGetString(field);
-    std::string s = t ? t : "";
-    XtFree(t);
-    return s;
-}
 
 void selectAll(Widget field)
 {
@@ -88,9 +58,9 @@ void NVPEditor::createWidgets()
         return;
     create(parent_);
     XtVaSetValues(widget, XmNtitle, (titlePrefix_ + ": " + titleName_).c_str(), nullptr);
-    setLabel(heading_label, headingText_);
-    setLabel(list_label, listLabelText_);
-    setLabel(expand_list_label, paneLabelText_);
+    setLabelText(heading_label, headingText_);
+    setLabelText(list_label, listLabelText_);
+    setLabelText(expand_list_label, paneLabelText_);
     messageArea_ = std::make_unique<MessageArea>(footer_label);
     XmAddWMProtocolCallback(widget, XmInternAtom(XtDisplay(widget), const_cast<char *>("WM_DELETE_WINDOW"), False),
                             [](Widget, XtPointer self, XtPointer) { static_cast<NVPEditor *>(self)->onCancel(nullptr, nullptr); },
@@ -137,6 +107,8 @@ void NVPEditor::closeWindow()
     if (!widget)
         return;
     XtUnmanageChild(container_form);
+    if (XtIsRealized(widget))
+        XtUnmapWidget(widget);
     showing_ = false;
 }
 
@@ -314,8 +286,8 @@ std::string NVPEditor::valueText() const { return fieldText(nvp_value_text); }
 
 void NVPEditor::emptyFields()
 {
-    XmTextFieldSetString(nvp_name_text, const_cast<char *>(""));
-    XmTextFieldSetString(nvp_value_text, const_cast<char *>(""));
+    setFieldText(nvp_name_text, "");
+    setFieldText(nvp_value_text, "");
 }
 
 void NVPEditor::deselectMain()
@@ -420,12 +392,9 @@ void NVPEditor::onExtendedSelection(Widget, XtPointer call)
     auto *cb = static_cast<XmListCallbackStruct *>(call);
     selectedCount_ = cb->selected_item_count;
     if (selectedCount_ == 1) {
-        char *t = nullptr;
-        XmStringGetLtoR(cb->selected_items[0], XmFONTLIST_DEFAULT_TAG, &t);
-        const auto [name, value] = splitPair(t ? t : "");
-        XtFree(t);
-        XmTextFieldSetString(nvp_name_text, const_cast<char *>(name.c_str()));
-        XmTextFieldSetString(nvp_value_text, const_cast<char *>(value.c_str()));
+        const auto [name, value] = splitPair(xmText(cb->selected_items[0]));
+        setFieldText(nvp_name_text, name);
+        setFieldText(nvp_value_text, value);
         selectAll(nvp_name_text);
     } else {
         deselect(nvp_name_text);
@@ -550,12 +519,12 @@ void NVPEditor::onMore(Widget, XtPointer)
         XtVaSetValues(nvp_expand_form, XmNheight, 20, nullptr);
         XtManageChild(nvp_expand_form);
         XtManageChild(put_button);
-        setLabel(moreless_button, text("Less..."));
+        setLabelText(moreless_button, text("Less..."));
     } else {
         expanded_ = false;
         XtUnmanageChild(nvp_expand_form);
         XtUnmanageChild(put_button);
-        setLabel(moreless_button, text("More..."));
+        setLabelText(moreless_button, text("More..."));
         XmListDeselectAllItems(nvp_pane_items);
     }
 }

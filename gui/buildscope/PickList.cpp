@@ -9,6 +9,7 @@
 
 #include "ErrorDialog.h"
 #include "ListChooserWindow.h"
+#include "MotifText.h"
 #include "ShellUtil.h"
 
 namespace {
@@ -33,10 +34,7 @@ std::string buttonLabel(Widget button)
 {
     XmString s = nullptr;
     XtVaGetValues(button, XmNlabelString, &s, nullptr);
-    char *t = nullptr;
-    XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &t);
-    std::string label = t ? t : "";
-    XtFree(t);
+    std::string label = xmText(s);
     XmStringFree(s);
     return label;
 }
@@ -359,15 +357,10 @@ void PickList::chosenItemsToDelete(ListChooserWindow *chooser, int button)
             showError(chooser->shell, text("Need to select items to delete"));
         return;
     }
-    XmStringTable items = nullptr;
-    XtVaGetValues(chooser->list, XmNitems, &items, nullptr);
+    const std::vector<std::string> all = listItems(chooser->list);
     std::vector<std::string> labels;
-    for (int i = 0; i < count; ++i) {
-        char *t = nullptr;
-        XmStringGetLtoR(items[positions[i] - 1], XmFONTLIST_DEFAULT_TAG, &t);
-        labels.push_back(t ? t : "");
-        XtFree(t);
-    }
+    for (int i = 0; i < count; ++i)
+        labels.push_back(all[static_cast<std::size_t>(positions[i] - 1)]);
     std::vector<unsigned char> results(labels.size(), 0);
     guiDeleteItems(chooser->list, count, pointers(labels).data(), results.data());
     for (int i = count - 1; i >= 0; --i)

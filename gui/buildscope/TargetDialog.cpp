@@ -22,6 +22,7 @@
 #include "DwHelp.h"
 #include "FileChooserWindow.h"
 #include "MakefileMacros.h"
+#include "MotifText.h"
 #include "NVPEditor.h"
 #include "TargetListing.h"
 #include "Tool.h"
@@ -35,19 +36,6 @@ namespace {
 const char *tr(const char *msgid) { return dgettext("buildscope", msgid); }
 
 XmString xm(const char *s) { return XmStringCreateLocalized(const_cast<char *>(s)); }
-
-std::string fieldText(Widget field)
-{
-    char *t = XmTextFieldGetString(field);
-    std::string s = t ? t : "";
-    XtFree(t);
-    return s;
-}
-
-void setField(Widget field, const std::string &value)
-{
-    XmTextFieldSetString(field, const_cast<char *>(value.c_str()));
-}
 
 std::string formatted(const char *format, const std::string &a, const std::string &b = "")
 {
@@ -198,17 +186,10 @@ void target_chooser_shell_c::create(Widget parent, const char *name)
     XtAddCallback(
         list, XmNextendedSelectionCallback,
         [](Widget list, XtPointer self, XtPointer) {
-            XmStringTable selected = nullptr;
-            int count = 0;
-            XtVaGetValues(list, XmNselectedItems, &selected, XmNselectedItemCount, &count, nullptr);
             std::string joined;
-            for (int i = 0; i < count; ++i) {
-                char *t = nullptr;
-                XmStringGetLtoR(selected[i], XmFONTLIST_DEFAULT_TAG, &t);
-                joined += (i ? " " : "") + std::string(t ? t : "");
-                XtFree(t);
-            }
-            setField(static_cast<target_chooser_shell_c *>(self)->text, joined.substr(0, 1023));
+            for (const std::string &item : listItems(list, true))
+                joined += (joined.empty() ? "" : " ") + item;
+            setFieldText(static_cast<target_chooser_shell_c *>(self)->text, joined.substr(0, 1023));
         },
         this);
 }
@@ -243,7 +224,7 @@ std::string bs_validate_directory(Wsk_mgui_dialogs &alerts, Widget field)
                            XmDIALOG_PRIMARY_APPLICATION_MODAL);
         return "";
     }
-    setField(field, full);
+    setFieldText(field, full);
     return full;
 }
 
@@ -266,8 +247,6 @@ void Bs_target::destroyDialog()
         XtDestroyWidget(dialog_->widget);
     dialog_.reset();
 }
-
-std::string Bs_target::field(Widget w) const { return fieldText(w); }
 
 void Bs_target::alertInit()
 {
@@ -299,10 +278,10 @@ void Bs_target::makeEditors()
 
 void Bs_target::setFields(const UiInfo &info)
 {
-    setField(dialog_->dir, info.directory);
-    setField(dialog_->target, info.target);
-    setField(dialog_->makefile, info.makefile);
-    setField(dialog_->command, info.command);
+    setFieldText(dialog_->dir, info.directory);
+    setFieldText(dialog_->target, info.target);
+    setFieldText(dialog_->makefile, info.makefile);
+    setFieldText(dialog_->command, info.command);
 }
 
 void Bs_target::show_dialog(Bs_build_target *request, Widget parent)
@@ -358,7 +337,7 @@ void Bs_target::close_dialog()
 
 void Bs_target::restore() { setFields(uiInfo_); }
 
-void Bs_target::set_makefile() { setField(dialog_->makefile, Bs_build_target::defaultMakefileName()); }
+void Bs_target::set_makefile() { setFieldText(dialog_->makefile, Bs_build_target::defaultMakefileName()); }
 
 void Bs_target::sensitivity(bool on) { XtSetSensitive(dialog_->build_btn, on); }
 
@@ -490,7 +469,7 @@ void Bs_target::dir_chooser_callback(FileChooserWindow *chooser, char *directory
     if (!chosen || !chooser->validateDirectory(chosen.get()))
         return;
     chooser->hide();
-    setField(dialog_->dir, chosen.get());
+    setFieldText(dialog_->dir, chosen.get());
 }
 
 void Bs_target::init_makefile_chooser()
@@ -522,7 +501,7 @@ void Bs_target::makefile_chooser_callback(FileChooserWindow *chooser, char *file
     std::unique_ptr<char, decltype(&std::free)> chosen(file, &std::free);
     const std::string byDefault = Bs_build_target::defaultMakefileName();
     if (!chosen || chosen.get() == byDefault) {
-        setField(dialog_->makefile, byDefault);
+        setFieldText(dialog_->makefile, byDefault);
         chooser->hide();
         return;
     }
@@ -532,7 +511,7 @@ void Bs_target::makefile_chooser_callback(FileChooserWindow *chooser, char *file
     if (!directory.empty() && directory.back() == '/')
         directory.pop_back();
     const std::string path = chosen.get(), prefix = directory + "/";
-    setField(dialog_->makefile, path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
+    setFieldText(dialog_->makefile, path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
     chooser->hide();
 }
 
@@ -552,7 +531,7 @@ void Bs_target::init_target_chooser()
 void Bs_target::show_target_chooser()
 {
     init_target_chooser();
-    setField(targetChooser_->text, fieldText(dialog_->target));
+    setFieldText(targetChooser_->text, fieldText(dialog_->target));
     const std::string directory = fieldText(dialog_->dir), makefile = fieldText(dialog_->makefile),
                       key = directory + "/" + makefile;
     Wsk_mgui_util::set_busy_cursor(dialog_->widget, dialog_->widget);
@@ -582,6 +561,6 @@ void Bs_target::show_target_chooser()
 void Bs_target::target_chooser_callback(const char *chosen)
 {
     if (chosen && *chosen)
-        setField(dialog_->target, chosen);
+        setFieldText(dialog_->target, chosen);
     Wsk_mgui_util::set_normal_cursor(dialog_->widget);
 }

@@ -86,7 +86,6 @@ public:
     NVPEditor *envvarsEditor() const { return envvarsEditor_.get(); }
     Bs_build_options *buildOptions() const { return buildOptions_.get(); }
     Wsk_mgui_dialogs *alerts() const { return alerts_.get(); }
-    std::string field(Widget w) const;
 
 private:
     struct UiInfo {

@@ -22,7 +22,9 @@
 #include "ChildNotifiers.h"
 #include "FileChooserWindow.h"
 #include "ListChooserWindow.h"
+#include "MotifText.h"
 #include "NVPEditor.h"
+#include "ShellUtil.h"
 #include "TargetDialog.h"
 #include "build_test_support.h"
 #include "wsk_startup.h"
@@ -132,21 +134,6 @@ std::vector<std::string> menuLabels(Widget menu)
     return out;
 }
 
-std::vector<std::string> items(Widget list)
-{
-    XmStringTable table = nullptr;
-    int count = 0;
-    XtVaGetValues(list, XmNitems, &table, XmNitemCount, &count, nullptr);
-    std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) {
-        char *t = nullptr;
-        XmStringGetLtoR(table[i], XmFONTLIST_DEFAULT_TAG, &t);
-        out.push_back(t ? t : "");
-        XtFree(t);
-    }
-    return out;
-}
-
 // Selects the items at POSITIONS as a user's extended selection would.
 void selectPositions(Widget list, std::initializer_list<int> positions)
 {
@@ -177,8 +164,8 @@ protected:
     }
     Bs_target &dialog() { return *window->dialog; }
     target_shell_c &w() { return *dialog().dialog(); }
-    std::string field(Widget f) { return dialog().field(f); }
-    void set(Widget f, const std::string &v) { XmTextFieldSetString(f, const_cast<char *>(v.c_str())); }
+    std::string field(Widget f) { return fieldText(f); }
+    void set(Widget f, const std::string &v) { setFieldText(f, v); }
     std::string title(Widget shell)
     {
         char *t = nullptr;
@@ -330,7 +317,7 @@ TEST_F(TargetDialog, Choosers)
     dialog().show_target_chooser();
     target_chooser_shell_c *targets = dialog().targetChooser();
     EXPECT_EQ(title(targets->widget), "Forgebay Building: Target Chooser");
-    EXPECT_EQ(items(targets->list), (std::vector<std::string>{"<Default>", "all", "clean", "x.o"}));
+    EXPECT_EQ(listItems(targets->list), (std::vector<std::string>{"<Default>", "all", "clean", "x.o"}));
     EXPECT_FALSE(XtIsManaged(targets->apply));
     selectPositions(targets->list, {2, 3});
     XtCallCallbacks(targets->list, XmNextendedSelectionCallback, nullptr);
@@ -359,12 +346,12 @@ TEST_F(TargetDialog, MacrosEditor)
     press(e.moreless_button);
     EXPECT_TRUE(XtIsManaged(e.nvp_expand_form));
     EXPECT_EQ(text_of(e.expand_list_label), "Makefile Macros:");
-    EXPECT_EQ(items(e.nvp_pane_items), (std::vector<std::string>{"CC=cc", "LD=ld"}));
+    EXPECT_EQ(listItems(e.nvp_pane_items), (std::vector<std::string>{"CC=cc", "LD=ld"}));
 
     auto message = [&] { return text_of(e.footer_label); };
     set(e.nvp_name_text, "CFLAGS=-g\nDEBUG=1");
     press(e.nvp_add_button);
-    EXPECT_EQ(items(e.nvp_items), (std::vector<std::string>{"CFLAGS=-g", "DEBUG=1"}));
+    EXPECT_EQ(listItems(e.nvp_items), (std::vector<std::string>{"CFLAGS=-g", "DEBUG=1"}));
     EXPECT_EQ(field(e.nvp_name_text) + field(e.nvp_value_text), "");
     set(e.nvp_name_text, "PWD");
     press(e.nvp_add_button);
@@ -378,13 +365,13 @@ TEST_F(TargetDialog, MacrosEditor)
 
     set(e.filter_text, "CC");
     XtCallCallbacks(e.filter_text, XmNactivateCallback, nullptr);
-    EXPECT_EQ(items(e.nvp_pane_items), std::vector<std::string>{"CC=cc"});
+    EXPECT_EQ(listItems(e.nvp_pane_items), std::vector<std::string>{"CC=cc"});
     set(e.filter_text, "(");
     XtCallCallbacks(e.filter_text, XmNactivateCallback, nullptr);
     EXPECT_EQ(message(), "Incorrect filter expression.");
     XmListSelectPos(e.nvp_pane_items, 1, False);
     press(e.put_button);
-    EXPECT_EQ(items(e.nvp_items), (std::vector<std::string>{"CC=cc", "CFLAGS=-g", "DEBUG=1"}));
+    EXPECT_EQ(listItems(e.nvp_items), (std::vector<std::string>{"CC=cc", "CFLAGS=-g", "DEBUG=1"}));
 
     // A typed pair not in the list: the question, answered from a timer.
     set(e.nvp_name_text, "NEW");
@@ -415,6 +402,7 @@ TEST_F(TargetDialog, MacrosEditor)
     press(e.nvp_delete_all_button);
     press(XtNameToWidget(e.widget, "*nvp_cancel_button"));
     EXPECT_FALSE(e.showing());
+    EXPECT_TRUE(run_until([&] { return !isMapped(e.widget); }));
     EXPECT_EQ(e.getDialogValues(), (std::vector<std::string>{"CC=cc", "CFLAGS=-g", "DEBUG=1"}));
 }
 
@@ -425,7 +413,7 @@ TEST_F(TargetDialog, EnvironmentReachesTheBuild)
     dialog().onEnvvars();
     NVPEditor &e = *dialog().envvarsEditor();
     EXPECT_EQ(text_of(e.expand_list_label), "Current Environment:");
-    const std::vector<std::string> pane = items(e.nvp_pane_items);
+    const std::vector<std::string> pane = listItems(e.nvp_pane_items);
     EXPECT_NE(std::find(pane.begin(), pane.end(), "BS_TEST_SEEN=1"), pane.end());
     set(e.nvp_name_text, "A=B=C");
     press(e.nvp_add_button);
