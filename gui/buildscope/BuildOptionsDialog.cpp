@@ -141,6 +141,7 @@ void buildop_shell_c::create(Widget parent, Bs_build_options *options, const cha
     auto field = [&](const char *labelName, const char *label, const char *fieldName) {
         Widget l = labelled(labelName, xmLabelWidgetClass, caption, label);
         Widget f = XtVaCreateManagedWidget(fieldName, xmTextFieldWidgetClass, caption, nullptr);
+        XtAddCallback(f, XmNactivateCallback, moveFocusOn, nullptr);
         distributedOnly.insert(distributedOnly.end(), {l, f});
         return f;
     };

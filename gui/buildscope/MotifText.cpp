@@ -42,3 +42,5 @@ void setLabelText(Widget label, const std::string &text)
     XtVaSetValues(label, XmNlabelString, s, nullptr);
     XmStringFree(s);
 }
+
+void moveFocusOn(Widget field, XtPointer, XtPointer) { XmProcessTraversal(field, XmTRAVERSE_NEXT_TAB_GROUP); }

@@ -68,8 +68,6 @@ XmFontList threeDotsFont(Widget w)
     return font;
 }
 
-void traverse(Widget w, XtPointer, XtPointer) { XmProcessTraversal(w, XmTRAVERSE_NEXT_TAB_GROUP); }
-
 template <void (Bs_target::*Handler)()>
 void forward(Widget, XtPointer target, XtPointer)
 {
@@ -134,7 +132,7 @@ void target_shell_c::create(Widget parent, Bs_target *owner, const char *name)
     command = field(row("target_label4", "Command:", "form4"), "command", "hivebuild", nullptr, nullptr).first;
     XtAddCallback(dir, XmNactivateCallback, forward<&Bs_target::onDir>, owner);
     for (Widget w : {makefile, target, command})
-        XtAddCallback(w, XmNactivateCallback, traverse, nullptr);
+        XtAddCallback(w, XmNactivateCallback, moveFocusOn, nullptr);
     Widget form5 = row("target_label5", "   ", "target_form5");
     make_options = pushButton(form5, "make_options", "Options...", forward<&Bs_target::onMakeOptions>, owner);
     macros = pushButton(form5, "macros", "Macros...", forward<&Bs_target::onMacros>, owner);

@@ -247,6 +247,8 @@ TEST_F(TargetDialog, NewAndEditedTargets)
 TEST_F(TargetDialog, DirectoryFieldAndBusyBuilds)
 {
     dialog().show_dialog(nullptr, top_);
+    ASSERT_TRUE(run_until([&] { return XtIsRealized(w().widget); }));
+    XmProcessTraversal(w().dir, XmTRAVERSE_CURRENT);
     struct Case {
         std::string typed, field, alert;
     } cases[] = {
@@ -265,7 +267,10 @@ TEST_F(TargetDialog, DirectoryFieldAndBusyBuilds)
         EXPECT_EQ(field(w().dir), c.field) << c.typed;
         EXPECT_EQ(alertText(dialog()), c.alert) << c.typed;
         EXPECT_EQ(field(w().makefile), c.alert.empty() ? "<Default>" : "Mk") << c.typed;
+        // A valid directory moves the focus on; a refused one keeps it.
+        EXPECT_EQ(XmGetFocusWidget(w().dir) == w().dir, !c.alert.empty()) << c.typed;
         dismissAlert();
+        XmProcessTraversal(w().dir, XmTRAVERSE_CURRENT);
     }
     setenv("HOME", oldHome.c_str(), 1);
 
@@ -303,6 +308,7 @@ TEST_F(TargetDialog, Choosers)
 
     set(w().dir, "");
     dialog().show_dir_chooser();
+    EXPECT_EQ(title(dialog().dirChooser()->shell), "Set Build Directory");
     dialog().dir_chooser_callback(dialog().dirChooser(), strdup((work.path + "/b2").c_str()));
     EXPECT_EQ(field(w().dir), work.path + "/b2");
     dialog().dirChooser()->hide();
