@@ -78,9 +78,12 @@ PickList::~PickList()
     if (mirrorNext_)
         mirrorNext_->mirrorPrev_ = mirrorPrev_;
     deleteChooser_.reset();
-    for (auto &item : items_)
+    for (auto &item : items_) {
+        // The button would call an item that is gone.
+        XtDestroyWidget(item->button);
         if (itemDeleted)
             itemDeleted(item.get(), item->data);
+    }
 }
 
 int PickList::getMaxItems() { return max_items; }

@@ -34,6 +34,7 @@ public:
     PickList(Widget pane, const char *deleteLabel, char mnemonic);
     // Placed after INSERT_AFTER; a delete entry only with a label.
     PickList(Widget pane, Widget insertAfter, const char *deleteLabel, char mnemonic);
+    // Destroys the item buttons: destroy a list before its menu pane.
     ~PickList() override;
     PickList(const PickList &) = delete;
 
