@@ -217,6 +217,9 @@ bool NVPEditor::insertPair(Widget list, const std::string &rawName, const std::s
         keepWarning_ = true;
         return false;
     }
+    // The list's own replacement keys an item by its last "=": a value with "=" would stay twice.
+    if (int position = namePosition(list, name))
+        XmListDeletePos(list, position);
     Wsk_mgui_util::add_to_list_alphabetical(list, (name + "=" + value).c_str(), name.c_str());
     return true;
 }
@@ -298,10 +301,12 @@ void NVPEditor::deselectMain()
 
 void NVPEditor::focusName() { XmProcessTraversal(nvp_name_text, XmTRAVERSE_CURRENT); }
 
-int NVPEditor::namePosition(const std::string &name) const
+int NVPEditor::namePosition(const std::string &name) const { return namePosition(nvp_items, name); }
+
+int NVPEditor::namePosition(Widget list, const std::string &name)
 {
     const std::string prefix = trimmed(name) + "=";
-    const std::vector<std::string> items = listItems(nvp_items);
+    const std::vector<std::string> items = listItems(list);
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i].compare(0, prefix.size(), prefix) == 0)
             return static_cast<int>(i) + 1;

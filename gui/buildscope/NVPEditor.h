@@ -81,7 +81,9 @@ private:
     // Apply and OK: false when the user cancelled at the unapplied-text question.
     bool checkUnappliedText();
     void closePane();
+    // From 1, the first item of NAME; 0 for none.
     int namePosition(const std::string &name) const;
+    static int namePosition(Widget list, const std::string &name);
     std::string nameText() const;
     std::string valueText() const;
 

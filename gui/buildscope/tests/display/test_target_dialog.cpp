@@ -426,6 +426,12 @@ TEST_F(TargetDialog, EnvironmentReachesTheBuild)
     XmListSelectPos(e.nvp_items, 1, True);
     EXPECT_EQ(field(e.nvp_name_text), "A");
     EXPECT_EQ(field(e.nvp_value_text), "B=C");
+    set(e.nvp_name_text, "A");
+    set(e.nvp_value_text, "x=y");
+    press(e.nvp_add_button);
+    set(e.nvp_name_text, "A=B=C");
+    press(e.nvp_add_button);
+    EXPECT_EQ(listItems(e.nvp_items), std::vector<std::string>{"A=B=C"});
     press(XtNameToWidget(e.widget, "*nvp_ok"));
     std::ofstream(work.path + "/Makefile") << "all:\n\t@echo \"A=$$A\"\n";
     define(work.path);
