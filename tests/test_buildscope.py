@@ -458,6 +458,13 @@ def test_new_target_dialog_defines_and_builds(gui, benv, project, tmp_path):
     shot(env, editor, tmp_path / "macros.png")
     scope.click("nvp_cancel_button")
 
+    # Make Options opens on its first category.
+    scope.click("make_options")
+    options = find_window(env, "Forgebay Building: Options")
+    assert poll(lambda: scope.find("dashk")["viewable"])
+    shot(env, options, tmp_path / "options.png")
+    scope.click("buildop_cancel")
+
     # A variable whose value holds "=" reaches make whole.
     scope.click("envvars")
     find_window(env, "Forgebay Building: Environment Variables")
