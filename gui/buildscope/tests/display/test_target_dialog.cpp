@@ -2,6 +2,7 @@
 // macros and environment editors, the make options and the menus of recent requests.
 #include "window_fixture.h"
 
+#include <X11/Xatom.h>
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
 #include <Xm/RowColumn.h>
@@ -146,8 +147,50 @@ void selectPositions(Widget list, std::initializer_list<int> positions)
     XtVaSetValues(list, XmNselectionPolicy, policy, nullptr);
 }
 
+// The full name of a font, or of the first font of a widget's font list.
+std::string fontName(XFontStruct *font)
+{
+    unsigned long atom = 0;
+    if (!font || !XGetFontProperty(font, XA_FONT, &atom))
+        return "";
+    char *name = XGetAtomName(XtDisplay(Kit::top()), atom);
+    std::string out = name ? name : "";
+    XFree(name);
+    return out;
+}
+
+std::string fontName(const char *pattern)
+{
+    XFontStruct *font = XLoadQueryFont(XtDisplay(Kit::top()), pattern);
+    std::string out = fontName(font);
+    if (font)
+        XFreeFont(XtDisplay(Kit::top()), font);
+    return out;
+}
+
+std::string fontName(Widget w)
+{
+    XmFontList list = nullptr;
+    XtVaGetValues(w, XmNfontList, &list, nullptr);
+    XmFontContext context;
+    if (!XmFontListInitFontContext(&context, list))
+        return "";
+    XmStringCharSet charset = nullptr;
+    XFontStruct *font = nullptr;
+    XmFontListGetNextFont(context, &charset, &font);
+    XtFree(charset);
+    XmFontListFreeFontContext(context);
+    return fontName(font);
+}
+
 class TargetDialog : public WindowTest {
 protected:
+    static void SetUpTestSuite()
+    {
+        WindowTest::SetUpTestSuite();
+        XrmDatabase db = XtDatabase(XtDisplay(top_));
+        XrmPutStringResource(&db, "*ThreeDotsFont", "9x15");
+    }
     void SetUp() override
     {
         wsk_find_run_dir_init(program_invocation_name);
@@ -216,11 +259,10 @@ TEST_F(TargetDialog, NewAndEditedTargets)
     EXPECT_EQ(field(w().makefile), "<Default>");
     EXPECT_EQ(field(w().target), "<Default>");
     EXPECT_EQ(field(w().command), "hivebuild");
-    // The "..." buttons take their own font list, "fixed" unless set.
-    XmFontList dots = nullptr, plain = nullptr;
-    XtVaGetValues(w().dir_dotdot, XmNfontList, &dots, nullptr);
-    XtVaGetValues(w().ok_btn, XmNfontList, &plain, nullptr);
-    EXPECT_NE(dots, plain);
+    // The "..." buttons take the font list of ThreeDotsFont (set for this test program).
+    for (Widget dots : {w().dir_dotdot, w().makefile_dotdot, w().target_dotdot})
+        EXPECT_EQ(fontName(dots), fontName("9x15"));
+    EXPECT_NE(fontName(w().ok_btn), fontName("9x15"));
     dialog().close_dialog();
 
     Bs_build_target request(work.path, "Mk", "all", {"A=1"}, {{"E", "v"}}, std::string(" -j  4"), std::nullopt);
