@@ -130,7 +130,9 @@ def test_window_menus_buttons_and_start_up_log(gui, benv, project, tmp_path):
     assert 'WM_NAME(STRING) = "Forgebay Building"' in props and '"XBuildScope"' in props
     widgets = scope.widgets()
     build_menu = [w["label"] for p, w in widgets.items() if p.split(".")[-2:-1] == ["build_menu"] and "label" in w]
-    assert build_menu == ["New Target...", "Edit Target", "Build", "Stop Build", "Save Output As...", "Exit"]
+    assert build_menu == ["New Target...", "Edit Target", "Build", "Stop Build",
+                          f"<Default> target in {project}:<Default> makefile", "Remove targets from menu...",
+                          "Save Output As...", "Exit"]
     names = {p.split(".")[-1] for p in widgets}
     assert not names & {"show_forgebay", "sepclose", "close", "exit"}
     assert [b["sensitive"] for b in scope.buttons()] == [True, False, False, False, True]
@@ -431,3 +433,59 @@ def test_hivebuild_builds(gui, benv, project):
         if pid != group:
             os.kill(pid, signal.SIGINT)
     assert scope.wait_end().rstrip().endswith("Stopped")
+
+
+def test_new_target_dialog_defines_and_builds(gui, benv, project, tmp_path):
+    env = dict(benv, PATH=f"{BUILD / 'tests' / 'stand-ins'}:/usr/bin:/bin")
+    (project / "Makefile").write_text("CFLAGS = -g\nall:\n\t@echo built all $$A\nother:\n\t@echo other\n")
+    scope = Scope(gui, env, project)
+    scope.click("build_cascade", "new_target")
+    dialog = find_window(env, "Forgebay Building: Define New Target")
+    # The main window has a label "target" too: the dialog's widgets by their path.
+    def field(name):
+        return poll(lambda: next((w for p, w in scope.widgets().items()
+                                  if ".target_shell." in p and p.endswith("." + name)), None))
+    fields = {name: field(name)["value"] for name in ("dir", "makefile", "target", "command")}
+    assert fields == {"dir": str(project), "makefile": "<Default>", "target": "<Default>", "command": "hivebuild"}
+    shot(env, dialog, tmp_path / "target.png")
+    xdotool(env, "windowmove", dialog, 600, 0)
+
+    # The macros editor offers the makefile's macros in its lower pane.
+    scope.click("macros")
+    editor = find_window(env, "Forgebay Building: Make Macros")
+    scope.click("moreless_button")
+    assert poll(lambda: scope.find("nvp_pane_items")["items"]) == ["CFLAGS=-g"]
+    shot(env, editor, tmp_path / "macros.png")
+    scope.click("nvp_cancel_button")
+
+    # Make Options opens on its first category.
+    scope.click("make_options")
+    options = find_window(env, "Forgebay Building: Options")
+    assert poll(lambda: scope.find("dashk")["viewable"])
+    shot(env, options, tmp_path / "options.png")
+    scope.click("buildop_cancel")
+
+    # A variable whose value holds "=" reaches make whole.
+    scope.click("envvars")
+    find_window(env, "Forgebay Building: Environment Variables")
+    scope.click("nvp_name_text")
+    xdotool(env, "type", "--delay", "20", "A=B=C")
+    scope.click("nvp_add_button")
+    poll(lambda: any(p.endswith(".nvp_items") and w.get("viewable") and w["items"] == ["A=B=C"]
+                     for p, w in scope.widgets().items()))
+    scope.click("nvp_ok")
+
+    target = field("target")
+    xdotool(env, "mousemove", "--window", target["window"], 5, target["height"] // 2, "click", 1)
+    xdotool(env, "key", "End")
+    xdotool(env, "key", "--repeat", "9", "BackSpace")
+    xdotool(env, "type", "--delay", "20", "all")
+    xdotool(env, "key", "Return")  # only moves the focus on
+    scope.click("ok_btn")
+    label = f"all in {project}:<Default> makefile"
+    build_menu = lambda: [w["label"] for p, w in scope.widgets().items()
+                          if p.split(".")[-2:-1] == ["build_menu"] and "label" in w]
+    poll(lambda: label in build_menu())
+    assert build_menu().index(label) == build_menu().index("Stop Build") + 1
+    text = scope.build()
+    assert "built all B=C" in text and "setenv A B=C" in text, text

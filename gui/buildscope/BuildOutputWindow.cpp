@@ -28,6 +28,7 @@
 #include "HelpCascadeButton.h"
 #include "MessageArea.h"
 #include "ShellUtil.h"
+#include "TargetDialog.h"
 #include "Tool.h"
 #include "ToolButton.h"
 #include "child_watch.h"
@@ -203,8 +204,8 @@ void Bs_build_output_window::createForm()
 
     f.buildMenu = cascade(menubar, "build_cascade", "build_menu", "Build");
     f.newTarget = pushButton(f.buildMenu, "new_target", "New Target...",
-                             menuCallback<&Bs_build_output_window::missingDialog>, this);
-    Widget editMenu = XmCreatePulldownMenu(f.buildMenu, const_cast<char *>("edit_target_menu"), nullptr, 0);
+                             menuCallback<&Bs_build_output_window::onNewTarget>, this);
+    Widget editMenu = f.editMenu = XmCreatePulldownMenu(f.buildMenu, const_cast<char *>("edit_target_menu"), nullptr, 0);
     XmString s = label(gettext("Edit Target"));
     f.editTarget = XtVaCreateManagedWidget("edit_target", xmCascadeButtonWidgetClass, f.buildMenu, XmNlabelString, s,
                                            XmNsubMenuId, editMenu, nullptr);
@@ -299,6 +300,8 @@ bool Bs_build_output_window::createWindow()
     createForm();
     XtManageChild(widgets_.form);
     view_ = std::make_unique<HTML>(widgets_.outputForm, &resolver_, graphicsDirectory());
+    targetDialog_ = std::make_unique<Bs_target>(shell_, *this);
+    picklist_ = std::make_unique<Build_picklist>(widgets_.buildMenu, widgets_.stopBuild, widgets_.editMenu, false, *this);
     postProcessWidgets();
     messageArea_ = std::make_unique<MessageArea>(widgets_.messageLabel);
     buttonBar_ = std::make_unique<ButtonBar>(widgets_.buttonbarForm, nullptr, nullptr);
@@ -332,18 +335,6 @@ void Bs_build_output_window::cancel()
         XtPopdown(shell_);
 }
 
-Bs_build_target &Bs_build_output_window::addTarget(std::unique_ptr<Bs_build_target> request)
-{
-    for (auto it = targets_.begin(); it != targets_.end(); ++it)
-        if ((*it)->compare(*request)) {
-            request = std::move(*it);
-            targets_.erase(it);
-            break;
-        }
-    targets_.insert(targets_.begin(), std::move(request));
-    return *targets_.front();
-}
-
 void Bs_build_output_window::startRequest(Bs_build_target &request)
 {
     stopped_ = false;
@@ -358,9 +349,8 @@ void Bs_build_output_window::build()
     if (current_ && current_->buildRunning())
         return;
     createWindow();
-    if (targets_.empty())
-        targets_.push_back(std::make_unique<Bs_build_target>());
-    startRequest(*targets_.front());
+    picklist_->addDefaultItem();
+    startRequest(*picklist_->first());
 }
 
 void Bs_build_output_window::build(Bs_build_target &request)
@@ -386,9 +376,11 @@ void Bs_build_output_window::buildFile(const char *file)
         return;
     }
     const std::string object = base.substr(0, dot + 1) + "o";
-    Bs_build_target &request = addTarget(std::make_unique<Bs_build_target>(
+    createWindow();
+    const Bs_build_target *first = picklist_->first();
+    Bs_build_target &request = picklist_->addTarget(std::make_unique<Bs_build_target>(
         directory, gettext("<Default>"), object, Bs_macro_list{}, Bs_environment{}, std::nullopt,
-        targets_.empty() ? Bs_build_target().command() : targets_.front()->command()));
+        first ? first->command() : Bs_build_target().command()));
     startRequest(request);
 }
 
@@ -601,6 +593,25 @@ void Bs_build_output_window::findError()
         return;
     }
     view_->findCurrentLink();
+}
+
+void Bs_build_output_window::onNewTarget()
+{
+    targetDialog_->show_dialog(nullptr, shell_);
+}
+
+std::string Bs_build_output_window::titleText() const
+{
+    char *title = nullptr;
+    if (shell_)
+        XtVaGetValues(shell_, XmNtitle, &title, nullptr);
+    return title ? title : "";
+}
+
+bool Bs_build_output_window::hivebuildFound() const
+{
+    std::string path;
+    return !bs_find_make_cmd(path);
 }
 
 void Bs_build_output_window::missingDialog()

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "BuildOutputHTML.h"
+#include "BuildPickList.h"
 #include "HREFResolver.h"
 #include "IOWindow.h"
 
 class Bs_build_target;
+class Bs_target;
 class Bs_editorcontrol;
 class ButtonBar;
 class FileChooserWindow;
@@ -21,7 +23,8 @@ class Tool;
 class ToolBBButton;
 struct VerbSense;
 
-class Bs_build_output_window : public IOWindow, public BuildOutputOwner, public BuildOutputView, public QuickHelp {
+class Bs_build_output_window : public IOWindow, public BuildOutputOwner, public BuildOutputView, public QuickHelp,
+                               public TargetOwner {
 public:
     // EMBEDDED windows keep their own ways back and out of the Build menu.
     Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded, Display *display);
@@ -33,10 +36,10 @@ public:
     static ToolBBButton *create_button_list();
 
     // True when the window was built by this call.
-    virtual bool createWindow();
+    bool createWindow() override;
     bool showWindow();
     void cancel();
-    void build();
+    void build() override;
     void build(Bs_build_target &request);
     void buildFile(const char *file);
     // The start of every build.
@@ -71,6 +74,15 @@ public:
     // QuickHelp: no help browser in this program.
     void showTopic(const std::string &, const std::string &, const std::string &) override {}
 
+    // TargetOwner
+    std::string titleText() const override;
+    Bs_build_target *currentRequest() const override { return current_; }
+    Build_picklist &targetPicklist() override { return *picklist_; }
+    Bs_target &targetDialog() override { return *targetDialog_; }
+    void updateMessageArea(const Bs_build_target &request) override;
+    void clearMessage() override { warn(""); }
+    bool hivebuildFound() const override;
+
 protected:
     virtual void buildTarget(Bs_build_target &request) = 0;
     virtual Widget createShellWidget(Widget parent) = 0;
@@ -83,20 +95,18 @@ private:
     struct Form {
         Widget form = nullptr, buildMenu = nullptr, help = nullptr, buttonbarForm = nullptr, outputForm = nullptr,
                directory = nullptr, target = nullptr, messageLabel = nullptr, stopBuild = nullptr,
-               doBuild = nullptr, newTarget = nullptr, editTarget = nullptr, previousErr = nullptr,
+               doBuild = nullptr, newTarget = nullptr, editTarget = nullptr, editMenu = nullptr, previousErr = nullptr,
                nextErr = nullptr, currentErr = nullptr;
     };
     void createForm();
     void sensitivity(const VerbSense *table, bool running);
     void startRequest(Bs_build_target &request);
-    void updateMessageArea(const Bs_build_target &request);
     void passLine(const std::string &line);
     void flushCarried();
     void processUpdates(int status);
-    // The request of the pick list that matches REQUEST, put first.
-    Bs_build_target &addTarget(std::unique_ptr<Bs_build_target> request);
     static void saveTo(FileChooserWindow *, void *self, char *path);
-    // The target dialog and the jobs window are not part of the program yet.
+    void onNewTarget();
+    // The jobs window is not part of the program yet.
     void missingDialog();
 
     Widget shell_ = nullptr;
@@ -116,8 +126,9 @@ private:
     Form widgets_;
     std::unique_ptr<ButtonBar> buttonBar_;
     std::unique_ptr<MessageArea> messageArea_;
-    // Recent requests, the last built first.
-    std::vector<std::unique_ptr<Bs_build_target>> targets_;
+    // Recent requests, the last built first, and the dialog that defines them.
+    std::unique_ptr<Build_picklist> picklist_;
+    std::unique_ptr<Bs_target> targetDialog_;
     Bs_build_target *current_ = nullptr;
     Tool *tool_ = nullptr;
     int processGroup_ = 1;

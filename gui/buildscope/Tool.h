@@ -8,6 +8,7 @@
 #include "rwcollect.h"
 
 struct FilePositions;  // the editor's file positions that come with a verb
+class Session;
 
 class Tool : public RWCollectable {
 public:
@@ -16,6 +17,9 @@ public:
     virtual char *helpOnVerb(const char *verb);
     // Keeps a new non-empty directory that differs from the stored one.
     virtual void setToolsDirectory(const char *directory);
+    // A parameter of this tool read from a session file; the tool's parameters written to one.
+    virtual void loadSessionParameter(const char *, const char *) {}
+    virtual void saveSession(Session &) {}
 
     std::string directory;
     bool restoreDirectories = false;
