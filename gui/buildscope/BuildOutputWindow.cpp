@@ -26,6 +26,7 @@
 #include "FileChooserWindow.h"
 #include "HTMLView.h"
 #include "HelpCascadeButton.h"
+#include "JobsWindow.h"
 #include "MessageArea.h"
 #include "ShellUtil.h"
 #include "Tool.h"
@@ -147,8 +148,11 @@ Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &
                                                Display *display)
     : parent_(parent),
       editorAgent_(std::make_unique<EditorHREFAgent>(editor, graphicsDirectory(), "red")),
-      output_(*this, *this, resolver_), embedded_(embedded), display_(display)
+      output_(*this, *this, resolver_), embedded_(embedded), display_(display),
+      graph_(std::make_unique<Bs_graph>(parent, *this, editor))
 {
+    std::string hivebuild;
+    hivebuildPresent_ = bs_find_make_cmd(hivebuild) == nullptr;
     resolver_.registerAgent("editor", editorAgent_.get());
     resolver_.registerAgent("help", &helpAgent_);
 }
@@ -248,7 +252,7 @@ void Bs_build_output_window::createForm()
     for (Widget w : {f.previousErr, f.nextErr, f.currentErr})
         XtSetSensitive(w, False);
     XtCreateManagedWidget("separator1", xmSeparatorWidgetClass, viewMenu, nullptr, 0);
-    pushButton(viewMenu, "jobs_graph", "Hivebuild Jobs Graph", menuCallback<&Bs_build_output_window::missingDialog>,
+    pushButton(viewMenu, "jobs_graph", "Hivebuild Jobs Graph", menuCallback<&Bs_build_output_window::showJobsWindow>,
                this);
 
     s = label(gettext("Help"));
@@ -396,6 +400,7 @@ void Bs_build_output_window::do_build(Bs_build_target &request)
 {
     stopped_ = false;
     current_ = &request;
+    graph_->buildStarted();
     sensitivity(running_table, true);
     request.setenvs();
     showWindow();
@@ -515,6 +520,7 @@ void Bs_build_output_window::sensitivity(const VerbSense *table, bool running)
         for (Widget w : {widgets_.doBuild, widgets_.newTarget, widgets_.editTarget})
             XtSetSensitive(w, !running);
     }
+    graph_->sensitivity(table, running);
     XFlush(display_);
     XSync(display_, False);
 }
@@ -607,6 +613,34 @@ void Bs_build_output_window::missingDialog()
 {
     warn(gettext("Not available in this version"));
 }
+
+void Bs_build_output_window::showJobsWindow()
+{
+    createWindow();
+    graph_->show_dialog();
+}
+
+bool Bs_build_output_window::buildRunning() const
+{
+    return current_ && current_->buildRunning();
+}
+
+Bs_build_target &Bs_build_output_window::firstRequest()
+{
+    if (targets_.empty())
+        targets_.push_back(std::make_unique<Bs_build_target>());
+    return *targets_.front();
+}
+
+void Bs_build_output_window::setGraphSensitivity(bool sensitive)
+{
+    const VerbSense table[] = {{"build.show-jobloom", sensitive}, {nullptr, 0}};
+    if (buttonBar_)
+        buttonBar_->sensitivity(table);
+}
+
+const VerbSense *Bs_build_output_window::runningTable() { return running_table; }
+const VerbSense *Bs_build_output_window::idleTable() { return idle_table; }
 
 void Bs_build_output_window::save()
 {

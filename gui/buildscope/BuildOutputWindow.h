@@ -13,6 +13,7 @@
 
 class Bs_build_target;
 class Bs_editorcontrol;
+class Bs_graph;
 class ButtonBar;
 class FileChooserWindow;
 class HTML;
@@ -52,6 +53,17 @@ public:
     Widget shell() const { return shell_; }
     // The running state goes back to idle without a build (the user cancelled it).
     void buildCancelled();
+
+    // The jobs window of hivebuild builds.
+    void showJobsWindow();
+    Bs_graph *jobsWindow() const { return graph_.get(); }
+    bool hivebuildPresent() const { return hivebuildPresent_; }
+    bool buildRunning() const;
+    // The first recent request (the default one when there is none yet).
+    Bs_build_target &firstRequest();
+    void setGraphSensitivity(bool sensitive);
+    static const VerbSense *runningTable();
+    static const VerbSense *idleTable();
 
     // IOWindow
     void registerProcessGroup(int processGroup, int inputFd) override;
@@ -123,4 +135,6 @@ private:
     int processGroup_ = 1;
     std::unique_ptr<FileChooserWindow> saveDialog_;
     std::string carried_;  // the partial line carried between reads
+    bool hivebuildPresent_;
+    std::unique_ptr<Bs_graph> graph_;
 };
