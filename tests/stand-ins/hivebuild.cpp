@@ -12,10 +12,11 @@
 //   raw HEX                         bytes as they are
 //   echo TEXT                       TEXT and a newline on standard output
 //   split N                         writes the first N bytes held so far
+//   cut N                           the same, and drops the rest
 //   write                           writes what is held
-//   pause SECONDS                   writes what is held, then sleeps
+//   pause SECONDS                   sleeps (what is held stays held)
 //   exit N                          writes what is held and ends with status N
-// Messages and bytes are held until one of the last four, or the end of the script.
+// Messages and bytes are held until split, cut, write, exit or the end of the script.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -193,14 +194,13 @@ int runScript(const char *script, int fd)
         } else if (kind == "echo") {
             printf("%s\n", rest.c_str());
             fflush(stdout);
-        } else if (kind == "split") {
+        } else if (kind == "split" || kind == "cut") {
             std::size_t n = std::min<std::size_t>(std::strtoul(rest.c_str(), nullptr, 10), held.size());
             writeAll(fd, held.substr(0, n));
-            held.erase(0, n);
+            held.erase(0, kind == "cut" ? std::string::npos : n);
         } else if (kind == "write") {
             flush();
         } else if (kind == "pause") {
-            flush();
             usleep(static_cast<useconds_t>(std::atof(rest.c_str()) * 1e6));
         } else if (kind == "exit") {
             flush();
