@@ -90,9 +90,8 @@ Widget pair(Widget parent, const char *labelName, const char *labelText, const c
 }  // namespace
 
 Bs_graph::Bs_graph(Widget parent, Bs_build_output_window &window, EditorMarkControl &editor)
-    : parent_(parent), window_(window), editorAgent_(editor, graphicsDirectory(), "red")
+    : parent_(parent), window_(window), editor_(editor)
 {
-    resolver_.registerAgent("editor", &editorAgent_);
     jobsWindow = this;
     Bs_exec_hivebuild_cmd::setChartDriver(this);
 }
@@ -178,14 +177,18 @@ void Bs_graph::createWidgets()
                                                 XmNlabelString, help, nullptr);
     XmStringFree(help);
     XtVaSetValues(menubar, XmNmenuHelpWidget, helpButton, nullptr);
-    XtVaSetValues(helpButton, "helpVolume", "ixe-help", "tasksLabelString", "Examining Multiple Builds", "tasksTopic",
-                  "ExaminingMultipleJobs", "onItems",
+    XmString tasks = XmStringCreateLocalized(const_cast<char *>("Examining Multiple Builds"));
+    XmString notes = XmStringCreateLocalized(const_cast<char *>("Release Notes"));
+    XtVaSetValues(helpButton, "helpTitle", gettext("Forgebay"), "helpVolume", "ixe-help", "tasksLabelString", tasks,
+                  "tasksTopic", "ExaminingMultipleJobs", "releaseNotesLabelString", notes, "onItems",
                   "jobs_graph_build_cascade(BROWSER_HELP,HELP_TYPE_TOPIC,JobBuildMenu,ixe-help) "
                   "jobs_graph_options_cascade(BROWSER_HELP,HELP_TYPE_TOPIC,JobOptionsMenu,ixe-help) "
                   "jobs_graph_buttonbar_form(BROWSER_HELP,HELP_TYPE_TOPIC,JobToolBar,ixe-help) "
                   "jobs_graph_form3(BROWSER_HELP,HELP_TYPE_TOPIC,JobGraphPane,ixe-help) "
                   "jobs_graph_form4(BROWSER_HELP,HELP_TYPE_TOPIC,JobOutputPane,ixe-help)",
                   nullptr);
+    XmStringFree(tasks);
+    XmStringFree(notes);
 
     // From the bottom up: button bar, separator, caption, legend; the chart takes the rest.
     buttonBarForm_ = XtVaCreateManagedWidget("jobs_graph_buttonbar_form", xmFormWidgetClass, form3,
@@ -328,6 +331,8 @@ void Bs_graph::load()
         unload();
     showRequest();
     if (!jobOutput_) {
+        editorAgent_ = std::make_unique<EditorHREFAgent>(editor_, graphicsDirectory(), "red");
+        resolver_.registerAgent("editor", editorAgent_.get());
         view_ = std::make_unique<HTML>(outputForm_, &resolver_, graphicsDirectory());
         jobOutput_ = std::make_unique<BuildOutputHTML>(*this, *view_, resolver_);
     }

@@ -89,8 +89,9 @@ private:
     std::unique_ptr<MessageArea> messageArea_;
     std::unique_ptr<ButtonBar> buttonBar_;
     // The selected job's output with its editor links.
+    EditorMarkControl &editor_;
     HREFResolver resolver_;
-    EditorHREFAgent editorAgent_;
+    std::unique_ptr<EditorHREFAgent> editorAgent_;
     std::unique_ptr<HTML> view_;
     std::unique_ptr<BuildOutputHTML> jobOutput_;
     std::unique_ptr<Bs_chart_wrapper> chart_;
