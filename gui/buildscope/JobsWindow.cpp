@@ -198,7 +198,7 @@ void Bs_graph::createWidgets()
                                                XmATTACH_WIDGET, XmNbottomWidget, buttonBarForm_, XmNleftAttachment,
                                                XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget caption = XtVaCreateManagedWidget("jobs_graph_capt1", xmRowColumnWidgetClass, form3, XmNnumColumns, 2,
-                                             XmNpacking, XmPACK_COLUMN, XmNorientation, XmHORIZONTAL,
+                                             XmNpacking, XmPACK_COLUMN, XmNorientation, XmVERTICAL,
                                              XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, separator,
                                              XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
                                              nullptr);
@@ -239,7 +239,8 @@ void Bs_graph::createWidgets()
     Widget frameTitle = makeLabel(frame2, "jobs_graph_label9", gettext("Selected Job"));
     XtVaSetValues(frameTitle, XmNchildType, XmFRAME_TITLE_CHILD, nullptr);
     Widget form4 = XtVaCreateManagedWidget("jobs_graph_form4", xmFormWidgetClass, frame2, nullptr);
-    Widget sform = XtVaCreateManagedWidget("jobs_graph_sform", xmRowColumnWidgetClass, form4, XmNnumColumns, 4,
+    // Three rows of two label and value pairs.
+    Widget sform = XtVaCreateManagedWidget("jobs_graph_sform", xmRowColumnWidgetClass, form4, XmNnumColumns, 3,
                                            XmNpacking, XmPACK_COLUMN, XmNorientation, XmHORIZONTAL,
                                            XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                                            XmNrightAttachment, XmATTACH_FORM, nullptr);
@@ -314,14 +315,13 @@ void Bs_graph::showRequest()
 {
     const Bs_build_target &request = window_.firstRequest();
     setLabelText(directory_, request.directory().c_str());
-    const std::string makefile = Bs_build_target::userMakefile(request.makefile());
-    const std::string target = Bs_build_target::userTarget(request.target());
+    const std::string &makefile = request.makefile();
     if (!makefile.empty() && makefile != gettext("<Default>")) {
         char text[4096];
-        std::snprintf(text, sizeof text, gettext("%s in %s"), target.c_str(), makefile.c_str());
+        std::snprintf(text, sizeof text, gettext("%s in %s"), request.target().c_str(), makefile.c_str());
         setLabelText(target_, text);
     } else {
-        setLabelText(target_, target.c_str());
+        setLabelText(target_, request.target().c_str());
     }
 }
 
