@@ -9,7 +9,7 @@ import pytest
 
 from conftest import BUILD
 from test_buildscope import Scope, benv, makefile, project  # noqa: F401 (fixtures)
-from xharness import colours_in, find_window, poll, shot, xdotool
+from xharness import colours_in, find_window, poll, shot, wmclose, xdotool
 
 PLUGINS = BUILD / "tests" / "plugins"
 JOBS_TITLE = "Forgebay Building Hivebuild Jobs Graph"
@@ -143,6 +143,11 @@ def test_jobs_from_a_script_and_the_selected_job(gui, jenv, project, tmp_path):
     poll(lambda: scope.chart()[-1].startswith("setViewableTime"))
     elapsed = [c for c in scope.chart() if c.startswith("setElapsedTime")][-1].split()[-1]
     assert scope.chart()[-2:] == ["getElapsedTime chart", f"setViewableTime chart {elapsed}"]
+    # ... and the options' interval, in whole seconds.
+    scope.click("jobs_graph_options_cascade", "jobs_graph_options")
+    assert poll(lambda: scope.find("time_interval").get("value")) == str(round(float(elapsed)))
+    scope.click("cancel")
+    poll(lambda: not scope.find("graph_options_shell")["viewable"])
 
     # The legend's pictures are drawn in the chart's colours.
     picture = shot(jenv, window, tmp_path / "jobs.png")
@@ -157,6 +162,12 @@ def test_jobs_from_a_script_and_the_selected_job(gui, jenv, project, tmp_path):
     scope.run_script("rsrc h3 1\nexit 0\n")
     assert scope.chart().count("chartDestructor chart") == 2 and "chartConstructor 1 h3" in scope.chart()
     assert scope.panel() == reset
+
+    # The end: under the sanitizers nothing read freed memory and nothing is left.
+    wmclose(jenv, scope.window)
+    status, _, err = scope.proc.finish()
+    assert status == 0, err
+    assert scope.chart()[-1] == "chartDestructor chart"
 
 
 def test_undecodable_bytes_end_decoding_only(gui, jenv, project, tmp_path):

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <libintl.h>
 #include <poll.h>
@@ -165,10 +166,7 @@ Bs_build_output_window::~Bs_build_output_window()
 
 ToolBBButton *Bs_build_output_window::create_button_list()
 {
-    struct Entry {
-        const char *label, *verb, *icon, *tip;
-    };
-    static const Entry entries[] = {
+    static const ToolBBButtonEntry entries[] = {
         {"Build", "build.build", "build", "Build - rebuild the program [F3]"},
         {"Stop Build", "build.stopbuild", "stopbuild", "Stop Build - stop building the program"},
         {"Prev Error", "build.prev-error", "prev-error", "Previous Error - go to the previous error [Shift-F4]"},
@@ -176,24 +174,7 @@ ToolBBButton *Bs_build_output_window::create_button_list()
         {"Jobs Graph", "build.show-jobloom", "loadgraph",
          "Hivebuild Jobs Graph - load distributed hivebuild jobs graph"},
     };
-    ToolBBButton *first = nullptr;
-    ToolButton *last = nullptr;
-    for (const Entry &e : entries) {
-        auto *b = new ToolBBButton;
-        b->label = gettext(e.label);
-        b->verb = e.verb;
-        b->iconFile = graphicsDirectory() + "/" + e.icon;
-        b->helpText = gettext(e.tip);
-        b->toolName = "buildscope";
-        b->spacing = 2;
-        b->flag = 0;
-        if (last)
-            last->next = b;
-        else
-            first = b;
-        last = b;
-    }
-    return first;
+    return makeToolBBButtonChain(entries, std::size(entries), "buildscope", graphicsDirectory());
 }
 
 void Bs_build_output_window::createForm()

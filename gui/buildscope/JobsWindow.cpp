@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <libintl.h>
 
 #include "BuildOutputWindow.h"
@@ -38,31 +39,11 @@ std::string graphicsDirectory() { return std::string(getPrivateLocaleDirectory()
 
 ToolBBButton *jobsButtons()
 {
-    struct Entry {
-        const char *label, *verb, *icon, *tip;
-    };
-    static const Entry entries[] = {
+    static const ToolBBButtonEntry entries[] = {
         {"Build", "build.graphbuild", "build", "Build - rebuild the program"},
         {"Stop Build", "build.stopbuild", "stopbuild", "Stop Build - stop building the program"},
     };
-    ToolBBButton *first = nullptr;
-    ToolButton *last = nullptr;
-    for (const Entry &e : entries) {
-        auto *b = new ToolBBButton;
-        b->label = gettext(e.label);
-        b->verb = e.verb;
-        b->iconFile = graphicsDirectory() + "/" + e.icon;
-        b->helpText = gettext(e.tip);
-        b->toolName = "buildscope";
-        b->spacing = 2;
-        b->flag = 0;
-        if (last)
-            last->next = b;
-        else
-            first = b;
-        last = b;
-    }
-    return first;
+    return makeToolBBButtonChain(entries, std::size(entries), "buildscope", graphicsDirectory());
 }
 
 std::string clock(time_t t)

@@ -93,6 +93,21 @@ protected:
     }
     void TearDown() override { Bs_exec_hivebuild_cmd::setChartDriver(nullptr); }
     bool runToEnd() { return runLoopUntil([&] { return !window.exits.empty(); }); }
+    // Starts the stand-in writing SCRIPT on the message pipe: the pid.
+    int startScript(Bs_build_target &request, const std::string &script)
+    {
+        work.file("script", script);
+        setenv("HIVEBUILD_SCRIPT", (work.path + "/script").c_str(), 1);
+        request.executor().registerIOWindow(&window, 0);
+        int pid = request.executor().spawnShell(request.commandLine());
+        unsetenv("HIVEBUILD_SCRIPT");
+        return pid;
+    }
+    Bs_build_target scriptRequest()
+    {
+        return Bs_build_target(work.path, "<Default>", "<Default>", {}, {}, std::nullopt,
+                               std::string(HIVEBUILD_STAND_IN));
+    }
 
     ScratchDir work;
     FakeWindow window;
@@ -192,13 +207,9 @@ TEST_F(BuildExecutors, HivebuildMessagePipeAndTimer)
 // Each tick arms the next with the interval the options hold at that moment.
 TEST_F(BuildExecutors, TimerFollowsTheUpdateInterval)
 {
-    work.file("script", "pause 30\n");  // a child that runs until it is stopped
-    setenv("HIVEBUILD_SCRIPT", (work.path + "/script").c_str(), 1);
-    Bs_build_target request(work.path, "<Default>", "<Default>", {}, {}, std::nullopt, std::string(HIVEBUILD_STAND_IN));
+    Bs_build_target request = scriptRequest();
     BuildExecutor &executor = request.executor();
-    executor.registerIOWindow(&window, 0);
-    int pid = executor.spawnShell(request.commandLine());
-    unsetenv("HIVEBUILD_SCRIPT");
+    int pid = startScript(request, "pause 30\n");  // a child that runs until it is stopped
     ASSERT_GT(pid, 0);
     driver.interval = 2;
     XtIntervalId id = 77;
@@ -228,12 +239,8 @@ class MessageScripts : public BuildExecutors, public testing::WithParamInterface
 TEST_P(MessageScripts, HandledInOrderBeforeTheEnd)
 {
     const ScriptCase &c = GetParam();
-    work.file("script", c.script);
-    setenv("HIVEBUILD_SCRIPT", (work.path + "/script").c_str(), 1);
-    Bs_build_target request(work.path, "<Default>", "<Default>", {}, {}, std::nullopt, std::string(HIVEBUILD_STAND_IN));
-    request.executor().registerIOWindow(&window, 0);
-    ASSERT_GT(request.executor().spawnShell(request.commandLine()), 0);
-    unsetenv("HIVEBUILD_SCRIPT");
+    Bs_build_target request = scriptRequest();
+    ASSERT_GT(startScript(request, c.script), 0);
     ASSERT_TRUE(runToEnd());
     EXPECT_EQ(driver.classes(), c.classes);
     EXPECT_EQ(driver.endsShown, std::vector<size_t>(c.classes.size(), 0));
@@ -263,12 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
 // While the rest of a cut message is awaited, the loop goes on.
 TEST_F(BuildExecutors, CutMessageDoesNotStopTheLoop)
 {
-    work.file("script", "rsrc h 2\nstart 1 a.o h\nsplit 70\npause 1\n");
-    setenv("HIVEBUILD_SCRIPT", (work.path + "/script").c_str(), 1);
-    Bs_build_target request(work.path, "<Default>", "<Default>", {}, {}, std::nullopt, std::string(HIVEBUILD_STAND_IN));
-    request.executor().registerIOWindow(&window, 0);
-    ASSERT_GT(request.executor().spawnShell(request.commandLine()), 0);
-    unsetenv("HIVEBUILD_SCRIPT");
+    Bs_build_target request = scriptRequest();
+    ASSERT_GT(startScript(request, "rsrc h 2\nstart 1 a.o h\nsplit 70\npause 1\n"), 0);
     ASSERT_TRUE(runLoopUntil([&] { return driver.messages.size() == 1; }));
     bool ticked = false;
     XtAppAddTimeOut(testAppContext(), 200, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; },
