@@ -424,8 +424,11 @@ void Bs_graph::sensitivity(const VerbSense *table, bool running)
 
 void Bs_graph::resourcesChanged()
 {
-    create_dialog();
-    load();
+    // A new window loads its chart from the rows at once.
+    if (shell_)
+        load();
+    else
+        create_dialog();
     window_.setGraphSensitivity(true);
 }
 
