@@ -56,7 +56,6 @@ public:
 
     // The jobs window of hivebuild builds.
     void showJobsWindow();
-    Bs_graph *jobsWindow() const { return graph_.get(); }
     bool hivebuildPresent() const { return hivebuildPresent_; }
     bool buildRunning() const;
     // The first recent request (the default one when there is none yet).
@@ -108,7 +107,7 @@ private:
     // The request of the pick list that matches REQUEST, put first.
     Bs_build_target &addTarget(std::unique_ptr<Bs_build_target> request);
     static void saveTo(FileChooserWindow *, void *self, char *path);
-    // The target dialog and the jobs window are not part of the program yet.
+    // The target dialog is not part of the program yet.
     void missingDialog();
 
     Widget shell_ = nullptr;
