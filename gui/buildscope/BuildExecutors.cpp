@@ -1,3 +1,6 @@
+// Before any X header: Xlib's Status macro clashes with the decoder's.
+#include "wsk_jobmsg_decode.h"
+
 #include "BuildExecutors.h"
 
 #include <cerrno>
@@ -103,8 +106,10 @@ void Bs_exec_hivebuild_cmd::afterForkParent(int pid)
     closeDescriptor(messagePipe_[1]);
     // The output pipe, its input source and the process group (no input pipe: -1).
     BuildExecutor::afterForkParent(pid);
-    messageFile_ = fdopen(messagePipe_[0], "r");
-    xdrstdio_create(&xdr_, messageFile_, XDR_DECODE);
+    // Another program writes the pipe: a message cut in two must never block the loop.
+    fcntl(messagePipe_[0], F_SETFL, fcntl(messagePipe_[0], F_GETFL) | O_NONBLOCK);
+    pending_.clear();
+    decoding_ = true;
     released_ = false;
     if (XtAppContext app = childNotifierAppContext())
         messageInputId_ =
@@ -123,6 +128,9 @@ void Bs_exec_hivebuild_cmd::afterForkChild()
 
 void Bs_exec_hivebuild_cmd::childExit(int status)
 {
+    // What the pipe still holds comes before the end of the build.
+    while (!released_ && messageInputId_ && readMessages() == PipeRead::more) {
+    }
     BuildExecutor::childExit(status);
     releaseMessages();
 }
@@ -132,13 +140,11 @@ void Bs_exec_hivebuild_cmd::releaseMessages()
     if (released_)
         return;
     released_ = true;
-    xdr_destroy(&xdr_);
     if (messageInputId_)
         XtRemoveInput(messageInputId_);
     messageInputId_ = 0;
-    fclose(messageFile_);  // closes the read end
-    messageFile_ = nullptr;
-    messagePipe_[0] = -1;
+    closeDescriptor(messagePipe_[0]);
+    pending_.clear();
     if (timerId_ && chartDriver)
         chartDriver->removeTimeOut(timerId_);
     timerId_ = 0;
@@ -153,20 +159,46 @@ void Bs_exec_hivebuild_cmd::armTimer()
 void Bs_exec_hivebuild_cmd::messageReady(XtPointer self, int *, XtInputId *)
 {
     auto command = static_cast<Bs_exec_hivebuild_cmd *>(self);
-    if (chartDriver) {
-        chartDriver->readMessage(&command->xdr_);
-        if (feof(command->messageFile_) || ferror(command->messageFile_)) {
-            XtRemoveInput(command->messageInputId_);
-            command->messageInputId_ = 0;
-        }
-        return;
-    }
-    // Nobody reads the messages: drain them so that the source does not spin.
-    char buf[4096];
-    if (read(command->messagePipe_[0], buf, sizeof buf) <= 0) {
+    if (command->readMessages() == PipeRead::ended) {
         XtRemoveInput(command->messageInputId_);
         command->messageInputId_ = 0;
     }
+}
+
+Bs_exec_hivebuild_cmd::PipeRead Bs_exec_hivebuild_cmd::readMessages()
+{
+    char buf[65536];
+    ssize_t got;
+    do
+        got = read(messagePipe_[0], buf, sizeof buf);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0)
+        // At the end a cut message stays undecoded.
+        return got < 0 && errno == EAGAIN ? PipeRead::empty : PipeRead::ended;
+    // Once decoding has ended the pipe is only drained, so that the child never blocks.
+    if (decoding_ && chartDriver) {
+        pending_.append(buf, static_cast<size_t>(got));
+        decodePending();
+    }
+    return PipeRead::more;
+}
+
+void Bs_exec_hivebuild_cmd::decodePending()
+{
+    size_t at = 0;
+    while (at < pending_.size()) {
+        Wsk_jobmsg_decoded message = wsk_jobmsg_decode(pending_.data() + at, pending_.size() - at);
+        if (message.status == Wsk_jobmsg_decoded::INCOMPLETE)
+            break;
+        if (message.status == Wsk_jobmsg_decoded::BAD) {
+            decoding_ = false;
+            pending_.clear();
+            return;
+        }
+        at += message.used;
+        chartDriver->handleMessage(std::move(message.object));
+    }
+    pending_.erase(0, at);
 }
 
 void Bs_exec_hivebuild_cmd::timerTick(XtPointer self, XtIntervalId *)

@@ -1,16 +1,16 @@
 // The executors of build requests: "sh -c" with the request's line as a child in its own
 // process group, output and errors on one pipe, QDEV_EXPAND_ERRORS=HTML in its environment.
 // Bs_exec_other_cmd runs plain make; Bs_exec_hivebuild_cmd runs hivebuild with a message pipe
-// (its write end given with -O) decoded in the loop, and a chart timer.
+// (its write end given with -O) read without blocking and decoded in the loop, and a chart timer.
 #pragma once
 #include <X11/Intrinsic.h>
-#include <cstdio>
-#include <rpc/xdr.h>
+#include <memory>
 #include <string>
 
 #include "ExecuteInteractiveCommand.h"
 
 class Bs_build_target;
+class RWCollectable;
 
 class BuildExecutor : public ExecuteInteractiveCommand {
 public:
@@ -44,8 +44,8 @@ public:
     virtual bool hivebuildPresent() = 0;
     // The chart options' update interval, in seconds.
     virtual int updateIntervalSeconds() = 0;
-    // Decodes and handles one message of the stream.
-    virtual void readMessage(XDR *stream) = 0;
+    // One decoded message, in the order of the pipe.
+    virtual void handleMessage(std::unique_ptr<RWCollectable> message) = 0;
     // One tick of the chart clock while the build runs.
     virtual void chartTick() = 0;
     virtual XtIntervalId addTimeOut(unsigned long ms, XtTimerCallbackProc proc, XtPointer data);
@@ -69,6 +69,10 @@ protected:
 private:
     static void messageReady(XtPointer self, int *fd, XtInputId *id);
     static void timerTick(XtPointer self, XtIntervalId *id);
+    enum class PipeRead { more, empty, ended };
+    // One read of the pipe; every whole message read so far is handled.
+    PipeRead readMessages();
+    void decodePending();
     void armTimer();
     void releaseMessages();
 
@@ -76,8 +80,8 @@ private:
     int messagePipe_[2] = {-1, -1};
     unsigned long updateInterval_ = 0;
     XtIntervalId timerId_ = 0;
-    XDR xdr_ = {};
-    FILE *messageFile_ = nullptr;
+    std::string pending_;   // bytes read and not yet decoded: the start of a message
+    bool decoding_ = false; // cleared for the rest of the build by bytes that are no message
     XtInputId messageInputId_ = 0;
     bool released_ = true;
 };

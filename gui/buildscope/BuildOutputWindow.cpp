@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <libintl.h>
 #include <poll.h>
@@ -26,6 +27,7 @@
 #include "FileChooserWindow.h"
 #include "HTMLView.h"
 #include "HelpCascadeButton.h"
+#include "JobsWindow.h"
 #include "MessageArea.h"
 #include "ShellUtil.h"
 #include "TargetDialog.h"
@@ -148,8 +150,11 @@ Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &
                                                Display *display)
     : parent_(parent),
       editorAgent_(std::make_unique<EditorHREFAgent>(editor, graphicsDirectory(), "red")),
-      output_(*this, *this, resolver_), embedded_(embedded), display_(display)
+      output_(*this, *this, resolver_), embedded_(embedded), display_(display),
+      graph_(std::make_unique<Bs_graph>(parent, *this, editor))
 {
+    std::string hivebuild;
+    hivebuildPresent_ = bs_find_make_cmd(hivebuild) == nullptr;
     resolver_.registerAgent("editor", editorAgent_.get());
     resolver_.registerAgent("help", &helpAgent_);
 }
@@ -162,10 +167,7 @@ Bs_build_output_window::~Bs_build_output_window()
 
 ToolBBButton *Bs_build_output_window::create_button_list()
 {
-    struct Entry {
-        const char *label, *verb, *icon, *tip;
-    };
-    static const Entry entries[] = {
+    static const ToolBBButtonEntry entries[] = {
         {"Build", "build.build", "build", "Build - rebuild the program [F3]"},
         {"Stop Build", "build.stopbuild", "stopbuild", "Stop Build - stop building the program"},
         {"Prev Error", "build.prev-error", "prev-error", "Previous Error - go to the previous error [Shift-F4]"},
@@ -173,24 +175,7 @@ ToolBBButton *Bs_build_output_window::create_button_list()
         {"Jobs Graph", "build.show-jobloom", "loadgraph",
          "Hivebuild Jobs Graph - load distributed hivebuild jobs graph"},
     };
-    ToolBBButton *first = nullptr;
-    ToolButton *last = nullptr;
-    for (const Entry &e : entries) {
-        auto *b = new ToolBBButton;
-        b->label = gettext(e.label);
-        b->verb = e.verb;
-        b->iconFile = graphicsDirectory() + "/" + e.icon;
-        b->helpText = gettext(e.tip);
-        b->toolName = "buildscope";
-        b->spacing = 2;
-        b->flag = 0;
-        if (last)
-            last->next = b;
-        else
-            first = b;
-        last = b;
-    }
-    return first;
+    return makeToolBBButtonChain(entries, std::size(entries), "buildscope", graphicsDirectory());
 }
 
 void Bs_build_output_window::createForm()
@@ -249,7 +234,7 @@ void Bs_build_output_window::createForm()
     for (Widget w : {f.previousErr, f.nextErr, f.currentErr})
         XtSetSensitive(w, False);
     XtCreateManagedWidget("separator1", xmSeparatorWidgetClass, viewMenu, nullptr, 0);
-    pushButton(viewMenu, "jobs_graph", "Hivebuild Jobs Graph", menuCallback<&Bs_build_output_window::missingDialog>,
+    pushButton(viewMenu, "jobs_graph", "Hivebuild Jobs Graph", menuCallback<&Bs_build_output_window::showJobsWindow>,
                this);
 
     s = label(gettext("Help"));
@@ -388,6 +373,7 @@ void Bs_build_output_window::do_build(Bs_build_target &request)
 {
     stopped_ = false;
     current_ = &request;
+    graph_->buildStarted();
     sensitivity(running_table, true);
     request.setenvs();
     showWindow();
@@ -507,6 +493,7 @@ void Bs_build_output_window::sensitivity(const VerbSense *table, bool running)
         for (Widget w : {widgets_.doBuild, widgets_.newTarget, widgets_.editTarget})
             XtSetSensitive(w, !running);
     }
+    graph_->sensitivity(table, running);
     XFlush(display_);
     XSync(display_, False);
 }
@@ -614,10 +601,33 @@ bool Bs_build_output_window::hivebuildFound() const
     return !bs_find_make_cmd(path);
 }
 
-void Bs_build_output_window::missingDialog()
+void Bs_build_output_window::showJobsWindow()
 {
-    warn(gettext("Not available in this version"));
+    createWindow();
+    graph_->show_dialog();
 }
+
+bool Bs_build_output_window::buildRunning() const
+{
+    return current_ && current_->buildRunning();
+}
+
+Bs_build_target &Bs_build_output_window::firstRequest()
+{
+    createWindow();
+    picklist_->addDefaultItem();
+    return *picklist_->first();
+}
+
+void Bs_build_output_window::setGraphSensitivity(bool sensitive)
+{
+    const VerbSense table[] = {{"build.show-jobloom", sensitive}, {nullptr, 0}};
+    if (buttonBar_)
+        buttonBar_->sensitivity(table);
+}
+
+const VerbSense *Bs_build_output_window::runningTable() { return running_table; }
+const VerbSense *Bs_build_output_window::idleTable() { return idle_table; }
 
 void Bs_build_output_window::save()
 {

@@ -15,6 +15,7 @@
 class Bs_build_target;
 class Bs_target;
 class Bs_editorcontrol;
+class Bs_graph;
 class ButtonBar;
 class FileChooserWindow;
 class HTML;
@@ -55,6 +56,16 @@ public:
     Widget shell() const { return shell_; }
     // The running state goes back to idle without a build (the user cancelled it).
     void buildCancelled();
+
+    // The jobs window of hivebuild builds.
+    void showJobsWindow();
+    bool hivebuildPresent() const { return hivebuildPresent_; }
+    bool buildRunning() const;
+    // The first recent request (the default one when there is none yet).
+    Bs_build_target &firstRequest();
+    void setGraphSensitivity(bool sensitive);
+    static const VerbSense *runningTable();
+    static const VerbSense *idleTable();
 
     // IOWindow
     void registerProcessGroup(int processGroup, int inputFd) override;
@@ -106,8 +117,6 @@ private:
     void processUpdates(int status);
     static void saveTo(FileChooserWindow *, void *self, char *path);
     void onNewTarget();
-    // The jobs window is not part of the program yet.
-    void missingDialog();
 
     Widget shell_ = nullptr;
     Widget parent_;
@@ -134,4 +143,6 @@ private:
     int processGroup_ = 1;
     std::unique_ptr<FileChooserWindow> saveDialog_;
     std::string carried_;  // the partial line carried between reads
+    bool hivebuildPresent_;
+    std::unique_ptr<Bs_graph> graph_;
 };

@@ -2,6 +2,7 @@
 
 #include <Xm/Xm.h>
 #include <cstring>
+#include <libintl.h>
 
 #include "Tool.h"
 
@@ -124,4 +125,28 @@ void ToolBBButton::createInsensitiveImage(Widget w, Pixel background)
         for (int j = i % 2; j < icon_size; j += 2)
             XDrawPoint(d, insensitivePixmap, gc, j, i);
     XFreeGC(d, gc);
+}
+
+ToolBBButton *makeToolBBButtonChain(const ToolBBButtonEntry *entries, size_t count, const std::string &tool,
+                                    const std::string &iconDirectory)
+{
+    ToolBBButton *first = nullptr;
+    ToolButton *last = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        const ToolBBButtonEntry &e = entries[i];
+        auto *b = new ToolBBButton;
+        b->label = gettext(e.label);
+        b->verb = e.verb;
+        b->iconFile = iconDirectory + "/" + e.icon;
+        b->helpText = gettext(e.tip);
+        b->toolName = tool;
+        b->spacing = 2;
+        b->flag = 0;
+        if (last)
+            last->next = b;
+        else
+            first = b;
+        last = b;
+    }
+    return first;
 }

@@ -57,3 +57,13 @@ public:
     std::string iconFile;  // without ".xpm"; empty: none
     Pixmap pixmap = 0, insensitivePixmap = 0;
 };
+
+// One button of a tool's bar: label, verb, icon (in the icon directory) and tip, all but the
+// verb and the icon through the catalogue.
+struct ToolBBButtonEntry {
+    const char *label, *verb, *icon, *tip;
+};
+
+// A new chain of the buttons of TOOL, in order, with spacing 2 and flag 0.
+ToolBBButton *makeToolBBButtonChain(const ToolBBButtonEntry *entries, size_t count, const std::string &tool,
+                                    const std::string &iconDirectory);

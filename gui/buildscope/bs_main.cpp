@@ -15,6 +15,7 @@
 
 #include "BuildExecutors.h"
 #include "BuildOutputWindow.h"
+#include "TargetDialog.h"
 #include "BuildRequest.h"
 #include "ChildNotifiers.h"
 #include "DwHelp.h"
@@ -117,8 +118,12 @@ void BuildTool::performVerb(void *, const char *verb, FilePositions *positions)
         window_.buildFile(positions ? positions->file.c_str() : nullptr);
     else if (v == "build.stopbuild")
         window_.stop();
-    else if (v == "build.graphbuild" || v == "build.show-jobloom" || v == "workset.additem-hide")
-        ;  // the jobs window and the target dialog are not part of the program yet
+    else if (v == "build.graphbuild")
+        window_.build();
+    else if (v == "build.show-jobloom")
+        window_.showJobsWindow();
+    else if (v == "workset.additem-hide")
+        window_.targetDialog().close_dialog();
     else
         std::fprintf(stderr, "BuildTool::performVerb(\"%s\", ...\n", verb);
 }

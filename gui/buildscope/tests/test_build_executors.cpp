@@ -19,6 +19,8 @@
 #include "child_test_support.h"
 #include "rwpersist.h"
 #include "child_calls.h"
+#include "wsk_job.h"
+#include "wsk_job_result.h"
 #include "wsk_rsrc_info.h"
 #include "wsk_startup.h"
 
@@ -40,24 +42,39 @@ struct FakeWindow : IOWindow {
     void childExit(int status) override { exits.push_back(status); }
 };
 
-// Records the messages, the timer calls and the releases.
+// Records the messages (with the number of ends shown when each came), the ticks, the timer
+// calls and the releases.
 struct RecordingDriver : BuildChartDriver {
+    explicit RecordingDriver(const FakeWindow &w) : window(w) {}
+    const FakeWindow &window;
     int interval = 5;
     std::vector<std::unique_ptr<RWCollectable>> messages;
+    std::vector<size_t> endsShown;
     std::vector<unsigned long> armed;
+    XtTimerCallbackProc timerProc = nullptr;
+    XtPointer timerData = nullptr;
+    int ticks = 0;
     int removed = 0;
     bool hivebuildPresent() override { return true; }
     int updateIntervalSeconds() override { return interval; }
-    void readMessage(XDR *stream) override
+    void handleMessage(std::unique_ptr<RWCollectable> message) override
     {
-        RWCollectable *obj = nullptr;
-        if (xdr(stream, obj) && obj)
-            messages.emplace_back(obj);
+        messages.push_back(std::move(message));
+        endsShown.push_back(window.exits.size());
     }
-    void chartTick() override {}
-    XtIntervalId addTimeOut(unsigned long ms, XtTimerCallbackProc, XtPointer) override
+    std::vector<RWClassID> classes() const
+    {
+        std::vector<RWClassID> ids;
+        for (const auto &m : messages)
+            ids.push_back(m->isA());
+        return ids;
+    }
+    void chartTick() override { ++ticks; }
+    XtIntervalId addTimeOut(unsigned long ms, XtTimerCallbackProc proc, XtPointer data) override
     {
         armed.push_back(ms);
+        timerProc = proc;
+        timerData = data;
         return 77;
     }
     void removeTimeOut(XtIntervalId id) override
@@ -76,10 +93,25 @@ protected:
     }
     void TearDown() override { Bs_exec_hivebuild_cmd::setChartDriver(nullptr); }
     bool runToEnd() { return runLoopUntil([&] { return !window.exits.empty(); }); }
+    // Starts the stand-in writing SCRIPT on the message pipe: the pid.
+    int startScript(Bs_build_target &request, const std::string &script)
+    {
+        work.file("script", script);
+        setenv("HIVEBUILD_SCRIPT", (work.path + "/script").c_str(), 1);
+        request.executor().registerIOWindow(&window, 0);
+        int pid = request.executor().spawnShell(request.commandLine());
+        unsetenv("HIVEBUILD_SCRIPT");
+        return pid;
+    }
+    Bs_build_target scriptRequest()
+    {
+        return Bs_build_target(work.path, "<Default>", "<Default>", {}, {}, std::nullopt,
+                               std::string(HIVEBUILD_STAND_IN));
+    }
 
     ScratchDir work;
     FakeWindow window;
-    RecordingDriver driver;
+    RecordingDriver driver{window};
 };
 
 const char *const report_makefile = "all:\n\t@echo out1\n\t@echo err1 >&2\n\t@echo out2\n"
@@ -150,15 +182,106 @@ TEST_F(BuildExecutors, HivebuildMessagePipeAndTimer)
     EXPECT_EQ(first, "-O");
     EXPECT_NE(request.commandLine().find(" -O " + second + " -f Mk 'A=1' -j 3 all"), std::string::npos)
         << request.commandLine();
-    ASSERT_EQ(driver.messages.size(), 1u);
+    // The resources, then the recipe's command as a job, all before the end.
+    EXPECT_EQ(driver.classes(), (std::vector<RWClassID>{WSK_BSTOOL_RSRC_INFO_MSG_ID, WSK_BSTOOL_JOB_START_MSG_ID,
+                                                         WSK_BSTOOL_JOB_RESULT_MSG_ID}));
+    EXPECT_EQ(driver.endsShown, (std::vector<size_t>{0, 0, 0}));
     auto *rsrc = dynamic_cast<Wsk_BsToolRsrcInfoMsg *>(driver.messages[0].get());
     ASSERT_TRUE(rsrc);
     auto entry = rsrc->next();
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->host, "localhost");
     EXPECT_EQ(entry->max, 3);
+    auto *started = dynamic_cast<Wsk_BsToolJobStartMsg *>(driver.messages[1].get());
+    ASSERT_TRUE(started);
+    EXPECT_STREQ(started->getTarget(), "all");
+    EXPECT_STREQ(started->getHost(), "localhost");
+    EXPECT_STREQ(started->nextCmd(), "echo built");
+    auto *result = dynamic_cast<Wsk_BsToolJobResultMsg *>(driver.messages[2].get());
+    EXPECT_EQ(result->getId(), started->getJobId());
+    EXPECT_STREQ(result->nextOutput(), "built");
     EXPECT_EQ(driver.armed, std::vector<unsigned long>{5000});
     EXPECT_EQ(driver.removed, 1);
+}
+
+// Each tick arms the next with the interval the options hold at that moment.
+TEST_F(BuildExecutors, TimerFollowsTheUpdateInterval)
+{
+    Bs_build_target request = scriptRequest();
+    BuildExecutor &executor = request.executor();
+    int pid = startScript(request, "pause 30\n");  // a child that runs until it is stopped
+    ASSERT_GT(pid, 0);
+    driver.interval = 2;
+    XtIntervalId id = 77;
+    driver.timerProc(driver.timerData, &id);
+    driver.interval = 7;
+    driver.timerProc(driver.timerData, &id);
+    EXPECT_EQ(driver.ticks, 2);
+    EXPECT_EQ(driver.armed, (std::vector<unsigned long>{5000, 2000, 7000}));
+    kill(-pid, SIGKILL);
+    executor.showStopped();
+    EXPECT_EQ(driver.removed, 1);
+    ASSERT_TRUE(runLoopUntil([&] { return !executor.running(); }));
+}
+
+// What another program writes on the pipe: messages back to back, cut ones, results just
+// before the end, bytes that are no message.
+struct ScriptCase {
+    const char *name;
+    const char *script;
+    std::vector<RWClassID> classes;
+    const char *output;
+    int status;
+};
+
+class MessageScripts : public BuildExecutors, public testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(MessageScripts, HandledInOrderBeforeTheEnd)
+{
+    const ScriptCase &c = GetParam();
+    Bs_build_target request = scriptRequest();
+    ASSERT_GT(startScript(request, c.script), 0);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(driver.classes(), c.classes);
+    EXPECT_EQ(driver.endsShown, std::vector<size_t>(c.classes.size(), 0));
+    EXPECT_EQ(window.output, c.output);
+    EXPECT_EQ(window.exits, std::vector<int>{c.status << 8});
+}
+
+constexpr RWClassID rsrc = WSK_BSTOOL_RSRC_INFO_MSG_ID, started = WSK_BSTOOL_JOB_START_MSG_ID,
+                    result = WSK_BSTOOL_JOB_RESULT_MSG_ID, done = WSK_JOB_DONE_MSG_ID;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipe, MessageScripts,
+    testing::Values(
+        ScriptCase{"back_to_back", "rsrc h 2\nstart 1 a.o h cc -c a.c\nresult 1 0 ok\nother\nstart 2 b.o h\n"
+                                   "result 2 256 x|y\nexit 0\n",
+                   {rsrc, started, result, done, started, result}, "", 0},
+        ScriptCase{"cut_with_pause", "rsrc h 2\nstart 1 a.o h\nsplit 70\npause 0.3\nresult 1 0\n",
+                   {rsrc, started, result}, "", 0},
+        ScriptCase{"cut_at_the_end", "rsrc h 2\nstart 1 a.o h\ncut 70\necho out\nexit 1\n", {rsrc}, "out\n", 1},
+        ScriptCase{"garbage", "rsrc h 2\nwrite\nraw 0102030405060708\nstart 1 a.o h\necho still\nexit 1\n",
+                   {rsrc}, "still\n", 1},
+        ScriptCase{"unknown_class", "rsrc h 2\nraw 0000003a000003110000007b\nstart 1 a.o h\nexit 0\n", {rsrc}, "",
+                   0},
+        ScriptCase{"bad_reference", "raw 0000004000000001\nrsrc h 2\nexit 0\n", {}, "", 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// While the rest of a cut message is awaited, the loop goes on.
+TEST_F(BuildExecutors, CutMessageDoesNotStopTheLoop)
+{
+    Bs_build_target request = scriptRequest();
+    ASSERT_GT(startScript(request, "rsrc h 2\nstart 1 a.o h\nsplit 70\npause 1\n"), 0);
+    ASSERT_TRUE(runLoopUntil([&] { return driver.messages.size() == 1; }));
+    bool ticked = false;
+    XtAppAddTimeOut(testAppContext(), 200, [](XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = true; },
+                    &ticked);
+    ASSERT_TRUE(runLoopUntil([&] { return ticked || !window.exits.empty(); }));
+    EXPECT_TRUE(ticked);
+    EXPECT_TRUE(window.exits.empty());
+    EXPECT_EQ(driver.messages.size(), 1u);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(driver.classes(), (std::vector<RWClassID>{rsrc, started}));
 }
 
 TEST_F(BuildExecutors, StopIsHandledOnce)

@@ -1,0 +1,102 @@
+// The jobs window of a hivebuild build: a timeline chart of the plug-in with one row per job
+// slot of every build server, a legend, the request's directory and target, two buttons and
+// the Selected Job panel. It keeps the current build's job tracking and drives it from the
+// message pipe and the chart timer of the executor.
+#pragma once
+#include <X11/Intrinsic.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BuildExecutors.h"
+#include "BuildOutputHTML.h"
+#include "GraphOptions.h"
+#include "HREFResolver.h"
+#include "JobTracking.h"
+
+class Bs_build_output_window;
+class Bs_chart_wrapper;
+class ButtonBar;
+class HTML;
+class MessageArea;
+struct VerbSense;
+
+class Bs_graph : public JobsDisplay, public BuildChartDriver, public GraphOptionsClient, public BuildOutputOwner {
+public:
+    Bs_graph(Widget parent, Bs_build_output_window &window, EditorMarkControl &editor);
+    ~Bs_graph() override;
+    Bs_graph(const Bs_graph &) = delete;
+    Bs_graph &operator=(const Bs_graph &) = delete;
+
+    void create_dialog();
+    void show_dialog();
+    void hide_dialog();
+    void minimize();
+    void maximize();
+    void build();
+    void load();
+    void unload();
+    void reload() override;
+    void create_chart();
+    // The start of every build: a new record of its jobs.
+    void buildStarted();
+    void sensitivity(const VerbSense *table, bool running);
+    // Shows JOB in the Selected Job panel (none: nothing).
+    void showJob(const Bs_job *job);
+    void showTotalElapsedTime();
+
+    Bs_build *currentBuild() const { return build_.get(); }
+    Bs_graph_options *options() const { return options_.get(); }
+    Widget shell() const { return shell_; }
+    bool loaded() const { return loaded_; }
+
+    // JobsDisplay
+    bool hivebuildPresent() override;
+    Bs_chart_wrapper *chart() override { return chart_.get(); }
+    void keepShown(std::shared_ptr<Bs_job> job) override { shown_.push_back(std::move(job)); }
+    void resourcesChanged() override;
+
+    // BuildChartDriver
+    int updateIntervalSeconds() override;
+    void handleMessage(std::unique_ptr<RWCollectable> message) override;
+    void chartTick() override;
+
+    // BuildOutputOwner of the job output
+    void warn(const std::string &text) override;
+    void bell(int volume) override;
+    std::string buildDirectory() override;
+
+private:
+    struct Panel {
+        Widget target = nullptr, server = nullptr, startTime = nullptr, endTime = nullptr, elapseTime = nullptr,
+               exitStatus = nullptr;
+    };
+    struct Menu {
+        Widget newTarget = nullptr, editTarget = nullptr, build = nullptr, stopBuild = nullptr;
+    };
+    void createWidgets();
+    void resetPanel();
+    void showRequest();
+    static void jobClicked(void *job);
+
+    Widget parent_;
+    Bs_build_output_window &window_;
+    Widget shell_ = nullptr, chartForm_ = nullptr, directory_ = nullptr, target_ = nullptr, outputForm_ = nullptr,
+           buttonBarForm_ = nullptr, messageLabel_ = nullptr, legend_[3] = {};
+    Panel panel_;
+    Menu menu_;
+    std::unique_ptr<Bs_graph_options> options_;
+    std::unique_ptr<MessageArea> messageArea_;
+    std::unique_ptr<ButtonBar> buttonBar_;
+    // The selected job's output with its editor links.
+    EditorMarkControl &editor_;
+    HREFResolver resolver_;
+    std::unique_ptr<EditorHREFAgent> editorAgent_;
+    std::unique_ptr<HTML> view_;
+    std::unique_ptr<BuildOutputHTML> jobOutput_;
+    std::unique_ptr<Bs_chart_wrapper> chart_;
+    // The jobs that the chart's bars point to, kept until the chart goes.
+    std::vector<std::shared_ptr<Bs_job>> shown_;
+    std::unique_ptr<Bs_build> build_;
+    bool loaded_ = false;
+};
