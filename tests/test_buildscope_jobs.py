@@ -154,6 +154,13 @@ def test_jobs_from_a_script_and_the_selected_job(gui, jenv, project, tmp_path):
     colours = colours_in(picture, *scope.region("jobs_graph_form2"))
     assert {(0, 0, 255), (0, 255, 0), (255, 0, 0)} <= colours
 
+    # The recent requests of the main window's menus are the jobs window's too.
+    def requests(menu):
+        return [w["label"] for p, w in scope.widgets().items()
+                if f".{menu}." in p and " target in " in (w.get("label") or "")]
+    assert requests("jobs_graph_build_menu") == requests("build_menu") != []
+    assert requests("jobs_graph_edit_menu") == requests("edit_target_menu") == requests("build_menu")
+
     # New Target... opens the main window's target dialog.
     scope.click("jobs_graph_build_cascade", "jobs_graph_new_target")
     dialog = find_window(jenv, "Forgebay Building: Define New Target")

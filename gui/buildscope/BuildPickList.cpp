@@ -75,10 +75,14 @@ Build_picklist::Build_picklist(Widget menu, Widget insertAfter, Widget editMenu,
 
 Build_picklist::~Build_picklist()
 {
-    // The edit list goes first; then no list follows this one and its items free their requests.
+    // The edit list goes first; then no list follows this one and, unless it mirrors another
+    // list (whose requests they are), its items free their requests.
     edit_->itemDeleted = nullptr;
     edit_.reset();
-    itemDeleted = [](PickListItem *, void *request) { delete static_cast<Bs_build_target *>(request); };
+    if (mirrorPrev())
+        itemDeleted = nullptr;
+    else
+        itemDeleted = [](PickListItem *, void *request) { delete static_cast<Bs_build_target *>(request); };
 }
 
 void Build_picklist::addDefaultItem()

@@ -16,6 +16,7 @@
 #include <libintl.h>
 
 #include "BuildOutputWindow.h"
+#include "BuildPickList.h"
 #include "BuildRequest.h"
 #include "ButtonBar.h"
 #include "ChartWrapper.h"
@@ -143,6 +144,9 @@ void Bs_graph::createWidgets()
     XtSetSensitive(menu_.build, False);
     XtSetSensitive(menu_.stopBuild, False);
     XtCreateManagedWidget("jobs_graph_sep2", xmSeparatorWidgetClass, buildMenu, nullptr, 0);
+    // The recent requests mirror the main window's.
+    picklist_ = std::make_unique<Build_picklist>(buildMenu, menu_.stopBuild, editMenu, true, window_);
+    window_.targetPicklist().setMirror(picklist_.get());
     makePushButton(buildMenu, "jobs_graph_close", gettext("Close"), menuCallback<&Bs_graph::hide_dialog>, this);
     Widget optionsMenu =
         makeCascade(menubar, "jobs_graph_options_cascade", "jobs_graph_options_menu", gettext("Options"));

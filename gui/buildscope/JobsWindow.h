@@ -16,6 +16,7 @@
 
 class Bs_build_output_window;
 class Bs_chart_wrapper;
+class Build_picklist;
 class ButtonBar;
 class HTML;
 class MessageArea;
@@ -85,6 +86,7 @@ private:
            buttonBarForm_ = nullptr, messageLabel_ = nullptr, legend_[3] = {};
     Panel panel_;
     Menu menu_;
+    std::unique_ptr<Build_picklist> picklist_;
     std::unique_ptr<Bs_graph_options> options_;
     std::unique_ptr<MessageArea> messageArea_;
     std::unique_ptr<ButtonBar> buttonBar_;

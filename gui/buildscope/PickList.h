@@ -69,6 +69,7 @@ public:
     int count() const { return static_cast<int>(items_.size()); }
     const std::vector<std::unique_ptr<PickListItem>> &items() const { return items_; }
     PickList *mirrorNext() const { return mirrorNext_; }
+    PickList *mirrorPrev() const { return mirrorPrev_; }
     ListChooserWindow *deleteChooser() const { return deleteChooser_.get(); }
     Widget deleteEntry() const { return deleteEntry_; }
 
