@@ -23,6 +23,7 @@ struct An_object {
     int scope = 0;
     int sym = 0;     // lint symbol; for allocated memory the allocating call's record number
     int unit = 0;    // the unit it was made or last entered in
+    int made_in = 0; // the unit it was made in
     long first = 0;  // range in bits of the symbol's storage
     long last = 0;
     bool member = false;  // reached through a structure member offset
@@ -58,6 +59,7 @@ struct An_context {
     int unit = 0;          // the current unit (cfname)
     bool in_main_entry = false;  // settings go to main's entry node
     Enter_cb enter = nullptr;
+    int level = 0;         // the level of the units being analysed (0: the option's)
 };
 An_context &an_context();
 

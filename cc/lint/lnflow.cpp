@@ -774,6 +774,7 @@ void Builder::build()
             stack.push_back(next++);
         } else if (r_[i].kind == RFBLOCK_END) {
             block_of_[i] = stack.back();
+            u_.block_end[stack.back()] = static_cast<int>(i);
             if (stack.size() > 1)
                 stack.pop_back();
         }

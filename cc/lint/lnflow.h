@@ -114,6 +114,7 @@ struct Flow_unit {
     std::vector<Edge> edges;
     std::vector<Stmt> stmts;
     std::vector<Deref> derefs;
+    std::map<int, int> block_end;  // block id -> the record that closes it
     int first_node() const { return order.front(); }
     int end_node() const { return order.back(); }
 };

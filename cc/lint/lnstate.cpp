@@ -1,0 +1,1647 @@
+#include "lnstate.h"
+
+#include <algorithm>
+#include <map>
+
+#include "cpass_msgs.h"
+#include "lnload.h"
+#include "lnpath.h"
+#include "lnreport.h"
+#include "lsym.h"
+#include "sym.h"
+
+namespace {
+// A front-end flag of a parameter that keeps it out of the unused-value messages.
+constexpr unsigned SF_PARAM_UNUSED_OK = 0x4;
+// Sweeps of a fixed point before it is taken as reached.
+constexpr int MAX_SWEEPS = 40;
+
+std::vector<Set_rec> recs;
+std::vector<Pending_use> uses;
+bool lost_switch = false;
+
+struct Unit_state {
+    std::vector<std::vector<int>> own, inh;  // per node: set records (own: newest first)
+    std::vector<char> reached, pending, undecided;
+    std::vector<Vals> vals;                  // per statement: its values
+    std::vector<int> alloc_set;              // per allocating call: its set record
+    std::vector<int> summary;                // set records handed to the callers
+    std::vector<int> pending_uses;
+    std::vector<Path_facts> facts;           // per node (levels 3 and 4)
+    bool summarised = false;
+    bool pointer_effects = false;
+};
+std::map<int, Unit_state> states;
+
+Flow_unit *cur = nullptr;
+Unit_state *cst = nullptr;
+int phase = 1;
+bool content_changed = false;
+
+bool pointer_like(Type t)
+{
+    Type k = ty_kind(t);
+    return k == TY_PTR || k == TY_ARY;
+}
+
+bool in_main() { return cur->sym == an_context().main_sym && cur->sym; }
+
+Val unknown_val()
+{
+    Val v;
+    v.kind = VK_UNKNOWN;
+    v.vtype = VT_UNKNOWN;
+    return v;
+}
+
+void add_val(Vals &list, Val v)
+{
+    for (Val &x : list) {
+        if (x.target != v.target)
+            continue;
+        if (x.kind == v.kind && x.vtype == v.vtype) {
+            x.strength &= v.strength;
+            return;
+        }
+        if (x.kind == VK_UNKNOWN)
+            return;
+    }
+    if (an_level() < 3)
+        v.test = 0;
+    list.insert(list.begin(), v);
+}
+
+bool same_values(const Vals &a, const Vals &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const Val &v : a)
+        if (std::find(b.begin(), b.end(), v) == b.end())
+            return false;
+    return true;
+}
+
+bool same_ring(Obj a, Obj b)
+{
+    for (Obj o = an_obj(a).ring; o && o != a; o = an_obj(o).ring)
+        if (o == b)
+            return true;
+    return false;
+}
+
+bool overlaps(Obj a, Obj b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b || !same_ring(a, b))
+        return false;
+    const An_object &x = an_obj(a), &y = an_obj(b);
+    return x.first <= y.last && y.first <= x.last;
+}
+
+bool covers(Obj own, Obj other)
+{
+    if (own == other)
+        return true;
+    if (!own || !other || !same_ring(own, other))
+        return false;
+    const An_object &x = an_obj(own), &y = an_obj(other);
+    return x.first <= y.first && y.last <= x.last;
+}
+
+bool is_param_of(const Flow_unit &u, Obj o)
+{
+    return std::find(u.params.begin(), u.params.end(), o) != u.params.end();
+}
+
+bool is_global(Obj o) { return o && (an_obj(o).flags & OB_GLOBAL); }
+
+int new_rec(const Set_rec &s)
+{
+    recs.push_back(s);
+    return static_cast<int>(recs.size() - 1);
+}
+
+int first_node() { return cur->first_node(); }
+
+// ---- reading ----
+
+// The set records of O that reach node N, the node's own first; READS leaves out settings
+// through a pointer (they set what O designates, not O).
+std::vector<int> reaching(Obj o, int n, bool reads)
+{
+    std::vector<int> found;
+    bool stop = false;
+    auto scan = [&](const std::vector<int> &list, bool own) {
+        for (int s : list) {
+            const Set_rec &r = recs[static_cast<std::size_t>(s)];
+            if (own && (r.flags & RF_STALE))
+                continue;
+            if (r.obj && r.obj == an_specials().all) {
+                if (is_global(o)) {
+                    found.push_back(s);
+                    stop = true;
+                }
+                continue;
+            }
+            if (!(r.obj == o || (o && r.obj && overlaps(o, r.obj))))
+                continue;
+            if (reads && r.kind == SET_POINTER)
+                continue;
+            found.push_back(s);
+            if (own && ((r.kind == SET_DIRECT && r.strength < 3) || r.kind == SET_CONTENT))
+                stop = true;
+        }
+    };
+    scan(cst->own[static_cast<std::size_t>(n)], true);
+    if (!stop)
+        scan(cst->inh[static_cast<std::size_t>(n)], false);
+    return found;
+}
+
+int vtype_of_code(int code)
+{
+    switch (code) {
+    case SC_FRESH: return VT_UNINIT;
+    case SC_NULL: case SC_NULL_CONST: return VT_NULL;
+    case SC_STORED: return VT_SUSP;
+    default: return code;
+    }
+}
+
+void values_of_rec(int s, Vals &out)
+{
+    const Set_rec &r = recs[static_cast<std::size_t>(s)];
+    if ((r.obj && r.obj == an_specials().all) || r.kind == SET_CONTENT) {
+        add_val(out, unknown_val());
+        return;
+    }
+    if (r.has_values) {
+        for (Val v : r.values) {
+            v.strength |= r.strength;
+            add_val(out, v);
+        }
+        return;
+    }
+    Val v;
+    v.kind = VK_HELD;
+    v.vtype = vtype_of_code(r.code);
+    v.strength = r.strength;
+    v.target = r.obj;
+    v.origin = s;
+    v.test = r.test;
+    add_val(out, v);
+}
+
+int set_object(Obj o, int n, int record, Type type, const Vals *values, int strength, int kind,
+               int origin, int code);
+
+// The value of an object no setting reaches: what came in, or uninitialised.
+Vals initial_value(Obj o)
+{
+    Val v;
+    v.kind = VK_HELD;
+    v.target = o;
+    const An_object &x = an_obj(o);
+    if ((x.flags & (OB_GLOBAL | OB_DYNAMIC)) || (x.flags2 & OB_PARAM) || x.sym <= 0) {
+        v.vtype = VT_CAME_IN;
+        return Vals{v};
+    }
+    Set_rec r;
+    r.obj = o;
+    r.kind = SET_DIRECT;
+    r.code = SC_UNINIT;
+    r.unit = cur->sym;
+    r.flags = RF_USED;
+    int s = new_rec(r);
+    auto &own = cst->own[static_cast<std::size_t>(first_node())];
+    own.insert(own.begin(), s);
+    cst->pending[static_cast<std::size_t>(first_node())] = 1;
+    content_changed = true;
+    v.vtype = VT_UNINIT;
+    v.origin = s;
+    return Vals{v};
+}
+
+Vals read_object(Obj o, int n)
+{
+    if (!o)
+        return Vals{unknown_val()};
+    an_obj(o).flags2 |= OB_READ;
+    Vals out;
+    for (int s : reaching(o, n, true)) {
+        Set_rec &r = recs[static_cast<std::size_t>(s)];
+        if (r.kind == SET_DIRECT)
+            r.flags |= RF_USED;
+        values_of_rec(s, out);
+    }
+    if (out.empty())
+        out = initial_value(o);
+    if (an_level() >= 3)
+        out = apply_facts(cst->facts[static_cast<std::size_t>(n)], o, out);
+    return out;
+}
+
+// 1: no deallocation reaches; 0: every setting is one (LATEST the first); 2: some are.
+int dealloc_state(Obj o, int n, int &latest)
+{
+    int freed = 0, other = 0;
+    latest = -1;
+    for (int s : reaching(o, n, false)) {
+        if (recs[static_cast<std::size_t>(s)].code == SC_FREED) {
+            if (latest < 0)
+                latest = s;
+            ++freed;
+        } else {
+            ++other;
+        }
+    }
+    if (!freed)
+        return 1;
+    return other ? 2 : 0;
+}
+
+// ---- values through pointers ----
+
+Vals follow(const Vals &rv)
+{
+    Vals out;
+    for (const Val &v : rv) {
+        Val w = v;
+        if (v.kind == VK_ADDR) {
+            w.kind = VK_HELD;
+            w.vtype = VT_ADDR;
+        } else if (v.kind == VK_HELD) {
+            w.kind = VK_THROUGH;
+        } else {
+            w = unknown_val();
+        }
+        add_val(out, w);
+    }
+    return out;
+}
+
+Vals contents(const Vals &locs, int n)
+{
+    Vals out;
+    for (const Val &v : locs) {
+        if (v.kind == VK_HELD && v.target && v.target != an_specials().unknown_mem) {
+            for (const Val &w : read_object(v.target, n))
+                add_val(out, w);
+        } else {
+            add_val(out, unknown_val());
+        }
+    }
+    return out;
+}
+
+Vals addresses(const Vals &locs)
+{
+    Vals out;
+    for (const Val &v : locs) {
+        Val w = v;
+        if (v.kind == VK_HELD) {
+            w.kind = VK_ADDR;
+            w.vtype = VT_ADDR;
+        } else {
+            w = unknown_val();
+        }
+        add_val(out, w);
+    }
+    return out;
+}
+
+Vals shifted(const Vals &locs, long first, long last)
+{
+    Vals out;
+    for (Val v : locs) {
+        if (v.kind == VK_HELD && v.target) {
+            const An_object &x = an_obj(v.target);
+            bool named = x.sym > 0 && !(x.flags & OB_DYNAMIC);
+            if (named || (x.flags & OB_ALLOCATED)) {
+                long a = x.first + first, b = x.first + last;
+                if (a <= b) {
+                    v.target = named ? find_object(0, x.sym, a, b) : find_object(v.target, 0, a, b);
+                    an_obj(v.target).member = true;
+                }
+            }
+        }
+        add_val(out, v);
+    }
+    return out;
+}
+
+struct Through {
+    Vals vals;
+    bool address = false;  // VALS are addresses, not the places designated
+    Obj pointer = 0;       // the innermost object the designation starts from
+};
+
+Through values_through(int d, int n)
+{
+    const Deref &x = cur->derefs[static_cast<std::size_t>(d)];
+    Through t;
+    Vals rv;
+    bool have_rv = false;
+    bool named_base = false;
+    switch (x.base.kind) {
+    case LK_OBJECT: {
+        Val v;
+        v.kind = VK_HELD;
+        v.vtype = VT_ADDR;
+        v.target = x.base.index;
+        t.vals = {v};
+        t.pointer = x.base.index;
+        named_base = true;
+        break;
+    }
+    case LK_DEREF: {
+        Through b = values_through(x.base.index, n);
+        t.pointer = b.pointer;
+        if (b.address) {
+            rv = b.vals;
+            have_rv = true;
+        } else {
+            t.vals = b.vals;
+        }
+        break;
+    }
+    case LK_CALL:
+        rv = cst->vals[static_cast<std::size_t>(x.base.index)];
+        have_rv = true;
+        break;
+    default:
+        t.vals = {unknown_val()};
+    }
+    if (x.flags & DF_DEREF) {
+        t.vals = follow(have_rv ? rv : contents(t.vals, n));
+        named_base = false;
+    } else if (have_rv) {
+        t.vals = {unknown_val()};
+    }
+    if ((x.flags & DF_MEMBER) && !named_base)
+        t.vals = shifted(t.vals, x.first, x.last);
+    if (x.flags & DF_ADDRESS) {
+        t.vals = addresses(t.vals);
+        t.address = true;
+    }
+    return t;
+}
+
+// ---- setting ----
+
+bool same_content(const Set_rec &a, const Set_rec &b)
+{
+    return a.code == b.code && a.strength == b.strength && a.has_values == b.has_values &&
+           same_values(a.values, b.values) && a.chain.has_value() == b.chain.has_value() &&
+           (!a.chain || check_chain_con(*a.chain, *b.chain));
+}
+
+bool reset_reported(const Set_rec &old)
+{
+    if (!old.obj || old.origin >= 0 || old.kind != SET_DIRECT || (old.flags & (RF_USED | RF_STALE)) ||
+        (old.code != SC_STORED && old.code != SC_NULL_CONST) || !old.record)
+        return false;
+    const An_object &x = an_obj(old.obj);
+    if ((x.flags2 & OB_ARRAY) || (x.flags & OB_DYNAMIC) || x.sym <= 0)
+        return false;
+    if ((x.flags2 & OB_PARAM) &&
+        ((x.flags & OB_ARG_DIRECTIVE) || (sy_entry(x.sym).flags & SF_PARAM_UNUSED_OK)))
+        return false;
+    return true;
+}
+
+int set_object(Obj o, int n, int record, Type type, const Vals *values, int strength, int kind,
+               int origin, int code)
+{
+    if (kind && o == an_specials().unknown_mem)
+        return -1;
+    auto &own = cst->own[static_cast<std::size_t>(n)];
+    int s = -1;
+    for (auto it = own.begin(); it != own.end(); ++it) {
+        const Set_rec &r = recs[static_cast<std::size_t>(*it)];
+        if (r.obj == o && r.record == record && r.origin == origin && r.kind == kind) {
+            s = *it;
+            own.erase(it);
+            break;
+        }
+    }
+    Set_rec before;
+    bool reused = s >= 0;
+    if (reused) {
+        before = recs[static_cast<std::size_t>(s)];
+    } else {
+        s = new_rec(Set_rec{});
+        if (n == first_node())
+            cst->pending[static_cast<std::size_t>(n)] = 1;
+    }
+    own.insert(own.begin(), s);
+    if (strength != 3) {
+        for (int other : own) {
+            Set_rec &r = recs[static_cast<std::size_t>(other)];
+            if (other == s || r.obj != o || (r.flags & RF_STALE) || r.strength < strength ||
+                r.record == record)
+                continue;
+            if ((r.kind == SET_POINTER && kind == SET_DIRECT) || (r.kind == SET_DIRECT && kind == SET_POINTER))
+                continue;
+            if (phase == 2 && kind == SET_DIRECT && reset_reported(r)) {
+                post_reset(msg_set_rec(other), msg_rec_at(cur->sym, record, o, true, origin));
+                r.code = SC_UNKNOWN;
+            }
+            r.flags |= RF_STALE;
+        }
+    }
+    Set_rec &r = recs[static_cast<std::size_t>(s)];
+    r.flags &= ~RF_STALE;
+    r.obj = o;
+    r.strength = strength;
+    r.kind = kind;
+    r.unit = cur->sym;
+    r.record = record;
+    r.type = type;
+    r.code = code;
+    r.origin = origin;
+    r.has_values = values != nullptr;
+    r.values = values ? *values : Vals{};
+    if (r.values.size() == 1 && r.values[0].kind == VK_ADDR && r.values[0].origin < 0)
+        r.values[0].origin = s;
+    if (reused && !same_content(before, r))
+        content_changed = true;
+    if (o && (record || type))
+        an_obj(o).flags2 |= OB_SET;
+    return s;
+}
+
+void kill_object(Obj o, int n, int record)
+{
+    if (o && !(an_obj(o).flags & OB_CONST))
+        set_object(o, n, record, 0, nullptr, 0, SET_CONTENT, -1, SC_UNKNOWN);
+}
+
+void kill_values(int n, const Vals &vals, int record)
+{
+    for (const Val &v : vals)
+        if (v.kind == VK_ADDR)
+            kill_object(v.target, n, record);
+}
+
+// Every set record reaching N.
+std::vector<int> state_at(int n)
+{
+    std::vector<int> out;
+    for (int s : cst->own[static_cast<std::size_t>(n)])
+        if (!(recs[static_cast<std::size_t>(s)].flags & RF_STALE))
+            out.push_back(s);
+    const auto &inh = cst->inh[static_cast<std::size_t>(n)];
+    out.insert(out.end(), inh.begin(), inh.end());
+    return out;
+}
+
+void kill_all(int n, int record)
+{
+    std::vector<Obj> targets;
+    for (int s : state_at(n))
+        for (const Val &v : recs[static_cast<std::size_t>(s)].values)
+            if (v.kind == VK_ADDR && v.target && !is_global(v.target))
+                targets.push_back(v.target);
+    for (Obj o : targets)
+        kill_object(o, n, record);
+    set_object(an_specials().all, n, record, 0, nullptr, 1, SET_CONTENT, -1, SC_UNKNOWN);
+}
+
+void mark_uses(Obj o, int n, bool escape)
+{
+    if (!o)
+        return;
+    An_object &x = an_obj(o);
+    if (x.flags2 & OB_MARKING)
+        return;
+    x.flags2 |= OB_MARKING;
+    if (escape && (x.flags & OB_ALLOCATED))
+        x.flags |= OB_ESCAPED;
+    std::vector<Obj> next;
+    for (int s : reaching(o, n, true)) {
+        Set_rec &r = recs[static_cast<std::size_t>(s)];
+        r.flags |= RF_USED;
+        for (const Val &v : r.values)
+            if (v.kind == VK_ADDR)
+                next.push_back(v.target);
+    }
+    for (Obj t : next)
+        mark_uses(t, n, escape);
+    an_obj(o).flags2 &= ~OB_MARKING;
+}
+
+void mark_values_used(const Vals &vals, int n, bool escape)
+{
+    for (const Val &v : vals)
+        if (v.kind == VK_ADDR)
+            mark_uses(v.target, n, escape);
+}
+
+// In main every global's memory stays reachable; elsewhere the callers see the use.
+void kill_globals(int n, int record)
+{
+    kill_all(n, record);
+    if (!in_main())
+        return;
+    for (int s : state_at(n)) {
+        Set_rec &r = recs[static_cast<std::size_t>(s)];
+        if (!is_global(r.obj))
+            continue;
+        r.flags |= RF_USED;
+        mark_values_used(r.values, n, true);
+    }
+}
+
+// ---- checks ----
+
+// What a value is found to be by a check.
+enum Verdict { V_OK, V_UNKNOWN, V_CAME_IN, V_NULL, V_UNINIT, V_SUSP, V_FREED, V_GONE, V_CONST, V_VAR,
+               V_NOMEM };
+
+// A block-local object whose block has ended at RECORD, or a local of a unit that is done.
+bool no_longer_exists(Obj o, int record)
+{
+    const An_object &x = an_obj(o);
+    if ((x.flags & OB_GLOBAL) || x.sym <= 0)
+        return false;
+    if (x.made_in != cur->sym) {
+        auto it = flow_units().find(x.made_in);
+        return it != flow_units().end() && !(it->second.flags & UF_IN_ANALYSIS);
+    }
+    if (!(x.flags & OB_BLOCK_LOCAL))
+        return false;
+    auto end = cur->block_end.find(sy_entry(x.sym).class2);
+    return end != cur->block_end.end() && record > end->second;
+}
+
+// A value reached through a pointer (a place read or written).
+Verdict judge_place(const Val &v, int n, int record, int &dealloc)
+{
+    if (v.kind == VK_THROUGH) {
+        switch (v.vtype) {
+        case VT_NULL: return V_NULL;
+        case VT_UNINIT: return V_UNINIT;
+        case VT_SUSP: return V_SUSP;
+        case VT_FREED: dealloc = v.origin; return V_FREED;
+        case VT_CAME_IN: return V_CAME_IN;
+        default: return V_UNKNOWN;
+        }
+    }
+    if (v.kind != VK_HELD || !v.target || v.target == an_specials().unknown_mem)
+        return V_UNKNOWN;
+    const An_object &x = an_obj(v.target);
+    if ((x.flags & OB_ALLOCATED) && (x.flags & OB_DYNAMIC) && dealloc_state(v.target, n, dealloc) == 0)
+        return V_FREED;
+    if (no_longer_exists(v.target, record))
+        return V_GONE;
+    if (x.flags & OB_CONST)
+        return V_CONST;
+    return V_OK;
+}
+
+// A pointer value used as a pointer.
+Verdict judge_pointer(const Val &v, int n, int record, bool arith, int &dealloc)
+{
+    if (v.kind == VK_ADDR) {
+        if (!v.target || v.target == an_specials().unknown_mem)
+            return V_UNKNOWN;
+        const An_object &x = an_obj(v.target);
+        if ((x.flags & OB_ALLOCATED) && (x.flags & OB_DYNAMIC) && dealloc_state(v.target, n, dealloc) == 0)
+            return V_FREED;
+        return no_longer_exists(v.target, record) ? V_GONE : V_OK;
+    }
+    if (v.kind != VK_HELD)
+        return V_UNKNOWN;
+    switch (v.vtype) {
+    case VT_NULL: return arith ? V_NULL : V_OK;
+    case VT_UNINIT: return V_UNINIT;
+    case VT_SUSP: return V_SUSP;
+    case VT_CAME_IN: return V_CAME_IN;
+    default: return V_UNKNOWN;
+    }
+}
+
+struct Finding {
+    Verdict verdict;
+    Val value;
+    int dealloc;
+};
+
+// The verdict the check reports (the sure form when every value has it) or V_OK.
+Verdict chosen(const std::vector<Finding> &f, bool &sure)
+{
+    Verdict first = V_OK;
+    bool all_same = true;
+    for (const Finding &x : f) {
+        bool bad = x.verdict != V_OK && x.verdict != V_UNKNOWN && x.verdict != V_CAME_IN;
+        if (bad && first == V_OK)
+            first = x.verdict;
+        if (!bad || x.verdict != first)
+            all_same = false;
+    }
+    sure = all_same && first != V_OK;
+    if (!sure && an_level() < 4)
+        return V_OK;
+    return first;
+}
+
+void add_pending_use(Obj o, int kind, Type type, int record, int chain, bool arith, bool possible, int test)
+{
+    if (phase != 2 || in_main() || an_level() < 2)
+        return;
+    Pending_use p;
+    p.kind = kind;
+    p.arith = arith;
+    p.only_possible = possible;
+    p.test = test;
+    p.type = type;
+    p.record = record;
+    p.unit = cur->sym;
+    p.obj = o;
+    p.chain = chain;
+    uses.push_back(p);
+    cst->pending_uses.push_back(static_cast<int>(uses.size() - 1));
+}
+
+int pointer_number(Verdict v, bool ref)
+{
+    switch (v) {
+    case V_NULL: return ref ? E_P_REF_NULL : E_P_USE_NULL;
+    case V_UNINIT: return ref ? E_P_REF_UNINI : E_P_USE_UNINI;
+    case V_SUSP: return ref ? E_P_REF_SUSP : E_P_USE_SUSP;
+    case V_FREED: return ref ? E_P_REF_DEALLOC : E_P_USE_DEALLOC;
+    case V_GONE: return ref ? E_P_REF_VAR : E_P_USE_VAR;
+    default: return 0;
+    }
+}
+
+constexpr int POSSIBLE = 3;  // the possible form follows the sure one
+
+// Checks a read through a pointer (REF) or a use of a pointer value: VALS are the places or
+// the values; POINTER the pointer variable; CHAIN the callee's pending use.
+void check_pointer(const Vals &vals, int n, int record, Type type, Obj pointer, bool ref, bool arith,
+                   int chain, bool only_possible, int test)
+{
+    std::vector<Finding> found;
+    for (const Val &v : vals) {
+        if (test == TS_NOT_NULL && v.kind != VK_ADDR && v.vtype == VT_NULL)
+            continue;
+        int dealloc = -1;
+        Verdict verdict = ref ? judge_place(v, n, record, dealloc) : judge_pointer(v, n, record, arith, dealloc);
+        found.push_back({verdict, v, dealloc});
+    }
+    bool sure = false;
+    Verdict verdict = chosen(found, sure);
+    if (only_possible)
+        sure = false;
+    for (const Finding &f : found)
+        if (f.verdict == V_CAME_IN)
+            add_pending_use(f.value.target, ref ? PU_REF : PU_USE, type, record, chain, arith,
+                            found.size() > 1, f.value.test);
+    if (verdict == V_OK || (!sure && an_level() < 4))
+        return;
+    int number = pointer_number(verdict, ref);
+    if (!number)
+        return;
+    if (!sure)
+        number += POSSIBLE;
+    for (const Finding &f : found) {
+        if (f.verdict != verdict)
+            continue;
+        bool special = f.value.kind != VK_ADDR && f.verdict != V_GONE && f.verdict != V_FREED;
+        Obj named = special ? pointer : f.value.target;
+        An_msg_rec use = msg_use_at(cur->sym, record, named, named != 0, chain);
+        if (verdict == V_FREED) {
+            An_msg_rec dealloc = msg_set_rec(f.dealloc >= 0 ? f.dealloc : f.value.origin);
+            Obj mem = f.dealloc >= 0 ? recs[static_cast<std::size_t>(f.dealloc)].obj : 0;
+            if (mem && (an_obj(mem).flags & OB_ALLOCATED)) {
+                An_msg_rec alloc = msg_alloc_rec(mem);
+                post_dealloc_use(number, use, &dealloc, &alloc);
+            } else {
+                post_dealloc_use(number, use, &dealloc, nullptr);
+            }
+        } else if (f.value.origin >= 0) {
+            An_msg_rec origin = msg_set_rec(f.value.origin);
+            post_pointer(number, use, &origin);
+        } else {
+            post_pointer(number, use, nullptr);
+        }
+        break;
+    }
+    kill_object(pointer, n, record);
+}
+
+// Use before set of the values read at RECORD.
+void check_value(const Vals &vals, int n, int record, Obj obj, int chain)
+{
+    std::vector<Finding> found;
+    for (const Val &v : vals) {
+        Verdict verdict = V_OK;
+        if (v.kind == VK_HELD && v.vtype == VT_UNINIT && v.origin >= 0 &&
+            !recs[static_cast<std::size_t>(v.origin)].type && v.target &&
+            !(an_obj(v.target).flags2 & OB_PARAM) && v.target != an_specials().unknown_mem &&
+            !(recs[static_cast<std::size_t>(v.origin)].flags & RF_REPORTED))
+            verdict = V_UNINIT;
+        else if (v.kind == VK_UNKNOWN || v.vtype == VT_UNKNOWN)
+            verdict = V_UNKNOWN;
+        found.push_back({verdict, v, -1});
+    }
+    bool sure = false;
+    if (chosen(found, sure) != V_UNINIT)
+        return;
+    for (const Finding &f : found) {
+        if (f.verdict != V_UNINIT)
+            continue;
+        recs[static_cast<std::size_t>(f.value.origin)].flags |= RF_REPORTED;
+        An_msg_rec use = msg_use_at(cur->sym, record, obj ? obj : f.value.target, true, chain);
+        post_uninit(sure ? E_USE_BEFORE_SET : E_USE_BEFORE_SET_PSB, use);
+        break;
+    }
+    (void)n;
+}
+
+int write_number(Verdict v)
+{
+    switch (v) {
+    case V_NULL: return E_P_WRT_NULL;
+    case V_UNINIT: return E_P_WRT_UNINI;
+    case V_SUSP: return E_P_WRT_SUSP;
+    case V_FREED: return E_P_WRT_DEALLOC;
+    case V_GONE: return E_P_WRT_VAR;
+    case V_CONST: return E_ASGN_CONST;
+    default: return 0;
+    }
+}
+
+// Checks a write through a pointer into PLACES; CALLEE_SET the callee's setting applied.
+void check_write(const Vals &places, int n, int record, Obj pointer, int callee_set)
+{
+    std::vector<Finding> found;
+    for (const Val &v : places) {
+        int dealloc = -1;
+        Verdict verdict = judge_place(v, n, record, dealloc);
+        if (verdict == V_CONST && v.target != an_specials().const_addr && an_obj(v.target).sym <= 0)
+            verdict = V_OK;
+        found.push_back({verdict, v, dealloc});
+    }
+    bool sure = false;
+    Verdict verdict = chosen(found, sure);
+    int number = write_number(verdict);
+    if (!number)
+        return;
+    if (!sure)
+        number += POSSIBLE;
+    for (const Finding &f : found) {
+        if (f.verdict != verdict)
+            continue;
+        bool special = f.value.kind != VK_HELD;
+        Obj named = special ? pointer : f.value.target;
+        An_msg_rec check = msg_rec_at(cur->sym, record, named, named != 0, callee_set);
+        An_msg_rec use = msg_use_at(cur->sym, record, named, named != 0, -1);
+        if (verdict == V_CONST) {
+            post_const(number, check);
+        } else if (verdict == V_FREED) {
+            An_msg_rec dealloc = msg_set_rec(f.dealloc >= 0 ? f.dealloc : f.value.origin);
+            if (callee_set >= 0) {
+                An_msg_rec callee = msg_set_rec(callee_set);
+                post_write_dealloc(number, check, &dealloc, &callee);
+            } else {
+                post_write_dealloc(number, check, &dealloc, nullptr);
+            }
+        } else if (f.value.origin >= 0) {
+            An_msg_rec origin = msg_set_rec(f.value.origin);
+            post_write(number, check, use, &origin);
+        } else {
+            post_write(number, check, use, nullptr);
+        }
+        break;
+    }
+    kill_object(pointer, n, record);
+}
+
+void check_return(const Vals &vals, int record)
+{
+    for (const Val &v : vals) {
+        if (v.kind != VK_ADDR || !v.target || v.target == an_specials().unknown_mem)
+            continue;
+        const An_object &x = an_obj(v.target);
+        if ((x.flags & (OB_GLOBAL | OB_ALLOCATED)) || x.sym <= 0 || x.made_in != cur->sym)
+            continue;
+        bool sure = vals.size() == 1;
+        if (!sure && an_level() < 4)
+            return;
+        An_msg_rec check = msg_rec_at(cur->sym, record, v.target, true, -1);
+        An_msg_rec use = msg_use_at(cur->sym, record, v.target, true, -1);
+        if (v.origin >= 0) {
+            An_msg_rec origin = msg_set_rec(v.origin);
+            post_return(sure ? E_P_RET_VAR : E_P_RET_VAR_PSBL, check, use, &origin);
+        } else {
+            post_return(sure ? E_P_RET_VAR : E_P_RET_VAR_PSBL, check, use, nullptr);
+        }
+        return;
+    }
+}
+
+// ---- deallocation ----
+
+void deallocate(int n, const Stmt &call, int summary_set)
+{
+    Vals vals;
+    Obj pointer = 0;
+    if (summary_set >= 0) {
+        pointer = recs[static_cast<std::size_t>(summary_set)].obj;
+        vals = read_object(pointer, n);
+    } else if (!call.args.empty()) {
+        int a = call.args.front();
+        vals = cst->vals[static_cast<std::size_t>(a)];
+        const Stmt &arg = cur->stmts[static_cast<std::size_t>(a)];
+        if (arg.kind == SK_READ && arg.form == DK_OBJECT)
+            pointer = arg.target.index;
+    }
+    int strength = vals.size() > 1 ? 3 : call.depth;
+    bool report = phase == 2;
+    An_msg_rec check = msg_rec_at(cur->sym, call.record, pointer, pointer != 0, summary_set);
+    if (vals.empty()) {
+        if (report)
+            post_no_mem(check);
+        return;
+    }
+    bool several = vals.size() > 1;
+    for (const Val &v : vals) {
+        bool sure = !several;
+        if (v.kind == VK_UNKNOWN || v.vtype == VT_UNKNOWN ||
+            (v.kind == VK_ADDR && v.target == an_specials().unknown_mem)) {
+            if (report)
+                lost_switch = true;
+            continue;
+        }
+        if (v.kind == VK_ADDR && v.target && (an_obj(v.target).flags & OB_ALLOCATED) &&
+            (an_obj(v.target).flags & OB_DYNAMIC)) {
+            int earlier = -1;
+            int state = dealloc_state(v.target, n, earlier);
+            if (report && (state == 0 || (state == 2 && an_level() >= 4))) {
+                An_msg_rec before = msg_set_rec(earlier);
+                An_msg_rec alloc = msg_alloc_rec(v.target);
+                post_double_free(state == 0 && sure ? E_P_FREE_DEALLOC : E_P_FREE_DEALLOC_PSBL, check,
+                                 before, &alloc);
+            }
+            int s = set_object(v.target, n, call.record, 0, nullptr, strength, SET_DIRECT, summary_set,
+                               SC_FREED);
+            recs[static_cast<std::size_t>(s)].flags |= RF_DEALLOC | RF_USED;
+            an_obj(v.target).flags |= OB_ESCAPED;
+            continue;
+        }
+        if (v.kind == VK_HELD && v.vtype == VT_CAME_IN && v.target) {
+            int s = set_object(v.target, n, call.record, 0, nullptr, strength, SET_POINTER, summary_set,
+                               SC_FREED);
+            recs[static_cast<std::size_t>(s)].flags |= RF_DEALLOC;
+            continue;
+        }
+        if (!report)
+            continue;
+        int number = 0;
+        Obj named = pointer;
+        if (v.kind == VK_ADDR && v.target && an_obj(v.target).sym > 0 &&
+            !(an_obj(v.target).flags & OB_DYNAMIC)) {
+            number = E_P_FREE_VAR;
+            named = v.target;
+        } else if (v.kind == VK_HELD && v.vtype == VT_NULL) {
+            number = E_P_FREE_NULL;
+        } else if (v.kind == VK_HELD && v.vtype == VT_UNINIT) {
+            number = E_P_FREE_UNINI;
+        } else if (v.kind == VK_HELD && v.vtype == VT_SUSP) {
+            number = E_P_FREE_SUSP;
+        } else if (v.kind == VK_HELD && v.vtype == VT_FREED) {
+            An_msg_rec before = msg_set_rec(v.origin);
+            post_double_free(sure ? E_P_FREE_DEALLOC : E_P_FREE_DEALLOC_PSBL, check, before, nullptr);
+            continue;
+        } else {
+            post_no_mem(check);
+            continue;
+        }
+        if (!sure && an_level() < 4)
+            continue;
+        An_msg_rec use = msg_use_at(cur->sym, call.record, named, named != 0, -1);
+        if (v.origin >= 0) {
+            An_msg_rec origin = msg_set_rec(v.origin);
+            post_bad_free(sure ? number : number + POSSIBLE, check, use, &origin);
+        } else {
+            post_bad_free(sure ? number : number + POSSIBLE, check, use, nullptr);
+        }
+    }
+}
+
+// ---- calls ----
+
+Vals unknown_result()
+{
+    Val v;
+    v.kind = VK_ADDR;
+    v.vtype = VT_ADDR;
+    v.target = an_specials().unknown_mem;
+    return Vals{v};
+}
+
+void unknown_args(int n, const Stmt &call)
+{
+    for (int a : call.args) {
+        const Vals &vals = cst->vals[static_cast<std::size_t>(a)];
+        if (phase == 2)
+            mark_values_used(vals, n, true);
+        kill_values(n, vals, call.record);
+    }
+}
+
+// Values of a callee's summary as the caller sees them.
+Vals translate(const Vals &vals, const Flow_unit &callee, int n)
+{
+    Vals out;
+    for (const Val &v : vals) {
+        if (v.kind == VK_HELD && v.vtype == VT_CAME_IN && v.target) {
+            if (is_param_of(callee, v.target) || is_global(v.target))
+                for (const Val &w : read_object(v.target, n))
+                    add_val(out, w);
+            else
+                add_val(out, unknown_val());
+        } else if (v.kind == VK_THROUGH) {
+            add_val(out, unknown_val());
+        } else {
+            add_val(out, v);
+        }
+    }
+    return out;
+}
+
+void apply_summary(int n, int si, const Flow_unit &callee)
+{
+    const Stmt &call = cur->stmts[static_cast<std::size_t>(si)];
+    Unit_state &cs = states[callee.sym];
+    std::size_t k = std::min(call.args.size(), callee.params.size());
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        int a = call.args[i];
+        const Stmt &arg = cur->stmts[static_cast<std::size_t>(a)];
+        const Vals &vals = cst->vals[static_cast<std::size_t>(a)];
+        if (i < k) {
+            bool null = arg.kind == SK_VALUE && (arg.flags & ST_NULL);
+            int s = set_object(callee.params[i], n, arg.record, arg.type, vals.empty() ? nullptr : &vals,
+                               call.depth, SET_DIRECT, -1, null ? SC_NULL_CONST : SC_STORED);
+            recs[static_cast<std::size_t>(s)].flags |= RF_USED;
+        } else {
+            if (phase == 2)
+                mark_values_used(vals, n, false);
+            kill_values(n, vals, call.record);
+        }
+    }
+    Vals result;
+    for (int S : cs.summary) {
+        const Set_rec r = recs[static_cast<std::size_t>(S)];
+        int strength = r.strength ? 3 : call.depth;
+        if (r.obj && r.obj == an_specials().all) {
+            kill_all(n, call.record);
+            continue;
+        }
+        if (!r.obj) {
+            if (r.has_values) {
+                for (const Val &v : translate(r.values, callee, n))
+                    add_val(result, v);
+            } else {
+                Val v;
+                v.kind = VK_HELD;
+                v.vtype = vtype_of_code(r.code);
+                v.target = v.vtype == VT_NULL ? an_specials().const_addr : 0;
+                v.origin = S;
+                add_val(result, v);
+            }
+            continue;
+        }
+        if (r.code == SC_FREED && r.kind == SET_POINTER) {
+            deallocate(n, call, S);
+            continue;
+        }
+        if (r.kind == SET_CONTENT) {
+            if (phase == 2)
+                mark_uses(r.obj, n, true);
+            continue;
+        }
+        Vals places;
+        Obj pointer = 0;
+        if (r.kind == SET_POINTER) {
+            pointer = r.obj;
+            places = follow(read_object(r.obj, n));
+        } else {
+            Val v;
+            v.kind = VK_HELD;
+            v.vtype = VT_ADDR;
+            v.target = r.obj;
+            places = {v};
+        }
+        if (phase == 2 && r.kind == SET_POINTER)
+            check_write(places, n, call.record, pointer, S);
+        Vals vals = translate(r.values, callee, n);
+        for (const Val &p : places) {
+            if (p.kind == VK_HELD && p.target && p.target != an_specials().unknown_mem)
+                set_object(p.target, n, call.record, r.type, r.has_values ? &vals : nullptr, strength,
+                           SET_DIRECT, S, r.code);
+            else if (p.kind == VK_THROUGH && p.vtype == VT_CAME_IN && p.target)
+                set_object(p.target, n, call.record, r.type, r.has_values ? &vals : nullptr, strength,
+                           SET_POINTER, S, r.code);
+        }
+    }
+    if (phase == 2) {
+        for (int P : cs.pending_uses) {
+            const Pending_use p = uses[static_cast<std::size_t>(P)];
+            Vals vals = read_object(p.obj, n);
+            if (p.kind == PU_REF)
+                vals = follow(vals);
+            check_pointer(vals, n, call.record, p.type, p.obj, p.kind == PU_REF, p.arith, P,
+                          p.only_possible, p.test);
+        }
+    }
+    cst->vals[static_cast<std::size_t>(si)] = result.empty() ? unknown_result() : result;
+}
+
+// The type of the memory an allocation's result is stored as.
+Type allocated_type(const Flow_node &node, int si)
+{
+    auto it = std::find(node.stmts.begin(), node.stmts.end(), si);
+    if (it == node.stmts.end() || ++it == node.stmts.end())
+        return 0;
+    const Stmt &next = cur->stmts[static_cast<std::size_t>(*it)];
+    if (next.kind == SK_ASSIGN && pointer_like(next.type) && next.type >= TY_NBASE)
+        return ty_word(next.type, tw::target);
+    return next.kind == SK_ASSIGN ? next.type : 0;
+}
+
+void allocation(int n, int si, int code)
+{
+    Stmt &call = cur->stmts[static_cast<std::size_t>(si)];
+    const Flow_node &node = cur->nodes[static_cast<std::size_t>(n)];
+    int s = set_object(call.result, n, call.record, allocated_type(node, si), nullptr, call.depth,
+                       SET_DIRECT, -1, code);
+    recs[static_cast<std::size_t>(s)].flags |= RF_USED;
+    cst->alloc_set[static_cast<std::size_t>(si)] = s;
+    Val v;
+    v.kind = VK_ADDR;
+    v.vtype = VT_SUSP;
+    v.target = call.result;
+    v.origin = s;
+    cst->vals[static_cast<std::size_t>(si)] = Vals{v};
+}
+
+void interpret_call(int n, int si)
+{
+    const Stmt &call = cur->stmts[static_cast<std::size_t>(si)];
+    Vals &result = cst->vals[static_cast<std::size_t>(si)];
+    if (call.flags & ST_INDIRECT) {
+        phase == 2 ? kill_globals(n, call.record) : kill_all(n, call.record);
+        result = unknown_result();
+        unknown_args(n, call);
+        return;
+    }
+    if (call.flags & ST_ANALYSABLE) {
+        const Flow_unit &callee = flow_unit(call.source.index);
+        auto st = states.find(callee.sym);
+        if (an_level() >= 2 && (callee.flags & UF_COMPLETE) && st != states.end() && st->second.summarised) {
+            apply_summary(n, si, callee);
+            return;
+        }
+        phase == 2 ? kill_globals(n, call.record) : kill_all(n, call.record);
+        cst->vals[static_cast<std::size_t>(si)] = unknown_result();
+        unknown_args(n, call);
+        return;
+    }
+    switch (call.annotation) {
+    case CA_ALLOC:
+        allocation(n, si, SC_STORED);
+        break;
+    case CA_REALLOC:
+        deallocate(n, call, -1);
+        allocation(n, si, SC_FRESH);
+        break;
+    case CA_DEALLOC:
+        deallocate(n, call, -1);
+        break;
+    case CA_NEWMEM:
+        allocation(n, si, SC_FRESH);
+        break;
+    default:
+        unknown_args(n, call);
+        result = unknown_result();
+    }
+}
+
+// ---- statements ----
+
+const std::vector<Ref> &unit_records() { return an_unit_records(cur->sym); }
+
+// The constants a variable holds at node N (none: unknown).
+std::optional<Chain> chain_of_symbol(int sym, int n)
+{
+    long first = get_offset_name(sym);
+    long size = get_size_name(sym);
+    Obj o = find_object(0, sym, first, first + (size ? size : 32) - 1);
+    Chain chain;
+    bool definite = false;
+    auto scan = [&](const std::vector<int> &list, bool own) -> bool {
+        for (int s : list) {
+            const Set_rec &r = recs[static_cast<std::size_t>(s)];
+            if (own && (r.flags & RF_STALE))
+                continue;
+            if (r.obj && r.obj == an_specials().all)
+                return false;
+            if (r.obj != o || r.kind == SET_POINTER)
+                continue;
+            if (!r.chain)
+                return false;
+            add_chain_chain(chain, *r.chain);
+            if (own && r.strength == 0)
+                definite = true;
+        }
+        return true;
+    };
+    if (!scan(cst->own[static_cast<std::size_t>(n)], true))
+        return std::nullopt;
+    if (!definite && !scan(cst->inh[static_cast<std::size_t>(n)], false))
+        return std::nullopt;
+    if (chain.empty())
+        return std::nullopt;
+    return chain;
+}
+
+Var_chain chains_at(int n)
+{
+    return [n](int sym) { return chain_of_symbol(sym, n); };
+}
+
+// The values of an assignment's or return's value.
+Vals value_of(const Stmt &s, int n)
+{
+    switch (s.form) {
+    case DK_OBJECT:
+        return s.source.kind == LK_OBJECT ? read_object(s.source.index, n) : Vals{};
+    case DK_DEREF: {
+        Through t = values_through(s.source.index, n);
+        return t.address ? t.vals : contents(t.vals, n);
+    }
+    case DK_CALL:
+        return cst->vals[static_cast<std::size_t>(s.source.index)];
+    default:
+        return Vals{};
+    }
+}
+
+void interpret_assign(int n, const Stmt &s)
+{
+    bool keeps_values = (s.flags & ST_POINTER) || s.form == DK_DEREF;
+    Vals vals = keeps_values ? value_of(s, n) : Vals{};
+    int code = (s.flags & ST_NULL) ? SC_NULL_CONST : SC_STORED;
+    const Vals *stored = vals.empty() ? nullptr : &vals;
+    std::optional<Chain> chain;
+    if (code == SC_NULL_CONST)
+        chain = Chain{Con{s.type, false, 0, 0}};
+    else if (s.flags & ST_EVALUABLE)
+        chain = mk_exp_ass(unit_records(), s.record, chains_at(n));
+    if (s.cls == SA_RETURN) {
+        if (phase == 2 && (s.flags & ST_POINTER))
+            check_return(vals, s.record);
+        set_object(0, n, s.record, s.type, stored, s.depth, SET_DIRECT, -1, code);
+        return;
+    }
+    if (s.cls == SA_OBJECT) {
+        int r = set_object(s.target.index, n, s.record, s.type, stored, s.depth, SET_DIRECT, -1, code);
+        if (r >= 0)
+            recs[static_cast<std::size_t>(r)].chain = chain;
+        return;
+    }
+    Through t = values_through(s.target.index, n);
+    if (t.address)
+        return;
+    if (phase == 2)
+        check_write(t.vals, n, s.record, t.pointer, -1);
+    int strength = (t.vals.size() > 1 ? 3 : 0) | s.depth;
+    for (const Val &p : t.vals) {
+        if (p.kind == VK_HELD && p.target && p.target != an_specials().unknown_mem) {
+            if (an_obj(p.target).flags & OB_CONST)
+                continue;
+            int r = set_object(p.target, n, s.record, s.type, stored, strength, SET_DIRECT, -1, code);
+            if (r >= 0)
+                recs[static_cast<std::size_t>(r)].chain = chain;
+        } else if (p.kind == VK_THROUGH && p.vtype == VT_CAME_IN && p.target) {
+            set_object(p.target, n, s.record, s.type, stored, strength, SET_POINTER, -1, code);
+        }
+    }
+}
+
+// The freed argument of the deallocation call after statement position I of node N.
+bool freed_argument(const Flow_node &node, std::size_t i)
+{
+    return cur->stmts[static_cast<std::size_t>(node.stmts[i])].flags & ST_FREED_ARG;
+}
+
+void interpret_read(int n, int si, bool freed)
+{
+    const Stmt &s = cur->stmts[static_cast<std::size_t>(si)];
+    Vals &out = cst->vals[static_cast<std::size_t>(si)];
+    bool report = phase == 2 && !freed && !(s.flags & ST_REPEATED && s.flags & ST_ARGUMENT);
+    bool arith = s.flags & ST_ARITH;
+    if (s.form == DK_OBJECT) {
+        Obj o = s.target.index;
+        out = read_object(o, n);
+        if (!report)
+            return;
+        if (pointer_like(s.type))
+            check_pointer(out, n, s.record, s.type, o, false, arith, -1, false, 0);
+        else
+            check_value(out, n, s.record, o, -1);
+        return;
+    }
+    if (s.form == DK_DEREF) {
+        Through t = values_through(s.target.index, n);
+        if (t.address) {
+            out = t.vals;
+            return;
+        }
+        if (report)
+            check_pointer(t.vals, n, s.record, s.type, t.pointer, true, arith, -1, false, 0);
+        out = contents(t.vals, n);
+        if (report && !pointer_like(s.type))
+            check_value(out, n, s.record, 0, -1);
+        return;
+    }
+    out = Vals{unknown_val()};
+}
+
+void interpret(int n)
+{
+    Flow_node &node = cur->nodes[static_cast<std::size_t>(n)];
+    if (n != first_node())
+        for (int s : cst->own[static_cast<std::size_t>(n)])
+            recs[static_cast<std::size_t>(s)].flags |= RF_STALE;
+    for (std::size_t i = 0; i < node.stmts.size(); ++i) {
+        int si = node.stmts[i];
+        const Stmt &s = cur->stmts[static_cast<std::size_t>(si)];
+        switch (s.kind) {
+        case SK_READ:
+            interpret_read(n, si, freed_argument(node, i));
+            break;
+        case SK_ASSIGN:
+            interpret_assign(n, s);
+            break;
+        case SK_CALL:
+            interpret_call(n, si);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// ---- flow between nodes ----
+
+bool merge_into(int S, int t)
+{
+    Set_rec &s = recs[static_cast<std::size_t>(S)];
+    s.flags |= RF_EXPORTED;
+    if (t == cur->end_node() && s.obj && !is_global(s.obj) &&
+        !(s.kind == SET_POINTER && is_param_of(*cur, s.obj)))
+        return false;
+    auto &inh = cst->inh[static_cast<std::size_t>(t)];
+    if (std::find(inh.begin(), inh.end(), S) != inh.end())
+        return false;
+    if (an_level() < 4) {
+        for (int &E : inh) {
+            Set_rec &e = recs[static_cast<std::size_t>(E)];
+            if (e.obj != s.obj || e.code != s.code || e.kind != s.kind)
+                continue;
+            if (an_level() == 3 && (e.chain || s.chain))
+                continue;
+            if ((e.has_values && s.has_values && same_values(e.values, s.values)) ||
+                (!s.has_values && (e.has_values || e.type == s.type))) {
+                s.flags |= RF_USED;
+                return false;
+            }
+            if (!e.has_values && s.has_values) {
+                E = S;
+                return true;
+            }
+        }
+    }
+    inh.push_back(S);
+    return true;
+}
+
+bool propagate(int n, int t)
+{
+    bool changed = !cst->reached[static_cast<std::size_t>(t)];
+    cst->reached[static_cast<std::size_t>(t)] = 1;
+    std::vector<int> definite;
+    for (int S : cst->own[static_cast<std::size_t>(n)]) {
+        const Set_rec &r = recs[static_cast<std::size_t>(S)];
+        if (r.flags & RF_STALE)
+            continue;
+        if (r.strength == 0)
+            definite.push_back(S);
+        changed |= merge_into(S, t);
+    }
+    for (int S : cst->inh[static_cast<std::size_t>(n)]) {
+        const Set_rec &r = recs[static_cast<std::size_t>(S)];
+        bool covered = false;
+        for (int D : definite) {
+            const Set_rec &d = recs[static_cast<std::size_t>(D)];
+            covered = covered || (d.kind == r.kind && covers(d.obj, r.obj) && (d.obj || !r.obj));
+        }
+        if (!covered)
+            changed |= merge_into(S, t);
+    }
+    if (changed)
+        cst->pending[static_cast<std::size_t>(t)] = 1;
+    return changed;
+}
+
+// The successors node N passes its state to: the one a decided branch takes, or all.
+std::vector<int> successors(int n)
+{
+    const Flow_node &node = cur->nodes[static_cast<std::size_t>(n)];
+    std::vector<int> out;
+    for (int e : node.succ)
+        out.push_back(cur->edges[static_cast<std::size_t>(e)].target);
+    if (an_level() < 3 || !(node.flags & NF_DECIDABLE) || cst->undecided[static_cast<std::size_t>(n)] ||
+        out.size() != 2)
+        return out;
+    const std::vector<Ref> &r = unit_records();
+    if (node.last_rec < 0 || static_cast<std::size_t>(node.last_rec) >= r.size() ||
+        r[static_cast<std::size_t>(node.last_rec)].kind != RFCBRANCH)
+        return out;
+    int decided = mk_exp_ifgo(r, node.last_rec, chains_at(n));
+    if (decided == -2) {
+        cst->undecided[static_cast<std::size_t>(n)] = 1;
+        return out;
+    }
+    for (int e : node.succ) {
+        bool jump = cur->edges[static_cast<std::size_t>(e)].label != 0;
+        if (jump == (decided == 0))
+            return {cur->edges[static_cast<std::size_t>(e)].target};
+    }
+    return out;
+}
+
+void enter_object(Obj o, int code)
+{
+    if (!cur)
+        return;
+    Set_rec r;
+    r.obj = o;
+    r.code = code;
+    r.unit = cur->sym;
+    if (code == SC_NULL_CONST)
+        r.chain = Chain{Con{TY_INT, false, 0, 0}};
+    int s = new_rec(r);
+    auto &own = cst->own[static_cast<std::size_t>(first_node())];
+    own.push_back(s);
+    cst->pending[static_cast<std::size_t>(first_node())] = 1;
+    content_changed = true;
+}
+
+void start_state(Flow_unit &u)
+{
+    cur = &u;
+    Unit_state fresh;
+    states[u.sym] = std::move(fresh);
+    cst = &states[u.sym];
+    std::size_t nodes = u.nodes.size();
+    cst->own.assign(nodes, {});
+    cst->inh.assign(nodes, {});
+    cst->reached.assign(nodes, 0);
+    cst->pending.assign(nodes, 0);
+    cst->undecided.assign(nodes, 0);
+    cst->vals.assign(u.stmts.size(), {});
+    cst->alloc_set.assign(u.stmts.size(), -1);
+    cst->facts = an_level() >= 3 ? path_facts(u) : std::vector<Path_facts>(nodes);
+    An_context &c = an_context();
+    c.unit = u.sym;
+    c.in_main_entry = false;
+    c.enter = enter_object;
+    for (const Entry_set &e : u.nodes[static_cast<std::size_t>(u.first_node())].entry) {
+        Set_rec r;
+        r.obj = e.obj;
+        r.code = e.code;
+        r.type = e.type;
+        r.unit = u.sym;
+        if (e.flags & SR_INIT_DCL)
+            r.flags |= RF_INIT_DCL;
+        if (e.code == SC_NULL_CONST)
+            r.chain = Chain{Con{TY_INT, false, 0, 0}};
+        cst->own[static_cast<std::size_t>(u.first_node())].push_back(new_rec(r));
+    }
+}
+
+void fixed_point()
+{
+    for (int n : cur->order)
+        cst->pending[static_cast<std::size_t>(n)] = 1;
+    cst->reached[static_cast<std::size_t>(first_node())] = 1;
+    for (int sweep = 0; sweep < MAX_SWEEPS; ++sweep) {
+        bool changed = false;
+        bool refresh = false;
+        for (int n : cur->order) {
+            if (!cst->reached[static_cast<std::size_t>(n)] || !cst->pending[static_cast<std::size_t>(n)])
+                continue;
+            cst->pending[static_cast<std::size_t>(n)] = 0;
+            content_changed = false;
+            interpret(n);
+            refresh |= content_changed;
+            for (int t : successors(n))
+                changed |= propagate(n, t);
+        }
+        if (refresh)
+            for (int n : cur->order)
+                cst->pending[static_cast<std::size_t>(n)] = 1;
+        if (!changed && !refresh)
+            break;
+    }
+}
+
+// ---- the end of a unit ----
+
+bool reportable_setting(const Set_rec &r)
+{
+    if (!r.obj || r.origin >= 0 || r.kind != SET_DIRECT)
+        return false;
+    const An_object &x = an_obj(r.obj);
+    if (x.sym <= 0 || (x.flags & OB_DYNAMIC) || (x.flags2 & OB_FUNCTION) || x.made_in != cur->sym)
+        return false;
+    if (is_global(r.obj) && !in_main())
+        return false;
+    if (r.code < SC_STORED || r.code > SC_CAME_IN)
+        return false;
+    if (x.flags2 & OB_PARAM)
+        return !(x.flags & OB_ARG_DIRECTIVE) && !(sy_entry(x.sym).flags & SF_PARAM_UNUSED_OK);
+    return r.code != SC_CAME_IN;
+}
+
+void report_end()
+{
+    std::vector<Obj> told;
+    for (int n : cur->order) {
+        if (!cst->reached[static_cast<std::size_t>(n)])
+            continue;
+        const auto &own = cst->own[static_cast<std::size_t>(n)];
+        for (auto it = own.rbegin(); it != own.rend(); ++it) {
+            const Set_rec &r = recs[static_cast<std::size_t>(*it)];
+            if ((r.flags & (RF_USED | RF_STALE)) || !reportable_setting(r) ||
+                (r.flags & RF_INIT_DCL) || r.code == SC_UNINIT)
+                continue;
+            const An_object &x = an_obj(r.obj);
+            if ((x.flags2 & OB_ARRAY) && (x.flags2 & OB_READ))
+                continue;
+            bool entering = !r.record && !r.type;
+            if (n == first_node() && (entering || (x.flags2 & OB_PARAM))) {
+                if (!(x.flags2 & (OB_READ | OB_SET)) && (sy_entry(x.sym).flags & (SF_USED | SF_USED2)) &&
+                    std::find(told.begin(), told.end(), r.obj) == told.end()) {
+                    told.push_back(r.obj);
+                    post_content_unused(msg_set_rec(*it));
+                }
+                continue;
+            }
+            post_never_used(msg_set_rec(*it));
+        }
+    }
+    if (!in_main() || lost_switch)
+        return;
+    for (int n : cur->order) {
+        if (!cst->reached[static_cast<std::size_t>(n)])
+            continue;
+        for (int si : cur->nodes[static_cast<std::size_t>(n)].stmts) {
+            int s = cst->alloc_set[static_cast<std::size_t>(si)];
+            if (s < 0)
+                continue;
+            Obj mem = cur->stmts[static_cast<std::size_t>(si)].result;
+            if (mem && !(an_obj(mem).flags & OB_ESCAPED))
+                post_not_freed(msg_set_rec(s));
+        }
+    }
+}
+
+void make_summary()
+{
+    std::vector<int> &summary = cst->summary;
+    const auto &end = cst->inh[static_cast<std::size_t>(cur->end_node())];
+    for (int S : end) {
+        Set_rec &r = recs[static_cast<std::size_t>(S)];
+        if (!r.obj && !r.type && !r.record && !r.has_values)
+            continue;
+        if (r.obj && !r.type && !r.record)
+            continue;
+        bool equal = false;
+        for (int E : summary) {
+            Set_rec &e = recs[static_cast<std::size_t>(E)];
+            if (e.obj == r.obj && e.kind == r.kind && e.code == r.code && e.type == r.type &&
+                same_values(e.values, r.values)) {
+                e.strength &= r.strength;
+                equal = true;
+            }
+        }
+        if (equal)
+            continue;
+        if ((r.kind == SET_POINTER && r.code != SC_FREED) || r.kind == SET_CONTENT)
+            cst->pointer_effects = true;
+        for (int E : end) {
+            const Set_rec &e = recs[static_cast<std::size_t>(E)];
+            if (E != S && e.obj == r.obj && e.kind == r.kind && !e.type && !e.record)
+                r.strength = 3;
+        }
+        summary.push_back(S);
+    }
+    std::sort(summary.begin(), summary.end(), [](int a, int b) {
+        return recs[static_cast<std::size_t>(a)].record < recs[static_cast<std::size_t>(b)].record;
+    });
+    cst->summarised = true;
+}
+
+// Code that no path reaches: one 812 for each region of unreached nodes.
+void report_unreached()
+{
+    const Flow_unit &u = *cur;
+    std::vector<char> marked(u.nodes.size(), 0);
+    for (std::size_t i = 1; i + 1 < u.order.size(); ++i) {
+        int n = u.order[i];
+        const Flow_node &node = u.nodes[static_cast<std::size_t>(n)];
+        if (cst->reached[static_cast<std::size_t>(n)] || marked[static_cast<std::size_t>(n)] ||
+            (node.flags & (NF_KEPT_EMPTY | NF_NOT_REACHED)) || node.stmts.empty())
+            continue;
+        const std::vector<Ref> &r = unit_records();
+        int at = node.first_rec;
+        while (at < node.last_rec && static_cast<std::size_t>(at) < r.size() &&
+               r[static_cast<std::size_t>(at)].kind == RFSTMT_END)
+            ++at;
+        Lint_coord where = get_coor(u.sym, at);
+        msg_put_warn_new(E_STM_RCH, "!c", &where, "c", &where, nullptr);
+        std::vector<int> work{n};
+        while (!work.empty()) {
+            int m = work.back();
+            work.pop_back();
+            if (marked[static_cast<std::size_t>(m)] || cst->reached[static_cast<std::size_t>(m)])
+                continue;
+            marked[static_cast<std::size_t>(m)] = 1;
+            for (int e : u.nodes[static_cast<std::size_t>(m)].succ)
+                work.push_back(u.edges[static_cast<std::size_t>(e)].target);
+        }
+    }
+}
+}  // namespace
+
+Set_rec &set_rec(int n)
+{
+    if (n < 0 || static_cast<std::size_t>(n) >= recs.size())
+        err("set record");
+    return recs[static_cast<std::size_t>(n)];
+}
+
+Pending_use &pending_use(int n)
+{
+    if (n < 0 || static_cast<std::size_t>(n) >= uses.size())
+        err("pending use");
+    return uses[static_cast<std::size_t>(n)];
+}
+
+void state_reset()
+{
+    recs.clear();
+    uses.clear();
+    states.clear();
+    lost_switch = false;
+    cur = nullptr;
+    cst = nullptr;
+    phase = 1;
+}
+
+bool lost_memory_switch() { return lost_switch; }
+
+void fixpoint_unit(Flow_unit &u, bool final)
+{
+    u.flags |= UF_IN_ANALYSIS;
+    start_state(u);
+    phase = 1;
+    if (an_level() == 1 && !in_main())
+        kill_all(first_node(), 0);
+    fixed_point();
+    if (final)
+        u.flags |= UF_COMPLETE;
+    phase = 2;
+    for (int n : cur->order)
+        if (cst->reached[static_cast<std::size_t>(n)] && n != first_node())
+            interpret(n);
+    report_unreached();
+    phase = 1;
+    report_end();
+    if (an_level() >= 2)
+        make_summary();
+    u.flags &= ~UF_IN_ANALYSIS;
+    cst->own.clear();
+    cst->inh.clear();
+    cur = nullptr;
+    cst = nullptr;
+    an_context().enter = nullptr;
+}
