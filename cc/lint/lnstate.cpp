@@ -680,8 +680,8 @@ int pointer_number(Verdict v, bool ref)
 constexpr int POSSIBLE = 3;  // the possible form follows the sure one
 
 // Checks a read through a pointer (REF) or a use of a pointer value: VALS are the places or
-// the values; POINTER the pointer variable; CHAIN the callee's pending use.
-void check_pointer(const Vals &vals, int n, int record, Type type, Obj pointer, bool ref, bool arith,
+// the values; POINTER the pointer variable; CHAIN the callee's pending use. True when reported.
+bool check_pointer(const Vals &vals, int n, int record, Type type, Obj pointer, bool ref, bool arith,
                    int chain, bool only_possible, int test)
 {
     std::vector<Finding> found;
@@ -701,10 +701,10 @@ void check_pointer(const Vals &vals, int n, int record, Type type, Obj pointer, 
             add_pending_use(f.value.target, ref ? PU_REF : PU_USE, type, record, chain, arith,
                             found.size() > 1, f.value.test);
     if (verdict == V_OK || (!sure && an_level() < 4))
-        return;
+        return false;
     int number = pointer_number(verdict, ref);
     if (!number)
-        return;
+        return false;
     if (!sure)
         number += POSSIBLE;
     for (const Finding &f : found) {
@@ -731,6 +731,7 @@ void check_pointer(const Vals &vals, int n, int record, Type type, Obj pointer, 
         break;
     }
     kill_object(pointer, n, record);
+    return true;
 }
 
 // Use before set of the values read at RECORD.
@@ -1263,8 +1264,8 @@ void interpret_read(int n, int si, bool freed)
             out = t.vals;
             return;
         }
-        if (report)
-            check_pointer(t.vals, n, s.record, s.type, t.pointer, true, arith, -1, false, 0);
+        if (report && check_pointer(t.vals, n, s.record, s.type, t.pointer, true, arith, -1, false, 0))
+            report = false;
         out = contents(t.vals, n);
         if (report && !pointer_like(s.type))
             check_value(out, n, s.record, 0, -1);
