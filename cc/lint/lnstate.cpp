@@ -242,6 +242,21 @@ Vals read_object(Obj o, int n)
     return out;
 }
 
+bool is_array(Obj o) { return o && (an_obj(o).flags2 & OB_ARRAY); }
+
+// The value of object O as an expression: an array stands for its address.
+Vals object_value(Obj o, int n)
+{
+    if (!is_array(o))
+        return read_object(o, n);
+    an_obj(o).flags2 |= OB_READ;
+    Val v;
+    v.kind = VK_ADDR;
+    v.vtype = VT_ADDR;
+    v.target = o;
+    return Vals{v};
+}
+
 // 1: no deallocation reaches; 0: every setting is one (LATEST the first); 2: some are.
 int dealloc_state(Obj o, int n, int &latest)
 {
@@ -373,7 +388,9 @@ Through values_through(int d, int n)
     default:
         t.vals = {unknown_val()};
     }
-    if (x.flags & DF_DEREF) {
+    if ((x.flags & DF_DEREF) && named_base && is_array(x.base.index)) {
+        // An element of an array: a place in the array itself.
+    } else if (x.flags & DF_DEREF) {
         t.vals = follow(have_rv ? rv : contents(t.vals, n));
         named_base = false;
     } else if (have_rv) {
@@ -894,6 +911,12 @@ void deallocate(int n, const Stmt &call, int summary_set)
             an_obj(v.target).flags |= OB_ESCAPED;
             continue;
         }
+        if (v.target && an_obj(v.target).sym <= 0) {
+            // A constant or converted address: no memory of a symbol.
+            if (report)
+                post_no_mem(check);
+            continue;
+        }
         if (v.kind == VK_HELD && v.vtype == VT_CAME_IN && v.target) {
             int s = set_object(v.target, n, call.record, 0, nullptr, strength, SET_POINTER, summary_set,
                                SC_FREED);
@@ -1181,7 +1204,7 @@ Vals value_of(const Stmt &s, int n)
 {
     switch (s.form) {
     case DK_OBJECT:
-        return s.source.kind == LK_OBJECT ? read_object(s.source.index, n) : Vals{};
+        return s.source.kind == LK_OBJECT ? object_value(s.source.index, n) : Vals{};
     case DK_DEREF: {
         Through t = values_through(s.source.index, n);
         return t.address ? t.vals : contents(t.vals, n);
@@ -1224,7 +1247,7 @@ void interpret_assign(int n, const Stmt &s)
     int strength = (t.vals.size() > 1 ? 3 : 0) | s.depth;
     for (const Val &p : t.vals) {
         if (p.kind == VK_HELD && p.target && p.target != an_specials().unknown_mem) {
-            if (an_obj(p.target).flags & OB_CONST)
+            if ((an_obj(p.target).flags & OB_CONST) || no_longer_exists(p.target, s.record))
                 continue;
             int r = set_object(p.target, n, s.record, s.type, stored, strength, SET_DIRECT, -1, code);
             if (r >= 0)
@@ -1249,8 +1272,8 @@ void interpret_read(int n, int si, bool freed)
     bool arith = s.flags & ST_ARITH;
     if (s.form == DK_OBJECT) {
         Obj o = s.target.index;
-        out = read_object(o, n);
-        if (!report)
+        out = object_value(o, n);
+        if (!report || is_array(o))
             return;
         if (pointer_like(s.type))
             check_pointer(out, n, s.record, s.type, o, false, arith, -1, false, 0);

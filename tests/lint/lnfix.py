@@ -816,8 +816,9 @@ def statements(text, types):
         | LINE: { | LINE: }
 
     EXPR: assignments, calls f(a, b), unary * & - !, binary || && == != < > + - * /, names
-    and integers. TYPES maps a name to its type (a function to its result type) and "*NAME"
-    or "&NAME" to the type of that expression (int when not given). Records are in postfix
+    and integers. TYPES maps a name to its type (a function to its result type), "*NAME"
+    or "&NAME" to the type of that expression and an integer to the type of its constant (int
+    when not given). Records are in postfix
     order at the line given; the unit's closing endblock is added."""
     labels = {}
     out = []
@@ -854,7 +855,9 @@ def statements(text, types):
                 ty = types.get(key, "int")
                 return operand[0] + [f"uoper {UNARY[t]} {ty} {at}"], key, ty
             if t.isdigit():
-                return [f"const int {t} {at}"], t, "int"
+                ty = types.get(t, "int")
+                kind = "const" if ty in BASIC else "string"  # a derived type's constant is text
+                return [f"{kind} {ty} {t} {at}"], t, ty
             if peek() == "(":
                 take("(")
                 args = []

@@ -1,0 +1,203 @@
+"""lintpass's pointer and value analysis: the messages of deallocation, of reads and writes
+through pointers, of values set and never used, of memory never freed, at each level, and the
+path facts of tests against NULL. One small program per case, written in lnfix's statement
+language."""
+import re
+
+import pytest
+
+import lnfix
+from lintrun import lintpass, write
+
+# Class 21: an automatic variable; class2 is the block a block-local variable belongs to (the
+# unit's first block is 2).
+HEAD = """enhanced
+file a.c
+type F = func int
+type V = func void
+type P = ptr int
+type FP = func P
+type CI = const int
+type A = array int 4
+sym malloc class=20 type=P lint=0x2 annot2=4 flags=0x8000 at=0:1:1:1 use=0:1:1:1
+sym free class=20 type=V lint=0x2 annot2=2 flags=0x8000 at=0:1:1:1 use=0:1:1:1
+sym sink class=20 type=V flags=0x8000 at=0:1:1:1
+sym c class=20 type=CI flags=0x8100 at=0:1:1:1
+sym x class=20 type=int flags=0x8100 at=0:1:1:1
+sym p class=21 type=P flags=0x8000 at=0:2:1:1
+sym q class=21 type=P flags=0x8000 at=0:2:1:1
+sym y class=21 type=int flags=0x8000 at=0:2:1:1
+sym w class=21 type=int flags=0x8000 at=0:2:1:1
+sym arr class=21 type=A flags=0x8000 at=0:2:1:1
+sym z class=21 class2=2 type=int flags=0x8000 at=0:5:1:1
+sym a class=21 type=P flags=0x8000 at=0:10:1:1
+"""
+TYPES = {"p": "P", "q": "P", "a": "P", "malloc": "P", "h": "P", "&y": "P", "&w": "P", "&z": "P", "&c": "P",
+         "&arr": "P", "arr": "A", "*arr": "int", "5": "P"}
+
+
+def unit(name, line, body, params=(), ftype="F", flags=0x8100):
+    records = lnfix.statements(body, TYPES)
+    args = "".join(f"dclarg {p}\n" for p in params)
+    return (f"sym {name} class=20 type={ftype} flags={flags:#x} at=0:{line}:1:1\n",
+            f"unit {name} at=0:{line}\n{args}" + "\n".join(records) + "\nend\n")
+
+
+def main(body):
+    return unit("main", 3, body, flags=0x100)
+
+
+def g(body):
+    """g(a) at line 10."""
+    return unit("g", 10, body, params=["a"])
+
+
+def h(body):
+    """h() at line 20, returning a pointer."""
+    return unit("h", 20, body, ftype="FP")
+
+
+def analysis_messages(result):
+    """The messages of a -Npp run; a message goes on over lines that begin with a tab (and
+    ends with a newline of its own after a call stack)."""
+    kept = [line for line in result.stdout.split("\n")
+            if not line.startswith(("      |", "   ...|", "*******"))]
+    text = "\n".join(kept)
+    text = text[:-1] if text.endswith("\n") else text
+    return re.split(r"\n(?=[^\t\n])", text) if text else []
+
+
+def run(env, tmp_path, units, *opts):
+    text = HEAD + "".join(s for s, _ in units) + "".join(u for _, u in units)
+    r = lintpass(env, "-Npp", "-u", "-x", "-m", *opts, *write(tmp_path, {"a.ln": text}), cwd=tmp_path)
+    assert r.returncode == 0, r.stdout + r.stderr
+    return analysis_messages(r)
+
+
+def stack(*frames):
+    return "\n\tcall stack:\n" + "".join(f"\t\t{f + '()':20},\ta.c({line})\n" for f, line in frames)
+
+
+FREES_A = g("11: free(a)")
+
+DEALLOCATION = {
+    "free twice": ([main("4: p = malloc(16)\n5: free(p)\n6: free(p)")],
+                   ["duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)"]),
+    "freed in main and again in a callee": (
+        [main("4: p = malloc(16)\n5: free(p)\n6: g(p)"), FREES_A],
+        ["use of a pointer to deallocated memory\n\ta.c(6)\t:: a.c(5)",
+         "duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)" + stack(("main", 6), ("g", 11))]),
+    "NULL": ([main("4: p = 0\n5: free(p)")],
+             ["deallocating NULL pointer\n\tp defined at a.c(2)\t:: a.c(5)"]),
+    "a variable": ([main("4: free(&y)")],
+                   ["deallocating a pointer to a variable\n\ty defined at a.c(2)\t:: a.c(4)"]),
+    "an uninitialised pointer": ([main("4: free(q)")],
+                                 ["deallocating uninitialized pointer\n\tq defined at a.c(2)\t:: a.c(4)"]),
+    "an object without symbol": ([main("4: free(5)")],
+                                 ["memory can not be deallocated due to bad argument"]),
+}
+
+POINTERS = {
+    "NULL read twice on one path": ([main("4: p = 0\n5: sink(*p)\n6: sink(*p)")],
+                                    ["reference using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(5)"]),
+    "a write through NULL": ([main("4: p = 0\n5: *p = 1")],
+                             ["modification using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(5)"]),
+    "a callee frees its parameter, the caller reads": (
+        [main("4: p = malloc(16)\n5: g(p)\n6: sink(*p)"), FREES_A],
+        ["reference to deallocated memory\n\ta.c(6)\t:: a.c(5)" + stack(("main", 5), ("g", 11))]),
+    "a callee reads through the NULL it is passed": (
+        [main("4: p = 0\n5: g(p)"), g("11: sink(*a)")],
+        ["reference using a NULL pointer\n\ta defined at a.c(10)\t:: a.c(5)" + stack(("main", 5), ("g", 11))]),
+    "a block's variable referenced after the block": (
+        [main("4: {\n5: p = &z\n6: }\n7: sink(*p)")],
+        ["reference using a pointer that points to a variable that no longer exists\n"
+         "\tz defined at a.c(5)\t:: a.c(7)"]),
+    "used after the block": (
+        [main("4: {\n5: p = &z\n6: }\n7: sink(p + 1)")],
+        ["use of a pointer to a variable that no longer exists\n\tz defined at a.c(5)\t:: a.c(7)"]),
+    "written after the block": (
+        [main("4: {\n5: p = &z\n6: }\n7: *p = 1")],
+        ["modification to a variable that no longer exists\n\tz defined at a.c(5)\t:: a.c(7)"]),
+    "inside the block": ([main("4: {\n5: p = &z\n6: *p = 1\n7: sink(z)\n8: }")], []),
+    "a write to const data": ([main("4: p = &c\n5: *p = 1")],
+                              ["modification of constant data: c defined at a.c(1) a.c(5)"]),
+}
+
+VALUES = {
+    "use before set": ([main("4: sink(y)")], ["use before set: y defined at a.c(2) "]),
+    "a store reset in the same node": ([main("4: y = 1\n5: y = 2\n6: sink(y)")],
+                                       ["assigned value never used: y defined at a.c(2); reset at a.c(5)"]),
+    "an array element is not reset": (
+        [main("4: *(arr + 1) = 1\n5: *(arr + 1) = 2\n6: sink(*(arr + 1))")], []),
+    "a value never used": ([main("4: y = 1")], ["assigned value never used: y defined at a.c(2) "]),
+    "a parameter marked used but never read": (
+        [main("4: g(0)"), g("11: return")],
+        ["content of variable or memory is not used: a defined at a.c(10)"]),
+    "the address of a local array returned": (
+        [main("4: h()"), h("21: return &arr")],
+        ["return of a pointer to local variable\n\tarr defined at a.c(2)\t:: a.c(21)"]),
+}
+
+MEMORY = {
+    "allocated in main, never freed": ([main("4: p = malloc(16)\n5: sink(*p)")],
+                                       ["memory not deallocated: a.c(4)"]),
+    "passed to an unknown function": ([main("4: p = malloc(16)\n5: sink(p)")], []),
+    "allocated by a callee": ([main("4: sink(*h())"), h("21: q = malloc(4)\n22: return q")], []),
+    "freed by a callee": ([main("4: p = malloc(16)\n5: g(p)"), FREES_A], []),
+}
+
+CASES = {f"{group}: {name}": case for group, table in
+         (("free", DEALLOCATION), ("pointer", POINTERS), ("value", VALUES), ("memory", MEMORY))
+         for name, case in table.items()}
+
+
+@pytest.mark.parametrize("units, expected", CASES.values(), ids=CASES.keys())
+def test_messages(env, tmp_path, units, expected):
+    assert run(env, tmp_path, units) == expected
+
+
+# p is NULL on one path and &y on the other.
+ONE_PATH_NULL = "4: p = &y\n5: ifnot (x) goto L\n6: p = 0\n7: L:\n"
+POSSIBLE_NULL = "possible reference using NULL pointer\n\tp defined at a.c(2)\t:: a.c(8)"
+CALLEE_FREES = [main("4: p = malloc(16)\n5: g(p)\n6: sink(*p)"), FREES_A]
+
+LEVELS = {
+    "NULL on one path, level 2": ([main(ONE_PATH_NULL + "8: sink(*p)")], [], []),
+    "NULL on one path, level 3": ([main(ONE_PATH_NULL + "8: sink(*p)")], ["-Nv3"], []),
+    "NULL on one path, level 4": ([main(ONE_PATH_NULL + "8: sink(*p)")], ["-Nv4"], [POSSIBLE_NULL]),
+    "level 1: a defined callee is an unknown one": (CALLEE_FREES, ["-Nv1"], []),
+    "mutual recursion: incomplete callees": (
+        [main("4: p = malloc(16)\n5: g(p)\n6: sink(*p)"), g("11: free(a)\n12: h()"),
+         h("21: g(0)")], [], []),
+    "-o: no analysis": (CALLEE_FREES, ["-o", "lib.ln"], []),
+}
+
+
+@pytest.mark.parametrize("units, opts, expected", LEVELS.values(), ids=LEVELS.keys())
+def test_levels(env, tmp_path, units, opts, expected):
+    assert run(env, tmp_path, units, *opts) == expected
+
+
+# p and q are NULL on one path and &y, &w on the other.
+BOTH = "4: p = &y\n5: q = &w\n6: ifnot (x) goto L\n7: p = 0\n8: q = 0\n9: L:\n"
+
+PATH_FACTS = {
+    "a store under p != 0": (ONE_PATH_NULL + "8: ifnot (p != 0) goto M\n9: *p = 2\n10: M:\n11: sink(y)", []),
+    "p == 0 returns first": (
+        ONE_PATH_NULL + "8: ifnot (p == 0) goto M\n9: return\n10: M:\n11: *p = 2\n12: sink(y)", []),
+    "0 != p": (ONE_PATH_NULL + "8: ifnot (0 != p) goto M\n9: *p = 2\n10: M:\n11: sink(y)", []),
+    "p && q true: neither is NULL": (
+        BOTH + "10: ifnot (p && q) goto M\n11: *p = 2\n12: *q = 3\n13: M:\n14: sink(y + w)", []),
+    "p || q false: both are NULL": (
+        BOTH + "10: ifnot (p || q) goto M\n11: return\n12: M:\n13: *q = 2",
+        ["modification using a NULL pointer\n\tq defined at a.c(2)\t:: a.c(13)"]),
+    "opposite tests joined: no fact": (
+        ONE_PATH_NULL + "8: ifnot (p != 0) goto M\n9: sink(1)\n10: M:\n11: *p = 2\n12: sink(y)",
+        ["possible modification using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(11)"]),
+}
+
+
+@pytest.mark.parametrize("body, expected", PATH_FACTS.values(), ids=PATH_FACTS.keys())
+def test_path_facts(env, tmp_path, body, expected):
+    # Level 4 reports what is possible, so a fact that leaves out NULL shows.
+    assert run(env, tmp_path, [main(body)], "-Nv4") == expected
