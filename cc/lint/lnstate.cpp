@@ -526,27 +526,31 @@ void kill_all(int n, int record)
     set_object(an_specials().all, n, record, 0, nullptr, 1, SET_CONTENT, -1, SC_UNKNOWN);
 }
 
+// Every setting of O, and of what its values designate, is used; with ESCAPE the allocated
+// memory reached is no longer followed.
 void mark_uses(Obj o, int n, bool escape)
 {
-    if (!o)
-        return;
-    An_object &x = an_obj(o);
-    if (x.flags2 & OB_MARKING)
-        return;
-    x.flags2 |= OB_MARKING;
-    if (escape && (x.flags & OB_ALLOCATED))
-        x.flags |= OB_ESCAPED;
-    std::vector<Obj> next;
-    for (int s : reaching(o, n, true)) {
-        Set_rec &r = recs[static_cast<std::size_t>(s)];
-        r.flags |= RF_USED;
-        for (const Val &v : r.values)
-            if (v.kind == VK_ADDR)
-                next.push_back(v.target);
+    std::vector<Obj> work{o}, seen;
+    while (!work.empty()) {
+        Obj t = work.back();
+        work.pop_back();
+        if (!t || (an_obj(t).flags2 & OB_MARKING))
+            continue;
+        An_object &x = an_obj(t);
+        x.flags2 |= OB_MARKING;
+        seen.push_back(t);
+        if (escape && (x.flags & OB_ALLOCATED))
+            x.flags |= OB_ESCAPED;
+        for (int s : reaching(t, n, true)) {
+            Set_rec &r = recs[static_cast<std::size_t>(s)];
+            r.flags |= RF_USED;
+            for (const Val &v : r.values)
+                if (v.kind == VK_ADDR)
+                    work.push_back(v.target);
+        }
     }
-    for (Obj t : next)
-        mark_uses(t, n, escape);
-    an_obj(o).flags2 &= ~OB_MARKING;
+    for (Obj t : seen)
+        an_obj(t).flags2 &= ~OB_MARKING;
 }
 
 void mark_values_used(const Vals &vals, int n, bool escape)
@@ -1384,7 +1388,45 @@ bool propagate(int n, int t)
     return changed;
 }
 
-// The successors node N passes its state to: the one a decided branch takes, or all.
+// The case nodes a switch at node N reaches when its expression's constants are known,
+// through its dispatch node D: empty when the decision is abandoned.
+std::vector<int> switch_targets(int n, int d)
+{
+    const std::vector<Ref> &r = unit_records();
+    const Flow_node &node = cur->nodes[static_cast<std::size_t>(n)];
+    std::optional<Chain> chain = mk_exp_ass(r, node.last_rec - 1, chains_at(n));
+    if (!chain)
+        return {};
+    const Flow_node &dispatch = cur->nodes[static_cast<std::size_t>(d)];
+    std::vector<int> out;
+    for (const Con &c : *chain) {
+        if (c.floating)
+            return {};
+        long label = -1, fallback = 0;
+        for (int i = dispatch.first_rec; i <= dispatch.last_rec && label < 0; ++i) {
+            const Ref &x = r[static_cast<std::size_t>(i)];
+            if (x.kind == RFNUM_SW && static_cast<std::uint32_t>(x.aux) == static_cast<std::uint32_t>(c.value))
+                label = x.operand;
+            else if (x.kind == RFEND_SW)
+                fallback = x.operand;
+            else if (x.kind != RFNUM_SW && x.kind != RFDCLLAB && x.kind != RFSTMT_END)
+                return {};
+        }
+        if (label < 0)
+            label = fallback;
+        for (int e : dispatch.succ) {
+            const Edge &edge = cur->edges[static_cast<std::size_t>(e)];
+            bool chosen = label ? cur->nodes[static_cast<std::size_t>(edge.target)].label == label : !edge.label;
+            if (chosen && std::find(out.begin(), out.end(), edge.target) == out.end())
+                out.push_back(edge.target);
+        }
+    }
+    if (!out.empty())
+        cur->nodes[static_cast<std::size_t>(d)].flags |= NF_KEPT_EMPTY;
+    return out;
+}
+
+// The successors node N passes its state to: those a decided branch or switch takes, or all.
 std::vector<int> successors(int n)
 {
     const Flow_node &node = cur->nodes[static_cast<std::size_t>(n)];
@@ -1395,8 +1437,20 @@ std::vector<int> successors(int n)
         out.size() != 2)
         return out;
     const std::vector<Ref> &r = unit_records();
-    if (node.last_rec < 0 || static_cast<std::size_t>(node.last_rec) >= r.size() ||
-        r[static_cast<std::size_t>(node.last_rec)].kind != RFCBRANCH)
+    if (node.last_rec < 1 || static_cast<std::size_t>(node.last_rec) >= r.size())
+        return out;
+    int kind = r[static_cast<std::size_t>(node.last_rec)].kind;
+    int jump = -1;
+    for (int e : node.succ)
+        if (cur->edges[static_cast<std::size_t>(e)].label)
+            jump = cur->edges[static_cast<std::size_t>(e)].target;
+    if (kind == RFSWITCH && jump >= 0) {
+        std::vector<int> cases = switch_targets(n, jump);
+        if (cases.empty())
+            cst->undecided[static_cast<std::size_t>(n)] = 1;
+        return cases.empty() ? out : cases;
+    }
+    if (kind != RFCBRANCH)
         return out;
     int decided = mk_exp_ifgo(r, node.last_rec, chains_at(n));
     if (decided == -2) {
@@ -1404,8 +1458,8 @@ std::vector<int> successors(int n)
         return out;
     }
     for (int e : node.succ) {
-        bool jump = cur->edges[static_cast<std::size_t>(e)].label != 0;
-        if (jump == (decided == 0))
+        bool jumps = cur->edges[static_cast<std::size_t>(e)].label != 0;
+        if (jumps == (decided == 0))
             return {cur->edges[static_cast<std::size_t>(e)].target};
     }
     return out;

@@ -813,6 +813,8 @@ def statements(text, types):
 
         LINE: EXPR | LINE: return [EXPR] | LINE: NAME: (a label) | LINE: goto NAME
         | LINE: ifnot (EXPR) goto NAME (a conditional branch, taken when EXPR is 0)
+        | LINE: switch (EXPR) goto NAME (to the switch's dispatch)
+        | LINE: dispatch [VALUE=NAME ...] [default=NAME] (the cases of the dispatch)
         | LINE: { | LINE: }
 
     EXPR: assignments, calls f(a, b), unary * & - !, binary || && == != < > + - * /, names
@@ -902,6 +904,25 @@ def statements(text, types):
             take(")")
             take("goto")
             out += e[0] + [f"cbranch {label(take())}"]
+        elif head == "switch":
+            take()
+            take("(")
+            e = expr()
+            take(")")
+            take("goto")
+            out += e[0] + [f"switch {label(take())}"]
+        elif head == "dispatch":
+            take()
+            cases, default = [], 0
+            while peek() is not None:
+                value = take()
+                take("=")
+                target = label(take())
+                if value == "default":
+                    default = target
+                else:
+                    cases.append(f"numsw {target} {value}")
+            out += cases + [f"endsw {default} {len(cases)}"]
         elif head == "return":
             take()
             if peek() is None:

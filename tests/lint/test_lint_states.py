@@ -67,8 +67,13 @@ def analysis_messages(result):
     return re.split(r"\n(?=[^\t\n])", text) if text else []
 
 
+def program(units):
+    """The lint file of UNITS: the head, their symbols, their records."""
+    return HEAD + "".join(s for s, _ in units) + "".join(u for _, u in units)
+
+
 def run(env, tmp_path, units, *opts):
-    text = HEAD + "".join(s for s, _ in units) + "".join(u for _, u in units)
+    text = program(units)
     r = lintpass(env, "-Npp", "-u", "-x", "-m", *opts, *write(tmp_path, {"a.ln": text}), cwd=tmp_path)
     assert r.returncode == 0, r.stdout + r.stderr
     return analysis_messages(r)
@@ -201,3 +206,19 @@ PATH_FACTS = {
 def test_path_facts(env, tmp_path, body, expected):
     # Level 4 reports what is possible, so a fact that leaves out NULL shows.
     assert run(env, tmp_path, [main(body)], "-Nv4") == expected
+
+
+# The case A, and the code the branch falls through to, read w before it is set.
+SWITCH = ("4: y = 2\n5: switch (y) goto D\n6: A:\n7: sink(w)\n8: goto E\n9: B:\n10: sink(2)\n"
+          "11: goto E\n12: D:\n13: dispatch 1=A 2=B\n14: E:\n15: sink(y)")
+BRANCH = "4: y = 0\n5: ifnot (y) goto L\n6: sink(w)\n7: L:\n8: sink(y)"
+READS_W = ["use before set: w defined at a.c(2) "]
+
+
+@pytest.mark.parametrize("body, level, expected", [
+    (SWITCH, "-Nv2", READS_W), (SWITCH, "-Nv3", ["statement not reached"]),
+    (BRANCH, "-Nv2", READS_W), (BRANCH, "-Nv3", ["statement not reached"])],
+    ids=["switch, level 2", "switch on a known constant, level 3", "branch, level 2",
+         "branch on a known constant, level 3"])
+def test_decided_by_constants(env, tmp_path, body, level, expected):
+    assert run(env, tmp_path, [main(body)], level) == expected
