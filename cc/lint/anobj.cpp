@@ -149,6 +149,12 @@ void an_reset(int main_sym)
     specials.all = new_object(special);
 }
 
+Obj an_first_object(int sym)
+{
+    auto it = first_object.find(sym);
+    return it == first_object.end() ? 0 : it->second;
+}
+
 Obj an_dynamic(bool allocated, int record, long first, long last)
 {
     An_object o;

@@ -65,6 +65,8 @@ An_context &an_context();
 
 // The object of SYM (or of RING without symbol; neither: a new dynamic object) over FIRST..LAST.
 Obj find_object(Obj ring, int sym, long first, long last);
+// The first object of SYM, 0 when it has none (nothing is made or entered).
+Obj an_first_object(int sym);
 // A new dynamic object; allocated memory takes the allocating call's RECORD as its symbol word.
 Obj an_dynamic(bool allocated, int record, long first, long last);
 

@@ -20,6 +20,16 @@ std::vector<Set_rec> recs;
 std::vector<Pending_use> uses;
 bool lost_switch = false;
 
+// Records FIRST..LAST run only when the condition of the branch at BRANCH is SENSE.
+struct Guard {
+    int branch = 0;
+    bool sense = true;
+};
+struct Cond_range {
+    int first = 0, last = 0;
+    Guard guard;
+};
+
 struct Unit_state {
     std::vector<std::vector<int>> own, inh;  // per node: set records (own: newest first)
     std::vector<char> reached, pending, undecided;
@@ -28,6 +38,8 @@ struct Unit_state {
     std::vector<int> summary;                // set records handed to the callers
     std::vector<int> pending_uses;
     std::vector<Path_facts> facts;           // per node (levels 3 and 4)
+    std::vector<Cond_range> ranges;          // records run only when a branch goes one way
+    std::map<int, std::vector<Guard>> guards;  // summary set record -> its conditions
     bool summarised = false;
     bool pointer_effects = false;
 };
@@ -195,6 +207,8 @@ void values_of_rec(int s, Vals &out)
 
 int set_object(Obj o, int n, int record, Type type, const Vals *values, int strength, int kind,
                int origin, int code);
+Var_chain chains_at(int n);
+const std::vector<Ref> &unit_records();
 
 // The value of an object no setting reaches: what came in, or uninitialised.
 Vals initial_value(Obj o)
@@ -882,7 +896,8 @@ void deallocate(int n, const Stmt &call, int summary_set)
         if (arg.kind == SK_READ && arg.form == DK_OBJECT)
             pointer = arg.target.index;
     }
-    int strength = vals.size() > 1 ? 3 : call.depth;
+    bool maybe = summary_set >= 0 && recs[static_cast<std::size_t>(summary_set)].strength;
+    int strength = vals.size() > 1 || maybe ? 3 : call.depth;
     bool report = phase == 2;
     An_msg_rec check = msg_rec_at(cur->sym, call.record, pointer, pointer != 0, summary_set);
     if (vals.empty()) {
@@ -1002,6 +1017,21 @@ Vals translate(const Vals &vals, const Flow_unit &callee, int n)
     return out;
 }
 
+// Whether summary set record S of CALLEE may happen at a call in node N: a condition of the
+// callee that the caller's constants decide the other way drops it (levels 3 and 4).
+bool holds_at_call(const Unit_state &cs, int S, const Flow_unit &callee, int n)
+{
+    auto it = cs.guards.find(S);
+    if (an_level() < 3 || it == cs.guards.end())
+        return true;
+    for (const Guard &g : it->second) {
+        int decided = mk_exp_ifgo(an_unit_records(callee.sym), g.branch, chains_at(n));
+        if (decided != -2 && (decided == 1) != g.sense)
+            return false;
+    }
+    return true;
+}
+
 void apply_summary(int n, int si, const Flow_unit &callee)
 {
     const Stmt &call = cur->stmts[static_cast<std::size_t>(si)];
@@ -1015,7 +1045,10 @@ void apply_summary(int n, int si, const Flow_unit &callee)
             bool null = arg.kind == SK_VALUE && (arg.flags & ST_NULL);
             int s = set_object(callee.params[i], n, arg.record, arg.type, vals.empty() ? nullptr : &vals,
                                call.depth, SET_DIRECT, -1, null ? SC_NULL_CONST : SC_STORED);
-            recs[static_cast<std::size_t>(s)].flags |= RF_USED;
+            Set_rec &r = recs[static_cast<std::size_t>(s)];
+            r.flags |= RF_USED;
+            if (an_level() >= 3 && (arg.flags & ST_EVALUABLE))
+                r.chain = mk_exp_ass(unit_records(), arg.record, chains_at(n));
         } else {
             if (phase == 2)
                 mark_values_used(vals, n, false);
@@ -1024,6 +1057,8 @@ void apply_summary(int n, int si, const Flow_unit &callee)
     }
     Vals result;
     for (int S : cs.summary) {
+        if (!holds_at_call(cs, S, callee, n))
+            continue;
         const Set_rec r = recs[static_cast<std::size_t>(S)];
         int strength = r.strength ? 3 : call.depth;
         if (r.obj && r.obj == an_specials().all) {
@@ -1164,12 +1199,11 @@ void interpret_call(int n, int si)
 
 const std::vector<Ref> &unit_records() { return an_unit_records(cur->sym); }
 
-// The constants a variable holds at node N (none: unknown).
-std::optional<Chain> chain_of_symbol(int sym, int n)
+// The constants object O holds at node N (none: unknown).
+std::optional<Chain> chain_of_object(Obj o, int n)
 {
-    long first = get_offset_name(sym);
-    long size = get_size_name(sym);
-    Obj o = find_object(0, sym, first, first + (size ? size : 32) - 1);
+    if (!o)
+        return std::nullopt;
     Chain chain;
     bool definite = false;
     auto scan = [&](const std::vector<int> &list, bool own) -> bool {
@@ -1179,7 +1213,7 @@ std::optional<Chain> chain_of_symbol(int sym, int n)
                 continue;
             if (r.obj && r.obj == an_specials().all)
                 return false;
-            if (r.obj != o || r.kind == SET_POINTER)
+            if (!r.obj || !overlaps(o, r.obj) || r.kind == SET_POINTER)
                 continue;
             if (!r.chain)
                 return false;
@@ -1200,7 +1234,7 @@ std::optional<Chain> chain_of_symbol(int sym, int n)
 
 Var_chain chains_at(int n)
 {
-    return [n](int sym) { return chain_of_symbol(sym, n); };
+    return [n](int sym) { return chain_of_object(an_first_object(sym), n); };
 }
 
 // The values of an assignment's or return's value.
@@ -1482,6 +1516,32 @@ void enter_object(Obj o, int code)
     content_changed = true;
 }
 
+// The then-parts of the unit's forward branches: run only when their condition is true.
+std::vector<Cond_range> condition_ranges(const Flow_unit &u)
+{
+    std::vector<int> position(u.nodes.size(), -1);
+    for (std::size_t i = 0; i < u.order.size(); ++i)
+        position[static_cast<std::size_t>(u.order[i])] = static_cast<int>(i);
+    const std::vector<Ref> &r = an_unit_records(u.sym);
+    std::vector<Cond_range> out;
+    for (int b : u.order) {
+        const Flow_node &node = u.nodes[static_cast<std::size_t>(b)];
+        if (node.last_rec < 1 || static_cast<std::size_t>(node.last_rec) >= r.size() ||
+            r[static_cast<std::size_t>(node.last_rec)].kind != RFCBRANCH)
+            continue;
+        for (int e : node.succ) {
+            const Edge &edge = u.edges[static_cast<std::size_t>(e)];
+            if (!edge.label || position[static_cast<std::size_t>(edge.target)] <= position[static_cast<std::size_t>(b)])
+                continue;
+            int first = node.last_rec + 1;
+            int last = u.nodes[static_cast<std::size_t>(edge.target)].first_rec - 1;
+            if (first <= last)
+                out.push_back(Cond_range{first, last, Guard{node.last_rec, true}});
+        }
+    }
+    return out;
+}
+
 void start_state(Flow_unit &u)
 {
     cur = &u;
@@ -1497,6 +1557,8 @@ void start_state(Flow_unit &u)
     cst->vals.assign(u.stmts.size(), {});
     cst->alloc_set.assign(u.stmts.size(), -1);
     cst->facts = an_level() >= 3 ? path_facts(u) : std::vector<Path_facts>(nodes);
+    if (an_level() >= 3)
+        cst->ranges = condition_ranges(u);
     An_context &c = an_context();
     c.unit = u.sym;
     c.in_main_entry = false;
@@ -1511,6 +1573,19 @@ void start_state(Flow_unit &u)
             r.flags |= RF_INIT_DCL;
         if (e.code == SC_NULL_CONST)
             r.chain = Chain{Con{TY_INT, false, 0, 0}};
+        cst->own[static_cast<std::size_t>(u.first_node())].push_back(new_rec(r));
+    }
+    // What a pointer parameter designates came in too: a setting through it on some paths
+    // only is then a possible one.
+    for (Obj o : u.params) {
+        const An_object &x = an_obj(o);
+        if (x.sym <= 0 || !pointer_like(sy_entry(x.sym).type))
+            continue;
+        Set_rec r;
+        r.obj = o;
+        r.kind = SET_POINTER;
+        r.code = SC_CAME_IN;
+        r.unit = u.sym;
         cst->own[static_cast<std::size_t>(u.first_node())].push_back(new_rec(r));
     }
 }
@@ -1631,6 +1706,9 @@ void make_summary()
                 r.strength = 3;
         }
         summary.push_back(S);
+        for (const Cond_range &c : cst->ranges)
+            if (r.record >= c.first && r.record <= c.last)
+                cst->guards[S].push_back(c.guard);
     }
     std::sort(summary.begin(), summary.end(), [](int a, int b) {
         return recs[static_cast<std::size_t>(a)].record < recs[static_cast<std::size_t>(b)].record;

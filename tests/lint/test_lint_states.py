@@ -31,6 +31,7 @@ sym w class=21 type=int flags=0x8000 at=0:2:1:1
 sym arr class=21 type=A flags=0x8000 at=0:2:1:1
 sym z class=21 class2=2 type=int flags=0x8000 at=0:5:1:1
 sym a class=21 type=P flags=0x8000 at=0:10:1:1
+sym f class=21 type=int flags=0x8000 at=0:10:1:1
 """
 TYPES = {"p": "P", "q": "P", "a": "P", "malloc": "P", "h": "P", "&y": "P", "&w": "P", "&z": "P", "&c": "P",
          "&arr": "P", "arr": "A", "*arr": "int", "5": "P"}
@@ -222,3 +223,18 @@ READS_W = ["use before set: w defined at a.c(2) "]
          "branch on a known constant, level 3"])
 def test_decided_by_constants(env, tmp_path, body, level, expected):
     assert run(env, tmp_path, [main(body)], level) == expected
+
+
+# g(f, a) frees a only when f is not 0.
+FREES_UNDER_FLAG = unit("g", 10, "11: ifnot (f) goto L\n12: free(a)\n13: L:", params=["f", "a"])
+MAYBE_TWICE = ("possible duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)"
+               + stack(("main", 5), ("g", 12)))
+
+
+@pytest.mark.parametrize("flag, expected", [("0", []), ("1", [MAYBE_TWICE]), ("x", [MAYBE_TWICE])],
+                         ids=["the caller passes 0", "the caller passes 1", "the flag is unknown"])
+def test_callee_setting_under_a_flag(env, tmp_path, flag, expected):
+    units = [main(f"4: p = malloc(16)\n5: g({flag}, p)\n6: free(p)"), FREES_UNDER_FLAG]
+    assert run(env, tmp_path, units, "-Nv4") == expected
+    # Below level 4 a deallocation on some paths only is not reported.
+    assert run(env, tmp_path, units) == []
