@@ -60,6 +60,8 @@ void Global_Analyz(int main_sym)
     get_coor_reset();
     state_reset();
     if (main_sym) {
+        if (an_level() >= 3)
+            collect_constants(main_sym);
         analyse_from(main_sym);
         an_context().level = 1;
     }

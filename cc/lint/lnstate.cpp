@@ -19,6 +19,8 @@ constexpr int MAX_SWEEPS = 40;
 std::vector<Set_rec> recs;
 std::vector<Pending_use> uses;
 bool lost_switch = false;
+// The constants callers pass to a parameter object; none once a caller passes something else.
+std::map<Obj, std::optional<Chain>> passed;
 
 // Records FIRST..LAST run only when the condition of the branch at BRANCH is SENSE.
 struct Guard {
@@ -1573,6 +1575,10 @@ void start_state(Flow_unit &u)
             r.flags |= RF_INIT_DCL;
         if (e.code == SC_NULL_CONST)
             r.chain = Chain{Con{TY_INT, false, 0, 0}};
+        auto constants = passed.find(e.obj);
+        if (an_level() >= 3 && e.code == SC_CAME_IN && !(u.flags & UF_BY_POINTER) &&
+            constants != passed.end())
+            r.chain = constants->second;
         cst->own[static_cast<std::size_t>(u.first_node())].push_back(new_rec(r));
     }
     // What a pointer parameter designates came in too: a setting through it on some paths
@@ -1768,6 +1774,7 @@ void state_reset()
     uses.clear();
     states.clear();
     lost_switch = false;
+    passed.clear();
     cur = nullptr;
     cst = nullptr;
     phase = 1;
@@ -1800,4 +1807,40 @@ void fixpoint_unit(Flow_unit &u, bool final)
     cur = nullptr;
     cst = nullptr;
     an_context().enter = nullptr;
+}
+
+void collect_constants(int root)
+{
+    std::vector<int> work{root};
+    std::vector<int> seen;
+    while (!work.empty()) {
+        int sym = work.back();
+        work.pop_back();
+        if (std::find(seen.begin(), seen.end(), sym) != seen.end())
+            continue;
+        seen.push_back(sym);
+        const Flow_unit &u = build_unit(sym);
+        for (const Stmt &call : u.stmts) {
+            if (call.kind != SK_CALL || !(call.flags & ST_ANALYSABLE) || (call.flags & ST_INDIRECT))
+                continue;
+            int callee_sym = call.source.index;
+            const Flow_unit &callee = build_unit(callee_sym);
+            work.push_back(callee_sym);
+            std::size_t k = std::min(call.args.size(), callee.params.size());
+            for (std::size_t i = 0; i < k; ++i) {
+                const Stmt &arg = u.stmts[static_cast<std::size_t>(call.args[i])];
+                std::optional<Chain> chain;
+                if (arg.flags & ST_EVALUABLE)
+                    chain = mk_exp_ass(an_unit_records(sym), arg.record,
+                                       [](int) { return std::optional<Chain>(); });
+                auto it = passed.find(callee.params[i]);
+                if (!chain)
+                    passed[callee.params[i]] = std::nullopt;
+                else if (it == passed.end())
+                    passed[callee.params[i]] = chain;
+                else if (it->second)
+                    add_chain_chain(*it->second, *chain);
+            }
+        }
+    }
 }

@@ -76,3 +76,6 @@ void state_reset();
 void fixpoint_unit(Flow_unit &u, bool final);
 // The memory-leak switch: a deallocation of an unknown value was seen.
 bool lost_memory_switch();
+// Levels 3 and 4: the constants that every caller in the units reached from ROOT passes to
+// each parameter, taken by the parameters' incoming settings.
+void collect_constants(int root);

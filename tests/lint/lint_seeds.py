@@ -44,7 +44,8 @@ def cases():
     for units in ([c[0] for c in states.CASES.values()] + [c[0] for c in states.LEVELS.values()]
                   + [[states.main(body)] for body, _ in states.PATH_FACTS.values()]
                   + [[states.main(states.SWITCH)], [states.main(states.BRANCH)]]
-                  + [[states.main("4: p = malloc(16)\n5: g(0, p)\n6: free(p)"), states.FREES_UNDER_FLAG]]):
+                  + [[states.main("4: p = malloc(16)\n5: g(0, p)\n6: free(p)"), states.FREES_UNDER_FLAG]]
+                  + [[states.main("4: g(0)"), states.UNDER_FLAG]]):
         yield [encode(states.program(units))]
     for defs, uses, strings, _, _ in test_lint_old_calls.CASES.values():
         yield [encode(test_lint_old_calls.program(defs, uses, strings))]

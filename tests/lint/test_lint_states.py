@@ -238,3 +238,16 @@ def test_callee_setting_under_a_flag(env, tmp_path, flag, expected):
     assert run(env, tmp_path, units, "-Nv4") == expected
     # Below level 4 a deallocation on some paths only is not reported.
     assert run(env, tmp_path, units) == []
+
+
+# g(f) runs sink(1) only when f is not 0.
+UNDER_FLAG = unit("g", 10, "11: ifnot (f) goto L\n12: sink(1)\n13: L:", params=["f"])
+
+
+@pytest.mark.parametrize("calls, level, expected", [
+    ("4: g(0)\n5: g(0)", "-Nv3", ["statement not reached"]),
+    ("4: g(0)\n5: g(0)", "-Nv2", []),
+    ("4: g(x)\n5: g(0)", "-Nv3", [])],
+    ids=["every caller passes 0, level 3", "level 2", "one caller passes a variable"])
+def test_constants_callers_pass(env, tmp_path, calls, level, expected):
+    assert run(env, tmp_path, [main(calls), UNDER_FLAG], level) == expected
