@@ -909,7 +909,7 @@ void deallocate(int n, const Stmt &call, int summary_set)
     }
     bool several = vals.size() > 1;
     for (const Val &v : vals) {
-        bool sure = !several;
+        bool sure = !several && !maybe;
         if (v.kind == VK_UNKNOWN || v.vtype == VT_UNKNOWN ||
             (v.kind == VK_ADDR && v.target == an_specials().unknown_mem)) {
             if (report)

@@ -234,7 +234,8 @@ MAYBE_TWICE = ("possible duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)"
 @pytest.mark.parametrize("flag, expected", [("0", []), ("1", [MAYBE_TWICE]), ("x", [MAYBE_TWICE])],
                          ids=["the caller passes 0", "the caller passes 1", "the flag is unknown"])
 def test_callee_setting_under_a_flag(env, tmp_path, flag, expected):
-    units = [main(f"4: p = malloc(16)\n5: g({flag}, p)\n6: free(p)"), FREES_UNDER_FLAG]
+    # g's address is taken, so g's parameters take no constants from its callers.
+    units = [main(f"4: p = malloc(16)\n5: g({flag}, p)\n6: free(p)\n7: sink(g)"), FREES_UNDER_FLAG]
     assert run(env, tmp_path, units, "-Nv4") == expected
     # Below level 4 a deallocation on some paths only is not reported.
     assert run(env, tmp_path, units) == []
