@@ -155,6 +155,12 @@ void post_uninit(int number, const An_msg_rec &use)
     msg_put_warn_new(number, "!uc", &use, "uy", &use, "ul", &use, "!uy", &use, nullptr);
 }
 
+void post_value_type(int number, const An_msg_rec &use, const An_msg_rec &origin)
+{
+    msg_put_warn_new(number, "!uc", &use, "ut", &use, "uy", &use, "uc", &use, "ec", &origin, "et",
+                     &origin, "el", &origin, "ul", &use, "!ec", &origin, nullptr);
+}
+
 void post_double_free(int number, const An_msg_rec &check, const An_msg_rec &earlier,
                       const An_msg_rec *alloc)
 {

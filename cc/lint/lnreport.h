@@ -46,8 +46,9 @@ void post_write_dealloc(int number, const An_msg_rec &check, const An_msg_rec *d
 // A write to constant data (921/924) and the returned address of a local (852/855).
 void post_const(int number, const An_msg_rec &check);
 void post_return(int number, const An_msg_rec &check, const An_msg_rec &use, const An_msg_rec *origin);
-// Use before set (933/936).
+// Use before set (933/936) and a value used as another type than it was set with (939/942).
 void post_uninit(int number, const An_msg_rec &use);
+void post_value_type(int number, const An_msg_rec &use, const An_msg_rec &origin);
 // Deallocations: twice (816/819), of a variable, NULL, uninitialised or questionable (834-897),
 // of a bad argument (815).
 void post_double_free(int number, const An_msg_rec &check, const An_msg_rec &earlier,

@@ -771,8 +771,22 @@ bool check_pointer(const Vals &vals, int n, int record, Type type, Obj pointer, 
     return true;
 }
 
-// Use before set of the values read at RECORD.
-void check_value(const Vals &vals, int n, int record, Obj obj, int chain)
+// A value of questionable origin read as TYPE when it was set as another type.
+bool other_type(const Val &v, Type used)
+{
+    if (v.kind != VK_HELD || v.vtype != VT_SUSP || v.origin < 0)
+        return false;
+    const Set_rec &o = recs[static_cast<std::size_t>(v.origin)];
+    Type set = ty_unqual(o.type, TQ_MASK), as = ty_unqual(used, TQ_MASK);
+    if (!set || !as || set == as || ty_kind(set) == TY_VOID || ty_kind(as) == TY_VOID)
+        return false;
+    if (ty_kind(as) == TY_STRUCT || ty_kind(as) == TY_UNION)
+        return false;
+    return !(o.has_values && pointer_like(o.type));
+}
+
+// Use before set, and use as another type, of the values read at RECORD as TYPE.
+void check_value(const Vals &vals, int record, Obj obj, Type type)
 {
     std::vector<Finding> found;
     for (const Val &v : vals) {
@@ -782,22 +796,29 @@ void check_value(const Vals &vals, int n, int record, Obj obj, int chain)
             !(an_obj(v.target).flags2 & OB_PARAM) && v.target != an_specials().unknown_mem &&
             !(recs[static_cast<std::size_t>(v.origin)].flags & RF_REPORTED))
             verdict = V_UNINIT;
+        else if (other_type(v, type))
+            verdict = V_SUSP;
         else if (v.kind == VK_UNKNOWN || v.vtype == VT_UNKNOWN)
             verdict = V_UNKNOWN;
         found.push_back({verdict, v, -1});
     }
     bool sure = false;
-    if (chosen(found, sure) != V_UNINIT)
+    Verdict verdict = chosen(found, sure);
+    if (verdict != V_UNINIT && verdict != V_SUSP)
         return;
     for (const Finding &f : found) {
-        if (f.verdict != V_UNINIT)
+        if (f.verdict != verdict)
             continue;
-        recs[static_cast<std::size_t>(f.value.origin)].flags |= RF_REPORTED;
-        An_msg_rec use = msg_use_at(cur->sym, record, obj ? obj : f.value.target, true, chain);
-        post_uninit(sure ? E_USE_BEFORE_SET : E_USE_BEFORE_SET_PSB, use);
+        An_msg_rec use = msg_use_at(cur->sym, record, obj ? obj : f.value.target, true, -1);
+        use.used_type = type;
+        if (verdict == V_SUSP) {
+            post_value_type(sure ? E_VALUE_TYPE : E_VALUE_TYPE_PSB, use, msg_set_rec(f.value.origin));
+        } else {
+            recs[static_cast<std::size_t>(f.value.origin)].flags |= RF_REPORTED;
+            post_uninit(sure ? E_USE_BEFORE_SET : E_USE_BEFORE_SET_PSB, use);
+        }
         break;
     }
-    (void)n;
 }
 
 int write_number(Verdict v)
@@ -1318,7 +1339,7 @@ void interpret_read(int n, int si, bool freed)
         if (pointer_like(s.type))
             check_pointer(out, n, s.record, s.type, o, false, arith, -1, false, 0);
         else
-            check_value(out, n, s.record, o, -1);
+            check_value(out, s.record, o, s.type);
         return;
     }
     if (s.form == DK_DEREF) {
@@ -1331,7 +1352,7 @@ void interpret_read(int n, int si, bool freed)
             report = false;
         out = contents(t.vals, n);
         if (report && !pointer_like(s.type))
-            check_value(out, n, s.record, 0, -1);
+            check_value(out, s.record, 0, s.type);
         return;
     }
     out = Vals{unknown_val()};

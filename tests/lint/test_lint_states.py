@@ -19,6 +19,7 @@ type P = ptr int
 type FP = func P
 type CI = const int
 type A = array int 4
+type CP = ptr char
 sym malloc class=20 type=P lint=0x2 annot2=4 flags=0x8000 at=0:1:1:1 use=0:1:1:1
 sym free class=20 type=V lint=0x2 annot2=2 flags=0x8000 at=0:1:1:1 use=0:1:1:1
 sym sink class=20 type=V flags=0x8000 at=0:1:1:1
@@ -26,6 +27,7 @@ sym c class=20 type=CI flags=0x8100 at=0:1:1:1
 sym x class=20 type=int flags=0x8100 at=0:1:1:1
 sym p class=21 type=P flags=0x8000 at=0:2:1:1
 sym q class=21 type=P flags=0x8000 at=0:2:1:1
+sym s class=21 type=CP flags=0x8000 at=0:2:1:1
 sym y class=21 type=int flags=0x8000 at=0:2:1:1
 sym w class=21 type=int flags=0x8000 at=0:2:1:1
 sym arr class=21 type=A flags=0x8000 at=0:2:1:1
@@ -34,7 +36,7 @@ sym a class=21 type=P flags=0x8000 at=0:10:1:1
 sym f class=21 type=int flags=0x8000 at=0:10:1:1
 """
 TYPES = {"p": "P", "q": "P", "a": "P", "malloc": "P", "h": "P", "&y": "P", "&w": "P", "&z": "P", "&c": "P",
-         "&arr": "P", "arr": "A", "*arr": "int", "5": "P"}
+         "&arr": "P", "s": "CP", "*s": "char", "arr": "A", "*arr": "int", "5": "P"}
 
 
 def unit(name, line, body, params=(), ftype="F", flags=0x8100):
@@ -136,6 +138,13 @@ VALUES = {
     "an array element is not reset": (
         [main("4: *(arr + 1) = 1\n5: *(arr + 1) = 2\n6: sink(*(arr + 1))")], []),
     "a value never used": ([main("4: y = 1")], ["assigned value never used: y defined at a.c(2) "]),
+    "an int read as a char": (
+        [main("4: y = 1\n5: s = &y\n6: sink(*s)")],
+        ["inconsistent use of a value type as char \n\ty defined at a.c(2)\ta.c(6) :: a.c(4) set as int "]),
+    "an int read as an int": ([main("4: y = 1\n5: p = &y\n6: sink(*p)")], []),
+    "allocated ints read as chars": (
+        [main("4: p = malloc(16)\n5: s = p\n6: sink(*s)\n7: free(p)")],
+        ["inconsistent use of a value type as char \n\tallocated at a.c(4)\ta.c(6) :: a.c(4) set as int "]),
     "a parameter marked used but never read": (
         [main("4: g(0)"), g("11: return")],
         ["content of variable or memory is not used: a defined at a.c(10)"]),
