@@ -69,6 +69,18 @@ std::string An_msg_rec::object_text() const
     return name + get_msg(E_FORMAT_DEFINED_AT) + position_text(conv_coord(sy_entry(o.sym).coord));
 }
 
+Lint_coord An_msg_rec::object_coord() const
+{
+    if (!has_obj || !obj)
+        return coord();
+    const An_object &o = an_obj(obj);
+    if ((o.flags & OB_DYNAMIC) && (o.flags & OB_ALLOCATED))
+        return get_coor(o.made_in, o.sym);
+    if (o.sym <= 0 || (o.flags & OB_DYNAMIC))
+        return coord();
+    return sy_entry(o.sym).coord;
+}
+
 An_msg_rec msg_rec_at(int unit, int record, Obj obj, bool has_obj, int origin)
 {
     An_msg_rec r;

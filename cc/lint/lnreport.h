@@ -21,6 +21,7 @@ public:
     std::string call_stack() const override;
     int type() const override { return used_type; }
     std::string object_text() const override;
+    Lint_coord object_coord() const override;
 };
 
 // A record at RECORD of UNIT about OBJ (none: 0 with HAS_OBJ false), reached through the
