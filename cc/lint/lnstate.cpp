@@ -1010,10 +1010,32 @@ Vals unknown_result()
     return Vals{v};
 }
 
+// Parameter I of the function CALLEE (a symbol, 0 none) is declared a pointer to const data.
+bool reads_only(int callee, std::size_t i)
+{
+    Type f = callee > 0 ? sy_entry(callee).type : 0;
+    if (f < TY_NBASE || ty_kind(f) != TY_FUNC || !ty_hasproto(f) || static_cast<int>(i) >= ty_nparam(f))
+        return false;
+    Type p = ty_proprm(f, static_cast<int>(i));
+    return p >= TY_NBASE && ty_kind(p) == TY_PTR && (ty_word(ty_word(p, tw::target)) & TQ_CONST);
+}
+
+// The arguments of a call of a function that is not analysed: what they designate may change
+// and is no longer followed, unless the parameter only reads through them.
 void unknown_args(int n, const Stmt &call)
 {
-    for (int a : call.args) {
+    int callee = call.source.kind == LK_SYMBOL ? call.source.index : 0;
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        int a = call.args[i];
         const Vals &vals = cst->vals[static_cast<std::size_t>(a)];
+        if (reads_only(callee, i)) {
+            if (phase != 2)
+                continue;
+            const Stmt &arg = cur->stmts[static_cast<std::size_t>(a)];
+            Obj pointer = arg.kind == SK_READ && arg.form == DK_OBJECT ? arg.target.index : 0;
+            check_pointer(follow(vals), n, call.record, arg.type, pointer, true, false, -1, false, 0);
+            continue;
+        }
         if (phase == 2)
             mark_values_used(vals, n, true);
         kill_values(n, vals, call.record);

@@ -20,9 +20,12 @@ type FP = func P
 type CI = const int
 type A = array int 4
 type CP = ptr char
+type CIP = ptr CI
+type SL = func int [CIP]
 sym malloc class=20 type=P lint=0x2 annot2=4 flags=0x8000 at=0:1:1:1 use=0:1:1:1
 sym free class=20 type=V lint=0x2 annot2=2 flags=0x8000 at=0:1:1:1 use=0:1:1:1
 sym sink class=20 type=V flags=0x8000 at=0:1:1:1
+sym strlen class=20 type=SL flags=0x8000 at=0:1:1:1
 sym c class=20 type=CI flags=0x8100 at=0:1:1:1
 sym x class=20 type=int flags=0x8100 at=0:1:1:1
 sym p class=21 type=P flags=0x8000 at=0:2:1:1
@@ -127,6 +130,9 @@ POINTERS = {
         [main("4: {\n5: p = &z\n6: }\n7: *p = 1")],
         ["modification to a variable that no longer exists\n\tz defined at a.c(5)\t:: a.c(7)"]),
     "inside the block": ([main("4: {\n5: p = &z\n6: *p = 1\n7: sink(z)\n8: }")], []),
+    "NULL to a function that reads through its parameter": (
+        [main("4: p = 0\n5: strlen(p)")],
+        ["reference using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(5)"]),
     "a write to const data": ([main("4: p = &c\n5: *p = 1")],
                               ["modification of constant data: c defined at a.c(1) a.c(5)"]),
 }
@@ -157,6 +163,8 @@ MEMORY = {
     "allocated in main, never freed": ([main("4: p = malloc(16)\n5: sink(*p)")],
                                        ["memory not deallocated: a.c(4)"]),
     "passed to an unknown function": ([main("4: p = malloc(16)\n5: sink(p)")], []),
+    "passed to a function that only reads it": ([main("4: p = malloc(16)\n5: strlen(p)")],
+                                                ["memory not deallocated: a.c(4)"]),
     "allocated by a callee": ([main("4: sink(*h())"), h("21: q = malloc(4)\n22: return q")], []),
     "freed by a callee": ([main("4: p = malloc(16)\n5: g(p)"), FREES_A], []),
 }
