@@ -1578,10 +1578,23 @@ std::vector<Cond_range> condition_ranges(const Flow_unit &u)
             const Edge &edge = u.edges[static_cast<std::size_t>(e)];
             if (!edge.label || position[static_cast<std::size_t>(edge.target)] <= position[static_cast<std::size_t>(b)])
                 continue;
+            const Flow_node &target = u.nodes[static_cast<std::size_t>(edge.target)];
             int first = node.last_rec + 1;
-            int last = u.nodes[static_cast<std::size_t>(edge.target)].first_rec - 1;
+            int last = target.first_rec - 1;
             if (first <= last)
                 out.push_back(Cond_range{first, last, Guard{node.last_rec, true}});
+            // An else-part: the then-part ends with a jump over it, to where the else-part ends.
+            int before = last;
+            while (before > first && r[static_cast<std::size_t>(before)].kind == RFSTMT_END)
+                --before;
+            if (before <= first || r[static_cast<std::size_t>(before)].kind != RFGOTO)
+                continue;
+            long over = r[static_cast<std::size_t>(before)].operand;
+            for (int m : u.order) {
+                const Flow_node &end = u.nodes[static_cast<std::size_t>(m)];
+                if (end.label == over && end.first_rec > target.first_rec)
+                    out.push_back(Cond_range{target.first_rec, end.first_rec - 1, Guard{node.last_rec, false}});
+            }
         }
     }
     return out;

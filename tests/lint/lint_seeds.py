@@ -45,7 +45,8 @@ def cases():
                   + [[states.main(body)] for body, _ in states.PATH_FACTS.values()]
                   + [[states.main(states.SWITCH)], [states.main(states.BRANCH)]]
                   + [[states.main("4: p = malloc(16)\n5: g(0, p)\n6: free(p)"), states.FREES_UNDER_FLAG]]
-                  + [[states.main("4: g(0)"), states.UNDER_FLAG]]):
+                  + [[states.main("4: g(0)"), states.UNDER_FLAG]]
+                  + [[states.main("4: p = malloc(16)\n5: g(0, p)"), states.FREES_UNLESS_FLAG]]):
         yield [encode(states.program(units))]
     for defs, uses, strings, _, _ in test_lint_old_calls.CASES.values():
         yield [encode(test_lint_old_calls.program(defs, uses, strings))]

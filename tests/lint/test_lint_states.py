@@ -242,17 +242,26 @@ def test_decided_by_constants(env, tmp_path, body, level, expected):
     assert run(env, tmp_path, [main(body)], level) == expected
 
 
-# g(f, a) frees a only when f is not 0.
+# g(f, a) frees a only when f is not 0, or in the else-part, only when f is 0.
 FREES_UNDER_FLAG = unit("g", 10, "11: ifnot (f) goto L\n12: free(a)\n13: L:", params=["f", "a"])
-MAYBE_TWICE = ("possible duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)"
-               + stack(("main", 5), ("g", 12)))
+FREES_UNLESS_FLAG = unit("g", 10, "11: ifnot (f) goto E\n12: x = 1\n13: goto D\n14: E:\n15: free(a)\n16: D:",
+                         params=["f", "a"])
 
 
-@pytest.mark.parametrize("flag, expected", [("0", []), ("1", [MAYBE_TWICE]), ("x", [MAYBE_TWICE])],
-                         ids=["the caller passes 0", "the caller passes 1", "the flag is unknown"])
-def test_callee_setting_under_a_flag(env, tmp_path, flag, expected):
+def maybe_twice(line):
+    return ("possible duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)"
+            + stack(("main", 5), ("g", line)))
+
+
+@pytest.mark.parametrize("callee, flag, expected", [
+    (FREES_UNDER_FLAG, "0", []), (FREES_UNDER_FLAG, "1", [maybe_twice(12)]),
+    (FREES_UNDER_FLAG, "x", [maybe_twice(12)]), (FREES_UNLESS_FLAG, "0", [maybe_twice(15)]),
+    (FREES_UNLESS_FLAG, "1", []), (FREES_UNLESS_FLAG, "x", [maybe_twice(15)])],
+    ids=["then-part, the caller passes 0", "then-part, 1", "then-part, unknown",
+         "else-part, the caller passes 0", "else-part, 1", "else-part, unknown"])
+def test_callee_setting_under_a_flag(env, tmp_path, callee, flag, expected):
     # g's address is taken, so g's parameters take no constants from its callers.
-    units = [main(f"4: p = malloc(16)\n5: g({flag}, p)\n6: free(p)\n7: sink(g)"), FREES_UNDER_FLAG]
+    units = [main(f"4: p = malloc(16)\n5: g({flag}, p)\n6: free(p)\n7: sink(g)"), callee]
     assert run(env, tmp_path, units, "-Nv4") == expected
     # Below level 4 a deallocation on some paths only is not reported.
     assert run(env, tmp_path, units) == []
