@@ -1198,11 +1198,43 @@ void allocation(int n, int si, int code)
     cst->vals[static_cast<std::size_t>(si)] = Vals{v};
 }
 
+// A unit whose summary applies at a call through a pointer: the one analysed function every
+// value of the function expression designates; none otherwise.
+const Flow_unit *called_through(const Stmt &call, int n)
+{
+    Vals targets;
+    if (call.form == DK_DEREF && call.target.kind == LK_DEREF) {
+        Through t = values_through(call.target.index, n);
+        targets = t.address ? t.vals : addresses(t.vals);
+    } else if (call.form == DK_OBJECT && call.target.kind == LK_OBJECT) {
+        targets = object_value(call.target.index, n);
+    }
+    const Flow_unit *found = nullptr;
+    for (const Val &v : targets) {
+        if (v.kind != VK_ADDR || !v.target)
+            return nullptr;
+        const An_object &x = an_obj(v.target);
+        if (!(x.flags2 & OB_FUNCTION) || x.sym <= 0 || !flow_units().count(x.sym))
+            return nullptr;
+        const Flow_unit &u = flow_units().at(x.sym);
+        auto st = states.find(u.sym);
+        if ((found && found != &u) || !(u.flags & UF_COMPLETE) || st == states.end() || !st->second.summarised)
+            return nullptr;
+        found = &u;
+    }
+    return found;
+}
+
 void interpret_call(int n, int si)
 {
     const Stmt &call = cur->stmts[static_cast<std::size_t>(si)];
     Vals &result = cst->vals[static_cast<std::size_t>(si)];
     if (call.flags & ST_INDIRECT) {
+        const Flow_unit *callee = an_level() >= 2 ? called_through(call, n) : nullptr;
+        if (callee) {
+            apply_summary(n, si, *callee);
+            return;
+        }
         phase == 2 ? kill_globals(n, call.record) : kill_all(n, call.record);
         result = unknown_result();
         unknown_args(n, call);

@@ -817,7 +817,7 @@ def statements(text, types):
         | LINE: dispatch [VALUE=NAME ...] [default=NAME] (the cases of the dispatch)
         | LINE: { | LINE: }
 
-    EXPR: assignments, calls f(a, b), unary * & - !, binary || && == != < > + - * /, names
+    EXPR: assignments, calls f(a, b) and (EXPR)(a, b), unary * & - !, binary || && == != < > + - * /, names
     and integers. TYPES maps a name to its type (a function to its result type), "*NAME"
     or "&NAME" to the type of that expression and an integer to the type of its constant (int
     when not given). Records are in postfix
@@ -845,11 +845,25 @@ def statements(text, types):
             pos[0] += 1
             return t
 
+        def arguments():
+            take("(")
+            args = []
+            while peek() != ")":
+                args.append(expr())
+                if peek() == ",":
+                    take(",")
+            take(")")
+            return [r for a in args for r in a[0]], len(args)
+
         def primary():
             t = take()
             if t == "(":
                 e = expr()
                 take(")")
+                if peek() == "(":  # a call through the expression
+                    recs, n = arguments()
+                    ty = types.get(e[1] + "()", "int")
+                    return recs + e[0] + [f"callop {n} {ty} {at}"], e[1] + "()", ty
                 return e
             if t in UNARY:
                 operand = primary()
@@ -861,16 +875,9 @@ def statements(text, types):
                 kind = "const" if ty in BASIC else "string"  # a derived type's constant is text
                 return [f"{kind} {ty} {t} {at}"], t, ty
             if peek() == "(":
-                take("(")
-                args = []
-                while peek() != ")":
-                    args.append(expr())
-                    if peek() == ",":
-                        take(",")
-                take(")")
+                recs, n = arguments()
                 ty = types.get(t, "int")
-                recs = [r for a in args for r in a[0]]
-                return recs + [f"call {t} {len(args)} {ty} {at}"], t + "()", ty
+                return recs + [f"call {t} {n} {ty} {at}"], t + "()", ty
             return [f"use {t} {at}"], t, types.get(t, "int")
 
         def binary(level):

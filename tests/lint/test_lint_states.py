@@ -22,6 +22,7 @@ type A = array int 4
 type CP = ptr char
 type CIP = ptr CI
 type SL = func int [CIP]
+type GP = ptr F
 sym malloc class=20 type=P lint=0x2 annot2=4 flags=0x8000 at=0:1:1:1 use=0:1:1:1
 sym free class=20 type=V lint=0x2 annot2=2 flags=0x8000 at=0:1:1:1 use=0:1:1:1
 sym sink class=20 type=V flags=0x8000 at=0:1:1:1
@@ -31,6 +32,7 @@ sym x class=20 type=int flags=0x8100 at=0:1:1:1
 sym p class=21 type=P flags=0x8000 at=0:2:1:1
 sym q class=21 type=P flags=0x8000 at=0:2:1:1
 sym s class=21 type=CP flags=0x8000 at=0:2:1:1
+sym fp class=21 type=GP flags=0x8000 at=0:2:1:1
 sym y class=21 type=int flags=0x8000 at=0:2:1:1
 sym w class=21 type=int flags=0x8000 at=0:2:1:1
 sym arr class=21 type=A flags=0x8000 at=0:2:1:1
@@ -39,7 +41,7 @@ sym a class=21 type=P flags=0x8000 at=0:10:1:1
 sym f class=21 type=int flags=0x8000 at=0:10:1:1
 """
 TYPES = {"p": "P", "q": "P", "a": "P", "malloc": "P", "h": "P", "&y": "P", "&w": "P", "&z": "P", "&c": "P",
-         "&arr": "P", "s": "CP", "*s": "char", "arr": "A", "*arr": "int", "5": "P"}
+         "&arr": "P", "s": "CP", "*s": "char", "fp": "GP", "*fp": "F", "&g": "GP", "arr": "A", "*arr": "int", "5": "P"}
 
 
 def unit(name, line, body, params=(), ftype="F", flags=0x8100):
@@ -193,6 +195,11 @@ LEVELS = {
         [main("4: p = malloc(16)\n5: g(p)\n6: sink(*p)"), g("11: free(a)\n12: h()"),
          h("21: g(0)")], [], []),
     "-o: no analysis": (CALLEE_FREES, ["-o", "lib.ln"], []),
+    "a call through a pointer applies the summary": (
+        [main("4: fp = &g\n5: p = malloc(16)\n6: (*fp)(p)\n7: sink(*p)"), FREES_A], [],
+        ["reference to deallocated memory\n\ta.c(7)\t:: a.c(6)" + stack(("main", 6), ("g", 11))]),
+    "level 1: a call through a pointer is an unknown call": (
+        [main("4: fp = &g\n5: p = malloc(16)\n6: (*fp)(p)\n7: sink(*p)"), FREES_A], ["-Nv1"], []),
 }
 
 
