@@ -115,38 +115,54 @@ Path_facts condition_facts(const std::vector<Ref> &records, long record, bool se
     return facts;
 }
 
-std::vector<Path_facts> path_facts(const Flow_unit &u)
+Unit_facts path_facts(const Flow_unit &u)
 {
-    std::vector<Path_facts> facts(u.nodes.size());
+    Unit_facts f;
+    f.entry.assign(u.nodes.size(), {});
+    f.jump.assign(u.nodes.size(), {});
+    f.fall.assign(u.nodes.size(), {});
     std::vector<int> position(u.nodes.size(), -1);
     for (std::size_t i = 0; i < u.order.size(); ++i)
         position[static_cast<std::size_t>(u.order[i])] = static_cast<int>(i);
     const std::vector<Ref> &r = an_unit_records(u.sym);
-    std::vector<std::vector<Null_fact>> jump(u.nodes.size()), fall(u.nodes.size());
     for (int n : u.order) {
         const Flow_node &node = u.nodes[static_cast<std::size_t>(n)];
         if (node.succ.size() != 2 || node.last_rec < 1 || static_cast<std::size_t>(node.last_rec) >= r.size() ||
             r[static_cast<std::size_t>(node.last_rec)].kind != RFCBRANCH)
             continue;
-        jump[static_cast<std::size_t>(n)] = condition_facts(r, node.last_rec - 1, false);
-        fall[static_cast<std::size_t>(n)] = condition_facts(r, node.last_rec - 1, true);
+        f.jump[static_cast<std::size_t>(n)] = condition_facts(r, node.last_rec - 1, false);
+        f.fall[static_cast<std::size_t>(n)] = condition_facts(r, node.last_rec - 1, true);
     }
     for (int t : u.order) {
-        const Flow_node &node = u.nodes[static_cast<std::size_t>(t)];
-        Path_facts &in = facts[static_cast<std::size_t>(t)];
-        for (int e : node.pred) {
+        Path_facts &in = f.entry[static_cast<std::size_t>(t)];
+        for (int e : u.nodes[static_cast<std::size_t>(t)].pred) {
             const Edge &edge = u.edges[static_cast<std::size_t>(e)];
             int s = edge.source;
             if (s < 0 || position[static_cast<std::size_t>(s)] >= position[static_cast<std::size_t>(t)])
                 continue;
-            for (const Null_fact &f : facts[static_cast<std::size_t>(s)])
-                add_fact(in, f);
-            const auto &branch = edge.label ? jump : fall;
-            for (const Null_fact &f : branch[static_cast<std::size_t>(s)])
-                add_fact(in, f);
+            // A fact on an object the source node sets no longer holds after it.
+            std::vector<Obj> set;
+            for (int st : u.nodes[static_cast<std::size_t>(s)].stmts) {
+                const Stmt &x = u.stmts[static_cast<std::size_t>(st)];
+                if (x.kind == SK_ASSIGN && x.cls == SA_OBJECT && x.target.kind == LK_OBJECT)
+                    set.push_back(x.target.index);
+            }
+            for (const Null_fact &fact : f.entry[static_cast<std::size_t>(s)])
+                if (std::find(set.begin(), set.end(), fact.obj) == set.end())
+                    add_fact(in, fact);
+            const auto &branch = edge.label ? f.jump : f.fall;
+            for (const Null_fact &fact : branch[static_cast<std::size_t>(s)])
+                add_fact(in, fact);
         }
     }
-    return facts;
+    return f;
+}
+
+bool ruled_out(const Val &v, bool not_null)
+{
+    bool null = v.kind == VK_HELD && v.vtype == VT_NULL;
+    bool address = v.kind == VK_ADDR && v.vtype == VT_ADDR;
+    return not_null ? null : address;
 }
 
 Vals apply_facts(const Path_facts &facts, Obj o, const Vals &vals)
@@ -156,9 +172,7 @@ Vals apply_facts(const Path_facts &facts, Obj o, const Vals &vals)
         return vals;
     Vals out;
     for (Val v : vals) {
-        bool null = v.kind == VK_HELD && v.vtype == VT_NULL;
-        bool address = v.kind == VK_ADDR && v.vtype == VT_ADDR;
-        if ((f->not_null && null) || (!f->not_null && address))
+        if (ruled_out(v, f->not_null))
             continue;
         if (v.kind == VK_HELD && v.vtype == VT_CAME_IN)
             v.test = f->not_null ? TS_NOT_NULL : TS_NULL;

@@ -17,7 +17,13 @@ using Path_facts = std::vector<Null_fact>;
 void add_fact(Path_facts &facts, const Null_fact &fact);
 // The facts of the condition ending at record RECORD of RECORDS when it is SENSE.
 Path_facts condition_facts(const std::vector<Ref> &records, long record, bool sense);
-// The facts that hold on entry to each node of U (by node index).
-std::vector<Path_facts> path_facts(const Flow_unit &u);
+// By node index: the facts that hold on entry to each node of a unit, and those that its
+// branch adds along its jump and along its fall-through.
+struct Unit_facts {
+    std::vector<Path_facts> entry, jump, fall;
+};
+Unit_facts path_facts(const Flow_unit &u);
 // VALS of O read where FACTS hold: impossible values dropped, values that came in tested.
 Vals apply_facts(const Path_facts &facts, Obj o, const Vals &vals);
+// Whether a value that a fact on its object makes impossible (NOT_NULL: a NULL; else an address).
+bool ruled_out(const Val &v, bool not_null);

@@ -39,7 +39,8 @@ struct Unit_state {
     std::vector<int> alloc_set;              // per allocating call: its set record
     std::vector<int> summary;                // set records handed to the callers
     std::vector<int> pending_uses;
-    std::vector<Path_facts> facts;           // per node (levels 3 and 4)
+    Unit_facts facts;                        // levels 3 and 4
+    std::map<std::pair<int, int>, int> filtered;  // (set record, edge) -> its copy along it
     std::vector<Cond_range> ranges;          // records run only when a branch goes one way
     std::map<int, std::vector<Guard>> guards;  // summary set record -> its conditions
     bool summarised = false;
@@ -173,6 +174,16 @@ std::vector<int> reaching(Obj o, int n, bool reads)
     return found;
 }
 
+void mark_used(int s)
+{
+    Set_rec &r = recs[static_cast<std::size_t>(s)];
+    if (r.kind != SET_DIRECT)
+        return;
+    r.flags |= RF_USED;
+    if (r.copy_of >= 0)
+        recs[static_cast<std::size_t>(r.copy_of)].flags |= RF_USED;
+}
+
 int vtype_of_code(int code)
 {
     switch (code) {
@@ -244,18 +255,21 @@ Vals read_object(Obj o, int n)
     if (!o)
         return Vals{unknown_val()};
     an_obj(o).flags2 |= OB_READ;
-    Vals out;
-    for (int s : reaching(o, n, true)) {
-        Set_rec &r = recs[static_cast<std::size_t>(s)];
-        if (r.kind == SET_DIRECT)
-            r.flags |= RF_USED;
-        values_of_rec(s, out);
+    // Facts of the node hold for what reaches it, not for what it sets itself.
+    Vals mine, reached;
+    const auto &own = cst->own[static_cast<std::size_t>(n)];
+    std::vector<int> found = reaching(o, n, true);
+    for (int s : found) {
+        mark_used(s);
+        values_of_rec(s, std::find(own.begin(), own.end(), s) != own.end() ? mine : reached);
     }
-    if (out.empty())
-        out = initial_value(o);
+    if (found.empty())
+        reached = initial_value(o);
     if (an_level() >= 3)
-        out = apply_facts(cst->facts[static_cast<std::size_t>(n)], o, out);
-    return out;
+        reached = apply_facts(cst->facts.entry[static_cast<std::size_t>(n)], o, reached);
+    for (const Val &v : reached)
+        add_val(mine, v);
+    return mine;
 }
 
 bool is_array(Obj o) { return o && (an_obj(o).flags2 & OB_ARRAY); }
@@ -558,9 +572,8 @@ void mark_uses(Obj o, int n, bool escape)
         if (escape && (x.flags & OB_ALLOCATED))
             x.flags |= OB_ESCAPED;
         for (int s : reaching(t, n, true)) {
-            Set_rec &r = recs[static_cast<std::size_t>(s)];
-            r.flags |= RF_USED;
-            for (const Val &v : r.values)
+            mark_used(s);
+            for (const Val &v : recs[static_cast<std::size_t>(s)].values)
                 if (v.kind == VK_ADDR)
                     work.push_back(v.target);
         }
@@ -1471,6 +1484,64 @@ bool merge_into(int S, int t)
     return true;
 }
 
+// S as it flows along the edge from N to T under the facts of N's branch: S itself, a copy
+// without the values the facts rule out, or -1 when nothing of it flows.
+int filter_set(int S, int n, int t)
+{
+    if (an_level() < 3)
+        return S;
+    const Flow_node &node = cur->nodes[static_cast<std::size_t>(n)];
+    bool jump = false, fall = false;
+    for (int e : node.succ)
+        if (cur->edges[static_cast<std::size_t>(e)].target == t)
+            (cur->edges[static_cast<std::size_t>(e)].label ? jump : fall) = true;
+    if (jump == fall)
+        return S;
+    const Path_facts &facts = (jump ? cst->facts.jump : cst->facts.fall)[static_cast<std::size_t>(n)];
+    const Set_rec &r = recs[static_cast<std::size_t>(S)];
+    auto f = std::find_if(facts.begin(), facts.end(), [&](const Null_fact &x) { return x.obj == r.obj; });
+    if (f == facts.end() || r.kind != SET_DIRECT)
+        return S;
+    if (!r.has_values) {
+        Val v;
+        v.kind = VK_HELD;
+        v.vtype = vtype_of_code(r.code);
+        return ruled_out(v, f->not_null) ? -1 : S;
+    }
+    Vals kept;
+    for (const Val &v : r.values)
+        if (!ruled_out(v, f->not_null))
+            kept.push_back(v);
+    if (kept.empty())
+        return -1;
+    if (kept.size() == r.values.size())
+        return S;
+    Set_rec copy = r;
+    copy.values = kept;
+    copy.flags |= RF_COPY;
+    copy.copy_of = S;
+    auto key = std::make_pair(S, jump ? 2 * n + 1 : 2 * n);
+    auto it = cst->filtered.find(key);
+    if (it == cst->filtered.end()) {
+        int c = new_rec(copy);
+        cst->filtered[key] = c;
+        return c;
+    }
+    Set_rec &old = recs[static_cast<std::size_t>(it->second)];
+    if (!same_content(old, copy)) {
+        copy.flags = old.flags | RF_COPY;
+        old = copy;
+        content_changed = true;
+    }
+    return it->second;
+}
+
+bool merge_filtered(int S, int n, int t)
+{
+    int f = filter_set(S, n, t);
+    return f >= 0 && merge_into(f, t);
+}
+
 bool propagate(int n, int t)
 {
     bool changed = !cst->reached[static_cast<std::size_t>(t)];
@@ -1482,7 +1553,7 @@ bool propagate(int n, int t)
             continue;
         if (r.strength == 0)
             definite.push_back(S);
-        changed |= merge_into(S, t);
+        changed |= merge_filtered(S, n, t);
     }
     for (int S : cst->inh[static_cast<std::size_t>(n)]) {
         const Set_rec &r = recs[static_cast<std::size_t>(S)];
@@ -1492,7 +1563,7 @@ bool propagate(int n, int t)
             covered = covered || (d.kind == r.kind && covers(d.obj, r.obj) && (d.obj || !r.obj));
         }
         if (!covered)
-            changed |= merge_into(S, t);
+            changed |= merge_filtered(S, n, t);
     }
     if (changed)
         cst->pending[static_cast<std::size_t>(t)] = 1;
@@ -1646,7 +1717,8 @@ void start_state(Flow_unit &u)
     cst->undecided.assign(nodes, 0);
     cst->vals.assign(u.stmts.size(), {});
     cst->alloc_set.assign(u.stmts.size(), -1);
-    cst->facts = an_level() >= 3 ? path_facts(u) : std::vector<Path_facts>(nodes);
+    if (an_level() >= 3)
+        cst->facts = path_facts(u);
     if (an_level() >= 3)
         cst->ranges = condition_ranges(u);
     An_context &c = an_context();

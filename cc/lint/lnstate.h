@@ -49,6 +49,7 @@ struct Set_rec {
     Vals values;
     std::optional<Chain> chain;
     int origin = -1;  // the callee's summary set record it stands for
+    int copy_of = -1; // a copy that flows along an edge: the set record it was made from
     unsigned flags = 0;
     int test = 0;
 };

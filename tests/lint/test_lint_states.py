@@ -221,6 +221,12 @@ PATH_FACTS = {
     "p || q false: both are NULL": (
         BOTH + "10: ifnot (p || q) goto M\n11: return\n12: M:\n13: *q = 2",
         ["modification using a NULL pointer\n\tq defined at a.c(2)\t:: a.c(13)"]),
+    "NULL replaced when p == 0: p is not NULL after the join": (
+        "4: p = &w\n5: ifnot (x) goto L\n6: p = 0\n7: L:\n8: ifnot (p == 0) goto M\n9: p = &y\n10: M:\n"
+        "11: *p = 2\n12: sink(y + w)", []),
+    "set to NULL under p != 0": (
+        ONE_PATH_NULL + "8: ifnot (p != 0) goto M\n9: p = 0\n10: *p = 2\n11: M:",
+        ["modification using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(10)"]),
     "opposite tests joined: no fact": (
         ONE_PATH_NULL + "8: ifnot (p != 0) goto M\n9: sink(1)\n10: M:\n11: *p = 2\n12: sink(y)",
         ["possible modification using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(11)"]),
