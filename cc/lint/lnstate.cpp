@@ -44,7 +44,6 @@ struct Unit_state {
     std::vector<Cond_range> ranges;          // records run only when a branch goes one way
     std::map<int, std::vector<Guard>> guards;  // summary set record -> its conditions
     bool summarised = false;
-    bool pointer_effects = false;
 };
 std::map<int, Unit_state> states;
 
@@ -214,7 +213,6 @@ void values_of_rec(int s, Vals &out)
     v.strength = r.strength;
     v.target = r.obj;
     v.origin = s;
-    v.test = r.test;
     add_val(out, v);
 }
 
@@ -962,7 +960,7 @@ void deallocate(int n, const Stmt &call, int summary_set)
             }
             int s = set_object(v.target, n, call.record, 0, nullptr, strength, SET_DIRECT, summary_set,
                                SC_FREED);
-            recs[static_cast<std::size_t>(s)].flags |= RF_DEALLOC | RF_USED;
+            recs[static_cast<std::size_t>(s)].flags |= RF_USED;
             an_obj(v.target).flags |= OB_ESCAPED;
             continue;
         }
@@ -973,9 +971,7 @@ void deallocate(int n, const Stmt &call, int summary_set)
             continue;
         }
         if (v.kind == VK_HELD && v.vtype == VT_CAME_IN && v.target) {
-            int s = set_object(v.target, n, call.record, 0, nullptr, strength, SET_POINTER, summary_set,
-                               SC_FREED);
-            recs[static_cast<std::size_t>(s)].flags |= RF_DEALLOC;
+            set_object(v.target, n, call.record, 0, nullptr, strength, SET_POINTER, summary_set, SC_FREED);
             continue;
         }
         if (!report)
@@ -1455,7 +1451,6 @@ void interpret(int n)
 bool merge_into(int S, int t)
 {
     Set_rec &s = recs[static_cast<std::size_t>(S)];
-    s.flags |= RF_EXPORTED;
     if (t == cur->end_node() && s.obj && !is_global(s.obj) &&
         !(s.kind == SET_POINTER && is_param_of(*cur, s.obj)))
         return false;
@@ -1518,7 +1513,6 @@ int filter_set(int S, int n, int t)
         return S;
     Set_rec copy = r;
     copy.values = kept;
-    copy.flags |= RF_COPY;
     copy.copy_of = S;
     auto key = std::make_pair(S, jump ? 2 * n + 1 : 2 * n);
     auto it = cst->filtered.find(key);
@@ -1529,7 +1523,7 @@ int filter_set(int S, int n, int t)
     }
     Set_rec &old = recs[static_cast<std::size_t>(it->second)];
     if (!same_content(old, copy)) {
-        copy.flags = old.flags | RF_COPY;
+        copy.flags = old.flags;
         old = copy;
         content_changed = true;
     }
@@ -1864,8 +1858,6 @@ void make_summary()
         }
         if (equal)
             continue;
-        if ((r.kind == SET_POINTER && r.code != SC_FREED) || r.kind == SET_CONTENT)
-            cst->pointer_effects = true;
         for (int E : end) {
             const Set_rec &e = recs[static_cast<std::size_t>(E)];
             if (E != S && e.obj == r.obj && e.kind == r.kind && !e.type && !e.record)
@@ -1940,7 +1932,6 @@ void state_reset()
     phase = 1;
 }
 
-bool lost_memory_switch() { return lost_switch; }
 
 void fixpoint_unit(Flow_unit &u, bool final)
 {

@@ -34,8 +34,7 @@ using Vals = std::vector<Val>;
 // Setting kinds.
 constexpr int SET_DIRECT = 2, SET_POINTER = 3, SET_CONTENT = 4;
 // Set record flags.
-constexpr unsigned RF_STALE = 0x1, RF_USED = 0x2, RF_EXPORTED = 0x4, RF_INIT_DCL = 0x8,
-                   RF_DEALLOC = 0x10, RF_REPORTED = 0x20, RF_COPY = 0x40;
+constexpr unsigned RF_STALE = 0x1, RF_USED = 0x2, RF_INIT_DCL = 0x4, RF_REPORTED = 0x8;
 
 struct Set_rec {
     Obj obj = 0;  // 0: the unit's return value
@@ -51,7 +50,6 @@ struct Set_rec {
     int origin = -1;  // the callee's summary set record it stands for
     int copy_of = -1; // a copy that flows along an edge: the set record it was made from
     unsigned flags = 0;
-    int test = 0;
 };
 
 // A use of a pointer whose value came in, checked by the callers.
@@ -75,8 +73,6 @@ Pending_use &pending_use(int n);
 void state_reset();
 // The fixed point of unit U and, with FINAL, its reporting pass and summary.
 void fixpoint_unit(Flow_unit &u, bool final);
-// The memory-leak switch: a deallocation of an unknown value was seen.
-bool lost_memory_switch();
 // Levels 3 and 4: the constants that every caller in the units reached from ROOT passes to
 // each parameter, taken by the parameters' incoming settings.
 void collect_constants(int root);
