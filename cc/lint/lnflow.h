@@ -119,6 +119,9 @@ struct Flow_unit {
     int end_node() const { return order.back(); }
 };
 
+// A pointer or array type.
+bool pointer_like(Type t);
+
 // Every unit met, by symbol.
 std::map<int, Flow_unit> &flow_units();
 // The record of unit SYM, made when missing.

@@ -15,12 +15,6 @@ struct Cond {
     std::unique_ptr<Cond> left, right;
 };
 
-bool pointer_like(Type t)
-{
-    Type k = ty_kind(t);
-    return k == TY_PTR || k == TY_ARY;
-}
-
 // The condition ending at CUR (moved to the record before it). The builder walked the same
 // records within its nesting bound, so the depth here is bounded too.
 std::unique_ptr<Cond> tree(const std::vector<Ref> &r, long &cur)

@@ -73,6 +73,13 @@ Pending_use &pending_use(int n);
 void state_reset();
 // The fixed point of unit U and, with FINAL, its reporting pass and summary.
 void fixpoint_unit(Flow_unit &u, bool final);
+// What the checks of the reporting pass use: the unit being analysed; a setting of O in node
+// N that makes it unknown (-1: none, O is constant); whether O's settings reaching N are
+// deallocations (1 none, 0 all, LATEST the first; 2 some); a pending use for the callers.
+const Flow_unit &analysed_unit();
+int kill_setting(Obj o, int n, int record);
+int deallocation_state(Obj o, int n, int &latest);
+void add_pending_use(Obj o, int kind, Type type, int record, int chain, bool arith, bool possible, int test);
 // Levels 3 and 4: the constants that every caller in the units reached from ROOT passes to
 // each parameter, taken by the parameters' incoming settings.
 void collect_constants(int root);
