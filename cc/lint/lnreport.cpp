@@ -111,6 +111,13 @@ An_msg_rec msg_set_rec(int n)
     return r;
 }
 
+std::optional<An_msg_rec> msg_set_rec_if(int n)
+{
+    if (n < 0)
+        return std::nullopt;
+    return msg_set_rec(n);
+}
+
 An_msg_rec msg_alloc_rec(Obj o)
 {
     const An_object &x = an_obj(o);

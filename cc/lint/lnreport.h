@@ -1,6 +1,7 @@
 // The records that the analysis's messages name (positions, call stacks, objects) and the
 // posting of each message family with its arguments.
 #pragma once
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,8 +30,11 @@ public:
 An_msg_rec msg_rec_at(int unit, int record, Obj obj, bool has_obj, int origin);
 // A use at RECORD of UNIT standing for the callee's pending use CHAIN (-1 none).
 An_msg_rec msg_use_at(int unit, int record, Obj obj, bool has_obj, int chain);
-// Set record N as a record of the messages.
+// Set record N as a record of the messages; the second form holds none for N < 0, and
+// `rec_or_null` gives the record to pass or null.
 An_msg_rec msg_set_rec(int n);
+std::optional<An_msg_rec> msg_set_rec_if(int n);
+inline const An_msg_rec *rec_or_null(const std::optional<An_msg_rec> &r) { return r ? &*r : nullptr; }
 // Allocated memory O positioned at its allocating call.
 An_msg_rec msg_alloc_rec(Obj o);
 

@@ -678,12 +678,7 @@ void deallocate(int n, const Stmt &call, int summary_set)
         if (!sure && an_level() < 4)
             continue;
         An_msg_rec use = msg_use_at(cur->sym, call.record, named, named != 0, -1);
-        if (v.origin >= 0) {
-            An_msg_rec origin = msg_set_rec(v.origin);
-            post_bad_free(sure ? number : number + POSSIBLE, check, use, &origin);
-        } else {
-            post_bad_free(sure ? number : number + POSSIBLE, check, use, nullptr);
-        }
+        post_bad_free(sure ? number : number + POSSIBLE, check, use, rec_or_null(msg_set_rec_if(v.origin)));
     }
 }
 

@@ -175,17 +175,12 @@ bool check_pointer(const Vals &vals, int n, int record, Type type, Obj pointer, 
         if (verdict == V_FREED) {
             An_msg_rec dealloc = msg_set_rec(f.dealloc >= 0 ? f.dealloc : f.value.origin);
             Obj mem = f.dealloc >= 0 ? set_rec(f.dealloc).obj : 0;
-            if (mem && (an_obj(mem).flags & OB_ALLOCATED)) {
-                An_msg_rec alloc = msg_alloc_rec(mem);
-                post_dealloc_use(number, use, &dealloc, &alloc);
-            } else {
-                post_dealloc_use(number, use, &dealloc, nullptr);
-            }
-        } else if (f.value.origin >= 0) {
-            An_msg_rec origin = msg_set_rec(f.value.origin);
-            post_pointer(number, use, &origin);
+            std::optional<An_msg_rec> alloc;
+            if (mem && (an_obj(mem).flags & OB_ALLOCATED))
+                alloc = msg_alloc_rec(mem);
+            post_dealloc_use(number, use, &dealloc, rec_or_null(alloc));
         } else {
-            post_pointer(number, use, nullptr);
+            post_pointer(number, use, rec_or_null(msg_set_rec_if(f.value.origin)));
         }
         break;
     }
@@ -256,17 +251,9 @@ void check_write(const Vals &places, int n, int record, Obj pointer, int callee_
             post_const(number, check);
         } else if (verdict == V_FREED) {
             An_msg_rec dealloc = msg_set_rec(f.dealloc >= 0 ? f.dealloc : f.value.origin);
-            if (callee_set >= 0) {
-                An_msg_rec callee = msg_set_rec(callee_set);
-                post_write_dealloc(number, check, &dealloc, &callee);
-            } else {
-                post_write_dealloc(number, check, &dealloc, nullptr);
-            }
-        } else if (f.value.origin >= 0) {
-            An_msg_rec origin = msg_set_rec(f.value.origin);
-            post_write(number, check, use, &origin);
+            post_write_dealloc(number, check, &dealloc, rec_or_null(msg_set_rec_if(callee_set)));
         } else {
-            post_write(number, check, use, nullptr);
+            post_write(number, check, use, rec_or_null(msg_set_rec_if(f.value.origin)));
         }
         break;
     }
@@ -286,12 +273,7 @@ void check_return(const Vals &vals, int record)
             return;
         An_msg_rec check = msg_rec_at(analysed_unit().sym, record, v.target, true, -1);
         An_msg_rec use = msg_use_at(analysed_unit().sym, record, v.target, true, -1);
-        if (v.origin >= 0) {
-            An_msg_rec origin = msg_set_rec(v.origin);
-            post_return(sure ? E_P_RET_VAR : E_P_RET_VAR_PSBL, check, use, &origin);
-        } else {
-            post_return(sure ? E_P_RET_VAR : E_P_RET_VAR_PSBL, check, use, nullptr);
-        }
+        post_return(sure ? E_P_RET_VAR : E_P_RET_VAR_PSBL, check, use, rec_or_null(msg_set_rec_if(v.origin)));
         return;
     }
 }
