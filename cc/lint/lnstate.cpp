@@ -579,11 +579,15 @@ void mark_values_used(const Vals &vals, int n, bool escape)
 }
 
 // In main every global's memory stays reachable; elsewhere the callers see the use.
-void kill_globals(int n, int record)
+// What a function that is not followed may do with the globals at RECORD: in main their
+// memory stays reachable; elsewhere the callers learn of it through a pending use of every
+// global (CHAIN: the callee's pending use it stands for).
+void globals_escape(int n, int record, int chain)
 {
-    kill_all(n, record);
-    if (!in_main())
+    if (!in_main()) {
+        add_pending_use(an_specials().all, PU_USE, 0, record, chain, false, false, 0);
         return;
+    }
     for (int s : state_at(n)) {
         Set_rec &r = recs[static_cast<std::size_t>(s)];
         if (!is_global(r.obj))
@@ -591,6 +595,12 @@ void kill_globals(int n, int record)
         r.flags |= RF_USED;
         mark_values_used(r.values, n, true);
     }
+}
+
+void kill_globals(int n, int record)
+{
+    kill_all(n, record);
+    globals_escape(n, record, -1);
 }
 
 // ---- deallocation ----
@@ -843,6 +853,10 @@ void apply_summary(int n, int si, const Flow_unit &callee)
     if (phase == 2) {
         for (int P : cs.pending_uses) {
             const Pending_use p = uses[static_cast<std::size_t>(P)];
+            if (p.obj == an_specials().all) {
+                globals_escape(n, call.record, P);
+                continue;
+            }
             Vals vals = read_object(p.obj, n);
             if (p.kind == PU_REF)
                 vals = follow(vals);

@@ -29,6 +29,8 @@ sym sink class=20 type=V flags=0x8000 at=0:1:1:1
 sym strlen class=20 type=SL flags=0x8000 at=0:1:1:1
 sym c class=20 type=CI flags=0x8100 at=0:1:1:1
 sym x class=20 type=int flags=0x8100 at=0:1:1:1
+sym gp class=20 type=P flags=0x8100 at=0:1:1:1
+sym gf class=20 type=GP flags=0x8100 at=0:1:1:1
 sym p class=21 type=P flags=0x8000 at=0:2:1:1
 sym q class=21 type=P flags=0x8000 at=0:2:1:1
 sym s class=21 type=CP flags=0x8000 at=0:2:1:1
@@ -41,7 +43,7 @@ sym a class=21 type=P flags=0x8000 at=0:10:1:1
 sym f class=21 type=int flags=0x8000 at=0:10:1:1
 """
 TYPES = {"p": "P", "q": "P", "a": "P", "malloc": "P", "h": "P", "&y": "P", "&w": "P", "&z": "P", "&c": "P",
-         "&arr": "P", "s": "CP", "*s": "char", "fp": "GP", "*fp": "F", "&g": "GP", "arr": "A", "*arr": "int", "5": "P"}
+         "&arr": "P", "s": "CP", "*s": "char", "fp": "GP", "*fp": "F", "&g": "GP", "gp": "P", "gf": "GP", "*gf": "F", "arr": "A", "*arr": "int", "5": "P"}
 
 
 def unit(name, line, body, params=(), ftype="F", flags=0x8100):
@@ -169,6 +171,11 @@ MEMORY = {
                                                 ["memory not deallocated: a.c(4)"]),
     "allocated by a callee": ([main("4: sink(*h())"), h("21: q = malloc(4)\n22: return q")], []),
     "freed by a callee": ([main("4: p = malloc(16)\n5: g(p)"), FREES_A], []),
+    "held by a global, a callee calls through an unknown pointer": (
+        [main("4: gp = malloc(16)\n5: h()"), h("21: (*gf)()")], []),
+    "held by a global, a callee calls a known function": (
+        [main("4: gp = malloc(16)\n5: h()"), h("21: sink(1)")],
+        ["assigned value never used: gp defined at a.c(1) ", "memory not deallocated: a.c(4)"]),
 }
 
 CASES = {f"{group}: {name}": case for group, table in
