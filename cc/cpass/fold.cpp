@@ -9,6 +9,9 @@
 #include "tr_core.h"
 
 int op_in_init = 0;
+#ifdef FORGEBAY_LINT
+void (*op_lint_warning)(int number, ND1 *node) = nullptr;
+#endif
 
 namespace {
 constexpr std::int64_t most_negative = std::numeric_limits<std::int64_t>::min();
@@ -89,8 +92,16 @@ std::int64_t shift_right(std::int64_t l, std::int64_t count, bool uns)
 
 bool is_unsigned_node(const ND1 *node) { return ty_isunsigned(node->type) != 0; }
 
-void warn_or_error(bool error, int number, const char *arg = nullptr)
+void warn_or_error(bool error, int number, ND1 *node, const char *arg = nullptr)
 {
+#ifdef FORGEBAY_LINT
+    if (!error && op_lint_warning) {
+        op_lint_warning(number, node);
+        return;
+    }
+#else
+    (void)node;
+#endif
     if (error)
         ac_uerr(number, 0, arg);
     else
@@ -362,7 +373,7 @@ ND1 *op_fconfold(ND1 *node)
     if (!logical && std::isinf(v) && !std::isinf(a) && !std::isinf(b))
         errno = ERANGE;
     if (errno) {
-        warn_or_error(op_in_init, E_FP_CONST_CALC_OUT_OF_RANGE, opst[node->op]);
+        warn_or_error(op_in_init, E_FP_CONST_CALC_OUT_OF_RANGE, node, opst[node->op]);
         errno = 0;
     }
     if (logical) {
@@ -377,7 +388,7 @@ ND1 *op_fconfold(ND1 *node)
     bool out_of_range = false;
     v = to_precision(v, node->type, &out_of_range);
     if (out_of_range)
-        ac_werr(range_message(node->type), 0);
+        warn_or_error(false, range_message(node->type), node);
     if (!op_in_init && arithmetic)
         return node;
     l->op = FCON;
@@ -417,7 +428,7 @@ ND1 *op_conv(ND1 *node)
         std::int64_t v = ty_isunsigned(t) ? s(op_ldtoull(o->fvalue)) : op_ldtoll(o->fvalue);
         if (errno == ERANGE) {
             errno = 0;
-            warn_or_error(op_in_init, E_CONV_DOUBLE_INTEGRAL_OUT_RNGE);
+            warn_or_error(op_in_init, E_CONV_DOUBLE_INTEGRAL_OUT_RNGE, node);
             if (!op_in_init)
                 return node;
         }
@@ -431,7 +442,7 @@ ND1 *op_conv(ND1 *node)
     bool out_of_range = false;
     long double v = to_precision(o->fvalue, t, &out_of_range);
     if (out_of_range)
-        warn_or_error(op_in_init, range_message(t));
+        warn_or_error(op_in_init, range_message(t), node);
     if (!op_in_init && v != o->fvalue)
         return node;
     o->fvalue = v;

@@ -6,6 +6,10 @@
 #include "trees.h"
 
 extern int op_in_init;  // an initialiser is being optimised: folds that must happen, as errors
+#ifdef FORGEBAY_LINT
+// Lint takes the folder's warnings into its message buffer, placed at the node.
+extern void (*op_lint_warning)(int number, ND1 *node);
+#endif
 
 // The node (and its right operand) is freed; its left operand, taking the node's type, is the result.
 ND1 *op_keep_left(ND1 *node);

@@ -44,6 +44,7 @@ Obj add_to_ring(Obj base, long first, long last)
     o.scope = b.scope;
     o.sym = b.sym;
     o.unit = b.unit;
+    o.made_in = b.made_in;
     o.first = first;
     o.last = last;
     Obj n = new_object(o);
@@ -84,7 +85,7 @@ Obj symbol_object(int sym, long first, long last)
     if (s.name && std::string(s.name) == "...")
         o.flags |= OB_DYNAMIC;
     o.sym = sym;
-    o.unit = context.unit;
+    o.unit = o.made_in = context.unit;
     o.first = first;
     o.last = last;
     Obj n = new_object(o);
@@ -111,6 +112,8 @@ void enter_unit(Obj n)
 
 int an_level()
 {
+    if (context.level)
+        return context.level;
     int level = (lint_opts.cl_opt[0] >> 2) & 0x7;
     return level ? level : 2;
 }
@@ -146,12 +149,18 @@ void an_reset(int main_sym)
     specials.all = new_object(special);
 }
 
+Obj an_first_object(int sym)
+{
+    auto it = first_object.find(sym);
+    return it == first_object.end() ? 0 : it->second;
+}
+
 Obj an_dynamic(bool allocated, int record, long first, long last)
 {
     An_object o;
     o.flags = OB_GLOBAL | OB_DYNAMIC | (allocated ? OB_ALLOCATED : 0);
     o.sym = record;
-    o.unit = context.unit;
+    o.unit = o.made_in = context.unit;
     o.first = first;
     o.last = last;
     return new_object(o);

@@ -23,6 +23,7 @@ struct An_object {
     int scope = 0;
     int sym = 0;     // lint symbol; for allocated memory the allocating call's record number
     int unit = 0;    // the unit it was made or last entered in
+    int made_in = 0; // the unit it was made in
     long first = 0;  // range in bits of the symbol's storage
     long last = 0;
     bool member = false;  // reached through a structure member offset
@@ -58,11 +59,14 @@ struct An_context {
     int unit = 0;          // the current unit (cfname)
     bool in_main_entry = false;  // settings go to main's entry node
     Enter_cb enter = nullptr;
+    int level = 0;         // the level of the units being analysed (0: the option's)
 };
 An_context &an_context();
 
 // The object of SYM (or of RING without symbol; neither: a new dynamic object) over FIRST..LAST.
 Obj find_object(Obj ring, int sym, long first, long last);
+// The first object of SYM, 0 when it has none (nothing is made or entered).
+Obj an_first_object(int sym);
 // A new dynamic object; allocated memory takes the allocating call's RECORD as its symbol word.
 Obj an_dynamic(bool allocated, int record, long first, long last);
 

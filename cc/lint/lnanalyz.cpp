@@ -6,6 +6,7 @@
 #include "cpass_msgs.h"
 #include "lnflow.h"
 #include "lnload.h"
+#include "lnstate.h"
 #include "lsym.h"
 #include "msgbuf.h"
 #include "sym.h"
@@ -13,46 +14,6 @@
 namespace {
 // Lint flag bits that keep a function out of message 809.
 constexpr unsigned SL_NOT_RUNTIME = 0x2000 | 0x4000;
-
-Lint_coord node_coord(const Flow_unit &u, const Flow_node &n)
-{
-    const std::vector<Ref> &r = an_unit_records(u.sym);
-    int at = n.first_rec;
-    while (at < n.last_rec && static_cast<std::size_t>(at) < r.size() &&
-           r[static_cast<std::size_t>(at)].kind == RFSTMT_END)
-        ++at;
-    return get_coor(u.sym, at);
-}
-
-// Code that no path reaches: one 812 for each region of unreached nodes.
-void report_unreached(Flow_unit &u)
-{
-    std::vector<char> reached(u.nodes.size(), 0), marked(u.nodes.size(), 0);
-    std::vector<int> work{u.first_node()};
-    auto spread = [&](std::vector<char> &mark, bool skip_reached) {
-        while (!work.empty()) {
-            int n = work.back();
-            work.pop_back();
-            if (mark[static_cast<std::size_t>(n)] || (skip_reached && reached[static_cast<std::size_t>(n)]))
-                continue;
-            mark[static_cast<std::size_t>(n)] = 1;
-            for (int e : u.nodes[static_cast<std::size_t>(n)].succ)
-                work.push_back(u.edges[static_cast<std::size_t>(e)].target);
-        }
-    };
-    spread(reached, false);
-    for (std::size_t i = 1; i + 1 < u.order.size(); ++i) {
-        int n = u.order[i];
-        const Flow_node &node = u.nodes[static_cast<std::size_t>(n)];
-        if (reached[static_cast<std::size_t>(n)] || marked[static_cast<std::size_t>(n)] ||
-            (node.flags & (NF_KEPT_EMPTY | NF_NOT_REACHED)) || node.stmts.empty())
-            continue;
-        Lint_coord at = node_coord(u, node);
-        msg_put_warn_new(E_STM_RCH, "!c", &at, "c", &at, nullptr);
-        work.push_back(n);
-        spread(marked, true);
-    }
-}
 
 // Units reached from ROOT, callees before their callers, without recursion.
 void analyse_from(int root)
@@ -77,10 +38,13 @@ void analyse_from(int root)
             }
             continue;
         }
-        report_unreached(u);
         bool complete = !(u.flags & UF_INCOMPLETE);
-        if (complete)
-            u.flags |= UF_COMPLETE;
+        for (const Stmt &s : u.stmts)
+            if (s.kind == SK_CALL && (s.flags & ST_INDIRECT))
+                complete = false;
+        fixpoint_unit(u, complete);
+        if (!complete)
+            u.flags |= UF_INCOMPLETE;
         stack.pop_back();
         if (!complete && !stack.empty())
             flow_unit(stack.back().sym).flags |= UF_INCOMPLETE;
@@ -91,10 +55,16 @@ void analyse_from(int root)
 void Global_Analyz(int main_sym)
 {
     an_reset(main_sym);
+    an_context().level = an_level();
     flow_reset();
     get_coor_reset();
-    if (main_sym)
+    state_reset();
+    if (main_sym) {
+        if (an_level() >= 3)
+            collect_constants(main_sym);
         analyse_from(main_sym);
+        an_context().level = 1;
+    }
     for (const Unit &unit : ln_units()) {
         if (flow_units().count(unit.sym))
             continue;
@@ -107,6 +77,7 @@ void Global_Analyz(int main_sym)
     }
     CloseProgUnit();
     get_coor_reset();
+    state_reset();
     flow_reset();
     an_reset(0);
 }

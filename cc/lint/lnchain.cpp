@@ -2,13 +2,24 @@
 
 #include <algorithm>
 
+#include "cpass_msgs.h"
 #include "fold.h"
 #include "lsym.h"
+#include "msgbuf.h"
 #include "opst.h"
 #include "sym.h"
 #include "trees.h"
 
 namespace {
+// The folder's warnings, placed at the folding node (which carries no position).
+void post_fold_warning(int number, ND1 *node)
+{
+    if (number == E_FP_CONST_CALC_OUT_OF_RANGE)
+        msg_put_warn_new(number, "!n", node, "n", node, nullptr);
+    else
+        msg_put_warn_new(number, "!n", node, nullptr);
+}
+
 bool foldable(int op)
 {
     static const int ops[] = {PLUS, MINUS, UNARY_MINUS, MUL, AND, OR, ER, ANDAND, OROR, DIV, MOD,
@@ -154,6 +165,7 @@ bool fold_exp(Chain &chain, const Con *left, int op, Type type, const Con &right
         op = MINUS;
     if (!foldable(op))
         return false;
+    op_lint_warning = post_fold_warning;
     Nodes nodes;
     ND1 *n = nodes.make(op, type);
     ND1 *r = nodes.constant(right);

@@ -26,12 +26,6 @@ void enter_setting(Obj o, int code)
 constexpr int MAX_NESTING = 2000;
 constexpr int SYM_SKIPPED_CLASS = 36;
 
-bool pointer_like(Type t)
-{
-    Type k = ty_kind(t);
-    return k == TY_PTR || k == TY_ARY;
-}
-
 Type target_type(Type t) { return t >= TY_NBASE ? ty_word(t, tw::target) : TY_INT; }
 
 long size_of(Type t)
@@ -774,6 +768,7 @@ void Builder::build()
             stack.push_back(next++);
         } else if (r_[i].kind == RFBLOCK_END) {
             block_of_[i] = stack.back();
+            u_.block_end[stack.back()] = static_cast<int>(i);
             if (stack.size() > 1)
                 stack.pop_back();
         }
@@ -804,6 +799,12 @@ void Builder::build()
     prune();
 }
 }  // namespace
+
+bool pointer_like(Type t)
+{
+    Type k = ty_kind(t);
+    return k == TY_PTR || k == TY_ARY;
+}
 
 std::map<int, Flow_unit> &flow_units() { return units; }
 

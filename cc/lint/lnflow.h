@@ -114,9 +114,13 @@ struct Flow_unit {
     std::vector<Edge> edges;
     std::vector<Stmt> stmts;
     std::vector<Deref> derefs;
+    std::map<int, int> block_end;  // block id -> the record that closes it
     int first_node() const { return order.front(); }
     int end_node() const { return order.back(); }
 };
+
+// A pointer or array type.
+bool pointer_like(Type t);
 
 // Every unit met, by symbol.
 std::map<int, Flow_unit> &flow_units();

@@ -246,7 +246,7 @@ void Poster::run()
                 ac_cerr(E_MSG_BAD_FORMAT);
             if (!obj)
                 break;
-            pos = conv_coord(obj->coord());
+            pos = conv_coord(second == 'y' ? obj->object_coord() : obj->coord());
             if (letter == 'm') {
                 if (want_text)
                     m_.args.push_back(Msg_arg{MA_MCR, 0, 0, 0, obj->name()});

@@ -34,6 +34,7 @@ public:
     virtual std::string call_stack() const { return std::string(); }  // e/u with l
     virtual int type() const { return 0; }         // e/u with t
     virtual std::string object_text() const { return std::string(); }  // e/u with y
+    virtual Lint_coord object_coord() const { return coord(); }        // e/u with y: its position
 };
 
 // Lint's symbols as messages see them; the loader fills these.

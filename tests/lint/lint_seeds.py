@@ -18,6 +18,7 @@ import test_lint_checks  # noqa: E402
 import test_lint_library  # noqa: E402
 import test_lint_load  # noqa: E402
 import test_lint_old_calls  # noqa: E402
+import test_lint_states  # noqa: E402
 import test_lnpref  # noqa: E402
 
 SEPARATOR = b"\n--lint-file--\n"
@@ -39,6 +40,14 @@ def cases():
         yield [encode(t) for t in files.values()]
     for files, _, _ in test_lint_analysis.CASES.values():
         yield [encode(t) for t in files.values()]
+    states = test_lint_states
+    for units in ([c[0] for c in states.CASES.values()] + [c[0] for c in states.LEVELS.values()]
+                  + [[states.main(body)] for body, _ in states.PATH_FACTS.values()]
+                  + [[states.main(states.SWITCH)], [states.main(states.BRANCH)]]
+                  + [[states.main("4: p = malloc(16)\n5: g(0, p)\n6: free(p)"), states.FREES_UNDER_FLAG]]
+                  + [[states.main("4: g(0)"), states.UNDER_FLAG]]
+                  + [[states.main("4: p = malloc(16)\n5: g(0, p)"), states.FREES_UNLESS_FLAG]]):
+        yield [encode(states.program(units))]
     for defs, uses, strings, _, _ in test_lint_old_calls.CASES.values():
         yield [encode(test_lint_old_calls.program(defs, uses, strings))]
     lib = test_lint_library

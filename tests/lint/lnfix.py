@@ -813,11 +813,14 @@ def statements(text, types):
 
         LINE: EXPR | LINE: return [EXPR] | LINE: NAME: (a label) | LINE: goto NAME
         | LINE: ifnot (EXPR) goto NAME (a conditional branch, taken when EXPR is 0)
+        | LINE: switch (EXPR) goto NAME (to the switch's dispatch)
+        | LINE: dispatch [VALUE=NAME ...] [default=NAME] (the cases of the dispatch)
         | LINE: { | LINE: }
 
-    EXPR: assignments, calls f(a, b), unary * & - !, binary || && == != < > + - * /, names
-    and integers. TYPES maps a name to its type (a function to its result type) and "*NAME"
-    or "&NAME" to the type of that expression (int when not given). Records are in postfix
+    EXPR: assignments, calls f(a, b) and (EXPR)(a, b), unary * & - !, binary || && == != < > + - * /, names
+    and integers. TYPES maps a name to its type (a function to its result type), "*NAME"
+    or "&NAME" to the type of that expression and an integer to the type of its constant (int
+    when not given). Records are in postfix
     order at the line given; the unit's closing endblock is added."""
     labels = {}
     out = []
@@ -842,11 +845,25 @@ def statements(text, types):
             pos[0] += 1
             return t
 
+        def arguments():
+            take("(")
+            args = []
+            while peek() != ")":
+                args.append(expr())
+                if peek() == ",":
+                    take(",")
+            take(")")
+            return [r for a in args for r in a[0]], len(args)
+
         def primary():
             t = take()
             if t == "(":
                 e = expr()
                 take(")")
+                if peek() == "(":  # a call through the expression
+                    recs, n = arguments()
+                    ty = types.get(e[1] + "()", "int")
+                    return recs + e[0] + [f"callop {n} {ty} {at}"], e[1] + "()", ty
                 return e
             if t in UNARY:
                 operand = primary()
@@ -854,18 +871,13 @@ def statements(text, types):
                 ty = types.get(key, "int")
                 return operand[0] + [f"uoper {UNARY[t]} {ty} {at}"], key, ty
             if t.isdigit():
-                return [f"const int {t} {at}"], t, "int"
-            if peek() == "(":
-                take("(")
-                args = []
-                while peek() != ")":
-                    args.append(expr())
-                    if peek() == ",":
-                        take(",")
-                take(")")
                 ty = types.get(t, "int")
-                recs = [r for a in args for r in a[0]]
-                return recs + [f"call {t} {len(args)} {ty} {at}"], t + "()", ty
+                kind = "const" if ty in BASIC else "string"  # a derived type's constant is text
+                return [f"{kind} {ty} {t} {at}"], t, ty
+            if peek() == "(":
+                recs, n = arguments()
+                ty = types.get(t, "int")
+                return recs + [f"call {t} {n} {ty} {at}"], t + "()", ty
             return [f"use {t} {at}"], t, types.get(t, "int")
 
         def binary(level):
@@ -899,6 +911,25 @@ def statements(text, types):
             take(")")
             take("goto")
             out += e[0] + [f"cbranch {label(take())}"]
+        elif head == "switch":
+            take()
+            take("(")
+            e = expr()
+            take(")")
+            take("goto")
+            out += e[0] + [f"switch {label(take())}"]
+        elif head == "dispatch":
+            take()
+            cases, default = [], 0
+            while peek() is not None:
+                value = take()
+                take("=")
+                target = label(take())
+                if value == "default":
+                    default = target
+                else:
+                    cases.append(f"numsw {target} {value}")
+            out += cases + [f"endsw {default} {len(cases)}"]
         elif head == "return":
             take()
             if peek() is None:

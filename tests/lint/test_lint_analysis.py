@@ -81,6 +81,11 @@ def test_statement_records():
         "use p at=0:4:1:0", "uoper 13 int at=0:4:1:0", "const int 1 at=0:4:1:0",
         "oper 58 int at=0:4:1:0", "stmt", "dcllab 1", "use p at=0:6:1:0", "return 1 at=0:6:1:0",
         "endblock at=0:7:1:0"]
+    assert lnfix.statements("4: switch (y) goto D\n5: D:\n6: dispatch 1=A default=D\n7: (*fp)(p, 5)",
+                            {"fp": "GP", "*fp": "F", "5": "P"}) == [
+        "use y at=0:4:1:0", "switch 1", "dcllab 1", "numsw 2 1", "endsw 1 1", "use p at=0:7:1:0",
+        "string P 5 at=0:7:1:0", "use fp at=0:7:1:0", "uoper 13 F at=0:7:1:0",
+        "callop 2 int at=0:7:1:0", "stmt", "endblock at=0:8:1:0"]
 
 
 def test_calls_in_units_are_checked(env, tmp_path):

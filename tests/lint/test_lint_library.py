@@ -89,13 +89,12 @@ def test_library_read_back_gives_the_same_merge_messages(env, tmp_path, inputs):
     assert lintpass(env, "-o", lib, a, b).returncode == 0
     direct = lintpass(env, "-Npp", a, b, c)
     through = lintpass(env, "-Npp", lib, c)
-    # g is not called from main's records: the analysis of the direct run says so.
-    merge = [m for m in messages(direct) if "at runtime" not in m]
-    assert merge == [
+    # g is not called from main's records: the analysis says so in both runs, since the
+    # library keeps the units' records.
+    assert messages(direct) == messages(through) == [
         "name multiply defined: fp in a.c:a.h(4) and c.c(6)",
-        "value type declared inconsistently: g in b.c(3) int (int ) and c.c(2) long (int )"]
-    assert "name defined but not used at runtime: g" in messages(direct)
-    assert [m for m in messages(through) if "at runtime" not in m] == merge
+        "value type declared inconsistently: g in b.c(3) int (int ) and c.c(2) long (int )",
+        "name defined but not used at runtime: g"]
     assert through.returncode == direct.returncode == 0
 
 

@@ -1,7 +1,10 @@
 // The compiler's folder in lint's configuration, on the constant trees of the analysis.
 #include <deque>
 
+#include <cfloat>
+
 #include "fold.h"
+#include "lnchain.h"
 #include "lint_test_env.h"
 #include "opst.h"
 #include "trees.h"
@@ -63,5 +66,32 @@ TEST_F(Fold, ConversionOfAFloatingConstant)
     ND1 *r = op_conv(node(CONV, TY_INT, fcon(3.5L)));
     EXPECT_EQ(r->op, ICON);
     EXPECT_EQ(r->value, 3);
+}
+// The folder's warnings reach the message buffer, placed at the folding node (no position).
+TEST_F(Fold, WarningsArePostedAtTheNode)
+{
+    struct Case {
+        const char *what;
+        int op;
+        Type type;
+        Con right;
+        const Con *left;
+        int number;
+    };
+    const Con huge{TY_LDOUBLE, true, 0, LDBL_MAX};
+    const Con big{TY_DOUBLE, true, 0, 1e300L};
+    const Case cases[] = {
+        {"a product out of range", MUL, TY_LDOUBLE, huge, &huge, E_FP_CONST_CALC_OUT_OF_RANGE},
+        {"a conversion to float out of range", CONV, TY_FLOAT, big, nullptr, E_CONV_TO_FLOAT_OUT_OF_RANGE},
+        {"a conversion to int out of range", CONV, TY_INT, big, nullptr, E_CONV_DOUBLE_INTEGRAL_OUT_RNGE},
+    };
+    for (const Case &c : cases) {
+        msg_reset();
+        Chain chain;
+        fold_exp(chain, c.left, c.op, c.type, c.right);
+        ASSERT_EQ(msg_list().size(), 1u) << c.what;
+        EXPECT_EQ(msg_list()[0].number, c.number) << c.what;
+        EXPECT_EQ(msg_list()[0].primary.line, 0) << c.what;
+    }
 }
 }  // namespace

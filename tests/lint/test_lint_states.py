@@ -1,0 +1,300 @@
+"""lintpass's pointer and value analysis: the messages of deallocation, of reads and writes
+through pointers, of values set and never used, of memory never freed, at each level, and the
+path facts of tests against NULL. One small program per case, written in lnfix's statement
+language."""
+import re
+
+import pytest
+
+import lnfix
+from lintrun import lintpass, write
+
+# Class 21: an automatic variable; class2 is the block a block-local variable belongs to (the
+# unit's first block is 2).
+HEAD = """enhanced
+file a.c
+type F = func int
+type V = func void
+type P = ptr int
+type FP = func P
+type CI = const int
+type A = array int 4
+type CP = ptr char
+type CIP = ptr CI
+type SL = func int [CIP]
+type GP = ptr F
+sym malloc class=20 type=P lint=0x2 annot2=4 flags=0x8000 at=0:1:1:1 use=0:1:1:1
+sym free class=20 type=V lint=0x2 annot2=2 flags=0x8000 at=0:1:1:1 use=0:1:1:1
+sym sink class=20 type=V flags=0x8000 at=0:1:1:1
+sym strlen class=20 type=SL flags=0x8000 at=0:1:1:1
+sym c class=20 type=CI flags=0x8100 at=0:1:1:1
+sym x class=20 type=int flags=0x8100 at=0:1:1:1
+sym gp class=20 type=P flags=0x8100 at=0:1:1:1
+sym gf class=20 type=GP flags=0x8100 at=0:1:1:1
+sym p class=21 type=P flags=0x8000 at=0:2:1:1
+sym q class=21 type=P flags=0x8000 at=0:2:1:1
+sym s class=21 type=CP flags=0x8000 at=0:2:1:1
+sym fp class=21 type=GP flags=0x8000 at=0:2:1:1
+sym y class=21 type=int flags=0x8000 at=0:2:1:1
+sym w class=21 type=int flags=0x8000 at=0:2:1:1
+sym arr class=21 type=A flags=0x8000 at=0:2:1:1
+sym z class=21 class2=2 type=int flags=0x8000 at=0:5:1:1
+sym a class=21 type=P flags=0x8000 at=0:10:1:1
+sym f class=21 type=int flags=0x8000 at=0:10:1:1
+"""
+TYPES = {"p": "P", "q": "P", "a": "P", "malloc": "P", "h": "P", "&y": "P", "&w": "P", "&z": "P", "&c": "P",
+         "&arr": "P", "s": "CP", "*s": "char", "fp": "GP", "*fp": "F", "&g": "GP", "gp": "P", "gf": "GP", "*gf": "F", "arr": "A", "*arr": "int", "5": "P"}
+
+
+def unit(name, line, body, params=(), ftype="F", flags=0x8100):
+    records = lnfix.statements(body, TYPES)
+    args = "".join(f"dclarg {p}\n" for p in params)
+    return (f"sym {name} class=20 type={ftype} flags={flags:#x} at=0:{line}:1:1\n",
+            f"unit {name} at=0:{line}\n{args}" + "\n".join(records) + "\nend\n")
+
+
+def main(body):
+    return unit("main", 3, body, flags=0x100)
+
+
+def g(body):
+    """g(a) at line 10."""
+    return unit("g", 10, body, params=["a"])
+
+
+def h(body):
+    """h() at line 20, returning a pointer."""
+    return unit("h", 20, body, ftype="FP")
+
+
+def analysis_messages(result):
+    """The messages of a -Npp run; a message goes on over lines that begin with a tab (and
+    ends with a newline of its own after a call stack)."""
+    kept = [line for line in result.stdout.split("\n")
+            if not line.startswith(("      |", "   ...|", "*******"))]
+    text = "\n".join(kept)
+    text = text[:-1] if text.endswith("\n") else text
+    return re.split(r"\n(?=[^\t\n])", text) if text else []
+
+
+def program(units):
+    """The lint file of UNITS: the head, their symbols, their records."""
+    return HEAD + "".join(s for s, _ in units) + "".join(u for _, u in units)
+
+
+def run(env, tmp_path, units, *opts):
+    text = program(units)
+    r = lintpass(env, "-Npp", "-u", "-x", "-m", *opts, *write(tmp_path, {"a.ln": text}), cwd=tmp_path)
+    assert r.returncode == 0, r.stdout + r.stderr
+    return analysis_messages(r)
+
+
+def stack(*frames):
+    return "\n\tcall stack:\n" + "".join(f"\t\t{f + '()':20},\ta.c({line})\n" for f, line in frames)
+
+
+FREES_A = g("11: free(a)")
+
+DEALLOCATION = {
+    "free twice": ([main("4: p = malloc(16)\n5: free(p)\n6: free(p)")],
+                   ["duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)"]),
+    "freed in main and again in a callee": (
+        [main("4: p = malloc(16)\n5: free(p)\n6: g(p)"), FREES_A],
+        ["use of a pointer to deallocated memory\n\ta.c(6)\t:: a.c(5)",
+         "duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)" + stack(("main", 6), ("g", 11))]),
+    "NULL": ([main("4: p = 0\n5: free(p)")],
+             ["deallocating NULL pointer\n\tp defined at a.c(2)\t:: a.c(5)"]),
+    "a variable": ([main("4: free(&y)")],
+                   ["deallocating a pointer to a variable\n\ty defined at a.c(2)\t:: a.c(4)"]),
+    "an uninitialised pointer": ([main("4: free(q)")],
+                                 ["deallocating uninitialized pointer\n\tq defined at a.c(2)\t:: a.c(4)"]),
+    "an object without symbol": ([main("4: free(5)")],
+                                 ["memory can not be deallocated due to bad argument"]),
+}
+
+POINTERS = {
+    "NULL read twice on one path": ([main("4: p = 0\n5: sink(*p)\n6: sink(*p)")],
+                                    ["reference using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(5)"]),
+    "a write through NULL": ([main("4: p = 0\n5: *p = 1")],
+                             ["modification using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(5)"]),
+    "a callee frees its parameter, the caller reads": (
+        [main("4: p = malloc(16)\n5: g(p)\n6: sink(*p)"), FREES_A],
+        ["reference to deallocated memory\n\ta.c(6)\t:: a.c(5)" + stack(("main", 5), ("g", 11))]),
+    "a callee reads through the NULL it is passed": (
+        [main("4: p = 0\n5: g(p)"), g("11: sink(*a)")],
+        ["reference using a NULL pointer\n\ta defined at a.c(10)\t:: a.c(5)" + stack(("main", 5), ("g", 11))]),
+    "a block's variable referenced after the block": (
+        [main("4: {\n5: p = &z\n6: }\n7: sink(*p)")],
+        ["reference using a pointer that points to a variable that no longer exists\n"
+         "\tz defined at a.c(5)\t:: a.c(7)"]),
+    "used after the block": (
+        [main("4: {\n5: p = &z\n6: }\n7: sink(p + 1)")],
+        ["use of a pointer to a variable that no longer exists\n\tz defined at a.c(5)\t:: a.c(7)"]),
+    "written after the block": (
+        [main("4: {\n5: p = &z\n6: }\n7: *p = 1")],
+        ["modification to a variable that no longer exists\n\tz defined at a.c(5)\t:: a.c(7)"]),
+    "inside the block": ([main("4: {\n5: p = &z\n6: *p = 1\n7: sink(z)\n8: }")], []),
+    "NULL to a function that reads through its parameter": (
+        [main("4: p = 0\n5: strlen(p)")],
+        ["reference using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(5)"]),
+    "a write to const data": ([main("4: p = &c\n5: *p = 1")],
+                              ["modification of constant data: c defined at a.c(1) a.c(5)"]),
+}
+
+VALUES = {
+    "use before set": ([main("4: sink(y)")], ["use before set: y defined at a.c(2) "]),
+    "a store reset in the same node": ([main("4: y = 1\n5: y = 2\n6: sink(y)")],
+                                       ["assigned value never used: y defined at a.c(2); reset at a.c(5)"]),
+    "an array element is not reset": (
+        [main("4: *(arr + 1) = 1\n5: *(arr + 1) = 2\n6: sink(*(arr + 1))")], []),
+    "a value never used": ([main("4: y = 1")], ["assigned value never used: y defined at a.c(2) "]),
+    "an int read as a char": (
+        [main("4: y = 1\n5: s = &y\n6: sink(*s)")],
+        ["inconsistent use of a value type as char \n\ty defined at a.c(2)\ta.c(6) :: a.c(4) set as int "]),
+    "an int read as an int": ([main("4: y = 1\n5: p = &y\n6: sink(*p)")], []),
+    "allocated ints read as chars": (
+        [main("4: p = malloc(16)\n5: s = p\n6: sink(*s)\n7: free(p)")],
+        ["inconsistent use of a value type as char \n\tallocated at a.c(4)\ta.c(6) :: a.c(4) set as int "]),
+    "a parameter marked used but never read": (
+        [main("4: g(0)"), g("11: return")],
+        ["content of variable or memory is not used: a defined at a.c(10)"]),
+    "the address of a local array returned": (
+        [main("4: h()"), h("21: return &arr")],
+        ["return of a pointer to local variable\n\tarr defined at a.c(2)\t:: a.c(21)"]),
+}
+
+MEMORY = {
+    "allocated in main, never freed": ([main("4: p = malloc(16)\n5: sink(*p)")],
+                                       ["memory not deallocated: a.c(4)"]),
+    "passed to an unknown function": ([main("4: p = malloc(16)\n5: sink(p)")], []),
+    "passed to a function that only reads it": ([main("4: p = malloc(16)\n5: strlen(p)")],
+                                                ["memory not deallocated: a.c(4)"]),
+    "allocated by a callee": ([main("4: sink(*h())"), h("21: q = malloc(4)\n22: return q")], []),
+    "freed by a callee": ([main("4: p = malloc(16)\n5: g(p)"), FREES_A], []),
+    "held by a global, a callee calls through an unknown pointer": (
+        [main("4: gp = malloc(16)\n5: h()"), h("21: (*gf)()")], []),
+    "held by a global, a callee calls a known function": (
+        [main("4: gp = malloc(16)\n5: h()"), h("21: sink(1)")],
+        ["assigned value never used: gp defined at a.c(1) ", "memory not deallocated: a.c(4)"]),
+}
+
+CASES = {f"{group}: {name}": case for group, table in
+         (("free", DEALLOCATION), ("pointer", POINTERS), ("value", VALUES), ("memory", MEMORY))
+         for name, case in table.items()}
+
+
+@pytest.mark.parametrize("units, expected", CASES.values(), ids=CASES.keys())
+def test_messages(env, tmp_path, units, expected):
+    assert run(env, tmp_path, units) == expected
+
+
+# p is NULL on one path and &y on the other.
+ONE_PATH_NULL = "4: p = &y\n5: ifnot (x) goto L\n6: p = 0\n7: L:\n"
+POSSIBLE_NULL = "possible reference using NULL pointer\n\tp defined at a.c(2)\t:: a.c(8)"
+CALLEE_FREES = [main("4: p = malloc(16)\n5: g(p)\n6: sink(*p)"), FREES_A]
+
+LEVELS = {
+    "NULL on one path, level 2": ([main(ONE_PATH_NULL + "8: sink(*p)")], [], []),
+    "NULL on one path, level 3": ([main(ONE_PATH_NULL + "8: sink(*p)")], ["-Nv3"], []),
+    "NULL on one path, level 4": ([main(ONE_PATH_NULL + "8: sink(*p)")], ["-Nv4"], [POSSIBLE_NULL]),
+    "level 1: a defined callee is an unknown one": (CALLEE_FREES, ["-Nv1"], []),
+    "mutual recursion: incomplete callees": (
+        [main("4: p = malloc(16)\n5: g(p)\n6: sink(*p)"), g("11: free(a)\n12: h()"),
+         h("21: g(0)")], [], []),
+    "-o: no analysis": (CALLEE_FREES, ["-o", "lib.ln"], []),
+    "a call through a pointer applies the summary": (
+        [main("4: fp = &g\n5: p = malloc(16)\n6: (*fp)(p)\n7: sink(*p)"), FREES_A], [],
+        ["reference to deallocated memory\n\ta.c(7)\t:: a.c(6)" + stack(("main", 6), ("g", 11))]),
+    "level 1: a call through a pointer is an unknown call": (
+        [main("4: fp = &g\n5: p = malloc(16)\n6: (*fp)(p)\n7: sink(*p)"), FREES_A], ["-Nv1"], []),
+}
+
+
+@pytest.mark.parametrize("units, opts, expected", LEVELS.values(), ids=LEVELS.keys())
+def test_levels(env, tmp_path, units, opts, expected):
+    assert run(env, tmp_path, units, *opts) == expected
+
+
+# p and q are NULL on one path and &y, &w on the other.
+BOTH = "4: p = &y\n5: q = &w\n6: ifnot (x) goto L\n7: p = 0\n8: q = 0\n9: L:\n"
+
+PATH_FACTS = {
+    "a store under p != 0": (ONE_PATH_NULL + "8: ifnot (p != 0) goto M\n9: *p = 2\n10: M:\n11: sink(y)", []),
+    "p == 0 returns first": (
+        ONE_PATH_NULL + "8: ifnot (p == 0) goto M\n9: return\n10: M:\n11: *p = 2\n12: sink(y)", []),
+    "0 != p": (ONE_PATH_NULL + "8: ifnot (0 != p) goto M\n9: *p = 2\n10: M:\n11: sink(y)", []),
+    "p && q true: neither is NULL": (
+        BOTH + "10: ifnot (p && q) goto M\n11: *p = 2\n12: *q = 3\n13: M:\n14: sink(y + w)", []),
+    "p || q false: both are NULL": (
+        BOTH + "10: ifnot (p || q) goto M\n11: return\n12: M:\n13: *q = 2",
+        ["modification using a NULL pointer\n\tq defined at a.c(2)\t:: a.c(13)"]),
+    "NULL replaced when p == 0: p is not NULL after the join": (
+        "4: p = &w\n5: ifnot (x) goto L\n6: p = 0\n7: L:\n8: ifnot (p == 0) goto M\n9: p = &y\n10: M:\n"
+        "11: *p = 2\n12: sink(y + w)", []),
+    "set to NULL under p != 0": (
+        ONE_PATH_NULL + "8: ifnot (p != 0) goto M\n9: p = 0\n10: *p = 2\n11: M:",
+        ["modification using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(10)"]),
+    "opposite tests joined: no fact": (
+        ONE_PATH_NULL + "8: ifnot (p != 0) goto M\n9: sink(1)\n10: M:\n11: *p = 2\n12: sink(y)",
+        ["possible modification using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(11)"]),
+}
+
+
+@pytest.mark.parametrize("body, expected", PATH_FACTS.values(), ids=PATH_FACTS.keys())
+def test_path_facts(env, tmp_path, body, expected):
+    # Level 4 reports what is possible, so a fact that leaves out NULL shows.
+    assert run(env, tmp_path, [main(body)], "-Nv4") == expected
+
+
+# The case A, and the code the branch falls through to, read w before it is set.
+SWITCH = ("4: y = 2\n5: switch (y) goto D\n6: A:\n7: sink(w)\n8: goto E\n9: B:\n10: sink(2)\n"
+          "11: goto E\n12: D:\n13: dispatch 1=A 2=B\n14: E:\n15: sink(y)")
+BRANCH = "4: y = 0\n5: ifnot (y) goto L\n6: sink(w)\n7: L:\n8: sink(y)"
+READS_W = ["use before set: w defined at a.c(2) "]
+
+
+@pytest.mark.parametrize("body, level, expected", [
+    (SWITCH, "-Nv2", READS_W), (SWITCH, "-Nv3", ["statement not reached"]),
+    (BRANCH, "-Nv2", READS_W), (BRANCH, "-Nv3", ["statement not reached"])],
+    ids=["switch, level 2", "switch on a known constant, level 3", "branch, level 2",
+         "branch on a known constant, level 3"])
+def test_decided_by_constants(env, tmp_path, body, level, expected):
+    assert run(env, tmp_path, [main(body)], level) == expected
+
+
+# g(f, a) frees a only when f is not 0, or in the else-part, only when f is 0.
+FREES_UNDER_FLAG = unit("g", 10, "11: ifnot (f) goto L\n12: free(a)\n13: L:", params=["f", "a"])
+FREES_UNLESS_FLAG = unit("g", 10, "11: ifnot (f) goto E\n12: x = 1\n13: goto D\n14: E:\n15: free(a)\n16: D:",
+                         params=["f", "a"])
+
+
+def maybe_twice(line):
+    return ("possible duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)"
+            + stack(("main", 5), ("g", line)))
+
+
+@pytest.mark.parametrize("callee, flag, expected", [
+    (FREES_UNDER_FLAG, "0", []), (FREES_UNDER_FLAG, "1", [maybe_twice(12)]),
+    (FREES_UNDER_FLAG, "x", [maybe_twice(12)]), (FREES_UNLESS_FLAG, "0", [maybe_twice(15)]),
+    (FREES_UNLESS_FLAG, "1", []), (FREES_UNLESS_FLAG, "x", [maybe_twice(15)])],
+    ids=["then-part, the caller passes 0", "then-part, 1", "then-part, unknown",
+         "else-part, the caller passes 0", "else-part, 1", "else-part, unknown"])
+def test_callee_setting_under_a_flag(env, tmp_path, callee, flag, expected):
+    # g's address is taken, so g's parameters take no constants from its callers.
+    units = [main(f"4: p = malloc(16)\n5: g({flag}, p)\n6: free(p)\n7: sink(g)"), callee]
+    assert run(env, tmp_path, units, "-Nv4") == expected
+    # Below level 4 a deallocation on some paths only is not reported.
+    assert run(env, tmp_path, units) == []
+
+
+# g(f) runs sink(1) only when f is not 0.
+UNDER_FLAG = unit("g", 10, "11: ifnot (f) goto L\n12: sink(1)\n13: L:", params=["f"])
+
+
+@pytest.mark.parametrize("calls, level, expected", [
+    ("4: g(0)\n5: g(0)", "-Nv3", ["statement not reached"]),
+    ("4: g(0)\n5: g(0)", "-Nv2", []),
+    ("4: g(x)\n5: g(0)", "-Nv3", [])],
+    ids=["every caller passes 0, level 3", "level 2", "one caller passes a variable"])
+def test_constants_callers_pass(env, tmp_path, calls, level, expected):
+    assert run(env, tmp_path, [main(calls), UNDER_FLAG], level) == expected
