@@ -1,12 +1,10 @@
-// The routine table: one record per procedure handed to yIR, translated in that order.
+// The routine table: one record per procedure handed to yIR, translated into grist in that
+// order.
 #pragma once
-#include <string>
-#include <vector>
+#include "grist.h"
 
-struct yRoutine {
-    std::string name;
-};
-
-extern std::vector<yRoutine> yRtn;
-// Appends the routine NAME (sets yFsrFlag for "main").
+// Translates the routine held in yHeader, yFirstBlock, yFirstLeaf and yFirstSeg (sets yFsrFlag
+// for "main").
 void yToGrist(const char *name, int flags);
+// Forgets the invented labels and cached run-time entries of a compilation.
+void yRefreshXlateState();
