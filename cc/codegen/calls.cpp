@@ -74,11 +74,10 @@ const yIntrinsic *lookupIntrinsic(const Leaf *l)
     } else {
         return nullptr;
     }
-    if (!l->name)
-        return nullptr;
-    auto it = std::lower_bound(begin, end, l->name,
+    const char *name = leaf_name(l);
+    auto it = std::lower_bound(begin, end, name,
                                [](const yIntrinsic &e, const char *n) { return std::strcmp(e.name, n) < 0; });
-    return it != end && std::strcmp(it->name, l->name) == 0 ? it : nullptr;
+    return it != end && std::strcmp(it->name, name) == 0 ? it : nullptr;
 }
 
 int batchTempAddress(std::uint32_t size, int align)

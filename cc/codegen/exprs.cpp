@@ -258,12 +258,12 @@ int xlateArith(Triple *t)
             if (t->op == OP_MULT && const_value(t->right) == 1)
                 r = xlate(t->left);
             else
-                r = yEmitIc(op, xlate(t->left), const_value(t->right));
+                r = yEmitIc(op, value32(t->left), const_value(t->right));
         } else if (m == MrInt && commutative && is_int_const(t->left)) {
             if (t->op == OP_MULT && const_value(t->left) == 1)
                 r = xlate(t->right);
             else
-                r = yEmitIc(op, xlate(t->right), const_value(t->left));
+                r = yEmitIc(op, value32(t->right), const_value(t->left));
         } else {
             int a = value32(t->left);
             r = yEmit(op, a, value32(t->right));

@@ -152,5 +152,6 @@ void xlateSwitch(Triple *t)
         labels.push_back(labelOfLeaf(as_leaf(p->left)));
         values.push_back(v);
     }
-    ySwitch(static_cast<int>(labels.size()), std::move(labels), std::move(values), default_label, sel, c.type);
+    int n = static_cast<int>(labels.size());
+    ySwitch(n, std::move(labels), std::move(values), default_label, sel, c.type);
 }

@@ -306,6 +306,13 @@ bool is_int_const(const Node *n)
     return l->cls() == CONST && (tw == B_INT || tw == B_UNSIGNED || tw == B_LONG || tw == B_ULONG);
 }
 
+const char *leaf_name(const Leaf *l)
+{
+    if (l->name)
+        return l->name;
+    return l->cls() == CONST && l->val.text ? l->val.text : "";
+}
+
 int copy_class(std::uint32_t align) { return std::min(yQuarnAlign(align), 3); }
 
 int widen(int reg, int type)
@@ -453,7 +460,7 @@ int entryOfText(const char *name) { return yDefineEntry(ySeSymbol(name)); }
 int entryOfName(Leaf *l)
 {
     if (l->number == -1)
-        l->number = entryOfText(l->name ? l->name : "");
+        l->number = entryOfText(leaf_name(l));
     return l->number;
 }
 

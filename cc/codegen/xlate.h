@@ -47,6 +47,8 @@ inline std::int64_t leaf_value(const ir::Leaf *l)
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(l->val.high) << 32) | l->val.low);
 }
 bool is_int_const(const ir::Node *n);  // a CONST leaf of int, unsigned, long or ulong
+// A variable's name, or the name a function constant holds.
+const char *leaf_name(const ir::Leaf *l);
 int copy_class(std::uint32_t align);   // log2 capped at 3
 int widen(int reg, int type);          // to 32 bits when TYPE is a byte or halfword
 
