@@ -478,6 +478,7 @@ void yToGrist(const char *name, int)
     if (!yHeader)
         return;
     declare_segments(r);
+    yFrameSize = static_cast<std::uint32_t>(r.frame_size);  // temporaries go below the autos
     yOperandsNewRoutine();
     prepare_leaves();
     yNextRnbr = 16;
@@ -514,6 +515,7 @@ void yToGrist(const char *name, int)
         yDumpBlks();
     yFreeBatchTemps();
     yTempCleanup();
+    r.frame_size = static_cast<int>(yFrameSize);
 }
 
 void yRefreshXlateState()

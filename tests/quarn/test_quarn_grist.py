@@ -181,7 +181,7 @@ CALLS = [
     ("double d(double); void f(void) { d(1.5); }", ["Eda r0 <- .L_cseg0 0", "Lddc r1 <- r0 0", "Passd r1", "Call d 1"]),
     ("double d(double); double f(double x) { return d(x); }", ["Lddc r0 <- ebp 0", "Passd r0", "Calld r1 <- d"]),
     ("struct s { int a, b, c; }; struct s mk(void); int f(void) { return mk().b; }",
-     ["Addic r0 <- ebp -12", "Call2 r0 mk 12", "Addic r1 <- r0 4", "Ldic r2 <- r1 0"]),
+     ["Addic r0 <- ebp -16", "Call2 r0 mk 12", "Addic r1 <- r0 4", "Ldic r2 <- r1 0"]),
     ("struct s { char a, b, c; }; void take(struct s); struct s v; void f(void) { take(v); }",
      ["Eda r0 <- v 0", "Pass0 r0 3", "Call take 0"]),
     ("char c(char); int f(void) { return c('x'); }", ["Ei r0 <- 120", "Passi r0", "Calli r1 <- c"]),
