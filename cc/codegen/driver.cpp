@@ -151,6 +151,8 @@ void yIR(ir::Hdr *hdr, ir::Block *first_block, ir::Leaf *first_leaf, ir::Segment
     yFirstBlock = first_block;
     yFirstLeaf = first_leaf;
     yFirstSeg = first_seg;
+    if (yDumpInput)
+        yDumpOrrelIR();
     yToGrist(name, 0);
     verbose("Exited yIR() for %s\n", name);
     leave();

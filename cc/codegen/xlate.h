@@ -91,6 +91,9 @@ int batchTempAddress(std::uint32_t size, int align);
 int complexDivEntry(int kind);
 void yRefreshXlate();
 
+// The -di dump of the procedure in yHeader and yFirstBlock.
+void yDumpOrrelIR();
+
 // Switches (switch.cpp).
 void xlateSwitch(ir::Triple *t);
 void ySwitch(int n, std::vector<int> labels, std::vector<std::int64_t> values, int dflt, int selector, int type);

@@ -281,3 +281,26 @@ def test_main_and_routines(tmp_path):
     routines = grist(tmp_path, "static int h(int x) { return x; } int main(void) { return h(2); }")
     assert list(routines) == ["h", "main"]
     assert "Calli r1 <- h" in routines["main"]
+
+
+def test_orrelir_dump(tmp_path):
+    source = "int g(int, double);\nint f(int x)\n{\n    if (x < 3)\n        x = g(x, 1.5);\n    return x;\n}\n"
+    text = run(tmp_path, source, "-di")
+    dump = text[text.index("\n==========\n"):text.index("==========\n\n") + 12]
+    masked = re.sub(r"(?m)^[0-9a-f]{6,}\t", "@\t", dump)
+    assert masked.startswith("\n==========\n@\tOrrelIR for f in t.c\n\tlang=C proc_type=int\n\n@\t(block)\n\tf: (global)\n")
+    assert ("@\t   cbranch long true->.L5 false->.L4\n"
+            "@\t      lt int\n"
+            "@\t         var leaf x int x=0,l=4,a=4\n"
+            "@\t            seg .ARG_SEG (l=0,a=0,x=0) arg,stg,builtin,lcl\n"
+            "@\t         con leaf (anon) int 3\n"
+            "@\t.L5:\n"
+            "@\t   stmt t.c 5\n"
+            "@\t   assign int\n") in masked
+    assert ("@\t      fcall int\n"
+            "@\t         ext fn g\n"
+            "@\t         param int ParamDefault \n") in masked
+    assert "@\t         param double(l=8,a=4) ParamDefault \n@\t            con leaf (anon) double(l=8,a=4) bin 1.5\n" in masked
+    assert masked.endswith("@\t   goto end\n==========\n\n")
+    # the grist follows the dump
+    assert text.index("==========\n\n") < text.index("\n\nf:\n")
