@@ -80,6 +80,11 @@ TEST_F(Grist, BlocksFormAtLabelsAndBranches)
                              "Cbrneic r0 0 .L1", "Blk 2:", "Ei r1 <- 6", "Ret", "Ei r2 <- 7"}));
     EXPECT_EQ(yLab[labels[0]].block, 0);
     EXPECT_EQ(yLab[labels[2]].block, 1);
+    testing::internal::CaptureStderr();
+    yDumpNames(1);
+    std::string names = testing::internal::GetCapturedStderr();
+    EXPECT_NE(names.find("\nLabels:\n\t[0]\t.L1         blk0\n\t[1]\t.L2         blk0\n\t[2]\t.L3         blk1\n"),
+              std::string::npos) << names;
     const auto &blocks = yCurRtn().blocks;
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_EQ(blocks[0].next, 1);
