@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "objmodel.h"
 #include "options.h"
@@ -475,6 +476,11 @@ void yToGrist(const char *name, int)
     if (std::strcmp(name, "main") == 0)
         yFsrFlag = 1;
     first_pass = true;
+    if (yFragment) {
+        static std::string fragment;
+        fragment = std::string(".text%") + name;
+        ySecInfo[SecText].name = fragment.c_str();
+    }
     if (!yHeader)
         return;
     declare_segments(r);
@@ -516,6 +522,26 @@ void yToGrist(const char *name, int)
     yFreeBatchTemps();
     yTempCleanup();
     r.frame_size = static_cast<int>(yFrameSize);
+}
+
+int yFgFlag;
+
+void yFirstExpansion(void (*expand)(int block, int first, int last), void (*after)(int block))
+{
+    auto &blocks = yCurRtn().blocks;
+    for (int b = blocks.empty() ? -1 : 0; b != -1; b = blocks[b].next) {
+        if (blocks[b].first == -1)
+            continue;
+        expand(b, blocks[b].first, blocks[b].last);
+        if (yFgFlag) {
+            after(b);
+            yFgFlag = 0;
+        }
+    }
+    if (yDEVTRACE) {
+        std::fputs("After first expansion, grist is:\n", stderr);
+        yDumpBlks();
+    }
 }
 
 void yRefreshXlateState()

@@ -2,6 +2,7 @@
 // routines, the statements of other front ends, and IR that ends the compilation.
 #include "irbuild.h"
 
+#include "objmodel.h"
 #include "options.h"
 #include "sasexec.h"
 #include "ysupport.h"
@@ -220,5 +221,38 @@ TEST_F(Xlate, MainSetsTheFloatingPointFlag)
     Routine r("main");
     r.translate();
     EXPECT_EQ(yFsrFlag, 1);
+}
+}  // namespace
+
+namespace {
+std::vector<int> expanded, followed;
+void expand(int block, int, int)
+{
+    expanded.push_back(block);
+    yFgFlag = block == 1;
+}
+void after(int block) { followed.push_back(block); }
+
+TEST_F(Xlate, FirstExpansionVisitsNonEmptyBlocks)
+{
+    Routine r;
+    r.root(OP_LABELDEF, r.icon(4));
+    r.root(OP_GOTO, nullptr, r.labelref(4, 0));
+    r.translate();
+    expanded.clear();
+    followed.clear();
+    yFirstExpansion(expand, after);
+    EXPECT_EQ(expanded, (std::vector<int>{0, 1}));
+    EXPECT_EQ(followed, (std::vector<int>{1}));
+    EXPECT_EQ(yFgFlag, 0);
+}
+
+TEST_F(Xlate, FragmentModeNamesTheTextSection)
+{
+    yFragment = 1;
+    Routine r("frag");
+    r.translate();
+    yFragment = 0;
+    EXPECT_STREQ(ySecInfo[SecText].name, ".text%frag");
 }
 }  // namespace
