@@ -363,6 +363,7 @@ MrClass mrTypeOf(const Node *n)
 
 int xlate(Node *n)
 {
+    XASSERT(n);
     MrClass c = mrTypeOf(n);
     int reg;
     if (Leaf *l = as_leaf(n)) {

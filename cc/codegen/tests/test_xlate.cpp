@@ -4,6 +4,7 @@
 
 #include "objmodel.h"
 #include "options.h"
+#include "symtab.h"
 #include "sasexec.h"
 #include "ysupport.h"
 
@@ -221,6 +222,10 @@ TEST_F(Xlate, MainSetsTheFloatingPointFlag)
     Routine r("main");
     r.translate();
     EXPECT_EQ(yFsrFlag, 1);
+    EXPECT_EQ(yEntryRoutine(yDefineEntry(ySeSymbol("g"))), 0);
+    EXPECT_EQ(yEntryRoutine(yDefineEntry(ySeSymbol("main"))), 1);
+    EXPECT_EQ(yRtn.back().first_entry, yDefineEntry(ySeSymbol("main")));
+    EXPECT_EQ(ySym[ySeSymbol("main")].flags & SymGlobal, SymGlobal);
 }
 }  // namespace
 
@@ -254,5 +259,14 @@ TEST_F(Xlate, FragmentModeNamesTheTextSection)
     r.translate();
     yFragment = 0;
     EXPECT_STREQ(ySecInfo[SecText].name, ".text%frag");
+}
+}  // namespace
+
+namespace {
+TEST_F(Xlate, MissingOperandIsAnInternalError)
+{
+    Routine r;
+    r.root(OP_ASSIGN, r.var("x", -4, Int), nullptr);
+    EXPECT_EXIT(r.translate(), testing::ExitedWithCode(1), "Assertion failed at line [0-9]+ of xlate");
 }
 }  // namespace
