@@ -355,6 +355,10 @@ MrClass mrTypeOf(const Node *n)
         case B_LDOUBLE: c = {MrExt, false}; break;
         default: break;
         }
+        static const std::uint32_t sizes[] = {0, 4, 8, 4, 8, 0, 1, 1, 2, 2};  // by type + 1; 0 unchecked
+        std::uint32_t want = c.type == MrInt && tw_basic(tw) != B_CHAR ? 0 : sizes[c.type + 1];
+        XASSERT(want == 0 || type->size == want);
+        XASSERT(c.type != MrInt || type->size >= 4);
     }
     yXl.type = c.type;
     yXl.uns = c.uns;
