@@ -13,6 +13,7 @@
 #include "options.h"
 #include "orrel.h"
 #include "routines.h"
+#include "xlate.h"
 #include "finish.h"
 #include "inliner.h"
 #include "objmodel.h"
@@ -101,7 +102,8 @@ void yRefreshQuarn()
 {
     yResetOptions();
     yDoto = yDots = yDotd = nullptr;
-    yRtn.clear();
+    yRefreshGrist();
+    yRefreshXlateState();
     ySasRefresh();
     yRefreshObjectModel();
     yTempCleanup();
@@ -136,7 +138,7 @@ void yInit(int argc, char **argv)
     leave();
 }
 
-void yIR(ir::Hdr *hdr, ir::Block *, ir::Leaf *, ir::Segment *)
+void yIR(ir::Hdr *hdr, ir::Block *first_block, ir::Leaf *first_leaf, ir::Segment *first_seg)
 {
     enter();
     const char *name = hdr->name ? hdr->name : "";
@@ -145,6 +147,12 @@ void yIR(ir::Hdr *hdr, ir::Block *, ir::Leaf *, ir::Segment *)
     if (hdr->version[0] != expected[0] || hdr->version[1] != expected[1] || hdr->version[2] != expected[2])
         yFatal("Build problem: Quarn expected OrrelIR version %d.%d.%d; got %d.%d.%d", expected[0],
                expected[1], expected[2], hdr->version[0], hdr->version[1], hdr->version[2]);
+    yHeader = hdr;
+    yFirstBlock = first_block;
+    yFirstLeaf = first_leaf;
+    yFirstSeg = first_seg;
+    if (yDumpInput)
+        yDumpOrrelIR();
     yToGrist(name, 0);
     verbose("Exited yIR() for %s\n", name);
     leave();

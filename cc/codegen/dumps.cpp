@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "grist.h"
 #include "objmodel.h"
 #include "sasparse.h"
 #include "symtab.h"
@@ -135,8 +136,11 @@ void yDumpNames(int full)
     std::fputs("\nEntries:\n", stderr);
     for (int e = 0; e < yEntryCount(); ++e)
         std::fprintf(stderr, "\t[%d]\t%s\n", e, yEntryName(e));
-    if (full)
-        std::fputs("\nLabels:\n", stderr);
+    if (!full)
+        return;
+    std::fputs("\nLabels:\n", stderr);
+    for (std::size_t l = 0; l < yLab.size(); ++l)
+        std::fprintf(stderr, "\t[%zu]\t%-10s  blk%d\n", l, yLabelName(static_cast<int>(l)), yLab[l].block);
 }
 
 const char *yRegImage(int r)
