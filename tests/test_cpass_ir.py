@@ -374,6 +374,10 @@ char buf[20];
     # bit-fields: the offset inside the unit that holds them
     ("void f(struct s *p) { p->c = 3; g.u += 2; }",
      [r"\tibfins <0:3>  T\[\d+\] L\[\d+\]='\\003'\n", r"\tbfins <3:5>  L\[\d+\]=g\+4  T\[\d+\]\n"]),
+    # a signed field is read signed; a plain one is unsigned and converted to its type
+    ("struct t { signed int s:5; int p:5; } v; int f(void) { return v.s + v.p; }",
+     [r"T\[\d+\] int bfext <0:5>  L\[\d+\]=v\+0 \n",
+      r"T\[(\d+)\] unsigned bfext <5:5>  L\[\d+\]=v\+0 \nT\[\d+\] int conv  T\[\1\]\n"]),
     # the built-in copy of a literal: its bytes stored as one structure
     ("void f(void) { __builtin_strcpy(buf, \"hello\"); }",
      [r"T\[(\d+)\] strty size 6 align 1 ifetch  L\[\d+\]=\.L\d+\+0 \nT\[\d+\] \tistore  L\[\d+\]=buf\+0  T\[\1\]\n"]),

@@ -26,13 +26,14 @@ constexpr std::uint32_t basic_of_kind[28] = {
     B_DOUBLE, B_LDOUBLE, B_VOID, B_STRTY, B_STRTY, 0, 0, 0,
 };
 
+// Plain bit-fields are unsigned; "signed" ones, enums and the unsigned kinds keep their type.
 Type bitfield_unsigned(Type t)
 {
     switch (ty_kind(t)) {
-    case TY_CHAR: case TY_SCHAR: return TY_UCHAR;
-    case TY_SHORT: case TY_SSHORT: return TY_USHORT;
-    case TY_INT: case TY_SINT: case TY_ENUM: return TY_UINT;
-    case TY_LONG: case TY_SLONG: return TY_ULONG;
+    case TY_CHAR: return TY_UCHAR;
+    case TY_SHORT: return TY_USHORT;
+    case TY_INT: return TY_UINT;
+    case TY_LONG: return TY_ULONG;
     default: return t;
     }
 }
