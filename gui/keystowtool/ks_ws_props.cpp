@@ -1,0 +1,563 @@
+#include "ks_ws_props.h"
+
+#include <Xm/DialogS.h>
+#include <Xm/Form.h>
+#include <Xm/Frame.h>
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Separator.h>
+#include <Xm/TextF.h>
+#include <libintl.h>
+
+#include "Caption.h"
+#include "DwHelp.h"
+#include "ScrolledLabel.h"
+#include "ks_dotdot.h"
+#include "ks_gui.h"
+#include "ks_gui_util.h"
+#include "ks_text.h"
+#include "mgui_dialogs.h"
+#include "mgui_resources.h"
+#include "mgui_util.h"
+#include "wsk_path.h"
+
+namespace {
+
+std::unique_ptr<ws_props_shell_c> the_window;
+
+const char *const please_specify = "Please specify a workspace in the Workspace textfield";
+
+Widget labelled(const char *name, WidgetClass cls, Widget parent, const char *label)
+{
+    XmString s = XmStringCreateLocalized(gettext(label));
+    Widget w = XtVaCreateManagedWidget(name, cls, parent, XmNlabelString, s, nullptr);
+    XmStringFree(s);
+    return w;
+}
+
+Widget button(const char *name, Widget parent, const char *label, XtCallbackProc cb)
+{
+    Widget w = labelled(name, xmPushButtonWidgetClass, parent, label);
+    XtAddCallback(w, XmNactivateCallback, cb, nullptr);
+    return w;
+}
+
+std::string field_text(Widget w)
+{
+    char *t = XmTextFieldGetString(w);
+    std::string out = t ? t : "";
+    XtFree(t);
+    return out;
+}
+
+// The selected row of LIST, from 0; -1 without one.
+int selected_row(Widget list)
+{
+    int *positions = nullptr, count = 0;
+    if (!XmListGetSelectedPos(list, &positions, &count) || count == 0)
+        return -1;
+    const int row = positions[0] - 1;
+    XtFree(reinterpret_cast<char *>(positions));
+    return row;
+}
+
+void say(const char *text) { the_window->print_footer(text); }
+
+Wsk_gui_wsp *controller() { return the_window->controller.get(); }
+
+void ws_field_cb(Widget, XtPointer, XtPointer)
+{
+    if (!controller()) {
+        say(gettext(please_specify));
+        return;
+    }
+    controller()->change_wsdir();
+}
+
+void dotdot_cb(Widget, XtPointer, XtPointer)
+{
+    ws_props_shell_c &w = *the_window;
+    Wsk_mgui_util::set_busy_cursor(w.ws_props_shell, w.ws_props_shell);
+    showDotDotChooser(w.ws_props_dialog, w.ws_dotdot, w.ws_props_ws, dotdot_chooser::workspace_mode);
+    Wsk_mgui_util::set_normal_cursor(w.ws_props_shell);
+}
+
+void category_cb(Widget, XtPointer chosen, XtPointer)
+{
+    const int category = static_cast<int>(reinterpret_cast<intptr_t>(chosen));
+    if (Wsk_gui_wsp *c = controller())
+        c->change_category(category);
+    the_window->front_layer(category);
+}
+
+void load_cb(Widget, XtPointer, XtPointer) { the_window->wsdir_button_notify(false); }
+
+void apply_cb(Widget, XtPointer, XtPointer)
+{
+    the_window->clear_footer();
+    if (Wsk_gui_wsp *c = controller())
+        c->apply();
+    else
+        say(gettext(please_specify));
+}
+
+void ok_cb(Widget w, XtPointer, XtPointer)
+{
+    apply_cb(w, nullptr, nullptr);
+    the_window->close();
+}
+
+void cancel_cb(Widget, XtPointer, XtPointer) { the_window->close(); }
+
+void reset_cb(Widget, XtPointer, XtPointer)
+{
+    the_window->clear_footer();
+    if (Wsk_gui_wsp *c = controller(); c && c->loaded())
+        c->reset();
+    else
+        say(gettext(please_specify));
+}
+
+void delete_lock_cb(Widget, XtPointer, XtPointer)
+{
+    if (Wsk_gui_wsp *c = controller(); c && c->loaded())
+        c->delete_lock();
+    else
+        say(gettext(please_specify));
+}
+
+void delete_notify_cb(Widget, XtPointer, XtPointer)
+{
+    the_window->clear_footer();
+    if (Wsk_gui_wsp *c = controller(); c && c->loaded())
+        c->delete_notify();
+    else
+        say(gettext(please_specify));
+}
+
+void help_btn_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("kswrkspdia"), 0); }
+
+Widget scrolled_list(const char *name, Widget form, Widget above, int rows)
+{
+    Arg args[] = {{const_cast<char *>(XmNvisibleItemCount), rows},
+                  {const_cast<char *>(XmNselectionPolicy), XmSINGLE_SELECT},
+                  {const_cast<char *>(XmNfontList), reinterpret_cast<XtArgVal>(gui_app_fonts()[0])}};
+    Widget list = XmCreateScrolledList(form, const_cast<char *>(name), args, gui_app_fonts()[0] ? 3 : 2);
+    XtVaSetValues(XtParent(list), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNleftAttachment,
+                  XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    XtManageChild(list);
+    return list;
+}
+
+// A heading label at the top of FORM.
+Widget heading(const char *name, Widget form, const char *text)
+{
+    Widget w = labelled(name, xmLabelWidgetClass, form, text);
+    XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    return w;
+}
+
+// A row of buttons below the list LIST.
+Widget button_row(Widget form, Widget list)
+{
+    return XtVaCreateManagedWidget("buttons", xmRowColumnWidgetClass, form, XmNorientation, XmHORIZONTAL,
+                                   XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, XtParent(list),
+                                   XmNleftAttachment, XmATTACH_FORM, nullptr);
+}
+
+}  // namespace
+
+// --- the controller ---
+
+void Wsk_gui_wsp::init(int category)
+{
+    category_ = category;
+    initialised_ = true;
+}
+
+bool Wsk_gui_wsp::check_wsname(const std::string &name)
+{
+    if (!name.empty())
+        return true;
+    if (initialised_)
+        window_->print_footer(gettext(please_specify));
+    else
+        XmTextFieldSetString(window_->ws_props_ws, const_cast<char *>(name_.c_str()));
+    return false;
+}
+
+bool Wsk_gui_wsp::change_wsdir()
+{
+    std::string text = field_text(window_->ws_props_ws);
+    if (!text.empty()) {
+        char absolute[WSK_PATH_MAX] = "";
+        char net[WSK_PATH_MAX];
+        wsk_fully_qualify(text.c_str(), absolute);
+        text = wsk_path_thru_automounter(absolute, net) ? net : absolute;
+        XmTextFieldSetString(window_->ws_props_ws, const_cast<char *>(text.c_str()));
+    }
+    if (!check_wsname(text))
+        return false;
+    Wsk_errp err;
+    auto ws = std::make_unique<Wsk_workspace>(text.c_str(), &err);
+    if (err) {
+        window_->issue_errdialog(err->message());
+        return false;
+    }
+    if (!is_workspace(text)) {
+        window_->issue_errdialog(ks_printf(gettext("Workspace: %s does not exist"), text.c_str()).c_str());
+        clear_scroll_lists();
+        return false;
+    }
+    name_ = text;
+    ws_ = std::move(ws);
+    change_category(category_);
+    return true;
+}
+
+void Wsk_gui_wsp::show_rows(Widget list, const Wsk_gui_metadata *sheet)
+{
+    XmListDeleteAllItems(list);
+    if (!sheet)
+        return;
+    for (const std::string &row : sheet->rows()) {
+        XmString s = XmStringCreateLocalized(const_cast<char *>(row.c_str()));
+        XmListAddItemUnselected(list, s, 0);
+        XmStringFree(s);
+    }
+}
+
+void Wsk_gui_wsp::change_category(int category)
+{
+    category_ = category;
+    window_->front_layer(category);
+    if (!ws_)
+        return;
+    Wsk_errp err;
+    switch (category) {
+    case access:
+        access_ = Ks_access_sheet::make(ws_.get(), &err);
+        if (access_)
+            access_->get_file();
+        show_rows(window_->ws_props_list1, access_.get());
+        break;
+    case locks:
+        locks_ = Ks_locks_sheet::make(ws_.get(), &err);
+        if (locks_)
+            locks_->get_file();
+        show_rows(window_->ws_props_list2, locks_.get());
+        break;
+    default: {
+        notify_ = Ks_notify_sheet::make(ws_.get(), &err);
+        if (notify_)
+            notify_->get_file();
+        show_rows(window_->ws_props_list3, notify_.get());
+        const Boolean writable = notify_ && ks_md_writable(notify_->path()) ? True : False;
+        XtSetSensitive(window_->ws_props_delete_btn2, writable);
+    }
+    }
+}
+
+void Wsk_gui_wsp::clear_scroll_lists()
+{
+    for (Widget list : {window_->ws_props_list1, window_->ws_props_list2, window_->ws_props_list3})
+        XmListDeleteAllItems(list);
+}
+
+void Wsk_gui_wsp::changed_meanwhile(const Wsk_gui_metadata &sheet)
+{
+    window_->print_footer(
+        ks_printf(gettext("%s changed since it was read; nothing saved (Reset reads it again)"), sheet.path().c_str())
+            .c_str());
+}
+
+void Wsk_gui_wsp::apply()
+{
+    if (category_ == notify && !ws_ && !change_wsdir()) {
+        window_->print_footer(gettext(please_specify));
+        return;
+    }
+    if (!ws_) {
+        window_->print_footer(gettext(please_specify));
+        return;
+    }
+    bool changed = false;
+    switch (category_) {
+    case access:
+        if (!access_)
+            return;
+        if (Wsk_errp err = access_->set_defaults(&changed)) {
+            window_->issue_errdialog(err->message());
+            window_->print_footer(
+                ks_printf(gettext("Writing of access entries failed in %s"), access_->path().c_str()).c_str());
+        } else if (changed) {
+            changed_meanwhile(*access_);
+        } else {
+            window_->print_footer(ks_printf(gettext("Access entries saved to %s"), access_->path().c_str()).c_str());
+        }
+        break;
+    case locks:
+        apply_locks();
+        break;
+    default:
+        if (!notify_)
+            return;
+        if (Wsk_errp err = notify_->set_defaults(&changed))
+            window_->print_footer(
+                ks_printf(gettext("Writing of notification entries to %s failed"), notify_->path().c_str()).c_str());
+        else if (changed)
+            changed_meanwhile(*notify_);
+        else
+            window_->print_footer(
+                ks_printf(gettext("Notification entries saved to %s"), notify_->path().c_str()).c_str());
+    }
+}
+
+void Wsk_gui_wsp::apply_locks()
+{
+    const int marked = locks_ ? locks_->marked_count() : 0;
+    if (marked == 0 || !window_->confirm_lock_removal())
+        return;
+    int running = 0;
+    if (locks_->really_delete(&running))
+        window_->print_footer(ks_printf(gettext("Delete of %d lock%s failed in %s"), marked,
+                                        marked == 1 ? "" : gettext("s"), locks_->path().c_str())
+                                  .c_str());
+    else if (running)
+        window_->print_footer(
+            ks_printf(gettext("%d lock%s not removed: the command still runs on this host"), running,
+                      running == 1 ? "" : gettext("s"))
+                .c_str());
+}
+
+void Wsk_gui_wsp::reset()
+{
+    XmTextFieldSetString(window_->ws_props_ws, const_cast<char *>(name_.c_str()));
+    change_category(category_);
+}
+
+void Wsk_gui_wsp::delete_lock()
+{
+    const int row = selected_row(window_->ws_props_list2);
+    if (row < 0 || !locks_) {
+        window_->print_footer(gettext("No items are selected to delete"));
+        return;
+    }
+    locks_->mark_deleted(row);
+    XmListDeletePos(window_->ws_props_list2, row + 1);
+}
+
+void Wsk_gui_wsp::delete_notify()
+{
+    const int row = selected_row(window_->ws_props_list3);
+    if (row < 0 || !notify_) {
+        window_->print_footer(gettext("No items are selected to delete"));
+        return;
+    }
+    bool reread = false;
+    notify_->get_file(&reread);
+    if (reread) {
+        // The rows no longer match what was selected: show the file as it is now.
+        show_rows(window_->ws_props_list3, notify_.get());
+        window_->print_footer(gettext("The notification file changed meanwhile; it was read again, nothing deleted"));
+        return;
+    }
+    notify_->delete_notify(row);
+    show_rows(window_->ws_props_list3, notify_.get());
+}
+
+// --- the window ---
+
+void ws_props_shell_c::create(Widget parent, const char *name)
+{
+    ws_props_shell = XtVaCreatePopupShell(name, xmDialogShellWidgetClass, parent, XmNtitle,
+                                          gettext("Forgebay Configuring: Workspace Properties"), XmNallowShellResize,
+                                          True, nullptr);
+    ws_props_form = XtVaCreateWidget("ws_props_form", xmFormWidgetClass, ws_props_shell, XmNautoUnmanage, False,
+                                     nullptr);
+    ws_props_footer = XtVaCreateManagedWidget("ws_props_footer", dwScrolledLabelWidgetClass, ws_props_form,
+                                              XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                                              XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    print_footer("    ");
+    ws_props_dialog = XtVaCreateManagedWidget(
+        "ws_props_dialog", xmMessageBoxWidgetClass, ws_props_form, XmNdialogType, XmDIALOG_TEMPLATE, XmNautoUnmanage,
+        False, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+        XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, ws_props_footer, nullptr);
+    XtAddCallback(ws_props_dialog, XmNhelpCallback, help_btn_cb, nullptr);
+    button("ws_props_ok_btn", ws_props_dialog, "OK", ok_cb);
+    button("ws_props_apply_btn", ws_props_dialog, "Apply", apply_cb);
+    button("ws_props_reset_btn", ws_props_dialog, "Reset", reset_cb);
+    button("ws_props_cancel_btn", ws_props_dialog, "Cancel", cancel_cb);
+    button("ws_props_help_btn", ws_props_dialog, "Help", help_btn_cb);
+
+    Widget form1 = XtVaCreateManagedWidget("ws_props_form1", xmFormWidgetClass, ws_props_dialog, nullptr);
+    Widget widget1 = XtVaCreateManagedWidget("widget1", dwCaptionWidgetClass, form1, XmNtopAttachment,
+                                             XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    labelled("ws_props_label1", xmLabelWidgetClass, widget1, "Workspace:");
+    Widget form = XtVaCreateManagedWidget("form1", xmFormWidgetClass, widget1, nullptr);
+    ws_props_ws = XtVaCreateManagedWidget("ws_props_ws", xmTextFieldWidgetClass, form, XmNcolumns, 40,
+                                          XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    XtAddCallback(ws_props_ws, XmNactivateCallback, ws_field_cb, nullptr);
+    ws_dotdot = button("ws_dotdot", form, ". . .", dotdot_cb);
+    XtVaSetValues(ws_dotdot, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, ws_props_ws, XmNtopAttachment,
+                  XmATTACH_FORM, nullptr);
+
+    Widget menu = XmCreatePulldownMenu(form1, const_cast<char *>("ws_props_menu1"), nullptr, 0);
+    const char *const names[] = {"ws_props_acc_btn", "ws_props_lock_btn", "ws_props_not_btn"};
+    const char *const labels[] = {"Access Control", "Locks", "Notification"};
+    for (int i = 0; i < 3; ++i) {
+        category_buttons[i] = labelled(names[i], xmPushButtonWidgetClass, menu, labels[i]);
+        XtAddCallback(category_buttons[i], XmNactivateCallback, category_cb, reinterpret_cast<XtPointer>(intptr_t{i}));
+    }
+    XmString cat = XmStringCreateLocalized(gettext("Category:"));
+    Arg args[] = {{const_cast<char *>(XmNsubMenuId), reinterpret_cast<XtArgVal>(menu)},
+                  {const_cast<char *>(XmNlabelString), reinterpret_cast<XtArgVal>(cat)},
+                  {const_cast<char *>(XmNtopAttachment), XmATTACH_WIDGET},
+                  {const_cast<char *>(XmNtopWidget), reinterpret_cast<XtArgVal>(widget1)},
+                  {const_cast<char *>(XmNleftAttachment), XmATTACH_FORM}};
+    ws_props_opt = XmCreateOptionMenu(form1, const_cast<char *>("ws_props_opt"), args, XtNumber(args));
+    XmStringFree(cat);
+    XtManageChild(ws_props_opt);
+    Widget sep = XtVaCreateManagedWidget("separator1", xmSeparatorWidgetClass, form1, XmNtopAttachment,
+                                         XmATTACH_WIDGET, XmNtopWidget, ws_props_opt, XmNleftAttachment,
+                                         XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    const char *const form_names[] = {"ws_props_acc_form", "ws_props_locks_form", "ws_props_not_form"};
+    for (int i = 0; i < 3; ++i)
+        forms[i] = XtVaCreateManagedWidget(form_names[i], xmFormWidgetClass, form1, XmNtopAttachment,
+                                           XmATTACH_WIDGET, XmNtopWidget, sep, XmNleftAttachment, XmATTACH_FORM,
+                                           XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM,
+                                           nullptr);
+
+    Widget f = forms[Wsk_gui_wsp::access];
+    ws_props_list1 = scrolled_list(
+        "ws_props_list1", f, heading("ws_porps_label3", f, "Operation                                     Permissions"),
+        16);
+    Widget row = button_row(f, ws_props_list1);
+    button("ws_props_load_btn1", row, "Load", load_cb);
+    ws_props_edit_btn1 = labelled("ws_props_edit_btn1", xmPushButtonWidgetClass, row, "Edit...");
+    Widget frame1 = XtVaCreateManagedWidget("frame1", xmFrameWidgetClass, row, nullptr);
+    Widget rowcol1 = XtVaCreateManagedWidget("rowcol1", xmRowColumnWidgetClass, frame1, nullptr);
+    labelled("ws_props_label6", xmLabelWidgetClass, rowcol1, "@ = Netgroup");
+    labelled("ws_props_label4", xmLabelWidgetClass, rowcol1, "- = Access Denied ");
+
+    f = forms[Wsk_gui_wsp::locks];
+    ws_props_list2 = scrolled_list(
+        "ws_props_list2", f,
+        heading("ws_props_label5", f, "Type     Operation                      Process ID   Host                    User"),
+        17);
+    row = button_row(f, ws_props_list2);
+    button("ws_props_load_btn2", row, "Load", load_cb);
+    button("ws_props_delete_btn", row, "Delete", delete_lock_cb);
+
+    f = forms[Wsk_gui_wsp::notify];
+    ws_props_list3 = scrolled_list(
+        "ws_props_list3", f, heading("ws_props_label7", f, "Mail Address                                Events"),
+        17);
+    row = button_row(f, ws_props_list3);
+    button("ws_props_load_btn3", row, "Load", load_cb);
+    ws_props_entry_btn = labelled("ws_props_entry_btn", xmPushButtonWidgetClass, row, "Edit Entry...");
+    ws_props_create_btn = labelled("ws_props_create_btn", xmPushButtonWidgetClass, row, "Create Entry...");
+    ws_props_delete_btn2 = button("ws_props_delete_btn2", row, "Delete", delete_notify_cb);
+    // The entry dialogs are not there yet.
+    for (Widget w : {ws_props_edit_btn1, ws_props_entry_btn, ws_props_create_btn})
+        XtSetSensitive(w, False);
+    front_layer(Wsk_gui_wsp::access);
+}
+
+void ws_props_shell_c::print_footer(const char *text) { ks_set_label(ws_props_footer, text); }
+
+void ws_props_shell_c::issue_errdialog(const char *message)
+{
+    if (!error_dialog_) {
+        error_dialog_ = std::make_unique<Wsk_mgui_dialogs>(ws_props_shell, "errorDialog", XmDIALOG_ERROR);
+        XtVaSetValues(error_dialog_->dialog_shell, XmNtitle, gettext("Error Dialog"), nullptr);
+    }
+    error_dialog_->show_dialog(message, XmDIALOG_MODELESS);
+}
+
+void ws_props_shell_c::front_layer(int category)
+{
+    for (int i = 0; i < 3; ++i) {
+        XtVaSetValues(forms[i], XmNmappedWhenManaged, i == category ? True : False, nullptr);
+        if (XtIsRealized(forms[i]))
+            i == category ? XtMapWidget(forms[i]) : XtUnmapWidget(forms[i]);
+    }
+    XtVaSetValues(ws_props_opt, XmNmenuHistory, category_buttons[category], nullptr);
+}
+
+bool ws_props_shell_c::confirm_lock_removal()
+{
+    if (!lock_warning_) {
+        const Wsk_arg labels[] = {{XmNokLabelString, gettext("Remove Lock(s)")},
+                                  {XmNcancelLabelString, gettext("Cancel")},
+                                  {XmNhelpLabelString, ""}};
+        lock_warning_ = std::make_unique<Wsk_mgui_prompt_dialogs>(
+            ws_props_shell, XtWidgetToApplicationContext(ws_props_shell), "Warning", labels, 3, XmDIALOG_WARNING);
+        XtVaSetValues(lock_warning_->dialog_shell, XmNtitle, gettext("Warning"), nullptr);
+        XtVaSetValues(lock_warning_->message_box, XmNdefaultButtonType, XmDIALOG_CANCEL_BUTTON, nullptr);
+    }
+    Wsk_mgui_util::set_busy_cursor(ws_props_shell, ws_props_shell);
+    const int answer = lock_warning_->show_dialog(
+        gettext("Removing a command's lock while the command is running\nmay corrupt SCCS files in either the "
+                "parent or the child workspace."),
+        XmDIALOG_FULL_APPLICATION_MODAL);
+    Wsk_mgui_util::set_normal_cursor(ws_props_shell);
+    return answer == 1;
+}
+
+void ws_props_shell_c::wsdir_button_notify(bool from_selection)
+{
+    std::string name;
+    const int single = Wsk_gui_util::get_single_sel_ws_name(*get_gui()->canvas(), name);
+    clear_footer();
+    const std::string text = from_selection ? "" : field_text(ws_props_ws);
+    if (controller && !from_selection && text.empty() && single != 1) {
+        controller->clear_scroll_lists();
+        XmTextFieldSetString(ws_props_ws, const_cast<char *>(""));
+        print_footer(gettext(please_specify));
+        return;
+    }
+    const int category = controller ? controller->category() : Wsk_gui_wsp::access;
+    if (from_selection) {
+        auto fresh = std::make_unique<Wsk_gui_wsp>(this);
+        fresh->init(category);
+        if (controller)
+            controller->clear_scroll_lists();
+        controller = std::move(fresh);
+        XmTextFieldSetString(ws_props_ws, const_cast<char *>(single == 1 ? name.c_str() : ""));
+        if (single != 1) {
+            front_layer(category);
+            return;
+        }
+    }
+    if (!controller) {
+        print_footer(gettext(please_specify));
+        return;
+    }
+    front_layer(controller->category());
+    controller->change_wsdir();
+}
+
+void ws_props_shell_c::close()
+{
+    if (controller) {
+        controller->clear_scroll_lists();
+        controller.reset();
+    }
+    XmTextFieldSetString(ws_props_ws, const_cast<char *>(""));
+    XtUnmanageChild(ws_props_form);
+}
+
+void main_ws_btn_callback(Widget, XtPointer, XtPointer)
+{
+    if (!the_window) {
+        the_window = std::make_unique<ws_props_shell_c>();
+        the_window->create(get_gui()->main_window()->main_shell);
+    }
+    the_window->wsdir_button_notify(true);
+    XtManageChild(the_window->ws_props_form);
+    XtPopup(the_window->ws_props_shell, XtGrabNone);
+}
