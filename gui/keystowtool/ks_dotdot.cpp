@@ -4,9 +4,9 @@
 #include <libintl.h>
 #include <memory>
 #include <unistd.h>
-#include <vector>
 
 #include "ks_chooser_rules.h"
+#include "ks_gui.h"
 #include "ks_gui_util.h"
 #include "ks_load_chooser.h"
 #include "mgui_paths.h"
@@ -14,9 +14,6 @@
 #include "wsk_workspace.h"
 
 namespace {
-
-// The choosers live as long as their buttons, that is for the rest of the run.
-std::vector<std::unique_ptr<dotdot_chooser>> choosers;
 
 void choose_cb(Widget, XtPointer self, XtPointer) { static_cast<dotdot_chooser *>(self)->choose_workspace(); }
 
@@ -149,6 +146,7 @@ dotdot_chooser *get_dotdot_chooser(Widget dialog, Widget button, Widget target, 
             chooser->show_directory(chooser->currentDirectory().c_str());
         return chooser;
     }
+    auto &choosers = get_gui()->dotdot_choosers();
     choosers.push_back(std::make_unique<dotdot_chooser>(dialog, target, mode));
     dotdot_chooser *chooser = choosers.back().get();
     FChooser_c &d = chooser->dialog;

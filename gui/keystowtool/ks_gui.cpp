@@ -8,8 +8,10 @@
 
 #include "Tgi.h"
 #include "ks_canvas_x.h"
+#include "ks_dotdot.h"
 #include "ks_load.h"
 #include "ks_props_shell.h"
+#include "ks_ws_props.h"
 #include "ks_text.h"
 #include "ks_wsviewer.h"
 #include "libksm_cat.h"

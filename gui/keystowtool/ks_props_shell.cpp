@@ -26,7 +26,7 @@ int ks_props_shell_c::category = ks_props_shell_c::configuring;
 
 namespace {
 
-std::unique_ptr<ks_props_shell_c> the_dialog;
+ks_props_shell_c *dialog() { return get_gui()->props_shell().get(); }
 
 const char *const resrc_name = ".keystow_resrc";
 
@@ -88,23 +88,23 @@ void caption_label(Widget cap, const char *name, const char *text) { labelled(na
 
 void category_cb(Widget, XtPointer chosen, XtPointer)
 {
-    the_dialog->show_category(static_cast<int>(reinterpret_cast<intptr_t>(chosen)));
+    dialog()->show_category(static_cast<int>(reinterpret_cast<intptr_t>(chosen)));
 }
 
 void ok_cb(Widget, XtPointer, XtPointer)
 {
-    the_dialog->set_default_props();
-    XtUnmanageChild(the_dialog->ks_props_dialog);
+    dialog()->set_default_props();
+    XtUnmanageChild(dialog()->ks_props_dialog);
 }
 
-void apply_cb(Widget, XtPointer, XtPointer) { the_dialog->set_default_props(); }
+void apply_cb(Widget, XtPointer, XtPointer) { dialog()->set_default_props(); }
 
-void reset_cb(Widget, XtPointer, XtPointer) { the_dialog->reset_category(ks_props_shell_c::category); }
+void reset_cb(Widget, XtPointer, XtPointer) { dialog()->reset_category(ks_props_shell_c::category); }
 
 void cancel_cb(Widget, XtPointer, XtPointer)
 {
-    the_dialog->reset_category(ks_props_shell_c::category);
-    XtUnmanageChild(the_dialog->ks_props_dialog);
+    dialog()->reset_category(ks_props_shell_c::category);
+    XtUnmanageChild(dialog()->ks_props_dialog);
 }
 
 void help_btn_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("ksToolPropMenu"), 0); }
@@ -389,11 +389,12 @@ void ks_props_shell_c::reset()
 
 ks_props_shell_c *create_props_shell()
 {
-    if (!the_dialog) {
-        the_dialog = std::make_unique<ks_props_shell_c>();
-        the_dialog->create(get_gui()->main_window()->main_shell);
+    std::unique_ptr<ks_props_shell_c> &d = get_gui()->props_shell();
+    if (!d) {
+        d = std::make_unique<ks_props_shell_c>();
+        d->create(get_gui()->main_window()->main_shell);
     }
-    return the_dialog.get();
+    return d.get();
 }
 
 void main_ks_btn_callback(Widget, XtPointer, XtPointer) { create_props_shell()->open(); }

@@ -26,7 +26,7 @@
 
 namespace {
 
-std::unique_ptr<ws_props_shell_c> the_window;
+ws_props_shell_c &window() { return *get_gui()->ws_props(); }
 
 const char *const please_specify = "Please specify a workspace in the Workspace textfield";
 
@@ -64,9 +64,9 @@ int selected_row(Widget list)
     return row;
 }
 
-void say(const char *text) { the_window->print_footer(text); }
+void say(const char *text) { window().print_footer(text); }
 
-Wsk_gui_wsp *controller() { return the_window->controller.get(); }
+Wsk_gui_wsp *controller() { return window().controller.get(); }
 
 void ws_field_cb(Widget, XtPointer, XtPointer)
 {
@@ -79,7 +79,7 @@ void ws_field_cb(Widget, XtPointer, XtPointer)
 
 void dotdot_cb(Widget, XtPointer, XtPointer)
 {
-    ws_props_shell_c &w = *the_window;
+    ws_props_shell_c &w = window();
     Wsk_mgui_util::set_busy_cursor(w.ws_props_shell, w.ws_props_shell);
     showDotDotChooser(w.ws_props_dialog, w.ws_dotdot, w.ws_props_ws, dotdot_chooser::workspace_mode);
     Wsk_mgui_util::set_normal_cursor(w.ws_props_shell);
@@ -90,14 +90,14 @@ void category_cb(Widget, XtPointer chosen, XtPointer)
     const int category = static_cast<int>(reinterpret_cast<intptr_t>(chosen));
     if (Wsk_gui_wsp *c = controller())
         c->change_category(category);
-    the_window->front_layer(category);
+    window().front_layer(category);
 }
 
-void load_cb(Widget, XtPointer, XtPointer) { the_window->wsdir_button_notify(false); }
+void load_cb(Widget, XtPointer, XtPointer) { window().wsdir_button_notify(false); }
 
 void apply_cb(Widget, XtPointer, XtPointer)
 {
-    the_window->clear_footer();
+    window().clear_footer();
     if (Wsk_gui_wsp *c = controller())
         c->apply();
     else
@@ -107,14 +107,14 @@ void apply_cb(Widget, XtPointer, XtPointer)
 void ok_cb(Widget w, XtPointer, XtPointer)
 {
     apply_cb(w, nullptr, nullptr);
-    the_window->close();
+    window().close();
 }
 
-void cancel_cb(Widget, XtPointer, XtPointer) { the_window->close(); }
+void cancel_cb(Widget, XtPointer, XtPointer) { window().close(); }
 
 void reset_cb(Widget, XtPointer, XtPointer)
 {
-    the_window->clear_footer();
+    window().clear_footer();
     if (Wsk_gui_wsp *c = controller(); c && c->loaded())
         c->reset();
     else
@@ -131,7 +131,7 @@ void delete_lock_cb(Widget, XtPointer, XtPointer)
 
 void delete_notify_cb(Widget, XtPointer, XtPointer)
 {
-    the_window->clear_footer();
+    window().clear_footer();
     if (Wsk_gui_wsp *c = controller(); c && c->loaded())
         c->delete_notify();
     else
@@ -553,11 +553,12 @@ void ws_props_shell_c::close()
 
 void main_ws_btn_callback(Widget, XtPointer, XtPointer)
 {
-    if (!the_window) {
-        the_window = std::make_unique<ws_props_shell_c>();
-        the_window->create(get_gui()->main_window()->main_shell);
+    std::unique_ptr<ws_props_shell_c> &w = get_gui()->ws_props();
+    if (!w) {
+        w = std::make_unique<ws_props_shell_c>();
+        w->create(get_gui()->main_window()->main_shell);
     }
-    the_window->wsdir_button_notify(true);
-    XtManageChild(the_window->ws_props_form);
-    XtPopup(the_window->ws_props_shell, XtGrabNone);
+    window().wsdir_button_notify(true);
+    XtManageChild(window().ws_props_form);
+    XtPopup(window().ws_props_shell, XtGrabNone);
 }

@@ -1,0 +1,223 @@
+"""keystowtool's Workspace Properties window and the ". . ." chooser: the Workspace field,
+the Access Control, Locks and Notification lists of real workspaces, deleting locks and
+notification entries, and what Apply writes."""
+import os
+import pathlib
+import signal
+import subprocess
+import time
+
+import pytest
+
+from test_keystowtool import WORKSPACE, Tool, kenv, mkws, top  # noqa: F401 (fixtures)
+from test_keystowtool_chooser import Chooser
+from test_keystowtool_menus import menu, roomy, select
+from test_keystowtool_props import choose, footer, press, type_into, until_footer, widget
+from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
+from xharness import find_window, poll, shot, xdotool
+
+TITLE = "Forgebay Configuring: Workspace Properties"
+MD = "Keystow_wsdata"
+FOOT = "ws_props_footer"
+LISTS = ("ws_props_list1", "ws_props_list2", "ws_props_list3")
+
+
+def open_wsp(tool):
+    menu(tool, "main_options_cas", "main_ws_btn")
+    window = find_window(tool.env, TITLE)
+    xdotool(tool.env, "windowmove", window, 660, 0)
+    poll(lambda: widget(tool, "ws_props_form")["viewable"] and widget(tool, "ws_props_form")["x"] >= 660)
+    return window
+
+
+def items(tool, name):
+    return widget(tool, name)["items"]
+
+
+def pad(text):
+    return text.ljust(30) if len(text) < 30 else text + " "
+
+
+class DotChooser(Chooser):
+    """The chooser of the Workspace field's ". . ." button, moved below the window."""
+
+    def __init__(self, tool, title="Choose Workspace"):
+        self.tool = tool
+        self.open()
+        self.window = find_window(tool.env, title)
+        xdotool(tool.env, "windowmove", self.window, 0, 520)
+        poll(lambda: self.widget(".FChooser.fcDlg")["y"] >= 520)
+
+    def open(self):
+        press(self.tool, "ws_dotdot")
+        poll(lambda: self.widget(".FChooser.fcDlg")["viewable"])
+
+    def viewable(self):
+        return self.widget(".FChooser.fcDlg")["viewable"]
+
+
+@pytest.fixture
+def tree(kenv, top):
+    """top: workspaces P (with a plain directory sub) and V, a plain directory D."""
+    mkws(kenv, top, "P", "V")
+    (top / "P" / "sub").mkdir()
+    (top / "D").mkdir()
+    return top
+
+
+def test_chooser_walks_and_writes(gui, kenv, tree, tmp_path):
+    tool = Tool(gui, kenv, cwd=tree / "P" / "sub")
+    open_wsp(tool)
+    assert widget(tool, "ws_props_ws")["value"] == ""
+    assert all(items(tool, name) == [] for name in LISTS)
+    ch = DotChooser(tool)
+    buttons = [ch.widget(f".fcDlg2.{b}")["label"] for b in ("fcAddBtn", "fcLoadBtn", "fcCancelBtn")]
+    assert buttons == ["OK", "Update", "Cancel"]
+    assert ch.shown_dir() == f"{tree}/P/sub"
+
+    # ".." moves up although the parent is a workspace.
+    ch.double_click("..")
+    poll(lambda: ch.shown_dir() == f"{tree}/P")
+    ch.press("fcAddBtn")
+    ch.until_footer("Select workspace/directory or enter it in the Name field")
+    # Name "..": the parent directory, a workspace here, written as a directory.
+    ch.type_name("..")
+    ch.press("fcAddBtn")
+    poll(lambda: not ch.viewable())
+    assert widget(tool, "ws_props_ws")["value"] == str(tree)
+    assert ch.name() == ""
+
+    ch.open()
+    ch.select("sub")
+    ch.press("fcAddBtn")
+    ch.until_footer("Select a workspace or enter it in the Name field")
+    ch.type_name("sub")
+    ch.press("fcAddBtn")
+    ch.until_footer("Select or enter a single directory")
+    shot(kenv, ch.window, tmp_path / "dotdot.png")
+    ch.type_name("")
+    ch.double_click("..")
+    poll(lambda: ch.shown_dir() == str(tree))
+    ch.press("fcCancelBtn")
+    poll(lambda: not ch.viewable())
+
+    # Shown again, the chooser shows the workspace made meanwhile.
+    mkws(kenv, tree, "NEW")
+    ch.open()
+    poll(lambda: ch.icons().get("NEW", {}).get("image") == "keystow_16.xpm")
+    ch.select("P", "V")
+    ch.press("fcAddBtn")
+    ch.until_footer("Please, select only one workspace/directory")
+    ch.double_click("P")  # a workspace is chosen, not entered
+    poll(lambda: not ch.viewable())
+    assert widget(tool, "ws_props_ws")["value"] == f"{tree}/P"
+    # Enter in the field loads it.
+    field = widget(tool, "ws_props_ws")
+    xdotool(kenv, "mousemove", field["x"] + 10, field["y"] + 5, "click", 1, "key", "Return")
+    poll(lambda: len(items(tool, "ws_props_list1")) == 9)
+    tool.exit()
+
+
+def access_rows(root):
+    """What the access list shows of ROOT's access_control file."""
+    rows = []
+    for line in (root / MD / "access_control").read_text().splitlines()[1:]:
+        if line.strip() and not line.startswith("#"):
+            op, *values = line.replace(":", " ").split()
+            row = pad(op)
+            for v in values:
+                row += v + " "
+                if v == "-":
+                    break
+            rows.append(row)
+    return rows
+
+
+def test_selection_opens_access_control(gui, kenv, tree, tmp_path):
+    tool = Tool(gui, kenv, [f"{tree}/P", f"{tree}/V"], cwd=tree)
+    roomy(tool)
+    select(tool, f"{tree}/P")
+    window = open_wsp(tool)
+    assert widget(tool, "ws_props_ws")["value"] == f"{tree}/P"
+    assert widget(tool, "ws_props_opt")["shown"] == "Access Control"
+    rows = items(tool, "ws_props_list1")
+    assert rows == access_rows(tree / "P") and len(rows) == 9
+    assert rows[1].startswith(pad("ferryin-to") + os.environ.get("USER", "root"))
+    shot(kenv, window, tmp_path / "wsprops.png")
+    # Nothing written by looking, not even a notification file where there was none.
+    (tree / "P" / MD / "notification").unlink()
+    choose(tool, "ws_props_opt", "ws_props_not_btn")
+    poll(lambda: widget(tool, "ws_props_not_form")["viewable"])
+    assert not (tree / "P" / MD / "notification").exists()
+    press(tool, "ws_props_cancel_btn")
+    poll(lambda: not widget(tool, "ws_props_form")["viewable"])
+
+    select(tool, f"{tree}/P", f"{tree}/V")
+    open_wsp(tool)
+    assert widget(tool, "ws_props_ws")["value"] == ""
+    assert all(items(tool, name) == [] for name in LISTS)
+    press(tool, "ws_props_load_btn1")
+    until_footer(tool, "Please specify a workspace in the Workspace textfield", FOOT)
+    type_into(tool, "ws_props_ws", str(tree / "gone"))
+    xdotool(kenv, "key", "Return")
+    poll(lambda: any(w["label"] == f"Workspace: {tree}/gone does not exist"
+                     for w in tool._refresh().widgets.values() if w["path"].endswith("Message")))
+    tool.exit()
+
+
+def test_access_apply_keeps_a_hand_edit(gui, kenv, tree):
+    """A file changed after it was read is not written over."""
+    f = tree / "P" / MD / "access_control"
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    type_into(tool, "ws_props_ws", str(tree / "P"))
+    press(tool, "ws_props_load_btn1")
+    poll(lambda: len(items(tool, "ws_props_list1")) == 9)
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Access entries saved to {f}", FOOT)
+    edited = f.read_text() + "# by hand\n"
+    f.write_text(edited)  # within the same second as the read, as often as not
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"{f} changed since it was read; nothing saved (Reset reads it again)", FOOT)
+    assert f.read_text() == edited
+    press(tool, "ws_props_reset_btn")
+    poll(lambda: footer(tool, FOOT) == "")
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Access entries saved to {f}", FOOT)
+    tool.exit()
+
+
+def notify_file(root, *entries):
+    (root / MD / "notification").write_text("VERSION 1\n" + "".join(e + "\n" for e in entries))
+
+
+def test_notification_delete_follows_the_entries(gui, kenv, tree):
+    notify_file(tree / "P", "a@x ferryin-to", "b@x ferryin-to undo", "c@x undo")
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    choose(tool, "ws_props_opt", "ws_props_not_btn")
+    type_into(tool, "ws_props_ws", str(tree / "P"))
+    press(tool, "ws_props_load_btn3")
+    rows = [pad("a@x") + "ferryin-to ", pad("b@x") + "ferryin-to undo ", pad("c@x") + "undo "]
+    poll(lambda: items(tool, "ws_props_list3") == rows)
+
+    # An entry prepended from outside: Delete on b's row removes b or nothing.
+    time.sleep(0.01)
+    notify_file(tree / "P", "z@x ferryin-to", "a@x ferryin-to", "b@x ferryin-to undo", "c@x undo")
+    lst = widget(tool, "ws_props_list3")
+    row_height = lst["height"] // 17
+    xdotool(kenv, "mousemove", lst["x"] + 20, lst["y"] + row_height + row_height // 2, "click", 1)
+    poll(lambda: widget(tool, "ws_props_list3")["selected"] == [2])
+    press(tool, "ws_props_delete_btn2")
+    until_footer(tool, "The notification file changed meanwhile; it was read again, nothing deleted", FOOT)
+    assert items(tool, "ws_props_list3")[0] == pad("z@x") + "ferryin-to "
+    xdotool(kenv, "mousemove", lst["x"] + 20, lst["y"] + 2 * row_height + row_height // 2, "click", 1)
+    poll(lambda: widget(tool, "ws_props_list3")["selected"] == [3])
+    press(tool, "ws_props_delete_btn2")
+    poll(lambda: len(items(tool, "ws_props_list3")) == 3)
+    assert pad("b@x") + "ferryin-to undo " not in items(tool, "ws_props_list3")
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Notification entries saved to {tree}/P/{MD}/notification", FOOT)
+    text = (tree / "P" / MD / "notification").read_text()
+    assert "b@x" not in text and all(a in text for a in ("z@x", "a@x", "c@x"))
+    tool.exit()
