@@ -14,6 +14,8 @@ from test_keystowtool_chooser import Chooser
 from test_keystowtool_menus import menu, roomy, select
 from test_keystowtool_props import choose, footer, press, type_into, until_footer, widget
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
+from ferryin_util import FERRYIN, family, kill_family  # noqa: F401 (fixtures)
+from ws_util import add_locks, lock_line, mailer, ws  # noqa: F401 (fixtures)
 from xharness import find_window, poll, shot, xdotool
 
 TITLE = "Forgebay Configuring: Workspace Properties"
@@ -221,3 +223,88 @@ def test_notification_delete_follows_the_entries(gui, kenv, tree):
     text = (tree / "P" / MD / "notification").read_text()
     assert "b@x" not in text and all(a in text for a in ("z@x", "a@x", "c@x"))
     tool.exit()
+
+
+def lock_row(line):
+    kind, command, pid, host, user, when = line.split()
+    word = command if command in ("ferryin", "nqrferryin", "nqrferryout", "ferryout", "resolve", "workspace",
+                                  "ws_rewind") else "unknown"
+    return "%-5s  %-22s  %-5d  %-14s  %-14s    %10ld" % (kind, word, int(pid), host, user, int(when))
+
+
+def lock_lines(root):
+    return (root / MD / "locks").read_text().splitlines()[1:]
+
+
+def warning(tool):
+    """The lock removal warning's message when it is up, else None."""
+    shown = [w for p, w in tool._refresh().widgets.items() if p.endswith("Warning.dialog_box") and w["viewable"]]
+    if not shown:
+        return None
+    return next(w["label"] for p, w in tool.widgets.items() if p.endswith("Warning.dialog_box.Message"))
+
+
+def answer(tool, button):
+    press(tool, f"Warning.dialog_box.{button}")
+    poll(lambda: warning(tool) is None)
+
+
+def select_row(tool, name, row):
+    lst = widget(tool, name)
+    height = lst["height"] // 17
+    xdotool(tool.env, "mousemove", lst["x"] + 20, lst["y"] + row * height + height // 2, "click", 1)
+    poll(lambda: widget(tool, name)["selected"] == [row + 1])
+
+
+def test_locks_delete_and_apply(gui, kenv, family, tmp_path):
+    f = kill_family(family)
+    r = f.run([FERRYIN, "-w", "C", "-c", "down", "dir"], cwd=f.top, env_extra={"FORGEBAY_TEST_KILL_AT": "locks"})
+    assert r.returncode == -signal.SIGKILL
+    sleeper = subprocess.Popen(["sleep", "60"])
+    try:
+        here = os.uname().nodename
+        add_locks(f.C, lock_line("read", "mystery"), lock_line("read", "ferryin", pid=sleeper.pid, host=here))
+        killed, mystery, running = lock_lines(f.C)
+        assert killed.startswith("write ferryin ")
+        tool = Tool(gui, kenv, cwd=f.top)
+        window = open_wsp(tool)
+        choose(tool, "ws_props_opt", "ws_props_lock_btn")
+        type_into(tool, "ws_props_ws", str(f.C))
+        press(tool, "ws_props_load_btn2")
+        poll(lambda: items(tool, "ws_props_list2") == [lock_row(l) for l in (killed, mystery, running)])
+        assert "unknown" in items(tool, "ws_props_list2")[1]
+        shot(kenv, window, tmp_path / "locks.png")
+
+        # Nothing marked: no warning.
+        press(tool, "ws_props_apply_btn")
+        time.sleep(0.5)
+        assert warning(tool) is None
+        press(tool, "ws_props_delete_btn")
+        until_footer(tool, "No items are selected to delete", FOOT)
+
+        select_row(tool, "ws_props_list2", 0)
+        press(tool, "ws_props_delete_btn")
+        poll(lambda: len(items(tool, "ws_props_list2")) == 2)
+        press(tool, "ws_props_apply_btn")
+        poll(lambda: warning(tool) == "Removing a command's lock while the command is running"
+                                       "may corrupt SCCS files in either the parent or the child workspace.")
+        answer(tool, "Cancel")
+        assert lock_lines(f.C) == [killed, mystery, running]
+        press(tool, "ws_props_apply_btn")
+        poll(lambda: warning(tool))
+        assert widget(tool, "Warning.dialog_box.OK")["label"] == "Remove Lock(s)"
+        answer(tool, "OK")
+        poll(lambda: lock_lines(f.C) == [mystery, running])
+
+        # A lock whose command still runs here stays.
+        select_row(tool, "ws_props_list2", 1)
+        press(tool, "ws_props_delete_btn")
+        press(tool, "ws_props_apply_btn")
+        poll(lambda: warning(tool))
+        answer(tool, "OK")
+        until_footer(tool, "1 lock not removed: the command still runs on this host", FOOT)
+        assert lock_lines(f.C) == [mystery, running]
+        tool.exit()
+    finally:
+        sleeper.kill()
+        sleeper.wait()
