@@ -89,10 +89,14 @@ std::string Ks_access_sheet::build_line(const Wsk_access &entry)
     return line;
 }
 
-Wsk_errp Ks_access_sheet::get_file()
+Wsk_errp Ks_access_sheet::get_file(bool *reread)
 {
-    if (metadata_is_valid())
+    if (reread)
+        *reread = false;
+    if (list_ && metadata_is_valid())
         return nullptr;
+    if (reread)
+        *reread = list_ != nullptr;
     list_.reset(new Wsk_accesslist);
     rows_.clear();
     Wsk_errp err = md_->get_contents(list_.get());
@@ -100,6 +104,43 @@ Wsk_errp Ks_access_sheet::get_file()
     for (Wsk_listelem *e = list_->first(); e != list_->end(); e = e->next)
         rows_.push_back(build_line(*static_cast<Wsk_access *>(e->data)));
     return err;
+}
+
+const Wsk_access *Ks_access_sheet::entry_of_row(int row) const
+{
+    if (!list_ || row < 0 || row >= list_->count())
+        return nullptr;
+    Wsk_listelem *e = list_->first();
+    for (int i = 0; i < row; ++i)
+        e = e->next;
+    return static_cast<const Wsk_access *>(e->data);
+}
+
+int Ks_access_sheet::replace_values(const char *operation, const Wsk_strlist *values)
+{
+    if (!list_)
+        return -1;
+    int row = 0;
+    for (Wsk_listelem *e = list_->first(); e != list_->end(); e = e->next, ++row) {
+        auto *entry = static_cast<Wsk_access *>(e->data);
+        if (std::strcmp(entry->operation(), operation) != 0)
+            continue;
+        entry->set_values(values);
+        rows_[row] = build_line(*entry);
+        return row;
+    }
+    return -1;
+}
+
+bool ks_access_name_ok(const std::string &name)
+{
+    return !name.empty() && name.find_first_of(":, \t") == std::string::npos;
+}
+
+bool ks_mail_address_ok(const std::string &address)
+{
+    return !address.empty() && address.find_first_of(" \t\n\r\f\v") == std::string::npos && address[0] != '#' &&
+           address[0] != '-';
 }
 
 Wsk_errp Ks_access_sheet::set_defaults(bool *changed) { return write_if_unchanged(*md_, list_.get(), changed); }

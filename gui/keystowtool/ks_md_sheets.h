@@ -64,9 +64,15 @@ public:
     // Error of the library when WS has no access_control object.
     static std::unique_ptr<Ks_access_sheet> make(Wsk_workspace *ws, Wsk_errp *err);
 
-    // Reads the file again unless it is unchanged; the rows follow the entries.
-    Wsk_errp get_file();
+    // Reads the file again unless it is unchanged; the rows follow the entries. *REREAD (when
+    // given) says whether a list already read was replaced.
+    Wsk_errp get_file(bool *reread = nullptr);
     Wsk_errp set_defaults(bool *changed);
+    // The entry of ROW (from 0), or null.
+    const Wsk_access *entry_of_row(int row) const;
+    // The first entry of OPERATION gets VALUES (null: none) and keeps its comments; the row
+    // of that entry (from 0), or -1 when no entry has OPERATION.
+    int replace_values(const char *operation, const Wsk_strlist *values);
     // The operation, padded, then each value and a blank, up to a lone "-".
     static std::string build_line(const Wsk_access &entry);
     Wsk_accesslist *list() const { return list_.get(); }
@@ -126,6 +132,13 @@ private:
     Wsk_list_ptr<Wsk_notifylist> list_;
     std::vector<Wsk_listelem *> row_entries_;
 };
+
+// Whether NAME can stand as one access-control value: not empty and free of the separators
+// colon, comma, blank and tab, which would split it into several values.
+bool ks_access_name_ok(const std::string &name);
+// The same for a notification address: not empty, no white space, not beginning with "#"
+// (a comment) or "-" (a mailer option).
+bool ks_mail_address_ok(const std::string &address);
 
 // Whether the user may write the file at PATH, or create it in its directory when it is
 // missing; nothing is made.

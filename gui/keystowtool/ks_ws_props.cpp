@@ -1,11 +1,9 @@
 #include "ks_ws_props.h"
 
-#include <Xm/DialogS.h>
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
 #include <Xm/Label.h>
 #include <Xm/List.h>
-#include <Xm/MessageB.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Separator.h>
@@ -14,11 +12,11 @@
 
 #include "Caption.h"
 #include "DwHelp.h"
-#include "ScrolledLabel.h"
 #include "ks_dotdot.h"
 #include "ks_gui.h"
 #include "ks_gui_util.h"
 #include "ks_text.h"
+#include "ks_widgets.h"
 #include "mgui_dialogs.h"
 #include "mgui_resources.h"
 #include "mgui_util.h"
@@ -29,29 +27,6 @@ namespace {
 ws_props_shell_c &window() { return *get_gui()->ws_props(); }
 
 const char *const please_specify = "Please specify a workspace in the Workspace textfield";
-
-Widget labelled(const char *name, WidgetClass cls, Widget parent, const char *label)
-{
-    XmString s = XmStringCreateLocalized(gettext(label));
-    Widget w = XtVaCreateManagedWidget(name, cls, parent, XmNlabelString, s, nullptr);
-    XmStringFree(s);
-    return w;
-}
-
-Widget button(const char *name, Widget parent, const char *label, XtCallbackProc cb)
-{
-    Widget w = labelled(name, xmPushButtonWidgetClass, parent, label);
-    XtAddCallback(w, XmNactivateCallback, cb, nullptr);
-    return w;
-}
-
-std::string field_text(Widget w)
-{
-    char *t = XmTextFieldGetString(w);
-    std::string out = t ? t : "";
-    XtFree(t);
-    return out;
-}
 
 // The selected row of LIST, from 0; -1 without one.
 int selected_row(Widget list)
@@ -129,6 +104,14 @@ void delete_lock_cb(Widget, XtPointer, XtPointer)
         say(gettext(please_specify));
 }
 
+void edit_access_cb(Widget, XtPointer, XtPointer)
+{
+    if (Wsk_gui_wsp *c = controller())
+        c->edit_access();
+    else
+        say(gettext(please_specify));
+}
+
 void delete_notify_cb(Widget, XtPointer, XtPointer)
 {
     window().clear_footer();
@@ -155,7 +138,7 @@ Widget scrolled_list(const char *name, Widget form, Widget above, int rows)
 // A heading label at the top of FORM.
 Widget heading(const char *name, Widget form, const char *text)
 {
-    Widget w = labelled(name, xmLabelWidgetClass, form, text);
+    Widget w = ks_labelled(name, xmLabelWidgetClass, form, text);
     XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
     return w;
 }
@@ -185,19 +168,19 @@ bool Wsk_gui_wsp::check_wsname(const std::string &name)
     if (initialised_)
         window_->print_footer(gettext(please_specify));
     else
-        XmTextFieldSetString(window_->ws_props_ws, const_cast<char *>(name_.c_str()));
+        ks_set_field(window_->ws_props_ws, name_);
     return false;
 }
 
 bool Wsk_gui_wsp::change_wsdir()
 {
-    std::string text = field_text(window_->ws_props_ws);
+    std::string text = ks_field_text(window_->ws_props_ws);
     if (!text.empty()) {
         char absolute[WSK_PATH_MAX] = "";
         char net[WSK_PATH_MAX];
         wsk_fully_qualify(text.c_str(), absolute);
         text = wsk_path_thru_automounter(absolute, net) ? net : absolute;
-        XmTextFieldSetString(window_->ws_props_ws, const_cast<char *>(text.c_str()));
+        ks_set_field(window_->ws_props_ws, text);
     }
     if (!check_wsname(text))
         return false;
@@ -243,6 +226,9 @@ void Wsk_gui_wsp::change_category(int category)
         if (access_)
             access_->get_file();
         show_rows(window_->ws_props_list1, access_.get());
+        XtSetSensitive(window_->ws_props_edit_btn1, access_ && ks_md_writable(access_->path()) ? True : False);
+        if (window_->has_acc_dialog())
+            window_->acc_dialog().attach(access_.get(), name_);
         break;
     case locks:
         locks_ = Ks_locks_sheet::make(ws_.get(), &err);
@@ -335,8 +321,35 @@ void Wsk_gui_wsp::apply_locks()
 
 void Wsk_gui_wsp::reset()
 {
-    XmTextFieldSetString(window_->ws_props_ws, const_cast<char *>(name_.c_str()));
+    ks_set_field(window_->ws_props_ws, name_);
     change_category(category_);
+}
+
+void Wsk_gui_wsp::edit_access()
+{
+    if (!ws_ || !access_) {
+        window_->print_footer(gettext(please_specify));
+        return;
+    }
+    const int row = selected_row(window_->ws_props_list1);
+    if (row < 0) {
+        window_->print_footer(gettext("No item is selected - please select an access control entry."));
+        return;
+    }
+    bool reread = false;
+    if (Wsk_errp err = access_->get_file(&reread)) {
+        window_->issue_errdialog(err->message());
+        return;
+    }
+    if (reread) {
+        // The rows no longer match what was selected: show the file as it is now.
+        show_rows(window_->ws_props_list1, access_.get());
+        window_->print_footer(gettext("The access_control file changed meanwhile; it was read again"));
+        return;
+    }
+    props_acc_shell_c &d = window_->acc_dialog();
+    d.attach(access_.get(), name_);
+    d.open(row);
 }
 
 void Wsk_gui_wsp::delete_lock()
@@ -373,35 +386,23 @@ void Wsk_gui_wsp::delete_notify()
 
 void ws_props_shell_c::create(Widget parent, const char *name)
 {
-    ws_props_shell = XtVaCreatePopupShell(name, xmDialogShellWidgetClass, parent, XmNtitle,
-                                          gettext("Forgebay Configuring: Workspace Properties"), XmNallowShellResize,
-                                          True, nullptr);
-    ws_props_form = XtVaCreateWidget("ws_props_form", xmFormWidgetClass, ws_props_shell, XmNautoUnmanage, False,
-                                     nullptr);
-    ws_props_footer = XtVaCreateManagedWidget("ws_props_footer", dwScrolledLabelWidgetClass, ws_props_form,
-                                              XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-                                              XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    print_footer("    ");
-    ws_props_dialog = XtVaCreateManagedWidget(
-        "ws_props_dialog", xmMessageBoxWidgetClass, ws_props_form, XmNdialogType, XmDIALOG_TEMPLATE, XmNautoUnmanage,
-        False, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-        XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, ws_props_footer, nullptr);
-    XtAddCallback(ws_props_dialog, XmNhelpCallback, help_btn_cb, nullptr);
-    button("ws_props_ok_btn", ws_props_dialog, "OK", ok_cb);
-    button("ws_props_apply_btn", ws_props_dialog, "Apply", apply_cb);
-    button("ws_props_reset_btn", ws_props_dialog, "Reset", reset_cb);
-    button("ws_props_cancel_btn", ws_props_dialog, "Cancel", cancel_cb);
-    button("ws_props_help_btn", ws_props_dialog, "Help", help_btn_cb);
-
-    Widget form1 = XtVaCreateManagedWidget("ws_props_form1", xmFormWidgetClass, ws_props_dialog, nullptr);
+    const XtCallbackProc callbacks[5] = {ok_cb, apply_cb, reset_cb, cancel_cb, help_btn_cb};
+    const Ks_dialog_frame frame = ks_dialog_frame(
+        parent, {name, "ws_props_form", "ws_props_footer", "ws_props_dialog", "ws_props_form1", "ws_props_"},
+        "Forgebay Configuring: Workspace Properties", "    ", callbacks);
+    ws_props_shell = frame.shell;
+    ws_props_form = frame.form;
+    ws_props_footer = frame.footer;
+    ws_props_dialog = frame.box;
+    Widget form1 = frame.work;
     Widget widget1 = XtVaCreateManagedWidget("widget1", dwCaptionWidgetClass, form1, XmNtopAttachment,
                                              XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
-    labelled("ws_props_label1", xmLabelWidgetClass, widget1, "Workspace:");
+    ks_labelled("ws_props_label1", xmLabelWidgetClass, widget1, "Workspace:");
     Widget form = XtVaCreateManagedWidget("form1", xmFormWidgetClass, widget1, nullptr);
     ws_props_ws = XtVaCreateManagedWidget("ws_props_ws", xmTextFieldWidgetClass, form, XmNcolumns, 40,
                                           XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
     XtAddCallback(ws_props_ws, XmNactivateCallback, ws_field_cb, nullptr);
-    ws_dotdot = button("ws_dotdot", form, ". . .", dotdot_cb);
+    ws_dotdot = ks_button("ws_dotdot", form, ". . .", dotdot_cb);
     XtVaSetValues(ws_dotdot, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, ws_props_ws, XmNtopAttachment,
                   XmATTACH_FORM, nullptr);
 
@@ -409,18 +410,12 @@ void ws_props_shell_c::create(Widget parent, const char *name)
     const char *const names[] = {"ws_props_acc_btn", "ws_props_lock_btn", "ws_props_not_btn"};
     const char *const labels[] = {"Access Control", "Locks", "Notification"};
     for (int i = 0; i < 3; ++i) {
-        category_buttons[i] = labelled(names[i], xmPushButtonWidgetClass, menu, labels[i]);
-        XtAddCallback(category_buttons[i], XmNactivateCallback, category_cb, reinterpret_cast<XtPointer>(intptr_t{i}));
+        category_buttons[i] = ks_button(names[i], menu, labels[i], category_cb, reinterpret_cast<XtPointer>(intptr_t{i}));
     }
-    XmString cat = XmStringCreateLocalized(gettext("Category:"));
-    Arg args[] = {{const_cast<char *>(XmNsubMenuId), reinterpret_cast<XtArgVal>(menu)},
-                  {const_cast<char *>(XmNlabelString), reinterpret_cast<XtArgVal>(cat)},
-                  {const_cast<char *>(XmNtopAttachment), XmATTACH_WIDGET},
-                  {const_cast<char *>(XmNtopWidget), reinterpret_cast<XtArgVal>(widget1)},
-                  {const_cast<char *>(XmNleftAttachment), XmATTACH_FORM}};
-    ws_props_opt = XmCreateOptionMenu(form1, const_cast<char *>("ws_props_opt"), args, XtNumber(args));
-    XmStringFree(cat);
-    XtManageChild(ws_props_opt);
+    ws_props_opt = ks_option_menu(form1, "ws_props_opt", menu, "Category:",
+                                  {{const_cast<char *>(XmNtopAttachment), XmATTACH_WIDGET},
+                                   {const_cast<char *>(XmNtopWidget), reinterpret_cast<XtArgVal>(widget1)},
+                                   {const_cast<char *>(XmNleftAttachment), XmATTACH_FORM}});
     Widget sep = XtVaCreateManagedWidget("separator1", xmSeparatorWidgetClass, form1, XmNtopAttachment,
                                          XmATTACH_WIDGET, XmNtopWidget, ws_props_opt, XmNleftAttachment,
                                          XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
@@ -436,12 +431,13 @@ void ws_props_shell_c::create(Widget parent, const char *name)
         "ws_props_list1", f, heading("ws_porps_label3", f, "Operation                                     Permissions"),
         16);
     Widget row = button_row(f, ws_props_list1);
-    button("ws_props_load_btn1", row, "Load", load_cb);
-    ws_props_edit_btn1 = labelled("ws_props_edit_btn1", xmPushButtonWidgetClass, row, "Edit...");
+    ks_button("ws_props_load_btn1", row, "Load", load_cb);
+    ws_props_edit_btn1 = ks_button("ws_props_edit_btn1", row, "Edit...", edit_access_cb);
+    XtAddCallback(ws_props_list1, XmNdefaultActionCallback, edit_access_cb, nullptr);
     Widget frame1 = XtVaCreateManagedWidget("frame1", xmFrameWidgetClass, row, nullptr);
     Widget rowcol1 = XtVaCreateManagedWidget("rowcol1", xmRowColumnWidgetClass, frame1, nullptr);
-    labelled("ws_props_label6", xmLabelWidgetClass, rowcol1, "@ = Netgroup");
-    labelled("ws_props_label4", xmLabelWidgetClass, rowcol1, "- = Access Denied ");
+    ks_labelled("ws_props_label6", xmLabelWidgetClass, rowcol1, "@ = Netgroup");
+    ks_labelled("ws_props_label4", xmLabelWidgetClass, rowcol1, "- = Access Denied ");
 
     f = forms[Wsk_gui_wsp::locks];
     ws_props_list2 = scrolled_list(
@@ -449,20 +445,20 @@ void ws_props_shell_c::create(Widget parent, const char *name)
         heading("ws_props_label5", f, "Type     Operation                      Process ID   Host                    User"),
         17);
     row = button_row(f, ws_props_list2);
-    button("ws_props_load_btn2", row, "Load", load_cb);
-    button("ws_props_delete_btn", row, "Delete", delete_lock_cb);
+    ks_button("ws_props_load_btn2", row, "Load", load_cb);
+    ks_button("ws_props_delete_btn", row, "Delete", delete_lock_cb);
 
     f = forms[Wsk_gui_wsp::notify];
     ws_props_list3 = scrolled_list(
         "ws_props_list3", f, heading("ws_props_label7", f, "Mail Address                                Events"),
         17);
     row = button_row(f, ws_props_list3);
-    button("ws_props_load_btn3", row, "Load", load_cb);
-    ws_props_entry_btn = labelled("ws_props_entry_btn", xmPushButtonWidgetClass, row, "Edit Entry...");
-    ws_props_create_btn = labelled("ws_props_create_btn", xmPushButtonWidgetClass, row, "Create Entry...");
-    ws_props_delete_btn2 = button("ws_props_delete_btn2", row, "Delete", delete_notify_cb);
+    ks_button("ws_props_load_btn3", row, "Load", load_cb);
+    ws_props_entry_btn = ks_labelled("ws_props_entry_btn", xmPushButtonWidgetClass, row, "Edit Entry...");
+    ws_props_create_btn = ks_labelled("ws_props_create_btn", xmPushButtonWidgetClass, row, "Create Entry...");
+    ws_props_delete_btn2 = ks_button("ws_props_delete_btn2", row, "Delete", delete_notify_cb);
     // The entry dialogs are not there yet.
-    for (Widget w : {ws_props_edit_btn1, ws_props_entry_btn, ws_props_create_btn})
+    for (Widget w : {ws_props_entry_btn, ws_props_create_btn})
         XtSetSensitive(w, False);
     front_layer(Wsk_gui_wsp::access);
 }
@@ -513,10 +509,10 @@ void ws_props_shell_c::wsdir_button_notify(bool from_selection)
     std::string name;
     const int single = Wsk_gui_util::get_single_sel_ws_name(*get_gui()->canvas(), name);
     clear_footer();
-    const std::string text = from_selection ? "" : field_text(ws_props_ws);
+    const std::string text = from_selection ? "" : ks_field_text(ws_props_ws);
     if (controller && !from_selection && text.empty() && single != 1) {
         controller->clear_scroll_lists();
-        XmTextFieldSetString(ws_props_ws, const_cast<char *>(""));
+        ks_set_field(ws_props_ws, "");
         print_footer(gettext(please_specify));
         return;
     }
@@ -541,13 +537,24 @@ void ws_props_shell_c::wsdir_button_notify(bool from_selection)
     controller->change_wsdir();
 }
 
+props_acc_shell_c &ws_props_shell_c::acc_dialog()
+{
+    if (!acc_dialog_)
+        acc_dialog_ = std::make_unique<props_acc_shell_c>(get_gui()->main_window()->main_shell, ws_props_list1);
+    return *acc_dialog_;
+}
+
 void ws_props_shell_c::close()
 {
+    if (acc_dialog_) {
+        acc_dialog_->close();
+        acc_dialog_->attach(nullptr, "");
+    }
     if (controller) {
         controller->clear_scroll_lists();
         controller.reset();
     }
-    XmTextFieldSetString(ws_props_ws, const_cast<char *>(""));
+    ks_set_field(ws_props_ws, "");
     XtUnmanageChild(ws_props_form);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ks_acc_dialog.h"
 #include "ks_md_sheets.h"
 
 class ws_props_shell_c;
@@ -27,6 +28,8 @@ public:
     void reset();
     void delete_lock();
     void delete_notify();
+    // Edit... and a double click in the access list.
+    void edit_access();
 
     int category() const { return category_; }
     bool loaded() const { return ws_ != nullptr; }
@@ -61,6 +64,9 @@ public:
     // Asks the lock removal warning; true for "Remove Lock(s)".
     bool confirm_lock_removal();
     void close();
+    // The Access Control Properties dialog, made on first use.
+    props_acc_shell_c &acc_dialog();
+    bool has_acc_dialog() const { return acc_dialog_ != nullptr; }
 
     Widget ws_props_shell = nullptr, ws_props_form = nullptr, ws_props_footer = nullptr, ws_props_dialog = nullptr;
     Widget ws_props_ws = nullptr, ws_dotdot = nullptr, ws_props_opt = nullptr;
@@ -74,6 +80,7 @@ public:
 private:
     std::unique_ptr<class Wsk_mgui_dialogs> error_dialog_;
     std::unique_ptr<class Wsk_mgui_prompt_dialogs> lock_warning_;
+    std::unique_ptr<props_acc_shell_c> acc_dialog_;
 };
 
 // Options, Workspace...
