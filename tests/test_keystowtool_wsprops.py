@@ -308,3 +308,80 @@ def test_locks_delete_and_apply(gui, kenv, family, tmp_path):
     finally:
         sleeper.kill()
         sleeper.wait()
+
+
+def acc_items(tool):
+    return items(tool, "props_acc_list")
+
+
+def dialog_message(tool, shell):
+    """The message of the error dialog on SHELL when it is up, else None."""
+    for p, w in tool._refresh().widgets.items():
+        if f"{shell}.errorDialog" in p and p.endswith("Message") and tool.widgets[p.rsplit(".", 1)[0]]["viewable"]:
+            return w["label"]
+    return None
+
+
+def dismiss(tool, shell):
+    press(tool, next(p for p in tool.widgets if f"{shell}.errorDialog" in p and p.endswith(".OK")))
+    poll(lambda: dialog_message(tool, shell) is None)
+
+
+def test_access_entry_dialog(gui, kenv, tree, tmp_path):
+    P = tree / "P"
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    type_into(tool, "ws_props_ws", str(P))
+    press(tool, "ws_props_load_btn1")
+    poll(lambda: len(items(tool, "ws_props_list1")) == 9)
+    press(tool, "ws_props_edit_btn1")
+    until_footer(tool, "No item is selected - please select an access control entry.", FOOT)
+    select_row(tool, "ws_props_list1", 1)
+    press(tool, "ws_props_edit_btn1")
+    window = find_window(kenv, "Forgebay Configuring: Access Control Properties")
+    xdotool(kenv, "windowmove", window, 0, 300)
+    poll(lambda: widget(tool, ".props_acc_form")["viewable"] and widget(tool, ".props_acc_form")["y"] >= 300)
+    assert widget(tool, "props_acc_opt1")["shown"] == "Ferryin-To"
+    assert widget(tool, "props_acc_specify")["state"]
+    me = acc_items(tool)
+    assert len(me) == 1
+
+    shell = "props_acc_shell"
+    type_into(tool, "props_acc_name", "daemon")
+    press(tool, "props_acc_denied")
+    press(tool, "props_acc_after_btn")
+    poll(lambda: acc_items(tool) == me + ["-daemon"])
+    assert widget(tool, "props_acc_name")["value"] == ""
+    press(tool, "props_acc_granted")
+    type_into(tool, "props_acc_name", "daemon")
+    press(tool, "props_acc_before_btn")
+    poll(lambda: dialog_message(tool, shell) == "The user: daemon is already in the list.")
+    dismiss(tool, shell)
+    type_into(tool, "props_acc_name", "nosuchuser")
+    press(tool, "props_acc_before_btn")
+    poll(lambda: dialog_message(tool, shell) == "The user: nosuchuser does not exist.")
+    dismiss(tool, shell)
+    # A name that would read back as several values is refused.
+    type_into(tool, "props_acc_name", "x,daemon")
+    press(tool, "props_acc_before_btn")
+    until_footer(tool, "A name may not be empty nor hold a colon, comma, blank or tab", "props_acc_footer")
+    assert acc_items(tool) == me + ["-daemon"]
+    shot(kenv, window, tmp_path / "access.png")
+
+    # Specify, None, Specify gives the values back.
+    press(tool, "props_acc_none")
+    poll(lambda: not widget(tool, "props_acc_before_btn")["sensitive"])
+    press(tool, "props_acc_specify")
+    poll(lambda: widget(tool, "props_acc_before_btn")["sensitive"])
+    assert acc_items(tool) == me + ["-daemon"]
+
+    press(tool, "props_acc_ok_btn")
+    poll(lambda: not widget(tool, ".props_acc_form")["viewable"])
+    assert items(tool, "ws_props_list1")[1] == pad("ferryin-to") + me[0] + " -daemon "
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Access entries saved to {P}/{MD}/access_control", FOOT)
+    r = subprocess.run([WORKSPACE, "access", "-q", "ferryin-to=daemon", str(P)], env=kenv, capture_output=True,
+                       text=True)
+    assert f"daemon does not have access to ferryin-to workspace {P}" in r.stdout + r.stderr
+    assert "-daemon" in (P / MD / "access_control").read_text()
+    tool.exit()
