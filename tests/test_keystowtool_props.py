@@ -37,7 +37,7 @@ def type_into(tool, suffix, text):
     xdotool(tool.env, "mousemove", field["x"] + 10, field["y"] + field["height"] // 2, "click", 1)
     xdotool(tool.env, "key", "End", *["BackSpace"] * (len(field["value"]) + 1))
     if text:
-        xdotool(tool.env, "type", text)
+        xdotool(tool.env, "type", "--", text)
     poll(lambda: widget(tool, suffix)["value"] == text)
 
 

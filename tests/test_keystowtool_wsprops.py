@@ -15,6 +15,7 @@ from test_keystowtool_menus import menu, roomy, select
 from test_keystowtool_props import choose, footer, press, type_into, until_footer, widget
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from ferryin_util import FERRYIN, family, kill_family  # noqa: F401 (fixtures)
+from test_ferryin import mail_family, wait_for_mails
 from ws_util import add_locks, lock_line, mailer, ws  # noqa: F401 (fixtures)
 from xharness import find_window, poll, shot, xdotool
 
@@ -385,3 +386,62 @@ def test_access_entry_dialog(gui, kenv, tree, tmp_path):
     assert f"daemon does not have access to ferryin-to workspace {P}" in r.stdout + r.stderr
     assert "-daemon" in (P / MD / "access_control").read_text()
     tool.exit()
+
+
+def set_events(tool, *names):
+    for toggle in ("ibfrom", "ibto", "obfrom", "obto", "undo", "wsdelete", "wsrep", "wsmove", "wsrepto"):
+        w = widget(tool, f"props_not_{toggle}")
+        if w["state"] != (toggle in names):
+            press(tool, f"props_not_{toggle}")
+    poll(lambda: all(widget(tool, f"props_not_{t}")["state"] == (t in names)
+                     for t in ("ibfrom", "ibto", "undo", "wsrep", "wsmove")))
+
+
+def test_notification_entries_and_mail(gui, kenv, family, mailer, tmp_path):
+    f, mail_env = mail_family(family, mailer)
+    notify_file(f.C, "ann@site ferryin-to undo")
+    tool = Tool(gui, kenv, cwd=f.top)
+    open_wsp(tool)
+    choose(tool, "ws_props_opt", "ws_props_not_btn")
+    type_into(tool, "ws_props_ws", str(f.C))
+    press(tool, "ws_props_load_btn3")
+    poll(lambda: items(tool, "ws_props_list3") == [pad("ann@site") + "ferryin-to undo "])
+    press(tool, "ws_props_entry_btn")
+    until_footer(tool, "No item is selected - please select a notification entry.", FOOT)
+
+    press(tool, "ws_props_create_btn")
+    window = find_window(kenv, "Forgebay Configuring: Notification Entry")
+    xdotool(kenv, "windowmove", window, 0, 300)
+    poll(lambda: widget(tool, ".props_not_form")["viewable"] and widget(tool, ".props_not_form")["y"] >= 300)
+    shell_footer = "props_not_footer"
+    press(tool, "props_not_apply_btn")
+    until_footer(tool, "Apply failed - missing Mail To: value", shell_footer)
+    type_into(tool, "props_not_mailto", "ann@site")
+    press(tool, "props_not_apply_btn")
+    until_footer(tool, "Apply failed - no Events are selected", shell_footer)
+    for bad in ("two words", "#x", "-oQ/tmp"):
+        type_into(tool, "props_not_mailto", bad)
+        set_events(tool, "ibto")
+        press(tool, "props_not_apply_btn")
+        until_footer(tool, "Apply failed - a Mail To: address may not hold white space nor begin with # or -",
+                     shell_footer)
+    # The same address and events in another order replace the entry.
+    type_into(tool, "props_not_mailto", "ann@site")
+    set_events(tool, "undo", "ibto")
+    press(tool, "props_not_apply_btn")
+    until_footer(tool, "   ", shell_footer)
+    assert len(items(tool, "ws_props_list3")) == 1
+    type_into(tool, "props_not_mailto", "new@site")
+    set_events(tool, "ibto", "wsmove")
+    shot(kenv, window, tmp_path / "notify.png")
+    press(tool, "props_not_ok_btn")
+    poll(lambda: not widget(tool, ".props_not_form")["viewable"])
+    assert items(tool, "ws_props_list3")[1] == pad("new@site") + "ferryin-to workspace-move "
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Notification entries saved to {f.C}/{MD}/notification", FOOT)
+    tool.exit()
+
+    r = f.run([FERRYIN, "-w", "C", "-c", "first", "src", "srcfoo", "doc"], cwd=f.top, env_extra=mail_env)
+    assert r.returncode == 0, r.stdout + r.stderr
+    got = sorted(args[0] for args, _ in wait_for_mails(mailer[1], 2))
+    assert got == ["ann@site", "new@site"]

@@ -294,4 +294,20 @@ void Ks_notify_sheet::delete_notify(int row)
     build_rows();
 }
 
+void Ks_notify_sheet::store_entry(std::unique_ptr<Wsk_notify> entry)
+{
+    for (Wsk_listelem *e = list_->first(); e != list_->end(); e = e->next) {
+        auto *old = static_cast<Wsk_notify *>(e->data);
+        if (!old->address() || !old->events() || !entry->events() || !old->key_equal(entry.get()))
+            continue;
+        entry->set_cmtlist(old->comments());
+        list_->delete_data(old);
+        e->data = entry.release();
+        build_rows();
+        return;
+    }
+    list_->add_new_data(entry.release());
+    build_rows();
+}
+
 Wsk_errp Ks_notify_sheet::set_defaults(bool *changed) { return write_if_unchanged(*md_, list_.get(), changed); }

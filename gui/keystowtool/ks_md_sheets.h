@@ -121,6 +121,9 @@ public:
     Wsk_notify *entry_of_row(int row) const;
     // Removes the entry of ROW and its row.
     void delete_notify(int row);
+    // ENTRY replaces the entry of the same address and events (keeping its comments), else it
+    // is appended.
+    void store_entry(std::unique_ptr<Wsk_notify> entry);
     Wsk_errp set_defaults(bool *changed);
     Wsk_notifylist *list() const { return list_.get(); }
 

@@ -112,6 +112,15 @@ void edit_access_cb(Widget, XtPointer, XtPointer)
         say(gettext(please_specify));
 }
 
+template <bool Create> void edit_notify_cb(Widget, XtPointer, XtPointer)
+{
+    window().clear_footer();
+    if (Wsk_gui_wsp *c = controller())
+        c->edit_notify(Create);
+    else
+        say(gettext(please_specify));
+}
+
 void delete_notify_cb(Widget, XtPointer, XtPointer)
 {
     window().clear_footer();
@@ -242,7 +251,10 @@ void Wsk_gui_wsp::change_category(int category)
             notify_->get_file();
         show_rows(window_->ws_props_list3, notify_.get());
         const Boolean writable = notify_ && ks_md_writable(notify_->path()) ? True : False;
-        XtSetSensitive(window_->ws_props_delete_btn2, writable);
+        for (Widget w : {window_->ws_props_entry_btn, window_->ws_props_create_btn, window_->ws_props_delete_btn2})
+            XtSetSensitive(w, writable);
+        if (window_->has_not_dialog())
+            window_->not_dialog().attach(notify_.get(), name_);
     }
     }
 }
@@ -352,6 +364,34 @@ void Wsk_gui_wsp::edit_access()
     d.open(row);
 }
 
+void Wsk_gui_wsp::edit_notify(bool create)
+{
+    if (!ws_ || !notify_) {
+        window_->print_footer(gettext(please_specify));
+        return;
+    }
+    const int row = create ? -1 : selected_row(window_->ws_props_list3);
+    if (!create && row < 0) {
+        window_->print_footer(gettext("No item is selected - please select a notification entry."));
+        return;
+    }
+    bool reread = false;
+    if (Wsk_errp err = notify_->get_file(&reread)) {
+        window_->print_footer(err->message());
+        return;
+    }
+    if (reread && !create) {
+        show_rows(window_->ws_props_list3, notify_.get());
+        window_->print_footer(gettext("The notification file changed meanwhile; it was read again"));
+        return;
+    }
+    if (reread)
+        show_rows(window_->ws_props_list3, notify_.get());
+    props_not_shell_c &d = window_->not_dialog();
+    d.attach(notify_.get(), name_);
+    d.open(row);
+}
+
 void Wsk_gui_wsp::delete_lock()
 {
     const int row = selected_row(window_->ws_props_list2);
@@ -380,6 +420,8 @@ void Wsk_gui_wsp::delete_notify()
     }
     notify_->delete_notify(row);
     show_rows(window_->ws_props_list3, notify_.get());
+    if (window_->has_not_dialog())
+        window_->not_dialog().attach(notify_.get(), name_);
 }
 
 // --- the window ---
@@ -454,12 +496,10 @@ void ws_props_shell_c::create(Widget parent, const char *name)
         17);
     row = button_row(f, ws_props_list3);
     ks_button("ws_props_load_btn3", row, "Load", load_cb);
-    ws_props_entry_btn = ks_labelled("ws_props_entry_btn", xmPushButtonWidgetClass, row, "Edit Entry...");
-    ws_props_create_btn = ks_labelled("ws_props_create_btn", xmPushButtonWidgetClass, row, "Create Entry...");
+    ws_props_entry_btn = ks_button("ws_props_entry_btn", row, "Edit Entry...", edit_notify_cb<false>);
+    ws_props_create_btn = ks_button("ws_props_create_btn", row, "Create Entry...", edit_notify_cb<true>);
+    XtAddCallback(ws_props_list3, XmNdefaultActionCallback, edit_notify_cb<false>, nullptr);
     ws_props_delete_btn2 = ks_button("ws_props_delete_btn2", row, "Delete", delete_notify_cb);
-    // The entry dialogs are not there yet.
-    for (Widget w : {ws_props_entry_btn, ws_props_create_btn})
-        XtSetSensitive(w, False);
     front_layer(Wsk_gui_wsp::access);
 }
 
@@ -544,11 +584,22 @@ props_acc_shell_c &ws_props_shell_c::acc_dialog()
     return *acc_dialog_;
 }
 
+props_not_shell_c &ws_props_shell_c::not_dialog()
+{
+    if (!not_dialog_)
+        not_dialog_ = std::make_unique<props_not_shell_c>(get_gui()->main_window()->main_shell, ws_props_list3);
+    return *not_dialog_;
+}
+
 void ws_props_shell_c::close()
 {
     if (acc_dialog_) {
         acc_dialog_->close();
         acc_dialog_->attach(nullptr, "");
+    }
+    if (not_dialog_) {
+        not_dialog_->close();
+        not_dialog_->attach(nullptr, "");
     }
     if (controller) {
         controller->clear_scroll_lists();

@@ -7,6 +7,7 @@
 
 #include "ks_acc_dialog.h"
 #include "ks_md_sheets.h"
+#include "ks_not_dialog.h"
 
 class ws_props_shell_c;
 
@@ -30,6 +31,8 @@ public:
     void delete_notify();
     // Edit... and a double click in the access list.
     void edit_access();
+    // Edit Entry... (a double click in the notification list) and Create Entry...
+    void edit_notify(bool create);
 
     int category() const { return category_; }
     bool loaded() const { return ws_ != nullptr; }
@@ -67,6 +70,8 @@ public:
     // The Access Control Properties dialog, made on first use.
     props_acc_shell_c &acc_dialog();
     bool has_acc_dialog() const { return acc_dialog_ != nullptr; }
+    props_not_shell_c &not_dialog();
+    bool has_not_dialog() const { return not_dialog_ != nullptr; }
 
     Widget ws_props_shell = nullptr, ws_props_form = nullptr, ws_props_footer = nullptr, ws_props_dialog = nullptr;
     Widget ws_props_ws = nullptr, ws_dotdot = nullptr, ws_props_opt = nullptr;
@@ -81,6 +86,7 @@ private:
     std::unique_ptr<class Wsk_mgui_dialogs> error_dialog_;
     std::unique_ptr<class Wsk_mgui_prompt_dialogs> lock_warning_;
     std::unique_ptr<props_acc_shell_c> acc_dialog_;
+    std::unique_ptr<props_not_shell_c> not_dialog_;
 };
 
 // Options, Workspace...

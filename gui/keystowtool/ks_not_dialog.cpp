@@ -1,0 +1,245 @@
+#include "ks_not_dialog.h"
+
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/TextF.h>
+#include <libintl.h>
+
+#include "Caption.h"
+#include "DwHelp.h"
+#include "ScrolledLabel.h"
+#include "ks_acc_dialog.h"
+#include "ks_md_sheets.h"
+#include "ks_widgets.h"
+#include "main_shell.h"
+
+namespace {
+
+props_not_shell_c *self(XtPointer data) { return static_cast<props_not_shell_c *>(data); }
+
+template <int Scope> void scope_cb(Widget, XtPointer data, XtPointer call)
+{
+    if (static_cast<XmToggleButtonCallbackStruct *>(call)->set)
+        self(data)->scope_changed(Scope);
+}
+
+void delete_cb(Widget, XtPointer data, XtPointer) { self(data)->delete_selection(); }
+void delete_all_cb(Widget, XtPointer data, XtPointer) { self(data)->delete_all(); }
+void ok_cb(Widget, XtPointer data, XtPointer)
+{
+    self(data)->apply();
+    self(data)->close();
+}
+void apply_cb(Widget, XtPointer data, XtPointer) { self(data)->apply(); }
+void reset_cb(Widget, XtPointer data, XtPointer) { self(data)->reset(); }
+void cancel_cb(Widget, XtPointer data, XtPointer) { self(data)->close(); }
+void help_btn_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("ksNotifEntry"), 0); }
+
+void set_list(Widget list, const std::vector<std::string> &rows)
+{
+    XmListDeleteAllItems(list);
+    for (const std::string &row : rows) {
+        XmString s = XmStringCreateLocalized(const_cast<char *>(row.c_str()));
+        XmListAddItemUnselected(list, s, 0);
+        XmStringFree(s);
+    }
+}
+
+int selected_position(Widget list)
+{
+    int *positions = nullptr, count = 0;
+    if (!XmListGetSelectedPos(list, &positions, &count) || count == 0)
+        return -1;
+    const int row = positions[0] - 1;
+    XtFree(reinterpret_cast<char *>(positions));
+    return row;
+}
+
+}  // namespace
+
+props_not_shell_c::props_not_shell_c(Widget parent, Widget rows) : rows_(rows) { create(parent); }
+
+props_not_shell_c::~props_not_shell_c() = default;
+
+void props_not_shell_c::create(Widget parent)
+{
+    const XtCallbackProc callbacks[5] = {ok_cb, apply_cb, reset_cb, cancel_cb, help_btn_cb};
+    const Ks_dialog_frame f = ks_dialog_frame(parent,
+                                              {"props_not_shell", "props_not_form", "props_not_footer",
+                                               "props_not_dialog", "props_not_form1", "props_not_"},
+                                              "Forgebay Configuring: Notification Entry", "   ", callbacks, this);
+    props_not_shell = f.shell;
+    props_not_form = f.form;
+    props_not_footer = f.footer;
+    Widget cap = XtVaCreateManagedWidget("widget1", dwCaptionWidgetClass, f.work, XmNtopAttachment, XmATTACH_FORM,
+                                         XmNleftAttachment, XmATTACH_FORM, nullptr);
+    ks_labelled("props_not_label1", xmLabelWidgetClass, cap, "Workspace:");
+    props_not_ws = ks_labelled("props_not_ws", dwScrolledLabelWidgetClass, cap, "<workspace>");
+    ks_labelled("props_not_label3", xmLabelWidgetClass, cap, "Mail To:");
+    props_not_mailto = XtVaCreateManagedWidget("props_not_mailto", xmTextFieldWidgetClass, cap, XmNcolumns, 30,
+                                               nullptr);
+    ks_labelled("props_not_label4", xmLabelWidgetClass, cap, "Events:");
+    Widget rc = XtVaCreateManagedWidget("props_not_rc", xmRowColumnWidgetClass, cap, XmNnumColumns, 3, XmNpacking,
+                                        XmPACK_COLUMN, nullptr);
+    // The toggles stand in this order; each stands for its own slot.
+    const struct {
+        const char *name;
+        int slot;
+    } toggles[] = {{"props_not_ibfrom", 0}, {"props_not_ibto", 1},   {"props_not_obfrom", 2},
+                   {"props_not_obto", 3},   {"props_not_undo", 4},   {"props_not_wsdelete", 5},
+                   {"props_not_wsrep", 7},  {"props_not_wsmove", 6}, {"props_not_wsrepto", 8}};
+    for (const auto &t : toggles)
+        events[t.slot] = ks_toggle(t.name, rc, ks_op_labels[t.slot]);
+
+    ks_labelled("props_not_label5", xmLabelWidgetClass, cap, "Files:");
+    Widget files = XtVaCreateManagedWidget("props_not_rc2", xmRowColumnWidgetClass, cap, nullptr);
+    Widget rb = ks_radio_box("props_not_rb", XtVaCreateManagedWidget("props_not_rb2", xmRowColumnWidgetClass, files,
+                                                                      nullptr));
+    props_not_all = ks_toggle("props_not_all", rb, "All", true);
+    props_not_specify = ks_toggle("props_not_specify", rb, "Specify", true);
+    XtAddCallback(props_not_all, XmNvalueChangedCallback, scope_cb<all>, this);
+    XtAddCallback(props_not_specify, XmNvalueChangedCallback, scope_cb<specify>, this);
+    Arg args[] = {{const_cast<char *>(XmNvisibleItemCount), 8},
+                  {const_cast<char *>(XmNselectionPolicy), XmSINGLE_SELECT}};
+    props_not_list = XmCreateScrolledList(files, const_cast<char *>("props_not_list"), args, XtNumber(args));
+    XtManageChild(props_not_list);
+    Widget rowcol2 = XtVaCreateManagedWidget("rowcol2", xmRowColumnWidgetClass, files, XmNorientation, XmHORIZONTAL,
+                                             nullptr);
+    Widget add = ks_labelled("props_not_add_btn", xmPushButtonWidgetClass, rowcol2, "Add to List...");
+    // Files are chosen in a later version; the list shows those the file holds.
+    XtSetSensitive(add, False);
+    specify_widgets = {props_not_list, XtParent(props_not_list),
+                       ks_button("props_not_selection_btn", rowcol2, "Delete", delete_cb, this),
+                       ks_button("props_not_all_btn", rowcol2, "Delete All", delete_all_cb, this)};
+}
+
+void props_not_shell_c::print_footer(const char *text) { ks_set_label(props_not_footer, text); }
+
+void props_not_shell_c::attach(Ks_notify_sheet *sheet, const std::string &ws_name)
+{
+    sheet_ = sheet;
+    row_ = -1;
+    ks_set_label(props_not_ws, ws_name.c_str());
+    setup_panel(nullptr);
+}
+
+void props_not_shell_c::open(int row)
+{
+    if (!sheet_)
+        return;
+    row_ = row;
+    setup_panel(row < 0 ? nullptr : sheet_->entry_of_row(row));
+    print_footer("   ");
+    XtManageChild(props_not_form);
+    XtPopup(props_not_shell, XtGrabNone);
+    open_ = true;
+}
+
+void props_not_shell_c::close()
+{
+    if (open_)
+        XtUnmanageChild(props_not_form);
+    open_ = false;
+}
+
+void props_not_shell_c::setup_panel(const Wsk_notify *entry)
+{
+    ks_set_field(props_not_mailto, entry && entry->address() ? entry->address() : "");
+    for (int slot = 0; slot < 9; ++slot)
+        ks_set_toggle(events[slot], entry && entry->has_event(ks_op_names[slot]));
+    files_.clear();
+    saved_.clear();
+    int scope = all;
+    if (const Wsk_strlist *files = entry ? entry->files() : nullptr) {
+        scope = specify;
+        for (Wsk_listelem *e = files->first(); e != files->end(); e = e->next) {
+            const char *name = Wsk_strlist::text(e);
+            if (name && std::string(name) == ".") {
+                scope = all;
+                break;
+            }
+            files_.push_back(name ? name : "");
+        }
+    }
+    show_files();
+    setup_scope(scope);
+}
+
+void props_not_shell_c::show_files() { set_list(props_not_list, files_); }
+
+void props_not_shell_c::setup_scope(int scope)
+{
+    ks_set_toggle(props_not_all, scope == all);
+    ks_set_toggle(props_not_specify, scope == specify);
+    for (Widget w : specify_widgets)
+        XtSetSensitive(w, scope == specify ? True : False);
+    scope_ = scope;
+}
+
+void props_not_shell_c::scope_changed(int scope)
+{
+    if (!sheet_ || scope == scope_)
+        return;
+    if (scope == all) {
+        saved_ = files_;
+    } else {
+        files_ = saved_;
+        show_files();
+    }
+    setup_scope(scope);
+}
+
+void props_not_shell_c::delete_selection()
+{
+    const int row = selected_position(props_not_list);
+    if (row < 0) {
+        print_footer(gettext("No items are selected to delete"));
+        return;
+    }
+    files_.erase(files_.begin() + row);
+    XmListDeletePos(props_not_list, row + 1);
+}
+
+void props_not_shell_c::delete_all()
+{
+    files_.clear();
+    XmListDeleteAllItems(props_not_list);
+}
+
+void props_not_shell_c::apply()
+{
+    if (!sheet_)
+        return;
+    const std::string address = ks_field_text(props_not_mailto);
+    if (address.empty()) {
+        print_footer(gettext("Apply failed - missing Mail To: value"));
+        return;
+    }
+    if (!ks_mail_address_ok(address)) {
+        print_footer(gettext("Apply failed - a Mail To: address may not hold white space nor begin with # or -"));
+        return;
+    }
+    auto entry = std::make_unique<Wsk_notify>();
+    entry->set_emailaddr(address.c_str());
+    for (int slot = 0; slot < 9; ++slot)
+        if (ks_toggle_set(events[slot]))
+            entry->add_event(ks_op_names[slot]);
+    if (!entry->events() || entry->events()->empty()) {
+        print_footer(gettext("Apply failed - no Events are selected"));
+        return;
+    }
+    if (scope_ == specify)
+        for (const std::string &f : files_)
+            entry->add_file(f.c_str());
+    print_footer("   ");
+    sheet_->store_entry(std::move(entry));
+    set_list(rows_, sheet_->rows());
+}
+
+void props_not_shell_c::reset()
+{
+    if (sheet_)
+        setup_panel(row_ < 0 ? nullptr : sheet_->entry_of_row(row_));
+}
