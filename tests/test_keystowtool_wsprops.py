@@ -3,8 +3,10 @@ the Access Control, Locks and Notification lists of real workspaces, deleting lo
 notification entries, and what Apply writes."""
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 import pytest
@@ -12,7 +14,7 @@ import pytest
 from test_keystowtool import WORKSPACE, Tool, kenv, mkws, top  # noqa: F401 (fixtures)
 from test_keystowtool_chooser import Chooser
 from test_keystowtool_menus import menu, roomy, select
-from test_keystowtool_props import choose, footer, press, type_into, until_footer, widget
+from test_keystowtool_props import AsUser, broker_of, choose, footer, press, type_into, until_footer, widget
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from ferryin_util import FERRYIN, family, kill_family  # noqa: F401 (fixtures)
 from test_ferryin import mail_family, wait_for_mails
@@ -445,3 +447,44 @@ def test_notification_entries_and_mail(gui, kenv, family, mailer, tmp_path):
     assert r.returncode == 0, r.stdout + r.stderr
     got = sorted(args[0] for args, _ in wait_for_mails(mailer[1], 2))
     assert got == ["ann@site", "new@site"]
+
+
+def test_failed_lock_release(xenv, env, other_user):
+    """As a user who may not write the workspace: the release fails and the lock stays."""
+    top = pathlib.Path(tempfile.mkdtemp(prefix="kswsp_ro."))
+    tool = None
+    try:
+        os.chmod(top, 0o755)
+        home, dumps, tv = top / "home", top / "dumps", top / "tv"
+        for d in (home, dumps, tv):
+            d.mkdir()
+        os.chmod(dumps, 0o777)
+        mkws(env, top, "W")
+        add_locks(top / "W", lock_line("read", "ferryin"))
+        before = lock_lines(top / "W")
+        if other_user.kw:
+            os.chown(home, other_user.kw["user"], other_user.kw["group"])
+        else:
+            os.chmod(top / "W" / MD, 0o555)
+        with broker_of(other_user, tv) as session:
+            e = dict(xenv, HOME=str(home), FORGEBAY_GUI_DUMP=str(dumps), TALVEX_SESSION=session)
+            tool = Tool(AsUser(other_user.kw), e, cwd=str(top), program=(other_user.program("keystowtool"),))
+            open_wsp(tool)
+            choose(tool, "ws_props_opt", "ws_props_lock_btn")
+            type_into(tool, "ws_props_ws", str(top / "W"))
+            press(tool, "ws_props_load_btn2")
+            poll(lambda: len(items(tool, "ws_props_list2")) == 1)
+            select_row(tool, "ws_props_list2", 0)
+            press(tool, "ws_props_delete_btn")
+            press(tool, "ws_props_apply_btn")
+            poll(lambda: warning(tool))
+            answer(tool, "OK")
+            until_footer(tool, f"Delete of 1 lock failed in {top}/W/{MD}/locks", FOOT)
+            assert lock_lines(top / "W") == before
+            tool.proc.end()
+    finally:
+        if tool:
+            tool.proc.end()
+        if (top / "W" / MD).exists():
+            os.chmod(top / "W" / MD, 0o755)
+        shutil.rmtree(top, ignore_errors=True)
