@@ -488,3 +488,53 @@ def test_failed_lock_release(xenv, env, other_user):
         if (top / "W" / MD).exists():
             os.chmod(top / "W" / MD, 0o755)
         shutil.rmtree(top, ignore_errors=True)
+
+
+def test_notification_files(gui, kenv, family, mailer):
+    f, _ = mail_family(family, mailer)
+    (f.C / "my dir").mkdir()
+    (f.C / "out").symlink_to(f.top)
+    tool = Tool(gui, kenv, cwd=f.top)
+    open_wsp(tool)
+    choose(tool, "ws_props_opt", "ws_props_not_btn")
+    type_into(tool, "ws_props_ws", str(f.C))
+    press(tool, "ws_props_load_btn3")
+    poll(lambda: widget(tool, "ws_props_create_btn")["sensitive"])
+    press(tool, "ws_props_create_btn")
+    window = find_window(kenv, "Forgebay Configuring: Notification Entry")
+    xdotool(kenv, "windowmove", window, 0, 300)
+    poll(lambda: widget(tool, ".props_not_form")["viewable"] and widget(tool, ".props_not_form")["y"] >= 300)
+    type_into(tool, "props_not_mailto", "ann@site")
+    set_events(tool, "ibto")
+    assert not widget(tool, "props_not_add_btn")["sensitive"]
+    press(tool, "props_not_specify")
+    poll(lambda: widget(tool, "props_not_add_btn")["sensitive"])
+    press(tool, "props_not_add_btn")
+    chooser = find_window(kenv, "Forgebay Configuring: Add Notification Files")
+    xdotool(kenv, "windowmove", chooser, 640, 620)  # below the window
+    ch = Chooser.__new__(Chooser)
+    ch.tool, ch.window = tool, chooser
+    poll(lambda: ch.widget(".FChooser.fcDlg")["viewable"] and ch.widget(".FChooser.fcDlg")["y"] >= 620)
+    poll(lambda: "src" in ch.icons())
+    ch.select("src")
+    ch.press("fcAddBtn")
+    ch.until_footer("1 of 1 added")
+    assert items(tool, "props_not_list") == ["src"]
+    time.sleep(0.6)  # past the double-click time
+    ch.select("src")
+    ch.press("fcAddBtn")
+    ch.until_footer("The file: src is already in the list.")
+    # Names the notification file could not hold, or outside the workspace, are refused.
+    for name in ("my dir", "out"):
+        time.sleep(0.6)
+        ch.select(name)
+        ch.press("fcAddBtn")
+        ch.until_footer(f"The file: {f.C}/{name} must lie in the workspace and hold no white space.")
+    assert items(tool, "props_not_list") == ["src"]
+    ch.press("fcCancelBtn")
+    press(tool, "props_not_ok_btn")
+    poll(lambda: not widget(tool, ".props_not_form")["viewable"])
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Notification entries saved to {f.C}/{MD}/notification", FOOT)
+    assert (f.C / MD / "notification").read_text().endswith("\nann@site ferryin-to\nBEGIN\nsrc\nEND\n")
+    tool.exit()

@@ -7,12 +7,21 @@
 #include <Xm/TextF.h>
 #include <libintl.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
 #include "Caption.h"
+#include "FileChooser.h"
 #include "DwHelp.h"
 #include "ScrolledLabel.h"
 #include "ks_acc_dialog.h"
 #include "ks_md_sheets.h"
+#include "ks_text.h"
 #include "ks_widgets.h"
+#include "wsk_path.h"
 #include "main_shell.h"
 
 namespace {
@@ -25,6 +34,17 @@ template <int Scope> void scope_cb(Widget, XtPointer data, XtPointer call)
         self(data)->scope_changed(Scope);
 }
 
+// The one dialog, for the chooser's add callback, which gets no data of its own.
+props_not_shell_c *the_dialog = nullptr;
+
+int add_chooser_notify(Wsk_strlist *paths)
+{
+    Wsk_strlist_ptr owned(paths);
+    return the_dialog ? the_dialog->add_chosen(paths) : 0;
+}
+
+void add_cb(Widget, XtPointer data, XtPointer) { self(data)->add_files(); }
+void add_help_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("ksAddFiles"), 0); }
 void delete_cb(Widget, XtPointer data, XtPointer) { self(data)->delete_selection(); }
 void delete_all_cb(Widget, XtPointer data, XtPointer) { self(data)->delete_all(); }
 void ok_cb(Widget, XtPointer data, XtPointer)
@@ -59,9 +79,13 @@ int selected_position(Widget list)
 
 }  // namespace
 
-props_not_shell_c::props_not_shell_c(Widget parent, Widget rows) : rows_(rows) { create(parent); }
+props_not_shell_c::props_not_shell_c(Widget parent, Widget rows) : rows_(rows)
+{
+    create(parent);
+    the_dialog = this;
+}
 
-props_not_shell_c::~props_not_shell_c() = default;
+props_not_shell_c::~props_not_shell_c() { the_dialog = nullptr; }
 
 void props_not_shell_c::create(Widget parent)
 {
@@ -107,10 +131,8 @@ void props_not_shell_c::create(Widget parent)
     XtManageChild(props_not_list);
     Widget rowcol2 = XtVaCreateManagedWidget("rowcol2", xmRowColumnWidgetClass, files, XmNorientation, XmHORIZONTAL,
                                              nullptr);
-    Widget add = ks_labelled("props_not_add_btn", xmPushButtonWidgetClass, rowcol2, "Add to List...");
-    // Files are chosen in a later version; the list shows those the file holds.
-    XtSetSensitive(add, False);
     specify_widgets = {props_not_list, XtParent(props_not_list),
+                       ks_button("props_not_add_btn", rowcol2, "Add to List...", add_cb, this),
                        ks_button("props_not_selection_btn", rowcol2, "Delete", delete_cb, this),
                        ks_button("props_not_all_btn", rowcol2, "Delete All", delete_all_cb, this)};
 }
@@ -121,6 +143,7 @@ void props_not_shell_c::attach(Ks_notify_sheet *sheet, const std::string &ws_nam
 {
     sheet_ = sheet;
     row_ = -1;
+    root_ = ws_name;
     ks_set_label(props_not_ws, ws_name.c_str());
     setup_panel(nullptr);
 }
@@ -189,6 +212,60 @@ void props_not_shell_c::scope_changed(int scope)
         show_files();
     }
     setup_scope(scope);
+}
+
+void props_not_shell_c::add_files()
+{
+    if (!sheet_)
+        return;
+    if (!chooser_) {
+        chooser_ = std::make_unique<WSSfileChooser>(props_not_shell);
+        FChooser_c &d = chooser_->dialog;
+        d.setTitle(gettext("Forgebay Configuring: Add Notification Files"));
+        chooser_->addCallback = add_chooser_notify;
+        XtAddCallback(d.helpButton, XmNactivateCallback, add_help_cb, nullptr);
+        XtAddCallback(d.fcDlg, XmNhelpCallback, add_help_cb, nullptr);
+    }
+    chooser_->setWsDirectory(root_.c_str());
+    chooser_->load(root_.c_str());
+    chooser_->show();
+}
+
+int props_not_shell_c::add_chosen(Wsk_strlist *paths)
+{
+    const int total = paths->count();
+    int added = 0;
+    chooser_->setFooter(ks_printf(gettext("%d of %d added"), added, total));
+    char real_root[WSK_PATH_MAX];
+    if (!realpath(root_.c_str(), real_root))
+        return 0;
+    for (Wsk_listelem *e = paths->first(); e != paths->end(); e = e->next) {
+        const std::string path = Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "";
+        const std::string name = path.size() > root_.size() ? path.substr(root_.size() + 1) : "";
+        const std::string full = root_ + "/" + name;
+        char real[WSK_PATH_MAX];
+        const bool inside = path.compare(0, root_.size() + 1, root_ + "/") == 0 && !name.empty() &&
+                            realpath(full.c_str(), real) &&
+                            std::string(real).compare(0, std::strlen(real_root) + 1, std::string(real_root) + "/") == 0;
+        struct stat st;
+        if (std::find(files_.begin(), files_.end(), name) != files_.end()) {
+            chooser_->setFooter(ks_printf(gettext("The file: %s is already in the list."), name.c_str()));
+        } else if (stat(full.c_str(), &st) != 0) {
+            chooser_->setFooter(ks_printf(gettext("The file: %s does not exist."), full.c_str()));
+        } else if (!inside || name.find_first_of(" \t\n") != std::string::npos) {
+            chooser_->setFooter(
+                ks_printf(gettext("The file: %s must lie in the workspace and hold no white space."), full.c_str()));
+        } else {
+            const int after = selected_position(props_not_list);
+            const std::size_t at = after < 0 ? files_.size() : static_cast<std::size_t>(after) + 1;
+            files_.insert(files_.begin() + static_cast<long>(at), name);
+            XmString s = XmStringCreateLocalized(const_cast<char *>(name.c_str()));
+            XmListAddItemUnselected(props_not_list, s, static_cast<int>(at) + 1);
+            XmStringFree(s);
+            chooser_->setFooter(ks_printf(gettext("%d of %d added"), ++added, total));
+        }
+    }
+    return added == total;
 }
 
 void props_not_shell_c::delete_selection()

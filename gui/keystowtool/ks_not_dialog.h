@@ -8,6 +8,8 @@
 
 class Ks_notify_sheet;
 class Wsk_notify;
+class Wsk_strlist;
+class WSSfileChooser;
 
 class props_not_shell_c {
 public:
@@ -24,6 +26,11 @@ public:
     bool is_open() const { return open_; }
 
     void scope_changed(int scope);
+    // "Add to List...": the workspace's file chooser, made on first use.
+    void add_files();
+    // The chooser's Add: each chosen path below the workspace joins the files; 1 when every
+    // one did.
+    int add_chosen(Wsk_strlist *paths);
     void delete_selection();
     void delete_all();
     void apply();
@@ -45,6 +52,8 @@ private:
 
     Widget rows_;
     Ks_notify_sheet *sheet_ = nullptr;
+    std::string root_;
+    std::unique_ptr<WSSfileChooser> chooser_;
     bool open_ = false;
     int row_ = -1;
     int scope_ = all;
