@@ -411,10 +411,22 @@ def test_notification_entries_and_mail(gui, kenv, family, mailer, tmp_path):
     press(tool, "ws_props_entry_btn")
     until_footer(tool, "No item is selected - please select a notification entry.", FOOT)
 
-    press(tool, "ws_props_create_btn")
+    # Edit Entry... shows the entry of the row.
+    select_row(tool, "ws_props_list3", 0)
+    press(tool, "ws_props_entry_btn")
     window = find_window(kenv, "Forgebay Configuring: Notification Entry")
     xdotool(kenv, "windowmove", window, 0, 300)
     poll(lambda: widget(tool, ".props_not_form")["viewable"] and widget(tool, ".props_not_form")["y"] >= 300)
+    assert widget(tool, "props_not_mailto")["value"] == "ann@site"
+    assert [t for t in ("ibfrom", "ibto", "undo", "wsmove") if widget(tool, f"props_not_{t}")["state"]] == [
+        "ibto", "undo"]
+    assert widget(tool, "props_not_all")["state"]
+    press(tool, "props_not_cancel_btn")
+    poll(lambda: not widget(tool, ".props_not_form")["viewable"])
+
+    press(tool, "ws_props_create_btn")
+    poll(lambda: widget(tool, ".props_not_form")["viewable"])
+    assert widget(tool, "props_not_mailto")["value"] == ""
     shell_footer = "props_not_footer"
     press(tool, "props_not_apply_btn")
     until_footer(tool, "Apply failed - missing Mail To: value", shell_footer)
