@@ -59,36 +59,12 @@ void reset_cb(Widget, XtPointer data, XtPointer) { self(data)->reset(); }
 void cancel_cb(Widget, XtPointer data, XtPointer) { self(data)->close(); }
 void help_btn_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("ksAccessControl"), 0); }
 
-// The selected positions of LIST, from 0.
-std::vector<int> selected_rows(Widget list)
-{
-    std::vector<int> out;
-    int *positions = nullptr, count = 0;
-    if (XmListGetSelectedPos(list, &positions, &count)) {
-        for (int i = 0; i < count; ++i)
-            out.push_back(positions[i] - 1);
-        XtFree(reinterpret_cast<char *>(positions));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 int op_of_name(const char *name)
 {
     for (int i = 0; i < 9; ++i)
         if (strcasecmp(name, ks_op_labels[i]) == 0)
             return i;
     return 9;
-}
-
-void set_list(Widget list, const std::vector<std::string> &rows)
-{
-    XmListDeleteAllItems(list);
-    for (const std::string &row : rows) {
-        XmString s = XmStringCreateLocalized(const_cast<char *>(row.c_str()));
-        XmListAddItemUnselected(list, s, 0);
-        XmStringFree(s);
-    }
 }
 
 }  // namespace
@@ -241,7 +217,7 @@ void props_acc_shell_c::setup_panel(int op)
     setup_scope(scope);
 }
 
-void props_acc_shell_c::show_values() { set_list(props_acc_list, values_); }
+void props_acc_shell_c::show_values() { ks_list_set_items(props_acc_list, values_); }
 
 void props_acc_shell_c::setup_scope(int scope)
 {
@@ -305,19 +281,17 @@ void props_acc_shell_c::insert(bool after)
         issue_errdialog(ks_printf(gettext("The user: %s does not exist."), name.c_str()));
         return;
     }
-    const std::vector<int> rows = selected_rows(props_acc_list);
+    const std::vector<int> rows = ks_list_selected(props_acc_list);
     std::size_t at = after ? (rows.empty() ? values_.size() : rows.back() + 1) : (rows.empty() ? 0 : rows.front());
     values_.insert(values_.begin() + static_cast<long>(at), value);
-    XmString s = XmStringCreateLocalized(const_cast<char *>(value.c_str()));
-    XmListAddItemUnselected(props_acc_list, s, static_cast<int>(at) + 1);
-    XmStringFree(s);
+    ks_list_insert(props_acc_list, value, static_cast<int>(at));
     ks_set_field(props_acc_name, "");
     print_footer("   ");
 }
 
 void props_acc_shell_c::delete_selection()
 {
-    const std::vector<int> rows = selected_rows(props_acc_list);
+    const std::vector<int> rows = ks_list_selected(props_acc_list);
     if (rows.empty()) {
         print_footer(gettext("No items are selected to delete"));
         return;
@@ -364,7 +338,7 @@ void props_acc_shell_c::apply()
     }
     if (op_ != selected_operations)
         return;
-    for (int row : selected_rows(rows_)) {
+    for (int row : ks_list_selected(rows_)) {
         const Wsk_access *entry = sheet_->entry_of_row(row);
         const int op = entry ? op_of_name(entry->operation()) : 9;
         if (op == 9)

@@ -57,26 +57,6 @@ void reset_cb(Widget, XtPointer data, XtPointer) { self(data)->reset(); }
 void cancel_cb(Widget, XtPointer data, XtPointer) { self(data)->close(); }
 void help_btn_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("ksNotifEntry"), 0); }
 
-void set_list(Widget list, const std::vector<std::string> &rows)
-{
-    XmListDeleteAllItems(list);
-    for (const std::string &row : rows) {
-        XmString s = XmStringCreateLocalized(const_cast<char *>(row.c_str()));
-        XmListAddItemUnselected(list, s, 0);
-        XmStringFree(s);
-    }
-}
-
-int selected_position(Widget list)
-{
-    int *positions = nullptr, count = 0;
-    if (!XmListGetSelectedPos(list, &positions, &count) || count == 0)
-        return -1;
-    const int row = positions[0] - 1;
-    XtFree(reinterpret_cast<char *>(positions));
-    return row;
-}
-
 }  // namespace
 
 props_not_shell_c::props_not_shell_c(Widget parent, Widget rows) : rows_(rows)
@@ -190,7 +170,7 @@ void props_not_shell_c::setup_panel(const Wsk_notify *entry)
     setup_scope(scope);
 }
 
-void props_not_shell_c::show_files() { set_list(props_not_list, files_); }
+void props_not_shell_c::show_files() { ks_list_set_items(props_not_list, files_); }
 
 void props_not_shell_c::setup_scope(int scope)
 {
@@ -256,12 +236,10 @@ int props_not_shell_c::add_chosen(Wsk_strlist *paths)
             chooser_->setFooter(
                 ks_printf(gettext("The file: %s must lie in the workspace and hold no white space."), full.c_str()));
         } else {
-            const int after = selected_position(props_not_list);
+            const int after = ks_list_first_selected(props_not_list);
             const std::size_t at = after < 0 ? files_.size() : static_cast<std::size_t>(after) + 1;
             files_.insert(files_.begin() + static_cast<long>(at), name);
-            XmString s = XmStringCreateLocalized(const_cast<char *>(name.c_str()));
-            XmListAddItemUnselected(props_not_list, s, static_cast<int>(at) + 1);
-            XmStringFree(s);
+            ks_list_insert(props_not_list, name, static_cast<int>(at));
             chooser_->setFooter(ks_printf(gettext("%d of %d added"), ++added, total));
         }
     }
@@ -270,7 +248,7 @@ int props_not_shell_c::add_chosen(Wsk_strlist *paths)
 
 void props_not_shell_c::delete_selection()
 {
-    const int row = selected_position(props_not_list);
+    const int row = ks_list_first_selected(props_not_list);
     if (row < 0) {
         print_footer(gettext("No items are selected to delete"));
         return;
@@ -312,7 +290,7 @@ void props_not_shell_c::apply()
             entry->add_file(f.c_str());
     print_footer("   ");
     sheet_->store_entry(std::move(entry));
-    set_list(rows_, sheet_->rows());
+    ks_list_set_items(rows_, sheet_->rows());
 }
 
 void props_not_shell_c::reset()

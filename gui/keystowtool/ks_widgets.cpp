@@ -2,11 +2,13 @@
 
 #include <Xm/DialogS.h>
 #include <Xm/Form.h>
+#include <Xm/List.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
+#include <algorithm>
 #include <libintl.h>
 #include <vector>
 
@@ -57,6 +59,39 @@ std::string ks_field_text(Widget field)
 void ks_set_field(Widget field, const std::string &text)
 {
     XmTextFieldSetString(field, const_cast<char *>(text.c_str()));
+}
+
+void ks_list_set_items(Widget list, const std::vector<std::string> &rows)
+{
+    XmListDeleteAllItems(list);
+    for (const std::string &row : rows)
+        ks_list_insert(list, row, -1);
+}
+
+void ks_list_insert(Widget list, const std::string &text, int at)
+{
+    XmString s = XmStringCreateLocalized(const_cast<char *>(text.c_str()));
+    XmListAddItemUnselected(list, s, at + 1);
+    XmStringFree(s);
+}
+
+std::vector<int> ks_list_selected(Widget list)
+{
+    std::vector<int> out;
+    int *positions = nullptr, count = 0;
+    if (XmListGetSelectedPos(list, &positions, &count)) {
+        for (int i = 0; i < count; ++i)
+            out.push_back(positions[i] - 1);
+        XtFree(reinterpret_cast<char *>(positions));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int ks_list_first_selected(Widget list)
+{
+    const std::vector<int> rows = ks_list_selected(list);
+    return rows.empty() ? -1 : rows.front();
 }
 
 Widget ks_option_menu(Widget parent, const char *name, Widget pulldown, const char *label,

@@ -4,6 +4,7 @@
 #include <Xm/Xm.h>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // A managed widget of class CLS with the translated LABEL.
 Widget ks_labelled(const char *name, WidgetClass cls, Widget parent, const char *label);
@@ -17,6 +18,14 @@ void ks_set_toggle(Widget toggle, bool on);
 bool ks_toggle_set(Widget toggle);
 std::string ks_field_text(Widget field);
 void ks_set_field(Widget field, const std::string &text);
+// LIST's items become ROWS, none selected.
+void ks_list_set_items(Widget list, const std::vector<std::string> &rows);
+// Inserts TEXT at position AT (from 0), unselected.
+void ks_list_insert(Widget list, const std::string &text, int at);
+// The selected positions of LIST, from 0, in order; the first of them, or -1.
+std::vector<int> ks_list_selected(Widget list);
+int ks_list_first_selected(Widget list);
+
 // An option menu NAME labelled LABEL over PULLDOWN, with the form attachments ATTACH.
 Widget ks_option_menu(Widget parent, const char *name, Widget pulldown, const char *label,
                       std::initializer_list<Arg> attach);

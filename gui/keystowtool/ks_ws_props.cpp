@@ -28,17 +28,6 @@ ws_props_shell_c &window() { return *get_gui()->ws_props(); }
 
 const char *const please_specify = "Please specify a workspace in the Workspace textfield";
 
-// The selected row of LIST, from 0; -1 without one.
-int selected_row(Widget list)
-{
-    int *positions = nullptr, count = 0;
-    if (!XmListGetSelectedPos(list, &positions, &count) || count == 0)
-        return -1;
-    const int row = positions[0] - 1;
-    XtFree(reinterpret_cast<char *>(positions));
-    return row;
-}
-
 void say(const char *text) { window().print_footer(text); }
 
 Wsk_gui_wsp *controller() { return window().controller.get(); }
@@ -212,14 +201,7 @@ bool Wsk_gui_wsp::change_wsdir()
 
 void Wsk_gui_wsp::show_rows(Widget list, const Wsk_gui_metadata *sheet)
 {
-    XmListDeleteAllItems(list);
-    if (!sheet)
-        return;
-    for (const std::string &row : sheet->rows()) {
-        XmString s = XmStringCreateLocalized(const_cast<char *>(row.c_str()));
-        XmListAddItemUnselected(list, s, 0);
-        XmStringFree(s);
-    }
+    ks_list_set_items(list, sheet ? sheet->rows() : std::vector<std::string>{});
 }
 
 void Wsk_gui_wsp::change_category(int category)
@@ -343,7 +325,7 @@ void Wsk_gui_wsp::edit_access()
         window_->print_footer(gettext(please_specify));
         return;
     }
-    const int row = selected_row(window_->ws_props_list1);
+    const int row = ks_list_first_selected(window_->ws_props_list1);
     if (row < 0) {
         window_->print_footer(gettext("No item is selected - please select an access control entry."));
         return;
@@ -370,7 +352,7 @@ void Wsk_gui_wsp::edit_notify(bool create)
         window_->print_footer(gettext(please_specify));
         return;
     }
-    const int row = create ? -1 : selected_row(window_->ws_props_list3);
+    const int row = create ? -1 : ks_list_first_selected(window_->ws_props_list3);
     if (!create && row < 0) {
         window_->print_footer(gettext("No item is selected - please select a notification entry."));
         return;
@@ -394,7 +376,7 @@ void Wsk_gui_wsp::edit_notify(bool create)
 
 void Wsk_gui_wsp::delete_lock()
 {
-    const int row = selected_row(window_->ws_props_list2);
+    const int row = ks_list_first_selected(window_->ws_props_list2);
     if (row < 0 || !locks_) {
         window_->print_footer(gettext("No items are selected to delete"));
         return;
@@ -405,7 +387,7 @@ void Wsk_gui_wsp::delete_lock()
 
 void Wsk_gui_wsp::delete_notify()
 {
-    const int row = selected_row(window_->ws_props_list3);
+    const int row = ks_list_first_selected(window_->ws_props_list3);
     if (row < 0 || !notify_) {
         window_->print_footer(gettext("No items are selected to delete"));
         return;
