@@ -163,6 +163,10 @@ def test_selection_opens_access_control(gui, kenv, tree, tmp_path):
     assert all(items(tool, name) == [] for name in LISTS)
     press(tool, "ws_props_load_btn1")
     until_footer(tool, "Please specify a workspace in the Workspace textfield", FOOT)
+    type_into(tool, "ws_props_ws", "V")
+    xdotool(kenv, "key", "Return")
+    poll(lambda: widget(tool, "ws_props_ws")["value"] == f"{tree}/V")
+    poll(lambda: items(tool, "ws_props_list1") == access_rows(tree / "V"))
     type_into(tool, "ws_props_ws", str(tree / "gone"))
     xdotool(kenv, "key", "Return")
     poll(lambda: any(w["label"] == f"Workspace: {tree}/gone does not exist"
@@ -386,7 +390,20 @@ def test_access_entry_dialog(gui, kenv, tree, tmp_path):
     r = subprocess.run([WORKSPACE, "access", "-q", "ferryin-to=daemon", str(P)], env=kenv, capture_output=True,
                        text=True)
     assert f"daemon does not have access to ferryin-to workspace {P}" in r.stdout + r.stderr
-    assert "-daemon" in (P / MD / "access_control").read_text()
+    written = (P / MD / "access_control").read_text()
+    assert "-daemon" in written
+
+    # The window's OK closes an open entry dialog without its pending change.
+    select_row(tool, "ws_props_list1", 0)
+    press(tool, "ws_props_edit_btn1")
+    poll(lambda: widget(tool, ".props_acc_form")["viewable"])
+    press(tool, "props_acc_specify")
+    type_into(tool, "props_acc_name", "daemon")
+    press(tool, "props_acc_after_btn")
+    poll(lambda: acc_items(tool) == ["daemon"])
+    press(tool, "ws_props_ok_btn")
+    poll(lambda: not widget(tool, ".props_acc_form")["viewable"] and not widget(tool, "ws_props_form")["viewable"])
+    assert (P / MD / "access_control").read_text() == written
     tool.exit()
 
 
