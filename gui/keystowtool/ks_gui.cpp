@@ -1,5 +1,6 @@
 #include "ks_gui.h"
 
+#include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <cstdio>
 #include <cstdlib>
@@ -7,11 +8,15 @@
 
 #include "Tgi.h"
 #include "ks_canvas_x.h"
+#include "ks_dotdot.h"
 #include "ks_load.h"
+#include "ks_props_shell.h"
+#include "ks_ws_props.h"
 #include "ks_text.h"
 #include "ks_wsviewer.h"
 #include "libksm_cat.h"
 #include "libsccs_cat.h"
+#include "wsk_path.h"
 #include "wsk_startup.h"
 
 namespace {
@@ -76,6 +81,11 @@ int Wsk_gui::load_workspaces(const Wsk_wslist *list)
 void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
 {
     const bool debug = std::getenv("KEYSTOW_GUI_DEBUG") != nullptr;
+    ks_props_shell_c *props_shell = create_props_shell();
+    if (const char *dir = std::getenv("KEYSTOW_WS_CMD")) {
+        char absolute[WSK_PATH_MAX] = "";
+        XmTextFieldSetString(props_shell->ks_props_dir, wsk_fully_qualify(dir, absolute));
+    }
     char containing[WSK_PATH_MAX] = "";
     const char *keystow_ws = std::getenv("KEYSTOW_WS");
     if (startup_args.empty() && !(keystow_ws && *keystow_ws) && !props_.curr_dir().empty())

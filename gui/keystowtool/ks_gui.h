@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ks_canvas.h"
 #include "ks_props.h"
@@ -11,6 +12,9 @@
 #include "wsk_workspace.h"
 
 class KS_wsviewer;
+class dotdot_chooser;
+class ks_props_shell_c;
+class ws_props_shell_c;
 
 enum Wsk_gui_footer_enum { WSK_GUI_LEFT_FOOTER = 0, WSK_GUI_RIGHT_FOOTER = 1 };
 
@@ -41,6 +45,10 @@ public:
     // The Load Workspaces chooser, made on first use.
     KS_wsviewer *ws_viewer() const { return ws_viewer_.get(); }
     void set_ws_viewer(std::unique_ptr<KS_wsviewer> viewer);
+    // The windows and choosers made on first use, kept for the rest of the run.
+    std::unique_ptr<ks_props_shell_c> &props_shell() { return props_shell_; }
+    std::unique_ptr<ws_props_shell_c> &ws_props() { return ws_props_; }
+    std::vector<std::unique_ptr<dotdot_chooser>> &dotdot_choosers() { return dotdot_choosers_; }
 
 private:
     void load_workspaces_auto(const std::vector<std::string> &startup_args);
@@ -53,6 +61,9 @@ private:
     Wsk_gui_props props_;
     std::unique_ptr<Wsk_canvas> canvas_;
     std::unique_ptr<KS_wsviewer> ws_viewer_;
+    std::unique_ptr<ks_props_shell_c> props_shell_;
+    std::unique_ptr<ws_props_shell_c> ws_props_;
+    std::vector<std::unique_ptr<dotdot_chooser>> dotdot_choosers_;
     XtIntervalId footer_timer_ = 0;
 };
 

@@ -179,15 +179,6 @@ void gui_stubs_chooser_load_dir(Widget, XtPointer, XtPointer)
     v->show_directory(candidate.c_str());
 }
 
-void help_callback(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, "ksLoadWorkspaceDlg", 0); }
-
-// Our own procedures in place of the chooser's for its add and load buttons and the Name field.
-void replace_callback(Widget w, XtCallbackProc proc)
-{
-    XtRemoveAllCallbacks(w, XmNactivateCallback);
-    XtAddCallback(w, XmNactivateCallback, proc, nullptr);
-}
-
 std::unique_ptr<KS_wsviewer> create_load_chooser(Widget parent)
 {
     auto v = std::make_unique<KS_wsviewer>(parent);
@@ -199,15 +190,23 @@ std::unique_ptr<KS_wsviewer> create_load_chooser(Widget parent)
     d.setWidgetLabelString(d.loadButton, gettext("Load Directory"));
     d.setWidgetLabelString(d.cancelButton, gettext("Close"));
     d.setWidgetLabelString(d.footer, " ");
-    replace_callback(d.addButton, gui_stubs_load_from_chooser);
-    replace_callback(d.loadButton, gui_stubs_chooser_load_dir);
-    replace_callback(d.nameText, gui_stubs_load_chooser_name_field);
-    XtAddCallback(d.helpButton, XmNactivateCallback, help_callback, nullptr);
-    XtAddCallback(d.fcDlg, XmNhelpCallback, help_callback, nullptr);
+    ks_replace_activate_callback(d.addButton, gui_stubs_load_from_chooser);
+    ks_replace_activate_callback(d.loadButton, gui_stubs_chooser_load_dir);
+    ks_replace_activate_callback(d.nameText, gui_stubs_load_chooser_name_field);
+    XtAddCallback(d.helpButton, XmNactivateCallback, ks_chooser_help_callback, nullptr);
+    XtAddCallback(d.fcDlg, XmNhelpCallback, ks_chooser_help_callback, nullptr);
     return v;
 }
 
 }  // namespace
+
+void ks_replace_activate_callback(Widget w, XtCallbackProc proc, XtPointer data)
+{
+    XtRemoveAllCallbacks(w, XmNactivateCallback);
+    XtAddCallback(w, XmNactivateCallback, proc, data);
+}
+
+void ks_chooser_help_callback(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, "ksLoadWorkspaceDlg", 0); }
 
 bool gui_stubs_load_ws(Wsk_workspace *ws)
 {

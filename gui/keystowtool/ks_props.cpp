@@ -5,9 +5,11 @@
 #include <cstring>
 #include <libintl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "wsk_err.h"
+#include "wsk_file.h"
 #include "wsk_path.h"
 #include "wsk_startup.h"
 
@@ -64,16 +66,34 @@ bool Wsk_gui_props::lookup(const char *name, const char *cls, std::string &value
     return true;
 }
 
-void Wsk_gui_props::take_word(const char *name, const char *cls, const char *yes, const char *no,
-                              bool &field) const
+// A property written as one of two words; any other value leaves the field as it is.
+struct Wsk_gui_props::Word_key {
+    const char *name, *cls, *yes, *no;
+    bool Wsk_gui_props::*field;
+};
+
+const Wsk_gui_props::Word_key Wsk_gui_props::word_keys[] = {
+    {"keystowtool.load_parents_and_children", "Keystowtool.Load_parents_and_children", "True", "False",
+     &Wsk_gui_props::load_parents_and_children_},
+    {"keystowtool.orientation", "Keystowtool.Orientation", "Horizontal", "Vertical", &Wsk_gui_props::horizontal_},
+    {"keystowtool.workspace_names", "Keystowtool.Workspace_names", "Short", "Full", &Wsk_gui_props::short_names_},
+    {"keystowtool.auto_load_file_list", "Keystowtool.Auto_load_file_list", "True", "False",
+     &Wsk_gui_props::auto_load_file_list_},
+    {"keystowtool.auto_display_output", "Keystowtool.Auto_display_output", "True", "False",
+     &Wsk_gui_props::auto_display_output_},
+    {"keystowtool.auto_ferryin_update", "Keystowtool.Auto_ferryin_update", "True", "False",
+     &Wsk_gui_props::auto_ferryin_update_},
+};
+
+void Wsk_gui_props::take_word(const Word_key &key)
 {
     std::string value;
-    if (!lookup(name, cls, value))
+    if (!lookup(key.name, key.cls, value))
         return;
-    if (value == yes)
-        field = true;
-    else if (value == no)
-        field = false;
+    if (value == key.yes)
+        this->*key.field = true;
+    else if (value == key.no)
+        this->*key.field = false;
 }
 
 void Wsk_gui_props::read_database()
@@ -95,16 +115,8 @@ int Wsk_gui_props::load_from(const std::string &file)
         ws_cmd_ = "cwversion";
     if (!lookup("keystowtool.conflict_double_click", "Keystowtool.Conflict_double_click", conf_ws_cmd_))
         conf_ws_cmd_ = gettext("<resolve pane>");
-    take_word("keystowtool.load_parents_and_children", "Keystowtool.Load_parents_and_children", "True", "False",
-              load_parents_and_children_);
-    take_word("keystowtool.orientation", "Keystowtool.Orientation", "Horizontal", "Vertical", horizontal_);
-    take_word("keystowtool.workspace_names", "Keystowtool.Workspace_names", "Short", "Full", short_names_);
-    take_word("keystowtool.auto_load_file_list", "Keystowtool.Auto_load_file_list", "True", "False",
-              auto_load_file_list_);
-    take_word("keystowtool.auto_display_output", "Keystowtool.Auto_display_output", "True", "False",
-              auto_display_output_);
-    take_word("keystowtool.auto_ferryin_update", "Keystowtool.Auto_ferryin_update", "True", "False",
-              auto_ferryin_update_);
+    for (const Word_key &key : word_keys)
+        take_word(key);
 
     resolve_ = std::make_unique<Wsk_resolve_rc>();
     resolve_->autoadvance = 1;
@@ -126,4 +138,44 @@ int Wsk_gui_props::load_from(const std::string &file)
         std::snprintf(text, sizeof text, gettext("Could not open tool properties file (%s)"), rc_name);
     failure_ = text;
     return 0;
+}
+
+bool Wsk_gui_props::write_database() const
+{
+    std::string tmp = file_path_ + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0)
+        return false;
+    // The new file gets the old one's mode, else what the user's mask leaves of 0666.
+    struct stat old;
+    mode_t mode;
+    if (stat(file_path_.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const bool made = fchmod(fd, mode) == 0;
+    close(fd);
+    XrmPutFileDatabase(database_, tmp.c_str());
+    struct stat written;
+    if (!made || stat(tmp.c_str(), &written) != 0 || written.st_size == 0 ||
+        wsk_rename_over(tmp.c_str(), file_path_.c_str(), "%s -> %s")) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+Wsk_gui_props::Store Wsk_gui_props::store_tool_props()
+{
+    if (file_path_.empty() || (access(file_path_.c_str(), F_OK) == 0 && access(file_path_.c_str(), W_OK) != 0))
+        return Store::failed;
+    XrmInitialize();
+    XrmPutStringResource(&database_, "keystowtool.normal_double_click", ws_cmd_.c_str());
+    XrmPutStringResource(&database_, "keystowtool.conflict_double_click", conf_ws_cmd_.c_str());
+    for (const Word_key &key : word_keys)
+        XrmPutStringResource(&database_, key.name, this->*key.field ? key.yes : key.no);
+    return write_database() ? Store::saved : Store::failed;
 }

@@ -32,6 +32,22 @@ public:
     bool auto_display_output() const { return auto_display_output_; }
     bool auto_ferryin_update() const { return auto_ferryin_update_; }
     const std::string &file_path() const { return file_path_; }
+
+    void set_curr_dir(const std::string &dir) { curr_dir_ = dir; }
+    void set_ws_cmd(const std::string &cmd) { ws_cmd_ = cmd; }
+    void set_conf_ws_cmd(const std::string &cmd) { conf_ws_cmd_ = cmd; }
+    void set_load_parents_and_children(bool on) { load_parents_and_children_ = on; }
+    void set_horizontal(bool on) { horizontal_ = on; }
+    void set_short_names(bool on) { short_names_ = on; }
+    void set_auto_load_file_list(bool on) { auto_load_file_list_ = on; }
+    void set_auto_display_output(bool on) { auto_display_output_ = on; }
+    void set_auto_ferryin_update(bool on) { auto_ferryin_update_ = on; }
+
+    enum class Store { saved, failed };
+    // Puts the eight properties into the database read by load (other resources stay) and
+    // writes it to the properties file through a new file renamed over it; nothing is written
+    // without a file path or when the file exists but may not be written.
+    Store store_tool_props();
     // The resolve settings read by load; the caller may take them over.
     std::unique_ptr<Wsk_resolve_rc> &resolve_settings() { return resolve_; }
     const std::string &failure_text() const { return failure_; }
@@ -39,7 +55,10 @@ public:
 private:
     void read_database();
     bool lookup(const char *name, const char *cls, std::string &value) const;
-    void take_word(const char *name, const char *cls, const char *yes, const char *no, bool &field) const;
+    struct Word_key;
+    static const Word_key word_keys[];
+    void take_word(const Word_key &key);
+    bool write_database() const;
 
     std::string curr_dir_;
     std::string ws_cmd_;

@@ -65,21 +65,25 @@ void KS_wsviewer::doubleClick(GwRectobj *icon)
         }
     }
     if (f->baseName == ".." || !is_marked_workspace(icon)) {
-        if (!directory)
-            return;
-        Widget shell = get_gui()->main_window()->main_shell;
-        Wsk_mgui_util::set_busy_cursor(shell, shell);
-        busy(1);
-        char path[WSK_PATH_MAX];
-        std::snprintf(path, sizeof path, "%s", f->fullName.c_str());
-        strip_trailing_dot_dot(path);
-        if (loadDirectory(path))
-            setPathLabel(root->fullName);
-        busy(0);
-        Wsk_mgui_util::set_normal_cursor(shell);
+        if (directory)
+            open_directory(*f);
         return;
     }
     load_workspace(*f);
+}
+
+void KS_wsviewer::open_directory(const FMFile &f)
+{
+    Widget shell = get_gui()->main_window()->main_shell;
+    Wsk_mgui_util::set_busy_cursor(shell, shell);
+    busy(1);
+    char path[WSK_PATH_MAX];
+    std::snprintf(path, sizeof path, "%s", f.fullName.c_str());
+    strip_trailing_dot_dot(path);
+    if (loadDirectory(path))
+        setPathLabel(root->fullName);
+    busy(0);
+    Wsk_mgui_util::set_normal_cursor(shell);
 }
 
 void KS_wsviewer::load_workspace(const FMFile &entry)

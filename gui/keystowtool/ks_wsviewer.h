@@ -27,6 +27,10 @@ public:
     // it in the Directory label; otherwise the message line says why.
     void show_directory(const char *dir);
 
+protected:
+    // Shows the directory F (a trailing ".." resolved), busy meanwhile.
+    void open_directory(const FMFile &f);
+
 private:
     void load_workspace(const FMFile &entry);
 

@@ -1,0 +1,148 @@
+// What the Workspace Properties window shows of a workspace's metadata files, without a
+// display: the freshness of a file as read, the rows of the access-control, locks and
+// notification lists with the entry behind each row, and the writes back.
+#pragma once
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "wsk_access.h"
+#include "wsk_cmdlock.h"
+#include "wsk_notify.h"
+
+// A file as stat shows it: modification time in nanoseconds, size and inode.
+struct Ks_md_stamp {
+    bool exists = false;
+    long long sec = 0, nsec = 0;
+    off_t size = 0;
+    ino_t ino = 0;
+    dev_t dev = 0;
+
+    static Ks_md_stamp of(const std::string &path);
+    bool operator==(const Ks_md_stamp &o) const
+    {
+        return exists == o.exists && sec == o.sec && nsec == o.nsec && size == o.size && ino == o.ino && dev == o.dev;
+    }
+};
+
+// The base of the three sheets: which file a sheet shows and how it was when last read.
+class Wsk_gui_metadata {
+public:
+    explicit Wsk_gui_metadata(std::string path) : path_(std::move(path)) {}
+    virtual ~Wsk_gui_metadata() = default;
+
+    const std::string &path() const { return path_; }
+    // Whether the file is still as it was read; a missing file always counts as changed.
+    bool metadata_is_valid() const { return read_ && stamp_.exists && Ks_md_stamp::of(path_) == stamp_; }
+    void set_mtime_from_file()
+    {
+        stamp_ = Ks_md_stamp::of(path_);
+        read_ = true;
+    }
+    // The rows of the list, top to bottom.
+    const std::vector<std::string> &rows() const { return rows_; }
+
+protected:
+    // Under the metadata lock of MD: writes LIST when the file is still as read (a missing
+    // file is made first), else nothing and *CHANGED becomes true.
+    Wsk_errp write_if_unchanged(Wsk_metadata &md, Wsk_list *list, bool *changed);
+    // Whether the file as it stands now is the one this sheet read (both may be missing).
+    bool unchanged_since_read() const { return read_ && Ks_md_stamp::of(path_) == stamp_; }
+
+    std::string path_;
+    Ks_md_stamp stamp_;
+    bool read_ = false;
+    std::vector<std::string> rows_;
+};
+
+// TEXT padded with blanks to 30 characters, or followed by one blank when it has 30 or more.
+std::string ks_md_column(const char *text);
+
+class Ks_access_sheet : public Wsk_gui_metadata {
+public:
+    // Error of the library when WS has no access_control object.
+    static std::unique_ptr<Ks_access_sheet> make(Wsk_workspace *ws, Wsk_errp *err);
+
+    // Reads the file again unless it is unchanged; the rows follow the entries. *REREAD (when
+    // given) says whether a list already read was replaced.
+    Wsk_errp get_file(bool *reread = nullptr);
+    Wsk_errp set_defaults(bool *changed);
+    // The entry of ROW (from 0), or null.
+    const Wsk_access *entry_of_row(int row) const;
+    // The first entry of OPERATION gets VALUES (null: none) and keeps its comments; the row
+    // of that entry (from 0), or -1 when no entry has OPERATION.
+    int replace_values(const char *operation, const Wsk_strlist *values);
+    // The operation, padded, then each value and a blank, up to a lone "-".
+    static std::string build_line(const Wsk_access &entry);
+    Wsk_accesslist *list() const { return list_.get(); }
+
+private:
+    Ks_access_sheet(Wsk_workspace *ws, std::unique_ptr<Wsk_md_access> md);
+    Wsk_workspace *ws_;
+    std::unique_ptr<Wsk_md_access> md_;
+    Wsk_list_ptr<Wsk_accesslist> list_;
+};
+
+class Ks_locks_sheet : public Wsk_gui_metadata {
+public:
+    static std::unique_ptr<Ks_locks_sheet> make(Wsk_workspace *ws, Wsk_errp *err);
+
+    // Reads the file again unless it is unchanged; a re-read forgets the marks.
+    Wsk_errp get_file();
+    // "%-5s  %-22s  %-5d  %-14s  %-14s    %10ld": type, command word, pid, host, user, time.
+    static std::string build_line(const Wsk_cmdlock &lock);
+    // Moves the lock of ROW (from 0) to the marked ones and drops its row.
+    void mark_deleted(int row);
+    int marked_count() const { return marked_ ? marked_->count() : 0; }
+    // Releases the marked locks in order, stopping at the first failure. A lock whose command
+    // still runs on this host stays marked and is counted in *RUNNING.
+    Wsk_errp really_delete(int *running);
+
+private:
+    Ks_locks_sheet(Wsk_workspace *ws, std::unique_ptr<Wsk_md_locks> md);
+    Wsk_workspace *ws_;
+    std::unique_ptr<Wsk_md_locks> md_;
+    Wsk_list_ptr<Wsk_cmdlocklist> list_, marked_;
+};
+
+// Whether the command of LOCK still runs on this host.
+bool ks_lock_command_running(const Wsk_cmdlock &lock);
+
+class Ks_notify_sheet : public Wsk_gui_metadata {
+public:
+    static std::unique_ptr<Ks_notify_sheet> make(Wsk_workspace *ws, Wsk_errp *err);
+
+    // Reads the file again unless it is unchanged; *REREAD (when given) says whether it was.
+    Wsk_errp get_file(bool *reread = nullptr);
+    // The address, padded, then each event and a blank; empty for an entry without address.
+    static std::string build_line(const Wsk_notify &entry);
+    // The entry of ROW (from 0), or null.
+    Wsk_notify *entry_of_row(int row) const;
+    // Removes the entry of ROW and its row.
+    void delete_notify(int row);
+    // ENTRY replaces the entry of the same address and events (keeping its comments), else it
+    // is appended.
+    void store_entry(std::unique_ptr<Wsk_notify> entry);
+    Wsk_errp set_defaults(bool *changed);
+    Wsk_notifylist *list() const { return list_.get(); }
+
+private:
+    Ks_notify_sheet(Wsk_workspace *ws, std::unique_ptr<Wsk_md_notify> md);
+    void build_rows();
+    Wsk_workspace *ws_;
+    std::unique_ptr<Wsk_md_notify> md_;
+    Wsk_list_ptr<Wsk_notifylist> list_;
+    std::vector<Wsk_listelem *> row_entries_;
+};
+
+// Whether NAME can stand as one access-control value: not empty and free of the separators
+// colon, comma, blank and tab, which would split it into several values.
+bool ks_access_name_ok(const std::string &name);
+// The same for a notification address: not empty, no white space, not beginning with "#"
+// (a comment) or "-" (a mailer option).
+bool ks_mail_address_ok(const std::string &address);
+
+// Whether the user may write the file at PATH, or create it in its directory when it is
+// missing; nothing is made.
+bool ks_md_writable(const std::string &path);

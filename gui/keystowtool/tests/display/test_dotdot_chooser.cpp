@@ -1,0 +1,71 @@
+// The ". . ." chooser in directory mode on a real display: what a typed name writes into the
+// target field.
+#include <gtest/gtest.h>
+
+#include <X11/Intrinsic.h>
+#include <Xm/TextF.h>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
+
+#include "ks_dotdot.h"
+#include "main_shell.h"
+#include "wsk_startup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string field_text(Widget w)
+{
+    char *t = XmTextFieldGetString(w);
+    std::string out = t ? t : "";
+    XtFree(t);
+    return out;
+}
+
+TEST(DotDotChooser, DirectoryModeWritesTypedNamesAbsolute)
+{
+    char tmpl[] = "/tmp/ks_dotdot.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(tmpl, real), nullptr);
+    const std::string dir = real;
+    fs::create_directories(dir + "/D/Keystow_wsdata");
+    wsk_find_run_dir_init(KS_STAGED_PROGRAM);
+
+    XtToolkitInitialize();
+    XtAppContext app = XtCreateApplicationContext();
+    int argc = 1;
+    char name[] = "keystowtool";
+    char *argv[] = {name, nullptr};
+    Display *display = XtOpenDisplay(app, nullptr, name, "XKeystow", nullptr, 0, &argc, argv);
+    ASSERT_TRUE(display);
+    main_shell_c window;
+    window.create(display, "keystowtool", argc, argv);
+    Widget target = XtVaCreateManagedWidget("target", xmTextFieldWidgetClass, window.main_form, nullptr);
+    XtRealizeWidget(window.main_shell);
+    {
+        dotdot_chooser chooser(window.main_draw, target, dotdot_chooser::directory_mode);
+        chooser.show_directory(dir.c_str());
+        ASSERT_EQ(chooser.currentDirectory(), dir);
+        const struct {
+            const char *typed;
+            std::string written;
+        } cases[] = {
+            {"new-ws", dir + "/new-ws"},  // not there yet: made absolute
+            {"D/", dir + "/D"},           // a workspace is a directory like any other here
+            {"~/x", std::string(getpwuid(getuid())->pw_dir) + "/x"},  // the password entry's home
+        };
+        for (const auto &c : cases) {
+            chooser.dialog.setDirNameText(c.typed);
+            chooser.choose_workspace();
+            EXPECT_EQ(field_text(target), c.written) << c.typed;
+        }
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The Workspace Properties window's sheets without a display: list rows, the entry behind
+// each row, freshness of a file as read, and the values the entry dialogs refuse.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ks_md_sheets.h"
+#include "wsk_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Sheets : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/ks_sheets.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        char real[PATH_MAX];
+        ASSERT_NE(realpath(tmpl, real), nullptr);
+        root_ = std::string(real) + "/W";
+        fs::create_directories(root_ + "/Keystow_wsdata");
+        Wsk_errp err;
+        ws_ = std::make_unique<Wsk_workspace>(root_.c_str(), &err);
+        ASSERT_FALSE(err);
+    }
+    void TearDown() override { fs::remove_all(fs::path(root_).parent_path()); }
+
+    std::string md(const char *name) const { return root_ + "/Keystow_wsdata/" + name; }
+    void write(const char *name, const std::string &text) const { std::ofstream(md(name)) << text; }
+    std::string read(const char *name) const
+    {
+        std::ifstream in(md(name));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string root_;
+    std::unique_ptr<Wsk_workspace> ws_;
+};
+
+std::string padded(const std::string &text) { return text + std::string(30 - text.size(), ' '); }
+
+TEST_F(Sheets, AccessRows)
+{
+    const std::string long_op(32, 'x');
+    write("access_control", "VERSION 2\nundo alice:-@grp,bob\nferryin-to alice - carol\nworkspace-move\n" + long_op +
+                                " dave\n");
+    Wsk_errp err;
+    auto sheet = Ks_access_sheet::make(ws_.get(), &err);
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->get_file());
+    const std::vector<std::string> rows = {padded("undo") + "alice -@grp bob ", padded("ferryin-to") + "alice - ",
+                                           padded("workspace-move"), long_op + " dave "};
+    EXPECT_EQ(sheet->rows(), rows);
+    EXPECT_STREQ(sheet->entry_of_row(1)->operation(), "ferryin-to");
+    EXPECT_EQ(sheet->entry_of_row(4), nullptr);
+
+    Wsk_strlist values;
+    values.add_copy("-daemon");
+    EXPECT_EQ(sheet->replace_values("workspace-move", &values), 2);
+    EXPECT_EQ(sheet->rows()[2], padded("workspace-move") + "-daemon ");
+    EXPECT_EQ(sheet->replace_values("undo-not", &values), -1);
+}
+
+TEST_F(Sheets, ApplyWritesOnlyWhatWasRead)
+{
+    write("access_control", "VERSION 2\nundo alice\n");
+    Wsk_errp err;
+    auto sheet = Ks_access_sheet::make(ws_.get(), &err);
+    ASSERT_FALSE(sheet->get_file());
+    bool changed = true;
+    ASSERT_FALSE(sheet->set_defaults(&changed));
+    EXPECT_FALSE(changed);
+
+    // Edits that stat tells apart however close in time: the size, the time within the
+    // second, the inode with size and times kept.
+    struct stat before;
+    ASSERT_EQ(stat(md("access_control").c_str(), &before), 0);
+    for (const char *edit : {"VERSION 2\nundo alice bob\n", "VERSION 2\nundo carol\n", "inode"}) {
+        if (std::string(edit) == "inode") {
+            ASSERT_FALSE(sheet->get_file());
+            const std::string text = read("access_control");
+            struct stat st;
+            ASSERT_EQ(stat(md("access_control").c_str(), &st), 0);
+            std::ofstream(md("access_control.new")) << text;
+            const timespec times[2] = {st.st_atim, st.st_mtim};
+            ASSERT_EQ(utimensat(AT_FDCWD, md("access_control.new").c_str(), times, 0), 0);
+            fs::rename(md("access_control.new"), md("access_control"));
+        } else {
+            ASSERT_FALSE(sheet->get_file());
+            write("access_control", edit);
+            const timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec, before.st_mtim.tv_nsec + 1 < 1000000000
+                                                                                  ? before.st_mtim.tv_nsec + 1
+                                                                                  : 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, md("access_control").c_str(), times, 0), 0);
+        }
+        const std::string hand = read("access_control");
+        ASSERT_FALSE(sheet->set_defaults(&changed));
+        EXPECT_TRUE(changed) << edit;
+        EXPECT_EQ(read("access_control"), hand) << edit;
+    }
+}
+
+TEST_F(Sheets, MissingFileCountsAsChanged)
+{
+    Wsk_errp err;
+    auto sheet = Ks_access_sheet::make(ws_.get(), &err);
+    ASSERT_FALSE(sheet->get_file());
+    EXPECT_TRUE(sheet->rows().empty());
+    EXPECT_FALSE(sheet->metadata_is_valid());
+    EXPECT_FALSE(fs::exists(md("access_control")));
+    EXPECT_TRUE(ks_md_writable(md("access_control")));
+    EXPECT_FALSE(fs::exists(md("access_control")));
+}
+
+TEST_F(Sheets, NotifyRowsFollowTheEntries)
+{
+    write("notification", "VERSION 1\na@x ferryin-to\nb@x undo ferryin-to\nc@x undo\n");
+    Wsk_errp err;
+    auto sheet = Ks_notify_sheet::make(ws_.get(), &err);
+    bool reread = true;
+    ASSERT_FALSE(sheet->get_file(&reread));
+    EXPECT_FALSE(reread);
+    ASSERT_EQ(sheet->rows().size(), 3u);
+    EXPECT_EQ(sheet->rows()[1], padded("b@x") + "undo ferryin-to ");
+
+    // Prepended from outside: a re-read, and the rows follow.
+    write("notification", "VERSION 1\nz@x undo\na@x ferryin-to\nb@x undo ferryin-to\nc@x undo\n");
+    ASSERT_FALSE(sheet->get_file(&reread));
+    EXPECT_TRUE(reread);
+    EXPECT_STREQ(sheet->entry_of_row(2)->address(), "b@x");
+    sheet->delete_notify(2);
+    ASSERT_EQ(sheet->rows().size(), 3u);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_STRNE(sheet->entry_of_row(row)->address(), "b@x");
+
+    // The same address and events replace an entry; another address is appended.
+    auto same = std::make_unique<Wsk_notify>();
+    same->set_emailaddr("a@x");
+    same->add_event("ferryin-to");
+    sheet->store_entry(std::move(same));
+    EXPECT_EQ(sheet->rows().size(), 3u);
+    auto other = std::make_unique<Wsk_notify>();
+    other->set_emailaddr("d@x");
+    other->add_event("undo");
+    sheet->store_entry(std::move(other));
+    ASSERT_EQ(sheet->rows().size(), 4u);
+    EXPECT_EQ(sheet->rows()[3], padded("d@x") + "undo ");
+}
+
+TEST(SheetValues, RefusedNamesAndAddresses)
+{
+    const struct {
+        const char *text;
+        bool name_ok, address_ok;
+    } cases[] = {
+        {"alice", true, true},   {"", false, false},         {"a,b", false, true},      {"a:b", false, true},
+        {"a b", false, false},   {"a\tb", false, false},     {"-@grp,alice", false, false},
+        {"#x", true, false},     {"-oQ/tmp", true, false},   {"ann@site", true, true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ks_access_name_ok(c.text), c.name_ok) << c.text;
+        EXPECT_EQ(ks_mail_address_ok(c.text), c.address_ok) << c.text;
+    }
+}
+
+TEST(SheetLocks, RowsAndRunningCommands)
+{
+    Wsk_cmdlock lock("write mystery 4242 otherhost alice 1000", nullptr);
+    EXPECT_EQ(Ks_locks_sheet::build_line(lock),
+              "write  unknown                 4242   otherhost       alice                   1000");
+    Wsk_cmdlock read_lock("read ws_rewind 7 h u 5", nullptr);
+    EXPECT_EQ(Ks_locks_sheet::build_line(read_lock).substr(0, 20), "read   ws_rewind    ");
+
+    EXPECT_FALSE(ks_lock_command_running(lock));  // another host
+    Wsk_cmdlock mine(("read ferryin " + std::to_string(getpid()) + " " + wsk_hostname() + " u 5").c_str(), nullptr);
+    EXPECT_TRUE(ks_lock_command_running(mine));
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    Wsk_cmdlock dead(("read ferryin " + std::to_string(gone) + " " + wsk_hostname() + " u 5").c_str(), nullptr);
+    EXPECT_FALSE(ks_lock_command_running(dead));
+}
+
+}  // namespace
