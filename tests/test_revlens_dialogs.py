@@ -10,7 +10,7 @@ import pytest
 from conftest import STAGE, sccs
 from mgui_layout import children
 from xharness import find_window, gui_dump, poll, shot, xdotool
-from test_revlens import ALL, footer_text, menu_choose
+from test_revlens import canvas, icons_of, menu_choose
 from test_revlens_ops import footer_becomes, make_d, output_text, press, select, started
 
 CHECKIN_NEW = "Versioning: Check In New Files"
@@ -74,7 +74,7 @@ def press_label(xenv, proc, label, inside=".error_dlg."):
 
 @pytest.fixture
 def new_dir(tmp_path, env):
-    d = make_d(tmp_path, env, names=("old.c",), checked_out=())
+    d = make_d(workspace(tmp_path, env), env, names=("old.c",), checked_out=())
     for name in ("x.c", "y.c", "z.h"):
         (d / name).write_text(f"{name}\n")
     os.symlink("x.c", d / "l.c")
@@ -112,6 +112,8 @@ def test_check_in_new_lists_filters_and_checks_in(gui, xenv, tmp_path, env, new_
     type_into(xenv, proc, "by_pattern_text", "*", enter=True)
     new_names_become(proc, [",x.c", ",y.c", "z.h"])
     assert find_window(xenv, CHECKIN_NEW) == win  # still open
+    menu_choose(xenv, proc, "file_cas", "Exit")
+    assert proc.finish()[0] == 0
 
 
 def test_check_in_new_errors(gui, xenv, tmp_path, env, new_dir):
@@ -156,7 +158,7 @@ def test_delete_runs_filerm_with_each_path_one_argument(gui, xenv, tmp_path, env
     poll(lambda: not widget(proc, "sccs_del_dlg", viewable=False)["viewable"] or None)
     deleted = [p.name for p in (ws / "deleted_files").rglob("s.*")]
     assert sorted(deleted) == ["s.a.c", "s.b c.c"]
-    poll(lambda: sorted(__import__("test_revlens").icons_of(proc)) == ["..", "k.c"] or None)
+    poll(lambda: sorted(icons_of(proc)) == ["..", "k.c"] or None)
 
 
 def test_delete_failure_keeps_the_dialog(gui, xenv, tmp_path, env):
@@ -278,7 +280,7 @@ def test_find_unmerged_and_goto(gui, xenv, tmp_path, env, find_ws):
     xdotool(xenv, "mousemove", lst["x"] + 20, lst["y"] + 8, "click", 1)
     press(xenv, proc, "fnd_goto_btn")
     poll(lambda: widget(proc, "dir_text")["value"] == str(od) or None)
-    poll(lambda: __import__("test_revlens").canvas(gui_dump(proc))[0]["selectedCount"] == 1 or None)
+    poll(lambda: canvas(gui_dump(proc))[0]["selectedCount"] == 1 or None)
     poll(lambda: widget(proc, "fl_txt_fld")["value"].endswith("br.c") or None)
 
 
@@ -324,3 +326,16 @@ def test_find_stop_ends_the_group(gui, xenv, tmp_path, env, find_ws):
     for pid in pids.read_text().split():
         poll(lambda: not pathlib.Path(f"/proc/{pid}").exists() or None)
     assert not children(proc.pid)
+
+
+def test_find_reports_a_program_that_cannot_run(gui, xenv, tmp_path, env, find_ws):
+    ws, d = find_ws
+    extra = fake_workspace(tmp_path, "")
+    fake = pathlib.Path(extra["PATH"].split(":")[0]) / "workspace"
+    fake.write_text("#!/no/such/interpreter\n")
+    proc = started(gui, xenv, d, 4, env_extra=extra)
+    open_find(xenv, proc)
+    search(xenv, proc, f'Could not execute "{fake} find -s -c {ws}"')
+    assert list_items(proc) == []
+    menu_choose(xenv, proc, "file_cas", "Exit")
+    assert proc.finish()[0] == 0

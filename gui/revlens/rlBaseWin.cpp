@@ -458,6 +458,7 @@ void rl_exit()
     Tgi_quit();
     // The windows' canvases go while the canvas library is whole.
     RL_history_destroy();
+    RL_checkinnew_destroy();
     basewin.reset();
     std::exit(0);
 }

@@ -297,3 +297,5 @@ void RL_checkinnew_follow(const std::string &path)
     if (dialog && dialog->shown())
         dialog->load_directory(path);
 }
+
+void RL_checkinnew_destroy() { dialog.reset(); }

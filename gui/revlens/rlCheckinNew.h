@@ -56,3 +56,5 @@ private:
 void RL_checkinnew_bring_up();
 // The base window loaded PATH: a shown dialog lists it too.
 void RL_checkinnew_follow(const std::string &path);
+// Ends the dialog (while the canvas library is whole).
+void RL_checkinnew_destroy();

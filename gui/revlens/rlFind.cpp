@@ -96,7 +96,7 @@ void RL_find_obj::build(Widget parent)
 {
     shell = XtVaCreatePopupShell("rlfind_shell", xmDialogShellWidgetClass, parent, XmNtitle,
                                  tr("Forgebay Versioning: Find"), nullptr);
-    form = XtVaCreateWidget("rlfind_form", xmFormWidgetClass, shell, XmNautoUnmanage, False, nullptr);
+    form = XtVaCreateWidget("rlfind_form", xmFormWidgetClass, shell, XmNautoUnmanage, False, XmNwidth, 560, nullptr);
     Widget caption = XtVaCreateManagedWidget("widget1", dwCaptionWidgetClass, form, DwNstretchAllHorizontal, True,
                                              DwNshiftOptionMenuControls, True, XmNtopAttachment, XmATTACH_FORM,
                                              XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
@@ -117,6 +117,7 @@ void RL_find_obj::build(Widget parent)
     fnd_um_tgl = XtVaCreateManagedWidget("fnd_um_tgl", xmToggleButtonWidgetClass, radio, nullptr);
     rl_set_label(fnd_um_tgl, tr("Find Unmerged files"));
     fnd_bhw_tgl = below("fnd_bhw_tgl", xmToggleButtonWidgetClass, radio);
+    XtVaSetValues(fnd_bhw_tgl, XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
     rl_set_label(fnd_bhw_tgl, tr("Bring up History window"));
     Widget sep2 = below("separator2", xmSeparatorWidgetClass, fnd_bhw_tgl);
 
