@@ -266,13 +266,10 @@ def test_find_unmerged_and_goto(gui, xenv, tmp_path, env, find_ws):
     sccs("get", "-e", "SCCS/s.a.c", cwd=d, env=env)  # checked out, not unmerged
     proc = started(gui, xenv, d, 4)
     open_find(xenv, proc)
-    press(xenv, proc, "fnd_goto_btn")  # insensitive: nothing happens
     press(xenv, proc, "fnd_um_tgl")
     search(xenv, proc, "1 file found")
     assert list_items(proc) == [f"{od}/br.c"]
-    # GoTo with nothing selected; the item itself has to be selected.
-    xdotool(xenv, "key", "ctrl+backslash")
-    press(xenv, proc, "fnd_goto_btn")
+    press(xenv, proc, "fnd_goto_btn")  # nothing selected yet
     poll(lambda: widget(proc, "fnd_footer")["label"] == "No items selected. Select a file to activate command."
          or None)
     press(xenv, proc, "fnd_bhw_tgl")

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <pwd.h>
+#include <string>
 
 #include "rlExpand.h"
 
@@ -14,7 +16,6 @@ TEST(ExpandWord, TildeAndVariablesOnly)
     } cases[] = {
         {"~", "/h/me"},
         {"~/ws", "/h/me/ws"},
-        {"~root/ws", "/root/ws"},
         {"~no_such_user_here/ws", "~no_such_user_here/ws"},
         {"a~/b", "a~/b"},
         {"$RL_X/w", "a b/w"},
@@ -30,4 +31,7 @@ TEST(ExpandWord, TildeAndVariablesOnly)
     };
     for (const auto &c : cases)
         EXPECT_EQ(expand_word(c.in), c.out) << c.in;
+    if (const passwd *root = getpwnam("root")) {
+        EXPECT_EQ(expand_word("~root/ws"), std::string(root->pw_dir) + "/ws");
+    }
 }
