@@ -4,6 +4,7 @@ import os
 import pytest
 
 from ws_util import mailer, top, ws  # noqa: F401 (fixtures)
+from conftest import sccs
 from wsfiles_util import admin, delta
 
 
@@ -29,7 +30,6 @@ def w(ws, top):
 
 @pytest.mark.parametrize("opts,out", [
     (["-m"], "{w}/src/open.c\n\tUnmerged delta 1.4\n\tUnmerged delta 1.3.1.1\n"),
-    (["-c"], "{w}/src/open.c\n\tUnmerged delta 1.4\n\tUnmerged delta 1.3.1.1\n"),
     (["-m", "-s"], "{w}/src/open.c\n"),
     (["-ms", "{w}"], "{w}/src/open.c\n"),
 ])
@@ -37,6 +37,17 @@ def test_find_reports_open_branches_only(ws, w, opts, out):
     r = ws("find", *[o.format(w=w) for o in opts], cwd=w)
     assert (r.returncode, r.stderr) == (0, "")
     assert r.stdout == out.format(w=w)
+
+
+@pytest.mark.parametrize("opts", [["-c"], ["-c", "-s"]])
+def test_find_lists_checked_out_files(ws, w, opts):
+    """-c names each s-file with a p-file, on a plain trunk too, and no tips."""
+    for rel in ("plain.c", "src/open.c"):
+        clear = w / rel
+        sccs("get", "-e", clear.parent / "SCCS" / f"s.{clear.name}", cwd=clear.parent)
+    r = ws("find", *opts, cwd=w)
+    assert (r.returncode, r.stderr) == (0, "")
+    assert sorted(r.stdout.splitlines()) == [f"{w}/plain.c", f"{w}/src/open.c"]
 
 
 def test_find_default_workspace_gets_a_history_entry(ws, w):

@@ -1,5 +1,5 @@
-// workspace find (files with unmerged branch tips) and workspace list (the workspaces under
-// directories).
+// workspace find (checked-out files, or files with unmerged branch tips) and workspace list
+// (the workspaces under directories).
 #include <dirent.h>
 #include <limits.h>
 #include <libintl.h>
@@ -65,7 +65,14 @@ private:
         if (std::strlen(sfile) >= PATH_MAX)
             return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), sfile);
         Wsk_sfile sf(sfile);
-        if (Wsk_errp e = sf.buildtree(false, c_))
+        if (c_) {
+            std::string pfile;
+            struct stat st;
+            if (sf.build_pfilename(pfile) && ::stat(pfile.c_str(), &st) == 0)
+                add_file(clear_name(sfile).c_str());
+            return nullptr;
+        }
+        if (Wsk_errp e = sf.buildtree(false, false))
             return e;
         std::vector<Wsk_delta *> tips;
         if (is_unmerged(sf, tips)) {

@@ -27,14 +27,17 @@
 #include "mgui_util.h"
 #include "props.h"
 #include "mgui_children.h"
+#include "rlCheckinNew.h"
 #include "rlCommands.h"
 #include "rlDialogs.h"
 #include "rlFileList.h"
 #include "rlHistory.h"
+#include "rlFind.h"
 #include "rlOutput.h"
 #include "wsk_workspace.h"
 #include "rlPropsDialog.h"
 #include "rlUtil.h"
+#include "rlWsFiles.h"
 
 namespace {
 std::unique_ptr<RL_basewin_obj> basewin;
@@ -77,6 +80,7 @@ void checkout_cb(Widget, XtPointer, XtPointer) { RL_basewin_checkout_files(false
 void checkout_edit_cb(Widget, XtPointer, XtPointer) { RL_basewin_checkout_files(true); }
 void checkin_cb(Widget, XtPointer, XtPointer) { RL_basewin_show_checkin_popup(); }
 void uncheckout_cb(Widget, XtPointer, XtPointer) { RL_basewin_uncheckout(); }
+void checkin_new_cb(Widget, XtPointer, XtPointer) { RL_checkinnew_bring_up(); }
 
 const char *const edit_label = "Edit", *const diffs_label = "Latest Diffs", *const delete_label = "Delete Files...",
                   *const move_label = "Move Files...", *const checkout_label = "Check Out",
@@ -167,14 +171,14 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     button(version_pd, "checked_out_btn", checkout_label, checkout_cb);
     button(version_pd, "check_out_edit_btn", checkout_edit_label, checkout_edit_cb);
     button(version_pd, "checkin_btn", checkin_label, checkin_cb);
-    button(version_pd, "checkin_new_btn", "Check In New...");
+    button(version_pd, "checkin_new_btn", "Check In New...", checkin_new_cb);
     button(version_pd, "uncheckout_btn", uncheckout_label, uncheckout_cb);
 
     workspace_cas = cascade(menu_bar, "workspace_cas", "workspace_pd", "Workspace", workspace_pd);
-    button(workspace_pd, "del_btn", delete_label);
-    button(workspace_pd, "move_btn", move_label);
+    button(workspace_pd, "del_btn", delete_label, [](Widget, XtPointer, XtPointer) { RL_basewin_delete_files(); });
+    button(workspace_pd, "move_btn", move_label, [](Widget, XtPointer, XtPointer) { RL_basewin_move_files(); });
     separator(workspace_pd, "separator6");
-    button(workspace_pd, "find_btn", "Find...");
+    button(workspace_pd, "find_btn", "Find...", [](Widget, XtPointer, XtPointer) { RL_find_bring_up(); });
 
     help_cascade = XtVaCreateManagedWidget("dwHelpBtn", dwHelpCascadeButtonWidgetClass, menu_bar, nullptr);
     XtVaSetValues(menu_bar, XmNmenuHelpWidget, help_cascade, nullptr);
@@ -213,7 +217,7 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     button(popup_menu, "pop_checkout_btn", checkout_label, checkout_cb);
     button(popup_menu, "pop_checkout_edit_btn", checkout_edit_label, checkout_edit_cb);
     button(popup_menu, "pop_checkin_btn", checkin_label, checkin_cb);
-    button(popup_menu, "pop_checkin_new_btn", "Check In New...");
+    button(popup_menu, "pop_checkin_new_btn", "Check In New...", checkin_new_cb);
     button(popup_menu, "pop_uncheckout_btn", uncheckout_label, uncheckout_cb);
     button(popup_menu, "pop_edit_btn", edit_label, edit_cb);
     button(popup_menu, "pop_diffs_btn", diffs_label, latest_diffs_cb);
@@ -441,6 +445,7 @@ void load_dir_in_filelist(const std::string &text)
         w.check_for_workspace(path);
         w.activate_buttons(0);
         w.busy(false, "   ");
+        RL_checkinnew_follow(path);
     } else {
         dirs.remove_dir(path);
         display_no_dir_msg();
@@ -453,6 +458,7 @@ void rl_exit()
     Tgi_quit();
     // The windows' canvases go while the canvas library is whole.
     RL_history_destroy();
+    RL_checkinnew_destroy();
     basewin.reset();
     std::exit(0);
 }

@@ -35,6 +35,10 @@ template <class D> std::unique_ptr<D> titled(std::unique_ptr<D> d, const char *t
 }
 }  // namespace
 
+void rl_set_label(Widget w, const char *text) { set_label(w, text); }
+
+Widget rl_push_button(Widget parent, const char *name, const char *label) { return push(parent, name, label); }
+
 RL_quest_dialog::RL_quest_dialog(Widget parent, XtAppContext app, const Wsk_arg *labels, int count)
     : Wsk_mgui_prompt_dialogs(parent, app, "question_dlg", labels, count, XmDIALOG_QUESTION)
 {

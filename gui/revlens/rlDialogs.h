@@ -18,6 +18,10 @@ private:
     Widget yes_to_all_btn_, no_btn_;
 };
 
+// The label of W; a managed push button of PARENT with a translated label.
+void rl_set_label(Widget w, const char *text);
+Widget rl_push_button(Widget parent, const char *name, const char *label);
+
 std::unique_ptr<Wsk_mgui_prompt_dialogs> createErrorDlg(Widget parent, XtAppContext app);
 std::unique_ptr<Wsk_mgui_prompt_dialogs> createInfoDlg(Widget parent, XtAppContext app);
 std::unique_ptr<RL_quest_dialog> createQuestionDlg(Widget parent, XtAppContext app);

@@ -46,11 +46,12 @@ int dir_dbl_click_proc(GwRectobj *object, XEvent *)
     return 1;
 }
 
-// A file opens its history window when the double click is set to do so.
-int file_dbl_click_proc(GwRectobj *, XEvent *)
+constexpr int filelist_key = 2223;
+
+int file_dbl_click_proc(GwRectobj *object, XEvent *)
 {
-    if (get_props().dbl_click == Dbl_click::history)
-        RL_history_bring_up();
+    if (auto *list = static_cast<Filelist *>(object->canvasContext->canvas->getKeyData(filelist_key)))
+        list->file_double_clicked();
     return 1;
 }
 }  // namespace
@@ -206,7 +207,20 @@ Filelist::Filelist(Widget drawing_area, Widget main_window, Widget vertical_scro
     tile_->setX(3);
     tile_->setY(3);
     XtAddEventHandler(main_window_, StructureNotifyMask, False, resize_handler, this);
-    canvas_->selectionCallback = [](GwCanvas *, GwListNode *) { get_basewin().update_commands_menu(); };
+    canvas_->addKeyData(filelist_key, this, nullptr);
+    canvas_->selectionCallback = [](GwCanvas *canvas, GwListNode *) {
+        if (auto *list = static_cast<Filelist *>(canvas->getKeyData(filelist_key)))
+            list->selection_changed();
+    };
+}
+
+void Filelist::selection_changed() { get_basewin().update_commands_menu(); }
+
+// A file opens its history window when the double click is set to do so.
+void Filelist::file_double_clicked()
+{
+    if (get_props().dbl_click == Dbl_click::history)
+        RL_history_bring_up();
 }
 
 std::vector<std::string> Filelist::selected_paths() const
@@ -220,6 +234,31 @@ std::vector<std::string> Filelist::selected_paths() const
             paths.push_back(*path);
     }
     return paths;
+}
+
+bool Filelist::select_path(const std::string &path)
+{
+    canvas_->clearSelection(nullptr);
+    for (auto &n : nodes_) {
+        auto *p = static_cast<std::string *>(n.icon->getKeyData(filenode_key));
+        if (!p || *p != path)
+            continue;
+        {
+            GwRepaintDelay delay(canvas_);
+            n.icon->setSelected(1);
+        }
+        if (vscroll_ && tile_->getRow(n.icon) >= 0) {
+            int value = 0, slider = 0, increment = 0, page = 0, maximum = 0;
+            XmScrollBarGetValues(vscroll_, &value, &slider, &increment, &page);
+            XtVaGetValues(vscroll_, XmNmaximum, &maximum, nullptr);
+            const int y = n.icon->getY();
+            if (y < value || y + n.icon->getHeight() > value + slider)
+                XmScrollBarSetValues(vscroll_, std::max(0, std::min(y, maximum - slider)), slider, increment, page,
+                                     True);
+        }
+        return true;
+    }
+    return false;
 }
 
 int Filelist::selected_count() const { return static_cast<int>(selected_paths().size()); }
@@ -262,7 +301,7 @@ void Filelist::clear_display()
     tile_->setNumRows(0);
 }
 
-bool Filelist::file_belongs_in_list(const Stfile &entry)
+bool Filelist::file_belongs_in_list(const Stfile &entry) const
 {
     const std::string name = last_component(entry.path);
     if (name == "SCCS" || name == ".")

@@ -64,7 +64,7 @@ const State_images &images_for(Entry_state state, Widget w);
 class Filelist {
 public:
     Filelist(Widget drawing_area, Widget main_window, Widget vertical_scrollbar);
-    ~Filelist();
+    virtual ~Filelist();
     Filelist(const Filelist &) = delete;
     Filelist &operator=(const Filelist &) = delete;
 
@@ -75,7 +75,8 @@ public:
     void layout_display();
     // The grid's width (the visible width of the list), kept from the last resize.
     void set_fixed_size(int width, int height);
-    static bool file_belongs_in_list(const Stfile &entry);
+    // The base window's list: directories and the files the listing method shows.
+    virtual bool file_belongs_in_list(const Stfile &entry) const;
     // The paths of the selected icons in selection order.
     std::vector<std::string> selected_paths() const;
     int selected_count() const;
@@ -83,6 +84,13 @@ public:
     void update_file(const Stfile &entry);
     // POPUP is posted by the third button on the list.
     void set_popup(Widget popup);
+    // Selects the icon of PATH alone and scrolls it into view; false when the list has none.
+    bool select_path(const std::string &path);
+
+    // The selection changed (the base window's menus follow it).
+    virtual void selection_changed();
+    // A double click on a file's icon.
+    virtual void file_double_clicked();
 
 private:
     void add_file(const Stfile &entry);

@@ -1,0 +1,31 @@
+// The Delete and Move confirmation dialogs of revlens: the files selected in the base window
+// handed to "workspace filerm" or "workspace filemv".
+#pragma once
+#include <X11/Intrinsic.h>
+#include <string>
+#include <vector>
+
+class RL_wsfiles_dialog {
+public:
+    enum Kind { remove, move };
+    RL_wsfiles_dialog(Widget parent, Kind kind);
+
+    // Shows PATHS, one a line; OK acts on them.
+    void show(std::vector<std::string> paths);
+    void unshow();
+    void busy(bool on);
+    // The move dialog's footer (the delete dialog has none).
+    void write_footer(const char *text);
+    // OK (and Return in the destination field): runs the program on the list.
+    void ok();
+
+    Kind kind;
+    Widget shell, top, text, ok_btn, dest_text = nullptr, footer = nullptr;
+
+private:
+    std::vector<std::string> paths_;
+};
+
+// Workspace > Delete Files... and Move Files...: the dialog filled with the base window's selection.
+void RL_basewin_delete_files();
+void RL_basewin_move_files();
