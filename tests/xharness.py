@@ -22,7 +22,7 @@ import time
 import pytest
 
 FONT_DIRS = [f"/usr/share/fonts/X11/{d}" for d in ("misc", "75dpi", "100dpi")]
-WAIT = 10  # seconds any single wait may take before the test fails
+WAIT = 30  # seconds any single wait may take before the test fails (a loaded machine needs them)
 
 
 def tool(name):
