@@ -166,6 +166,7 @@ Pair_request prepare_merge(Sfile &file, std::string a, std::string b, std::strin
     r.right_temp = !r.right.empty();
     r.left_label = label(base, a);
     r.right_label = label(base, b);
+    r.file = file.filename();
     r.first_sid = a;
     r.second_sid = b;
     if (r.failed.empty())
