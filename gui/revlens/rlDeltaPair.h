@@ -14,7 +14,8 @@ struct Pair_request {
     std::string file;                   // of a merge: the clear file
     std::vector<Sccs_cmd> failed;       // extractions that did not succeed
 
-    // Removes the temporary copies made for the request.
+    // The temporary copies made for the request, and their removal.
+    std::vector<std::string> temporaries() const;
     void remove_temporaries() const;
 };
 

@@ -27,10 +27,10 @@ constexpr int progress_footer = 1;
 
 // A merge waiting for its merge GUI to save the result.
 struct Pending_merge {
-    std::string file;         // the clear file
-    std::string first, second; // the delta included, the delta checked out
-    std::string left, right;  // the copies shown
-    pid_t pid;                // the merge GUI started for it
+    std::string file;           // the clear file
+    std::string first, second;  // the delta included, the delta checked out
+    std::string left, right;    // the copies shown
+    pid_t pid;                  // the merge GUI started for it
 };
 
 class Revlens_merge_gui : public Merge_gui {
@@ -128,6 +128,7 @@ Weavediff_tv *Revlens_merge_gui::client(const Pair_request &r)
         client_ = std::make_unique<Weavediff_tv>(get_basewin().app());
         client_->error_cb = RL_tv_error_callback;
         client_->quitted_cb = quitted_callback;
+        client_->saved_cb = saved_callback;
     }
     if (client_->connected() || client_->init_wd_tv() == 0)
         return client_.get();
@@ -155,9 +156,7 @@ void Revlens_merge_gui::set_request(const Pair_request &r, bool read_only)
     q.read_only = read_only;
     q.force_load = 1;
     client_->scale_name.clear();
-    for (auto [name, temp] : {std::pair{&r.ancestor, r.ancestor_temp}, {&r.left, r.left_temp}, {&r.right, r.right_temp}})
-        if (temp && !name->empty() && (copies_.empty() || copies_.back() != *name))
-            copies_.push_back(*name);
+    copies_ = r.temporaries();
 }
 
 void Revlens_merge_gui::open(bool reuse, const std::string &dir)
@@ -203,7 +202,6 @@ bool Revlens_merge_gui::merge_two_deltas(const Pair_request &r)
     open(false, s.get_dirname());
     if (client_->starting())
         merge_ = Pending_merge{r.file, r.first_sid, r.second_sid, r.left, r.right, client_->last_started()};
-    client_->saved_cb = saved_callback;
     return true;
 }
 

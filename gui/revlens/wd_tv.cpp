@@ -62,7 +62,10 @@ Tv_callback_action default_callback(Tv_message *m, Tv_pattern *)
     return TV_CALLBACK_CONTINUE;
 }
 
-void def_error_callback(const char *text, Tv_message *m) { std::fprintf(stderr, "%s, %d\n", text, tv_message_status(m)); }
+void def_error_callback(const char *text, Tv_message *m)
+{
+    std::fprintf(stderr, "%s, %d\n", text, tv_message_status(m));
+}
 
 // A request of OP in the default session, to PROCID or (when "") by procedure.
 Tv_message *request_msg(const char *op, const std::string &procid)
@@ -257,13 +260,19 @@ const std::string &Weavediff_tv::current_procid() const
 
 pid_t Weavediff_tv::pid_of(const std::string &procid) const
 {
-    auto it = std::find_if(guis_.begin(), guis_.end(), [&](const Gui &g) { return g.procid == procid; });
+    auto it = gui_of(procid);
     return it == guis_.end() ? 0 : it->pid;
+}
+
+std::vector<Weavediff_tv::Gui>::const_iterator Weavediff_tv::gui_of(const std::string &procid) const
+{
+    return std::find_if(guis_.begin(), guis_.end(), [&](const Gui &g) { return g.procid == procid; });
 }
 
 bool Weavediff_tv::knows(pid_t pid) const
 {
-    return pid > 0 && (pid == starting_pid_ || std::any_of(guis_.begin(), guis_.end(), [&](const Gui &g) { return g.pid == pid; }));
+    return pid > 0 && (pid == starting_pid_ ||
+                       std::any_of(guis_.begin(), guis_.end(), [&](const Gui &g) { return g.pid == pid; }));
 }
 
 int Weavediff_tv::load()
@@ -334,7 +343,7 @@ int Weavediff_tv::send_footer(const std::string &procid, const char *text, int f
 
 void Weavediff_tv::forget(const std::string &procid)
 {
-    auto it = std::find_if(guis_.begin(), guis_.end(), [&](const Gui &g) { return g.procid == procid; });
+    auto it = gui_of(procid);
     if (it == guis_.end())
         return;
     ended_.push_back(it->pid);
@@ -343,8 +352,8 @@ void Weavediff_tv::forget(const std::string &procid)
 
 void Weavediff_tv::reap()
 {
-    ended_.erase(std::remove_if(ended_.begin(), ended_.end(), [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
-                 ended_.end());
+    auto collected = [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; };
+    ended_.erase(std::remove_if(ended_.begin(), ended_.end(), collected), ended_.end());
 }
 
 // Started counts only from the tool we started while we wait for it; the other notices only
@@ -362,11 +371,12 @@ bool Weavediff_tv::take_notice(Tv_message *m, const std::string &op)
             started_cb(m);
         return true;
     }
-    auto it = std::find_if(guis_.begin(), guis_.end(), [&](const Gui &g) { return g.procid == from; });
+    auto it = gui_of(from);
     if (it == guis_.end())
         return false;
     if (op == tv_op_loaded) {
-        std::rotate(it, it + 1, guis_.end());
+        auto current = guis_.begin() + (it - guis_.cbegin());
+        std::rotate(current, current + 1, guis_.end());
         if (loaded_cb)
             loaded_cb(m);
     } else if (op == tv_op_saved) {

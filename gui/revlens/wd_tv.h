@@ -92,6 +92,7 @@ private:
         std::string procid;
         pid_t pid;
     };
+    std::vector<Gui>::const_iterator gui_of(const std::string &procid) const;
     int send_int(const char *op, int value, Tv_message_callback cb);
     bool take_notice(Tv_message *m, const std::string &op);
     void forget(const std::string &procid);

@@ -110,7 +110,8 @@ void on_command(const std::string &line)
         in >> parent >> child;
         std::string text;
         std::getline(in >> std::ws, text);
-        std::ofstream(null_names[3] ? "weavediff.out" : names[3]) << (text.empty() ? "merged by weavediff" : text) << "\n";
+        const std::string merged = null_names[3] ? "weavediff.out" : names[3];
+        std::ofstream(merged) << (text.empty() ? "merged by weavediff" : text) << "\n";
         Tv_message *m = notice("Morvane_Weavediff_Saved");
         add_names(m);
         tv_message_iarg_add(m, TV_IN, "integer", parent);
