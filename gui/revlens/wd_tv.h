@@ -43,8 +43,8 @@ public:
 
     // Starts weavediff (in DIR when given); 0 when started, 1 when not. It answers with Started.
     int start(const std::string &dir = "");
-    // The current merge GUI has been recorded and its process still exists; a dead one is
-    // forgotten. With none recorded: a merge GUI has been started and not yet announced.
+    // True while the current merge GUI's process exists (a dead one is forgotten) or, with
+    // none recorded, while the one started last runs and has not announced itself yet.
     bool gui_alive();
     bool starting() const { return starting_pid_ > 0; }
     bool recorded() const { return !guis_.empty(); }
@@ -102,7 +102,7 @@ private:
     bool connected_ = false;
     int open_status_ = 0;
     std::string procid_;
-    std::vector<Gui> guis_;    // recorded merge GUIs, the current one last
+    std::vector<Gui> guis_;     // recorded merge GUIs, the current one last
     pid_t starting_pid_ = 0;    // started, not yet announced
     pid_t last_pid_ = 0;
     std::vector<pid_t> ended_;  // told us they quit; collected once they end
