@@ -20,27 +20,6 @@
 
 namespace {
 
-// True when PID is ANCESTOR or one of its descendants (a tool started through a wrapper).
-bool descends_from(pid_t pid, pid_t ancestor)
-{
-    for (int depth = 0; depth < 32 && pid > 1; ++depth) {
-        if (pid == ancestor)
-            return true;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return false;
-        std::size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            return false;
-        std::istringstream rest(line.substr(close + 1));
-        char state;
-        if (!(rest >> state >> pid))
-            return false;
-    }
-    return false;
-}
-
 bool connect_bus()
 {
     Rs_bus &b = rs_prog().bus;
@@ -148,7 +127,7 @@ void on_notice(Tv_message *m, const std::string &op)
     Tv_string sender(tv_message_sender(m));
     std::string from = sender ? sender.get() : "";
     if (op == tv_op_started) {
-        if (b.awaiting_start && descends_from(tv_message_sender_pid(m), b.tool_pid)) {
+        if (b.awaiting_start && wsk_pid_descends_from(tv_message_sender_pid(m), b.tool_pid)) {
             b.tool = from;
             b.awaiting_start = false;
             b.runs = true;

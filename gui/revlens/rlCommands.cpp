@@ -12,6 +12,7 @@
 #include "rlDialogs.h"
 #include "rlFileList.h"
 #include "rlHistory.h"
+#include "rlMergeGui.h"
 #include "rlOutput.h"
 #include "wsk_exec.h"
 
@@ -267,11 +268,14 @@ void RL_basewin_latest_diffs()
             const int fd = mkstemp(copy);
             Sccs_cmd c = fd < 0 ? Sccs_cmd::refused({"get"}, "Error:  Cannot create a temporary file\n")
                                 : s->get_clear_file(*sid, "-k", fd, copy);
-            if (c.ret_stat != 0)
-                get_output_popup().report_cmd(c);
-            if (fd >= 0) {
+            if (fd >= 0)
                 close(fd);
-                unlink(copy);
+            if (c.ret_stat == 0) {
+                latest_diffs(s->get_dirname(), copy, last_component(e->path));
+            } else {
+                get_output_popup().report_cmd(c);
+                if (fd >= 0)
+                    unlink(copy);
             }
         }
         w.busy(false);

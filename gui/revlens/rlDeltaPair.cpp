@@ -1,5 +1,6 @@
 #include "rlDeltaPair.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <libintl.h>
@@ -81,11 +82,19 @@ public:
 Merge_gui *merge_gui = nullptr;
 }  // namespace
 
+std::vector<std::string> Pair_request::temporaries() const
+{
+    std::vector<std::string> names;
+    for (auto [name, temp] : {std::pair{&ancestor, ancestor_temp}, {&left, left_temp}, {&right, right_temp}})
+        if (temp && !name->empty() && std::find(names.begin(), names.end(), *name) == names.end())
+            names.push_back(*name);
+    return names;
+}
+
 void Pair_request::remove_temporaries() const
 {
-    for (auto [name, temp] : {std::pair{&ancestor, ancestor_temp}, {&left, left_temp}, {&right, right_temp}})
-        if (temp && !name->empty())
-            ::unlink(name->c_str());
+    for (const std::string &name : temporaries())
+        ::unlink(name.c_str());
 }
 
 Merge_gui &get_merge_gui()
@@ -166,6 +175,7 @@ Pair_request prepare_merge(Sfile &file, std::string a, std::string b, std::strin
     r.right_temp = !r.right.empty();
     r.left_label = label(base, a);
     r.right_label = label(base, b);
+    r.file = file.filename();
     r.first_sid = a;
     r.second_sid = b;
     if (r.failed.empty())

@@ -10,10 +10,12 @@ struct Pair_request {
     std::string ancestor, left, right;  // files; the ancestor "" when there is none
     std::string left_label, right_label;
     bool ancestor_temp = false, left_temp = false, right_temp = false;
-    std::string first_sid, second_sid;  // of a merge: the delta checked out last, the other included
+    std::string first_sid, second_sid;  // of a merge: the delta included, the delta checked out
+    std::string file;                   // of a merge: the clear file
     std::vector<Sccs_cmd> failed;       // extractions that did not succeed
 
-    // Removes the temporary copies made for the request.
+    // The temporary copies made for the request, and their removal.
+    std::vector<std::string> temporaries() const;
     void remove_temporaries() const;
 };
 

@@ -173,7 +173,8 @@ std::string text_of(Widget text_field)
     return out;
 }
 
-// Refreshes the file's entry in the base window's list after a command changed it.
+}  // namespace
+
 void refresh_list_entry(const std::string &path)
 {
     Filelist &list = get_basewin().filelist();
@@ -186,6 +187,7 @@ void refresh_list_entry(const std::string &path)
         list.update_list();
 }
 
+namespace {
 void checkin_pressed(Widget, XtPointer button, XtPointer) { history->check_in(static_cast<Widget>(button)); }
 }  // namespace
 

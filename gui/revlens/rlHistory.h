@@ -26,6 +26,7 @@ public:
     bool file_is_in_popup(const std::string &path) const;
     // Reads the shown file again after a command changed it.
     void update_graph();
+    void footer(const std::string &text);
 
     // The operations of the menus and the popup.
     void check_out_selected_deltas();
@@ -52,7 +53,6 @@ private:
     void build(Widget parent);
     void load_graph();
     void set_header();
-    void footer(const std::string &text);
     void busy(bool on);
     bool refuse(const std::string &text);
     void activate_buttons(int state);
@@ -80,3 +80,5 @@ void RL_history_destroy();
 bool RL_history_shows(const std::string &path);
 // The history of the file selected in the base window.
 void RL_history_bring_up();
+// Refreshes the file's entry in the base window's list after a command changed it.
+void refresh_list_entry(const std::string &path);

@@ -17,6 +17,7 @@
 #include "mgui_tools.h"
 #include "mgui_xargs.h"
 #include "rlBaseWin.h"
+#include "rlMergeGui.h"
 #include "wsk_startup.h"
 
 const char revlens_version[] = "Crewline 2.1 12/16/98";
@@ -76,6 +77,7 @@ int main(int argc, char **argv)
 
     basewin_init(app, display, argv[0], argc, argv);
     RL_basewin_obj &win = get_basewin();
+    RL_merge_gui_install();
     DwTestDumpInstall(app, win.top_shell);
     if (!insert_tools_menu(run_dir, win.menu_bar))
         std::fprintf(stderr, tr("%s: cannot create Crewline menu\n"), command_word);

@@ -1,7 +1,9 @@
 // Path and date helpers of the history browser.
 #pragma once
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 // The canonical absolute form of PATH ("" when it cannot be formed): "~" expanded, relative
 // names against the current directory, "." and ".." removed, the automounter form when any.
@@ -11,3 +13,11 @@ std::tm sccs_date_tm(const std::string &date, const std::string &time);
 // An SCCS date ("yy/mm/dd") and time ("hh:mm:ss") in the locale's %x and %X forms.
 void format_date_time_p(const std::string &date, const std::string &time, std::string &date_out,
                         std::string &time_out);
+
+// printf-style formatting into a string.
+template <class... A> std::string rl_format(const char *fmt, A... args)
+{
+    std::vector<char> buf(std::snprintf(nullptr, 0, fmt, args...) + 1);
+    std::snprintf(buf.data(), buf.size(), fmt, args...);
+    return buf.data();
+}

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -406,4 +408,24 @@ void wsk_test_kill_point(const char *step)
         std::fflush(stdout);
         ::kill(::getpid(), SIGKILL);
     }
+}
+
+bool wsk_pid_descends_from(pid_t pid, pid_t ancestor)
+{
+    for (int depth = 0; depth < 32 && pid > 1; ++depth) {
+        if (pid == ancestor)
+            return true;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return false;
+        std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            return false;
+        std::istringstream rest(line.substr(close + 1));
+        char state;
+        if (!(rest >> state >> pid))
+            return false;
+    }
+    return false;
 }

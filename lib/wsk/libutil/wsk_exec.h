@@ -55,6 +55,9 @@ Wsk_errp wsk_decode_wait(int status, const char *path, char *const argv[], int *
 // The argument list as shown in messages: joined by blanks, cut with " ..." past 924 characters.
 std::string wsk_arglist_text(char *const argv[]);
 
+// True when PID is ANCESTOR or one of its descendants (a program started through a wrapper).
+bool wsk_pid_descends_from(pid_t pid, pid_t ancestor);
+
 // Full path of NAME along PATH into OUT (1024 bytes), or error 2028 with OUT emptied.
 Wsk_errp wsk_find_cmd_in_path(const char *name, char *out);
 

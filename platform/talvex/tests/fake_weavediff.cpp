@@ -1,12 +1,16 @@
-// weavediff -T PROCID: a stand-in merge tool for tests. It announces itself to PROCID, handles
-// the merge tool's requests (logging each and answering it handled) and does what the test
-// writes, a line at a time, into the FIFO $FAKE_WEAVEDIFF_DIR/ctl:
-//   loaded             sends Loaded with the four names of the last Load
+// weavediff [OPTION...] -T PROCID: a stand-in merge tool for tests. It announces itself to
+// PROCID, handles the merge tool's requests (logging each and answering it handled, or failed
+// with the status the test set) and does what the test writes, a line at a time, into the
+// FIFO $FAKE_WEAVEDIFF_DIR/ctl:
+//   loaded             sends Loaded with the four names of the last Load or Load_RO
 //   saved P C [TEXT]   writes TEXT (default "merged by weavediff") and a newline into the
-//                      merged file, then sends Saved with the four names, P and C
-//   quitted            sends Quitted and ends
+//                      merged file (weavediff.out in the working directory when the Load
+//                      named none), then sends Saved with the four names, P and C
+//   quitted [SECONDS]  sends Quitted and ends, SECONDS later
+//   fail OP STATUS     answers the requests of OP that follow failed with STATUS (0: handled)
 //   exit               ends without a word
-// Everything it does is appended to $FAKE_WEAVEDIFF_DIR/log, one JSON line each.
+// Everything it does is appended to $FAKE_WEAVEDIFF_DIR/log, one JSON line each; the first
+// records its arguments and working directory.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +33,7 @@ namespace {
 std::string dir, starter;
 std::vector<std::string> names(4);  // ancestor, child, parent, merged of the last Load
 std::vector<bool> null_names = {true, true, true, true};
+std::map<std::string, int> failures;  // the status to answer an operation with
 
 void log(const std::string &line)
 {
@@ -77,9 +83,14 @@ void on_request(Tv_message *m)
     log("{\"event\": \"request\", \"message\": " + tv_json_message(m) + "}");
     Tv_string op(tv_message_op(m));
     std::string name = op ? op.get() : "";
-    if (name == "Morvane_Weavediff_Load")
+    if (name == "Morvane_Weavediff_Load" || name == "Morvane_Weavediff_Load_RO")
         remember_load(m);
-    tv_message_reply(m);
+    if (name == "Morvane_Weavediff_Version")
+        tv_message_arg_val_set(m, 0, "weavediff (stand-in)");
+    if (int status = failures[name])
+        tv_message_fail(m, status);
+    else
+        tv_message_reply(m);
     tv_message_destroy(m);
     if (name == "Morvane_Weavediff_Quit")
         std::exit(0);
@@ -99,7 +110,8 @@ void on_command(const std::string &line)
         in >> parent >> child;
         std::string text;
         std::getline(in >> std::ws, text);
-        std::ofstream(names[3]) << (text.empty() ? "merged by weavediff" : text) << "\n";
+        const std::string merged = null_names[3] ? "weavediff.out" : names[3];
+        std::ofstream(merged) << (text.empty() ? "merged by weavediff" : text) << "\n";
         Tv_message *m = notice("Morvane_Weavediff_Saved");
         add_names(m);
         tv_message_iarg_add(m, TV_IN, "integer", parent);
@@ -112,7 +124,16 @@ void on_command(const std::string &line)
         for (std::size_t i = 1; i < names.size(); ++i)
             tv_message_arg_add(m, TV_IN, "string", names[i].c_str());
         send(m, line);
+        unsigned seconds = 0;
+        in >> seconds;
+        sleep(seconds);
         std::exit(0);
+    } else if (cmd == "fail") {
+        std::string op;
+        int status = 0;
+        in >> op >> status;
+        failures[op] = status;
+        log("{\"event\": \"fail\", \"op\": " + tv_json_string(op) + ", \"status\": " + std::to_string(status) + "}");
     } else if (cmd == "exit") {
         log("{\"event\": \"exit\"}");
         std::exit(0);
@@ -135,12 +156,15 @@ int inherited_sockets()
 int main(int argc, char **argv)
 {
     const char *d = std::getenv("FAKE_WEAVEDIFF_DIR");
-    if (!d || argc != 3 || std::strcmp(argv[1], "-T") != 0) {
-        std::fprintf(stderr, "usage: FAKE_WEAVEDIFF_DIR=dir weavediff -T procid\n");
+    int t = 1;
+    while (t + 1 < argc && std::strcmp(argv[t], "-T") != 0)
+        ++t;
+    if (!d || t + 1 >= argc) {
+        std::fprintf(stderr, "usage: FAKE_WEAVEDIFF_DIR=dir weavediff [option...] -T procid\n");
         return 2;
     }
     dir = d;
-    starter = argv[2];
+    starter = argv[t + 1];
     std::string args;
     for (int i = 0; i < argc; ++i)
         args += std::string(i ? ", " : "") + tv_json_string(argv[i]);
@@ -154,12 +178,14 @@ int main(int argc, char **argv)
     tv_pattern_category_set(p, TV_HANDLE);
     tv_pattern_scope_add(p, TV_SESSION);
     tv_pattern_class_add(p, TV_REQUEST);
-    for (const char *op : {"Morvane_Weavediff_Load", "Morvane_Weavediff_Set_LFtr", "Morvane_Weavediff_Unload",
+    for (const char *op : {"Morvane_Weavediff_Load", "Morvane_Weavediff_Load_RO", "Morvane_Weavediff_Set_LFtr",
+                           "Morvane_Weavediff_Unload", "Morvane_Weavediff_Save", "Morvane_Weavediff_Version",
                            "Morvane_Weavediff_Quit"})
         tv_pattern_op_add(p, op);
     if (Tv_status st = tv_pattern_register(p))
         die("tv_pattern_register", st);
-    log("{\"event\": \"started\", \"argv\": [" + args + "], \"procid\": " + tv_json_string(procid.get()) +
+    log("{\"event\": \"started\", \"argv\": [" + args + "], \"cwd\": " +
+        tv_json_string(std::filesystem::current_path().string()) + ", \"procid\": " + tv_json_string(procid.get()) +
         ", \"pid\": " + std::to_string(getpid()) + ", \"inherited_sockets\": " + std::to_string(inherited) + "}");
     send(notice("Morvane_Weavediff_Started"), "started");
     int ctl = open((dir + "/ctl").c_str(), O_RDWR | O_CLOEXEC);

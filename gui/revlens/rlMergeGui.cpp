@@ -1,0 +1,259 @@
+#include "rlMergeGui.h"
+
+#include <Xm/Xm.h>
+#include <cstdio>
+#include <libintl.h>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+#include "mgui_dialogs.h"
+#include "rlBaseWin.h"
+#include "rlDeltaPair.h"
+#include "rlHistory.h"
+#include "rlOutput.h"
+#include "rlUtil.h"
+#include "sfile.h"
+#include "wd_tv.h"
+
+namespace {
+const char *tr(const char *text) { return dgettext("revlens", text); }
+
+const char merged_output[] = "weavediff.out";
+
+// The footer texts of a merge being checked in carry this flag.
+constexpr int progress_footer = 1;
+
+// A merge waiting for its merge GUI to save the result.
+struct Pending_merge {
+    std::string file;           // the clear file
+    std::string first, second;  // the delta included, the delta checked out
+    std::string left, right;    // the copies shown
+    pid_t pid;                  // the merge GUI started for it
+};
+
+class Revlens_merge_gui : public Merge_gui {
+public:
+    void diff_two_deltas(const Pair_request &r) override;
+    bool merge_two_deltas(const Pair_request &r) override;
+    // Shows R read-only.
+    void compare(const Pair_request &r);
+
+    void remove_files_before_load();
+    static void started_load_callback(Tv_message *m);
+    static void saved_callback(Tv_message *m);
+    static void quitted_callback(Tv_message *m);
+
+private:
+    // The client, connected; null when the bus cannot be opened (R's copies are removed and the
+    // reason shown).
+    Weavediff_tv *client(const Pair_request &r);
+    void set_request(const Pair_request &r, bool read_only);
+    // Loads the request into the running merge GUI or starts one (in DIR) to load it.
+    void open(bool reuse, const std::string &dir);
+
+    std::unique_ptr<Weavediff_tv> client_;
+    std::vector<std::string> copies_;  // the temporaries of the last request
+    pid_t copies_shown_by_ = 0;        // the merge GUI they went to
+    std::optional<Pending_merge> merge_;
+};
+
+Revlens_merge_gui gui;
+
+void show_tv_error(int status)
+{
+    get_basewin().error_dialog->show_dialog(
+        rl_format(tr("Cannot communicate with Merging window, Talvex error %d\n"), status).c_str(),
+        XmDIALOG_FULL_APPLICATION_MODAL);
+}
+
+// A reply of the merge GUI reporting a failure: its status is shown, not the text.
+void RL_tv_error_callback(const char *, Tv_message *m) { show_tv_error(tv_message_status(m)); }
+
+std::string string_arg(Tv_message *m, int n)
+{
+    Tv_string v(tv_message_arg_val(m, n));
+    return v ? v.get() : "";
+}
+
+void info(const std::string &text)
+{
+    get_basewin().info_dialog->show_dialog(text.c_str(), XmDIALOG_FULL_APPLICATION_MODAL);
+}
+
+// Checks out delta SECOND with FIRST included, puts MERGED (a name in the file's directory) in
+// place of the clear file and checks it in; the steps go to the merge GUI's footer.
+void RL_history_save_merged(const Pending_merge &p, const char *merged, const std::string &procid)
+{
+    Sfile s(p.file, Sfile::read_history);
+    const std::string base = s.get_basename(), dir = s.get_dirname();
+    Rl_tv_send_footer_msg(procid, rl_format(tr("Checking out %s"), base.c_str()).c_str(), progress_footer);
+    Sccs_cmd out = s.check_out_n_include(p.second, p.first);
+    get_output_popup().report_cmd(out);
+    if (out.ret_stat != 0 || !out.errors.empty()) {
+        info(tr("There was an error checking\nout file. To see\nthe command output, select\nView->Command Output\nin "
+                "Revlens pane."));
+        return;
+    }
+    bool checked_in = false;
+    if (::rename((dir + "/" + merged).c_str(), p.file.c_str()) != 0) {
+        get_output_popup().report_cmd(s.uncheckout());
+        info(rl_format(tr("Rename of \"%s\" to \"%s\" failed"), merged, base.c_str()));
+    } else {
+        Rl_tv_send_footer_msg(procid, rl_format(tr("Checking in %s"), base.c_str()).c_str(), progress_footer);
+        Sccs_cmd in = s.check_in("", rl_format(tr("Merged changes between delta %s and delta %s"), p.first.c_str(),
+                                               p.second.c_str()));
+        get_output_popup().report_cmd(in);
+        checked_in = in.ret_stat == 0 && in.errors.empty();
+        if (!checked_in) {
+            get_output_popup().report_cmd(s.uncheckout());
+            info(tr("There was an error checking\nin file. To see\nthe command output, select\nView->Command "
+                    "Output\nin Revlens pane."));
+        }
+    }
+    refresh_list_entry(p.file);
+    if (RL_history_shows(p.file)) {
+        RL_history_obj &h = get_history_popup();
+        h.update_graph();
+        if (checked_in)
+            h.footer("");
+    }
+}
+}  // namespace
+
+Weavediff_tv *Revlens_merge_gui::client(const Pair_request &r)
+{
+    if (!client_) {
+        client_ = std::make_unique<Weavediff_tv>(get_basewin().app());
+        client_->error_cb = RL_tv_error_callback;
+        client_->quitted_cb = quitted_callback;
+        client_->saved_cb = saved_callback;
+    }
+    if (client_->connected() || client_->init_wd_tv() == 0)
+        return client_.get();
+    r.remove_temporaries();
+    show_tv_error(client_->open_status());
+    return nullptr;
+}
+
+void Revlens_merge_gui::remove_files_before_load()
+{
+    for (const std::string &name : copies_)
+        ::unlink(name.c_str());
+    copies_.clear();
+}
+
+void Revlens_merge_gui::set_request(const Pair_request &r, bool read_only)
+{
+    remove_files_before_load();
+    Weavediff_tv::Request &q = client_->request;
+    q.ancestor = r.ancestor.empty() ? Wd_name() : Wd_name(r.ancestor);
+    q.left = r.left;
+    q.right = r.right;
+    q.left_label = r.left_label;
+    q.right_label = r.right_label;
+    q.read_only = read_only;
+    q.force_load = 1;
+    client_->scale_name.clear();
+    copies_ = r.temporaries();
+}
+
+void Revlens_merge_gui::open(bool reuse, const std::string &dir)
+{
+    Weavediff_tv &c = *client_;
+    if (reuse && c.recorded()) {
+        copies_shown_by_ = c.pid_of(c.current_procid());
+        c.load();
+        return;
+    }
+    if (reuse && c.starting()) {
+        copies_shown_by_ = c.last_started();  // the Started that follows loads this request
+        return;
+    }
+    if (c.start(dir) != 0) {
+        remove_files_before_load();
+        return;
+    }
+    copies_shown_by_ = c.last_started();
+    c.started_cb = started_load_callback;
+}
+
+void Revlens_merge_gui::compare(const Pair_request &r)
+{
+    if (!client(r))
+        return;
+    if (merge_ && merge_->pid == copies_shown_by_)
+        merge_.reset();  // the comparison takes the place of the merge
+    set_request(r, true);
+    open(client_->gui_alive(), "");
+}
+
+void Revlens_merge_gui::diff_two_deltas(const Pair_request &r) { compare(r); }
+
+bool Revlens_merge_gui::merge_two_deltas(const Pair_request &r)
+{
+    if (!client(r))
+        return true;
+    if (client_->gui_alive())
+        return false;
+    set_request(r, false);
+    Sfile s(r.file, Sfile::state_only);
+    open(false, s.get_dirname());
+    if (client_->starting())
+        merge_ = Pending_merge{r.file, r.first_sid, r.second_sid, r.left, r.right, client_->last_started()};
+    return true;
+}
+
+void Revlens_merge_gui::started_load_callback(Tv_message *)
+{
+    gui.client_->load();
+    gui.client_->started_cb = nullptr;
+}
+
+// Only the merge GUI of the pending merge, naming that merge's copies, saves it.
+void Revlens_merge_gui::saved_callback(Tv_message *m)
+{
+    Weavediff_tv &c = *gui.client_;
+    Tv_string sender(tv_message_sender(m));
+    if (!gui.merge_ || !sender || c.pid_of(sender.get()) != gui.merge_->pid || string_arg(m, 1) != gui.merge_->left ||
+        string_arg(m, 2) != gui.merge_->right)
+        return;
+    const Pending_merge p = *gui.merge_;
+    gui.merge_.reset();
+    RL_history_save_merged(p, merged_output, sender.get());
+    c.quit(0);
+    gui.remove_files_before_load();
+}
+
+// A merge GUI that quit is done with the copies it showed.
+void Revlens_merge_gui::quitted_callback(Tv_message *)
+{
+    Weavediff_tv &c = *gui.client_;
+    if (!c.knows(gui.copies_shown_by_))
+        gui.remove_files_before_load();
+    if (gui.merge_ && !c.knows(gui.merge_->pid))
+        gui.merge_.reset();
+}
+
+void RL_merge_gui_install() { set_merge_gui(&gui); }
+
+void latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file)
+{
+    if (::chdir(dir.c_str()) != 0) {
+        ::unlink(last_version.c_str());
+        return;
+    }
+    Pair_request r;
+    r.ancestor = r.left = last_version;
+    r.ancestor_temp = r.left_temp = true;
+    r.right = clear_file;
+    r.left_label = tr("Last Version");
+    r.right_label = tr("Modified Version");
+    gui.compare(r);
+}
+
+void Rl_tv_send_footer_msg(const std::string &procid, const char *text, int flag)
+{
+    Weavediff_tv::send_footer(procid, text, flag);
+}

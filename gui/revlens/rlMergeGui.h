@@ -1,0 +1,15 @@
+// revlens's use of the merge GUI: comparisons and merges shown in weavediff through one bus
+// client, the temporary copies it shows removed once it is done with them, and the check-in
+// of a saved merge.
+#pragma once
+#include <string>
+
+// Makes the history window's requests go to weavediff.
+void RL_merge_gui_install();
+
+// Shows the pending edit of CLEAR_FILE (a name in DIR) against LAST_VERSION, a temporary copy
+// of the delta the edit started from, read-only.
+void latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file);
+
+// The merge GUI's left footer, while a merge is checked in.
+void Rl_tv_send_footer_msg(const std::string &procid, const char *text, int flag);

@@ -1,0 +1,77 @@
+// The merge-GUI client without a bus: reply texts, the start-up options and PATH.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "wd_tv.h"
+
+TEST(MergeGuiReplies, TextsAndCallbacks)
+{
+    using K = Wd_reply_report::Kind;
+    struct Case {
+        Wd_reply_report (*reply)(Tv_state, int);
+        Tv_state state;
+        int status;
+        K kind;
+        const char *text;
+    } cases[] = {
+        {wd_load_reply, TV_HANDLED, 0, K::success, ""},
+        {wd_load_reply, TV_FAILED, 3020, K::error, "Merging: Must specify a file name for the Left File."},
+        {wd_load_reply, TV_FAILED, 3022, K::error, "Merging: You have UNSAVED edits!"},
+        {wd_load_reply, TV_FAILED, 3029, K::error, "Merging: Permission denied on force load."},
+        {wd_load_reply, TV_FAILED, 4711, K::error, "Talvex error: "},
+        {wd_load_reply, TV_REJECTED, 3022, K::ignored, ""},
+        {wd_unload_reply, TV_HANDLED, 0, K::success, ""},
+        {wd_unload_reply, TV_HANDLED, 3040, K::error, "Merging: Talvex Unload was successful."},
+        {wd_unload_reply, TV_FAILED, 3028, K::error, "Merging: Currently has files loaded."},
+        {wd_save_reply, TV_HANDLED, 3062, K::success, "Merging: Talvex Save was successful."},
+        {wd_save_reply, TV_FAILED, 3060, K::error, "Merging: You still have unresolved differences."},
+        {wd_save_reply, TV_FAILED, 1, K::error, "Talvex error: "},
+        {wd_save_reply, TV_SENT, 3062, K::ignored, ""},
+        {wd_save_reply, TV_HANDLED, 0, K::success, ""},
+        {wd_quit_reply, TV_HANDLED, 3080, K::success, "Merging: Talvex Quit was successful."},
+        {wd_quit_reply, TV_FAILED, 3082, K::error, "Merging: Permission denied on force quit."},
+        {wd_quit_reply, TV_FAILED, 3022, K::error, "Merging: You have UNSAVED edits!"},
+        {wd_quit_reply, TV_HANDLED, 0, K::success, ""},
+    };
+    for (const Case &c : cases) {
+        const Wd_reply_report r = c.reply(c.state, c.status);
+        EXPECT_EQ(r.kind, c.kind) << c.status;
+        EXPECT_EQ(r.text, c.text) << c.status;
+    }
+}
+
+TEST(MergeGuiStart, ScaleOptionAndPath)
+{
+    ::unsetenv("TALVEX_SESSION");
+    Weavediff_tv client(nullptr);
+    EXPECT_FALSE(client.connected());
+    EXPECT_EQ(client.open_status(), TV_ERR_NOMP);
+    for (auto [scale, name] : {std::pair{10, "small"}, {12, "medium"}, {14, "large"}, {19, "extra_large"}, {13, ""}}) {
+        client.scale = scale;
+        std::string option = "x";
+        client.set_scale_option(option);
+        EXPECT_EQ(option, name) << scale;
+    }
+    client.scale_name = "huge";
+    std::string option;
+    client.set_scale_option(option);
+    EXPECT_EQ(option, "huge");
+
+    struct Case {
+        const char *path, *home, *expected;
+    } cases[] = {
+        {"/usr/bin", "/opt/gh", "/usr/bin:/opt/gh/bin"},
+        {"/usr/bin:/opt/gh/bin:/bin", "/opt/gh", "/usr/bin:/opt/gh/bin:/bin"},
+        {"/usr/bin", nullptr, "/usr/bin"},
+    };
+    for (const Case &c : cases) {
+        ::setenv("PATH", c.path, 1);
+        if (c.home)
+            ::setenv("GLASSHALLHOME", c.home, 1);
+        else
+            ::unsetenv("GLASSHALLHOME");
+        set_tv_path();
+        EXPECT_STREQ(std::getenv("PATH"), c.expected);
+    }
+}

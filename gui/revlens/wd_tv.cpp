@@ -1,0 +1,417 @@
+#include "wd_tv.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "libmwdtv_msgs.h"
+#include "msgcat.h"
+#include "wsk_exec.h"
+#include "wsk_resolve_tv.h"
+#include "wsk_startup.h"
+
+namespace {
+const char op_load_ro[] = "Morvane_Weavediff_Load_RO";
+const char op_save[] = "Morvane_Weavediff_Save";
+const char op_version[] = "Morvane_Weavediff_Version";
+const char other_error[] = "Talvex error: ";
+
+Wsk_catalogue catalogue;
+Weavediff_tv *current = nullptr;
+
+const char *text(int number) { return catalogue.text(libmwdtv_catalogue_set, number, libmwdtv_default(number)); }
+
+struct Status_text {
+    int status;
+    int number;
+    Wd_reply_report::Kind kind;
+};
+
+// The report of STATUS in TABLE. Any other status of a handled reply is a plain success, of a
+// failed one "Talvex error: " to the error callback.
+Wd_reply_report look_up(std::initializer_list<Status_text> table, Tv_state state, int status)
+{
+    for (const Status_text &t : table)
+        if (t.status == status)
+            return {t.kind, text(t.number)};
+    if (state == TV_HANDLED)
+        return {Wd_reply_report::success, ""};
+    return {Wd_reply_report::error, other_error};
+}
+
+bool answered(Tv_state state) { return state == TV_HANDLED || state == TV_FAILED; }
+
+void report(const Wd_reply_report &r, Tv_message *m)
+{
+    Weavediff_tv *c = get_wd_tv();
+    if (!c || r.kind == Wd_reply_report::ignored)
+        return;
+    Weavediff_tv::Report cb = r.kind == Wd_reply_report::error ? c->error_cb : c->success_cb;
+    if (cb)
+        cb(r.text.c_str(), m);
+}
+
+template <Wd_reply_report (*reply)(Tv_state, int)>
+Tv_callback_action default_callback(Tv_message *m, Tv_pattern *)
+{
+    report(reply(tv_message_state(m), tv_message_status(m)), m);
+    return TV_CALLBACK_CONTINUE;
+}
+
+void def_error_callback(const char *text, Tv_message *m)
+{
+    std::fprintf(stderr, "%s, %d\n", text, tv_message_status(m));
+}
+
+// A request of OP in the default session, to PROCID or (when "") by procedure.
+Tv_message *request_msg(const char *op, const std::string &procid)
+{
+    Tv_message *m = tv_message_create();
+    if (!m)
+        return nullptr;
+    Tv_string session(tv_default_session());
+    tv_message_class_set(m, TV_REQUEST);
+    tv_message_address_set(m, procid.empty() ? TV_PROCEDURE : TV_HANDLER);
+    if (!procid.empty())
+        tv_message_handler_set(m, procid.c_str());
+    tv_message_scope_set(m, TV_SESSION);
+    if (session)
+        tv_message_session_set(m, session.get());
+    tv_message_op_set(m, op);
+    return m;
+}
+
+void add_name(Tv_message *m, Tv_mode mode, const Wd_name &name)
+{
+    tv_message_arg_add(m, mode, "string", name ? name->c_str() : nullptr);
+}
+
+// Sends M; a request with a reply callback is kept until its reply has been received.
+int send_with(Tv_message *m, Tv_message_callback cb)
+{
+    Tv_status st = cb ? tv_message_callback_add(m, cb) : TV_OK;
+    if (st == TV_OK)
+        st = tv_message_send(m);
+    if (st != TV_OK || !cb)
+        tv_message_destroy(m);
+    return st;
+}
+
+std::string sender_of(Tv_message *m)
+{
+    Tv_string s(tv_message_sender(m));
+    return s ? s.get() : "";
+}
+
+// PID was started by us and has ended or never existed (a zombie is collected first).
+bool gone(pid_t pid)
+{
+    ::waitpid(pid, nullptr, WNOHANG);
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+}  // namespace
+
+Wd_reply_report wd_load_reply(Tv_state state, int status)
+{
+    if (state == TV_HANDLED)
+        return {Wd_reply_report::success, ""};
+    if (state != TV_FAILED)
+        return {};
+    if (status >= 3020 && status <= 3029)
+        return {Wd_reply_report::error, text(status - 3019)};
+    return {Wd_reply_report::error, other_error};
+}
+
+Wd_reply_report wd_unload_reply(Tv_state state, int status)
+{
+    if (!answered(state))
+        return {};
+    const auto e = Wd_reply_report::error;
+    return look_up({{3040, WD_UNLOAD_OK, e}, {3022, WD_UNSAVED_EDITS, e}, {3023, WD_MORE_IN_LISTFILE, e},
+                    {3028, WD_FILES_LOADED, e}, {3041, WD_FORCE_UNLOAD_DENIED, e}},
+                   state, status);
+}
+
+Wd_reply_report wd_save_reply(Tv_state state, int status)
+{
+    if (!answered(state))
+        return {};
+    const auto e = Wd_reply_report::error;
+    return look_up({{3062, WD_SAVE_OK, Wd_reply_report::success}, {3060, WD_UNRESOLVED, e}, {3061, WD_SAVE_FAILED, e},
+                    {3063, WD_SAVE_DENIED, e}, {3064, WD_FORCE_SAVE_DENIED, e}},
+                   state, status);
+}
+
+Wd_reply_report wd_quit_reply(Tv_state state, int status)
+{
+    if (!answered(state))
+        return {};
+    const auto e = Wd_reply_report::error;
+    return look_up({{3080, WD_QUIT_OK, Wd_reply_report::success}, {3022, WD_UNSAVED_EDITS, e},
+                    {3023, WD_MORE_IN_LISTFILE, e}, {3081, WD_QUIT_DENIED, e}, {3082, WD_FORCE_QUIT_DENIED, e}},
+                   state, status);
+}
+
+void set_tv_path()
+{
+    const char *path = std::getenv("PATH"), *gh = std::getenv("GLASSHALLHOME");
+    if (!path || !gh)
+        return;
+    std::string assignment = std::string("PATH=") + path;
+    maybe_append_str_to_env_var(assignment, (std::string(gh) + "/bin").c_str());
+    ::setenv("PATH", assignment.c_str() + 5, 1);
+}
+
+Weavediff_tv *get_wd_tv() { return current; }
+
+Weavediff_tv::Weavediff_tv(XtAppContext app) : error_cb(def_error_callback), app_(app)
+{
+    init_wd_tv();
+}
+
+int Weavediff_tv::init_wd_tv()
+{
+    current = this;
+    set_tv_path();
+    Tv_string procid(tv_open());
+    if (!procid)
+        return open_status_ = tv_pointer_error(nullptr);
+    const int fd = tv_fd();
+    if (fd < 0)
+        return open_status_ = tv_int_error(fd);
+    procid_ = procid.get();
+    connected_ = true;
+    XtAppAddInput(app_, fd, reinterpret_cast<XtPointer>(XtInputReadMask), receive_tv_message, nullptr);
+    Tv_string session(tv_default_session());
+    tv_session_join(session.get());
+    catalogue.open_when_nlspath_set(libmwdtv_catalogue_name);
+    return 0;
+}
+
+void Weavediff_tv::set_scale_option(std::string &out) const
+{
+    if (!scale_name.empty()) {
+        out = scale_name;
+        return;
+    }
+    switch (scale) {
+    case 10: out = "small"; break;
+    case 12: out = "medium"; break;
+    case 14: out = "large"; break;
+    case 19: out = "extra_large"; break;
+    default: out.clear();
+    }
+}
+
+int Weavediff_tv::start(const std::string &dir)
+{
+    if (guis_.size() >= max_weavediffs)
+        return 1;
+    char path[1024];
+    if (Wsk_errp e = wsk_find_executable("weavediff", path))
+        return 1;
+    std::vector<std::string> words{path};
+    if (request.read_only)
+        words.emplace_back("-r");
+    std::string scale_option;
+    set_scale_option(scale_option);
+    if (!scale_option.empty()) {
+        words.emplace_back("-Wx");
+        words.push_back(scale_option);
+    }
+    words.emplace_back("-T");
+    words.push_back(procid_);
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // The tool inherits the working directory: there it writes its output.
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0)
+        return 1;
+    pid_t pid = -1;
+    if (Wsk_errp e = wsk_execute_cmd_bg(path, argv.data(), &pid))
+        return 1;
+    starting_pid_ = last_pid_ = pid;
+    return 0;
+}
+
+bool Weavediff_tv::gui_alive()
+{
+    if (!guis_.empty()) {
+        if (!gone(guis_.back().pid))
+            return true;
+        guis_.pop_back();
+        return false;
+    }
+    if (starting_pid_ > 0 && gone(starting_pid_))
+        starting_pid_ = 0;
+    return starting_pid_ > 0;
+}
+
+const std::string &Weavediff_tv::current_procid() const
+{
+    static const std::string none;
+    return guis_.empty() ? none : guis_.back().procid;
+}
+
+pid_t Weavediff_tv::pid_of(const std::string &procid) const
+{
+    auto it = gui_of(procid);
+    return it == guis_.end() ? 0 : it->pid;
+}
+
+std::vector<Weavediff_tv::Gui>::const_iterator Weavediff_tv::gui_of(const std::string &procid) const
+{
+    return std::find_if(guis_.begin(), guis_.end(), [&](const Gui &g) { return g.procid == procid; });
+}
+
+bool Weavediff_tv::knows(pid_t pid) const
+{
+    return pid > 0 && (pid == starting_pid_ ||
+                       std::any_of(guis_.begin(), guis_.end(), [&](const Gui &g) { return g.pid == pid; }));
+}
+
+int Weavediff_tv::load()
+{
+    const Request &r = request;
+    Tv_message *m = request_msg(r.read_only ? op_load_ro : tv_op_load,
+                                recorded() && r.force_load ? current_procid() : std::string());
+    if (!m)
+        return tv_pointer_error(m);
+    tv_message_iarg_add(m, TV_IN, "integer", r.force_load);
+    tv_message_iarg_add(m, TV_IN, "integer", r.ignore_blanks);
+    for (const Wd_name *name : {&r.ancestor, &r.left_label, &r.right_label, &r.list_file, &r.left, &r.right})
+        add_name(m, TV_IN, *name);
+    add_name(m, TV_INOUT, r.output);
+    add_name(m, TV_IN, r.banner);
+    add_name(m, TV_IN, r.bottom_label);
+    tv_message_iarg_add(m, TV_IN, "integer", r.show_accept);
+    tv_message_iarg_add(m, TV_IN, "integer", r.autosave);
+    return send_with(m, default_callback<wd_load_reply>);
+}
+
+int Weavediff_tv::send_int(const char *op, int value, Tv_message_callback cb)
+{
+    if (!recorded())
+        return 0;
+    Tv_message *m = request_msg(op, current_procid());
+    if (!m)
+        return tv_pointer_error(m);
+    tv_message_iarg_add(m, TV_IN, "integer", value);
+    return send_with(m, cb);
+}
+
+int Weavediff_tv::unload(int force) { return send_int(tv_op_unload, force, default_callback<wd_unload_reply>); }
+
+int Weavediff_tv::quit(int force) { return send_int(tv_op_quit, force, default_callback<wd_quit_reply>); }
+
+int Weavediff_tv::save(const Wd_name &output)
+{
+    if (!recorded())
+        return 0;
+    Tv_message *m = request_msg(op_save, current_procid());
+    if (!m)
+        return tv_pointer_error(m);
+    add_name(m, TV_INOUT, output);
+    return send_with(m, default_callback<wd_save_reply>);
+}
+
+int Weavediff_tv::version(Tv_message_callback cb)
+{
+    Tv_message *m = request_msg(op_version, current_procid());
+    if (!m)
+        return tv_pointer_error(m);
+    tv_message_arg_add(m, TV_OUT, "string", nullptr);
+    return send_with(m, cb);
+}
+
+int Weavediff_tv::set_footer(const char *text) { return send_footer(current_procid(), text, 0); }
+
+int Weavediff_tv::send_footer(const std::string &procid, const char *text, int flag)
+{
+    Tv_message *m = request_msg(tv_op_set_lftr, procid);
+    if (!m)
+        return tv_pointer_error(m);
+    tv_message_arg_add(m, TV_IN, "string", text);
+    tv_message_iarg_add(m, TV_IN, "integer", flag);
+    return send_with(m, nullptr);
+}
+
+void Weavediff_tv::forget(const std::string &procid)
+{
+    auto it = gui_of(procid);
+    if (it == guis_.end())
+        return;
+    ended_.push_back(it->pid);
+    guis_.erase(it);
+}
+
+void Weavediff_tv::reap()
+{
+    auto collected = [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; };
+    ended_.erase(std::remove_if(ended_.begin(), ended_.end(), collected), ended_.end());
+}
+
+// Started counts only from the tool we started while we wait for it; the other notices only
+// from a recorded merge GUI. Anything else is handed back unread.
+bool Weavediff_tv::take_notice(Tv_message *m, const std::string &op)
+{
+    const std::string from = sender_of(m);
+    if (op == tv_op_started) {
+        if (starting_pid_ <= 0 || guis_.size() >= max_weavediffs ||
+            !wsk_pid_descends_from(tv_message_sender_pid(m), starting_pid_))
+            return false;
+        guis_.push_back({from, starting_pid_});
+        starting_pid_ = 0;
+        if (started_cb)
+            started_cb(m);
+        return true;
+    }
+    auto it = gui_of(from);
+    if (it == guis_.end())
+        return false;
+    if (op == tv_op_loaded) {
+        auto current = guis_.begin() + (it - guis_.cbegin());
+        std::rotate(current, current + 1, guis_.end());
+        if (loaded_cb)
+            loaded_cb(m);
+    } else if (op == tv_op_saved) {
+        if (saved_cb)
+            saved_cb(m);
+    } else if (op == tv_op_quitted) {
+        forget(from);
+        reap();
+        if (quitted_cb)
+            quitted_cb(m);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Weavediff_tv::receive_tv_message(XtPointer, int *, XtInputId *id)
+{
+    Weavediff_tv *c = get_wd_tv();
+    Tv_message *m = tv_message_receive();
+    if (!m) {
+        if (tv_pointer_error(m) != TV_OK) {
+            // The broker is gone.
+            XtRemoveInput(*id);
+            if (c)
+                c->connected_ = false;
+        }
+        return;
+    }
+    Tv_string op(tv_message_op(m));
+    // Replies to our requests have been seen by their callbacks.
+    const bool reply = tv_message_class(m) == TV_REQUEST && tv_message_state(m) != TV_SENT;
+    if (c)
+        c->reap();
+    if (op && !reply && !(c && tv_message_class(m) == TV_NOTICE && c->take_notice(m, op.get())))
+        tv_message_reject(m);
+    tv_message_destroy(m);
+}

@@ -1,0 +1,112 @@
+// The client side of the merge GUI weavediff on the session bus: starting the tool, the
+// requests that load files into it and drive it, its notices, and the texts of its replies.
+#pragma once
+#include <X11/Intrinsic.h>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "tv.h"
+
+using Wd_name = std::optional<std::string>;  // a string argument; none is a null string
+
+// What the default reply callbacks make of a reply: a text for the error or the success report
+// callback, or nothing when the reply's state is neither handled nor failed.
+struct Wd_reply_report {
+    enum Kind { ignored, success, error } kind = ignored;
+    std::string text;
+};
+Wd_reply_report wd_load_reply(Tv_state state, int status);
+Wd_reply_report wd_unload_reply(Tv_state state, int status);
+Wd_reply_report wd_save_reply(Tv_state state, int status);
+Wd_reply_report wd_quit_reply(Tv_state state, int status);
+
+// PATH with "$GLASSHALLHOME/bin" added (when both are set and it is missing).
+void set_tv_path();
+
+class Weavediff_tv {
+public:
+    using Observer = void (*)(Tv_message *m);
+    using Report = void (*)(const char *text, Tv_message *m);
+    static constexpr int max_weavediffs = 10;
+
+    // Opens the bus connection and becomes the current client.
+    explicit Weavediff_tv(XtAppContext app);
+    Weavediff_tv(const Weavediff_tv &) = delete;
+    Weavediff_tv &operator=(const Weavediff_tv &) = delete;
+
+    // 0, or the status of the failing step of opening the bus.
+    int init_wd_tv();
+    bool connected() const { return connected_; }
+    int open_status() const { return open_status_; }
+
+    // Starts weavediff (in DIR when given); 0 when started, 1 when not. It answers with Started.
+    int start(const std::string &dir = "");
+    // True while the current merge GUI's process exists (a dead one is forgotten) or, with
+    // none recorded, while the one started last runs and has not announced itself yet.
+    bool gui_alive();
+    bool starting() const { return starting_pid_ > 0; }
+    bool recorded() const { return !guis_.empty(); }
+    const std::string &current_procid() const;
+
+    // The requests; each returns 0 or the bus status of its first failing step. Those to the
+    // current merge GUI send nothing (and return 0) while none is recorded, but for Version
+    // and the footer. Load goes to the current merge GUI when one is recorded and force load
+    // is set, else to whichever process handles it.
+    int load();
+    int unload(int force);
+    int save(const Wd_name &output);
+    int quit(int force);
+    int version(Tv_message_callback cb);
+    int set_footer(const char *text);
+    // Set_LFtr to PROCID with the text and FLAG.
+    static int send_footer(const std::string &procid, const char *text, int flag);
+
+    void set_scale_option(std::string &out) const;
+
+    // The request fields of Load and Load_RO, in the order of its arguments.
+    struct Request {
+        int force_load = 0, ignore_blanks = 0, read_only = 0;
+        Wd_name ancestor, left_label, right_label, list_file, left, right, output, banner, bottom_label;
+        int show_accept = 0, autosave = 0;
+    } request;
+    int scale = 12;
+    std::string scale_name;
+
+    // Observer callbacks, run after the notice was taken.
+    Observer started_cb = nullptr, loaded_cb = nullptr, saved_cb = nullptr, quitted_cb = nullptr;
+    Report error_cb = nullptr, success_cb = nullptr;  // the success callback does nothing when none
+
+    // The process the last start ran, and the one behind a recorded procid (0 when none).
+    pid_t last_started() const { return last_pid_; }
+    pid_t pid_of(const std::string &procid) const;
+    // PID is the merge GUI being started or a recorded one.
+    bool knows(pid_t pid) const;
+
+    // The Xt input callback of the bus descriptor: one message each call.
+    static void receive_tv_message(XtPointer, int *, XtInputId *);
+
+private:
+    struct Gui {
+        std::string procid;
+        pid_t pid;
+    };
+    std::vector<Gui>::const_iterator gui_of(const std::string &procid) const;
+    int send_int(const char *op, int value, Tv_message_callback cb);
+    bool take_notice(Tv_message *m, const std::string &op);
+    void forget(const std::string &procid);
+    void reap();
+
+    XtAppContext app_;
+    bool connected_ = false;
+    int open_status_ = 0;
+    std::string procid_;
+    std::vector<Gui> guis_;     // recorded merge GUIs, the current one last
+    pid_t starting_pid_ = 0;    // started, not yet announced
+    pid_t last_pid_ = 0;
+    std::vector<pid_t> ended_;  // told us they quit; collected once they end
+};
+
+// The current client (the one constructed last), or null.
+Weavediff_tv *get_wd_tv();
