@@ -135,13 +135,27 @@ def gui_dump(proc, timeout=WAIT):
     return {w["path"]: w for w in dump_pid(proc.pid, proc.dump_dir, timeout)}
 
 
+def catches_dump_signal(pid):
+    """True once process PID has its SIGUSR1 handler: a signal before it would end the process."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            caught = next(line for line in status if line.startswith("SigCgt:")).split()[1]
+    except (OSError, StopIteration):
+        return False
+    return bool(int(caught, 16) >> (signal.SIGUSR1 - 1) & 1)
+
+
 def dump_pid(pid, dump_dir, timeout=WAIT):
     """The next dump of process PID in DUMP_DIR, as a list of records, depth first."""
     dump_dir = pathlib.Path(dump_dir)
     n = len(list(dump_dir.glob(f"{pid}.*.json"))) + 1
     target = dump_dir / f"{pid}.{n}.json"
-    os.kill(pid, signal.SIGUSR1)
     deadline = time.monotonic() + timeout
+    while not catches_dump_signal(pid):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"process {pid} takes no dump signal")
+        time.sleep(0.05)
+    os.kill(pid, signal.SIGUSR1)
     while not target.exists():
         if time.monotonic() > deadline:
             raise AssertionError(f"process {pid} wrote no dump {target.name}")

@@ -31,7 +31,8 @@ protected:
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            while (XtAppPending(app_))
+            // A stream of events or timers must not outlast the limit either.
+            while (XtAppPending(app_) && std::chrono::steady_clock::now() <= deadline)
                 XtAppProcessEvent(app_, XtIMAll);
             XSync(XtDisplay(top_), False);
         }
