@@ -282,6 +282,7 @@ void RL_find_obj::goto_file(const std::string &path)
     if (!w.filelist().select_path(path))
         return;
     w.update_commands_menu();
+    RL_history_deactivate_buttons();
     if (XmToggleButtonGetState(fnd_bhw_tgl))
         RL_history_bring_up();
 }

@@ -867,6 +867,12 @@ void RL_history_destroy() { history.reset(); }
 
 bool RL_history_shows(const std::string &path) { return history && history->file_is_in_popup(path); }
 
+void RL_history_deactivate_buttons()
+{
+    if (history)
+        history->activate_buttons(0);
+}
+
 void RL_history_bring_up()
 {
     const auto paths = get_basewin().filelist().selected_paths();

@@ -39,6 +39,8 @@ public:
     void select_default_delta();
     void show_entire_history();
     void show_per_delta_info();
+    // Button states by the number of selected nodes: 0, 1, 2, and 3 for more.
+    void activate_buttons(int state);
     // Sets a property of the graph's decorations and loads the file again.
     void set_decoration(int RevlensProps::*field, bool on);
 
@@ -55,7 +57,6 @@ private:
     void set_header();
     void busy(bool on);
     bool refuse(const std::string &text);
-    void activate_buttons(int state);
     void selection_changed();
     void gray_item(const char *label, bool gray, bool in_version_menu);
     void fill_in_SID_info(const std::string &sid);
@@ -78,6 +79,8 @@ RL_history_obj &get_history_popup();
 void RL_history_destroy();
 // The history window exists and shows PATH.
 bool RL_history_shows(const std::string &path);
+// Makes the history window's buttons insensitive, as with nothing selected (when it exists).
+void RL_history_deactivate_buttons();
 // The history of the file selected in the base window.
 void RL_history_bring_up();
 // Refreshes the file's entry in the base window's list after a command changed it.
