@@ -1,0 +1,239 @@
+"""keystowtool's workspace commands on real workspaces: Create Workspace, Create Empty Child
+Workspace, Delete, Rename and Parent through the staged workspace program, and stand-ins for
+what it cannot do (a silent non-zero exit, a death by signal)."""
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+from test_keystowtool import WORKSPACE, Tool, kenv, mkws, top  # noqa: F401 (fixtures)
+from test_keystowtool_canvas import Canvas, names
+from test_keystowtool_menus import drawn, menu, roomy, select, until_footer
+from test_keystowtool_props import error_text, press, type_into, widget
+from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
+from xharness import poll
+
+
+def viewable(tool, suffix):
+    return widget(tool, suffix)["viewable"]
+
+
+def open_dialog(tool, item, box):
+    menu(tool, *item)
+    poll(lambda: viewable(tool, box))
+
+
+def is_ws(path):
+    return (pathlib.Path(path) / "Keystow_wsdata").is_dir()
+
+
+def until_error(tool, text):
+    poll(lambda: error_text(tool) == text)
+
+
+def dialog_footer(tool, name):
+    return widget(tool, f"{name}.label")["label"]
+
+
+CREATE = ("main_file_cas", "main_create_ws_btn")
+CREATE_CHILD = ("main_file_cas", "main_create_cws_btn")
+RENAME = ("main_edit_cas", "main_rename_btn")
+PARENT = ("main_edit_cas", "main_parent_btn")
+
+
+def create(tool, text):
+    open_dialog(tool, CREATE, "create_ws_dialog")
+    type_into(tool, "create_ws_dir", text)
+    press(tool, "create_ws_ok_btn")
+
+
+def test_create_workspace(gui, kenv, top):
+    tool = Tool(gui, kenv, cwd=top)
+    roomy(tool)
+    create(tool, f"{top}/w1")
+    until_footer(tool, f"{top}/w1 workspace created")
+    assert drawn(tool) == names(top, "w1") and is_ws(top / "w1")
+    assert not viewable(tool, "create_ws_dialog")
+
+    create(tool, f"{top}/w2 {top}/w3")
+    until_footer(tool, "2 workspaces created")
+    assert drawn(tool) == names(top, "w1", "w2", "w3") and is_ws(top / "w2") and is_ws(top / "w3")
+
+    for text, error in [("", "Enter a directory that will be a workspace."),
+                        (f"{top}/none/w4", "Workspace Directory field requires a valid containing directory")]:
+        create(tool, text)
+        until_error(tool, error)
+        assert viewable(tool, "create_ws_dialog")
+
+    # Inside a workspace: the program refuses; nothing is drawn.
+    press(tool, "create_ws_cancel_btn")
+    create(tool, f"{top}/w1/inner")
+    until_footer(tool, "Create workspace(s)... failed")
+    assert error_text(tool).startswith("workspace")
+    assert drawn(tool) == names(top, "w1", "w2", "w3")
+    tool.exit()
+
+
+def test_create_child(gui, kenv, top):
+    mkws(kenv, top, "P")
+    (top / "plain").mkdir()
+    tool = Tool(gui, kenv, [f"{top}/P"], cwd=top)
+    roomy(tool)
+    select(tool, f"{top}/P")
+    open_dialog(tool, CREATE_CHILD, "create_cws_form1")
+    assert widget(tool, "create_cws_pdir")["value"] == f"{top}/P"
+    type_into(tool, "create_cws_cdir", f"{top}/C")
+    press(tool, "create_cws_ok_btn")
+    until_footer(tool, f"{top}/C Child workspace created")
+    assert Canvas(tool).parent_label(f"{top}/C") == f"{top}/P"
+    assert (top / "C" / "Keystow_wsdata" / "parent").read_text().strip().endswith(f"{top}/P")
+
+    open_dialog(tool, CREATE_CHILD, "create_cws_form1")
+    type_into(tool, "create_cws_pdir", f"{top}/plain")
+    type_into(tool, "create_cws_cdir", f"{top}/D")
+    press(tool, "create_cws_ok_btn")
+    poll(lambda: dialog_footer(tool, "create_cws_footer") ==
+         "Parent Workspace Directory field requires a valid workspace")
+    assert not (top / "D").exists()
+    tool.exit()
+
+
+def test_delete_three_the_second_refusing(gui, kenv, top):
+    mkws(kenv, top, "A", "B", "C")
+    # B refuses deletion to everyone.
+    (top / "B" / "Keystow_wsdata" / "access_control").write_text("VERSION 2\nworkspace-delete\t-\n")
+    tool = Tool(gui, kenv, names(top, "A", "B", "C"), cwd=top)
+    roomy(tool)
+    select(tool, f"{top}/A", f"{top}/B", f"{top}/C")
+    menu(tool, "main_edit_cas", "main_cas4", "main_delete_btn1")
+    poll(lambda: viewable(tool, "delete_ws_dialog"))
+    assert widget(tool, "delete_text")["value"] == "".join(f"{top}/{n}\n" for n in "ABC")
+    press(tool, "delete_ws_ok_btn")
+    until_footer(tool, "2 of 3 workspaces deleted")
+    assert drawn(tool) == names(top, "B")
+    assert not (top / "A").exists() and is_ws(top / "B") and not (top / "C").exists()
+    assert error_text(tool).startswith("workspace")
+    err = tool.exit()
+    for n in "ABC":
+        assert f"/usr/bin/nice -0 {WORKSPACE} delete -f {top}/{n} 2>&1\n" in err
+
+
+def test_delete_metadata_only_and_cancel(gui, kenv, top):
+    mkws(kenv, top, "A", "B")
+    tool = Tool(gui, kenv, names(top, "A", "B"), cwd=top)
+    roomy(tool)
+    select(tool, f"{top}/A")
+    menu(tool, "main_edit_cas", "main_cas4", "main_delete_btn2")
+    poll(lambda: viewable(tool, "delete_ws_dialog"))
+    assert widget(tool, "delete_ws_label1")["label"] == "Delete the Keystow_wsdata directory for each workspace?"
+    press(tool, "delete_ws_ok_btn")
+    until_footer(tool, f"workspace '{top}/A' deleted")
+    assert (top / "A").is_dir() and not is_ws(top / "A")
+    assert drawn(tool) == names(top, "B")
+
+    select(tool, f"{top}/B")
+    menu(tool, "main_edit_cas", "main_cas4", "main_delete_btn1")
+    poll(lambda: viewable(tool, "delete_ws_dialog"))
+    press(tool, "delete_ws_cancel_btn")
+    poll(lambda: not viewable(tool, "delete_ws_dialog"))
+    assert is_ws(top / "B") and drawn(tool) == names(top, "B")
+    err = tool.exit()
+    assert f"/usr/bin/nice -0 {WORKSPACE} delete -f -d {top}/A 2>&1\n" in err
+    assert f"delete -f {top}/B" not in err
+
+
+def rename(tool, old, new):
+    open_dialog(tool, RENAME, "rename_form1")
+    type_into(tool, "rename_oldws", old)
+    type_into(tool, "rename_newws", new)
+    press(tool, "ok_btn")
+
+
+def test_rename(gui, kenv, top):
+    mkws(kenv, top, "A")
+    tool = Tool(gui, kenv, names(top, "A"), cwd=top)
+    roomy(tool)
+    for new, footer in [(f"{top}/B C", "Spaces are not allowed in workspace name."),
+                        (f"{top}/none/B", "New Workspace Name field requires a valid containing directory")]:
+        rename(tool, f"{top}/A", new)
+        poll(lambda: dialog_footer(tool, "rename_footer") == footer)
+        press(tool, "cancel_btn")
+    rename(tool, f"{top}/A", f"{top}/B")
+    until_footer(tool, "A renamed to B")
+    assert drawn(tool) == names(top, "B") and is_ws(top / "B") and not (top / "A").exists()
+    assert widget(tool, "rename_oldws")["value"] == f"{top}/B"
+    assert widget(tool, "rename_newws")["value"] == ""
+    assert not viewable(tool, "rename_form1")
+    tool.exit()
+
+
+def parent(tool, new_parent, child):
+    open_dialog(tool, PARENT, "parent_form1")
+    type_into(tool, "parent_pws", new_parent)
+    type_into(tool, "parent_cws", child)
+    press(tool, "ok_btn")
+
+
+def test_parent(gui, kenv, top):
+    mkws(kenv, top, "P", "Q")
+    mkws(kenv, top, "C", parent="P")
+    tool = Tool(gui, kenv, names(top, "P", "Q", "C"), cwd=top)
+    roomy(tool)
+    assert widget(tool, "main_parent_btn")["label"] == "Parent..."
+    parent(tool, f"{top}/C", f"{top}/C")
+    until_error(tool, "Cannot reparent a workspace to itself")
+    press(tool, "cancel_btn")
+
+    parent(tool, f"{top}/Q", f"{top}/C")
+    until_footer(tool, "C from P to Q reparented")
+    assert Canvas(tool).parent_label(f"{top}/C") == f"{top}/Q"
+    assert widget(tool, "parent_label2")["label"] == "Child Workspace DIrectory:"
+
+    parent(tool, "", f"{top}/C")
+    until_footer(tool, "C unparented from Q")
+    assert Canvas(tool).parent_label(f"{top}/C") == "root"
+    tool.exit()
+
+
+def stand_in(tmp_path, body):
+    bindir = tmp_path / "bin"
+    bindir.mkdir(exist_ok=True)
+    script = bindir / "workspace"
+    script.write_text(f"#!/bin/sh\n{body}\n")
+    script.chmod(0o755)
+    return bindir
+
+
+@pytest.mark.parametrize("body", ["exit 1", "kill -9 $$"])
+def test_failures_are_not_successes(gui, kenv, top, tmp_path, body):
+    """A silent non-zero exit or a death: every dialog stays open, nothing is drawn or moved."""
+    mkws(kenv, top, "P", "Q")
+    mkws(kenv, top, "C", parent="P")
+    bindir = stand_in(tmp_path, body)
+    e = dict(kenv, KEYSTOW_PATH_ONLY="1", PATH=f"{bindir}:/usr/bin:/bin")
+    tool = Tool(gui, e, (), cwd=top)
+    roomy(tool)
+    create(tool, f"{top}/w1")
+    until_footer(tool, "Create workspace(s)... failed")
+    assert viewable(tool, "create_ws_dialog") and drawn(tool) == []
+    assert error_text(tool)
+    press(tool, "create_ws_cancel_btn")
+
+    open_dialog(tool, CREATE_CHILD, "create_cws_form1")
+    type_into(tool, "create_cws_pdir", f"{top}/P")
+    type_into(tool, "create_cws_cdir", f"{top}/D")
+    press(tool, "create_cws_ok_btn")
+    until_footer(tool, "Creating Child workspace... failed")
+    assert viewable(tool, "create_cws_form1") and drawn(tool) == []
+    press(tool, "create_cws_cancel_btn")
+
+    rename(tool, f"{top}/P", f"{top}/R")
+    until_footer(tool, "renaming P failed")
+    assert viewable(tool, "rename_form1") and dialog_footer(tool, "rename_footer").strip()
+    press(tool, "cancel_btn")
+
+    parent(tool, f"{top}/Q", f"{top}/C")
+    until_footer(tool, f"Workspace '{top}/C' reparent failed")
+    assert viewable(tool, "parent_form1")
+    tool.exit()
