@@ -147,7 +147,7 @@ def rename(tool, old, new):
     open_dialog(tool, RENAME, "rename_form1")
     type_into(tool, "rename_oldws", old)
     type_into(tool, "rename_newws", new)
-    press(tool, "ok_btn")
+    press(tool, "rename_dialog.ok_btn")
 
 
 def test_rename(gui, kenv, top):
@@ -158,7 +158,7 @@ def test_rename(gui, kenv, top):
                         (f"{top}/none/B", "New Workspace Name field requires a valid containing directory")]:
         rename(tool, f"{top}/A", new)
         poll(lambda: dialog_footer(tool, "rename_footer") == footer)
-        press(tool, "cancel_btn")
+        press(tool, "rename_dialog.cancel_btn")
     rename(tool, f"{top}/A", f"{top}/B")
     until_footer(tool, "A renamed to B")
     assert drawn(tool) == names(top, "B") and is_ws(top / "B") and not (top / "A").exists()
@@ -172,7 +172,7 @@ def parent(tool, new_parent, child):
     open_dialog(tool, PARENT, "parent_form1")
     type_into(tool, "parent_pws", new_parent)
     type_into(tool, "parent_cws", child)
-    press(tool, "ok_btn")
+    press(tool, "parent_dialog.ok_btn")
 
 
 def test_parent(gui, kenv, top):
@@ -183,7 +183,7 @@ def test_parent(gui, kenv, top):
     assert widget(tool, "main_parent_btn")["label"] == "Parent..."
     parent(tool, f"{top}/C", f"{top}/C")
     until_error(tool, "Cannot reparent a workspace to itself")
-    press(tool, "cancel_btn")
+    press(tool, "parent_dialog.cancel_btn")
 
     parent(tool, f"{top}/Q", f"{top}/C")
     until_footer(tool, "C from P to Q reparented")
@@ -231,7 +231,7 @@ def test_failures_are_not_successes(gui, kenv, top, tmp_path, body):
     rename(tool, f"{top}/P", f"{top}/R")
     until_footer(tool, "renaming P failed")
     assert viewable(tool, "rename_form1") and dialog_footer(tool, "rename_footer").strip()
-    press(tool, "cancel_btn")
+    press(tool, "rename_dialog.cancel_btn")
 
     parent(tool, f"{top}/Q", f"{top}/C")
     until_footer(tool, f"Workspace '{top}/C' reparent failed")

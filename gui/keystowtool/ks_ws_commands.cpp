@@ -766,7 +766,7 @@ void Impl::parent_ok()
         new_parent = std::make_unique<Wsk_workspace>(new_parent_name.c_str(), &err);
         if (err)
             return main_error(err->message());
-        if (new_parent->compare(&child) == 0)
+        if (new_parent->compare(&child))
             return main_error(gettext("Cannot reparent a workspace to itself"));
     }
     Busy busy{parent.shell};
