@@ -12,7 +12,7 @@ from test_keystowtool_canvas import Canvas, names
 from test_keystowtool_menus import drawn, menu, roomy, select, until_footer
 from test_keystowtool_props import error_text, press, type_into, widget
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
-from xharness import poll
+from xharness import gui_dump, poll, xdotool
 
 
 def viewable(tool, suffix):
@@ -237,3 +237,52 @@ def test_failures_are_not_successes(gui, kenv, top, tmp_path, body):
     until_footer(tool, f"Workspace '{top}/C' reparent failed")
     assert viewable(tool, "parent_form1")
     tool.exit()
+
+
+def control_drag(tool, label, point):
+    c = Canvas(tool)
+    x, y = c.point(c.image_part(label))
+    xdotool(tool.env, "mousemove", x, y, "keydown", "ctrl", "mousedown", 1, "mousemove", x + 4, y + 4,
+            "mousemove", x + 12, y + 12, "mousemove", *point, "sleep", "0.2", "mouseup", 1, "keyup", "ctrl")
+
+
+def point_of(tool, label):
+    c = Canvas(tool)
+    return c.point(c.image_part(label))
+
+
+def answer(tool, label):
+    button = poll(lambda: next((w for w in tool._refresh().widgets.values()
+                                if "questionDialog" in w["path"] and w.get("viewable") and w.get("label") == label),
+                               None))
+    xdotool(tool.env, "mousemove", button["x"] + button["width"] // 2, button["y"] + button["height"] // 2,
+            "click", 1)
+
+
+def test_control_drops(gui, kenv, top):
+    mkws(kenv, top, "P", "Q")
+    mkws(kenv, top, "C", parent="P")
+    tool = Tool(gui, kenv, names(top, "P", "Q", "C"), cwd=top)
+    roomy(tool)
+    control_drag(tool, f"{top}/C", point_of(tool, f"{top}/Q"))
+    question = poll(lambda: next((w for w in tool._refresh().widgets.values()
+                                  if w["path"].endswith("questionDialog") and w.get("viewable")), None))
+    assert question["title"] == "Forgebay Configuring: Question Dialog"
+    answer(tool, "No")
+    until_footer(tool, "Reparent cancelled")
+    assert Canvas(tool).parent_label(f"{top}/C") == f"{top}/P"
+
+    control_drag(tool, f"{top}/C", point_of(tool, f"{top}/Q"))
+    answer(tool, "Yes")
+    until_footer(tool, "C from P to Q reparented")
+    assert Canvas(tool).parent_label(f"{top}/C") == f"{top}/Q"
+    assert (top / "C" / "Keystow_wsdata" / "parent").read_text().strip().endswith(f"{top}/Q")
+
+    # On its own parent, on itself, a root on the empty canvas: nothing runs.
+    control_drag(tool, f"{top}/C", point_of(tool, f"{top}/Q"))
+    control_drag(tool, f"{top}/C", point_of(tool, f"{top}/C"))
+    control_drag(tool, f"{top}/P", (900, 900))
+    gui_dump(tool.proc)
+    assert Canvas(tool._refresh()).parent_label(f"{top}/C") == f"{top}/Q"
+    err = tool.exit()
+    assert err.count(" parent -p ") == 1
