@@ -3,7 +3,9 @@ Workspace, Delete, Rename and Parent through the staged workspace program, and s
 what it cannot do (a silent non-zero exit, a death by signal)."""
 import os
 import pathlib
+import shutil
 import subprocess
+import time
 
 import pytest
 
@@ -12,7 +14,9 @@ from test_keystowtool_canvas import Canvas, names
 from test_keystowtool_menus import drawn, menu, roomy, select, until_footer
 from test_keystowtool_props import error_text, press, type_into, widget
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
-from xharness import gui_dump, poll, xdotool
+from ws_util import md
+from wsfiles_util import admin, root_comments, sfile_of, table
+from xharness import find_window, gui_dump, poll, wmclose, xdotool
 
 
 def viewable(tool, suffix):
@@ -286,3 +290,66 @@ def test_control_drops(gui, kenv, top):
     assert Canvas(tool._refresh()).parent_label(f"{top}/C") == f"{top}/Q"
     err = tool.exit()
     assert err.count(" parent -p ") == 1
+
+
+UNIQ_TITLE = "Forgebay Configuring: Uniquification"
+NOT_HERE = "<File does not exist in this workspace>"
+
+
+@pytest.fixture
+def renamed_pair(kenv, top):
+    """P, whose a.c was in the table, renamed to c.c and copied to b.c; W, never updated."""
+    mkws(kenv, top, "P", "W")
+    admin(top / "P", "a.c", "old text\n")
+    admin(top / "W", "x.c")
+    subprocess.run([WORKSPACE, "updatenames", "P"], env=kenv, cwd=top, check=True, capture_output=True)
+    old = table(top / "P")["a.c"]
+    os.rename(sfile_of(top / "P", "a.c"), sfile_of(top / "P", "c.c"))
+    shutil.copy(sfile_of(top / "P", "c.c"), sfile_of(top / "P", "b.c"))
+    return old
+
+
+def update_both(gui, kenv, top):
+    tool = Tool(gui, kenv, names(top, "P", "W"), cwd=top)
+    roomy(tool)
+    select(tool, f"{top}/P", f"{top}/W")
+    menu(tool, "main_edit_cas", "main_cas6", "main_update1_btn")
+    poll(lambda: viewable(tool, "ws_sel_uniq_form"))
+    return tool
+
+
+def test_update_nametables_asks_which_name(gui, kenv, top, renamed_pair):
+    tool = update_both(gui, kenv, top)
+    assert widget(tool, "sel_list")["items"] == ["b.c", "c.c", NOT_HERE]
+    assert "\n    a.c\n" in widget(tool, "info_text")["value"]
+    assert tool.footer() == f"updatind names in '{top}/P' ..."
+    lst = widget(tool, "sel_list")
+    height = lst["height"] // 6
+    xdotool(tool.env, "mousemove", lst["x"] + 20, lst["y"] + height + height // 2, "click", 1)
+    poll(lambda: widget(tool, "sel_list")["selected"] == [2])
+    press(tool, "messageBox5.ok_btn")
+    until_footer(tool, "2 workspaces' nametables updated")
+    t = table(top / "P")
+    assert t["c.c"] == renamed_pair and t["b.c"] != renamed_pair and "a.c" not in t
+    assert root_comments(sfile_of(top / "P", "b.c"))[0] == "Keystow Uniquification: b.c"
+    assert list(table(top / "W")) == ["x.c"]
+    tool.exit()
+
+
+@pytest.mark.parametrize("how", ["cancel", "wmclose"])
+def test_update_nametables_cancelled(gui, kenv, top, renamed_pair, how):
+    before = md(top / "P", "nametable").read_text()
+    tool = update_both(gui, kenv, top)
+    # Exit waits while the question is open.
+    wmclose(tool.env, tool.window)
+    time.sleep(0.5)
+    assert tool.proc.pid and tool._refresh().find("ws_sel_uniq_form")["viewable"]
+    if how == "cancel":
+        press(tool, "messageBox5.cancel_btn")
+    else:
+        wmclose(tool.env, find_window(tool.env, UNIQ_TITLE))
+    until_footer(tool, "workspace updatenames canceled")
+    assert md(top / "P", "nametable").read_text() == before
+    assert not md(top / "P", "locks").exists() or md(top / "P", "locks").read_text() == "VERSION 1\n"
+    assert not md(top / "W", "nametable").exists()
+    tool.exit()
