@@ -353,3 +353,48 @@ def test_update_nametables_cancelled(gui, kenv, top, renamed_pair, how):
     assert not md(top / "P", "locks").exists() or md(top / "P", "locks").read_text() == "VERSION 1\n"
     assert not md(top / "W", "nametable").exists()
     tool.exit()
+
+
+def warning_text(tool):
+    return widget(tool, "Warning.Message")["label"].strip()
+
+
+def test_messages_after_exit_0_are_a_warning(gui, kenv, top, tmp_path):
+    """The real program, then a message: the change is drawn and the message is a warning."""
+    bindir = stand_in(tmp_path, f'"{WORKSPACE}" "$@" || exit\necho "workspace: mail not sent"')
+    e = dict(kenv, KEYSTOW_PATH_ONLY="1", PATH=f"{bindir}:/usr/bin:/bin")
+    tool = Tool(gui, e, cwd=top)
+    roomy(tool)
+    create(tool, f"{top}/a;b")
+    until_footer(tool, f"{top}/a;b workspace created")
+    poll(lambda: viewable(tool, "Warning") and warning_text(tool) == "workspace: mail not sent")
+    assert is_ws(top / "a;b") and drawn(tool) == names(top, "a;b")
+    press(tool, "Warning.OK")
+    poll(lambda: not viewable(tool, "Warning"))
+
+    rename(tool, f"{top}/a;b", f"{top}/B")
+    until_footer(tool, "a;b renamed to B")
+    poll(lambda: viewable(tool, "Warning"))
+    assert drawn(tool) == names(top, "B") and not viewable(tool, "rename_form1") and is_ws(top / "B")
+    tool.exit()
+
+
+def test_label_click_and_delete_key(gui, kenv, top):
+    mkws(kenv, top, "A")
+    tool = Tool(gui, kenv, names(top, "A"), cwd=top)
+    roomy(tool)
+    c = Canvas(tool)
+    label = next(o for o in c.objects if o["parent"] == c.icon(f"{top}/A")["id"] and o["class"] != "GwDrawImage")
+    xdotool(tool.env, "mousemove", *c.point(label), "click", 1)
+    until_footer(tool, f"renaming workspace '{top}/A'...  Type in a new name.")
+    poll(lambda: viewable(tool, "rename_form1"))
+    assert widget(tool, "rename_oldws")["value"] == f"{top}/A"
+    press(tool, "rename_dialog.cancel_btn")
+
+    select(tool, f"{top}/A")
+    xdotool(tool.env, "key", "Delete")
+    poll(lambda: viewable(tool, "delete_ws_dialog"))
+    assert widget(tool, "delete_text")["value"] == f"{top}/A\n"
+    press(tool, "delete_ws_cancel_btn")
+    assert is_ws(top / "A")
+    tool.exit()
