@@ -398,3 +398,13 @@ def test_label_click_and_delete_key(gui, kenv, top):
     press(tool, "delete_ws_cancel_btn")
     assert is_ws(top / "A")
     tool.exit()
+
+
+def test_rename_without_the_program_says_why(gui, kenv, top, tmp_path):
+    mkws(kenv, top, "A")
+    e = dict(kenv, KEYSTOW_PATH_ONLY="1", PATH=f"{tmp_path}/empty:/usr/bin:/bin")
+    tool = Tool(gui, e, cwd=top)
+    rename(tool, f"{top}/A", f"{top}/B")
+    poll(lambda: 'Could not find the "workspace" command' in dialog_footer(tool, "rename_footer"))
+    assert viewable(tool, "rename_form1") and is_ws(top / "A") and not (top / "B").exists()
+    tool.exit()
