@@ -13,6 +13,7 @@ from test_keystowtool import WORKSPACE, Tool, kenv, mkws, top  # noqa: F401 (fix
 from test_keystowtool_canvas import Canvas, names
 from test_keystowtool_menus import drawn, menu, roomy, select, until_footer
 from test_keystowtool_props import error_text, press, type_into, widget
+from test_keystowtool_wsprops import DotChooser
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from ws_util import md
 from wsfiles_util import admin, root_comments, sfile_of, table
@@ -407,4 +408,25 @@ def test_rename_without_the_program_says_why(gui, kenv, top, tmp_path):
     rename(tool, f"{top}/A", f"{top}/B")
     poll(lambda: 'Could not find the "workspace" command' in dialog_footer(tool, "rename_footer"))
     assert viewable(tool, "rename_form1") and is_ws(top / "A") and not (top / "B").exists()
+    tool.exit()
+
+
+class ParentChooser(DotChooser):
+    """The chooser of the Create Empty Child Workspace dialog's parent field."""
+
+    def open(self):
+        press(self.tool, "pdir_dotdot")
+        poll(lambda: self.widget(".FChooser.fcDlg")["viewable"])
+
+
+def test_dotdot_fills_the_parent_field(gui, kenv, top):
+    mkws(kenv, top, "P")
+    tool = Tool(gui, kenv, cwd=top)
+    open_dialog(tool, CREATE_CHILD, "create_cws_form1")
+    ch = ParentChooser(tool)
+    assert ch.shown_dir() == str(top)
+    ch.type_name("P")
+    ch.press("fcAddBtn")
+    poll(lambda: not ch.viewable())
+    assert widget(tool, "create_cws_pdir")["value"] == f"{top}/P"
     tool.exit()
