@@ -15,9 +15,8 @@
 #include <cstdlib>
 #include <libintl.h>
 
-#include "Caption.h"
 #include "DwHelp.h"
-#include "ScrolledLabel.h"
+#include "ks_cmd_dialog.h"
 #include "ks_dotdot.h"
 #include "ks_gui.h"
 #include "ks_gui_util.h"
@@ -54,47 +53,6 @@ bool debug() { return std::getenv("KEYSTOW_GUI_DEBUG") != nullptr; }
 
 const char *base(const std::string &path) { return Wsk_gui_util::basename(path.c_str()); }
 
-// The busy cursor on SHELLS for the life of the object.
-class Busy {
-public:
-    explicit Busy(std::initializer_list<Widget> shells) : shells_(shells)
-    {
-        for (Widget w : shells_)
-            Wsk_mgui_util::set_busy_cursor(w, w);
-    }
-    ~Busy()
-    {
-        for (Widget w : shells_)
-            Wsk_mgui_util::set_normal_cursor(w);
-    }
-    Busy(const Busy &) = delete;
-    Busy &operator=(const Busy &) = delete;
-
-private:
-    std::vector<Widget> shells_;
-};
-
-// The field's text made absolute ("~" expanded) and written back; empty stays empty.
-std::string qualify_field(Widget field)
-{
-    std::string text = ks_field_text(field);
-    if (text.empty())
-        return text;
-    char absolute[WSK_PATH_MAX] = "";
-    if (wsk_fully_qualify(text.c_str(), absolute) && *absolute) {
-        text = absolute;
-        ks_set_field(field, text);
-    }
-    return text;
-}
-
-bool valid_containing_directory(const std::string &path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return Wsk_gui_util::is_directory(dir);
-}
-
 std::vector<std::string> words_of(const std::string &text)
 {
     std::vector<std::string> words;
@@ -125,123 +83,6 @@ Ks_ws_run run_printed(const std::vector<std::string> &argv, const char *trailer 
     if (debug())
         std::fprintf(stderr, "%s%s", ks_command_line(argv).c_str(), trailer);
     return ks_run_command(argv);
-}
-
-// A dialog of one or two path rows (label, field, ". . ." button) above OK, Cancel and Help,
-// with an optional footer and its own error box.
-struct Row {
-    const char *label_name, *label, *form, *field, *button;
-    int chooser_mode;
-    XtCallbackProc on_return;
-};
-struct Dialog_names {
-    const char *shell, *title, *form, *box, *ok, *cancel, *help, *work, *footer, *footer_text,
-        *help_topic;
-};
-
-struct Field_dialog {
-    Widget shell = nullptr, managed = nullptr, box = nullptr, footer = nullptr;
-    Widget fields[2] = {}, buttons[2] = {};
-    int modes[2] = {};
-    const char *help_topic = "";
-    std::unique_ptr<Wsk_mgui_dialogs> error_box;
-
-    bool made() const { return shell != nullptr; }
-    void show_error(const std::string &text)
-    {
-        if (!error_box) {
-            error_box = std::make_unique<Wsk_mgui_dialogs>(shell, "errorDialog", XmDIALOG_ERROR);
-            XtVaSetValues(error_box->dialog_shell, XmNtitle, gettext("Error Dialog"), nullptr);
-        }
-        error_box->show_dialog(text.c_str(), XmDIALOG_MODELESS);
-    }
-    void set_footer(const std::string &text)
-    {
-        if (footer)
-            ks_set_label(footer, text.empty() ? " " : text.c_str());
-    }
-    void show()
-    {
-        XtManageChild(managed);
-        XtPopup(shell, XtGrabNone);
-    }
-    void hide() { XtUnmanageChild(managed); }
-};
-
-void dotdot_cb(Widget button, XtPointer client, XtPointer)
-{
-    auto *d = static_cast<Field_dialog *>(client);
-    const int row = button == d->buttons[0] ? 0 : 1;
-    Busy busy{d->shell};
-    showDotDotChooser(d->box, button, d->fields[row], d->modes[row]);
-}
-
-void help_cb(Widget w, XtPointer client, XtPointer)
-{
-    HelpOnTopic(w, static_cast<Field_dialog *>(client)->help_topic, 0);
-}
-
-void qualify_cb(Widget field, XtPointer dialog, XtPointer)
-{
-    static_cast<Field_dialog *>(dialog)->set_footer("");
-    qualify_field(field);
-}
-
-// Cancel: an empty footer, the dialog hidden.
-void cancel_cb(Widget, XtPointer dialog, XtPointer)
-{
-    auto *d = static_cast<Field_dialog *>(dialog);
-    d->set_footer("");
-    d->hide();
-}
-
-// OK's and the rows' callbacks get DATA, except qualify_cb, which gets the dialog.
-void build_dialog(Field_dialog &d, Widget parent, const Dialog_names &n, std::initializer_list<Row> rows,
-                  XtCallbackProc ok, XtPointer data)
-{
-    d.help_topic = n.help_topic;
-    d.shell = XtVaCreatePopupShell(n.shell, xmDialogShellWidgetClass, parent, XmNtitle, gettext(n.title),
-                                   XmNallowShellResize, True, nullptr);
-    Widget form = nullptr;
-    if (n.form) {
-        form = XtVaCreateWidget(n.form, xmFormWidgetClass, d.shell, XmNautoUnmanage, False, nullptr);
-        d.footer = XtVaCreateManagedWidget(n.footer, dwScrolledLabelWidgetClass, form, XmNleftAttachment,
-                                           XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
-                                           XmATTACH_FORM, nullptr);
-        ks_set_label(d.footer, n.footer_text);
-        d.box = XtVaCreateManagedWidget(n.box, xmMessageBoxWidgetClass, form, XmNdialogType, XmDIALOG_TEMPLATE,
-                                        XmNautoUnmanage, False, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
-                                        XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
-                                        XmATTACH_WIDGET, XmNbottomWidget, d.footer, nullptr);
-        d.managed = form;
-    } else {
-        d.box = XtVaCreateWidget(n.box, xmMessageBoxWidgetClass, d.shell, XmNdialogType, XmDIALOG_TEMPLATE,
-                                 XmNautoUnmanage, False, nullptr);
-        d.managed = d.box;
-    }
-    XtAddCallback(d.box, XmNhelpCallback, help_cb, &d);
-    ks_button(n.ok, d.box, "OK", ok, data);
-    ks_button(n.cancel, d.box, "Cancel", cancel_cb, &d);
-    ks_button(n.help, d.box, "Help", help_cb, &d);
-    Widget work = XtVaCreateManagedWidget(n.work, xmFormWidgetClass, d.box, nullptr);
-    Widget caption = XtVaCreateManagedWidget("widget1", dwCaptionWidgetClass, work, XmNtopAttachment, XmATTACH_FORM,
-                                             XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-                                             nullptr);
-    int i = 0;
-    for (const Row &row : rows) {
-        ks_labelled(row.label_name, xmLabelWidgetClass, caption, row.label);
-        Widget row_form = XtVaCreateManagedWidget(row.form, xmFormWidgetClass, caption, nullptr);
-        d.fields[i] = XtVaCreateManagedWidget(row.field, xmTextFieldWidgetClass, row_form, XmNcolumns, 40,
-                                              XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
-                                              nullptr);
-        d.buttons[i] = ks_button(row.button, row_form, ". . .", dotdot_cb, &d);
-        XtVaSetValues(d.buttons[i], XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, d.fields[i],
-                      XmNtopAttachment, XmATTACH_FORM, nullptr);
-        XtAddCallback(d.fields[i], XmNactivateCallback, row.on_return, row.on_return == qualify_cb ? &d : data);
-        d.modes[i] = row.chooser_mode;
-        ++i;
-    }
-    load_app_fonts(d.shell);
 }
 
 }  // namespace
@@ -276,7 +117,7 @@ struct Ks_ws_commands::Impl {
     explicit Impl(main_shell_c *mw) : main_window(mw) {}
 
     main_shell_c *main_window;
-    Field_dialog create_ws, create_cws, rename, parent;
+    Ks_field_dialog create_ws, create_cws, rename, parent;
     Widget warning = nullptr;
     // Delete Confirmation.
     Widget delete_shell = nullptr, delete_box = nullptr, delete_label = nullptr, delete_text = nullptr;
@@ -349,12 +190,12 @@ void Impl::show_warning(const std::string &text)
 void Impl::open_create_ws()
 {
     if (!create_ws.made())
-        build_dialog(create_ws, shell(),
+        ks_build_field_dialog(create_ws, shell(),
                      {"create_ws_shell", "Forgebay Configuring: Create Workspace", nullptr, "create_ws_dialog",
                       "create_ws_ok_btn", "create_ws_cancel_btn", "create_ws_help_btn", "create_ws_form", nullptr,
                       nullptr, "ksCreateWrkspcDlg"},
                      {{"create_ws_label1", "Workspace Directory:", "form1", "create_ws_dir", "dotdot_pb",
-                       dotdot_chooser::directory_mode, qualify_cb}},
+                       dotdot_chooser::directory_mode, ks_qualify_cb}},
                      cb<&Impl::create_ws_ok>, this);
     ks_set_field(create_ws.fields[0], "");
     create_ws.show();
@@ -379,7 +220,7 @@ void Impl::create_ws_ok()
         return;
     }
     for (const std::string &word : words)
-        if (!valid_containing_directory(word)) {
+        if (!ks_valid_containing_directory(word)) {
             create_ws.show_error(gettext("Workspace Directory field requires a valid containing directory"));
             return;
         }
@@ -391,7 +232,7 @@ void Impl::create_ws_ok()
     std::vector<std::string> argv{program, "create"};
     argv.insert(argv.end(), words.begin(), words.end());
     left_footer(gettext("Create workspace(s)..."));
-    Busy busy{create_ws.shell};
+    Ks_busy busy{create_ws.shell};
     const Ks_ws_run run = run_printed(argv, "\n\n");
     Ks_create_reader reader;
     for (const std::string &piece : run.pieces) {
@@ -431,14 +272,14 @@ void Impl::create_ws_ok()
 void Impl::open_create_cws()
 {
     if (!create_cws.made())
-        build_dialog(create_cws, shell(),
+        ks_build_field_dialog(create_cws, shell(),
                      {"create_cws_shell", "Configuring: Create Empty Child Workspace", "create_cws_form1",
                       "create_cws_dialog", "create_cws_ok_btn", "create_cws_cancel_btn", "help_btn",
                       "create_cws_from", "create_cws_footer", "    ", "ksCreateChildWrkspcDlg"},
                      {{"create_cws_label1", "Parent  Workspace Directory:", "form1", "create_cws_pdir", "pdir_dotdot",
                        dotdot_chooser::workspace_mode, cb<&Impl::cws_parent_return>},
                       {"create_cws_label2", "Child Workspace Directory:", "form2", "create_cws_cdir", "cdir_dotdot",
-                       dotdot_chooser::directory_mode, qualify_cb}},
+                       dotdot_chooser::directory_mode, ks_qualify_cb}},
                      cb<&Impl::create_cws_ok>, this);
     std::string selected;
     Wsk_gui_util::get_single_sel_ws_name(*gui()->canvas(), selected);
@@ -450,7 +291,7 @@ void Impl::open_create_cws()
 void Impl::cws_parent_return()
 {
     create_cws.set_footer("");
-    if (!is_workspace(qualify_field(create_cws.fields[0])))
+    if (!is_workspace(ks_qualify_field(create_cws.fields[0])))
         create_cws.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
     else
         XmProcessTraversal(create_cws.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
@@ -459,17 +300,17 @@ void Impl::cws_parent_return()
 void Impl::create_cws_ok()
 {
     clear_footers();
-    const std::string parent_path = qualify_field(create_cws.fields[0]);
+    const std::string parent_path = ks_qualify_field(create_cws.fields[0]);
     if (parent_path.empty())
         return create_cws.set_footer(gettext("Enter a directory that will be a parent workspace."));
     if (!is_workspace(parent_path))
         return create_cws.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
-    const std::string child_path = qualify_field(create_cws.fields[1]);
+    const std::string child_path = ks_qualify_field(create_cws.fields[1]);
     if (child_path.empty())
         return create_cws.set_footer(gettext("Enter a directory that will be a child workspace."));
-    if (!valid_containing_directory(child_path))
+    if (!ks_valid_containing_directory(child_path))
         return create_cws.set_footer(gettext("Child Workspace Directory field requires a valid containing directory"));
-    Busy busy{create_cws.shell};
+    Ks_busy busy{create_cws.shell};
     left_footer(ks_printf(gettext("Creating Child workspace: %s..."), child_path.c_str()));
     std::string program, error;
     if (!find_workspace_program(program, error))
@@ -567,7 +408,7 @@ void Impl::delete_ok()
         return delete_cleanup();
     }
     {
-        Busy busy{shell(), delete_shell};
+        Ks_busy busy{shell(), delete_shell};
         const int deleted = delete_workspaces(pending_delete.get(), true, delete_which == 1);
         if (count > 1) {
             left_footer(ks_printf(gettext("%d of %d workspaces deleted"), deleted, count));
@@ -625,13 +466,13 @@ int Impl::delete_workspaces(Wsk_wslist *list, bool force, bool metadata_only)
 void Impl::open_rename(const char *old_name)
 {
     if (!rename.made())
-        build_dialog(rename, shell(),
+        ks_build_field_dialog(rename, shell(),
                      {"rename_shell", "Forgebay Configuring: Rename", "rename_form1", "rename_dialog", "ok_btn",
                       "cancel_btn", "help_btn", "rename_from", "rename_footer", "     ", "ksRenameDlg"},
                      {{"rename_label1", "Old Workspace Name:", "form1", "rename_oldws", "oldws_dotdot",
                        dotdot_chooser::workspace_mode, cb<&Impl::rename_old_return>},
                       {"rename_label2", "New Workspace Name:", "form2", "rename_newws", "newws_dotdot",
-                       dotdot_chooser::directory_mode, qualify_cb}},
+                       dotdot_chooser::directory_mode, ks_qualify_cb}},
                      cb<&Impl::rename_ok>, this);
     ks_set_field(rename.fields[0], old_name);
     ks_set_field(rename.fields[1], "");
@@ -641,7 +482,7 @@ void Impl::open_rename(const char *old_name)
 void Impl::rename_old_return()
 {
     rename.set_footer("");
-    if (!is_workspace(qualify_field(rename.fields[0])))
+    if (!is_workspace(ks_qualify_field(rename.fields[0])))
         rename.set_footer(gettext("Old Workspace Directory field requires a valid workspace"));
     else
         XmProcessTraversal(rename.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
@@ -650,17 +491,17 @@ void Impl::rename_old_return()
 void Impl::rename_ok()
 {
     clear_footers();
-    const std::string old_name = qualify_field(rename.fields[0]);
+    const std::string old_name = ks_qualify_field(rename.fields[0]);
     if (old_name.empty())
         return rename.set_footer(gettext("Enter a workspace to be renamed."));
     if (!is_workspace(old_name))
         return rename.set_footer(gettext("Old Workspace Name field requires a valid workspace"));
-    const std::string new_name = qualify_field(rename.fields[1]);
+    const std::string new_name = ks_qualify_field(rename.fields[1]);
     if (new_name.empty())
         return rename.set_footer(gettext("Enter a directory that will be the new workspace name."));
     if (new_name.find(' ') != std::string::npos || old_name.find(' ') != std::string::npos)
         return rename.set_footer(gettext("Spaces are not allowed in workspace name."));
-    if (!valid_containing_directory(new_name))
+    if (!ks_valid_containing_directory(new_name))
         return rename.set_footer(gettext("New Workspace Name field requires a valid containing directory"));
     std::string error;
     if (rename_command(error)) {
@@ -676,8 +517,8 @@ void Impl::rename_ok()
 bool Impl::rename_command(std::string &error)
 {
     gui()->clear_footer(WSK_GUI_LEFT_FOOTER);
-    const std::string old_name = qualify_field(rename.fields[0]);
-    const std::string new_name = qualify_field(rename.fields[1]);
+    const std::string old_name = ks_qualify_field(rename.fields[0]);
+    const std::string new_name = ks_qualify_field(rename.fields[1]);
     if (old_name.empty()) {
         main_error(gettext("Must specify an existing workspace name that you want to rename to a new name."));
         return false;
@@ -693,7 +534,7 @@ bool Impl::rename_command(std::string &error)
     if (!find_workspace_program(program, error))
         return false;
     const std::vector<std::string> argv{"/usr/bin/nice", "-0", program, "move", old_name, new_name};
-    Busy busy{shell(), rename.shell};
+    Ks_busy busy{shell(), rename.shell};
     const Ks_ws_run run = run_printed(argv);
     const std::string messages = ks_all_messages(run.pieces);
     if (!run.succeeded()) {
@@ -720,7 +561,7 @@ bool Impl::rename_command(std::string &error)
 void Impl::open_parent()
 {
     if (!parent.made())
-        build_dialog(parent, shell(),
+        ks_build_field_dialog(parent, shell(),
                      {"parent_shell", "Forgebay Configuring: Parent", "parent_form1", "parent_dialog", "ok_btn",
                       "cancel_btn", "help_btn", "form1", "parent_footer", "   ", "ksparentdlg"},
                      {{"parent_label1", "Parent Workspace Directory:", "form2", "parent_pws", "pws_dotdot",
@@ -733,7 +574,7 @@ void Impl::open_parent()
 void Impl::parent_pws_return()
 {
     parent.set_footer("");
-    if (!is_workspace(qualify_field(parent.fields[0])))
+    if (!is_workspace(ks_qualify_field(parent.fields[0])))
         parent.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
     else
         XmProcessTraversal(parent.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
@@ -742,17 +583,17 @@ void Impl::parent_pws_return()
 void Impl::parent_cws_return()
 {
     parent.set_footer("");
-    if (!is_workspace(qualify_field(parent.fields[1])))
+    if (!is_workspace(ks_qualify_field(parent.fields[1])))
         parent.set_footer(gettext("Child Workspace Directory field requires a valid workspace"));
 }
 
 void Impl::parent_ok()
 {
     clear_footers();
-    const std::string new_parent_name = qualify_field(parent.fields[0]);
+    const std::string new_parent_name = ks_qualify_field(parent.fields[0]);
     if (!new_parent_name.empty() && !is_workspace(new_parent_name))
         return parent.set_footer(gettext("New Parent Workspace Directory field requires a valid workspace"));
-    const std::string child_name = qualify_field(parent.fields[1]);
+    const std::string child_name = ks_qualify_field(parent.fields[1]);
     if (child_name.empty())
         return parent.set_footer(gettext("Enter a Child Workspace"));
     if (!is_workspace(child_name))
@@ -769,7 +610,7 @@ void Impl::parent_ok()
         if (new_parent->compare(&child))
             return main_error(gettext("Cannot reparent a workspace to itself"));
     }
-    Busy busy{parent.shell};
+    Ks_busy busy{parent.shell};
     std::string error;
     bool cancelled = false;
     if (reparent_command(&child, new_parent.get(), false, cancelled, error)) {
@@ -859,7 +700,7 @@ bool Impl::reparent_command(const Wsk_workspace *child, const Wsk_workspace *new
         argv.insert(argv.end(), {"-p", new_parent_name, child_name});
     Ks_ws_run run;
     {
-        Busy busy{shell()};
+        Ks_busy busy{shell()};
         run = run_printed(argv);
     }
     const std::string messages = ks_all_messages(run.pieces);
@@ -958,8 +799,8 @@ void Impl::make_uniq_dialog()
                                       gettext("Forgebay Configuring: Uniquification"), XmNallowShellResize, True,
                                       XmNdeleteResponse, XmDO_NOTHING, nullptr);
     // A window-manager close is a Cancel: the update must not wait for an answer that never comes.
-    XmAddWMProtocolCallback(uniq_shell, XmInternAtom(XtDisplay(uniq_shell), const_cast<char *>("WM_DELETE_WINDOW"), False),
-                            cb<&Impl::uniq_cancel>, this);
+    Atom delete_window = XmInternAtom(XtDisplay(uniq_shell), const_cast<char *>("WM_DELETE_WINDOW"), False);
+    XmAddWMProtocolCallback(uniq_shell, delete_window, cb<&Impl::uniq_cancel>, this);
     uniq_form = XtVaCreateWidget("ws_sel_uniq_form", xmFormWidgetClass, uniq_shell, XmNautoUnmanage, False,
                                  XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, nullptr);
     Arg text_args[] = {{const_cast<char *>(XmNeditMode), XmMULTI_LINE_EDIT},
