@@ -430,3 +430,23 @@ def test_dotdot_fills_the_parent_field(gui, kenv, top):
     poll(lambda: not ch.viewable())
     assert widget(tool, "create_cws_pdir")["value"] == f"{top}/P"
     tool.exit()
+
+
+@pytest.mark.parametrize("item,words", [("main_update1_btn", "workspace updatenames"),
+                                        ("main_update2_btn", "workspace updatenames -z")])
+def test_update_one_nametable(gui, kenv, top, item, words):
+    mkws(kenv, top, "W")
+    admin(top / "W", "x.c")
+    admin(top / "W", "src/y.c")
+    tool = Tool(gui, kenv, names(top, "W"), cwd=top)
+    menu(tool, "main_edit_cas", "main_cas6", item)
+    until_footer(tool, "No workspaces selected to update nametable")
+    select(tool, f"{top}/W")
+    menu(tool, "main_edit_cas", "main_cas6", item)
+    until_footer(tool, f"{top}/W's nametable updated")
+    written = md(top / "W", "nametable").read_text()
+    assert sorted(table(top / "W")) == ["src/y.c", "x.c"]
+    assert f"COMMAND {words} {top}/W \n" in md(top / "W", "history").read_text()
+    tool.exit()
+    subprocess.run([WORKSPACE, "updatenames", "W"], env=kenv, cwd=top, check=True, capture_output=True)
+    assert md(top / "W", "nametable").read_text() == written
