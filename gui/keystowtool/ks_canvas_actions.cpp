@@ -8,6 +8,7 @@
 #include "ks_load_chooser.h"
 #include "ks_menu_actions.h"
 #include "ks_props_shell.h"
+#include "ks_ws_commands.h"
 #include "ks_ws_props.h"
 #include "ks_text.h"
 #include "mgui_util.h"
@@ -35,7 +36,11 @@ void canvas_menu_callback(Widget w, XtPointer client, XtPointer call)
 void unload_callback(Widget, XtPointer, XtPointer) { get_gui()->unload_selected(); }
 
 // Delete, with the sources (0) or the metadata directory only (1).
-template <int Which> void delete_callback(Widget, XtPointer, XtPointer) { gui_stubs_delete_workspaces(Which); }
+template <int Which> void delete_callback(Widget, XtPointer, XtPointer)
+{
+    get_gui()->ws_commands()->set_delete_question(Which);
+    gui_stubs_delete_workspaces(Which);
+}
 
 void clear_footer_timeout(XtPointer client, XtIntervalId *)
 {

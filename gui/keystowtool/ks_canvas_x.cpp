@@ -114,6 +114,9 @@ std::unique_ptr<Wsk_canvas> ks_make_canvas(main_shell_c *mw, Widget popup, std::
     setup.gw = new GwCanvas(nullptr, area);
     setup.gw->popupMenu = popup;
     setup.gw->dropTarget = 1;
+    setup.gw->dropProc = [](GwRectobj *dragged, GwRectobj *, XEvent *event) {
+        return ks_reparent_drop(dragged, nullptr, event);
+    };
     setup.icons = std::make_unique<Drawn_icons>();
     const Pixel black = BlackPixelOfScreen(XtScreen(area));
     const char *const files[] = {"ws_plain.xpm", "ws_circ.xpm", "ws_conf.xpm", "ws_conf_circ.xpm"};

@@ -84,6 +84,13 @@ int icon_dbl_click_proc(GwRectobj *object, XEvent *)
     return 1;
 }
 
+int icon_dnd_proc(GwRectobj *dragged, GwRectobj *target, XEvent *event)
+{
+    return ks_reparent_drop(dragged, ks_node_of(target), event);
+}
+
+int tree_dnd_proc(GwRectobj *dragged, GwRectobj *, XEvent *event) { return ks_reparent_drop(dragged, nullptr, event); }
+
 int graph_event_proc(GwRectobj *object, Window window, XEvent *event)
 {
     auto *graph = static_cast<Wsk_graph *>(object->getKeyData(KS_GRAPH_KEY));
@@ -95,6 +102,17 @@ int graph_event_proc(GwRectobj *object, Window window, XEvent *event)
 }
 
 }  // namespace
+
+int ks_reparent_drop(GwRectobj *dragged, Wsk_graph_node *target, XEvent *event)
+{
+    Wsk_graph_node *node = ks_node_of(dragged);
+    if (!node || !GwEventCtrlIsDown(event))
+        return 1;
+    if (node->reparent_check(target) &&
+        node->get_canvas()->callbacks().reparent(node->get_workspace(), target ? target->get_workspace() : nullptr))
+        node->reparent(target);
+    return 1;
+}
 
 const char *compute_basename(const char *path)
 {
@@ -157,6 +175,7 @@ void Wsk_graph::render()
     {
         GwSetBracket bracket(tree_);
         tree_->dropTarget = 1;
+        tree_->dropProc = tree_dnd_proc;
         tree_->popupMenu = canvas_->get_popup_menu();
     }
     tree_->addKeyData(KS_GRAPH_KEY, this);
@@ -329,6 +348,7 @@ void Wsk_graph_node::render(Wsk_graph *graph)
             icon_->dropTarget = 1;
             icon_->draggable = 1;
             icon_->dragCursor = canvas_->get_cursor();
+            icon_->dropProc = icon_dnd_proc;
         }
         icon_->addKeyData(KS_NODE_KEY, this);
         icon_->dblClickProc = icon_dbl_click_proc;

@@ -22,6 +22,10 @@ enum { KS_NODE_KEY = 1000, KS_CANVAS_KEY = 1001, KS_GRAPH_KEY = 1002 };
 using Wsk_graph_node_list = std::vector<Wsk_graph_node *>;
 
 // The text after the last slash, or the whole path.
+// A workspace icon DRAGGED dropped on TARGET's node (none: a tree's empty area or the canvas):
+// with Control down, the dropped workspace is re-parented there when the GUI's reparent
+// callback agrees.
+int ks_reparent_drop(GwRectobj *dragged, Wsk_graph_node *target, XEvent *event);
 const char *compute_basename(const char *path);
 
 class Wsk_graph {

@@ -11,6 +11,7 @@
 #include "ks_dotdot.h"
 #include "ks_load.h"
 #include "ks_props_shell.h"
+#include "ks_ws_commands.h"
 #include "ks_ws_props.h"
 #include "ks_text.h"
 #include "ks_wsviewer.h"
@@ -59,6 +60,8 @@ Wsk_gui::Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &star
     XmToggleButtonSetState(short_names ? main_window_->main_short_tgl : main_window_->main_full_tgl, True, False);
     set_canvas_callbacks();
     connect_menus();
+    ws_commands_ = std::make_unique<Ks_ws_commands>(main_window_);
+    ws_commands_->connect();
     load_workspaces_auto(startup_args);
 }
 
@@ -138,6 +141,16 @@ void ks_start_program_context(int argc, char **argv)
 {
     program_context = std::make_unique<KS_cleanup>(argc);
     program_context->init("keystowtool", argc, argv);
+}
+
+void ks_request_exit()
+{
+    Wsk_gui *gui = get_gui();
+    if (gui && gui->ws_commands() && gui->ws_commands()->updating()) {
+        XBell(XtDisplay(gui->main_window()->main_shell), 0);
+        return;
+    }
+    ks_exit();
 }
 
 void ks_exit()

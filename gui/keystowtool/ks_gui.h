@@ -12,6 +12,7 @@
 #include "wsk_workspace.h"
 
 class KS_wsviewer;
+class Ks_ws_commands;
 class dotdot_chooser;
 class ks_props_shell_c;
 class ws_props_shell_c;
@@ -49,6 +50,8 @@ public:
     std::unique_ptr<ks_props_shell_c> &props_shell() { return props_shell_; }
     std::unique_ptr<ws_props_shell_c> &ws_props() { return ws_props_; }
     std::vector<std::unique_ptr<dotdot_chooser>> &dotdot_choosers() { return dotdot_choosers_; }
+    // The create, delete, rename, parent and name-table commands.
+    Ks_ws_commands *ws_commands() const { return ws_commands_.get(); }
 
 private:
     void load_workspaces_auto(const std::vector<std::string> &startup_args);
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<ks_props_shell_c> props_shell_;
     std::unique_ptr<ws_props_shell_c> ws_props_;
     std::vector<std::unique_ptr<dotdot_chooser>> dotdot_choosers_;
+    std::unique_ptr<Ks_ws_commands> ws_commands_;
     XtIntervalId footer_timer_ = 0;
 };
 
@@ -73,3 +77,6 @@ void ks_start_program_context(int argc, char **argv);
 // The Exit path: ends the program context (tool integration says Stopped, the catalogues
 // close) and exits 0.
 [[noreturn]] void ks_exit();
+// File, Exit and the tool server's Quit: refused (with a bell) while a name-table update waits
+// for an answer, else ks_exit.
+void ks_request_exit();

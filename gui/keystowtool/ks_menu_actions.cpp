@@ -5,6 +5,7 @@
 #include "ks_gui.h"
 #include "ks_gui_util.h"
 #include "ks_text.h"
+#include "ks_ws_commands.h"
 #include "mgui_util.h"
 
 namespace {
@@ -114,12 +115,14 @@ void load_child_workspace(Widget, XtPointer, XtPointer)
         footer(ks_printf(gettext("%d children workspaces loaded"), count));
 }
 
-void gui_stubs_delete_workspaces(int)
+void gui_stubs_delete_workspaces(int which)
 {
     Wsk_list_ptr<Wsk_wslist> selected = get_gui()->canvas()->get_selected_workspaces();
     if (selected->empty()) {
         const char *text = gettext("No workspaces selected to delete");
         get_gui()->main_window()->issue_errdialog(text, XmDIALOG_MODELESS);
         footer(text);
+        return;
     }
+    get_gui()->ws_commands()->open_delete(std::move(selected), which);
 }

@@ -12,6 +12,7 @@ void load_child_workspace(Widget, XtPointer, XtPointer);
 // A new list with copies of the workspaces of CHILDREN whose metadata directory exists.
 Wsk_list_ptr<Wsk_wslist> get_existing_children(const Wsk_wslist *children);
 
-// The Delete items (0: with the sources, 1: the metadata directories only). With nothing
-// selected the error dialog and the left footer say so.
+// The Delete items (0: with the sources, 1: the metadata directories only): the Delete
+// Confirmation dialog for the selection. With nothing selected the error dialog and the left
+// footer say so.
 void gui_stubs_delete_workspaces(int which);

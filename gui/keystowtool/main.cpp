@@ -108,7 +108,7 @@ int main(int argc, char **argv)
     XmAddWMProtocolCallback(main_window.main_shell, delete_window, main_shell_c::main_exit_btn_callback,
                             &main_window);
 
-    Tgi_set_quit_proc(ks_exit);
+    Tgi_set_quit_proc(ks_request_exit);
     Tgi_motif_init("KTRX", "KTRX_Keystowtool", "2.0", "4.0", "USE_EXISTING_TV_FD", app, main_window.main_shell);
     ks_start_program_context(argc, argv);
     XtAppMainLoop(app);

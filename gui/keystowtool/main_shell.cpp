@@ -172,5 +172,5 @@ void main_shell_c::issue_errdialog(const char *message, int modality)
 
 void main_shell_c::main_exit_btn_callback(Widget, XtPointer, XtPointer)
 {
-    ks_exit();
+    ks_request_exit();
 }

@@ -1,0 +1,33 @@
+// The configuring GUI's workspace commands: the Create Workspace, Create Empty Child
+// Workspace, Delete Confirmation, Rename and Parent dialogs, which run the workspace program,
+// and the name-table update with its Uniquification question. The canvas follows each change.
+#pragma once
+#include <X11/Intrinsic.h>
+#include <memory>
+
+#include "wsk_workspace.h"
+
+class main_shell_c;
+
+class Ks_ws_commands {
+public:
+    explicit Ks_ws_commands(main_shell_c *main_window);
+    ~Ks_ws_commands();
+    Ks_ws_commands(const Ks_ws_commands &) = delete;
+    Ks_ws_commands &operator=(const Ks_ws_commands &) = delete;
+
+    // The menu items (File: the two creates; Edit: Rename, Parent, Update) and the canvas's
+    // Delete key, label click and Control-drop.
+    void connect();
+    // The Delete Confirmation dialog for SELECTED (0: the whole tree, 1: the metadata only).
+    void open_delete(Wsk_list_ptr<Wsk_wslist> selected, int which);
+    // The dialog's question for the Edit menu's item WHICH (the Delete key keeps the last one).
+    void set_delete_question(int which);
+    // True while a name-table update runs (Exit and Quit wait for it).
+    bool updating() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
