@@ -16,7 +16,9 @@
 #include "xlate.h"
 #include "finish.h"
 #include "inliner.h"
+#include "icode.h"
 #include "objmodel.h"
+#include "regalloc.h"
 #include "sasexec.h"
 #include "temps.h"
 #include "ysupport.h"
@@ -26,7 +28,7 @@ double user_seconds, system_seconds;  // quarn's accumulated CPU time
 double entry_user, entry_system;      // the readings on entry to the current entry point
 bool initialised = false;
 
-FILE *yDoto, *yDots, *yDotd;
+FILE *yDoto, *yDotd;
 
 double seconds(const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
@@ -110,6 +112,7 @@ void yRefreshQuarn()
     yRefreshERT();
     yInlinerCleanup();
     yRefreshTables();
+    yRefreshStandInTemp();
 }
 
 void yInit(int argc, char **argv)
@@ -132,6 +135,7 @@ void yInit(int argc, char **argv)
         yFatal("No -asmx arg to Quarn");
     ySasInit();
     yInitConstTable();
+    yRAInit();
     if (yAsmInlining)
         yInlinerReadFiles();
     verbose("Exited yInit()\n");
