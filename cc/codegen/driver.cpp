@@ -113,6 +113,7 @@ void yRefreshQuarn()
     yInlinerCleanup();
     yRefreshTables();
     yRefreshStandInTemp();
+    yIcode.clear();
 }
 
 void yInit(int argc, char **argv)

@@ -710,6 +710,13 @@ void store(std::uint32_t op, bool constant)
 {
     ScratchScope scope;
     int value = W(0);
+    if (op == ic::Sti && constant && is_virtual(value) && entry(value).tag == T_CONST && !entry(value).mem &&
+        entry(value).sym == -1) {
+        Opnd immediate = entry(value);
+        iGenInst(ic::Stim, immediate, R_NONE);
+        iGenInst(ic::Stim1, memory_at(W(1), W(2)), R_NONE);
+        return;
+    }
     int reg = is_virtual(value) ? in_register(value) : value;
     if ((op == ic::Stb || op == ic::Sth) && !is_virtual(reg) && reg >= R_EBP) {
         int s = new_scratch();
@@ -719,12 +726,6 @@ void store(std::uint32_t op, bool constant)
     Opnd address;
     if (constant) {
         address = memory_at(W(1), W(2));
-        if (op == ic::Sti && is_virtual(value) && entry(value).tag == T_CONST && !entry(value).mem &&
-            entry(value).sym == -1) {
-            iGenInst(ic::Stim, entry(value), R_NONE);
-            iGenInst(ic::Stim1, address, R_NONE);
-            return;
-        }
     } else {
         address = iFillOpnd(1, T_FULL, in_register(W(1)), in_register(W(2)), 0, -1, 0);
     }
