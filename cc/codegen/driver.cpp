@@ -16,6 +16,7 @@
 #include "xlate.h"
 #include "finish.h"
 #include "inliner.h"
+#include "expand.h"
 #include "icode.h"
 #include "objmodel.h"
 #include "regalloc.h"
@@ -114,6 +115,7 @@ void yRefreshQuarn()
     yRefreshTables();
     yRefreshStandInTemp();
     yIcode.clear();
+    yRefreshFstExp();
 }
 
 void yInit(int argc, char **argv)
@@ -159,6 +161,7 @@ void yIR(ir::Hdr *hdr, ir::Block *first_block, ir::Leaf *first_leaf, ir::Segment
     if (yDumpInput)
         yDumpOrrelIR();
     yToGrist(name, 0);
+    yTranslateRoutine();
     verbose("Exited yIR() for %s\n", name);
     leave();
 }

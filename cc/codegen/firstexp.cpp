@@ -1,6 +1,7 @@
 // Grist to icode, lazily: a grist result becomes an operand-map entry saying where its value
 // can be found, and an instruction is made only when a consumer cannot take that form.
 #include "firstexp.h"
+#include "expand.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,21 +18,12 @@ std::vector<std::uint8_t> yTypeMap;
 int yScrRnbr;
 int yEntryBlock = -1, yEntryInst = -1;
 
-namespace {
-// Grist value types.
-enum : std::uint8_t { G_I = 0, G_L, G_F, G_D, G_X, G_B, G_UB, G_H, G_UH };
+namespace xp {
 const std::uint32_t load_ops[9] = {ic::Ldi, ic::Ldl, ic::Ldf, ic::Ldd, ic::Ldx, ic::Ldb, ic::Ldb, ic::Ldh, ic::Ldh};
-
-// Acceptance masks.
-enum : std::uint32_t {
-    A_NONE = 0, A_REG = 0x20000000, A_CONST_REG = 0x60000000, A_REG_MEM = 0x20800000, A_ANY = 0x60800000,
-    A_MEM = 0x00800000
-};
 
 std::vector<IcodeInst> out;  // the block being built
 std::size_t out_capacity;
 
-bool is_virtual(int r) { return r >= R_VIRT; }
 bool is_float(int r) { return yTypeMap.at(r) >= G_F && yTypeMap[r] <= G_X; }
 
 Opnd &entry(int r)
@@ -63,12 +55,6 @@ int new_scratch()
     yTypeMap[s] = G_I;
     return s;
 }
-
-// Scratch numbers are reused from one grist instruction to the next.
-struct ScratchScope {
-    int saved = yScrRnbr;
-    ~ScratchScope() { yScrRnbr = saved; }
-};
 
 void iGenInst(std::uint32_t op, const Opnd &o, int reg)
 {
@@ -123,7 +109,9 @@ void emit_value(const Opnd &o, std::uint8_t type, int dst)
         iGenInst(ic::Lea, address, dst);
     }
 }
-}  // namespace
+}  // namespace xp
+
+using namespace xp;
 
 int iMaterialize(int src, int dst, std::uint32_t mask)
 {
@@ -149,8 +137,14 @@ int iMaterialize(int src, int dst, std::uint32_t mask)
     }
     if (o.tag == T_REG && o.base == dst)
         return 0;
-    if (is_float(src))
-        yFatal("Floating r%d in iMaterialize(): the x87 model is not built", src - R_VIRT);
+    if (is_float(src)) {
+        if (src != dst) {
+            entry(dst) = o;
+            yTypeMap[dst] = yTypeMap[src];
+        }
+        iFLoad(dst);
+        return 1;
+    }
     std::uint8_t type = yTypeMap[src];
     emit_value(o, type, dst);
     if (is_virtual(dst))
@@ -180,6 +174,7 @@ void printIMap()
     for (std::size_t n = R_VIRT; n < yOpMap.size(); ++n)
         if (yOpMap[n].tag != T_NONE)
             printIopnd(yOpMap[n], static_cast<int>(n));
+    F_prnt();
 }
 
 void yMapIni()
@@ -195,7 +190,7 @@ void yMapFini()
     yTypeMap.clear();
 }
 
-namespace {
+namespace xp {
 // An address expression's parts.
 struct Parts {
     int base = R_NONE, index = R_NONE, scale = 0, sym = -1, disp = 0;
@@ -309,7 +304,7 @@ Opnd operand(int r, std::uint32_t mask)
 }
 
 int in_register(int r) { return is_virtual(r) ? mat(r) : r; }
-}  // namespace
+}  // namespace xp
 
 void iAddOpnds(int w0, int w1, int w2)
 {
@@ -346,7 +341,7 @@ void iAddOpnds(int w0, int w1, int w2)
     yTypeMap[w0] = G_I;
 }
 
-namespace {
+namespace xp {
 void iAddc(int src, int c, int dst)
 {
     Opnd o;
@@ -374,6 +369,8 @@ void iTakeAddress(int src, int dst, std::uint8_t type)
 }
 
 // The memory at R's address plus DISP.
+Opnd memory_at_sum(int b, int x) { return iFillOpnd(1, T_FULL, in_register(b), in_register(x), 0, -1, 0); }
+
 Opnd memory_at(int r, int disp)
 {
     Opnd o;
@@ -411,11 +408,21 @@ void shift_fold(int r0, int r1, int c)
     entry(r0) = folded;
     yTypeMap[r0] = G_I;
 }
-}  // namespace
+}  // namespace xp
+
+namespace xp {
+const yInst *cur;
+int cur_block;
+int W(int k) { return static_cast<int>(cur->opnd[k]); }
+yInst *next_inst()
+{
+    auto &insts = yCurRtn().blocks.at(cur_block).insts;
+    return cur->next == -1 ? nullptr : &insts[cur->next];
+}
+}  // namespace xp
 
 namespace {
-const yInst *cur;  // the grist instruction being translated
-int W(int k) { return static_cast<int>(cur->opnd[k]); }
+using namespace xp;
 
 struct Direct {
     unsigned grist;
@@ -642,10 +649,18 @@ void call_marks(int handler_label, int handler_sym)
     in.ehSym = handler_sym;
 }
 
+// The x87 stack is saved before a call; the caller restores it after taking the value.
 void call_to(std::uint32_t op, const Opnd &target)
 {
+    F_save();
     iGenInst(op, target, R_NONE);
     call_marks(cur->x1, cur->x2);
+}
+
+void plain_call(std::uint32_t op, const Opnd &target)
+{
+    call_to(op, target);
+    F_rest();
 }
 
 void call_value(std::uint8_t type, bool indirect)
@@ -655,9 +670,10 @@ void call_value(std::uint8_t type, bool indirect)
     else
         call_to(ic::call, entry_opnd(W(1)));
     if (type != G_I && type != G_L)
-        yFatal("Floating call result in yTranslateToIcode: the x87 model is not built");
+        return iFloatCallValue(W(0), type);
     iGenInst(type == G_L ? ic::movl : ic::movi, iRegOpnd(R_EAX), W(0));
     set_reg(W(0), type);
+    F_rest();
 }
 
 void pass_value(bool wide)
@@ -727,7 +743,7 @@ void store(std::uint32_t op, bool constant)
     if (constant) {
         address = memory_at(W(1), W(2));
     } else {
-        address = iFillOpnd(1, T_FULL, in_register(W(1)), in_register(W(2)), 0, -1, 0);
+        address = memory_at_sum(W(1), W(2));
     }
     iGenInst(op, address, reg);
 }
@@ -747,7 +763,9 @@ void call64(const char *routine)
     int e = yDefineEntry(ySeSymbol(routine));
     iGenInst(ic::passl, iRegOpnd(in_register(W(2))), R_NONE);
     iGenInst(ic::passl, iRegOpnd(in_register(W(1))), R_NONE);
+    F_save();
     iGenInst(ic::callluns, entry_opnd(e), R_NONE);
+    F_rest();
     iGenInst(ic::movl, iRegOpnd(R_EAX), W(0));
     set_reg(W(0), G_L);
 }
@@ -804,6 +822,8 @@ void translate(unsigned op)
     for (const Rcc &r : rccs)
         if (r.grist == op)
             return compare_value(r.cmp, r.set, r.constant);
+    if (iTranslateFloat(op))
+        return;
     switch (op) {
     case Ldi: case Ldl: case Ldf: case Ldd: case Ldx: case Ldb: case Uldb: case Ldh: case Uldh:
         iAddOpnds(W(0), W(1), W(2));
@@ -903,20 +923,26 @@ void translate(unsigned op)
         call_to(ic::call, entry_opnd(W(0)));
         if (W(1) == 1)
             iGenInst(ic::FstpSt0, Opnd(), R_NONE);
-        return;
+        return F_rest();
     case Icall:
-        return call_to(ic::icall, iRegOpnd(in_register(W(0))));
+        return plain_call(ic::icall, iRegOpnd(in_register(W(0))));
     case Calli: return call_value(G_I, false);
     case Calll: return call_value(G_L, false);
     case Icalli: return call_value(G_I, true);
     case Icalll: return call_value(G_L, true);
+    case Calld: return call_value(G_D, false);
+    case Callf: return call_value(G_F, false);
+    case Callx: return call_value(G_X, false);
+    case Icalld: return call_value(G_D, true);
+    case Icallf: return call_value(G_F, true);
+    case Icallx: return call_value(G_X, true);
     case Call0: case Call1: case Call2: case Call3:
         iGenInst(ic::passi, iRegOpnd(in_register(W(0))), R_NONE);
-        return call_to(ic::calls, entry_opnd(W(1)));
+        return plain_call(ic::calls, entry_opnd(W(1)));
     case Icall0: case Icall1: case Icall2: case Icall3: {
         int target = in_register(W(1));
         iGenInst(ic::passi, iRegOpnd(in_register(W(0))), R_NONE);
-        return call_to(ic::icalls, iRegOpnd(target));
+        return plain_call(ic::icalls, iRegOpnd(target));
     }
     case Become:
         return iGenInst(ic::IcBecome, entry_opnd(W(0)), R_NONE);
@@ -1012,6 +1038,7 @@ void yTranslateToIcode(int block, int first, int last)
     out.clear();
     out_capacity = b.insts.size();
     out.reserve(out_capacity);
+    cur_block = block;
     for (int i = first; i != -1; i = b.insts[i].next) {
         cur = &b.insts[i];
         if (yDEVTRACE) {
@@ -1106,6 +1133,7 @@ void yTranslateRoutine()
     yMarkIntervalBoundaries();
     yMapIni();
     yScrRnbr = yCurRtn().registers;
+    F_reset();
     yEntryBlock = yEntryInst = -1;
     yIcode.assign(yCurRtn().blocks.size(), {});
     yFirstExpansion(yTranslateToIcode, yFixIfg);

@@ -6,11 +6,16 @@ import pytest
 from quarn_util import assembler, quarn
 
 
+# The trace of a routine's first expansion, through the icode dump that ends it.
+EXPANSION = re.compile(r"\n\*{5}.*?After first expansion, grist is:\n\n\n\w+:\n(?:(?:\t[^\n]*)?\n)*", re.S)
+
+
 def run(tmp_path, source, *yargs):
+    """The -dtr trace without the first expansion's."""
     assembler(tmp_path)
     r = quarn(tmp_path, source, "-asmx", "./as32", "-dtr", *yargs)
     assert r.returncode == 0, r.stderr
-    return r.stderr
+    return EXPANSION.sub("\n\n", r.stderr)
 
 
 def grist(tmp_path, source):
