@@ -8,6 +8,8 @@
 
 #include "grist.h"
 #include "objmodel.h"
+#include "regalloc.h"
+#include "temps.h"
 #include "routines.h"
 #include "symtab.h"
 #include "xlate.h"
@@ -1127,7 +1129,7 @@ void iReversePasses()
     }
 }
 
-void yTranslateRoutine()
+void yExpandRoutine()
 {
     iReversePasses();
     yMarkIntervalBoundaries();
@@ -1138,4 +1140,11 @@ void yTranslateRoutine()
     yIcode.assign(yCurRtn().blocks.size(), {});
     yFirstExpansion(yTranslateToIcode, yFixIfg);
     yMapFini();
+}
+
+void yTranslateRoutine()
+{
+    yExpandRoutine();
+    yRegisterAllocation();
+    yCurRtn().frame_size = static_cast<int>(yFrameSize);
 }

@@ -5,8 +5,10 @@
 
 #include "icode.h"
 
-// Takes the current routine through the first expansion.
+// Takes the current routine through the first expansion and register allocation.
 void yTranslateRoutine();
+// The first expansion alone.
+void yExpandRoutine();
 void yTranslateToIcode(int block, int first, int last);
 // Reverses every run of two or more argument passes in each block.
 void iReversePasses();

@@ -8,11 +8,14 @@
 extern std::uint32_t yIntRegs, yWithheldRegs;
 void yRAInit();
 
-// The current routine: registers its register variables name, and the registers given out.
+// The current routine: registers its register variables name (cleared once it is allocated),
+// and the registers given out.
 extern std::uint32_t yRegVarMask;
 extern bool yUsedRegs[16];
-// Starts a routine's register bookkeeping (ebx counts as used under -pic).
+// Clears the used flags (ebx counts as used under -pic).
 void yRANewRoutine();
+// Gives every virtual integer register of the current routine's icode a machine register.
+void yRegisterAllocation();
 
 // A register variable in the front end's register CODE of SIZE bytes: 1 with its register
 // number in yIntRegFoo, or 0 with the frame offset of the 8-byte slot that stands for a

@@ -32,7 +32,6 @@ void yRAInit()
 
 void yRANewRoutine()
 {
-    yRegVarMask = 0;
     for (bool &used : yUsedRegs)
         used = false;
     if (yPic)

@@ -35,7 +35,7 @@ protected:
     {
         yFlushGrist();
         yCurRtn().registers = yNextRnbr;
-        yTranslateRoutine();
+        yExpandRoutine();
         testing::internal::CaptureStderr();
         const auto &blocks = yCurRtn().blocks;
         for (int b = 0; b != -1; b = blocks[b].next)

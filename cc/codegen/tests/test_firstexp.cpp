@@ -58,7 +58,7 @@ TEST_F(FirstExpansion, OverwrittenRegisterIsMaterialisedForItsUsers)
     yEmit(gr::Reti, yEmit(gr::Addi, q, p));
     yFlushGrist();
     yCurRtn().registers = yNextRnbr;
-    yTranslateRoutine();
+    yExpandRoutine();
     std::string trace = testing::internal::GetCapturedStderr();
     EXPECT_NE(trace.find("MQM: inbr = 1; Find: 0\n"), std::string::npos) << trace;
     Lines made = lines(trace, "GenICode: ");

@@ -18,6 +18,7 @@ protected:
         yRAInit();
         yRtn.emplace_back();
         yRANewRoutine();
+        yRegVarMask = 0;
         yFrameSize = 0;
     }
     void TearDown() override { yPic = 0; }
