@@ -20,11 +20,20 @@ protected:
         yPic = 0;
         IcodeTest::TearDown();
     }
-    static Lines allocated()
+    // The allocated icode; with TRACE, the -dtr trace of the translation there.
+    static Lines allocated(std::string *trace = nullptr)
     {
         yFlushGrist();
         yCurRtn().registers = yNextRnbr;
+        if (trace) {
+            yDEVTRACE = 1;
+            testing::internal::CaptureStderr();
+        }
         yTranslateRoutine();
+        if (trace) {
+            *trace = testing::internal::GetCapturedStderr();
+            yDEVTRACE = 0;
+        }
         testing::internal::CaptureStderr();
         const auto &blocks = yCurRtn().blocks;
         for (int b = 0; b != -1; b = blocks[b].next)
@@ -79,10 +88,8 @@ TEST_F(RegAlloc, DividendInEaxWithMoves)
 {
     int a = yEmit(gr::Calli, f), b = yEmit(gr::Calli, f);
     yEmit(gr::Reti, yEmit(gr::Divi, a, b));
-    yDEVTRACE = 1;
-    testing::internal::CaptureStderr();
-    Lines out = allocated();
-    std::string trace = testing::internal::GetCapturedStderr();
+    std::string trace;
+    Lines out = allocated(&trace);
     EXPECT_NE(trace.find("Doing shatter1:"), std::string::npos);
     auto div = std::find_if(out.begin(), out.end(), [](const std::string &l) { return l.compare(0, 5, "divi ") == 0; });
     ASSERT_NE(div, out.end());
@@ -99,10 +106,8 @@ TEST_F(RegAlloc, PressureSpillsToAnEightByteSlot)
     for (int i = 1; i < 8; ++i)
         sum = yEmit(gr::Addi, sum, values[i]);
     yEmit(gr::Reti, sum);
-    yDEVTRACE = 1;
-    testing::internal::CaptureStderr();
-    Lines out = allocated();
-    std::string trace = testing::internal::GetCapturedStderr();
+    std::string trace;
+    Lines out = allocated(&trace);
     EXPECT_NE(trace.find("Doing shatter2:"), std::string::npos);
     EXPECT_NE(trace.find("erm: "), std::string::npos);
     bool stored = std::any_of(out.begin(), out.end(), [](const std::string &l) {
