@@ -285,10 +285,12 @@ void move_into(int src, int dst)
         set_reg(dst, type_of(src));
 }
 
-// DST := SRC in DST's own register, ready for a destructive operation.
-int into_own(int src, int dst)
+// DST := SRC in DST's own register, ready for a destructive operation of TYPE.
+int into_own(int src, int dst, std::uint8_t type = G_I)
 {
     iMaterialize(src, dst, A_NONE);
+    if (!is_virtual(src) && is_virtual(dst))
+        yTypeMap[dst] = type;
     if (!is_virtual(dst))
         return dst;
     if (!(entry(dst).tag == T_REG && entry(dst).base == dst))
@@ -472,8 +474,8 @@ std::uint8_t loaded_type(unsigned g)
 void binary(std::uint32_t op, std::uint8_t type, bool constant)
 {
     int r0 = W(0);
-    into_own(W(1), r0);
-    Opnd o = constant ? iConstOpnd(W(2)) : operand(W(2), type == G_L ? A_ANY : A_ANY);
+    into_own(W(1), r0, type);
+    Opnd o = constant ? iConstOpnd(W(2)) : operand(W(2), A_ANY);
     iGenInst(op, o, r0);
     set_reg(r0, type);
 }
@@ -482,7 +484,7 @@ void add_long()
 {
     int r0 = W(0);
     // r2 into r0, then the pair of r1 added to it.
-    into_own(W(2), r0);
+    into_own(W(2), r0, G_L);
     Opnd o = operand(W(1), A_ANY);
     iGenInst(ic::addl, o, r0);
     set_reg(r0, G_L);
@@ -490,7 +492,7 @@ void add_long()
 
 void unary(std::uint32_t op, std::uint8_t type)
 {
-    into_own(W(1), W(0));
+    into_own(W(1), W(0), type);
     iGenInst(op, Opnd(), W(0));
     set_reg(W(0), type);
 }
@@ -518,7 +520,7 @@ void shift(std::uint32_t op, std::uint8_t type, bool constant)
 {
     ScratchScope scope;
     int r0 = W(0);
-    into_own(W(1), r0);
+    into_own(W(1), r0, type);
     Opnd count;
     if (constant) {
         count = iConstOpnd(W(2));

@@ -115,6 +115,14 @@ TEST_F(FirstExpansion, Families)
     }
 }
 
+TEST_F(FirstExpansion, LongAdditionOfAMachineRegister)
+{
+    int a = yEmit(gr::Calll, f);
+    yEmit(gr::Retl, yEmit(gr::Addl, a, R_ESI));
+    Lines out = translate();
+    EXPECT_EQ(out, (Lines{"call f+0", "movl %eax, %i0", "movl %esi, %i1", "addl %i0, %i1", "movl %i1, %eax", "ret"}));
+}
+
 TEST_F(FirstExpansion, StoresAndBranches)
 {
     int a = yEmit(gr::Calli, f), b = yEmit(gr::Calli, f);
