@@ -8,6 +8,7 @@
 
 #include "grist.h"
 #include "objmodel.h"
+#include "options.h"
 #include "regalloc.h"
 #include "temps.h"
 #include "routines.h"
@@ -860,6 +861,10 @@ void translate(unsigned op)
         return;
     case Eca:
         address_constant("Eca");
+        if (yPic) {
+            iGenInst(ic::Eca, iConstOpnd(W(2), referenced(yLab.at(W(1)).symbol)), W(0));
+            return set_reg(W(0), G_I);
+        }
         entry(W(0)) = iConstOpnd(W(2), referenced(yLab.at(W(1)).symbol));
         yTypeMap[W(0)] = G_I;
         return;
@@ -995,7 +1000,7 @@ void translate(unsigned op)
     case Jmp:
         return iGenInst(ic::jmp, label_opnd(W(0)), R_NONE);
     case Label:
-        return iGenInst(ic::Label, label_opnd(W(0)), R_NONE);
+        return iGenInst(yIsHandler(W(0)) ? ic::LabelEh : ic::Label, label_opnd(W(0)), R_NONE);
     case Ijmp: case Tjmp:
         return iGenInst(op == Ijmp ? ic::ijmp : ic::Tjmp, operand(W(0), A_ANY), R_NONE);
     case Targd:
@@ -1131,8 +1136,58 @@ void iReversePasses()
     }
 }
 
+namespace {
+std::vector<bool> handler_labels;
+
+void iMarkHandler(int label)
+{
+    if (static_cast<std::size_t>(label) >= handler_labels.size())
+        handler_labels.resize(label + 1);
+    handler_labels[label] = true;
+    yHasHandlers = true;
+}
+
+bool calls(unsigned op) { return (op >= gr::Call && op <= gr::Callx) || (op >= gr::Icall && op <= gr::Icallx); }
+
+// Flags the labels that calls name as their handlers; under -pic the GOT pointer is rebuilt
+// after each: a new label L, then ebx := L + the GOT's offset from L.
+void mark_handlers()
+{
+    auto &blocks = yCurRtn().blocks;
+    for (int b = blocks.empty() ? -1 : 0; b != -1; b = blocks[b].next)
+        for (int i = blocks[b].first; i != -1; i = blocks[b].insts[i].next)
+            if (calls(blocks[b].insts[i].op) && blocks[b].insts[i].x1 != -1)
+                iMarkHandler(blocks[b].insts[i].x1);
+    if (!yPic)
+        return;
+    for (int b = blocks.empty() ? -1 : 0; b != -1; b = blocks[b].next)
+        for (int i = blocks[b].first; i != -1; i = blocks[b].insts[i].next) {
+            const yInst &in = blocks[b].insts[i];
+            if (in.op != gr::Label || !yIsHandler(static_cast<int>(in.opnd[0])))
+                continue;
+            int r = yCurRtn().registers;
+            yCurRtn().registers += 2;
+            int l = yInventLabel();
+            int at = yInsertAfter(b, i, gr::Label, l, 0, 0);
+            at = yInsertAfter(b, at, gr::Eca, r, l, 0);
+            at = yInsertAfter(b, at, gr::Gotx, r + 1, l, 0);
+            i = yInsertAfter(b, at, gr::Addi, R_EBX, r, r + 1);
+        }
+}
+}  // namespace
+
+bool yHasHandlers;
+
+bool yIsHandler(int label)
+{
+    return label >= 0 && static_cast<std::size_t>(label) < handler_labels.size() && handler_labels[label];
+}
+
 void yExpandRoutine()
 {
+    handler_labels.clear();
+    yHasHandlers = false;
+    mark_handlers();
     iReversePasses();
     yMarkIntervalBoundaries();
     yMapIni();

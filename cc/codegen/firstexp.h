@@ -19,6 +19,9 @@ extern std::vector<std::uint8_t> yTypeMap;
 extern int yScrRnbr;
 void yMapIni();
 void yMapFini();
+// Labels that begin exception handlers, and whether the routine has any.
+bool yIsHandler(int label);
+extern bool yHasHandlers;
 // Where the routine's entry instruction is: block, index.
 extern int yEntryBlock, yEntryInst;
 

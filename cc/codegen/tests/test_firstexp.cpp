@@ -2,6 +2,10 @@
 // the instructions each family makes.
 #include "icode_harness.h"
 
+#include <algorithm>
+
+#include "options.h"
+
 namespace {
 using FirstExpansion = IcodeTest;
 
@@ -137,6 +141,23 @@ TEST_F(FirstExpansion, StoresAndBranches)
                       "Sti %i1, (%i0,%i1,0)", ".L1:", "ret"};
     ASSERT_GE(out.size(), 4u + expected.size());
     EXPECT_EQ(Lines(out.begin() + 4, out.begin() + 4 + expected.size()), expected);
+}
+
+TEST_F(FirstExpansion, HandlersRebuildTheGotPointerUnderPic)
+{
+    yPic = 1;
+    yX1 = label;
+    yEmit(gr::Call, f);
+    yEmit(gr::Ret);
+    yEmit(gr::Label, label);
+    yEmit(gr::Ret);
+    Lines out = translate();
+    yPic = 0;
+    EXPECT_TRUE(yIsHandler(label));
+    auto handler = std::find(out.begin(), out.end(), "Label .L1+0");
+    ASSERT_NE(handler, out.end()) << testing::PrintToString(out);
+    EXPECT_EQ(Lines(handler + 1, handler + 6), (Lines{".L_y0:", "Eca $.L_y0+0, %i0", "Gotx .L_y0+0, %i1",
+                                                      "Ldi %i1, %ebx", "addi %i0, %ebx"}));
 }
 
 TEST_F(FirstExpansion, Failures)
