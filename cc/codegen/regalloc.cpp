@@ -128,9 +128,10 @@ std::uint32_t unit_mask(int r, std::uint32_t type)
     return type == IT_L ? yRegBit(r) | yRegBit(r + 1) : yRegBit(r);
 }
 
-// The registers an interval over FIRST..LAST (inclusive) cannot have: every machine register
-// named there and those the calls, divisions and floating compares inside destroy.
-std::uint32_t taken_over(const Pos &first, const Pos &last)
+// The registers an interval of REG over FIRST..LAST (inclusive) cannot have: every machine
+// register named there, those the calls, divisions and floating compares inside destroy, and
+// ecx where another value is a shift count.
+std::uint32_t taken_over(int reg, const Pos &first, const Pos &last)
 {
     std::uint32_t taken = 0;
     for (Pos p = first;; p = following(p)) {
@@ -141,6 +142,8 @@ std::uint32_t taken_over(const Pos &first, const Pos &last)
             taken |= yRegBit(R_EAX) | yRegBit(R_EDX);
         if (is_float_compare(in.op))
             taken |= yRegBit(R_EAX);
+        if (is_shift(in.op) && in.opnd.tag == T_REG && iGetRegister(in, 2) != reg)
+            taken |= yRegBit(R_ECX);
         if (is_call(in.op) && !(p == last))
             taken |= yRegBit(R_EAX) | yRegBit(R_EDX) | yRegBit(R_ECX);
         if (in.op == ic::ret || in.op == ic::rets)
@@ -265,7 +268,7 @@ void shatter2(const Interval &iv)
 void allocate(Interval iv)
 {
     const Pos &begin = iv.occ.front().at, &end = iv.occ.back().at;
-    std::uint32_t free = yIntRegs & ~yWithheldRegs & ~yRegVarMask & ~taken_over(begin, end);
+    std::uint32_t free = yIntRegs & ~yWithheldRegs & ~yRegVarMask & ~taken_over(iv.reg, begin, end);
     int c = choose(free, iv.type, iv.need);
     if (c == -1) {
         if (iv.occ.size() < 2 || (iv.occ.size() == 2 && iv.occ[0].at == iv.occ[1].at))
