@@ -258,10 +258,7 @@ int address_class(const Opnd &o)
     if (o.mem)
         return 9;
     static const int plain[8] = {-1, 1, 0, 2, -1, 3, -1, 4}, symbolic[8] = {-1, 5, 6, 6, -1, 7, -1, 8};
-    int c = o.tag < 8 ? (o.sym != -1 ? symbolic : plain)[o.tag] : -1;
-    if (c == 1 && o.sym != -1)
-        c = 5;
-    return c;
+    return o.tag < 8 ? (o.sym != -1 ? symbolic : plain)[o.tag] : -1;
 }
 
 Parts reg_parts(int r)
