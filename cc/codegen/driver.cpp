@@ -16,7 +16,10 @@
 #include "xlate.h"
 #include "finish.h"
 #include "inliner.h"
+#include "expand.h"
+#include "icode.h"
 #include "objmodel.h"
+#include "regalloc.h"
 #include "sasexec.h"
 #include "temps.h"
 #include "ysupport.h"
@@ -26,7 +29,7 @@ double user_seconds, system_seconds;  // quarn's accumulated CPU time
 double entry_user, entry_system;      // the readings on entry to the current entry point
 bool initialised = false;
 
-FILE *yDoto, *yDots, *yDotd;
+FILE *yDoto, *yDotd;
 
 double seconds(const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
@@ -110,6 +113,9 @@ void yRefreshQuarn()
     yRefreshERT();
     yInlinerCleanup();
     yRefreshTables();
+    yRefreshStandInTemp();
+    yIcode.clear();
+    yRefreshFstExp();
 }
 
 void yInit(int argc, char **argv)
@@ -132,6 +138,7 @@ void yInit(int argc, char **argv)
         yFatal("No -asmx arg to Quarn");
     ySasInit();
     yInitConstTable();
+    yRAInit();
     if (yAsmInlining)
         yInlinerReadFiles();
     verbose("Exited yInit()\n");
@@ -154,6 +161,7 @@ void yIR(ir::Hdr *hdr, ir::Block *first_block, ir::Leaf *first_leaf, ir::Segment
     if (yDumpInput)
         yDumpOrrelIR();
     yToGrist(name, 0);
+    yTranslateRoutine();
     verbose("Exited yIR() for %s\n", name);
     leave();
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "grist.h"
+#include "icode.h"
 #include "objmodel.h"
 #include "ysupport.h"
 
@@ -66,6 +67,10 @@ void yDumpBlk(int n)
 {
     const yBlk &b = yCurRtn().blocks.at(n);
     std::fprintf(stderr, "\n\tBlk %d:\n", n);
+    if (b.insts.empty() && static_cast<std::size_t>(n) < yIcode.size() && !yIcode[n].empty()) {
+        yDumpIcodeCv(yIcode[n], b.first, b.last);
+        return;
+    }
     for (int i = b.first; i != -1; i = b.insts[i].next) {
         std::fprintf(stderr, "\t[%d]", i);
         yDumpGristInst(b.insts[i]);

@@ -178,6 +178,7 @@ int yDefineEntry(int symbol)
 }
 
 const char *yEntryName(int entry) { return ysymbol_name(entries.at(entry)); }
+int yEntrySymbol(int entry) { return entries.at(entry); }
 int yEntryCount() { return static_cast<int>(entries.size()); }
 
 const char *ySprintf(ySprintfBuffer &buffer, const char *append_to, const char *format, ...)

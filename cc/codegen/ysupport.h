@@ -46,6 +46,7 @@ extern std::uint32_t yInstallStrLen;
 const std::string &ystring_pool();
 int yDefineEntry(int symbol);
 const char *yEntryName(int entry);
+int yEntrySymbol(int entry);
 int yEntryCount();
 
 // One line of assembler-subset text; 0 when it is rejected.

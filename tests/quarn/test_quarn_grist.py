@@ -6,11 +6,17 @@ import pytest
 from quarn_util import assembler, quarn
 
 
+# The trace of a routine's first expansion and register allocation, through the icode dump
+# that ends it.
+EXPANSION = re.compile(r"\n\*{5}.*?After register allocation:\n\n\n\w+:\n(?:(?:\t[^\n]*)?\n)*", re.S)
+
+
 def run(tmp_path, source, *yargs):
+    """The -dtr trace without the translation into icode."""
     assembler(tmp_path)
     r = quarn(tmp_path, source, "-asmx", "./as32", "-dtr", *yargs)
     assert r.returncode == 0, r.stderr
-    return r.stderr
+    return EXPANSION.sub("\n\n", r.stderr)
 
 
 def grist(tmp_path, source):

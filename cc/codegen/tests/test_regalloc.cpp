@@ -1,0 +1,131 @@
+// Register allocation of small routines: which registers values get, and the moves and spills
+// that meet the instructions' demands.
+#include "icode_harness.h"
+
+#include <algorithm>
+
+#include "options.h"
+#include "regalloc.h"
+
+namespace {
+class RegAlloc : public IcodeTest {
+protected:
+    void SetUp() override
+    {
+        IcodeTest::SetUp();
+        yRAInit();
+    }
+    void TearDown() override
+    {
+        yPic = 0;
+        IcodeTest::TearDown();
+    }
+    // The allocated icode; with TRACE, the -dtr trace of the translation there.
+    static Lines allocated(std::string *trace = nullptr)
+    {
+        yFlushGrist();
+        yCurRtn().registers = yNextRnbr;
+        if (trace) {
+            yDEVTRACE = 1;
+            testing::internal::CaptureStderr();
+        }
+        yTranslateRoutine();
+        if (trace) {
+            *trace = testing::internal::GetCapturedStderr();
+            yDEVTRACE = 0;
+        }
+        testing::internal::CaptureStderr();
+        const auto &blocks = yCurRtn().blocks;
+        for (int b = 0; b != -1; b = blocks[b].next)
+            yDumpIcodeCv(yIcode[b], blocks[b].first, blocks[b].last);
+        return lines(testing::internal::GetCapturedStderr(), "");
+    }
+};
+
+TEST_F(RegAlloc, ValueAcrossACallAvoidsTheCallersRegisters)
+{
+    int a = yEmit(gr::Calli, f);
+    yEmit(gr::Call, f);
+    yEmit(gr::Reti, a);
+    Lines out = allocated();
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[1], "movi %eax, %ebx");
+    EXPECT_TRUE(yUsedRegs[R_EBX]);
+}
+
+TEST_F(RegAlloc, ValueWithoutCallsGetsEax)
+{
+    int a = yEmit(gr::Ldic, R_EBP, -8);
+    yEmit(gr::Stic, yEmit(gr::Andic, a, 7), R_EBP, -12);
+    yEmit(gr::Ret);
+    Lines out = allocated();
+    EXPECT_EQ(out, (Lines{"Ldi -8(%ebp), %eax", "andi $7, %eax", "Sti %eax, -12(%ebp)", "ret"}));
+}
+
+TEST_F(RegAlloc, PicNeverGivesEbx)
+{
+    yPic = 1;
+    yRAInit();
+    int a = yEmit(gr::Calli, f);
+    yEmit(gr::Call, f);
+    yEmit(gr::Reti, a);
+    Lines out = allocated();
+    EXPECT_EQ(out[1], "movi %eax, %esi");
+    EXPECT_TRUE(yUsedRegs[R_EBX]);
+}
+
+TEST_F(RegAlloc, ShiftCountGoesToEcx)
+{
+    int a = yEmit(gr::Calli, f), b = yEmit(gr::Calli, f);
+    yEmit(gr::Reti, yEmit(gr::Shli, a, b));
+    Lines out = allocated();
+    auto shift = std::find_if(out.begin(), out.end(), [](const std::string &l) { return l.compare(0, 5, "shli ") == 0; });
+    ASSERT_NE(shift, out.end());
+    EXPECT_EQ(shift->compare(0, 10, "shli %ecx,"), 0) << *shift;
+}
+
+TEST_F(RegAlloc, DividendInEaxWithMoves)
+{
+    int a = yEmit(gr::Calli, f), b = yEmit(gr::Calli, f);
+    yEmit(gr::Reti, yEmit(gr::Divi, a, b));
+    std::string trace;
+    Lines out = allocated(&trace);
+    EXPECT_NE(trace.find("Doing shatter1:"), std::string::npos);
+    auto div = std::find_if(out.begin(), out.end(), [](const std::string &l) { return l.compare(0, 5, "divi ") == 0; });
+    ASSERT_NE(div, out.end());
+    EXPECT_EQ(div->substr(div->size() - 4), "%eax");
+    EXPECT_NE(div->find("%edx"), 0u);
+}
+
+TEST_F(RegAlloc, PressureSpillsToAnEightByteSlot)
+{
+    std::vector<int> values;
+    for (int i = 0; i < 8; ++i)
+        values.push_back(yEmit(gr::Calli, f));
+    int sum = values[0];
+    for (int i = 1; i < 8; ++i)
+        sum = yEmit(gr::Addi, sum, values[i]);
+    yEmit(gr::Reti, sum);
+    std::string trace;
+    Lines out = allocated(&trace);
+    EXPECT_NE(trace.find("Doing shatter2:"), std::string::npos);
+    EXPECT_NE(trace.find("erm: "), std::string::npos);
+    bool stored = std::any_of(out.begin(), out.end(), [](const std::string &l) {
+        return l.compare(0, 4, "Sti ") == 0 && l.find("(%ebp)") != std::string::npos;
+    });
+    EXPECT_TRUE(stored) << testing::PrintToString(out);
+    for (const std::string &l : out)
+        EXPECT_EQ(l.find("%i"), std::string::npos) << l;
+}
+
+TEST_F(RegAlloc, LongValuesGetPairs)
+{
+    int a = yEmit(gr::Calll, f);
+    yEmit(gr::Call, f);
+    yEmit(gr::Retl, a);
+    Lines out = allocated();
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out[1], "movl %eax, %esi");
+    EXPECT_TRUE(yUsedRegs[R_ESI] && yUsedRegs[R_EDI]);
+}
+}  // namespace
