@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,18 +23,6 @@ bool exists(const std::string &path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-std::set<std::string> tmp_copies()
-{
-    std::set<std::string> names;
-    if (DIR *d = opendir("/tmp")) {
-        while (dirent *e = readdir(d))
-            if (std::string(e->d_name).rfind("rvlns", 0) == 0)
-                names.insert(e->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 class SccsOps : public ::testing::Test {
@@ -183,16 +169,25 @@ TEST_F(SccsOps, DiffTwoDeltasRemovesOnlyItsCopies)
     sccs("get -e SCCS/s.f.c");
     std::ofstream(f, std::ios::app) << "work\n";
     Sfile s(f, Sfile::read_history);
-    const auto before = tmp_copies();
     struct Case {
         const char *sid1, *sid2, *has;
+        int copies;
     };
-    for (const Case &t : {Case{"1.3", "1.1", "< line 2"}, Case{"1.1", "1.3", "> work"}, Case{"1.1", "1.2", "> line 2"}}) {
+    for (const Case &t : {Case{"1.3", "1.1", "< line 2", 1}, Case{"1.1", "1.3", "> work", 1},
+                          Case{"1.1", "1.2", "> line 2", 2}}) {
         Sccs_cmd c = s.diff_two_deltas(t.sid1, t.sid2);
         EXPECT_EQ(c.ret_stat, 1 << 8) << c.cmd << c.errors;
         EXPECT_NE(c.results.find(t.has), std::string::npos) << c.results;
+        // The copies the diff compared (other programs may make copies of their own meanwhile).
+        std::istringstream words(c.cmd);
+        int copies = 0;
+        for (std::string w; words >> w;)
+            if (w.rfind("/tmp/rvlns", 0) == 0) {
+                ++copies;
+                EXPECT_FALSE(exists(w)) << w;
+            }
+        EXPECT_EQ(copies, t.copies) << c.cmd;
     }
-    EXPECT_EQ(tmp_copies(), before);
     EXPECT_EQ(slurp(f), "line 1\nline 2\nwork\n");
 }
 
