@@ -14,6 +14,7 @@
 class KS_wsviewer;
 class dotdot_chooser;
 class ks_props_shell_c;
+class trans_shell_c;
 class ws_props_shell_c;
 
 enum Wsk_gui_footer_enum { WSK_GUI_LEFT_FOOTER = 0, WSK_GUI_RIGHT_FOOTER = 1 };
@@ -49,6 +50,7 @@ public:
     std::unique_ptr<ks_props_shell_c> &props_shell() { return props_shell_; }
     std::unique_ptr<ws_props_shell_c> &ws_props() { return ws_props_; }
     std::vector<std::unique_ptr<dotdot_chooser>> &dotdot_choosers() { return dotdot_choosers_; }
+    std::unique_ptr<trans_shell_c> &trans_shell() { return trans_shell_; }
 
 private:
     void load_workspaces_auto(const std::vector<std::string> &startup_args);
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<ks_props_shell_c> props_shell_;
     std::unique_ptr<ws_props_shell_c> ws_props_;
     std::vector<std::unique_ptr<dotdot_chooser>> dotdot_choosers_;
+    std::unique_ptr<trans_shell_c> trans_shell_;
     XtIntervalId footer_timer_ = 0;
 };
 

@@ -1,0 +1,327 @@
+"""keystowtool's Transactions window: the ferryin pane run on real workspaces through a
+recording stand-in first on PATH, its footers and log, Stop, outcomes, and the output window."""
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+from conftest import STAGE
+from ferryin_util import FERRYIN, family  # noqa: F401 (fixtures)
+from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
+from test_keystowtool_canvas import Canvas
+from test_keystowtool_menus import menu, select
+from test_keystowtool_props import press, type_into, widget
+from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
+from ws_util import mailer, ws  # noqa: F401 (fixtures)
+from wsfiles_util import admin
+from xharness import find_window, poll, shot, xdotool
+
+TITLE = "Forgebay Configuring: Transactions"
+RECORD = 'printf "%s\\n" "$@" > "$STAND_IN_ARGS"\n'
+
+
+@pytest.fixture
+def stand_in(tmp_path, kenv):
+    """ferryin first on PATH (with KEYSTOW_PATH_ONLY): records its arguments, then runs BODY
+    (the real ferryin by default). Returns (env, set_body, args_file)."""
+    bindir = tmp_path / "bin"
+    bindir.mkdir()
+    args = tmp_path / "ferryin.args"
+    script = bindir / "ferryin"
+
+    def set_body(body=f'exec {FERRYIN} "$@"\n'):
+        script.write_text("#!/bin/sh\n" + RECORD + body)
+        script.chmod(0o755)
+
+    set_body()
+    env = dict(kenv, KEYSTOW_PATH_ONLY="1", PATH=f"{bindir}:{STAGE / 'bin'}:/usr/bin:/bin",
+               STAND_IN_ARGS=str(args))
+    return env, set_body, args
+
+
+def open_create(tool, *selected):
+    if selected:
+        select(tool, *selected)
+    menu(tool, "main_trans_cas", "main_cas5", "main_create_btn")
+    poll(lambda: widget(tool, "trans_shell")["viewable"])
+
+
+def footers(tool):
+    tool._refresh()
+    return widget(tool, "trans_status_label")["label"], widget(tool, "trans_status_label2")["label"]
+
+
+def until_left(tool, text):
+    poll(lambda: footers(tool)[0] == text)
+
+
+def log(tool):
+    return widget(tool._refresh(), "output_text")["value"]
+
+
+def ferryin(tool):
+    press(tool._refresh(), "trans_ibc_ib_btn")
+
+
+def with_files(env, top, name, *rels):
+    mkws(env, top, name)
+    for rel in rels:
+        admin(top / name, rel, f"{rel}\n")
+    subprocess.run([STAGE / "bin" / "workspace", "updatenames", "-z", name], env=env, cwd=top, check=True,
+                   capture_output=True)
+
+
+def test_create_and_preview(gui, stand_in, top):
+    env, _, args = stand_in
+    with_files(env, top, "P", "a.c", "b.c")
+    mkws(env, top, "Q")
+    tool = Tool(gui, env, [f"{top}/P", f"{top}/Q"], cwd=top)
+    xdotool(env, "windowsize", tool.window, 1000, 800)
+    open_create(tool, f"{top}/P", f"{top}/Q")
+    assert footers(tool)[0] == "Select no more than 1 workspace for a Ferryin Create"
+
+    open_create(tool, f"{top}/P")
+    assert widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P"
+    assert footers(tool)[0] == "Enter a Child Workspace Directory"
+    window = find_window(env, TITLE)
+    icon = subprocess.run(["xprop", "-id", window, "WM_ICON_NAME"], env=env, capture_output=True, text=True)
+    assert '"Create"' in icon.stdout
+
+    # Preview first: nothing is made and no node appears.
+    type_into(tool, "trans_ibc_child", f"{top}/C")
+    press(tool, "trans_ibc_preview")
+    ferryin(tool)
+    until_left(tool, "Ferryin preview completed")
+    assert args.read_text().splitlines() == ["-w", f"{top}/C", "-p", f"{top}/P", "-n"]
+    assert not (top / "C").exists()
+    assert f"{top}/C" not in [o["label"] for o in Canvas(tool).icons()]
+
+    press(tool, "trans_ibc_preview")
+    press(tool, "trans_ibc_verbose")
+    press(tool, "trans_ibc_backups")
+    text = widget(tool._refresh(), "trans_text1")
+    xdotool(env, "mousemove", text["x"] + 10, text["y"] + 10, "click", 1)
+    xdotool(env, "type", "it's")
+    poll(lambda: widget(tool._refresh(), "trans_text1")["value"] == "it's")
+    before = log(tool)
+    ferryin(tool)
+    until_left(tool, "Ferryin completed")
+    assert args.read_text().splitlines() == ["-w", f"{top}/C", "-p", f"{top}/P", "-c", "it's", "-v", "-B"]
+    run = log(tool)[len(before):]
+    program = env["PATH"].split(":")[0] + "/ferryin"
+    head = f"\n\n{program} -w {top}/C -p {top}/P -c 'it'\\''s' -v -B\n"
+    assert run.startswith(head), run
+    assert " 2>&1" not in run
+    assert "create: a.c" in run
+    assert footers(tool)[1] == "2 of 2 changes processed"
+    assert widget(tool, "output_status")["label"] == "Ferryin completed"
+    poll(lambda: f"{top}/C" in [o["label"] for o in Canvas(tool).icons()])
+    assert Canvas(tool).parent_label(f"{top}/C") == f"{top}/P"
+    shot(env, window, top.parent / "trans.png")
+
+    # A create onto a workspace is refused; an empty From field comes from C's parent file.
+    ferryin(tool)
+    poll(lambda: (tool._refresh().find("errorDialog") or {}).get("viewable"))
+    message = [w["label"] for p, w in tool.widgets.items() if "trans_shell" in p and p.endswith("Message")]
+    assert message == [f"Ferryin create failed - child workspace `{top}/C` already exists."]
+    tool.exit()
+
+
+def test_parent_from_the_childs_parent_file(gui, stand_in, top):
+    env, _, args = stand_in
+    with_files(env, top, "P", "a.c")
+    mkws(env, top, "C", parent="P")
+    tool = Tool(gui, env, [f"{top}/C"], cwd=top)
+    menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
+    poll(lambda: widget(tool._refresh(), "trans_shell")["viewable"])
+    type_into(tool, "trans_ibc_parent", "")
+    type_into(tool, "trans_ibc_child", f"{top}/C")
+    ferryin(tool)
+    until_left(tool, "Ferryin completed")
+    assert widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P"
+    assert args.read_text().splitlines()[:4] == ["-w", f"{top}/C", "-p", f"{top}/P"]
+    tool.exit()
+
+
+BIG = 300 * 1024
+OUTCOMES = {
+    # A burst bigger than any pipe, then exit 0: every byte reaches the log.
+    "burst": (f"head -c {BIG} /dev/zero | tr '\\0' x; echo; exit 0\n", "Ferryin completed"),
+    # The output closes half a second before the failure status.
+    "late_status": ("exec >/dev/null 2>&1; sleep 0.5; exit 1\n", "Ferryin failed due to an error"),
+    "killed": ("echo going; kill -9 $$\n", "Ferryin failed due to abnormal termination"),
+    "long_lines": ("head -c 3000 /dev/zero | tr '\\0' y; echo; printf 'last line'\n", "Ferryin completed"),
+    "unknown": ("exit 9\n", "Ferryin exited: 9 - unknown exit code"),
+}
+
+
+@pytest.mark.parametrize("case", OUTCOMES)
+def test_outcomes(gui, stand_in, top, case):
+    env, set_body, _ = stand_in
+    body, outcome = OUTCOMES[case]
+    set_body(body)
+    mkws(env, top, "P")
+    tool = Tool(gui, env, [f"{top}/P"], cwd=top)
+    open_create(tool, f"{top}/P")
+    type_into(tool, "trans_ibc_child", f"{top}/C")
+    ferryin(tool)
+    until_left(tool, outcome)
+    text = log(tool)
+    if case == "burst":
+        assert "x" * BIG + "\n" in text
+    if case == "long_lines":
+        assert ("y" * 3000 + "\nlast line") in text
+    assert widget(tool, "trans_ibc_ib_btn")["label"] == "Ferryin"
+    tool.exit()
+
+
+def group_members(pgid):
+    out = subprocess.run(["ps", "-e", "-o", "pgid="], capture_output=True, text=True).stdout
+    return [line for line in out.split() if line == str(pgid)]
+
+
+def test_stop(gui, stand_in, top, tmp_path):
+    env, set_body, _ = stand_in
+    pidfile = tmp_path / "pid"
+    set_body(f"echo $$ > {pidfile}; echo started; sh -c 'sleep 60'; echo never\n")
+    mkws(env, top, "P")
+    tool = Tool(gui, env, [f"{top}/P"], cwd=top)
+    open_create(tool, f"{top}/P")
+    type_into(tool, "trans_ibc_child", f"{top}/C")
+    ferryin(tool)
+    poll(lambda: "started" in log(tool))
+    assert widget(tool, "trans_ibc_ib_btn")["label"] == "Stop"
+    pgid = int(pidfile.read_text())
+    assert group_members(pgid)
+    ferryin(tool)
+    until_left(tool, "Ferryin failed due to user stopping the process")
+    assert log(tool).endswith("started\n\nStopped\n")
+    assert widget(tool, "trans_ibc_ib_btn")["label"] == "Ferryin"
+    poll(lambda: not group_members(pgid))
+    tool.exit()
+
+
+def test_conflicts_and_the_resolve_question(gui, stand_in, top, family):
+    env, _, _ = stand_in
+    f = family.create()
+    f.shared("dir/a.c")
+    f.tables()
+    f.change(f.P, "dir/a.c", "parent\n")
+    f.change(f.C, "dir/a.c", "child\n")
+    tool = Tool(gui, env, [str(f.C)], cwd=top)
+    select(tool, str(f.C))
+    menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == str(f.P))
+    ferryin(tool)
+    poll(lambda: (tool._refresh().find("resolvePrompt") or {}).get("viewable"))
+    message = [w["label"] for p, w in tool.widgets.items() if "resolvePrompt" in p and p.endswith("Message")]
+    assert message == ["Ferryin detected conflict(s) between files \nyou ferried in and files in your "
+                       "workspace.\nDo you want to resolve them now?"]
+    press(tool, "resolvePrompt.Cancel")
+    until_left(tool, "Ferryin created conflicts; to resolve, double click on conflicting workspace")
+    assert "to resolve conflicts" not in log(tool)
+    assert "conflict: dir/a.c" in log(tool)
+    tool.exit()
+
+
+def test_output_window(gui, stand_in, top, tmp_path):
+    env, set_body, _ = stand_in
+    set_body("echo one; echo two\n")
+    mkws(env, top, "P")
+    tool = Tool(gui, env, [f"{top}/P"], cwd=top,
+                program=("/bin/sh", "-c", 'umask 022; exec "$0" "$@"', str(STAGE / "bin" / "keystowtool")))
+    open_create(tool, f"{top}/P")
+    type_into(tool, "trans_ibc_child", f"{top}/C")
+    ferryin(tool)
+    until_left(tool, "Ferryin completed")
+    saved = tmp_path / "saved.log"
+    menu(tool, "output_file_cas", "output_saveas_btn")
+    poll(lambda: widget(tool._refresh(), "save_dialog")["viewable"])
+    type_into(tool, "save_dialog.Text", str(saved))
+    press(tool, "save_dialog.OK")
+    poll(saved.exists)
+    assert saved.read_text() == log(tool) + "\n"
+    assert saved.stat().st_mode & 0o777 == 0o644
+    saved.write_text("")
+    menu(tool, "output_file_cas", "output_save_btn")
+    poll(lambda: saved.read_text() == log(tool) + "\n")
+
+    menu(tool, "output_file_cas", "output_saveas_btn")
+    poll(lambda: widget(tool._refresh(), "save_dialog")["viewable"])
+    type_into(tool, "save_dialog.Text", "/nonexistent/x")
+    press(tool, "save_dialog.OK")
+    poll(lambda: any(p.endswith("Message") and w["label"] == 'Open of "/nonexistent/x" for writing failed'
+                     for p, w in tool._refresh().widgets.items()))
+    menu(tool, "output_edit_cas", "output_clear_btn")
+    poll(lambda: log(tool) == "")
+    press(tool, "output_close")
+    poll(lambda: not widget(tool._refresh(), "output_dialog")["viewable"])
+    tool.exit()
+
+
+def test_output_window_stays_down_when_asked(gui, stand_in, top):
+    env, set_body, _ = stand_in
+    set_body("echo one\n")
+    home = pathlib.Path(env["HOME"])
+    (home / ".keystowtoolrc").write_text("keystowtool.auto_display_output: False\n")
+    mkws(env, top, "P")
+    tool = Tool(gui, env, [f"{top}/P"], cwd=top)
+    open_create(tool, f"{top}/P")
+    type_into(tool, "trans_ibc_child", f"{top}/C")
+    ferryin(tool)
+    until_left(tool, "Ferryin completed")
+    assert not any(p.endswith("output_dialog") and w["viewable"] for p, w in tool._refresh().widgets.items())
+    tool.exit()
+
+
+def chooser_add(tool, name):
+    type_into(tool, "dirNameText", name)
+    press(tool, "fcAddBtn")
+
+
+def chooser_footer(tool):
+    return widget(tool._refresh(), "fcFooter")["label"]
+
+
+def test_file_list(gui, stand_in, top, tmp_path):
+    env, _, _ = stand_in
+    with_files(env, top, "P", "src/a.c")
+    mkws(env, top, "C", parent="P")
+    (tmp_path / "flp").write_text("#!/bin/sh\n")
+    tool = Tool(gui, env, [f"{top}/P", f"{top}/C"], cwd=top)
+    select(tool, f"{top}/C")
+    menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P")
+    assert footers(tool)[0] == "No files to ferryin - Hit =>Add..."
+
+    # An empty list written on Yes is the one entry of two blanks.
+    press(tool, "trans_ibc_save_btn")
+    poll(lambda: (tool._refresh().find("emptyArgsPrompt") or {}).get("viewable"))
+    message = [w["label"] for p, w in tool.widgets.items() if "emptyArgsPrompt" in p and p.endswith("Message")]
+    assert message == [f"Files/Directories list for {top}/C is empty.  Is it ok to write out an empty "
+                       "arguments file?"]
+    press(tool, "emptyArgsPrompt.OK")
+    until_left(tool, "Saved args file for C")
+    assert (top / "C" / "Keystow_wsdata" / "args").read_text().splitlines()[1:] == ["  "]
+
+    press(tool, "trans_ibc_add_btn")
+    poll(lambda: widget(tool._refresh(), "dirNameText")["viewable"])
+    chooser_add(tool, "src")
+    poll(lambda: chooser_footer(tool) == "1 of 1 added")
+    assert widget(tool, "trans_ibc_list")["items"] == ["src/"]
+    chooser_add(tool, "src")
+    poll(lambda: chooser_footer(tool) == "1 file(s) already in file list")
+    chooser_add(tool, f"{top}/P")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == ["src/", "."])
+    for outside in (f"{top}/C", f"{top}/P/../C"):
+        chooser_add(tool, outside)
+        poll(lambda: chooser_footer(tool) == "Enter a file or directory under the workspace")
+    press(tool, "trans_ibc_save_btn")
+    until_left(tool, "Saved args file for C")
+    assert (top / "C" / "Keystow_wsdata" / "args").read_text().splitlines()[1:] == [".", "src/"]
+
+    press(tool, "trans_ibc_select_btn")
+    press(tool, "trans_ibc_delete_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == [])
+    tool.exit()
