@@ -53,11 +53,15 @@ def footers(tool):
 
 
 def until_left(tool, text):
-    poll(lambda: footers(tool)[0] == text)
+    try:
+        poll(lambda: footers(tool)[0] == text)
+    except AssertionError:
+        raise AssertionError(f"footers {footers(tool)}, log {log(tool)[-500:]!r}") from None
 
 
 def log(tool):
-    return widget(tool._refresh(), "output_text")["value"]
+    texts = [w for p, w in tool._refresh().widgets.items() if p.endswith("output_text")]
+    return texts[0]["value"] if texts else ""
 
 
 def ferryin(tool):
@@ -80,26 +84,37 @@ def test_create_and_preview(gui, stand_in, top):
     xdotool(env, "windowsize", tool.window, 1000, 800)
     open_create(tool, f"{top}/P", f"{top}/Q")
     assert footers(tool)[0] == "Select no more than 1 workspace for a Ferryin Create"
+    press(tool, "trans_ibc_close")
+    poll(lambda: not widget(tool._refresh(), "trans_form")["viewable"])
 
     open_create(tool, f"{top}/P")
     assert widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P"
     assert footers(tool)[0] == "Enter a Child Workspace Directory"
     window = find_window(env, TITLE)
-    icon = subprocess.run(["xprop", "-id", window, "WM_ICON_NAME"], env=env, capture_output=True, text=True)
+    icon = subprocess.run(["xprop", "-id", str(window), "WM_ICON_NAME"], env=env, capture_output=True, text=True)
     assert '"Create"' in icon.stdout
 
-    # Preview first: nothing is made and no node appears.
+    # Preview first: nothing is made and no node appears. ferryin needs the files of a create.
     type_into(tool, "trans_ibc_child", f"{top}/C")
+    press(tool, "trans_ibc_add_btn")
+    poll(lambda: widget(tool._refresh(), "dirNameText")["viewable"])
+    chooser_add(tool, f"{top}/P")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == ["."])
+    press(tool, "fcCancelBtn")
     press(tool, "trans_ibc_preview")
     ferryin(tool)
     until_left(tool, "Ferryin preview completed")
-    assert args.read_text().splitlines() == ["-w", f"{top}/C", "-p", f"{top}/P", "-n"]
+    assert args.read_text().splitlines() == ["-w", f"{top}/C", "-p", f"{top}/P", "-n", "."]
     assert not (top / "C").exists()
     assert f"{top}/C" not in [o["label"] for o in Canvas(tool).icons()]
 
-    press(tool, "trans_ibc_preview")
-    press(tool, "trans_ibc_verbose")
-    press(tool, "trans_ibc_backups")
+    # The output window came up over this one.
+    press(tool, "output_close")
+    poll(lambda: not widget(tool._refresh(), "output_dialog")["viewable"])
+    for toggle in ("trans_ibc_preview", "trans_ibc_verbose", "trans_ibc_backups"):
+        was = widget(tool._refresh(), toggle)["state"]
+        press(tool, toggle)
+        poll(lambda: widget(tool._refresh(), toggle)["state"] != was)
     text = widget(tool._refresh(), "trans_text1")
     xdotool(env, "mousemove", text["x"] + 10, text["y"] + 10, "click", 1)
     xdotool(env, "type", "it's")
@@ -107,10 +122,11 @@ def test_create_and_preview(gui, stand_in, top):
     before = log(tool)
     ferryin(tool)
     until_left(tool, "Ferryin completed")
-    assert args.read_text().splitlines() == ["-w", f"{top}/C", "-p", f"{top}/P", "-c", "it's", "-v", "-B"]
+    assert args.read_text().splitlines() == ["-w", f"{top}/C", "-p", f"{top}/P", "-c", "it's", "-v", "-B",
+                                               "."]
     run = log(tool)[len(before):]
     program = env["PATH"].split(":")[0] + "/ferryin"
-    head = f"\n\n{program} -w {top}/C -p {top}/P -c 'it'\\''s' -v -B\n"
+    head = f"\n\n{program} -w {top}/C -p {top}/P -c 'it'\\''s' -v -B .\n"
     assert run.startswith(head), run
     assert " 2>&1" not in run
     assert "create: a.c" in run
