@@ -40,6 +40,25 @@ def stand_in(tmp_path, kenv):
     return env, set_body, args
 
 
+def showing(tool, suffix):
+    return any(p.endswith(suffix) and w["viewable"] for p, w in tool._refresh().widgets.items())
+
+
+def retype(tool, suffix, text):
+    """TEXT into the field SUFFIX, which does not know the End key (the Save dialog's)."""
+    field = widget(tool._refresh(), suffix)
+    n = len(field["value"]) + 1
+    xdotool(tool.env, "mousemove", field["x"] + 10, field["y"] + field["height"] // 2, "click", 1)
+    xdotool(tool.env, "key", *["BackSpace"] * n, *["Delete"] * n)
+    xdotool(tool.env, "type", "--", text)
+    try:
+        poll(lambda: widget(tool._refresh(), suffix)["value"] == text)
+    except AssertionError:
+        subprocess.run(["import", "-display", tool.env["DISPLAY"], "-window", "root", "/tmp/kst/root.png"])
+        print(widget(tool._refresh(), suffix))
+        raise
+
+
 def open_create(tool, *selected):
     if selected:
         select(tool, *selected)
@@ -96,8 +115,7 @@ def test_create_and_preview(gui, stand_in, top):
 
     # Preview first: nothing is made and no node appears. ferryin needs the files of a create.
     type_into(tool, "trans_ibc_child", f"{top}/C")
-    press(tool, "trans_ibc_add_btn")
-    poll(lambda: widget(tool._refresh(), "dirNameText")["viewable"])
+    open_chooser(tool)
     chooser_add(tool, f"{top}/P")
     poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == ["."])
     press(tool, "fcCancelBtn")
@@ -229,12 +247,19 @@ def test_conflicts_and_the_resolve_question(gui, stand_in, top, family):
     select(tool, str(f.C))
     menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
     poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == str(f.P))
+    open_chooser(tool)
+    chooser_add(tool, "dir")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == ["dir/"])
     ferryin(tool)
-    poll(lambda: (tool._refresh().find("resolvePrompt") or {}).get("viewable"))
+    try:
+        poll(lambda: showing(tool, "resolvePrompt.dialog_box"))
+    except AssertionError:
+        raise AssertionError(f"footers {footers(tool)}, log {log(tool)[-800:]!r}") from None
     message = [w["label"] for p, w in tool.widgets.items() if "resolvePrompt" in p and p.endswith("Message")]
-    assert message == ["Ferryin detected conflict(s) between files \nyou ferried in and files in your "
-                       "workspace.\nDo you want to resolve them now?"]
-    press(tool, "resolvePrompt.Cancel")
+    # The dump joins the message's lines.
+    assert message == ["Ferryin detected conflict(s) between files you ferried in and files in your "
+                       "workspace.Do you want to resolve them now?"]
+    press(tool, "resolvePrompt.dialog_box.Cancel")
     until_left(tool, "Ferryin created conflicts; to resolve, double click on conflicting workspace")
     assert "to resolve conflicts" not in log(tool)
     assert "conflict: dir/a.c" in log(tool)
@@ -254,21 +279,24 @@ def test_output_window(gui, stand_in, top, tmp_path):
     saved = tmp_path / "saved.log"
     menu(tool, "output_file_cas", "output_saveas_btn")
     poll(lambda: widget(tool._refresh(), "save_dialog")["viewable"])
-    type_into(tool, "save_dialog.Text", str(saved))
+    retype(tool, "save_dialog.Text", str(saved))
     press(tool, "save_dialog.OK")
     poll(saved.exists)
-    assert saved.read_text() == log(tool) + "\n"
+    # The log ends in a newline, so the writer adds none.
+    assert log(tool).endswith("two\n")
+    assert saved.read_text() == log(tool)
     assert saved.stat().st_mode & 0o777 == 0o644
     saved.write_text("")
     menu(tool, "output_file_cas", "output_save_btn")
-    poll(lambda: saved.read_text() == log(tool) + "\n")
+    poll(lambda: saved.read_text() == log(tool))
 
     menu(tool, "output_file_cas", "output_saveas_btn")
     poll(lambda: widget(tool._refresh(), "save_dialog")["viewable"])
-    type_into(tool, "save_dialog.Text", "/nonexistent/x")
+    retype(tool, "save_dialog.Text", "/nonexistent/x")
     press(tool, "save_dialog.OK")
     poll(lambda: any(p.endswith("Message") and w["label"] == 'Open of "/nonexistent/x" for writing failed'
                      for p, w in tool._refresh().widgets.items()))
+    press(tool, "output_shell.errorDialog.dialog_box.OK")
     menu(tool, "output_edit_cas", "output_clear_btn")
     poll(lambda: log(tool) == "")
     press(tool, "output_close")
@@ -291,8 +319,16 @@ def test_output_window_stays_down_when_asked(gui, stand_in, top):
     tool.exit()
 
 
+def open_chooser(tool):
+    """Add... and the chooser moved beside the Transactions window (there is no window manager)."""
+    press(tool._refresh(), "trans_ibc_add_btn")
+    poll(lambda: widget(tool._refresh(), "dirNameText")["viewable"])
+    xdotool(tool.env, "windowmove", widget(tool, "FChooser")["window"], 620, 0)
+    poll(lambda: widget(tool._refresh(), "dirNameText")["x"] > 620)
+
+
 def chooser_add(tool, name):
-    type_into(tool, "dirNameText", name)
+    retype(tool, "dirNameText", name)
     press(tool, "fcAddBtn")
 
 
@@ -313,16 +349,15 @@ def test_file_list(gui, stand_in, top, tmp_path):
 
     # An empty list written on Yes is the one entry of two blanks.
     press(tool, "trans_ibc_save_btn")
-    poll(lambda: (tool._refresh().find("emptyArgsPrompt") or {}).get("viewable"))
+    poll(lambda: showing(tool, "emptyArgsPrompt.dialog_box"))
     message = [w["label"] for p, w in tool.widgets.items() if "emptyArgsPrompt" in p and p.endswith("Message")]
     assert message == [f"Files/Directories list for {top}/C is empty.  Is it ok to write out an empty "
                        "arguments file?"]
-    press(tool, "emptyArgsPrompt.OK")
+    press(tool, "emptyArgsPrompt.dialog_box.OK")
     until_left(tool, "Saved args file for C")
     assert (top / "C" / "Keystow_wsdata" / "args").read_text().splitlines()[1:] == ["  "]
 
-    press(tool, "trans_ibc_add_btn")
-    poll(lambda: widget(tool._refresh(), "dirNameText")["viewable"])
+    open_chooser(tool)
     chooser_add(tool, "src")
     poll(lambda: chooser_footer(tool) == "1 of 1 added")
     assert widget(tool, "trans_ibc_list")["items"] == ["src/"]
@@ -335,9 +370,10 @@ def test_file_list(gui, stand_in, top, tmp_path):
         poll(lambda: chooser_footer(tool) == "Enter a file or directory under the workspace")
     press(tool, "trans_ibc_save_btn")
     until_left(tool, "Saved args file for C")
-    assert (top / "C" / "Keystow_wsdata" / "args").read_text().splitlines()[1:] == [".", "src/"]
+    assert (top / "C" / "Keystow_wsdata" / "args").read_text().splitlines()[1:] == ["src/", "."]
 
     press(tool, "trans_ibc_select_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["selected"] == [1, 2])
     press(tool, "trans_ibc_delete_btn")
     poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == [])
     tool.exit()

@@ -586,7 +586,7 @@ trans_shell_c::trans_shell_c(Widget parent)
             file_actions_[1] = b;
     }
     Arg list_args[] = {{const_cast<char *>(XmNvisibleItemCount), 7},
-                       {const_cast<char *>(XmNselectionPolicy), XmEXTENDED_SELECT}};
+                       {const_cast<char *>(XmNselectionPolicy), XmMULTIPLE_SELECT}};
     trans_ibc_list = XmCreateScrolledList(trans_ibc_form, const_cast<char *>("trans_ibc_list"), list_args,
                                           XtNumber(list_args));
     XtManageChild(trans_ibc_list);
@@ -724,6 +724,8 @@ void trans_shell_c::setup_ferryin_update()
     ks_set_field(trans_ibc_parent, from);
     ks_set_field(trans_ibc_child, to);
     clear_lists();
+    if (!to.empty() && is_workspace(to) && gui->props().auto_load_file_list())
+        read_args_file(to);
     if (to.empty() || !is_workspace(to))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(to.empty() ? "Enter a Child Workspace Directory"
                                                         : "Enter a valid Child Workspace Directory"));
@@ -754,6 +756,12 @@ int add_files_notify(Wsk_strlist *paths)
 {
     Wsk_strlist_ptr owned(paths);
     return trans().add_chosen(paths);
+}
+
+void raise_shell(Widget shell)
+{
+    if (XtIsRealized(shell))
+        XRaiseWindow(XtDisplay(shell), XtWindow(shell));
 }
 
 bool executable_file(const std::string &path)
@@ -809,6 +817,7 @@ void trans_shell_c::add_files()
         flp_chooser_->load(from.c_str());
         flp_chooser_->dialog.setWidgetLabelString(flp_chooser_->dialog.cancelButton, tr("Close"));
         flp_chooser_->show();
+        raise_shell(flp_chooser_->dialog.dialogShell);
         return;
     }
     if (!file_chooser_) {
@@ -820,6 +829,7 @@ void trans_shell_c::add_files()
     file_chooser_->load(from.c_str());
     file_chooser_->dialog.setWidgetLabelString(file_chooser_->dialog.cancelButton, tr("Close"));
     file_chooser_->show();
+    raise_shell(file_chooser_->dialog.dialogShell);
 }
 
 int trans_shell_c::add_chosen(Wsk_strlist *paths)
@@ -864,7 +874,7 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
     }
     if (duplicates == 0 || added > 0) {
         footer(ks_printf(tr("%d of %d added"), added, total));
-        XRaiseWindow(XtDisplay(trans_shell), XtWindow(trans_shell));
+        raise_shell(trans_shell);
     } else {
         footer(ks_printf(tr("%d file(s) already in file list"), duplicates));
     }
@@ -933,8 +943,12 @@ void trans_shell_c::load_args_file()
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     std::string path;
-    if (!destination_workspace(path))
-        return;
+    if (destination_workspace(path))
+        read_args_file(path);
+}
+
+void trans_shell_c::read_args_file(const std::string &path)
+{
     files_.clear();
     Wsk_errp err;
     Wsk_workspace ws(path.c_str(), &err);
@@ -948,6 +962,7 @@ void trans_shell_c::load_args_file()
         issue_errdialog(err->message());
         return;
     }
+    // The program-list lines and the blank entry of an empty list are not files.
     for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next) {
         const char *line = Wsk_strlist::text(e);
         if (line && std::strncmp(line, "-f ", 3) != 0 && std::string(line).find_first_not_of(' ') != std::string::npos)

@@ -75,6 +75,8 @@ public:
 private:
     std::vector<std::string> &shown_list() { return flp_mode_ ? flps_ : files_; }
     void show_list();
+    // PATH's args file into the file list, shown.
+    void read_args_file(const std::string &path);
     void clear_lists();
     // The To field as a workspace, else the notice and false.
     bool destination_workspace(std::string &path);
