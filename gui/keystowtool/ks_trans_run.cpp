@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <libintl.h>
 #include <poll.h>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,9 +54,8 @@ bool names_metadata(const std::string &line)
 }
 
 // The summary "TEXT: N" adds N.
-bool summary(const std::string &line, const char *text, int &changes)
+bool summary(const std::string &line, const std::string &prefix, int &changes)
 {
-    const std::string prefix = text;
     if (!starts_with(line, prefix) || line.size() < prefix.size() + 1)
         return false;
     changes += std::atoi(line.c_str() + prefix.size() + 1);
@@ -70,15 +70,16 @@ Ks_line_kind ks_ferryin_line(const std::string &line, bool preview, Ks_trans_cou
         return Ks_line_kind::resolve_hint;
     if (names_metadata(line))
         return Ks_line_kind::plain;
-    const int contents = preview ? msg_ferryin_would_contents : msg_ferryin_contents;
-    const int names = preview ? msg_ferryin_would_names : msg_ferryin_names;
-    bool matched = summary(line, libksm_text(contents), counts.changes);
-    matched = summary(line, libksm_text(names), counts.changes) || matched;
+    static const std::string summaries[2][2] = {{libksm_text(msg_ferryin_contents), libksm_text(msg_ferryin_names)},
+                                                {libksm_text(msg_ferryin_would_contents),
+                                                 libksm_text(msg_ferryin_would_names)}};
+    bool matched = summary(line, summaries[preview][0], counts.changes);
+    matched = summary(line, summaries[preview][1], counts.changes) || matched;
     if (matched)
         return Ks_line_kind::summary;
 
     // Only the longest state text followed by ": " counts.
-    const struct {
+    static const struct {
         int state;
         int Ks_trans_counts::*counter;
     } states[] = {
@@ -86,13 +87,18 @@ Ks_line_kind ks_ferryin_line(const std::string &line, bool preview, Ks_trans_cou
         {st_update_parent_nh, &Ks_trans_counts::updates}, {st_update_children_nh, &Ks_trans_counts::updates},
         {st_rename_from, &Ks_trans_counts::renames},      {st_conflict, &Ks_trans_counts::conflicts},
     };
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        for (const auto &s : states)
+            t.push_back(std::string(wsk_trans_state_localized(s.state)) + ": ");
+        return t;
+    }();
     int Ks_trans_counts::*best = nullptr;
     std::size_t best_length = 0;
-    for (const auto &s : states) {
-        const std::string text = std::string(wsk_trans_state_localized(s.state)) + ": ";
-        if (text.size() > best_length && starts_with(line, text)) {
-            best = s.counter;
-            best_length = text.size();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].size() > best_length && starts_with(line, texts[i])) {
+            best = states[i].counter;
+            best_length = texts[i].size();
         }
     }
     if (!best)
