@@ -11,7 +11,7 @@ from ferryin_util import FERRYIN, family  # noqa: F401 (fixtures)
 from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas
 from test_keystowtool_menus import menu, select
-from test_keystowtool_props import press, type_into, widget
+from test_keystowtool_props import choose, press, type_into, widget
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from ws_util import mailer, ws  # noqa: F401 (fixtures)
 from wsfiles_util import admin
@@ -44,19 +44,27 @@ def showing(tool, suffix):
     return any(p.endswith(suffix) and w["viewable"] for p, w in tool._refresh().widgets.items())
 
 
+def shown_widget(tool, suffix):
+    """The viewable widget whose path ends in SUFFIX (the two choosers share their names)."""
+    return next(w for p, w in tool._refresh().widgets.items() if p.endswith(suffix) and w["viewable"])
+
+
+def press_shown(tool, suffix):
+    w = shown_widget(tool, suffix)
+    xdotool(tool.env, "mousemove", w["x"] + w["width"] // 2, w["y"] + w["height"] // 2, "click", 1)
+
+
 def retype(tool, suffix, text):
     """TEXT into the field SUFFIX, which does not know the End key (the Save dialog's)."""
-    field = widget(tool._refresh(), suffix)
+    field = shown_widget(tool, suffix)
     n = len(field["value"]) + 1
     xdotool(tool.env, "mousemove", field["x"] + 10, field["y"] + field["height"] // 2, "click", 1)
     xdotool(tool.env, "key", *["BackSpace"] * n, *["Delete"] * n)
     xdotool(tool.env, "type", "--", text)
     try:
-        poll(lambda: widget(tool._refresh(), suffix)["value"] == text)
+        poll(lambda: shown_widget(tool, suffix)["value"] == text)
     except AssertionError:
-        subprocess.run(["import", "-display", tool.env["DISPLAY"], "-window", "root", "/tmp/kst/root.png"])
-        print(widget(tool._refresh(), suffix))
-        raise
+        raise AssertionError(f"{suffix}: {shown_widget(tool, suffix)['value']!r}") from None
 
 
 def open_create(tool, *selected):
@@ -112,6 +120,8 @@ def test_create_and_preview(gui, stand_in, top):
     window = find_window(env, TITLE)
     icon = subprocess.run(["xprop", "-id", str(window), "WM_ICON_NAME"], env=env, capture_output=True, text=True)
     assert '"Create"' in icon.stdout
+    hints = subprocess.run(["xprop", "-id", str(window), "WM_HINTS"], env=env, capture_output=True, text=True)
+    assert "id # to use for icon" in hints.stdout
 
     # Preview first: nothing is made and no node appears. ferryin needs the files of a create.
     type_into(tool, "trans_ibc_child", f"{top}/C")
@@ -322,18 +332,20 @@ def test_output_window_stays_down_when_asked(gui, stand_in, top):
 def open_chooser(tool):
     """Add... and the chooser moved beside the Transactions window (there is no window manager)."""
     press(tool._refresh(), "trans_ibc_add_btn")
-    poll(lambda: widget(tool._refresh(), "dirNameText")["viewable"])
-    xdotool(tool.env, "windowmove", widget(tool, "FChooser")["window"], 620, 0)
-    poll(lambda: widget(tool._refresh(), "dirNameText")["x"] > 620)
+    poll(lambda: any(p.endswith("dirNameText") and w["viewable"] for p, w in tool._refresh().widgets.items()))
+    shell = next(w for p, w in tool.widgets.items() if p.endswith("FChooser") and
+                 tool.widgets.get(p + ".fcDlg", {}).get("viewable"))
+    xdotool(tool.env, "windowmove", shell["window"], 620, 0)
+    poll(lambda: shown_widget(tool, "dirNameText")["x"] > 620)
 
 
 def chooser_add(tool, name):
     retype(tool, "dirNameText", name)
-    press(tool, "fcAddBtn")
+    press_shown(tool, "fcAddBtn")
 
 
 def chooser_footer(tool):
-    return widget(tool._refresh(), "fcFooter")["label"]
+    return shown_widget(tool, "fcFooter")["label"]
 
 
 def test_file_list(gui, stand_in, top, tmp_path):
@@ -371,6 +383,19 @@ def test_file_list(gui, stand_in, top, tmp_path):
     press(tool, "trans_ibc_save_btn")
     until_left(tool, "Saved args file for C")
     assert (top / "C" / "Keystow_wsdata" / "args").read_text().splitlines()[1:] == ["src/", "."]
+
+    # File-list programs come from their own chooser and must be executable files.
+    choose(tool, "trans_option2", "trans_ibc_flp_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == [])
+    assert not widget(tool, "trans_ibc_save_btn")["sensitive"]
+    open_chooser(tool)
+    chooser_add(tool, str(tmp_path / "flp"))
+    poll(lambda: chooser_footer(tool) == "FLP's must be executable files")
+    (tmp_path / "flp").chmod(0o755)
+    chooser_add(tool, str(tmp_path / "flp"))
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == [str(tmp_path / "flp")])
+    choose(tool, "trans_option2", "trans_ibc_dir_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == ["src/", "."])
 
     press(tool, "trans_ibc_select_btn")
     poll(lambda: widget(tool._refresh(), "trans_ibc_list")["selected"] == [1, 2])

@@ -520,6 +520,7 @@ trans_shell_c::trans_shell_c(Widget parent)
 {
     trans_shell = XtVaCreatePopupShell("trans_shell", topLevelShellWidgetClass, parent, XmNtitle,
                                        tr("Forgebay Configuring: Transactions"), XmNdeleteResponse, XmUNMAP, nullptr);
+    wsk_set_icon("trans_48.xpm", trans_shell);
     trans_form = XtVaCreateManagedWidget("trans_form", xmRowColumnWidgetClass, trans_shell, nullptr);
     Widget menu = XmCreatePulldownMenu(trans_form, const_cast<char *>("trans_menu1"), nullptr, 0);
     const struct {
