@@ -188,6 +188,38 @@ def test_parent_from_the_childs_parent_file(gui, stand_in, top):
     tool.exit()
 
 
+def open_update(tool, *selected):
+    select(tool, *selected)
+    menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
+    poll(lambda: widget(tool._refresh(), "trans_shell")["viewable"])
+
+
+def fields(tool):
+    tool._refresh()
+    return widget(tool, "trans_ibc_parent")["value"], widget(tool, "trans_ibc_child")["value"]
+
+
+def test_update_from_two_selected(gui, stand_in, top):
+    env, _, _ = stand_in
+    mkws(env, top, "P", "Q")
+    mkws(env, top, "C", parent="P")
+    tool = Tool(gui, env, [f"{top}/P", f"{top}/Q", f"{top}/C"], cwd=top)
+    xdotool(env, "windowsize", tool.window, 1000, 1000)
+    open_update(tool, f"{top}/C", f"{top}/P")
+    poll(lambda: fields(tool) == (f"{top}/P", f"{top}/C"))
+    press(tool, "trans_ibc_close")
+    poll(lambda: not widget(tool._refresh(), "trans_form")["viewable"])
+
+    # Unrelated: the user picks the direction.
+    open_update(tool, f"{top}/P", f"{top}/Q")
+    poll(lambda: showing(tool, "directionPrompt.dialog_box"))
+    labels = {b: widget(tool, f"directionPrompt.dialog_box.{b}")["label"] for b in ("OK", "Cancel", "Help")}
+    assert labels == {"OK": "Ferryin from P to Q...", "Cancel": "Ferryin from Q to P...", "Help": "Cancel"}
+    press(tool, "directionPrompt.dialog_box.Cancel")
+    poll(lambda: fields(tool) == (f"{top}/Q", f"{top}/P"))
+    tool.exit()
+
+
 BIG = 300 * 1024
 OUTCOMES = {
     # A burst bigger than any pipe, then exit 0: every byte reaches the log.
@@ -401,4 +433,6 @@ def test_file_list(gui, stand_in, top, tmp_path):
     poll(lambda: widget(tool._refresh(), "trans_ibc_list")["selected"] == [1, 2])
     press(tool, "trans_ibc_delete_btn")
     poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == [])
+    press(tool, "trans_ibc_close")
+    poll(lambda: not any(p.endswith("fcDlg") and w["viewable"] for p, w in tool._refresh().widgets.items()))
     tool.exit()

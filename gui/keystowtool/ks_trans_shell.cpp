@@ -473,7 +473,7 @@ void ferryin_button_cb(Widget, XtPointer, XtPointer)
 
 void output_button_cb(Widget, XtPointer, XtPointer) { trans().output().show(); }
 
-void close_cb(Widget, XtPointer, XtPointer) { XtPopdown(trans().trans_shell); }
+void close_cb(Widget, XtPointer, XtPointer) { trans().close(); }
 
 void help_cb(Widget w, XtPointer, XtPointer)
 {
@@ -670,11 +670,11 @@ void trans_shell_c::init_trans_form(int category)
     XtVaSetValues(trans_option1, XmNmenuHistory, category_buttons_[category], nullptr);
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    XtPopup(trans_shell, XtGrabNone);
     if (category == KS_FERRYIN_CREATE)
         setup_ferryin_create();
     else if (category == KS_FERRYIN_UPDATE)
         setup_ferryin_update();
-    XtPopup(trans_shell, XtGrabNone);
 }
 
 void trans_shell_c::setup_ferryin_create()
@@ -701,6 +701,47 @@ void trans_shell_c::setup_ferryin_create()
     clear_lists();
 }
 
+bool trans_shell_c::related_pair(const std::string &a, const std::string &b, std::string &from, std::string &to)
+{
+    std::unique_ptr<Wsk_workspace> parent_a, parent_b;
+    Wsk_workspace ws_a(a.c_str()), ws_b(b.c_str());
+    Wsk_errp err = ws_a.get_parent(parent_a);
+    if (!err)
+        err = ws_b.get_parent(parent_b);
+    if (err) {
+        get_gui()->main_window()->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+        return false;
+    }
+    if (parent_a && b == parent_a->absname()) {
+        from = b, to = a;
+        return true;
+    }
+    if (parent_b && a == parent_b->absname()) {
+        from = a, to = b;
+        return true;
+    }
+    const char *name_a = Wsk_gui_util::basename(a.c_str()), *name_b = Wsk_gui_util::basename(b.c_str());
+    const std::string one = ks_printf(tr("Ferryin from %s to %s..."), name_a, name_b);
+    const std::string other = ks_printf(tr("Ferryin from %s to %s..."), name_b, name_a);
+    const Wsk_arg labels[] = {{XmNokLabelString, one.c_str()},
+                              {XmNcancelLabelString, other.c_str()},
+                              {XmNhelpLabelString, tr("Cancel")}};
+    Wsk_mgui_prompt_dialogs question(trans_shell, XtWidgetToApplicationContext(trans_shell), "directionPrompt",
+                                     labels, 3, XmDIALOG_QUESTION);
+    XtVaSetValues(question.dialog_shell, XmNtitle, tr("Forgebay Configuring: Message"), nullptr);
+    switch (question.show_dialog(tr("Workspaces are not related.\nPlease specify desired transaction."),
+                                 XmDIALOG_FULL_APPLICATION_MODAL)) {
+    case 1:
+        from = a, to = b;
+        return true;
+    case 2:
+        from = b, to = a;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void trans_shell_c::setup_ferryin_update()
 {
     Wsk_gui *gui = get_gui();
@@ -712,15 +753,18 @@ void trans_shell_c::setup_ferryin_update()
     gui->clear_footer(WSK_GUI_LEFT_FOOTER);
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
     std::string to, from;
-    if (!selected.empty())
-        to = selected.back();
-    if (selected.size() == 2) {
-        from = selected[0];
-    } else if (selected.size() == 1) {
+    if (selected.size() == 1) {
+        to = selected[0];
         std::unique_ptr<Wsk_workspace> parent;
         Wsk_workspace child(to.c_str());
-        if (!child.get_parent(parent) && parent)
+        if (Wsk_errp err = child.get_parent(parent)) {
+            issue_errdialog(err->message());
+            return;
+        }
+        if (parent)
             from = parent->absname();
+    } else if (selected.size() == 2 && !related_pair(selected[0], selected[1], from, to)) {
+        return;
     }
     ks_set_field(trans_ibc_parent, from);
     ks_set_field(trans_ibc_child, to);
@@ -785,6 +829,15 @@ void trans_shell_c::clear_lists()
     files_.clear();
     flps_.clear();
     set_flp_mode(false);
+}
+
+void trans_shell_c::close()
+{
+    if (file_chooser_)
+        XtUnmanageChild(file_chooser_->dialog.fcDlg);
+    if (flp_chooser_)
+        XtUnmanageChild(flp_chooser_->dialog.fcDlg);
+    XtPopdown(trans_shell);
 }
 
 void trans_shell_c::set_flp_mode(bool flp)

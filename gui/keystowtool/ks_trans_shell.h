@@ -64,6 +64,8 @@ public:
     void select_all(bool on);
     void delete_selected();
     void set_flp_mode(bool flp);
+    // Close: the choosers go down with the window.
+    void close();
 
     Widget trans_shell, trans_form, trans_option1, trans_status_label, trans_status_label2;
     Widget trans_ibc_form, trans_ibc_parent, trans_ibc_child, trans_text1, trans_ibc_list;
@@ -80,6 +82,9 @@ private:
     void clear_lists();
     // The To field as a workspace, else the notice and false.
     bool destination_workspace(std::string &path);
+    // The From and To fields of two selected workspaces: parent and child, else as the user
+    // answers; false when the user cancels or a parent cannot be read.
+    bool related_pair(const std::string &a, const std::string &b, std::string &from, std::string &to);
     void setup_ferryin_create();
     void setup_ferryin_update();
     Widget category_buttons_[5] = {};
