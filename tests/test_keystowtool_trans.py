@@ -207,6 +207,10 @@ def test_update_from_two_selected(gui, stand_in, top):
     xdotool(env, "windowsize", tool.window, 1000, 1000)
     open_update(tool, f"{top}/C", f"{top}/P")
     poll(lambda: fields(tool) == (f"{top}/P", f"{top}/C"))
+    choose(tool, "trans_option1", "trans_undo_btn")
+    poll(lambda: not widget(tool._refresh(), "trans_ibc_form")["viewable"])
+    choose(tool, "trans_option1", "trans_ib_update_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_form")["viewable"])
     press(tool, "trans_ibc_close")
     poll(lambda: not widget(tool._refresh(), "trans_form")["viewable"])
 

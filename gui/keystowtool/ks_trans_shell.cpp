@@ -670,6 +670,11 @@ void trans_shell_c::init_trans_form(int category)
     XtVaSetValues(trans_option1, XmNmenuHistory, category_buttons_[category], nullptr);
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    // The other categories' panes are not built: their place stays empty.
+    if (category == KS_FERRYIN_CREATE || category == KS_FERRYIN_UPDATE)
+        XtManageChild(trans_ibc_form);
+    else
+        XtUnmanageChild(trans_ibc_form);
     XtPopup(trans_shell, XtGrabNone);
     if (category == KS_FERRYIN_CREATE)
         setup_ferryin_create();
