@@ -8,7 +8,7 @@ import pytest
 
 from conftest import STAGE
 from ferryin_util import FERRYIN, family  # noqa: F401 (fixtures)
-from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
+from test_keystowtool import KEYSTOWTOOL, Tool, kenv, mkws, top  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas
 from test_keystowtool_menus import menu, select
 from test_keystowtool_props import choose, press, type_into, widget
@@ -233,6 +233,8 @@ OUTCOMES = {
     "killed": ("echo going; kill -9 $$\n", "Ferryin failed due to abnormal termination"),
     "long_lines": ("head -c 3000 /dev/zero | tr '\\0' y; echo; printf 'last line'\n", "Ferryin completed"),
     "unknown": ("exit 9\n", "Ferryin exited: 9 - unknown exit code"),
+    # keystowtool itself under a descriptor limit above FD_SETSIZE.
+    "wide_limit": ("echo ok\n", "Ferryin completed"),
 }
 
 
@@ -242,7 +244,10 @@ def test_outcomes(gui, stand_in, top, case):
     body, outcome = OUTCOMES[case]
     set_body(body)
     mkws(env, top, "P")
-    tool = Tool(gui, env, [f"{top}/P"], cwd=top)
+    program = (KEYSTOWTOOL,)
+    if case == "wide_limit":
+        program = ("/bin/sh", "-c", 'ulimit -n 4096 && exec "$0" "$@"', str(KEYSTOWTOOL))
+    tool = Tool(gui, env, [f"{top}/P"], cwd=top, program=program)
     open_create(tool, f"{top}/P")
     type_into(tool, "trans_ibc_child", f"{top}/C")
     ferryin(tool)
