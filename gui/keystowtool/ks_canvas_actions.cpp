@@ -8,6 +8,7 @@
 #include "ks_load_chooser.h"
 #include "ks_menu_actions.h"
 #include "ks_props_shell.h"
+#include "ks_trans_shell.h"
 #include "ks_ws_commands.h"
 #include "ks_ws_props.h"
 #include "ks_text.h"
@@ -110,6 +111,7 @@ void Wsk_gui::connect_menus()
         {"*main_load_ch_btn", load_child_workspace},       {"*main_unload_btn", unload_callback},
         {"*main_delete_btn1", delete_callback<0>},         {"*main_delete_btn2", delete_callback<1>},
         {"*main_ks_btn", main_ks_btn_callback},            {"*main_ws_btn", main_ws_btn_callback},
+        {"*main_create_btn", ks_ferryin_create_callback},  {"*main_update_btn", ks_ferryin_update_callback},
     };
     for (const auto &item : items)
         if (Widget w = XtNameToWidget(main_window_->main_shell, item.name))

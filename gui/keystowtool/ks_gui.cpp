@@ -11,6 +11,7 @@
 #include "ks_dotdot.h"
 #include "ks_load.h"
 #include "ks_props_shell.h"
+#include "ks_trans_shell.h"
 #include "ks_ws_commands.h"
 #include "ks_ws_props.h"
 #include "ks_text.h"

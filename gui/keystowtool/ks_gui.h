@@ -15,6 +15,7 @@ class KS_wsviewer;
 class Ks_ws_commands;
 class dotdot_chooser;
 class ks_props_shell_c;
+class trans_shell_c;
 class ws_props_shell_c;
 
 enum Wsk_gui_footer_enum { WSK_GUI_LEFT_FOOTER = 0, WSK_GUI_RIGHT_FOOTER = 1 };
@@ -52,6 +53,7 @@ public:
     std::vector<std::unique_ptr<dotdot_chooser>> &dotdot_choosers() { return dotdot_choosers_; }
     // The create, delete, rename, parent and name-table commands.
     Ks_ws_commands *ws_commands() const { return ws_commands_.get(); }
+    std::unique_ptr<trans_shell_c> &trans_shell() { return trans_shell_; }
 
 private:
     void load_workspaces_auto(const std::vector<std::string> &startup_args);
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<ws_props_shell_c> ws_props_;
     std::vector<std::unique_ptr<dotdot_chooser>> dotdot_choosers_;
     std::unique_ptr<Ks_ws_commands> ws_commands_;
+    std::unique_ptr<trans_shell_c> trans_shell_;
     XtIntervalId footer_timer_ = 0;
 };
 

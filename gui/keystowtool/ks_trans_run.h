@@ -1,0 +1,87 @@
+// The display-free half of the Transactions window's runner: the transaction program as a
+// child in a process group of its own with both output streams on one pipe, the output cut
+// into lines, the per-file and summary lines counted, and the outcome of a run.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Output cut into lines; a line still open at 1,024 buffered bytes is passed on in pieces.
+class Ks_line_buffer {
+public:
+    static constexpr std::size_t limit = 1024;
+    using Sink = std::function<void(const std::string &line)>;
+
+    void feed(const char *data, std::size_t len, const Sink &sink);
+    // The rest of an unfinished line, if any, as a last line.
+    void flush(const Sink &sink);
+    void clear() { pending_.clear(); }
+
+private:
+    std::string pending_;
+};
+
+// Progress of a ferryin run as its output tells it.
+struct Ks_trans_counts {
+    int changes = 0, creates = 0, updates = 0, conflicts = 0, renames = 0;
+    int processed() const { return creates + updates + conflicts + renames; }
+};
+
+enum class Ks_line_kind {
+    resolve_hint,  // the closing hint of a run that left conflicts: dropped
+    summary,       // a contents or name summary: its count added to changes
+    counted,       // a per-file line of a counted state
+    plain,         // logged only (metadata files and everything else)
+};
+// What LINE of ferryin's output is; COUNTS takes what it adds. PREVIEW picks the summary wording.
+Ks_line_kind ks_ferryin_line(const std::string &line, bool preview, Ks_trans_counts &counts);
+
+// What the ferryin pane passes to the program.
+struct Ks_ferryin_request {
+    std::string program, child, parent, comment;
+    bool preview = false, verbose = false, quiet = false, skip_gets = false, force_conflicts = false,
+         skip_backups = false;
+    std::vector<std::string> flps, files;
+};
+struct Ks_command {
+    std::vector<std::string> argv;
+    std::string shown;  // the same as a shell command line, for the log
+};
+Ks_command ks_ferryin_command(const Ks_ferryin_request &request);
+
+// A run's outcome: -1 stopped, -2 ended by a signal (or a code above 128), else the exit code.
+int ks_outcome(bool stopped, int wait_status);
+// The outcome's footer text of the ferryin pane.
+std::string ks_ferryin_outcome_text(int outcome, bool preview);
+
+// The transaction program running as the leader of a new process group.
+class Ks_child {
+public:
+    Ks_child() = default;
+    ~Ks_child();
+    Ks_child(const Ks_child &) = delete;
+    Ks_child &operator=(const Ks_child &) = delete;
+
+    // Starts ARGV; an error text ("" once it runs).
+    std::string start(const std::vector<std::string> &argv);
+    enum class Read { drained, more, end };
+    // Appends what the pipe holds now, up to LIMIT bytes: drained when it is empty, more when
+    // LIMIT was reached, end at end of file or a read error (the pipe is then closed).
+    Read read_available(std::string &out, std::size_t limit = std::size_t(1) << 20);
+    // Waits up to MS milliseconds for the pipe to become readable.
+    bool wait_readable(int ms) const;
+    // True once the child was reaped, with its wait status.
+    bool reap(int &wait_status);
+    // SIGTERM (or SIGKILL) to the whole group.
+    void signal_group(int sig) const;
+    bool running() const { return pid_ > 0; }
+    int fd() const { return fd_; }
+    // Reads from an existing descriptor (the tests' pipes).
+    void adopt_fd(int fd) { fd_ = fd; }
+
+private:
+    pid_t pid_ = 0;
+    int fd_ = -1;
+};
