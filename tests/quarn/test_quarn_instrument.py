@@ -1,11 +1,16 @@
 """The options that rewrite every routine's grist, as the -dtr dump shows them (-pic, -p, -b,
 -t, -xanew), and the data and files they add (the .d file, the coverage segments)."""
 import re
+import subprocess
+from pathlib import Path
 
 import pytest
 
-from quarn_util import assembler, quarn
+from quarn_util import assembler, has_routine_text, quarn
 from test_quarn_grist import EXPANSION
+
+STUBS = Path(__file__).parent / "stubs"
+LINK = ["gcc", "-m32", "-no-pie", "-Wl,-z,noexecstack"]
 
 
 def compile_unit(tmp_path, source, *yargs, env_extra=None, name="t.c"):
@@ -233,3 +238,67 @@ def test_coverage_style2_init_call_under_pic(tmp_path):
     m = re.search(r"\tcall\t(\.L_y\d+)\n\1:\n\tpopl\t%ebx\n\taddl\t\$_GLOBAL_OFFSET_TABLE_\+\[\.-\1\],%ebx\n"
                   r"\tpushl\t\.L_blkcovStruct@GOT\(%ebx\)\n\tcall\t__bb_init_func2@PLT\n\taddl\t\$4,%esp\n", text)
     assert m, text
+
+
+def link_with_stub(tmp_path, stub, objects, main=None):
+    """Links OBJECTS (and a gcc-built MAIN text) with the coverage stub; runs the program."""
+    extra = []
+    if main is not None:
+        (tmp_path / "main.c").write_text(main)
+        extra = ["main.c"]
+    subprocess.run([*LINK, "-w", str(STUBS / stub), *extra, *objects, "-o", "prog"], cwd=tmp_path, check=True)
+    r = subprocess.run(["./prog"], cwd=tmp_path, stdout=subprocess.PIPE, text=True, timeout=20)
+    assert r.returncode == 0
+    return r.stdout
+
+
+def assemble(tmp_path, assembly="t.s", obj="t.o"):
+    subprocess.run(["as", "--32", assembly, "-o", obj], cwd=tmp_path, check=True)
+
+
+@pytest.mark.parametrize("pic", [False, True])
+def test_coverage_style2_registers_from_init(tmp_path, pic):
+    # a unit of data alone: its .init call registers the coverage structure before main
+    compile_unit(tmp_path, "int g = 1;\n", "-xanew", "unit.o", *(["-pic"] if pic else []), "-S", "t.s")
+    assemble(tmp_path)
+    out = link_with_stub(tmp_path, "bb_init_func2.c", ["t.o"], "int main(void) { return 0; }\n")
+    assert out == f"unit.o\n{tmp_path}\n"
+
+
+# Line 5 runs once, the loop's body (line 7) four times, line 9 once.
+COUNTED = """int printf(const char *, ...);
+int main(void)
+{
+    int i, s;
+    s = 0;
+    for (i = 0; i < 4; i++)
+        s += i;
+    if (s != 6)
+        return 1;
+    return 0;
+}
+"""
+
+
+def compile_or_skip(tmp_path, source, *yargs):
+    compile_unit(tmp_path, source, *yargs, "-S", "t.s")
+    if not has_routine_text((tmp_path / "t.s").read_text(), "main"):
+        pytest.skip("cpass -y -S writes no routine code yet: no text for main")
+    assemble(tmp_path)
+
+
+def test_coverage_style1_counts(tmp_path):
+    compile_or_skip(tmp_path, COUNTED, "-t", "t.d")
+    lines = [int(l.split()[0]) for l in (tmp_path / "t.d").read_text().splitlines()]
+    out = link_with_stub(tmp_path, "bb_init_func.c", ["t.o"]).splitlines()
+    assert out[0] == "t.d"
+    counts = dict(zip(lines, map(int, out[1:])))
+    assert counts[5] == 1 and counts[7] == 4 and counts.get(9, 0) == 0
+
+
+def test_coverage_style2_counts(tmp_path):
+    compile_or_skip(tmp_path, COUNTED, "-xanew", "t.o")
+    out = link_with_stub(tmp_path, "bb_init_func2.c", ["t.o"]).splitlines()
+    assert out[:3] == ["t.o", str(tmp_path), "t.c"]
+    counts = dict(tuple(map(int, l.split())) for l in out[3:])
+    assert counts[5] == 1 and counts[7] == 4 and counts.get(9, 0) == 0

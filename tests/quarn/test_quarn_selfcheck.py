@@ -9,7 +9,7 @@ from pathlib import Path
 import pytest
 
 from conftest import BUILD, STAGE
-from quarn_util import assembler, quarn
+from quarn_util import assembler, has_routine_text, quarn
 
 SELFCHECK = Path(__file__).parent / "selfcheck"
 # A program is NAME.c with its further units NAME-*.c.
@@ -60,10 +60,6 @@ def runtime_archive():
     """The run-time support archive of the build tree, or None."""
     found = sorted((BUILD / "platform" / "i386rt").glob("*.a")) if (BUILD / "platform").is_dir() else []
     return found[0] if found else None
-
-
-def has_routine_text(assembly, routine):
-    return re.search(rf"(?m)^{re.escape(routine)}:\n\s*\S", assembly) is not None
 
 
 @pytest.mark.parametrize("name", PROGRAMS)
