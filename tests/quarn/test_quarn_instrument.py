@@ -7,7 +7,7 @@ from pathlib import Path
 import pytest
 
 from quarn_util import assembler, has_routine_text, quarn
-from test_quarn_grist import EXPANSION
+from test_quarn_grist import contains, grist as dump_grist
 
 STUBS = Path(__file__).parent / "stubs"
 LINK = ["gcc", "-m32", "-no-pie", "-Wl,-z,noexecstack"]
@@ -22,24 +22,7 @@ def compile_unit(tmp_path, source, *yargs, env_extra=None, name="t.c"):
 
 def grist(tmp_path, source, *yargs, **kw):
     """Each routine's instructions, one normalised line each, File and Line kept."""
-    r = compile_unit(tmp_path, source, "-dtr", *yargs, **kw)
-    routines, current = {}, None
-    for line in EXPANSION.sub("\n\n", r.stderr).split("\n"):
-        m = re.fullmatch(r"(\w+):", line)
-        if m:
-            current = routines.setdefault(m.group(1), [])
-            continue
-        m = re.fullmatch(r"\t\[\d+\]\t(.*)", line)
-        if m and current is not None:
-            current.append(" ".join(m.group(1).split()))
-        elif line.startswith("."):
-            current = None
-    return routines
-
-
-def contains(lines, expected):
-    n = len(expected)
-    return any(lines[i:i + n] == expected for i in range(len(lines) - n + 1))
+    return dump_grist(tmp_path, source, *yargs, markers=True, **kw)
 
 
 # The set-up after an entry: the base label's address saved in the frame, %ebx the GOT.

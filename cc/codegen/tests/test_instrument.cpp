@@ -2,13 +2,13 @@
 // arrays and calls, and block coverage of both styles.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "blkcov.h"
 #include "grist.h"
 #include "icode.h"
+#include "irbuild.h"
 #include "objmodel.h"
 #include "options.h"
 #include "pig.h"
@@ -42,23 +42,7 @@ protected:
         yCurRtn().registers = yNextRnbr;
     }
     // The instructions, one normalised line each, without block headers.
-    static Lines dump()
-    {
-        testing::internal::CaptureStderr();
-        yDumpBlks();
-        std::istringstream in(testing::internal::GetCapturedStderr());
-        Lines out;
-        for (std::string line; std::getline(in, line);) {
-            if (line.compare(0, 2, "\t[") != 0)
-                continue;
-            std::istringstream words(line.substr(line.find(']') + 1));
-            std::string w, joined;
-            while (words >> w)
-                joined += (joined.empty() ? "" : " ") + w;
-            out.push_back(joined);
-        }
-        return out;
-    }
+    static Lines dump() { return irb::Routine::grist_lines(); }
     int f = 0, g = 0, data = 0;
     std::vector<int> labels;
 };
