@@ -1,7 +1,6 @@
 // Code-generator stabs and the stab index.
 #include "cgstabs.h"
 
-#include <cstring>
 #include <string>
 
 #include "grist.h"

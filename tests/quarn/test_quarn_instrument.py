@@ -38,8 +38,9 @@ def pic_registers(lines):
     return m.group(2), [f"r{n}", f"r{n + 1}", f"r{n + 2}"]
 
 
-def test_pic_entry_data_and_functions(tmp_path):
-    lines = grist(tmp_path, "int g;\nint h(void);\nint f(void)\n{\n    g = 1;\n    return h();\n}\n", "-pic")["f"]
+@pytest.mark.parametrize("option", ["-pic", "-PIC"])
+def test_pic_entry_data_and_functions(tmp_path, option):
+    lines = grist(tmp_path, "int g;\nint h(void);\nint f(void)\n{\n    g = 1;\n    return h();\n}\n", option)["f"]
     base, r = pic_registers(lines)
     assert lines[:2] == ["f:", f"{base}:"]
     slot = re.fullmatch(r"Stic \S+ ebp (-\d+)", lines[3]).group(1)
@@ -79,6 +80,14 @@ def test_pic_switch_table(tmp_path):
     targets = [l for l in lines if l.startswith("Targ")]
     assert len(targets) == 4 and all(re.fullmatch(rf"Targd \S+ {re.escape(base)}", l) for l in targets)
     assert f"{table}:" in lines
+
+
+def test_pic_after_coverage(tmp_path):
+    # the counters' and the constant's addresses come from the GOT too
+    lines = grist(tmp_path, "int g;\nvoid f(void)\n{\n    g = 1;\n}\n", "-pic", "-t", "t.d")["f"]
+    loads = [l.split()[-1] for l in lines if l.startswith("Ldiv")]
+    assert loads[:3] == [".L_blkcovStruct", ".L_blkcovCounters", ".L_cseg0"], lines
+    assert not [l for l in lines if l.startswith("Eda")]
 
 
 def test_no_pic_without_the_option(tmp_path):
