@@ -16,6 +16,7 @@
 #include "xlate.h"
 #include "finish.h"
 #include "inliner.h"
+#include "instrument.h"
 #include "expand.h"
 #include "icode.h"
 #include "objmodel.h"
@@ -138,6 +139,7 @@ void yInit(int argc, char **argv)
         yFatal("No -asmx arg to Quarn");
     ySasInit();
     yInitConstTable();
+    yInstrumentInit();
     yRAInit();
     if (yAsmInlining)
         yInlinerReadFiles();
@@ -220,6 +222,7 @@ void yShutDown()
         yDots = open_output(yDotsName, !temporary);
     if (!yFragment)
         init_text();
+    yInstrumentShutDown(yDotd);
     yBuildERT();
     finish_object_code();
     if (yDotd && std::fclose(yDotd) != 0)

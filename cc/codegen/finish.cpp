@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "blkcov.h"
 #include "objmodel.h"
 #include "sasexec.h"
 #include "symtab.h"
@@ -199,6 +200,7 @@ void yFinishAssembly(FILE *out)
 {
     print_segments(out);
     print_stabs(out);
+    yBlkcov2InitText(out);
     print_calls(out, SecInit, yInitCall);
     print_calls(out, SecFini, yFiniCall);
     for (std::size_t at = 0; at < yIdent.size();) {

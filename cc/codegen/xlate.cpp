@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "instrument.h"
 #include "objmodel.h"
 #include "options.h"
 #include "routines.h"
@@ -522,6 +523,7 @@ void yToGrist(const char *name, int)
     }
     r.registers = std::max(r.registers, yNextRnbr);
     yFlushGrist();
+    yInstrumentRoutine();
     if (yDEVTRACE)
         yDumpBlks();
     yFreeBatchTemps();

@@ -11,18 +11,19 @@ from quarn_util import assembler, quarn
 EXPANSION = re.compile(r"\n\*{5}.*?After register allocation:\n\n\n\w+:\n(?:(?:\t[^\n]*)?\n)*", re.S)
 
 
-def run(tmp_path, source, *yargs):
-    """The -dtr trace without the translation into icode."""
+def run(tmp_path, source, *yargs, **kw):
+    """The -dtr trace without the translation into icode; KW go to quarn."""
     assembler(tmp_path)
-    r = quarn(tmp_path, source, "-asmx", "./as32", "-dtr", *yargs)
+    r = quarn(tmp_path, source, "-asmx", "./as32", "-dtr", *yargs, **kw)
     assert r.returncode == 0, r.stderr
     return EXPANSION.sub("\n\n", r.stderr)
 
 
-def grist(tmp_path, source):
-    """The instructions of each routine, one normalised line each, without File and Line."""
+def grist(tmp_path, source, *yargs, markers=False, **kw):
+    """The instructions of each routine, one normalised line each, File and Line only with
+    MARKERS."""
     routines, current = {}, None
-    for line in run(tmp_path, source).split("\n"):
+    for line in run(tmp_path, source, *yargs, **kw).split("\n"):
         m = re.fullmatch(r"(\w+):", line)
         if m:
             current = routines.setdefault(m.group(1), [])
@@ -30,7 +31,7 @@ def grist(tmp_path, source):
         m = re.fullmatch(r"\t\[\d+\]\t(.*)", line)
         if m and current is not None:
             text = " ".join(m.group(1).split())
-            if not text.startswith(("File ", "Line ")):
+            if markers or not text.startswith(("File ", "Line ")):
                 current.append(text)
         elif line.startswith("."):
             current = None
