@@ -58,6 +58,7 @@ yTextBuffer yEndText();
 void yTextSection();
 // The size in bytes the object walk gave entry E (global entries only); -1 when not set.
 std::int32_t yEntrySize(int entry);
+void ySetEntrySize(int entry, std::int32_t size);
 // The current routine's final frame size F (frame size rounded to 4, plus a word for the stack
 // pointer copy when the routine has handlers), computed once per routine and stored back.
 int yFinalFrame();
