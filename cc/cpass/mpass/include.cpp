@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "buf.h"
 #include "cb_enter.h"
@@ -54,6 +56,7 @@ fl_search::fl_search() { reset(); }
 void fl_search::reset()
 {
     dirs.clear();
+    own_dir.clear();
     stddir = "/usr/include";
     open_file = default_open;
     list_dir = default_list;
@@ -146,6 +149,9 @@ FILE *fl_search::find(const std::string &name, bool quoted, const std::string &c
     }
     for (const std::string &d : dirs)
         if (FILE *f = attempt(d + "/" + name, path, last_errno))
+            return f;
+    if (!own_dir.empty())
+        if (FILE *f = attempt(own_dir + "/" + name, path, last_errno))
             return f;
     return attempt(stddir + "/" + name, path, last_errno);
 }
@@ -291,9 +297,24 @@ bool joined_header(tk_token *list, std::string &name, tk_token *&rest)
 }
 }
 
+namespace {
+// The compiler's own headers: include/ beside the bin/ directory of the running program.
+std::string own_include_dir()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::string();
+    fs::path dir = exe.parent_path().parent_path() / "include";
+    return fs::is_directory(dir, ec) ? dir.string() : std::string();
+}
+}
+
 void fl_incl_init()
 {
     search.reset();
+    search.set_own_dir(own_include_dir());
     line_file_lines = 0;
     xs_marker_seen = false;
     browser_warned = false;
