@@ -95,6 +95,15 @@ void fl_search::list_part(const std::string &part)
     }
 }
 
+bool fl_search::system_header(const std::string &name) const
+{
+    for (const std::string *d : {&stddir, &own_dir})
+        if (!d->empty() && name.compare(0, d->size(), *d) == 0 && name.size() > d->size() &&
+            name[d->size()] == '/')
+            return true;
+    return false;
+}
+
 FILE *fl_search::attempt(const std::string &p, std::string &path, int &last_errno)
 {
     errno = 0;
@@ -438,10 +447,7 @@ void fl_depend(const char *name)
     std::string n = name;
     if (n.compare(0, 2, "./") == 0)
         n.erase(0, 2);
-    if (!print_all_include) {
-        const std::string &d = search.std_dir();
-        if (n.compare(0, d.size(), d) == 0 && n.size() > d.size() && n[d.size()] == '/')
-            return;
-    }
+    if (!print_all_include && search.system_header(n))
+        return;
     std::fprintf(mout, "%s: %s\n", target.c_str(), n.c_str());
 }

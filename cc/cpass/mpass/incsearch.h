@@ -23,6 +23,8 @@ public:
     void set_own_dir(const std::string &dir) { own_dir = dir; }
     void set_stddir(const std::string &dir) { stddir = dir; }
     const std::string &std_dir() const { return stddir; }
+    // NAME lies under the standard directory or the compiler's own.
+    bool system_header(const std::string &name) const;
     void set_opener(opener o) { open_file = std::move(o); }
     void set_lister(lister l) { list_dir = std::move(l); }
 

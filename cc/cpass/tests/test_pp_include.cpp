@@ -135,6 +135,11 @@ TEST_F(Search, OwnHeadersComeAfterTheIncludeDirectoriesBeforeTheStandardOne)
     EXPECT_EQ(tree.find(s, "limits.h"), "b/limits.h");
     tree.file("/usr/include/stdio.h");
     EXPECT_EQ(tree.find(s, "stdio.h"), "/usr/include/stdio.h");
+    // Both are left out of the -M1 dependency lines.
+    EXPECT_TRUE(s.system_header("own/stddef.h"));
+    EXPECT_TRUE(s.system_header("/usr/include/stdio.h"));
+    EXPECT_FALSE(s.system_header("owner/x.h"));
+    EXPECT_FALSE(s.system_header("b/limits.h"));
 }
 
 TEST_F(Search, DirectoryPartIsListedOnce)
