@@ -4,13 +4,7 @@
 # bytes. Only %eax, %ecx and %edx change; the x87 stack is not touched.
 
 	.text
-
-	.macro	routine name
-	.globl	\name
-	.type	\name,@function
-	.p2align 4
-\name:
-	.endm
+	.include "routine.inc"
 
 	.macro	neg64 hi, lo
 	negl	\lo

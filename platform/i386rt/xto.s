@@ -4,13 +4,7 @@
 # Only st(0) is used (the seven other registers may hold values); only %eax, %ecx and %edx change.
 
 	.text
-
-	.macro	routine name
-	.globl	\name
-	.type	\name,@function
-	.p2align 4
-\name:
-	.endm
+	.include "routine.inc"
 
 # Frame: 0(%esp) the caller's control word, 2(%esp) the chopping one, 4(%esp) the integer,
 # 12(%esp) a constant.
