@@ -3,6 +3,7 @@ import os
 import re
 import subprocess
 
+from conftest import BUILD
 from cpass_util import CPASS
 
 AS32 = '#!/bin/sh\nexec as --32 "$@"\n'
@@ -33,3 +34,8 @@ def quarn(tmp_path, source, *yargs, args=("-Xa",), env_extra=None, name="t.c"):
 def has_routine_text(assembly, routine):
     """Whether the assembly text holds code for ROUTINE (a label with an instruction after it)."""
     return re.search(rf"(?m)^{re.escape(routine)}:\n\t(?!\.)\S", assembly) is not None
+
+
+def i386rt_archive():
+    """The run-time archive (64-bit arithmetic, x87 conversions) that cpass's programs link."""
+    return BUILD / "platform" / "i386rt" / "libi386rt.a"

@@ -1,22 +1,19 @@
 """The self-checking corpus: each program checks its own results and prints "ok" with status 0
 only when all of them hold. gcc -m32 -O0 builds prove the programs; cpass must take every unit
 without a message, and its programs must pass too once quarn writes their code."""
-import os
 import re
 import subprocess
 from pathlib import Path
 
 import pytest
 
-from conftest import BUILD, STAGE
-from quarn_util import assembler, has_routine_text, quarn
+from quarn_util import assembler, has_routine_text, i386rt_archive, quarn
 
 SELFCHECK = Path(__file__).parent / "selfcheck"
 # A program is NAME.c with its further units NAME-*.c.
 PROGRAMS = sorted(p.stem for p in SELFCHECK.glob("*.c") if "-" not in p.stem)
 LINK = ["gcc", "-m32", "-no-pie", "-Wl,-z,noexecstack"]
-# cpass's own headers (<stdarg.h>)
-CPASS_ARGS = ("-Xa", "-I", str(STAGE / "forgebay" / "include"))
+CPASS_ARGS = ("-Xa",)
 
 
 def units(name):
@@ -56,12 +53,6 @@ def test_cpass_takes_every_unit(tmp_path, name):
         assert f"\n\nmain:\n" in r.stderr or unit.name != f"{name}.c"
 
 
-def runtime_archive():
-    """The run-time support archive of the build tree, or None."""
-    found = sorted((BUILD / "platform" / "i386rt").glob("*.a")) if (BUILD / "platform").is_dir() else []
-    return found[0] if found else None
-
-
 @pytest.mark.parametrize("name", PROGRAMS)
 def test_cpass_build_passes(tmp_path, name):
     assembler(tmp_path)
@@ -76,9 +67,6 @@ def test_cpass_build_passes(tmp_path, name):
             pytest.skip("cpass -y -S writes no routine code yet: no text for main")
         subprocess.run(["as", "--32", f"{unit.stem}.s", "-o", f"{unit.stem}.o"], cwd=tmp_path, check=True)
         objects.append(f"{unit.stem}.o")
-    archive = runtime_archive()
-    if archive is None:
-        pytest.skip(f"no run-time support archive under {BUILD / 'platform' / 'i386rt'}")
-    subprocess.run([*LINK, *objects, str(archive), "-o", name], cwd=tmp_path, check=True)
+    subprocess.run([*LINK, *objects, str(i386rt_archive()), "-o", name], cwd=tmp_path, check=True)
     r = run_program(tmp_path / name)
     assert (r.returncode, r.stdout) == (0, "ok\n"), r.stdout
