@@ -128,4 +128,53 @@ TEST_F(RegAlloc, LongValuesGetPairs)
     EXPECT_EQ(out[1], "movl %eax, %esi");
     EXPECT_TRUE(yUsedRegs[R_ESI] && yUsedRegs[R_EDI]);
 }
+
+// x lives while the value of a comparison does; eax and edx hold register variables.
+TEST_F(RegAlloc, SetKeepsEcxFromTheValuesInsideItsRange)
+{
+    int set = yEmit(gr::Rlti, yEmit(gr::Ldic, R_EBP, -24), yEmit(gr::Ldic, R_EBP, -28));
+    yEmit(gr::Stic, yEmit(gr::Mulic, yEmit(gr::Ldic, R_EBP, -8), 3), R_EBP, -12);
+    yEmit(gr::Reti, set);
+    yCurRtn().regvar_mask = yRegBit(R_EAX) | yRegBit(R_EDX);
+    std::string trace;
+    Lines out = allocated(&trace);
+    EXPECT_NE(trace.find("erm: 20000000 (%ecx)"), std::string::npos) << trace;
+    EXPECT_NE(std::find(out.begin(), out.end(), "Sti %ebx, -12(%ebp)"), out.end()) << testing::PrintToString(out);
+    EXPECT_NE(std::find(out.begin(), out.end(), "rl %ecx"), out.end()) << testing::PrintToString(out);
+}
+
+// v lives across a call and is stored as a byte; ebx holds a register variable, so v gets esi.
+// When busy, eax holds one too.
+TEST_F(RegAlloc, ByteStoreGoesThroughEaxSavedWhenBusy)
+{
+    for (bool busy : {false, true}) {
+        SetUp();
+        int v = yEmit(gr::Calli, f);
+        yEmit(gr::Call, f);
+        yEmit(gr::Stbc, v, R_EBP, -20);
+        yEmit(gr::Reti, v);
+        yCurRtn().regvar_mask = yRegBit(R_EBX) | (busy ? yRegBit(R_EAX) : 0);
+        Lines out = allocated();
+        auto store = std::find(out.begin(), out.end(), "Stb %eax, -20(%ebp)");
+        ASSERT_NE(store, out.end()) << testing::PrintToString(out);
+        EXPECT_EQ(store[-1], "movi %esi, %eax");
+        bool saved = store[-2].compare(0, 9, "Sti %eax,") == 0 && store[1].compare(0, 4, "Ldi ") == 0 &&
+                     store[1].find(", %eax") != std::string::npos;
+        EXPECT_EQ(saved, busy) << testing::PrintToString(out);
+        EXPECT_TRUE(yUsedRegs[R_EBX]) << "a register variable's register counts as used";
+        TearDown();
+    }
+}
+
+TEST_F(RegAlloc, LongValueWithOnlyEdxAndEsiFree)
+{
+    yEmit(gr::Stlc, yEmit(gr::Ldlc, R_EBP, -8), R_EBP, -16);
+    yEmit(gr::Ret);
+    yCurRtn().regvar_mask = yRegBit(R_EAX) | yRegBit(R_ECX) | yRegBit(R_EBX) | yRegBit(R_EDI);
+    std::string trace;
+    Lines out = allocated(&trace);
+    EXPECT_NE(trace.find("Doing shatter3:"), std::string::npos);
+    EXPECT_EQ(out, (Lines{"movi %eax, %esi", "Ldl -8(%ebp), %eax", "Stl %eax, -16(%ebp)", "movi %esi, %eax", "ret"}));
+    EXPECT_TRUE(yUsedRegs[R_EAX] && yUsedRegs[R_EDX] && yUsedRegs[R_ESI]);
+}
 }  // namespace
