@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -229,6 +230,9 @@ std::vector<Interval> build_intervals(std::unordered_map<long long, int> &begins
     return intervals;
 }
 
+// iRegImage that lasts beyond the next call.
+std::string image(int r) { return iRegImage(r); }
+
 void trace(const std::vector<Interval> &intervals)
 {
     int n = 0;
@@ -304,10 +308,7 @@ void allocate(const Interval &iv, std::uint32_t avail);
 void shatter1(const Interval &iv, const std::vector<Node> &nodes, int c)
 {
     if (yDEVTRACE)
-    {
-        std::fprintf(stderr, "Doing shatter1: %s", iRegImage(c));
-        std::fprintf(stderr, " to %s\n", iRegImage(lowest(iv.erm)));
-    }
+        std::fprintf(stderr, "Doing shatter1: %s to %s\n", image(c).c_str(), image(lowest(iv.erm)).c_str());
     for (const Node &o : nodes) {
         const Pos &p = o.at.at;
         std::uint32_t op = at(p).op, need = need_at(at(p), o.at.place);
@@ -409,12 +410,8 @@ bool shatter3(const Interval &iv, const std::vector<Node> &nodes, std::uint32_t 
     if (!movable(first, last, partner))
         return false;
     if (yDEVTRACE)
-    {
-        std::fprintf(stderr, "Doing shatter3: %s", iRegImage(iv.reg));
-        std::fprintf(stderr, " in %s,", iRegImage(pair));
-        std::fprintf(stderr, " %s", iRegImage(partner));
-        std::fprintf(stderr, " in %s\n", iRegImage(b));
-    }
+        std::fprintf(stderr, "Doing shatter3: %s in %s, %s in %s\n", image(iv.reg).c_str(), image(pair).c_str(),
+                     image(partner).c_str(), image(b).c_str());
     rename(first, last, partner, b);
     insert_before(first, ic::movi, b, iRegOpnd(partner), 12);
     if (!transfers(at(last).op))

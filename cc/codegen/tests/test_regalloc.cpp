@@ -166,15 +166,56 @@ TEST_F(RegAlloc, ByteStoreGoesThroughEaxSavedWhenBusy)
     }
 }
 
-TEST_F(RegAlloc, LongValueWithOnlyEdxAndEsiFree)
+// Without a free pair a 64-bit value takes the pair of the first free register; the second keeps
+// the contents of the pair's other register. Under -pic a free ecx (whose pair holds the GOT
+// pointer) is the one that keeps them.
+TEST_F(RegAlloc, LongValueWithTwoSingleRegistersFree)
 {
-    yEmit(gr::Stlc, yEmit(gr::Ldlc, R_EBP, -8), R_EBP, -16);
+    struct Case {
+        bool pic;
+        std::uint32_t regvars;
+        Lines expected;
+    } cases[] = {
+        {false, yRegBit(R_EAX) | yRegBit(R_ECX) | yRegBit(R_EBX) | yRegBit(R_EDI),
+         {"movi %eax, %esi", "Ldl -8(%ebp), %eax", "Stl %eax, -16(%ebp)", "movi %esi, %eax", "ret"}},
+        {true, yRegBit(R_EAX) | yRegBit(R_EDX) | yRegBit(R_EDI),
+         {"movi %edi, %ecx", "Ldl -8(%ebp), %esi", "Stl %esi, -16(%ebp)", "movi %ecx, %edi", "ret"}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        yPic = c.pic;
+        yRAInit();
+        yEmit(gr::Stlc, yEmit(gr::Ldlc, R_EBP, -8), R_EBP, -16);
+        yEmit(gr::Ret);
+        yCurRtn().regvar_mask = c.regvars;
+        std::string trace;
+        Lines out = allocated(&trace);
+        EXPECT_NE(trace.find("Doing shatter3:"), std::string::npos) << c.pic;
+        EXPECT_EQ(out, c.expected) << c.pic;
+        for (const std::string &l : c.expected) {
+            for (int r : {R_EAX, R_ECX, R_ESI, R_EDI}) {
+                if (l.find(iRegNm[r]) != std::string::npos)
+                    EXPECT_TRUE(yUsedRegs[r]) << iRegNm[r];
+            }
+        }
+        TearDown();
+    }
+}
+
+// A 64-bit value whose range passes a call cannot move the pair's other register around it.
+TEST_F(RegAlloc, LongValueAcrossACallIsSplitInstead)
+{
+    int a = yEmit(gr::Ldlc, R_EBP, -8);
+    yEmit(gr::Stlc, a, R_EBP, -24);
+    yEmit(gr::Call, f);
+    yEmit(gr::Stlc, a, R_EBP, -16);
     yEmit(gr::Ret);
-    yCurRtn().regvar_mask = yRegBit(R_EAX) | yRegBit(R_ECX) | yRegBit(R_EBX) | yRegBit(R_EDI);
+    yCurRtn().regvar_mask = yRegBit(R_EDI);  // ebx and esi stay free; ecx, ebx's partner, is not
     std::string trace;
     Lines out = allocated(&trace);
-    EXPECT_NE(trace.find("Doing shatter3:"), std::string::npos);
-    EXPECT_EQ(out, (Lines{"movi %eax, %esi", "Ldl -8(%ebp), %eax", "Stl %eax, -16(%ebp)", "movi %esi, %eax", "ret"}));
-    EXPECT_TRUE(yUsedRegs[R_EAX] && yUsedRegs[R_EDX] && yUsedRegs[R_ESI]);
+    EXPECT_EQ(trace.find("Doing shatter3:"), std::string::npos);
+    EXPECT_NE(trace.find("Doing shatter2:"), std::string::npos);
+    for (const std::string &l : out)
+        EXPECT_EQ(l.find("%i"), std::string::npos) << l;
 }
 }  // namespace
