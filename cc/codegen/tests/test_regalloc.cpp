@@ -192,12 +192,9 @@ TEST_F(RegAlloc, LongValueWithTwoSingleRegistersFree)
         Lines out = allocated(&trace);
         EXPECT_NE(trace.find("Doing shatter3:"), std::string::npos) << c.pic;
         EXPECT_EQ(out, c.expected) << c.pic;
-        for (const std::string &l : c.expected) {
-            for (int r : {R_EAX, R_ECX, R_ESI, R_EDI}) {
-                if (l.find(iRegNm[r]) != std::string::npos)
-                    EXPECT_TRUE(yUsedRegs[r]) << iRegNm[r];
-            }
-        }
+        for (const std::string &l : c.expected)
+            for (int r : {R_EAX, R_ECX, R_ESI, R_EDI})
+                EXPECT_TRUE(l.find(iRegNm[r]) == std::string::npos || yUsedRegs[r]) << iRegNm[r];
         TearDown();
     }
 }
