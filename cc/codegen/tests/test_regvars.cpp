@@ -1,5 +1,6 @@
 // Register variables: the front end's register codes, the substitutes for withheld registers,
 // and register variables in the grist and icode of a routine.
+#include "icode_harness.h"
 #include "irbuild.h"
 
 #include <algorithm>
@@ -114,5 +115,18 @@ TEST_F(RegVars, WithheldRegisterLivesInItsSlot)
     EXPECT_EQ(grist, (Lines{"f:", "Ei r0 <- 5", "Stic r0 ebp -8", "Ldic r0 <- ebp -8", "Addic r1 <- r0 1",
                             "Stic r1 ebp -4"}));
     EXPECT_EQ(yCurRtn().regvar_mask, 0u);
+}
+
+class RegVarIcode : public IcodeTest {};
+
+TEST_F(RegVarIcode, ValueOfTheRegisterIsTakenBeforeItIsAssigned)
+{
+    int old = yEmit(gr::Addic, R_ESI, 4);
+    int seven = yEmit(gr::Ei, 7);
+    yForcedEmitResult = R_ESI;
+    yEmit(gr::Movi, seven);
+    yEmit(gr::Stic, old, R_EBP, -4);
+    yEmit(gr::Ret);
+    EXPECT_EQ(translate(), (Lines{"Lea 4(%esi), %i0", "Ldi $7, %esi", "Sti %i0, -4(%ebp)", "ret"}));
 }
 }  // namespace
