@@ -159,9 +159,11 @@ int iMaterialize(int src, int dst, std::uint32_t mask)
 
 void yMapQueryMat(int reg)
 {
-    if (!is_virtual(reg))
+    if (reg < 0 || (reg >= R_ST0 && !is_virtual(reg)))
         return;
-    for (int n = R_VIRT; n < reg && static_cast<std::size_t>(n) < yOpMap.size(); ++n) {
+    // A machine register (a register variable's) may be named by any entry.
+    int end = is_virtual(reg) ? reg : static_cast<int>(yOpMap.size());
+    for (int n = R_VIRT; n < end && static_cast<std::size_t>(n) < yOpMap.size(); ++n) {
         const Opnd &o = yOpMap[n];
         bool uses = ((o.tag & T_REG) && o.base == reg) || ((o.tag & 4) && o.index == reg);
         if (!uses || (o.tag == T_REG && !o.mem && o.base == n))

@@ -38,6 +38,7 @@ struct yRoutine {
     int first_entry = -1, last_entry = -1, first_entry_symbol = 0, entries = 0;
     int language = 0;
     int registers = 16;
+    std::uint32_t regvar_mask = 0;  // the registers register variables name
     std::string name;
     int number = 0;
     int first_stab = -1, last_stab = -1;

@@ -491,7 +491,6 @@ void yToGrist(const char *name, int)
         return;
     declare_segments(r);
     yFrameSize = static_cast<std::uint32_t>(r.frame_size);  // temporaries go below the autos
-    yOperandsNewRoutine();
     prepare_leaves();
     yNextRnbr = 16;
     r.registers = 16;
