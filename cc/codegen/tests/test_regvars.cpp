@@ -112,8 +112,10 @@ TEST_F(RegVars, WithheldRegisterLivesInItsSlot)
     start(true);
     ySasInit();
     Lines grist = register_variable_routine(8);
-    EXPECT_EQ(grist, (Lines{"f:", "Ei r0 <- 5", "Stic r0 ebp -8", "Ldic r0 <- ebp -8", "Addic r1 <- r0 1",
-                            "Stic r1 ebp -4"}));
+    // After the entry's base set-up of -pic.
+    EXPECT_EQ(grist, (Lines{"f:", ".L_y0:", "Eca r2 <- .L_y0 0", "Stic r2 ebp -12", "Gotx r3 <- .L_y0",
+                            "Addi ebx <- r2 r3", "Ei r0 <- 5", "Stic r0 ebp -8", "Ldic r0 <- ebp -8",
+                            "Addic r1 <- r0 1", "Stic r1 ebp -4"}));
     EXPECT_EQ(yCurRtn().regvar_mask, 0u);
 }
 
