@@ -42,11 +42,13 @@ def test_gcc_build_passes(tmp_path, name):
 DIAGNOSTIC = re.compile(r'^"[^"]*", line \d+: ', re.M)
 
 
+# -pic withholds %ebx from the allocator.
+@pytest.mark.parametrize("pic", [(), ("-pic",)], ids=["plain", "pic"])
 @pytest.mark.parametrize("name", PROGRAMS)
-def test_cpass_takes_every_unit(tmp_path, name):
+def test_cpass_takes_every_unit(tmp_path, name, pic):
     assembler(tmp_path)
     for unit in units(name):
-        r = quarn(tmp_path, unit.read_text(), "-asmx", "./as32", "-dtr", "-S", "t.s", args=CPASS_ARGS,
+        r = quarn(tmp_path, unit.read_text(), "-asmx", "./as32", *pic, "-dtr", "-S", "t.s", args=CPASS_ARGS,
                   name=unit.name)
         assert r.returncode == 0 and r.stdout == "", r.stderr[-2000:]
         assert not DIAGNOSTIC.search(r.stderr), DIAGNOSTIC.findall(r.stderr)
