@@ -1,7 +1,6 @@
 // quarn's entry points: options, the output plan with the assembler run, CPU accounting.
 #include "quarn.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +17,10 @@
 #include "inliner.h"
 #include "expand.h"
 #include "icode.h"
+#include "objcode.h"
+#include "objdata.h"
 #include "objmodel.h"
+#include "elfwrite.h"
 #include "regalloc.h"
 #include "sasexec.h"
 #include "temps.h"
@@ -72,32 +74,34 @@ void close_output(FILE **f, const std::string &name)
 {
     if (!*f)
         return;
-    bool failed = (std::fflush(*f) != 0) | (std::ferror(*f) != 0);
-    failed |= std::fclose(*f) != 0;
+    yInfCloseDel(*f, name.c_str());
     *f = nullptr;
-    if (failed) {
-        int error = errno;
-        std::remove(name.c_str());
-        yFatal("Close failure on %s : %s", name.c_str(), std::strerror(error ? error : EIO));
-    }
 }
 
 void init_text()
 {
+    if (yDoto)
+        yCreateCanonicalSection(SecText);
     if (yDots)
         std::fprintf(yDots, "\n\t.section\t%s%s\n", ".text", ",\"ax\"");
 }
 
 void finish_object_code()
 {
-    if (!yDots)
+    if (!yDots && !yDoto)
         return;
-    if (yHostBigEndian())
+    if (yHostSex)
         ySwabInits();
-    yFinishAssembly(yDots);
-    if (yFsrFlag)
-        std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
-    yEmitEndGuck(yDots);
+    if (yDots) {
+        yFinishAssembly(yDots);
+        if (yFsrFlag)
+            std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
+        yEmitEndGuck(yDots);
+    }
+    if (yDoto) {
+        yDataAndStabs();
+        yWriteObjectFile(yDoto, yDotoName.c_str());
+    }
 }
 }
 
@@ -214,8 +218,10 @@ void yShutDown()
     }
     if (yBlkcovStyle == 1)
         yDotd = open_output(yDotdName);
-    if (!yDotoName.empty())
+    if (!yDotoName.empty()) {
         yDoto = open_output(yDotoName);
+        yObjectCodeInit();
+    }
     if (!yDotsName.empty())
         yDots = open_output(yDotsName, !temporary);
     if (!yFragment)
