@@ -8,35 +8,27 @@
 #include "ysupport.h"
 
 std::vector<yObjSection> ySect;
+std::vector<yFixup> yFixups;
 
 namespace {
-struct Fixup {
-    std::uint32_t code;
-    int section;
-    std::uint32_t offset;
-    int plus, minus;
-    std::int32_t addend;
-};
-std::vector<Fixup> fixups;  // in the order recorded
-
 yObjSection &section_at(int section) { return ySect.at(static_cast<std::size_t>(section)); }
 
 // The field at OFFSET must lie inside the section's data.
 unsigned char *field(int section, std::uint32_t offset)
 {
-    yObjSection &s = section_at(section);
-    if (static_cast<std::size_t>(offset) + 4 > s.data.size())
+    if (section < 0 || static_cast<std::size_t>(section) >= ySect.size() ||
+        static_cast<std::size_t>(offset) + 4 > ySect[static_cast<std::size_t>(section)].data.size())
         yFatal("Field at %u outside section %d", offset, section);
-    return s.data.data() + offset;
+    return ySect[static_cast<std::size_t>(section)].data.data() + offset;
 }
 
-std::int64_t symbol_offset(int symbol) { return symbol < 0 ? 0 : ySym.at(static_cast<std::size_t>(symbol)).offset; }
+std::uint32_t symbol_offset(int symbol) { return symbol < 0 ? 0 : ySym.at(static_cast<std::size_t>(symbol)).offset; }
 }
 
 void yObjectCodeInit()
 {
     ySect.clear();
-    fixups.clear();
+    yFixups.clear();
     for (auto &info : ySecInfo)
         info.number = 0;
     yGetSection();
@@ -137,15 +129,15 @@ const char *ySectionName(int section)
 
 void yAddReloc(int section, const yReloc &reloc) { section_at(section).relocs.push_back(reloc); }
 
-void yRecordFixup(std::uint32_t code, int section, std::uint32_t offset, int plus, int minus, std::int32_t addend)
+void yRecordFixup(std::uint32_t code, int section, std::uint32_t offset, int plus, int minus, std::uint32_t addend)
 {
-    fixups.push_back({code, section, offset, plus, minus, addend});
+    yFixups.push_back({code, section, offset, plus, minus, addend});
 }
 
 void yExecuteFixups()
 {
-    for (auto f = fixups.rbegin(); f != fixups.rend(); ++f) {
-        auto value = static_cast<std::uint32_t>(f->addend + symbol_offset(f->plus) - symbol_offset(f->minus));
+    for (auto f = yFixups.rbegin(); f != yFixups.rend(); ++f) {
+        std::uint32_t value = f->addend + symbol_offset(f->plus) - symbol_offset(f->minus);
         std::uint32_t word = yGetWord(f->section, f->offset);
         switch (f->code) {
         case FixWord:
@@ -162,7 +154,7 @@ void yExecuteFixups()
         }
         yPutWord(f->section, f->offset, word);
     }
-    fixups.clear();
+    yFixups.clear();
 }
 
 void ySwabStabSection(int section)

@@ -32,12 +32,12 @@ void put_word(int section, std::uint32_t value)
 void place_word(int section, std::uint32_t at, const yInitRecord &i)
 {
     if (i.kind == InitDiff) {
-        yRecordFixup(FixWord, section, at, i.symbol, i.minus, i.addend);
+        yRecordFixup(FixWord, section, at, i.symbol, i.minus, static_cast<std::uint32_t>(i.addend));
         put_word(section, 0);
         return;
     }
     static const std::uint32_t kinds[] = {0, RelPlt, RelAbs, RelPc};
-    yAddReloc(section, {at, i.symbol, kinds[i.kind]});
+    yAddReloc(section, {at, i.symbol, kinds[i.kind], 0});
     put_word(section, static_cast<std::uint32_t>(i.addend));
 }
 
@@ -121,7 +121,7 @@ void stab_entry(const StabSection &s, std::uint32_t string, const yStabEntry &e)
     std::memcpy(b + 8, &value, 4);
     std::uint32_t at = yAppend(s.entries, b, 12);
     if (v.plus >= 0 && v.minus < 0)
-        yAddReloc(s.entries, {at + 8, v.plus, RelAbs});
+        yAddReloc(s.entries, {at + 8, v.plus, RelAbs, 0});
 }
 
 StabSection make_stab_section(const std::string &name)
@@ -180,7 +180,7 @@ void place_calls(int kind, const std::vector<int> &calls)
     for (int entry : calls) {
         static const unsigned char call = 0xe8;
         std::uint32_t at = yAppend(n, &call, 1) + 1;
-        yAddReloc(n, {at, yEntrySymbol(entry), yPic ? RelPlt : RelPc});
+        yAddReloc(n, {at, yEntrySymbol(entry), yPic ? RelPlt : RelPc, 0});
         put_word(n, static_cast<std::uint32_t>(-4));
     }
 }
