@@ -78,10 +78,19 @@ void close_output(FILE **f, const std::string &name)
     *f = nullptr;
 }
 
+// The object's sections exist before the first routine is translated, so that its code
+// and labels have their section; an object the assembler writes after all leaves them unused.
+void init_object()
+{
+    if (yDotoName.empty() || yForceAs)
+        return;
+    yObjectCodeInit();
+    if (!yFragment)
+        yCreateCanonicalSection(SecText);
+}
+
 void init_text()
 {
-    if (yDoto)
-        yCreateCanonicalSection(SecText);
     if (yDots)
         std::fprintf(yDots, "\n\t.section\t%s%s\n", ".text", ",\"ax\"");
 }
@@ -141,6 +150,7 @@ void yInit(int argc, char **argv)
     if (yAs.empty())
         yFatal("No -asmx arg to Quarn");
     ySasInit();
+    init_object();
     yInitConstTable();
     yRAInit();
     if (yAsmInlining)
@@ -218,10 +228,8 @@ void yShutDown()
     }
     if (yBlkcovStyle == 1)
         yDotd = open_output(yDotdName);
-    if (!yDotoName.empty()) {
+    if (!yDotoName.empty())
         yDoto = open_output(yDotoName);
-        yObjectCodeInit();
-    }
     if (!yDotsName.empty())
         yDots = open_output(yDotsName, !temporary);
     if (!yFragment)
