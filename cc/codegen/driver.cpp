@@ -85,8 +85,10 @@ void init_object()
     if (yDotoName.empty() || yForceAs)
         return;
     yObjectCodeInit();
-    if (!yFragment)
+    if (!yFragment) {
         yCreateCanonicalSection(SecText);
+        yInitText();
+    }
 }
 
 void init_text()
@@ -108,6 +110,8 @@ void finish_object_code()
         yEmitEndGuck(yDots);
     }
     if (yDoto) {
+        if (!yFragment)
+            yTakeText(static_cast<int>(ySecInfo[SecText].number), yEndText());
         yDataAndStabs();
         yWriteObjectFile(yDoto, yDotoName.c_str());
     }

@@ -2,13 +2,13 @@
 #include "objcode.h"
 
 #include <cstring>
+#include <utility>
 
 #include "objmodel.h"
 #include "symtab.h"
 #include "ysupport.h"
 
 std::vector<yObjSection> ySect;
-std::vector<yFixup> yFixups;
 
 namespace {
 yObjSection &section_at(int section) { return ySect.at(static_cast<std::size_t>(section)); }
@@ -129,9 +129,13 @@ const char *ySectionName(int section)
 
 void yAddReloc(int section, const yReloc &reloc) { section_at(section).relocs.push_back(reloc); }
 
-void yRecordFixup(std::uint32_t code, int section, std::uint32_t offset, int plus, int minus, std::uint32_t addend)
+void yTakeText(int section, yTextBuffer text)
 {
-    yFixups.push_back({code, section, offset, plus, minus, addend});
+    yObjSection &s = section_at(section);
+    text.data.resize(text.length);
+    s.data = std::move(text.data);
+    s.size = text.length;
+    s.relocs = std::move(text.relocs);
 }
 
 void yExecuteFixups()

@@ -4,33 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "textbuf.h"
+
 // Internal section types (SHT_NOBITS, SHT_PROGBITS, SHT_REL, SHT_SYMTAB, SHT_STRTAB).
 enum : std::uint32_t { SecNoBits = 0, SecBits = 1, SecRelocs = 2, SecSymbols = 3, SecStrings = 4 };
-// Relocation kinds.
-enum : std::uint32_t { RelAbs = 2, RelPc = 6, RelGot = 7, RelGotPc = 8, RelPlt = 12 };
-// Fix codes: the whole word, value >> 10 into the low 22 bits, the value's low 10 bits.
-enum : std::uint32_t { FixWord = 0, FixHigh22 = 1, FixLow10 = 2 };
-
-// A relocation of the 32-bit field at OFFSET; the addend is the field's contents, so ADDEND
-// stays 0.
-struct yReloc {
-    std::uint32_t offset = 0;
-    std::int32_t symbol = -1;
-    std::uint32_t kind = 0;
-    std::uint32_t addend = 0;
-};
-
-// A fix-up of the field at OFFSET of SECTION: PLUS's offset - MINUS's offset + ADDEND (-1: no
-// symbol), stored by CODE once every symbol is placed.
-struct yFixup {
-    std::uint32_t code = FixWord;
-    std::int32_t section = -1;
-    std::uint32_t offset = 0;
-    std::int32_t plus = -1, minus = -1;
-    std::uint32_t addend = 0;
-};
-// Every fix-up of the compilation, in the order recorded (newest last).
-extern std::vector<yFixup> yFixups;
 
 struct yObjSection {
     int kind = 0;                // SecBss ... SecSymtab
@@ -72,8 +49,9 @@ void yPutWord(int section, std::uint32_t offset, std::uint32_t value);
 const char *ySectionName(int section);
 
 void yAddReloc(int section, const yReloc &reloc);
-void yRecordFixup(std::uint32_t code, int section, std::uint32_t offset, int plus, int minus, std::uint32_t addend);
-// Applies every fix-up, the newest first, and forgets them.
+// The text buffer's bytes and relocations become the contents of SECTION.
+void yTakeText(int section, yTextBuffer text);
+// Applies every fix-up of yFixups (yRecordFixup), the newest first, and forgets them.
 void yExecuteFixups();
 
 // Each 12-byte stab entry of SECTION to the other byte order.
