@@ -8,6 +8,7 @@ import pytest
 
 from cpass_util import CPASS
 from quarn_util import RECORDING, assembler, quarn
+from test_quarn_corpus import CORPUS, PROGRAMS
 from test_quarn_data import UNITS, build_and_run, check_object
 
 
@@ -160,6 +161,12 @@ def test_text_and_object_in_one_run(tmp_path):
     (tmp_path / "g.c").write_text(source + "\n")
     subprocess.run(["gcc", "-m32", "-O0", "-c", "-w", "-o", "g.o", "g.c"], check=True, cwd=tmp_path)
     assert build_and_run(tmp_path, tmp_path / "u.o", prints) == build_and_run(tmp_path, tmp_path / "g.o", prints)
+
+
+@pytest.mark.parametrize("name", PROGRAMS)
+def test_corpus_objects_read_cleanly(tmp_path, name):
+    """readelf -a and objdump -d -s read every corpus object without a complaint."""
+    direct(tmp_path, (CORPUS / f"{name}.c").read_text(), args=("-Xa", "-dg"))
 
 
 def test_short_write_leaves_no_object(tmp_path):
