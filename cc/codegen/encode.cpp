@@ -154,7 +154,12 @@ void store(int row, int r, const Opnd &o)
 }
 }  // namespace
 
-int yRegCode(int r) { return r >= R_ST0 ? r - R_ST0 : RRR[r]; }
+int yRegCode(int r)
+{
+    if (r < R_EAX || r >= R_VIRT)
+        yFatal("Bad register (%d) in yRegCode()", r);
+    return r >= R_ST0 ? r - R_ST0 : RRR[r];
+}
 
 void emitByte(std::uint8_t b)
 {
@@ -201,11 +206,11 @@ void enterAddress(const Opnd &o)
 void GenRmsib(std::uint8_t opcode, std::uint8_t field, const Opnd &o)
 {
     emitByte(opcode);
-    if (!o.mem) {
+    if (!o.mem && o.tag == T_REG) {
         emitByte(modrm(3, field, yRegCode(o.base)));
         return;
     }
-    switch (o.tag) {
+    switch (o.mem ? o.tag : T_NONE) {
     case T_CONST:
         emitByte(modrm(0, field, 5));
         enterAddress(o);

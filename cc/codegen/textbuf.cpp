@@ -12,14 +12,7 @@ std::vector<std::int32_t> entry_sizes;
 
 void yRecordFixup(std::uint32_t code, int section, std::uint32_t offset, int plus, int minus, std::uint32_t addend)
 {
-    yFixup f;
-    f.code = code;
-    f.section = section;
-    f.offset = offset;
-    f.plus = plus;
-    f.minus = minus;
-    f.addend = addend;
-    yFixups.push_back(f);
+    yFixups.push_back({code, section, offset, plus, minus, addend});
 }
 
 void yInitText()

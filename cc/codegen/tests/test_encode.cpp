@@ -175,5 +175,7 @@ TEST_F(Encode, Failures)
     bad.tag = 6;
     EXPECT_EXIT(GenRmsib(0x8B, 0x08, bad), testing::ExitedWithCode(1), "Bad Tag\\(6\\) in GenRmsib\\(139,8\\)");
     EXPECT_EXIT(genIop(xi::movl_store, R_EAX, iConstOpnd(1)), testing::ExitedWithCode(1), "!!!!!!!!!");
+    EXPECT_EXIT(GenRmsib(0xFF, 0x20, iConstOpnd(1)), testing::ExitedWithCode(1), "Bad Tag\\(1\\) in GenRmsib\\(255,32\\)");
+    EXPECT_EXIT(genIop(xi::inc, R_VIRT + 3, Opnd()), testing::ExitedWithCode(1), "Bad register \\(19\\) in yRegCode\\(\\)");
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encode.h"
+#include "ert.h"
 #include "firstexp.h"
 #include "grist.h"
 #include "objmodel.h"
@@ -188,6 +189,23 @@ TEST_F(TextWalk, CallsPopTheirArguments)
     want.insert(want.end(), call.begin(), call.end());
     want.insert(want.end(), {0x50, 0x50, 0xFF, 0xD1, 0x83, 0xC4, 0x04});
     EXPECT_EQ(text(), want);
+}
+
+TEST_F(TextWalk, CallUnderAHandlerIsBracketedByLabels)
+{
+    int handler = yDefineLabel(ySeSymbol(".LH"));
+    IcodeInst call = I(ic::call, R_NONE, at(ySeSymbol("g")));
+    call.ehLabel = handler;
+    encode({{I(ic::passi, R_NONE, iRegOpnd(R_EAX)), call}});
+    int start = ySeSymbol(".L_y0"), end = ySeSymbol(".L_y1");
+    EXPECT_EQ(ySym[start].offset, 1u);
+    EXPECT_EQ(ySym[end].offset, 9u) << "after the call and its pop";
+    yBuildERT();
+    const ySegment &table = ySeg.at(ySym.at(ySeSymbol(".L_exceptionRangeTable")).index);
+    ASSERT_GE(table.inits.size(), 3u);
+    EXPECT_EQ(table.inits[0].symbol, start);
+    EXPECT_EQ(table.inits[1].symbol, end);
+    EXPECT_EQ(table.inits[2].symbol, yLab[handler].symbol);
 }
 
 TEST_F(TextWalk, FloatArgumentExchangedToTheTop)
