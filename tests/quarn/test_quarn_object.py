@@ -169,13 +169,15 @@ def test_corpus_objects_read_cleanly(tmp_path, name):
     direct(tmp_path, (CORPUS / f"{name}.c").read_text(), args=("-Xa", "-dg"))
 
 
-def test_short_write_leaves_no_object(tmp_path):
-    (tmp_path / "big.c").write_text("char big[4000] = {1};\n")
+@pytest.mark.parametrize("size,failure", [(4000, "Write"), (1500, "Close")])
+def test_short_write_leaves_no_object(tmp_path, size, failure):
+    """Past the stream's buffer the write itself fails; within it, only the close does."""
+    (tmp_path / "big.c").write_text(f"char big[{size}] = {{1}};\n")
     assembler(tmp_path, RECORDING, "rec")
     env = dict(os.environ, LC_ALL="C")
     command = f"ulimit -f 1; trap '' XFSZ; exec {CPASS} -Xa -y -asmx -y ./rec -y -o -y {tmp_path}/big.o big.c"
     r = subprocess.run(["bash", "-c", command], cwd=tmp_path, env=env, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, text=True)
     assert r.returncode == 1
-    assert re.search(rf"(Write|Close) failure on {tmp_path}/big.o : File too large", r.stderr), r.stderr
+    assert f"{failure} failure on {tmp_path}/big.o : File too large\n" in r.stderr
     assert not (tmp_path / "big.o").exists()
