@@ -1,7 +1,6 @@
 // quarn's entry points: options, the output plan with the assembler run, CPU accounting.
 #include "quarn.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,7 +18,10 @@
 #include "instrument.h"
 #include "expand.h"
 #include "icode.h"
+#include "objcode.h"
+#include "objdata.h"
 #include "objmodel.h"
+#include "elfwrite.h"
 #include "regalloc.h"
 #include "sasexec.h"
 #include "temps.h"
@@ -73,13 +75,20 @@ void close_output(FILE **f, const std::string &name)
 {
     if (!*f)
         return;
-    bool failed = (std::fflush(*f) != 0) | (std::ferror(*f) != 0);
-    failed |= std::fclose(*f) != 0;
+    yInfCloseDel(*f, name.c_str());
     *f = nullptr;
-    if (failed) {
-        int error = errno;
-        std::remove(name.c_str());
-        yFatal("Close failure on %s : %s", name.c_str(), std::strerror(error ? error : EIO));
+}
+
+// The object's sections exist before the first routine is translated, so that its code
+// and labels have their section; an object the assembler writes after all leaves them unused.
+void init_object()
+{
+    if (yDotoName.empty() || yForceAs)
+        return;
+    yObjectCodeInit();
+    if (!yFragment) {
+        yCreateCanonicalSection(SecText);
+        yInitText();
     }
 }
 
@@ -91,14 +100,22 @@ void init_text()
 
 void finish_object_code()
 {
-    if (!yDots)
+    if (!yDots && !yDoto)
         return;
-    if (yHostBigEndian())
+    if (yHostSex)
         ySwabInits();
-    yFinishAssembly(yDots);
-    if (yFsrFlag)
-        std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
-    yEmitEndGuck(yDots);
+    if (yDots) {
+        yFinishAssembly(yDots);
+        if (yFsrFlag)
+            std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
+        yEmitEndGuck(yDots);
+    }
+    if (yDoto) {
+        if (!yFragment)
+            yTakeText(static_cast<int>(ySecInfo[SecText].number), yEndText());
+        yDataAndStabs();
+        yWriteObjectFile(yDoto, yDotoName.c_str());
+    }
 }
 }
 
@@ -138,6 +155,7 @@ void yInit(int argc, char **argv)
     if (yAs.empty())
         yFatal("No -asmx arg to Quarn");
     ySasInit();
+    init_object();
     yInitConstTable();
     yInstrumentInit();
     yRAInit();
