@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "asmtext.h"
 #include "asrun.h"
 #include "ert.h"
 #include "options.h"
@@ -21,6 +22,7 @@
 #include "objmodel.h"
 #include "regalloc.h"
 #include "sasexec.h"
+#include "secondexp.h"
 #include "temps.h"
 #include "ysupport.h"
 
@@ -82,10 +84,19 @@ void close_output(FILE **f, const std::string &name)
     }
 }
 
+// Assembly text is written when a file is named or the assembler is to be run.
+bool writes_assembly() { return !yDotsName.empty() || (yForceAs && !yDotoName.empty()); }
+
+// The text section, the routines' text and the frame-trashing routine come first.
 void init_text()
 {
-    if (yDots)
+    if (!yDots)
+        return;
+    if (!yFragment)
         std::fprintf(yDots, "\n\t.section\t%s%s\n", ".text", ",\"ax\"");
+    yRoutineTextWrite(yDots);
+    if (yTrash)
+        yTrashShutDown();
 }
 
 void finish_object_code()
@@ -97,13 +108,15 @@ void finish_object_code()
     yFinishAssembly(yDots);
     if (yFsrFlag)
         std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
-    yEmitEndGuck(yDots);
+    yDotsShutDown(yDots);
 }
 }
 
 void yRefreshQuarn()
 {
     yResetOptions();
+    yRoutineTextDrop();
+    yRefreshSecondExpansion();
     yDoto = yDots = yDotd = nullptr;
     yRefreshGrist();
     yRefreshXlateState();
@@ -161,6 +174,8 @@ void yIR(ir::Hdr *hdr, ir::Block *first_block, ir::Leaf *first_leaf, ir::Segment
     if (yDumpInput)
         yDumpOrrelIR();
     yToGrist(name, 0);
+    if (writes_assembly())
+        yDotsInit();
     yTranslateRoutine();
     verbose("Exited yIR() for %s\n", name);
     leave();
@@ -218,8 +233,7 @@ void yShutDown()
         yDoto = open_output(yDotoName);
     if (!yDotsName.empty())
         yDots = open_output(yDotsName, !temporary);
-    if (!yFragment)
-        init_text();
+    init_text();
     yBuildERT();
     finish_object_code();
     if (yDotd && std::fclose(yDotd) != 0)
