@@ -2,6 +2,7 @@
 import os
 import subprocess
 
+from conftest import BUILD
 from cpass_util import CPASS
 
 AS32 = '#!/bin/sh\nexec as --32 "$@"\n'
@@ -27,3 +28,8 @@ def quarn(tmp_path, source, *yargs, args=("-Xa",), env_extra=None, name="t.c"):
         command += ["-y", y]
     return subprocess.run([*command, name], cwd=tmp_path, env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True)
+
+
+def i386rt_archive():
+    """The run-time archive (64-bit arithmetic, x87 conversions) that cpass's programs link."""
+    return BUILD / "platform" / "i386rt" / "libi386rt.a"
