@@ -2,15 +2,9 @@
 import subprocess
 from pathlib import Path
 
-from conftest import BUILD
-from quarn_util import assembler, quarn
+from quarn_util import assembler, i386rt_archive, quarn
 
 LINK = ["gcc", "-m32", "-no-pie", "-Wl,-z,noexecstack", "-w"]
-
-
-def runtime_archive():
-    """The run-time support archive in the build tree (64-bit arithmetic, x87 conversions)."""
-    return BUILD / "platform" / "i386rt" / "libi386rt.a"
 
 
 def run(*command, cwd, **kw):
@@ -44,7 +38,7 @@ def gcc_object(tmp_path, source, name):
 
 
 def link(tmp_path, objects, name="t"):
-    checked(*LINK, *objects, runtime_archive(), "-o", name, cwd=tmp_path)
+    checked(*LINK, *objects, i386rt_archive(), "-o", name, cwd=tmp_path)
     return tmp_path / name
 
 

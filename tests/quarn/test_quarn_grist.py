@@ -132,7 +132,7 @@ BRANCHES = [
     ("int g; void f(int x) { if (x < 10) g = 1; }", ["Ldic r0 <- ebp 8", "Cbrgeic r0 10 .L4", ".L5:"]),
     ("int g; void f(int x) { if (10 < x) g = 1; }", ["Ldic r0 <- ebp 8", "Cbrleic r0 10 .L4", ".L5:"]),
     ("int g; void f(unsigned x) { if (x < 10) g = 1; }", ["Ldic r0 <- ebp 8", "Cbrgeuic r0 10 .L4", ".L5:"]),
-    ("int g; void f(int *p) { if (p) g = 1; }", ["Ldic r0 <- ebp 8", "Cbreqi r0 eax .L4", ".L5:"]),
+    ("int g; void f(int *p) { if (p) g = 1; }", ["Ldic r0 <- ebp 8", "Cbreqic r0 0 .L4", ".L5:"]),
     ("int g; void f(int a, int b) { if (a == b) g = 1; }", ["Ldic r0 <- ebp 8", "Ldic r1 <- ebp 12", "Cbrnei r0 r1 .L4"]),
     ("int g; void f(long long a, long long b) { if (a < b) g = 1; }",
      ["Ldlc r0 <- ebp 8", "Ldlc r1 <- ebp 16", "Cbrgel r0 r1 .L4"]),
@@ -140,7 +140,7 @@ BRANCHES = [
      ["Lddc r0 <- ebp 8", "Lddc r1 <- ebp 16", "Cbrnltd r0 r1 .L4"]),
     ("int g; void f(double d) { if (d) g = 1; }",
      ["Lddc r0 <- ebp 8", "Eda r1 <- .L_cseg0 0", "Lddc r2 <- r1 0", "Cbreqd r0 r2 .L4"]),
-    ("int g; void f(char c) { if (c) g = 1; }", ["Ldbc r0 <- ebp 8", "Sextb r1 <- r0", "Cbreqi r1 eax .L4"]),
+    ("int g; void f(char c) { if (c) g = 1; }", ["Ldbc r0 <- ebp 8", "Sextb r1 <- r0", "Cbreqic r1 0 .L4"]),
 ]
 
 

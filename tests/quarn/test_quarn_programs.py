@@ -7,13 +7,13 @@ from pathlib import Path
 import pytest
 
 from programs import (checked, cpass_object, gcc_object, gcc_outcome, link, outcome, readable, run,
-                      runtime_archive, symbols)
-from quarn_util import assembler, quarn
+                      symbols)
+from quarn_util import assembler, i386rt_archive, quarn
 
 CORPUS = Path(__file__).parent / "corpus"
 PROGRAMS = sorted(p.stem for p in CORPUS.glob("*.c"))
 
-needs_runtime = pytest.mark.skipif(not runtime_archive().exists(), reason="run-time support archive not built")
+needs_runtime = pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
 
 
 def text_of(tmp_path, source, *yargs, args=("-Xa",)):
