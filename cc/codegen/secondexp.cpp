@@ -475,9 +475,13 @@ void expand(int block, int index)
     case icalls:
         return emit_call(in, true, true, true);
     case Eca: {
+        // the displacement counts too: a jump table's base lies before its label
         int l = yInventLabel();
-        put("\tcall\t%s\n%s:\n\tpopl\t%s\n\taddl\t$[%s-%s],%s\n", yLabelName(l), yLabelName(l), reg(in.reg),
-            name(in.opnd.sym), yLabelName(l), reg(in.reg));
+        put("\tcall\t%s\n%s:\n\tpopl\t%s\n\taddl\t$[%s-%s]", yLabelName(l), yLabelName(l), reg(in.reg),
+            name(in.opnd.sym), yLabelName(l));
+        if (in.opnd.disp)
+            put("%+d", in.opnd.disp);
+        put(",%s\n", reg(in.reg));
         return;
     }
     case Ecd:

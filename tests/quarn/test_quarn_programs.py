@@ -263,3 +263,23 @@ def test_side_door_modes_agree(tmp_path):
         tables.append(symbols(tmp_path, tmp_path / f"{name}.o"))
     assert runs[0] == runs[1] == ("two 2 7.5 6\n", 2)
     assert tables[0] == tables[1]
+
+
+def test_fragments_give_each_routine_its_section(tmp_path):
+    text_of(tmp_path, "int f(void) { return 1; }\nint g(void) { return f() + 1; }\n", "-F")
+    checked("as", "--32", "-o", "t.o", "t.s", cwd=tmp_path)
+    table = symbols(tmp_path, tmp_path / "t.o")
+    sections = checked("readelf", "-SW", "t.o", cwd=tmp_path).stdout
+    assert ".text%f" in sections and ".text%g" in sections
+    assert table["f"][2] != table["g"][2]
+
+
+@needs_runtime
+def test_frame_trashing_fills_only_the_frame(tmp_path):
+    """-x: every prologue fills its frame with the pattern; the program still runs."""
+    source = (CORPUS / "calls.c").read_text()
+    obj = cpass_object(tmp_path, source, mode="asmx", args=("-Xa", "-y", "-x", "-y", "-k", "-y", "-td", "-y", "."))
+    text = next(tmp_path.glob("quarn*")).read_text()
+    assert "\tcall\t__trash\n" in text and "\tmovl\t$0xdeadbeef,(%ebp,%eax)\n" in text
+    got = outcome(link(tmp_path, [obj]))
+    assert got[0] == (CORPUS / "calls.out").read_text()

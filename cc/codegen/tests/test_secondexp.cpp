@@ -276,6 +276,36 @@ TEST_F(SecondExpansion, SourceLinesOnlyWithEmbedding)
     }
 }
 
+TEST_F(SecondExpansion, PositionIndependentPieces)
+{
+    yPic = 1;
+    int table = ySeSymbol(".L_t"), local = yDefineEntry(ySeSymbol("h"));
+    ySym[yEntrySymbol(local)].flags |= SymLocal;
+    entry();
+    add(ic::Eca, R_EDX, iConstOpnd(-16, table));
+    add(ic::Gotx, R_ECX, label_of(table));
+    add(ic::Ldie, R_EAX, iFillOpnd(1, T_BASED, R_EBX, yEntrySymbol(g), 0));
+    add(ic::call, R_NONE, callee());
+    add(ic::call, R_NONE, iFillOpnd(1, T_CONST, yEntrySymbol(local), 0));
+    add(ic::ret);
+    std::string s = text();
+    yPic = 0;
+    in_order(s, {"\tcall\t.L_y0\n.L_y0:\n\tpopl\t%edx\n\taddl\t$[.L_t-.L_y0]-16,%edx\n",
+                 "\tmovl\t$_GLOBAL_OFFSET_TABLE_+[.-.L_t],%ecx\n", "\tmovl\tg@GOT(%ebx),%eax\n",
+                 "\tcall\tg@PLT\n", "\tcall\th\n"});
+}
+
+TEST_F(SecondExpansion, CallInAnExceptionRangeIsBracketed)
+{
+    int handler = yDefineLabel(ySeSymbol(".L_h"));
+    entry();
+    add(ic::passi, R_NONE, iRegOpnd(R_EAX));
+    add(ic::call, R_NONE, callee());
+    yIcode[0].back().ehLabel = handler;
+    add(ic::ret);
+    in_order(text(), {"\tpushl\t%eax\n.L_y0:\n\tcall\tg\n\taddl\t$4,%esp\n.L_y1:\n"});
+}
+
 using SecondExpansionDeath = SecondExpansion;
 
 TEST_F(SecondExpansionDeath, OperatorsTheFirstExpansionRewritesAreFatal)
