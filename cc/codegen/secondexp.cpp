@@ -63,13 +63,13 @@ void close_size()
 // registers the allocator never hands out).
 bool appears(int r)
 {
-    for (const auto &insts : yIcode)
-        for (const IcodeInst &in : insts) {
-            if (in.op == ic::IPh)
-                continue;
-            bool base = in.opnd.tag & T_REG, index = (in.opnd.tag & 4) != 0;
-            if (in.reg == r || (base && in.opnd.base == r) || (index && in.opnd.index == r))
-                return true;
+    const auto &blocks = yCurRtn().blocks;
+    for (std::size_t b = 0; b < blocks.size() && b < yIcode.size(); ++b)
+        for (int i = blocks[b].first; i != -1; i = yIcode[b][i].next) {
+            const IcodeInst &in = yIcode[b][i];
+            for (int place = 0; place < 3; ++place)
+                if (iGetRegister(in, place) == r)
+                    return true;
         }
     return false;
 }
