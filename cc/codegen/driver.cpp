@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "asmtext.h"
 #include "asrun.h"
 #include "ert.h"
 #include "options.h"
@@ -24,6 +25,7 @@
 #include "elfwrite.h"
 #include "regalloc.h"
 #include "sasexec.h"
+#include "secondexp.h"
 #include "temps.h"
 #include "ysupport.h"
 
@@ -92,10 +94,19 @@ void init_object()
     }
 }
 
+// Assembly text is written when a file is named or the assembler is to be run.
+bool writes_assembly() { return !yDotsName.empty() || (yForceAs && !yDotoName.empty()); }
+
+// The text section, the routines' text and the frame-trashing routine come first.
 void init_text()
 {
-    if (yDots)
+    if (!yDots)
+        return;
+    if (!yFragment)
         std::fprintf(yDots, "\n\t.section\t%s%s\n", ".text", ",\"ax\"");
+    yRoutineTextWrite(yDots);
+    if (yTrash)
+        yTrashShutDown();
 }
 
 void finish_object_code()
@@ -108,7 +119,7 @@ void finish_object_code()
         yFinishAssembly(yDots);
         if (yFsrFlag)
             std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
-        yEmitEndGuck(yDots);
+        yDotsShutDown(yDots);
     }
     if (yDoto) {
         if (!yFragment)
@@ -122,6 +133,8 @@ void finish_object_code()
 void yRefreshQuarn()
 {
     yResetOptions();
+    yRoutineTextDrop();
+    yRefreshSecondExpansion();
     yDoto = yDots = yDotd = nullptr;
     yRefreshGrist();
     yRefreshXlateState();
@@ -181,6 +194,8 @@ void yIR(ir::Hdr *hdr, ir::Block *first_block, ir::Leaf *first_leaf, ir::Segment
     if (yDumpInput)
         yDumpOrrelIR();
     yToGrist(name, 0);
+    if (writes_assembly())
+        yDotsInit();
     yTranslateRoutine();
     verbose("Exited yIR() for %s\n", name);
     leave();
@@ -238,8 +253,7 @@ void yShutDown()
         yDoto = open_output(yDotoName);
     if (!yDotsName.empty())
         yDots = open_output(yDotsName, !temporary);
-    if (!yFragment)
-        init_text();
+    init_text();
     yInstrumentShutDown(yDotd);
     yBuildERT();
     finish_object_code();

@@ -1,15 +1,18 @@
 // Grist to icode, lazily: a grist result becomes an operand-map entry saying where its value
 // can be found, and an instruction is made only when a consumer cannot take that form.
 #include "firstexp.h"
+
 #include "expand.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "asmtext.h"
 #include "grist.h"
 #include "objmodel.h"
 #include "options.h"
 #include "regalloc.h"
+#include "secondexp.h"
 #include "temps.h"
 #include "routines.h"
 #include "symtab.h"
@@ -1200,7 +1203,10 @@ void yExpandRoutine()
 
 void yTranslateRoutine()
 {
+    if (yFragment && yDots)
+        yInitFragText();
     yExpandRoutine();
     yRegisterAllocation();
     yCurRtn().frame_size = static_cast<int>(yFrameSize);
+    ySecondExpansion();
 }
