@@ -9,10 +9,12 @@ struct record {
     short count;
 };
 
+static const char letters[] = "abc";
+
 int main(void)
 {
     wchar_t wide = L'x';
-    ptrdiff_t gap = &"abc"[2] - &"abc"[0];
+    ptrdiff_t gap = &letters[2] - &letters[0];
 
     printf("%d %d %d %d %u\n", CHAR_BIT, SCHAR_MIN, CHAR_MAX, UCHAR_MAX, USHRT_MAX);
     printf("%d %d %u %ld %lu\n", INT_MIN, INT_MAX, UINT_MAX, LONG_MIN, ULONG_MAX);
