@@ -1,10 +1,8 @@
 """keystowtool's Transactions window opened by workspace drops on the canvas, Return in the
 ferryin pane's From and To fields, the choosers kept in step with the From field and the modes
 of the ". . ." choosers, on real workspaces."""
-from ferryin_util import family  # noqa: F401 (fixtures)
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
-from ws_util import mailer, ws  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas, window_origin
 from test_keystowtool_menus import menu, roomy, select
 from test_keystowtool_props import choose, press, type_into, widget
@@ -244,6 +242,10 @@ def test_the_chooser_follows_the_from_field(gui, kenv, top):
     poll(lambda: chooser_footer(tool) == "1 of 1 added")
     assert chooser_dir(tool) == f"{top}/P"
     assert widget(tool, "trans_ibc_list")["items"] == ["q.c", "p.c"]
+
+    # The other list kind takes the chooser down: it would add to a list not shown.
+    choose(tool, "trans_option2", "trans_ibc_flp_btn")
+    poll(lambda: not showing(tool, "fcDlg"))
     tool.exit()
 
 

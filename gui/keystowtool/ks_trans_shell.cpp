@@ -866,6 +866,7 @@ template <class F> void trans_shell_c::each_chooser(F f)
         f(*flp_chooser_);
 }
 
+// Made before it is shown, and the only one that can be up.
 template <class F> auto trans_shell_c::kind_chooser(F f) const
 {
     return flp_mode_ ? f(*flp_chooser_) : f(*file_chooser_);
@@ -1015,6 +1016,11 @@ void trans_shell_c::close()
 void trans_shell_c::set_flp_mode(bool flp)
 {
     flp_mode_ = flp;
+    // Only the chooser of the list shown stays up: the other would add to a list not shown.
+    if (flp && file_chooser_)
+        XtUnmanageChild(file_chooser_->dialog.fcDlg);
+    if (!flp && flp_chooser_)
+        XtUnmanageChild(flp_chooser_->dialog.fcDlg);
     XtVaSetValues(trans_option2, XmNmenuHistory,
                   XtNameToWidget(trans_shell, flp ? "*trans_ibc_flp_btn" : "*trans_ibc_dir_btn"), nullptr);
     show_list();

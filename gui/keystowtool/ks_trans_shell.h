@@ -99,7 +99,7 @@ private:
     // Before an add: a chooser without a root is rooted at FROM; one rooted elsewhere is
     // rerooted when the user agrees. False when the add ends here.
     bool sync_chooser(const std::string &from);
-    // F on each chooser made so far; on the chooser of the list kind.
+    // F on each chooser made so far; on the chooser of the list kind (only while it exists).
     template <class F> void each_chooser(F f);
     template <class F> auto kind_chooser(F f) const;
     // The To field as a workspace, else the notice and false.
