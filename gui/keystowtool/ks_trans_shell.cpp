@@ -42,6 +42,8 @@ namespace {
 
 const char *tr(const char *text) { return gettext(text); }
 
+const char *const SOURCE_NOTICE = "Enter a valid Parent Workspace in the Parent Workspace Directory field";
+
 trans_shell_c &trans() { return *get_gui()->trans_shell(); }
 
 // A field's text made absolute in place.
@@ -492,10 +494,7 @@ void list_kind_cb(Widget, XtPointer, XtPointer)
     trans().set_flp_mode(flp);
 }
 
-void dotdot_cb(Widget w, XtPointer field, XtPointer)
-{
-    showDotDotChooser(trans().trans_shell, w, static_cast<Widget>(field), dotdot_chooser::directory_mode);
-}
+void dotdot_cb(Widget w, XtPointer field, XtPointer) { trans().open_dotdot(w, static_cast<Widget>(field)); }
 
 Widget row(const char *name, Widget parent, bool horizontal = true)
 {
@@ -543,6 +542,10 @@ trans_shell_c::trans_shell_c(Widget parent)
                                  "trans_ibc_parent", "ibc_parent_dotdot");
     trans_ibc_child = field_row(widget1, "trans_rc2", "trans_label3", "To Child Workspace Directory:",
                                 "trans_ibc_child", "ibc_child_dotdot");
+    XtAddCallback(trans_ibc_parent, XmNactivateCallback, [](Widget, XtPointer, XtPointer) { trans().parent_entered(); },
+                  nullptr);
+    XtAddCallback(trans_ibc_child, XmNactivateCallback, [](Widget, XtPointer, XtPointer) { trans().child_entered(); },
+                  nullptr);
     Widget widget2 = row("widget2", trans_ibc_form, false);
     Widget options = row("trans_rc4", widget2);
     ks_labelled("trans_options_label", xmLabelWidgetClass, options, "Options:");
@@ -662,7 +665,7 @@ void trans_shell_c::set_panel_sensitive(bool on)
         XtSetSensitive(w, on);
 }
 
-void trans_shell_c::init_trans_form(int category)
+void trans_shell_c::init_trans_form(int category, bool from_selection)
 {
     category_ = category;
     static const char *const icon_names[] = {"Create", "Update", "Ferryout", "Resolve", "Undo"};
@@ -676,6 +679,8 @@ void trans_shell_c::init_trans_form(int category)
     else
         XtUnmanageChild(trans_ibc_form);
     XtPopup(trans_shell, XtGrabNone);
+    if (!from_selection)
+        return;
     if (category == KS_FERRYIN_CREATE)
         setup_ferryin_create();
     else if (category == KS_FERRYIN_UPDATE)
@@ -773,9 +778,7 @@ void trans_shell_c::setup_ferryin_update()
     }
     ks_set_field(trans_ibc_parent, from);
     ks_set_field(trans_ibc_child, to);
-    clear_lists();
-    if (!to.empty() && is_workspace(to) && gui->props().auto_load_file_list())
-        read_args_file(to);
+    set_argument_lists(to);
     if (to.empty() || !is_workspace(to))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(to.empty() ? "Enter a Child Workspace Directory"
                                                         : "Enter a valid Child Workspace Directory"));
@@ -785,18 +788,30 @@ void trans_shell_c::setup_ferryin_update()
         print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryin - Hit =>Add..."));
 }
 
-namespace {
-void open_transactions(int category)
+void trans_shell_c::prepare_ferryin(const std::string &parent, const std::string &child)
+{
+    ks_set_field(trans_ibc_parent, parent);
+    ks_set_field(trans_ibc_child, child);
+    if (choosers_showing())
+        root_choosers(parent);
+    set_argument_lists(child);
+    if (child.empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Child Workspace Directory"));
+    else if (files_.empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryin - Select File=>Add Files to List..."));
+}
+
+trans_shell_c &ks_open_transactions(int category, bool from_selection)
 {
     Wsk_gui *gui = get_gui();
     if (!gui->trans_shell())
         gui->trans_shell() = std::make_unique<trans_shell_c>(gui->main_window()->main_shell);
-    gui->trans_shell()->init_trans_form(category);
+    gui->trans_shell()->init_trans_form(category, from_selection);
+    return *gui->trans_shell();
 }
-}  // namespace
 
-void ks_ferryin_create_callback(Widget, XtPointer, XtPointer) { open_transactions(KS_FERRYIN_CREATE); }
-void ks_ferryin_update_callback(Widget, XtPointer, XtPointer) { open_transactions(KS_FERRYIN_UPDATE); }
+void ks_ferryin_create_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_FERRYIN_CREATE); }
+void ks_ferryin_update_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_FERRYIN_UPDATE); }
 
 // ---- the file list ----
 
@@ -836,6 +851,159 @@ void trans_shell_c::clear_lists()
     set_flp_mode(false);
 }
 
+void trans_shell_c::set_argument_lists(const std::string &ws)
+{
+    clear_lists();
+    if (!ws.empty() && is_workspace(ws) && get_gui()->props().auto_load_file_list())
+        read_args_file(ws);
+}
+
+template <class F> void trans_shell_c::each_chooser(F f)
+{
+    if (file_chooser_)
+        f(*file_chooser_);
+    if (flp_chooser_)
+        f(*flp_chooser_);
+}
+
+// Made before it is shown, and the only one that can be up.
+template <class F> auto trans_shell_c::kind_chooser(F f) const
+{
+    return flp_mode_ ? f(*flp_chooser_) : f(*file_chooser_);
+}
+
+bool trans_shell_c::choosers_showing() const
+{
+    return (file_chooser_ && XtIsManaged(file_chooser_->dialog.fcDlg)) ||
+           (flp_chooser_ && XtIsManaged(flp_chooser_->dialog.fcDlg));
+}
+
+// A chooser that is up loads DIR at once; one that is down forgets its root and loads when
+// it is next opened.
+void trans_shell_c::root_choosers(const std::string &dir)
+{
+    each_chooser([&dir](auto &chooser) {
+        if (!XtIsManaged(chooser.dialog.fcDlg)) {
+            chooser.wsRoot.reset();
+            return;
+        }
+        chooser.setFooter(ks_printf(tr("Loading %s ..."), dir.c_str()));
+        chooser.setWsDirectory(dir.c_str());
+        chooser.load(dir.c_str());
+    });
+}
+
+void trans_shell_c::empty_choosers()
+{
+    each_chooser([](auto &chooser) {
+        chooser.clearSelection();
+        chooser.freezeDisplay();
+        chooser.clearDisplay();
+        chooser.destroyObjects();
+        chooser.thawDisplay();
+        chooser.wsRoot.reset();
+        chooser.dialog.setWidgetLabelString(chooser.dialog.pathLabel, "");
+    });
+}
+
+bool trans_shell_c::chooser_in_sync(const std::string &from) const
+{
+    const std::string root = kind_chooser([](auto &chooser) { return chooser.wsRoot ? chooser.wsRoot->fullName : ""; });
+    if (root.empty() || from.empty())
+        return root.empty() && from.empty();
+    return root == FMExpandFilename(from);
+}
+
+bool trans_shell_c::sync_chooser(const std::string &from)
+{
+    const std::string root = kind_chooser([](auto &chooser) { return chooser.wsRoot ? chooser.wsRoot->fullName : ""; });
+    if (root.empty()) {
+        root_choosers(from);
+        return true;
+    }
+    if (chooser_in_sync(from))
+        return true;
+    const Wsk_arg labels[] = {{XmNokLabelString, tr("Yes")},
+                              {XmNcancelLabelString, tr("No")},
+                              {XmNhelpLabelString, tr("Help")}};
+    Wsk_mgui_prompt_dialogs question(trans_shell, XtWidgetToApplicationContext(trans_shell), "resyncPrompt", labels, 3,
+                                     XmDIALOG_QUESTION);
+    XtVaSetValues(question.dialog_shell, XmNtitle, tr("Forgebay Configuring: Message"), nullptr);
+    const std::string text = std::string(tr("Parent Workspace Directory has been changed from")) +
+                             ks_printf(tr(" %s to %s.  Is it ok to load %s into the chooser?"), root.c_str(),
+                                       from.c_str(), from.c_str());
+    if (question.show_dialog(text.c_str(), XmDIALOG_FULL_APPLICATION_MODAL) == 1)
+        root_choosers(from);
+    return false;
+}
+
+void trans_shell_c::parent_entered()
+{
+    print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    std::string from = absolute_field(trans_ibc_parent);
+    if (from.empty() || !Wsk_gui_util::is_directory(from)) {
+        if (!from.empty())
+            print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid Parent Workspace Directory"));
+        if (choosers_showing())
+            empty_choosers();
+        return;
+    }
+    if (choosers_showing() && !chooser_in_sync(from))
+        root_choosers(from);
+    XmProcessTraversal(trans_ibc_parent, XmTRAVERSE_NEXT_TAB_GROUP);
+}
+
+void trans_shell_c::child_entered()
+{
+    print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    const std::string to = absolute_field(trans_ibc_child);
+    if (to.empty())
+        return;
+    const bool child_exists = is_workspace(to);
+    std::string containing = parent_directory(to);
+    if (category_ == KS_FERRYIN_CREATE && !Wsk_gui_util::is_directory(containing)) {
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid containing directory for Child Workspace Directory"));
+        return;
+    }
+    if (category_ == KS_FERRYIN_UPDATE && !child_exists) {
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid Child Workspace Directory"));
+        return;
+    }
+    if (child_exists && files_.empty() && flps_.empty())
+        set_argument_lists(to);
+    std::string from = absolute_field(trans_ibc_parent);
+    if (from.empty() && child_exists) {
+        std::unique_ptr<Wsk_workspace> parent;
+        Wsk_workspace child(to.c_str());
+        if (Wsk_errp err = child.get_parent(parent)) {
+            issue_errdialog(err->message());
+            return;
+        }
+        if (!parent) {
+            print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Parent Workspace Directory"));
+            return;
+        }
+        from = parent->absname();
+        ks_set_field(trans_ibc_parent, from);
+    }
+    if (files_.empty() && flps_.empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryin - Hit =>Add..."));
+    XmProcessTraversal(trans_ibc_child, from.empty() ? XmTRAVERSE_PREV_TAB_GROUP : XmTRAVERSE_NEXT_TAB_GROUP);
+}
+
+void trans_shell_c::open_dotdot(Widget button, Widget field)
+{
+    print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    Wsk_mgui_util::set_busy_cursor(trans_shell, trans_shell);
+    const bool new_child = field == trans_ibc_child && category_ == KS_FERRYIN_CREATE;
+    showDotDotChooser(trans_shell, button, field,
+                      new_child ? dotdot_chooser::directory_mode : dotdot_chooser::workspace_mode);
+    Wsk_mgui_util::set_normal_cursor(trans_shell);
+}
+
 void trans_shell_c::close()
 {
     if (file_chooser_)
@@ -848,6 +1016,11 @@ void trans_shell_c::close()
 void trans_shell_c::set_flp_mode(bool flp)
 {
     flp_mode_ = flp;
+    // Only the chooser of the list shown stays up: the other would add to a list not shown.
+    if (flp && file_chooser_)
+        XtUnmanageChild(file_chooser_->dialog.fcDlg);
+    if (!flp && flp_chooser_)
+        XtUnmanageChild(flp_chooser_->dialog.fcDlg);
     XtVaSetValues(trans_option2, XmNmenuHistory,
                   XtNameToWidget(trans_shell, flp ? "*trans_ibc_flp_btn" : "*trans_ibc_dir_btn"), nullptr);
     show_list();
@@ -859,47 +1032,49 @@ void trans_shell_c::add_files()
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     std::string from = absolute_field(trans_ibc_parent);
     if (!Wsk_gui_util::is_directory(from)) {
-        issue_errdialog(tr("Enter a valid Parent Workspace in the Parent Workspace Directory field"));
+        issue_errdialog(tr(SOURCE_NOTICE));
         return;
     }
     if (const char *message = accessible_dir(from.c_str())) {
         issue_errdialog(message);
         return;
     }
-    if (flp_mode_) {
-        if (!flp_chooser_) {
-            flp_chooser_ = std::make_unique<WSFLPChooser>(trans_shell);
-            flp_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add FLPS"));
-            flp_chooser_->addCallback = add_files_notify;
-        }
-        flp_chooser_->setWsDirectory(from.c_str());
-        flp_chooser_->load(from.c_str());
-        flp_chooser_->dialog.setWidgetLabelString(flp_chooser_->dialog.cancelButton, tr("Close"));
-        flp_chooser_->show();
-        raise_shell(flp_chooser_->dialog.dialogShell);
-        return;
+    if (flp_mode_ && !flp_chooser_) {
+        flp_chooser_ = std::make_unique<WSFLPChooser>(trans_shell);
+        flp_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add FLPS"));
+        flp_chooser_->addCallback = add_files_notify;
     }
-    if (!file_chooser_) {
+    if (!flp_mode_ && !file_chooser_) {
         file_chooser_ = std::make_unique<WSSfileChooser>(trans_shell);
         file_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add Files"));
         file_chooser_->addCallback = add_files_notify;
     }
-    file_chooser_->setWsDirectory(from.c_str());
-    file_chooser_->load(from.c_str());
-    file_chooser_->dialog.setWidgetLabelString(file_chooser_->dialog.cancelButton, tr("Close"));
-    file_chooser_->show();
-    raise_shell(file_chooser_->dialog.dialogShell);
+    kind_chooser([](auto &chooser) {
+        chooser.dialog.setWidgetLabelString(chooser.dialog.cancelButton, tr("Close"));
+        chooser.show();
+        raise_shell(chooser.dialog.dialogShell);
+        return 0;
+    });
+    if (!chooser_in_sync(from))
+        root_choosers(from);
 }
 
 int trans_shell_c::add_chosen(Wsk_strlist *paths)
 {
-    const std::string root = ks_field_text(trans_ibc_parent);
     auto footer = [this](const std::string &text) {
-        if (flp_mode_)
-            flp_chooser_->setFooter(text);
-        else
-            file_chooser_->setFooter(text);
+        kind_chooser([&text](auto &chooser) {
+            chooser.setFooter(text);
+            return 0;
+        });
     };
+    footer("   ");
+    std::string root = absolute_field(trans_ibc_parent);
+    if (!Wsk_gui_util::is_directory(root)) {
+        issue_errdialog(tr(SOURCE_NOTICE));
+        return 0;
+    }
+    if (!sync_chooser(root))
+        return 0;
     int added = 0, duplicates = 0, total = 0;
     for (Wsk_listelem *e = paths->first(); e != paths->end(); e = e->next) {
         const std::string path = Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "";

@@ -43,8 +43,12 @@ public:
     explicit trans_shell_c(Widget parent);
     ~trans_shell_c();
 
-    // Opens the window on CATEGORY, set up from the canvas's selection.
-    void init_trans_form(int category);
+    // Opens the window on CATEGORY, set up from the canvas's selection unless FROM_SELECTION
+    // is false (a drop names the workspaces itself).
+    void init_trans_form(int category, bool from_selection = true);
+    // The ferryin pane of a drop: From PARENT, To CHILD (empty for a create), the lists from
+    // the child's args file, the prompt.
+    void prepare_ferryin(const std::string &parent, const std::string &child);
     void print_footer(int which, const std::string &text);
     void issue_errdialog(const char *message);
     // Asks the resolve question; true unless the answer is No.
@@ -66,6 +70,10 @@ public:
     void set_flp_mode(bool flp);
     // Close: the choosers go down with the window.
     void close();
+    // Return in the From and To fields; a ". . ." button of FIELD.
+    void parent_entered();
+    void child_entered();
+    void open_dotdot(Widget button, Widget field);
 
     Widget trans_shell, trans_form, trans_option1, trans_status_label, trans_status_label2;
     Widget trans_ibc_form, trans_ibc_parent, trans_ibc_child, trans_text1, trans_ibc_list;
@@ -80,6 +88,20 @@ private:
     // PATH's args file into the file list, shown.
     void read_args_file(const std::string &path);
     void clear_lists();
+    // Both lists emptied, then WS's args file read when the tool properties ask for it.
+    void set_argument_lists(const std::string &ws);
+    // The Add Files and Add FLPS choosers: whether one is up, both rooted at DIR, both emptied.
+    bool choosers_showing() const;
+    void root_choosers(const std::string &dir);
+    void empty_choosers();
+    // Whether the chooser of the list kind shows the workspace FROM.
+    bool chooser_in_sync(const std::string &from) const;
+    // Before an add: a chooser without a root is rooted at FROM; one rooted elsewhere is
+    // rerooted when the user agrees. False when the add ends here.
+    bool sync_chooser(const std::string &from);
+    // F on each chooser made so far; on the chooser of the list kind (only while it exists).
+    template <class F> void each_chooser(F f);
+    template <class F> auto kind_chooser(F f) const;
     // The To field as a workspace, else the notice and false.
     bool destination_workspace(std::string &path);
     // The From and To fields of two selected workspaces: parent and child, else as the user
@@ -101,6 +123,8 @@ private:
     std::unique_ptr<output_shell_c> output_;
 };
 
+// The Transactions window (made on first use) opened on CATEGORY; see init_trans_form.
+trans_shell_c &ks_open_transactions(int category, bool from_selection = true);
 // The Transactions menu's Ferryin Create... and Update... items.
 void ks_ferryin_create_callback(Widget, XtPointer, XtPointer);
 void ks_ferryin_update_callback(Widget, XtPointer, XtPointer);
