@@ -8,10 +8,12 @@ from pathlib import Path
 import pytest
 
 from programs import checked, outcome
+from conftest import STAGE
 from quarn_util import assembler, i386rt_archive, quarn
 
 STUBS = Path(__file__).parent / "stubs"
 LINK = ["gcc", "-m32", "-no-pie", "-Wl,-z,noexecstack", "-w"]
+ASMX = STAGE / "bin" / "asmx"
 
 LIBRARY = """static int counter = 5;
 int shared = 7;
@@ -190,3 +192,23 @@ def test_fragments_keep_static_calls_against_their_symbols(tmp_path):
     assert re.search(r"R_386_PC32\s+\S+\s+(\.text%)?twice\n", relocations), relocations
     checked(*LINK, "t.o", "-o", "t", cwd=tmp_path)
     assert outcome(tmp_path / "t") == ("20\n", 0)
+
+
+DEBUGGED = """int printf(const char *, ...);
+struct pt { int x, y; };
+static int sq(int v) { int r = v * v; return r; }
+int main(void) { struct pt p; p.x = sq(3); p.y = 2; printf("%d %d\\n", p.x, p.y); return 0; }
+"""
+
+
+@pytest.mark.parametrize("included, section", [((), ".stab.excl"), (("-s",), ".stab")])
+def test_debugging_stabs_through_the_assembler(tmp_path, included, section):
+    r = quarn(tmp_path, DEBUGGED, "-asmx", ASMX, *included, "-a", "-o", "t.o", args=("-Xa", "-dg"))
+    assert (r.returncode, r.stderr) == (0, ""), r.stderr
+    r = subprocess.run(["readelf", "-aW", "t.o"], cwd=tmp_path, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       text=True)
+    assert (r.returncode, r.stderr) == (0, "")
+    sections = re.findall(r"\] (\.stab\S*)", r.stdout)
+    assert sections == [".stab.index", ".stab.indexstr", section, section + "str"]
+    checked(*LINK, "t.o", "-o", "t", cwd=tmp_path)
+    assert outcome(tmp_path / "t") == ("9 2\n", 0)
