@@ -26,10 +26,12 @@ MODES = {
     "b": ((), ("-b",), False),
     "pic": (("-2k", "-Dmain=selfcheck_main"), ("-pic",), False),
     "PIC": (("-2K", "-Dmain=selfcheck_main"), ("-PIC",), False),
+    "pic-asmx": (("-2k", "-Dmain=selfcheck_main"), ("-pic",), True),
 }
+SHARED = {"pic", "PIC", "pic-asmx"}
 # Faults of the back end that only these modes show.
 SHORT_OF_EBX = "the allocator, short of %ebx, reuses a register that still holds a product"
-KNOWN = {("pic", "arith"): SHORT_OF_EBX, ("PIC", "arith"): SHORT_OF_EBX}
+KNOWN = {(mode, "arith"): SHORT_OF_EBX for mode in SHARED}
 
 
 def objects(tmp_path, name, mode):
@@ -54,7 +56,7 @@ def objects(tmp_path, name, mode):
 def build(tmp_path, name, mode):
     made = objects(tmp_path, name, mode)
     program = tmp_path / name
-    if mode in ("pic", "PIC"):
+    if mode in SHARED:
         subprocess.run(["gcc", "-m32", "-shared", "-Wl,-z,noexecstack", "-o", "libcheck.so", *made,
                         str(i386rt_archive())], cwd=tmp_path, check=True)
         dynamic = subprocess.run(["readelf", "-d", "libcheck.so"], cwd=tmp_path, stdout=subprocess.PIPE,
