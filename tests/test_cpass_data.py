@@ -228,7 +228,7 @@ def test_no_records_run_after_errors(tmp_path):
 def test_browser_stab(tmp_path):
     r = cpass(tmp_path, "int x;\n", "-Xa", "-sb")
     assert r.returncode == 0, r.stderr
-    assert re.search(r'^\t\.xstabs\t"\.stab\.xrfocus","t\.c\.\w{6}\.bd",72,0,0,0$', r.stdout, re.M), r.stdout
+    assert re.search(r'^\t\.xstabs\t"\.stab\.xrfocus","t\.c\.[\w-]{6}\.bd",72,0,0,0$', r.stdout, re.M), r.stdout
     subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=r.stdout, text=True, check=True)
 
 

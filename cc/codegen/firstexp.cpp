@@ -735,9 +735,10 @@ void store(std::uint32_t op, bool constant)
     int value = W(0);
     if (op == ic::Sti && constant && is_virtual(value) && entry(value).tag == T_CONST && !entry(value).mem &&
         entry(value).sym == -1) {
-        Opnd immediate = entry(value);
+        // The address may need a load of its base: it comes first, Stim and Stim1 print one line.
+        Opnd immediate = entry(value), address = memory_at(W(1), W(2));
         iGenInst(ic::Stim, immediate, R_NONE);
-        iGenInst(ic::Stim1, memory_at(W(1), W(2)), R_NONE);
+        iGenInst(ic::Stim1, address, R_NONE);
         return;
     }
     int reg = is_virtual(value) ? in_register(value) : value;

@@ -334,9 +334,34 @@ void shatter1(const Interval &iv, const std::vector<Node> &nodes, int c)
 
 bool adjacent(const Node &a, const Node &b) { return a.at.at == b.at.at || following(a.at.at) == b.at.at; }
 
+// The machine registers live just after FROM, as far as the walk has allocated (up to TO): those
+// whose first occurrence after FROM does not begin their value.
+std::uint32_t live_after(const Pos &from, const Pos &to)
+{
+    std::uint32_t seen = 0, live = 0;
+    for (Pos p = from; p != to;) {
+        p = following(p);
+        if (p.block == -1)
+            break;
+        const IcodeInst &in = at(p);
+        const int *order = visit_order(in);
+        for (int k = 0; k < 3; ++k) {
+            int place = order[k], r = iGetRegister(in, place);
+            if (!integer_machine(r))
+                continue;
+            std::uint32_t unit = unit_mask(r, iPlaceType(in, place) == IT_L ? IT_L : IT_I) & ~seen;
+            seen |= unit;
+            if (!begins_at(in, place))
+                live |= unit;
+        }
+    }
+    return live;
+}
+
 // Cuts the interval between two of its occurrences, the latest two that are not neighbours: a
 // store into the register's spill slot after the earlier ends the first part, a load from it
-// before the later begins the second.
+// before the later begins the second. The first part ends before the walk: the registers of the
+// values allocated since and live across its end are not its to take.
 void shatter2(const Interval &iv, const std::vector<Node> &nodes, std::uint32_t avail)
 {
     std::size_t k = nodes.size();
@@ -359,7 +384,7 @@ void shatter2(const Interval &iv, const std::vector<Node> &nodes, std::uint32_t 
     else
         first.end = {{earlier.at.block, insert_after(earlier.at, store, iv.reg, slot, 1)}, 0};
     second.begin = {{later.at.block, insert_before(later.at, wide ? ic::Ldl : ic::Ldi, iv.reg, slot, 8)}, 0};
-    allocate(first, avail);
+    allocate(first, avail & ~live_after(first.end.at, iv.end.at));
     allocate(second, avail);
 }
 

@@ -299,12 +299,21 @@ Opnd integer_memory(int r, bool wide, yTemp *&temp)
     return temp_slot(temp);
 }
 
+// An integer of 32 bits (64 when WIDE) loaded onto the stack is exact there; a float (a double
+// from 64 bits) may hold fewer digits, so the value is rounded to it as a conversion must.
+void round_integer_to(bool wide, std::uint8_t to)
+{
+    if (to == G_F || (wide && to == G_D))
+        round_through_temp(to);
+}
+
 void int_to_float(bool wide, std::uint8_t to)
 {
     yTemp *temp = nullptr;
     Opnd from = integer_memory(W(1), wide, temp);
     F_push(W(0));
     iGenInst(wide ? ic::Fldl : ic::Fldi, from, R_ST0);
+    round_integer_to(wide, to);
     set_reg(W(0), to);
     if (temp)
         yFreeTemp(temp);
@@ -350,6 +359,7 @@ void unsigned_to_float(bool wide, std::uint8_t to)
         constant = iFillOpnd(1, T_REG, s1);
     }
     iGenInst(ic::Addf, constant, R_ST0);
+    round_integer_to(wide, to);
     set_reg(W(0), to);
 }
 

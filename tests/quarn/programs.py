@@ -18,15 +18,16 @@ def checked(*command, cwd):
     return r
 
 
-def cpass_object(tmp_path, source, name="t", mode="text", args=("-Xa",)):
-    """NAME.o of SOURCE through cpass: MODE "text" (-S, then as --32) or "asmx" (-a -o)."""
+def cpass_object(tmp_path, source, name="t", mode="text", args=("-Xa",), yargs=()):
+    """NAME.o of SOURCE through cpass with -y YARGS: MODE "text" (-S, then as --32) or "asmx" (-a -o)."""
     assembler(tmp_path)
     if mode == "text":
-        r = quarn(tmp_path, source, "-asmx", "./as32", "-S", f"{name}.s", args=args, name=f"{name}.c")
+        r = quarn(tmp_path, source, "-asmx", "./as32", *yargs, "-S", f"{name}.s", args=args, name=f"{name}.c")
         assert (r.returncode, r.stdout, r.stderr) == (0, "", ""), r.stderr[-3000:]
         checked("as", "--32", "-o", f"{name}.o", f"{name}.s", cwd=tmp_path)
     else:
-        r = quarn(tmp_path, source, "-asmx", "./as32", "-a", "-o", f"{name}.o", args=args, name=f"{name}.c")
+        r = quarn(tmp_path, source, "-asmx", "./as32", *yargs, "-a", "-o", f"{name}.o", args=args,
+                  name=f"{name}.c")
         assert (r.returncode, r.stdout) == (0, ""), r.stderr[-3000:]
     return tmp_path / f"{name}.o"
 

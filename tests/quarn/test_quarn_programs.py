@@ -108,19 +108,20 @@ def assembler_messages(stderr):
 
 
 @needs_runtime
+@pytest.mark.parametrize("pic", [(), ("-pic",)], ids=["plain", "pic"])
 @pytest.mark.parametrize("mode", ["text", "asmx"])
 @pytest.mark.parametrize("name", PROGRAMS)
-def test_corpus_runs_as_gcc_builds_it(tmp_path, name, mode):
+def test_corpus_runs_as_gcc_builds_it(tmp_path, name, mode, pic):
     source = (CORPUS / f"{name}.c").read_text()
     if mode == "text":
         assembler(tmp_path)
-        r = quarn(tmp_path, source, "-asmx", "./as32", "-S", "t.s")
+        r = quarn(tmp_path, source, "-asmx", "./as32", *pic, "-S", "t.s")
         assert (r.returncode, r.stdout, r.stderr) == (0, "", ""), r.stderr[-3000:]
         r = run("as", "--32", "-o", "t.o", "t.s", cwd=tmp_path)
         assert r.returncode == 0 and assembler_messages(r.stderr) == [], r.stderr
         obj = tmp_path / "t.o"
     else:
-        obj = cpass_object(tmp_path, source, mode=mode)
+        obj = cpass_object(tmp_path, source, mode=mode, yargs=pic)
     readable(tmp_path, obj)
     got = outcome(link(tmp_path, [obj]))
     assert got[0] == (CORPUS / f"{name}.out").read_text()

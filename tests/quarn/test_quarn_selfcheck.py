@@ -55,14 +55,21 @@ def test_cpass_takes_every_unit(tmp_path, name, pic):
         assert f"\n\nmain:\n" in r.stderr or unit.name != f"{name}.c"
 
 
+# Modes that change every routine: %ebx withheld for the GOT pointer, the frame filled with a
+# pattern before use, one text section per routine.
+# The other routine options: test_quarn_selfcheck_modes.py.
+MODES = {"plain": (), "pic": ("-pic",)}
+
+
+@pytest.mark.parametrize("mode", MODES)
 @pytest.mark.parametrize("name", PROGRAMS)
-def test_cpass_build_passes(tmp_path, name):
+def test_cpass_build_passes(tmp_path, name, mode):
     assembler(tmp_path)
     objects = []
     for unit in units(name):
         source = unit.name
-        r = quarn(tmp_path, unit.read_text(), "-asmx", "./as32", "-S", f"{unit.stem}.s", args=CPASS_ARGS,
-                  name=source)
+        r = quarn(tmp_path, unit.read_text(), "-asmx", "./as32", *MODES[mode], "-S", f"{unit.stem}.s",
+                  args=CPASS_ARGS, name=source)
         assert r.returncode == 0, r.stderr
         text = (tmp_path / f"{unit.stem}.s").read_text()
         if unit.stem == name and not has_routine_text(text, "main"):

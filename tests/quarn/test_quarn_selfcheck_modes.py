@@ -29,9 +29,8 @@ MODES = {
     "pic-asmx": (("-2k", "-Dmain=selfcheck_main"), ("-pic",), True),
 }
 SHARED = {"pic", "PIC", "pic-asmx"}
-# Faults of the back end that only these modes show.
-SHORT_OF_EBX = "the allocator, short of %ebx, reuses a register that still holds a product"
-KNOWN = {(mode, "arith"): SHORT_OF_EBX for mode in SHARED}
+# Faults of the back end that only these modes show: (mode, program): reason.
+KNOWN = {}
 
 
 def objects(tmp_path, name, mode):

@@ -143,6 +143,15 @@ TEST_F(FirstExpansion, StoresAndBranches)
     EXPECT_EQ(Lines(out.begin() + 4, out.begin() + 4 + expected.size()), expected);
 }
 
+TEST_F(FirstExpansion, ImmediateStoreLoadsItsAddressFirst)
+{
+    int p = yEmit(gr::Ldic, R_EBP, -16);
+    yEmit(gr::Stic, yEmit(gr::Ei, 7), p, 0);
+    yEmit(gr::Ret);
+    EXPECT_EQ(translate(), (Lines{"Ldi -16(%ebp), %i0", "Stim $7", "Stim1 (%i0)", "ret"}))
+        << "nothing may come between the two halves of the one store";
+}
+
 TEST_F(FirstExpansion, HandlersRebuildTheGotPointerUnderPic)
 {
     yPic = 1;

@@ -3,6 +3,8 @@
 #include "icode_harness.h"
 
 #include <algorithm>
+#include <map>
+#include <regex>
 
 #include "options.h"
 #include "regalloc.h"
@@ -197,6 +199,59 @@ TEST_F(RegAlloc, LongValueWithTwoSingleRegistersFree)
                 EXPECT_TRUE(l.find(iRegNm[r]) == std::string::npos || yUsedRegs[r]) << iRegNm[r];
         TearDown();
     }
+}
+
+// Runs LINES of loads, stores, moves, shifts and sums over registers and the frame FRAME; false
+// at a line of another form.
+bool run(const Lines &lines, std::map<std::string, long long> &frame)
+{
+    static const std::regex form(
+        R"((Ldi|Zexth|Sti|movi|shli|Lea) (\$?-?\w+|%\w+|-?\d+\(%ebp\)|\(%(\w+),%(\w+),0\)), (%\w+|-?\d+\(%ebp\)))");
+    std::map<std::string, long long> reg;
+    for (const std::string &l : lines) {
+        std::smatch m;
+        if (l == "ret")
+            continue;
+        if (!std::regex_match(l, m, form))
+            return false;
+        std::string op = m[1], from = m[2], to = m[5];
+        auto value = [&](const std::string &o) {
+            return o[0] == '$' ? std::stoll(o.substr(1)) : o[0] == '%' ? reg[o] : frame[o];
+        };
+        if (op == "Lea")
+            reg[to] = (reg["%" + m[3].str()] + reg["%" + m[4].str()]) & 0xffffffff;
+        else if (op == "shli")
+            reg[to] = (reg[to] << value(from)) & 0xffffffff;
+        else if (op == "Sti")
+            frame[to] = reg[from];
+        else
+            reg[to] = op == "Zexth" ? value(from) & 0xffff : value(from);
+    }
+    return true;
+}
+
+// x * 40000 as the builder makes it: five shifted copies of x summed. Under -pic there are more
+// values than registers, so one is cut with a spill, and the first part of the cut must keep off
+// the registers of the values allocated before it that live across its end.
+TEST_F(RegAlloc, FirstPartOfACutValueKeepsOffLiveRegisters)
+{
+    yPic = 1;
+    yRAInit();
+    int x = yEmit(gr::Zexth, yEmit(gr::Ldic, R_EBP, 8));
+    int sum = yEmit(gr::Addi, yEmit(gr::Shlic, x, 6), yEmit(gr::Shlic, x, 10));
+    int c11 = yEmit(gr::Shlic, x, 11);
+    sum = yEmit(gr::Addi, c11, sum);
+    int c12 = yEmit(gr::Shlic, x, 12);
+    sum = yEmit(gr::Addi, c12, sum);
+    sum = yEmit(gr::Addi, yEmit(gr::Shlic, x, 15), sum);
+    yEmit(gr::Stic, sum, R_EBP, 12);
+    yEmit(gr::Ret);
+    std::string trace;
+    Lines out = allocated(&trace);
+    EXPECT_NE(trace.find("Doing shatter2:"), std::string::npos) << trace;
+    std::map<std::string, long long> frame{{"8(%ebp)", 1}};
+    ASSERT_TRUE(run(out, frame)) << testing::PrintToString(out);
+    EXPECT_EQ(frame["12(%ebp)"], 40000) << testing::PrintToString(out);
 }
 
 // A 64-bit value whose range passes a call cannot move the pair's other register around it.

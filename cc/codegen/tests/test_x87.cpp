@@ -95,6 +95,33 @@ TEST_F(X87, Conversions)
     }
 }
 
+TEST_F(X87, IntegerConversionsRoundToTheirType)
+{
+    struct Case {
+        unsigned op;
+        bool wide_source;
+        unsigned ret;
+        const char *store;  // the store that rounds, nullptr when the type holds every value
+    } cases[] = {
+        {gr::Cnvif, false, gr::Retf, "Stf "},  {gr::Cnvlf, true, gr::Retf, "Stf "},
+        {gr::Cnvld, true, gr::Retd, "Std "},   {gr::Ucnvif, false, gr::Retf, "Stf "},
+        {gr::Ucnvlf, true, gr::Retf, "Stf "},  {gr::Ucnvld, true, gr::Retd, "Std "},
+        {gr::Cnvid, false, gr::Retd, nullptr}, {gr::Ucnvid, false, gr::Retd, nullptr},
+        {gr::Cnvlx, true, gr::Retx, nullptr},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        yEmit(c.ret, yEmit(c.op, yEmit(c.wide_source ? gr::Calll : gr::Calli, f)));
+        Lines out = translate();
+        std::string what = testing::PrintToString(out);
+        if (c.store) {
+            EXPECT_EQ(count(out, c.store), 1) << c.op << what;
+        } else {
+            EXPECT_EQ(count(out, "Stf ") + count(out, "Std "), 0) << c.op << what;
+        }
+    }
+}
+
 TEST_F(X87, UnsignedConstantsArePooled)
 {
     int a = yEmit(gr::Ucnvid, yEmit(gr::Calli, f));

@@ -35,7 +35,7 @@ struct flags {
     unsigned c : 1;
     unsigned : 0;
     unsigned d : 12;
-    int e : 7;
+    signed e : 7;              /* a plain int field is unsigned here, signed under gcc */
 };
 
 static struct point make(int x, int y)
