@@ -27,6 +27,7 @@
 #include "sasexec.h"
 #include "secondexp.h"
 #include "temps.h"
+#include "textbuf.h"
 #include "ysupport.h"
 
 namespace {
@@ -87,11 +88,14 @@ void init_object()
 {
     if (yDotoName.empty() || yForceAs)
         return;
-    yObjectCodeInit();
-    if (!yFragment) {
-        yCreateCanonicalSection(SecText);
-        yInitText();
+    // a section per routine is the assembler's to make
+    if (yFragment) {
+        yForceAs = 1;
+        return;
     }
+    yObjectCodeInit();
+    yCreateCanonicalSection(SecText);
+    yInitText();
 }
 
 // Assembly text is written when a file is named or the assembler is to be run.
@@ -122,8 +126,7 @@ void finish_object_code()
         yDotsShutDown(yDots);
     }
     if (yDoto) {
-        if (!yFragment)
-            yTakeText(static_cast<int>(ySecInfo[SecText].number), yEndText());
+        yTakeText(static_cast<int>(ySecInfo[SecText].number), yEndText());
         yDataAndStabs();
         yWriteObjectFile(yDoto, yDotoName.c_str());
     }
@@ -135,6 +138,7 @@ void yRefreshQuarn()
     yResetOptions();
     yRoutineTextDrop();
     yRefreshSecondExpansion();
+    yRefreshText();
     yDoto = yDots = yDotd = nullptr;
     yRefreshGrist();
     yRefreshXlateState();

@@ -8,6 +8,7 @@
 #include "encode.h"
 #include "ert.h"
 #include "firstexp.h"
+#include "frame.h"
 #include "grist.h"
 #include "objmodel.h"
 #include "options.h"
@@ -18,8 +19,6 @@
 #include "ysupport.h"
 
 namespace {
-const int calleeSaved[] = {R_EBX, R_ESI, R_EDI};
-
 // The walk's state: the pushed-argument count lives for the whole compilation, the rest for
 // one routine.
 int pushed;
@@ -701,23 +700,11 @@ void emit_table(int block, int index)
 }
 }  // namespace
 
-int yFinalFrame()
-{
-    yRoutine &rtn = yCurRtn();
-    if (!rtn.frame_final) {
-        rtn.frame_size = ((rtn.frame_size + 3) & ~3) + 4 * (yHasHandlers ? 1 : 0);
-        rtn.frame_final = true;
-    }
-    return rtn.frame_size;
-}
-
 void yTextSection()
 {
     w = Walk();
     w.frame = yFinalFrame();
-    for (int r : calleeSaved)
-        if (yUsedRegs[r])
-            w.saved.push_back(r);
+    w.saved = ySavedRegisters();
     const auto &blocks = yCurRtn().blocks;
     for (int b = 0; b != -1; b = blocks[b].next) {
         for (int i = blocks[b].first; i != -1; i = yIcode[b][i].next) {
@@ -733,4 +720,11 @@ void yTextSection()
     close_entry();
     for (const auto &t : w.jump_tables)
         emit_table(t.first, t.second);
+}
+
+void yRefreshText()
+{
+    yInitText();
+    yFixups.clear();
+    pushed = 0;
 }
