@@ -382,7 +382,14 @@ Wait wait_class(const IcodeInst &in)
     yFatal("Unexpected OP");
 }
 
-int set_row(std::uint32_t op) { return xi::seta + static_cast<int>(op - ic::ra); }
+int set_row(std::uint32_t op)
+{
+    switch (op) {
+    case ic::rge: return xi::setge;
+    case ic::rgl: return xi::setg;  // the rows run setg, setge; the operators rge, rgl
+    default: return xi::seta + static_cast<int>(op - ic::ra);
+    }
+}
 int jump_row(std::uint32_t op)
 {
     switch (op) {
