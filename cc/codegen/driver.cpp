@@ -98,8 +98,10 @@ void init_object()
     yInitText();
 }
 
-// Assembly text is written when a file is named or the assembler is to be run.
-bool writes_assembly() { return !yDotsName.empty() || (yForceAs && !yDotoName.empty()); }
+// Assembly text is written when a file is named or an object is to be made: an `asm` text in a
+// later routine or a weak name in the side door still hands the object to the assembler, which
+// then needs the text of the routines already translated.
+bool writes_assembly() { return !yDotsName.empty() || !yDotoName.empty(); }
 
 // The text section, the routines' text and the frame-trashing routine come first.
 void init_text()
@@ -255,6 +257,7 @@ void yShutDown()
         yDotd = open_output(yDotdName);
     if (!yDotoName.empty())
         yDoto = open_output(yDotoName);
+    yDots = nullptr;  // the routines' text stays buffered for init_text
     if (!yDotsName.empty())
         yDots = open_output(yDotsName, !temporary);
     init_text();

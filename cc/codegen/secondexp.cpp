@@ -16,6 +16,8 @@
 #include "xlate.h"
 #include "ysupport.h"
 
+std::vector<int> yEhBracketLabels;
+
 namespace {
 const char *const byte_name[4] = {"%al", "%dl", "%cl", "%bl"};
 const char *const word_name[4] = {"%ax", "%dx", "%cx", "%bx"};
@@ -649,6 +651,7 @@ void ySecondExpansion()
     profile_offset = 0;
     frame = 0;
     saved.clear();
+    yEhBracketLabels.clear();
     if (yDots)
         text_walk();
     yJumpTables.clear();
@@ -671,6 +674,7 @@ void yTrashShutDown()
 void yRefreshSecondExpansion()
 {
     yArgWords = 0;
+    yEhBracketLabels.clear();
     current_entry = -1;
     yJumpTables.clear();
 }

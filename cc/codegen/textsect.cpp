@@ -13,6 +13,7 @@
 #include "objmodel.h"
 #include "options.h"
 #include "regalloc.h"
+#include "secondexp.h"
 #include "symtab.h"
 #include "textbuf.h"
 #include "xlate.h"
@@ -33,6 +34,7 @@ struct Walk {
     std::vector<std::pair<int, int>> jump_tables;  // block and index of each Tjmp
     int frame = 0;
     std::vector<int> saved;  // the callee-saved registers stored by the prologue
+    std::size_t bracket = 0;  // the next of yEhBracketLabels
 } w;
 
 Opnd frame_slot(std::int32_t disp) { return iFillOpnd(1, T_BASED, R_EBP, -1, disp); }
@@ -151,9 +153,22 @@ void reload_saved()
 
 bool needs_plt(int sym) { return yPic && !(ySym.at(sym).flags & SymLocal); }
 
+// The label of an exception bracket here: the one the text walk printed for the same place,
+// else a fresh one.
+int bracket_label()
+{
+    if (w.bracket == yEhBracketLabels.size())
+        return label_here();
+    int sym = yLab.at(yEhBracketLabels[w.bracket++]).symbol;
+    define(sym);
+    return sym;
+}
+
 void call(const IcodeInst &in)
 {
-    int start = in.ehLabel != -1 ? label_here() : -1;
+    // ranges the text walk registered stand for both forms
+    bool registered = w.bracket < yEhBracketLabels.size();
+    int start = in.ehLabel != -1 ? bracket_label() : -1;
     int words = pushed;
     switch (in.op) {
     case ic::call: case ic::calls: case ic::callluns:
@@ -168,8 +183,11 @@ void call(const IcodeInst &in)
     if (in.op != ic::callluns && words > 0)
         genIop(xi::add, R_ESP, iConstOpnd(4 * words));
     pushed = 0;
-    if (start != -1)
-        yExceptionRange(start, 0, label_here(), 0, yLab.at(in.ehLabel).symbol, in.ehSym);
+    if (start == -1)
+        return;
+    int end = bracket_label();
+    if (!registered)
+        yExceptionRange(start, 0, end, 0, yLab.at(in.ehLabel).symbol, in.ehSym);
 }
 
 void pass_float(const IcodeInst &in, int size)

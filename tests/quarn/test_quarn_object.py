@@ -181,3 +181,19 @@ def test_short_write_leaves_no_object(tmp_path, size, failure):
     assert r.returncode == 1
     assert f"{failure} failure on {tmp_path}/big.o : File too large\n" in r.stderr
     assert not (tmp_path / "big.o").exists()
+
+
+LATE_ASSEMBLER = {
+    "asm in a later routine": "int f(int x) { return x * 3; }\nint g(void) { asm(\"nop\"); return f(2); }\n",
+    "weak name": "#pragma weak w = f\nint f(int x) { return x * 3; }\nint g(void) { return w(2); }\n",
+}
+
+
+@pytest.mark.parametrize("case", LATE_ASSEMBLER)
+def test_object_handed_to_the_assembler_late_keeps_every_routine(tmp_path, case):
+    """What needs the assembler may come after routines were translated for the direct object."""
+    assembler(tmp_path)
+    r = quarn(tmp_path, LATE_ASSEMBLER[case], "-asmx", "./as32", "-o", "v.o")
+    assert (r.returncode, r.stderr) == (0, "")
+    defined = {s[5] for s in symbols(tmp_path / "v.o") if s[2] == "FUNC" and s[4] != "UND"}
+    assert defined >= {"f", "g"}
