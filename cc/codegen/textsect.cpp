@@ -386,6 +386,8 @@ Wait wait_class(const IcodeInst &in)
         return Wait::Clear;
     case ic::cheat: case ic::File: case ic::Line: case ic::IPh: case ic::Targd: case ic::Targm: case ic::Stim1:
         return Wait::Keep;
+    case ic::Ldi: case ic::movi: case ic::Sti: case ic::Ldl: case ic::movl: case ic::Stl:
+        return is_reg(in.opnd, in.reg) ? Wait::Keep : Wait::Flush;  // an omitted move is no instruction
     default:
         return in.op >= ic::Addd && in.op <= ic::Divx ? Wait::Clear : Wait::Flush;
     }
