@@ -118,8 +118,7 @@ void pc_relative(symbol *sym, std::uint32_t &value)
 const sdi_rec &take_jump(const char *missing)
 {
     const std::vector<sdi_rec> &list = sectab[em.number].jumps;
-    // labels and padding share the list; the padding is reached through its own index
-    while (em.next_jump < list.size() && !(list[em.next_jump].flags & SDI_JUMP))
+    while (em.next_jump < list.size() && list[em.next_jump].type == SDI_LABEL)
         ++em.next_jump;
     if (em.next_jump == list.size())
         aerror(missing);

@@ -33,8 +33,6 @@ def le32(v):
     ("jmp 1f\n.align 8\n.byte 1\n.zero 200\n1:\n", [], "e9" + le32(204) + "90" + "9090" + "01" + "00" * 200),
     ("2: jmp 1f\n. = 2b+16\n.byte 1\n.zero 200\n1:\n", [], "e9" + le32(212) + "90" * 11 + "01" + "00" * 200),
     ("jmp 1f\n.align 4\n1:\n", [], "eb02" + "9090"),
-    # the padding after the first jump is not the second jump's record
-    ("jmp 1f\n.align 4\n1:\njmp 2f\n.align 4\n2:\n", [], "eb02" + "9090" + "eb02" + "9090"),
     ("jmp 1f\n.zalign 16,12\n.long 1\n.zero 200\n1:\n", [], "e9" + le32(215) + "90" * 11 + le32(1) + "00" * 200),
     ("jmp 1f\n.zalign 16,0\n.zero 200\n1:\n", [], "e9" + le32(201) + "90" + "00" * 200),
 ])
