@@ -118,7 +118,8 @@ void pc_relative(symbol *sym, std::uint32_t &value)
 const sdi_rec &take_jump(const char *missing)
 {
     const std::vector<sdi_rec> &list = sectab[em.number].jumps;
-    while (em.next_jump < list.size() && list[em.next_jump].type == SDI_LABEL)
+    // labels and padding records lie between the jumps
+    while (em.next_jump < list.size() && list[em.next_jump].type > SDI_LOOP)
         ++em.next_jump;
     if (em.next_jump == list.size())
         aerror(missing);

@@ -33,6 +33,8 @@ def le32(v):
     ("jmp 1f\n.align 8\n.byte 1\n.zero 200\n1:\n", [], "e9" + le32(204) + "90" + "9090" + "01" + "00" * 200),
     ("2: jmp 1f\n. = 2b+16\n.byte 1\n.zero 200\n1:\n", [], "e9" + le32(212) + "90" * 11 + "01" + "00" * 200),
     ("jmp 1f\n.align 4\n1:\n", [], "eb02" + "9090"),
+    # A jump after padding that follows another jump takes its own sizing, not the padding's.
+    ("jne 1f\nnop\n1: ret\n.align 4\njmp 2f\n.align 4\n2: ret\n", [], "7501" + "90c3" + "eb02" + "9090c3"),
     ("jmp 1f\n.zalign 16,12\n.long 1\n.zero 200\n1:\n", [], "e9" + le32(215) + "90" * 11 + le32(1) + "00" * 200),
     ("jmp 1f\n.zalign 16,0\n.zero 200\n1:\n", [], "e9" + le32(201) + "90" + "00" * 200),
 ])
