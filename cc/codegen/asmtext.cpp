@@ -9,6 +9,7 @@
 #include "objmodel.h"
 #include "options.h"
 #include "sasexec.h"
+#include "secondexp.h"
 #include "symtab.h"
 #include "xlate.h"
 #include "ysupport.h"
@@ -69,6 +70,7 @@ void emitJtInst(const IcodeInst &in)
 int yEhLabel(const IcodeInst &call, int start)
 {
     int label = yInventLabel();
+    yEhBracketLabels.push_back(label);
     std::fprintf(yDots, "%s:\n", yLabelName(label));
     if (start != -1)
         yExceptionRange(yLab.at(start).symbol, 0, yLab.at(label).symbol, 0, yLab.at(call.ehLabel).symbol,

@@ -27,6 +27,7 @@
 #include "sasexec.h"
 #include "secondexp.h"
 #include "temps.h"
+#include "textbuf.h"
 #include "ysupport.h"
 
 namespace {
@@ -87,15 +88,20 @@ void init_object()
 {
     if (yDotoName.empty() || yForceAs)
         return;
-    yObjectCodeInit();
-    if (!yFragment) {
-        yCreateCanonicalSection(SecText);
-        yInitText();
+    // a section per routine is the assembler's to make
+    if (yFragment) {
+        yForceAs = 1;
+        return;
     }
+    yObjectCodeInit();
+    yCreateCanonicalSection(SecText);
+    yInitText();
 }
 
-// Assembly text is written when a file is named or the assembler is to be run.
-bool writes_assembly() { return !yDotsName.empty() || (yForceAs && !yDotoName.empty()); }
+// Assembly text is written when a file is named or an object is to be made: an `asm` text in a
+// later routine or a weak name in the side door still hands the object to the assembler, which
+// then needs the text of the routines already translated.
+bool writes_assembly() { return !yDotsName.empty() || !yDotoName.empty(); }
 
 // The text section, the routines' text and the frame-trashing routine come first.
 void init_text()
@@ -122,8 +128,7 @@ void finish_object_code()
         yDotsShutDown(yDots);
     }
     if (yDoto) {
-        if (!yFragment)
-            yTakeText(static_cast<int>(ySecInfo[SecText].number), yEndText());
+        yTakeText(static_cast<int>(ySecInfo[SecText].number), yEndText());
         yDataAndStabs();
         yWriteObjectFile(yDoto, yDotoName.c_str());
     }
@@ -135,6 +140,7 @@ void yRefreshQuarn()
     yResetOptions();
     yRoutineTextDrop();
     yRefreshSecondExpansion();
+    yRefreshText();
     yDoto = yDots = yDotd = nullptr;
     yRefreshGrist();
     yRefreshXlateState();
@@ -251,6 +257,7 @@ void yShutDown()
         yDotd = open_output(yDotdName);
     if (!yDotoName.empty())
         yDoto = open_output(yDotoName);
+    yDots = nullptr;  // the routines' text stays buffered for init_text
     if (!yDotsName.empty())
         yDots = open_output(yDotsName, !temporary);
     init_text();

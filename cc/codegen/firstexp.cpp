@@ -14,6 +14,7 @@
 #include "regalloc.h"
 #include "secondexp.h"
 #include "temps.h"
+#include "textbuf.h"
 #include "routines.h"
 #include "symtab.h"
 #include "xlate.h"
@@ -1210,4 +1211,8 @@ void yTranslateRoutine()
     yRegisterAllocation();
     yCurRtn().frame_size = static_cast<int>(yFrameSize);
     ySecondExpansion();
+    // the object's file is not open yet: the object is written directly when one is named and
+    // nothing asked for the assembler
+    if (!yDotoName.empty() && !yForceAs)
+        yTextSection();
 }

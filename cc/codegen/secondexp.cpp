@@ -7,6 +7,7 @@
 
 #include "asmtext.h"
 #include "firstexp.h"
+#include "frame.h"
 #include "grist.h"
 #include "inliner.h"
 #include "options.h"
@@ -15,10 +16,11 @@
 #include "xlate.h"
 #include "ysupport.h"
 
+std::vector<int> yEhBracketLabels;
+
 namespace {
 const char *const byte_name[4] = {"%al", "%dl", "%cl", "%bl"};
 const char *const word_name[4] = {"%ax", "%dx", "%cx", "%bx"};
-const int callee_saved[3] = {R_EBX, R_ESI, R_EDI};
 
 // The walk's state.
 bool wait_pending, immediate_store, jt_flag;
@@ -59,21 +61,6 @@ void close_size()
     current_entry = -1;
 }
 
-// Register R appears anywhere in the routine's icode (register variables name machine
-// registers the allocator never hands out).
-bool appears(int r)
-{
-    const auto &blocks = yCurRtn().blocks;
-    for (std::size_t b = 0; b < blocks.size() && b < yIcode.size(); ++b)
-        for (int i = blocks[b].first; i != -1; i = yIcode[b][i].next) {
-            const IcodeInst &in = yIcode[b][i];
-            for (int place = 0; place < 3; ++place)
-                if (iGetRegister(in, place) == r)
-                    return true;
-        }
-    return false;
-}
-
 void profile_call(bool pic)
 {
     static ySprintfBuffer buffer;
@@ -95,13 +82,8 @@ void prologue(const IcodeInst &in)
     close_size();
     current_entry = sym;
     put("\t.align\t16\n%s:\n\tpushl\t%%ebp\n\tmovl\t%%esp,%%ebp\n", name(sym));
-    yRoutine &rtn = yCurRtn();
-    saved.clear();
-    for (int r : callee_saved)
-        if (yUsedRegs[r] || appears(r))
-            saved.push_back(r);
-    frame = ((rtn.frame_size + 3) & ~3) + (yHasHandlers ? 4 : 0);
-    rtn.frame_size = frame;
+    saved = ySavedRegisters();
+    frame = yFinalFrame();
     int n = static_cast<int>(saved.size());
     if (frame > 0 || yHasHandlers || n > 0)
         put("\tsubl\t$%d,%%esp\n", frame + 4 * n);
@@ -669,6 +651,7 @@ void ySecondExpansion()
     profile_offset = 0;
     frame = 0;
     saved.clear();
+    yEhBracketLabels.clear();
     if (yDots)
         text_walk();
     yJumpTables.clear();
@@ -691,6 +674,7 @@ void yTrashShutDown()
 void yRefreshSecondExpansion()
 {
     yArgWords = 0;
+    yEhBracketLabels.clear();
     current_entry = -1;
     yJumpTables.clear();
 }

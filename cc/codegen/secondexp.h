@@ -2,8 +2,12 @@
 // frame, returns, calls and their pops, 64-bit sequences, division, x87 forms with the wait
 // rule, jump tables), written as assembly text on yDots.
 #pragma once
+#include <vector>
 
 void ySecondExpansion();
+// The labels the text walk printed around calls in exception ranges, in order: the object walk
+// of the same routine defines these instead of registering ranges of its own.
+extern std::vector<int> yEhBracketLabels;
 // With -x: the routine the prologues call to fill their frames, once after the last routine.
 void yTrashShutDown();
 // Forgets what lives across routines (the pushed-argument count).

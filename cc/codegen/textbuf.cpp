@@ -34,9 +34,3 @@ std::int32_t yEntrySize(int entry)
 {
     return entry >= 0 && static_cast<std::size_t>(entry) < entry_sizes.size() ? entry_sizes[static_cast<std::size_t>(entry)] : -1;
 }
-
-void yRefreshText()
-{
-    yInitText();
-    yFixups.clear();
-}

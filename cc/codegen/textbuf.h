@@ -53,14 +53,11 @@ extern yTextBuffer yText;
 void yInitText();
 // After the last routine: the buffer with its relocations; yText is left empty.
 yTextBuffer yEndText();
-// Encodes the current routine's final icode into yText. Called by the second expansion after
-// its text walk (which may have fixed the routine's frame size already, see yFinalFrame).
+// Encodes the current routine's final icode into yText, after the second expansion's text walk
+// of the same icode (both take the frame from frame.h).
 void yTextSection();
 // The size in bytes the object walk gave entry E (global entries only); -1 when not set.
 std::int32_t yEntrySize(int entry);
 void ySetEntrySize(int entry, std::int32_t size);
-// The current routine's final frame size F (frame size rounded to 4, plus a word for the stack
-// pointer copy when the routine has handlers), computed once per routine and stored back.
-int yFinalFrame();
 // Forgets the buffer, the fix-ups and the entry sizes of a compilation.
 void yRefreshText();

@@ -8,18 +8,18 @@
 #include "encode.h"
 #include "ert.h"
 #include "firstexp.h"
+#include "frame.h"
 #include "grist.h"
 #include "objmodel.h"
 #include "options.h"
 #include "regalloc.h"
+#include "secondexp.h"
 #include "symtab.h"
 #include "textbuf.h"
 #include "xlate.h"
 #include "ysupport.h"
 
 namespace {
-const int calleeSaved[] = {R_EBX, R_ESI, R_EDI};
-
 // The walk's state: the pushed-argument count lives for the whole compilation, the rest for
 // one routine.
 int pushed;
@@ -34,6 +34,7 @@ struct Walk {
     std::vector<std::pair<int, int>> jump_tables;  // block and index of each Tjmp
     int frame = 0;
     std::vector<int> saved;  // the callee-saved registers stored by the prologue
+    std::size_t bracket = 0;  // the next of yEhBracketLabels
 } w;
 
 Opnd frame_slot(std::int32_t disp) { return iFillOpnd(1, T_BASED, R_EBP, -1, disp); }
@@ -152,9 +153,22 @@ void reload_saved()
 
 bool needs_plt(int sym) { return yPic && !(ySym.at(sym).flags & SymLocal); }
 
+// The label of an exception bracket here: the one the text walk printed for the same place,
+// else a fresh one.
+int bracket_label()
+{
+    if (w.bracket == yEhBracketLabels.size())
+        return label_here();
+    int sym = yLab.at(yEhBracketLabels[w.bracket++]).symbol;
+    define(sym);
+    return sym;
+}
+
 void call(const IcodeInst &in)
 {
-    int start = in.ehLabel != -1 ? label_here() : -1;
+    // ranges the text walk registered stand for both forms
+    bool registered = w.bracket < yEhBracketLabels.size();
+    int start = in.ehLabel != -1 ? bracket_label() : -1;
     int words = pushed;
     switch (in.op) {
     case ic::call: case ic::calls: case ic::callluns:
@@ -169,8 +183,11 @@ void call(const IcodeInst &in)
     if (in.op != ic::callluns && words > 0)
         genIop(xi::add, R_ESP, iConstOpnd(4 * words));
     pushed = 0;
-    if (start != -1)
-        yExceptionRange(start, 0, label_here(), 0, yLab.at(in.ehLabel).symbol, in.ehSym);
+    if (start == -1)
+        return;
+    int end = bracket_label();
+    if (!registered)
+        yExceptionRange(start, 0, end, 0, yLab.at(in.ehLabel).symbol, in.ehSym);
 }
 
 void pass_float(const IcodeInst &in, int size)
@@ -369,6 +386,8 @@ Wait wait_class(const IcodeInst &in)
         return Wait::Clear;
     case ic::cheat: case ic::File: case ic::Line: case ic::IPh: case ic::Targd: case ic::Targm: case ic::Stim1:
         return Wait::Keep;
+    case ic::Ldi: case ic::movi: case ic::Sti: case ic::Ldl: case ic::movl: case ic::Stl:
+        return is_reg(in.opnd, in.reg) ? Wait::Keep : Wait::Flush;  // an omitted move is no instruction
     default:
         return in.op >= ic::Addd && in.op <= ic::Divx ? Wait::Clear : Wait::Flush;
     }
@@ -383,7 +402,14 @@ Wait wait_class(const IcodeInst &in)
     yFatal("Unexpected OP");
 }
 
-int set_row(std::uint32_t op) { return xi::seta + static_cast<int>(op - ic::ra); }
+int set_row(std::uint32_t op)
+{
+    switch (op) {
+    case ic::rge: return xi::setge;
+    case ic::rgl: return xi::setg;  // the rows run setg, setge; the operators rge, rgl
+    default: return xi::seta + static_cast<int>(op - ic::ra);
+    }
+}
 int jump_row(std::uint32_t op)
 {
     switch (op) {
@@ -701,23 +727,11 @@ void emit_table(int block, int index)
 }
 }  // namespace
 
-int yFinalFrame()
-{
-    yRoutine &rtn = yCurRtn();
-    if (!rtn.frame_final) {
-        rtn.frame_size = ((rtn.frame_size + 3) & ~3) + 4 * (yHasHandlers ? 1 : 0);
-        rtn.frame_final = true;
-    }
-    return rtn.frame_size;
-}
-
 void yTextSection()
 {
     w = Walk();
     w.frame = yFinalFrame();
-    for (int r : calleeSaved)
-        if (yUsedRegs[r])
-            w.saved.push_back(r);
+    w.saved = ySavedRegisters();
     const auto &blocks = yCurRtn().blocks;
     for (int b = 0; b != -1; b = blocks[b].next) {
         for (int i = blocks[b].first; i != -1; i = yIcode[b][i].next) {
@@ -733,4 +747,11 @@ void yTextSection()
     close_entry();
     for (const auto &t : w.jump_tables)
         emit_table(t.first, t.second);
+}
+
+void yRefreshText()
+{
+    yInitText();
+    yFixups.clear();
+    pushed = 0;
 }

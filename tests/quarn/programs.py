@@ -60,8 +60,8 @@ def gcc_outcome(tmp_path, sources, name="ref"):
 
 
 def readable(tmp_path, obj):
-    """readelf -a and objdump -d -r read OBJ with status 0 and nothing on standard error."""
-    for command in (["readelf", "-a"], ["objdump", "-d", "-r"]):
+    """readelf -a and objdump -d -r -s read OBJ with status 0 and nothing on standard error."""
+    for command in (["readelf", "-a"], ["objdump", "-d", "-r", "-s"]):
         r = run(*command, obj, cwd=tmp_path)
         assert (r.returncode, r.stderr) == (0, ""), (command, r.stderr)
 

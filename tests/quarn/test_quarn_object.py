@@ -181,3 +181,22 @@ def test_short_write_leaves_no_object(tmp_path, size, failure):
     assert r.returncode == 1
     assert f"{failure} failure on {tmp_path}/big.o : File too large\n" in r.stderr
     assert not (tmp_path / "big.o").exists()
+
+
+TWO_ROUTINES = "int f(int x) { return x * 3; }\nint g(void) { return f(2); }\n"
+LATE_ASSEMBLER = {
+    "asm in a later routine": ("int f(int x) { return x * 3; }\nint g(void) { asm(\"nop\"); return f(2); }\n", ()),
+    "weak name": ("#pragma weak w = f\n" + TWO_ROUTINES.replace("f(2)", "w(2)"), ()),
+    "a section per routine": (TWO_ROUTINES, ("-F",)),
+}
+
+
+@pytest.mark.parametrize("case", LATE_ASSEMBLER)
+def test_object_through_the_assembler_keeps_every_routine(tmp_path, case):
+    """What needs the assembler may come after routines were translated for the direct object."""
+    source, yargs = LATE_ASSEMBLER[case]
+    assembler(tmp_path)
+    r = quarn(tmp_path, source, "-asmx", "./as32", *yargs, "-o", "v.o")
+    assert (r.returncode, r.stderr) == (0, "")
+    defined = {s[5] for s in symbols(tmp_path / "v.o") if s[2] == "FUNC" and s[4] != "UND"}
+    assert defined >= {"f", "g"}

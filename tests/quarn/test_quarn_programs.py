@@ -1,14 +1,17 @@
 """Programs compiled by cpass through quarn's assembly text: the text of a routine, the order of
-routines and data, the corpus run against its gcc -m32 -O0 build in both assembler modes, links
-that mix cpass and gcc objects over every call shape, and both side-door modes."""
+routines and data, the corpus run against its gcc -m32 -O0 build in both assembler modes and as
+objects quarn writes itself, links that mix cpass and gcc objects over every call shape, and both
+side-door modes."""
 import re
 from pathlib import Path
 
 import pytest
 
+from conftest import STAGE
+from objnorm import normalised
 from programs import (checked, cpass_object, gcc_object, gcc_outcome, link, outcome, readable, run,
                       symbols)
-from quarn_util import assembler, i386rt_archive, quarn
+from quarn_util import RECORDING, assembler, i386rt_archive, quarn
 
 CORPUS = Path(__file__).parent / "corpus"
 PROGRAMS = sorted(p.stem for p in CORPUS.glob("*.c"))
@@ -126,6 +129,29 @@ def test_corpus_runs_as_gcc_builds_it(tmp_path, name, mode, pic):
     got = outcome(link(tmp_path, [obj]))
     assert got[0] == (CORPUS / f"{name}.out").read_text()
     assert got == gcc_outcome(tmp_path, {f"{name}.c": source})
+
+
+@needs_runtime
+@pytest.mark.parametrize("name", PROGRAMS)
+def test_corpus_objects_written_directly(tmp_path, name):
+    """One run writes the text and the object: the object runs as the gcc build, and its code is
+    the code GNU as makes of the text; asmx's object of the same unit runs and reads the same."""
+    source = (CORPUS / f"{name}.c").read_text()
+    assembler(tmp_path, RECORDING, "rec")
+    r = quarn(tmp_path, source, "-asmx", "./rec", "-S", "t.s", "-o", "direct.o")
+    assert (r.returncode, r.stdout, r.stderr) == (0, "", ""), r.stderr[-3000:]
+    assert not (tmp_path / "as.args").exists()
+    direct = tmp_path / "direct.o"
+    readable(tmp_path, direct)
+    expected = gcc_outcome(tmp_path, {f"{name}.c": source})
+    assert outcome(link(tmp_path, [direct], name="direct")) == expected
+    checked("as", "--32", "-o", "gnu.o", "t.s", cwd=tmp_path)
+    assert normalised(direct) == normalised(tmp_path / "gnu.o")
+
+    r = quarn(tmp_path, source, "-asmx", str(STAGE / "bin" / "asmx"), "-a", "-o", "asmx.o")
+    assert (r.returncode, r.stdout, r.stderr) == (0, "", ""), r.stderr[-3000:]
+    assert outcome(link(tmp_path, [tmp_path / "asmx.o"], name="asmx")) == expected
+    assert normalised(tmp_path / "asmx.o") == normalised(direct)
 
 
 def test_bare_x87_forms_assemble_as_chosen(tmp_path):

@@ -13,8 +13,10 @@
 #include "options.h"
 #include "quarn.h"
 #include "regalloc.h"
+#include "secondexp.h"
 #include "symtab.h"
 #include "textbuf.h"
+#include "xlate.h"
 #include "ysupport.h"
 
 namespace {
@@ -112,6 +114,13 @@ TEST_F(TextWalk, FrameWithSavedRegistersAndHandler)
     EXPECT_EQ(yCurRtn().frame_size, 12) << "the final frame is computed once";
 }
 
+TEST_F(TextWalk, RegisterNamedInTheIcodeIsSaved)
+{
+    // a register variable: the allocator never hands %esi out, the icode names it
+    encode({{entry(), I(ic::movi, R_ESI, iConstOpnd(1)), I(ic::ret)}});
+    EXPECT_EQ(text(0, 9), (Bytes{0x55, 0x8B, 0xEC, 0x83, 0xEC, 0x04, 0x89, 0x75, 0xFC}));
+}
+
 TEST_F(TextWalk, LongShiftByClIsSeventeenBytes)
 {
     encode({{I(ic::shll, R_EAX, iRegOpnd(R_ECX))}});
@@ -144,6 +153,8 @@ TEST_F(TextWalk, LongSequences)
         {"Uremi", I(ic::Uremi, R_ECX, iRegOpnd(R_EBX)), {0x2B, 0xD2, 0xF7, 0xF3, 0x8B, 0xCA}},
         {"remi", I(ic::remi, R_ESI, based(R_EBP, -4)), {0x99, 0xF7, 0x7D, 0xFC, 0x8B, 0xF2}},
         {"re into %ecx", I(ic::re, R_ECX), {0x0F, 0x94, 0xC1, 0x0F, 0xBE, 0xC9}},
+        {"rge", I(ic::rge, R_EAX), {0x0F, 0x9D, 0xC0, 0x0F, 0xBE, 0xC0}},
+        {"rgl", I(ic::rgl, R_EAX), {0x0F, 0x9F, 0xC0, 0x0F, 0xBE, 0xC0}},
         {"Lea 1(%eax)", I(ic::Lea, R_EAX, based(R_EAX, 1)), {0x40}},
         {"Lea -8(%eax)", I(ic::Lea, R_EAX, based(R_EAX, -8)), {0x2D, 8, 0, 0, 0}},
         {"Lea -8(%esi)", I(ic::Lea, R_ESI, based(R_ESI, -8)), {0x83, 0xEE, 0x08}},
@@ -208,6 +219,23 @@ TEST_F(TextWalk, CallUnderAHandlerIsBracketedByLabels)
     EXPECT_EQ(table.inits[2].symbol, yLab[handler].symbol);
 }
 
+TEST_F(TextWalk, CallUnderAHandlerTakesTheLabelsOfTheTextWalk)
+{
+    int handler = yDefineLabel(ySeSymbol(".LH"));
+    IcodeInst call = I(ic::call, R_NONE, at(ySeSymbol("g")));
+    call.ehLabel = handler;
+    // the text walk printed these two and registered their range
+    yEhBracketLabels = {yInventLabel(), yInventLabel()};
+    int start = yLab[yEhBracketLabels[0]].symbol, end = yLab[yEhBracketLabels[1]].symbol;
+    encode({{I(ic::passi, R_NONE, iRegOpnd(R_EAX)), call}});
+    yEhBracketLabels.clear();
+    EXPECT_EQ(ySym[start].offset, 1u);
+    EXPECT_EQ(ySym[end].offset, 9u);
+    std::size_t symbols = ySym.size();
+    yBuildERT();
+    EXPECT_EQ(ySym.size(), symbols) << "no range of the object walk's own, so no table";
+}
+
 TEST_F(TextWalk, FloatArgumentExchangedToTheTop)
 {
     encode({{I(ic::Passd, R_NONE, iRegOpnd(R_ST0 + 2)), I(ic::Passf, R_NONE, based(R_EBP, 8)),
@@ -265,6 +293,9 @@ TEST_F(TextWalk, WaitRule)
          {I(ic::Ldd, R_ST0, slot), I(ic::movd, R_ST0, iRegOpnd(R_ST0)), I(ic::Line, R_NONE, iConstOpnd(3)),
           I(ic::ret)},
          {0xDD, 0x45, 0xF8, 0x9B, 0xC9, 0xC3}},
+        {"an omitted integer move writes no wait",
+         {I(ic::Ldd, R_ST0, slot), I(ic::movi, R_EAX, iRegOpnd(R_EAX)), I(ic::Addd, R_ST0, slot)},
+         {0xDD, 0x45, 0xF8, 0xDC, 0x45, 0xF8}},
         {"fstp %st(0) clears it", {I(ic::Ldd, R_ST0, slot), I(ic::FstpSt0), I(ic::ret)},
          {0xDD, 0x45, 0xF8, 0xDD, 0xD8, 0xC9, 0xC3}},
         {"store from %st(1)", {I(ic::Std, R_ST0 + 1, slot), I(ic::ret)}, {0xD9, 0xC9, 0xDD, 0x5D, 0xF8, 0x9B, 0xC9, 0xC3}},
