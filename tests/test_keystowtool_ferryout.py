@@ -13,7 +13,7 @@ from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas
 from test_keystowtool_menus import menu, select
 from test_keystowtool_props import choose, press, type_into, widget
-from test_keystowtool_trans import footers, log, until_left, with_files
+from test_keystowtool_trans import footers, log, showing, until_left, with_files
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from ws_util import mailer, ws  # noqa: F401 (fixtures)
 from wsfiles_util import delta
@@ -67,7 +67,7 @@ def made_by_ferryin(env, top, *rels):
 def open_ferryout(tool, child):
     select(tool, child)
     menu(tool, "main_trans_cas", "main_ferryout_btn")
-    poll(lambda: widget(tool._refresh(), "trans_ob_form")["viewable"])
+    poll(lambda: showing(tool, "trans_ob_form"))
 
 
 def error_text(tool):
@@ -183,7 +183,7 @@ def test_blocked_asks_and_a_blocked_preview_runs_nothing(gui, programs, top):
     open_ferryout(tool, f"{top}/C")
     comment(tool, "mine")
     ferryout(tool)
-    poll(lambda: widget(tool._refresh(), "ferryinPrompt.dialog_box")["viewable"])
+    poll(lambda: showing(tool, "ferryinPrompt.dialog_box"))
     message = [w["label"] for p, w in tool.widgets.items() if "ferryinPrompt" in p and p.endswith("Message")]
     assert message == ["Your ferryout was blocked and a ferryin will be required.  Do you want to do the ferryin "
                        "now?"]
@@ -253,7 +253,7 @@ def open_undo(tool, *selected):
     if selected:
         select(tool, *selected)
     menu(tool, "main_trans_cas", "main_undo_btn")
-    poll(lambda: widget(tool._refresh(), "trans_undo_form")["viewable"])
+    poll(lambda: showing(tool, "trans_undo_form"))
 
 
 def test_undo_of_a_ferryin_that_made_conflicts(gui, programs, top, family):
@@ -310,4 +310,24 @@ def test_undo_field_checks(gui, programs, top):
     until_left(tool, f"Undo failed - non-existent workspace: {top}/plain")
     assert programs.args("ws_rewind") is None
     assert error_text(tool) == []
+    tool.exit()
+
+
+def test_a_followup_that_makes_conflicts_offers_the_resolve_pane(gui, programs, top):
+    env = programs.env
+    blocked(env, top)
+    delta(top / "C", "a.c", "child a\n", comment="child a")
+    (pathlib.Path(env["HOME"]) / ".keystowtoolrc").write_text("keystowtool.auto_ferryin_update: True\n")
+    tool = Tool(gui, env, [f"{top}/P", f"{top}/C"], cwd=top)
+    open_ferryout(tool, f"{top}/C")
+    comment(tool, "mine")
+    ferryout(tool)
+    poll(lambda: showing(tool, "resolvePrompt.dialog_box"))
+    press(tool, "resolvePrompt.dialog_box.OK")
+    until_left(tool, "Ferryin completed, conflict(s) were created")
+    assert widget(tool, "trans_resolve_form")["viewable"]
+    assert widget(tool, "trans_resolve_dir")["value"] == f"{top}/C"
+    assert widget(tool, "trans_resolve_list")["items"] == ["a.c"]
+    assert widget(tool, "trans_option1")["shown"] == "Resolve"
+    assert Canvas(tool).icon(f"{top}/C")["image"] == "ws_conf.xpm"
     tool.exit()

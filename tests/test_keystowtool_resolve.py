@@ -14,7 +14,7 @@ from test_keystowtool import Tool, kenv, top  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas, double_click
 from test_keystowtool_menus import menu, select
 from test_keystowtool_props import press, widget
-from test_keystowtool_trans import footers, until_left
+from test_keystowtool_trans import footers, showing, until_left
 from test_resolve import conflicted, rewrite_record
 from talvex_util import FAKES, bus, bus_dir, json_lines, message, wait_for  # noqa: F401 (fixtures)
 from ws_util import mailer, ws  # noqa: F401 (fixtures)
@@ -43,7 +43,7 @@ class Merge:
     def open(self):
         """The double click on C: the resolve pane on its conflicts."""
         double_click(self.tool, str(self.f.C))
-        poll(lambda: widget(self.tool._refresh(), "trans_resolve_form")["viewable"])
+        poll(lambda: showing(self.tool, "trans_resolve_form"))
 
     def items(self):
         return widget(self.tool._refresh(), "trans_resolve_list")["items"]
@@ -202,7 +202,7 @@ def test_a_checked_out_file_is_checked_in_first(gui, kenv, two, tmp_path):
     m = Merge(gui, kenv, two, tmp_path)
     m.open()
     m.merge()
-    poll(lambda: widget(m.tool._refresh(), "co_dialog")["viewable"])
+    poll(lambda: showing(m.tool, "co_dialog"))
     assert widget(m.tool, "co_shell")["title"] == "Forgebay Configuring: Transaction Checkin"
     assert widget(m.tool, "co_name_label")["label"] == str(two.C / "dir/a.c")
     shot(m.env, find_window(m.env, "Forgebay Configuring: Transaction Checkin"), tmp_path / "checkin.png")
@@ -223,7 +223,7 @@ def test_skip_goes_to_the_next_file(gui, kenv, two, tmp_path):
     m = Merge(gui, kenv, two, tmp_path)
     m.open()
     m.merge()
-    poll(lambda: widget(m.tool._refresh(), "co_dialog")["viewable"])
+    poll(lambda: showing(m.tool, "co_dialog"))
     press(m.tool, "co_skip_btn")
     assert load_values(m.request(LOAD))[9] == str(two.C / "dir/b.c")
     assert widget(m.tool._refresh(), "trans_resolve_list")["selected"] == [2]
@@ -236,7 +236,7 @@ def test_no_ancestor_warns_and_cancel_changes_nothing(gui, kenv, family, tmp_pat
     m = Merge(gui, kenv, f, tmp_path)
     m.open()
     m.merge()
-    poll(lambda: widget(m.tool._refresh(), "warningPrompt.dialog_box")["viewable"])
+    poll(lambda: showing(m.tool, "warningPrompt.dialog_box"))
     assert widget(m.tool, "warningPrompt")["title"] == "Forgebay Configuring: Warning"
     text = [w["label"] for p, w in m.tool.widgets.items() if "warningPrompt" in p and p.endswith("Message")]
     assert text == [f"No common ancestor file for file{f.C / 'dir/a.c'}Two-way merging only"]
@@ -262,7 +262,7 @@ def test_prompted_checkin_comment(gui, kenv, two, tmp_path, case):
     m.merge()
     m.loaded()
     m.say("saved 0 1")
-    poll(lambda: widget(m.tool._refresh(), "co2_dialog")["viewable"])
+    poll(lambda: showing(m.tool, "co2_dialog"))
     assert widget(m.tool, "co2_shell")["title"] == "Configuring: Transaction Checkin"
     default = widget(m.tool, "co2_text")["value"]
     assert default and str(two.C) in default
