@@ -13,7 +13,7 @@ from ferryin_util import check_out, family, metadata_lines  # noqa: F401 (fixtur
 from test_keystowtool import Tool, kenv, top  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas, double_click
 from test_keystowtool_menus import menu, select
-from test_keystowtool_props import press, widget
+from test_keystowtool_props import press, type_into, widget
 from test_keystowtool_trans import footers, showing, until_left
 from test_resolve import conflicted, rewrite_record
 from talvex_util import FAKES, bus, bus_dir, json_lines, message, wait_for  # noqa: F401 (fixtures)
@@ -91,6 +91,15 @@ def test_double_click_opens_the_pane_and_resolve_wants_one(gui, kenv, two, tmp_p
     assert footers(m.tool)[0] == "2 of 2 files unresolved"
     assert widget(m.tool, "trans_option1")["shown"] == "Resolve"
     assert not m.log()  # start_weavediff is off
+    # Reload reads the field again.
+    (two.top / "plain").mkdir()
+    for text, left, right in (("", "Enter a Workspace to be resolved", " "),
+                              (str(two.top / "plain"), "Enter a valid Workspace to be resolved", " "),
+                              (str(two.C), " ", "2 of 2 files unresolved")):
+        type_into(m.tool, "trans_resolve_dir", text)
+        press(m.tool, "trans_loadconf_btn")
+        poll(lambda: footers(m.tool) == (left, right))
+    assert m.items() == FILES
     press(m.tool, "trans_resolve_close")
     poll(lambda: not widget(m.tool._refresh(), "trans_form")["viewable"])
     select(m.tool, str(two.P), str(two.C))
@@ -118,6 +127,7 @@ def test_merging_both_files(gui, kenv, two, tmp_path):
     assert pathlib.Path(child).exists() and pathlib.Path(parent).exists()
     m.say("saved 1 0")
     poll(lambda: m.items() == ["dir/b.c"])
+    shot(m.env, find_window(m.env, "Forgebay Configuring: Transactions"), tmp_path / "resolve.png")
     assert metadata_lines(two.C, "conflicts") == ["dir/b.c"]
     assert not pathlib.Path(child).exists()
     assert load_values(m.request(LOAD, 2))[9] == str(two.C / "dir/b.c")
