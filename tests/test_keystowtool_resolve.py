@@ -178,10 +178,26 @@ def test_foreign_messages_change_nothing(gui, kenv, two, tmp_path, bus):
     assert m.items() == FILES
     assert metadata_lines(two.C, "conflicts") == FILES
     assert len(m.requests(LOAD)) == 1
-    # Exit during the merge: Quit to the tool, the temporary files removed.
     m.tool.exit()
+
+
+@pytest.mark.parametrize("ending", ["wmclose", "server_quit"])
+def test_ending_during_a_merge_quits_the_tool(gui, kenv, two, tmp_path, bus, ending):
+    server = bus.tvctl("server", stdin=subprocess.PIPE)
+    group = server.until("procid").split()[1]
+    m = Merge(gui, dict(kenv, TGI_SERVER_PROCID=group), two, tmp_path)
+    m.open()
+    m.merge()
+    m.loaded()
+    assert [p for p in (two.C / "dir").iterdir() if ".P." in p.name]
+    if ending == "wmclose":
+        m.tool.exit()
+    else:
+        server.proc.stdin.write(f"KTRX_Forgebay_Quit i:0 i:0 s:x s:{group}\n")
+        server.proc.stdin.flush()
+        assert m.tool.proc.proc.wait(10) == 0
     m.request(QUIT)
-    assert not [p for p in (two.C / "dir").iterdir() if ".A." in p.name or ".P." in p.name or ".C." in p.name]
+    assert not [p for p in (two.C / "dir").iterdir() if any(f".{k}." in p.name for k in "APMC")]
 
 
 def test_reuse_a_held_load_and_no_handler(gui, kenv, two, tmp_path, bus):
