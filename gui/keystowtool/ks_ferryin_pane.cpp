@@ -148,7 +148,7 @@ bool Wsk_gui_ferryin::run_followup(const Ks_ferryin_request &request)
 
 bool Wsk_gui_ferryin::start(const Ks_ferryin_request &request)
 {
-    shell_.set_panel_sensitive(false);
+    disable_panel();
     shell_.print_footer(WSK_GUI_LEFT_FOOTER,
                         ks_printf(tr("ferryin %sfrom %s to %s..."), request.preview ? tr("preview ") : "",
                                   Wsk_gui_util::basename(request.parent.c_str()),

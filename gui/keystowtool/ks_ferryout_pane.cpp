@@ -117,7 +117,7 @@ bool Wsk_gui_ferryout::process()
     request_.parent = ks_field_text(form.parent);
     request_.files = shell_.files();
     request_.flps = shell_.flps();
-    shell_.set_panel_sensitive(false);
+    disable_panel();
     shell_.print_footer(WSK_GUI_LEFT_FOOTER,
                         ks_printf(tr("ferryout %sfrom %s to %s..."), request_.preview ? tr("preview ") : "",
                                   Wsk_gui_util::basename(request_.child.c_str()),

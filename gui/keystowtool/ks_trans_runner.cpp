@@ -26,7 +26,7 @@ bool Ks_trans_runner::run(const Ks_command &command)
     const std::string error = child_.start(command.argv);
     if (!error.empty()) {
         shell_.issue_errdialog(error.c_str());
-        shell_.set_panel_sensitive(true);
+        shell_.set_panel_sensitive(true, category_);
         return false;
     }
     ks_set_label(button_, gettext("Stop"));
@@ -97,10 +97,16 @@ void Ks_trans_runner::stop()
     arm(0);
 }
 
+void Ks_trans_runner::disable_panel()
+{
+    category_ = shell_.category();
+    shell_.set_panel_sensitive(false, category_);
+}
+
 void Ks_trans_runner::restore_panel()
 {
     ks_set_label(button_, gettext(label_));
-    shell_.set_panel_sensitive(true);
+    shell_.set_panel_sensitive(true, category_);
     Wsk_mgui_util::set_normal_cursor(get_gui()->main_window()->main_shell);
     Wsk_mgui_util::set_normal_cursor(shell_.trans_shell);
 }

@@ -28,7 +28,10 @@ protected:
     virtual void line(const std::string &text) = 0;
     // After the reap: the pane's end. It ends with the shell dropping the runner.
     virtual void cleanup() = 0;
-    // The button's label again, the panel enabled, the normal cursors.
+    // The pane of the current category grayed while the run goes on.
+    void disable_panel();
+    // The button's label again, that pane enabled (whatever the window shows now), the
+    // normal cursors.
     void restore_panel();
     // The outcome of the run (ks_outcome).
     int outcome() const { return ks_outcome(stopped_, wait_status_); }
@@ -48,6 +51,7 @@ private:
 
     Widget button_;
     const char *label_;
+    int category_ = 0;
     Ks_child child_;
     Ks_line_buffer lines_;
     XtIntervalId timer_ = 0;

@@ -441,15 +441,13 @@ bool trans_shell_c::confirm_resolve_prompt()
     return true;
 }
 
-void trans_shell_c::set_panel_sensitive(bool on)
+void trans_shell_c::set_panel_sensitive(bool on, int category)
 {
     XtSetSensitive(trans_option1, on);
-    if (category_ == KS_UNDO)
+    if (category == KS_UNDO)
         XtSetSensitive(undo->panel(), on);
-    else if (category_ == KS_RESOLVE)
-        XtSetSensitive(resolve->form, on);
     else
-        for (Widget w : list_form().panel)
+        for (Widget w : (category == KS_FERRYOUT ? ob : ibc).panel)
             XtSetSensitive(w, on);
 }
 

@@ -76,7 +76,9 @@ public:
     bool confirm_resolve_prompt();
     // The resolve pane on PATH's conflicts, the window up, both footers cleared.
     void show_resolve_pane(const std::string &path);
-    void set_panel_sensitive(bool on);
+    // The controls of CATEGORY's form that a run grays (a ferryin, ferryout or undo form),
+    // with the category menu.
+    void set_panel_sensitive(bool on, int category);
     output_shell_c &output();
     int category() const { return category_; }
     // The operands of the next run: the file list and the file-list programs.

@@ -122,7 +122,7 @@ bool Wsk_gui_undo::process()
         argv.emplace_back("-n");
     if (quiet_)
         argv.emplace_back("-q");
-    shell_.set_panel_sensitive(false);
+    disable_panel();
     shell_.print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(tr("undo %s%s..."), preview_ ? tr("preview ") : "",
                                                        Wsk_gui_util::basename(path_.c_str())));
     if (get_gui()->props().auto_display_output())
