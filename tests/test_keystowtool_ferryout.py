@@ -10,7 +10,7 @@ import pytest
 from conftest import STAGE
 from ferryin_util import FERRYIN, family  # noqa: F401 (fixtures)
 from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
-from test_keystowtool_canvas import Canvas
+from test_keystowtool_canvas import Canvas, double_click
 from test_keystowtool_menus import menu, select
 from test_keystowtool_props import choose, press, type_into, widget
 from test_keystowtool_trans import footers, log, showing, until_left, with_files
@@ -330,4 +330,29 @@ def test_a_followup_that_makes_conflicts_offers_the_resolve_pane(gui, programs, 
     assert widget(tool, "trans_resolve_list")["items"] == ["a.c"]
     assert widget(tool, "trans_option1")["shown"] == "Resolve"
     assert Canvas(tool).icon(f"{top}/C")["image"] == "ws_conf.xpm"
+    tool.exit()
+
+
+def test_a_resolve_pane_opened_during_a_run_leaves_the_form_usable(gui, programs, top, family):
+    env = programs.env
+    programs.body("ferryout", "sleep 2\n")
+    f = family.create()
+    f.shared("dir/a.c")
+    f.tables()
+    f.change(f.P, "dir/a.c", "parent\n")
+    f.change(f.C, "dir/a.c", "child\n")
+    assert f.run([FERRYIN, "-w", "C", "dir"], cwd=f.top).returncode == 4
+    tool = Tool(gui, env, [str(f.P), str(f.C)], cwd=top)
+    open_ferryout(tool, str(f.C))
+    xdotool(env, "windowmove", find_window(env, TITLE), 700, 0)
+    poll(lambda: widget(tool._refresh(), "trans_ob_form")["x"] >= 700)
+    comment(tool, "c")
+    ferryout(tool)
+    poll(lambda: widget(tool._refresh(), "trans_ob_ob_btn")["label"] == "Stop")
+    assert not widget(tool, "widget3")["sensitive"]
+    double_click(tool, str(f.C))
+    poll(lambda: showing(tool, "trans_resolve_form"))
+    poll(lambda: widget(tool._refresh(), "trans_ob_ob_btn")["label"] == "Ferryout")
+    assert widget(tool, "trans_option1")["sensitive"]
+    assert all(widget(tool, w)["sensitive"] for w in ("widget3", "widget4", "trans_rc11", "trans_option4"))
     tool.exit()
