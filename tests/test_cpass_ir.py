@@ -136,7 +136,7 @@ def test_type_words(tmp_path):
 def test_arguments_in_arg_segment(tmp_path):
     src = "void t(int a, double b, int c) { a = c; b = 0; }\n"
     out = dump_of(tmp_path, src)
-    for off in ("[%ebp+0]", "[%ebp+4]", "[%ebp+12]"):
+    for off in ("[%ebp+8]", "[%ebp+12]", "[%ebp+20]"):
         assert off in out
 
 
@@ -350,23 +350,23 @@ char buf[20];
     ("struct s f(void) { return g; }",
      [r"\tassign  L\[\d+\]=\[%ebp-4\] L\[\d+\]=g\+0 \n",
       r"strty size 20 align 4 ifetch  L\[\d+\]=\[%ebp-4\]\nT\[\d+\] strty size 20 align 4 fval "]),
-    ("struct s f(struct s *p) { return *p; }", [r"\tassign  L\[\d+\]=\[%ebp-4\] L\[\d+\]=\[%ebp\+0\]\n"]),
+    ("struct s f(struct s *p) { return *p; }", [r"\tassign  L\[\d+\]=\[%ebp-4\] L\[\d+\]=\[%ebp\+8\]\n"]),
     ("struct s f(void) { return mk(1); }",
      [r"T\[(\d+)\] PTR strty size 20 align 4 fcall  L\[\d+\]=mk \[is_stcall\].*\n(.*\n)*"
       r"T\[\d+\] \tassign  L\[\d+\]=\[%ebp-4\] T\[\1\]\n"]),
     # structure assignments: variables by name, other destinations through their address
     ("void f(void) { struct s l; l = g; }", [r"\tassign  L\[\d+\]=\[%ebp-20\] L\[\d+\]=g\+0 \n"]),
-    ("void f(struct s *p) { struct s l; *p = l; }", [r"\tistore  L\[\d+\]=\[%ebp\+0\] L\[\d+\]=\[%ebp-20\]\n"]),
+    ("void f(struct s *p) { struct s l; *p = l; }", [r"\tistore  L\[\d+\]=\[%ebp\+8\] L\[\d+\]=\[%ebp-20\]\n"]),
     ("void f(struct s *p) { g = *p; }",
-     [r"T\[(\d+)\] strty size 20 align 4 ifetch  L\[\d+\]=\[%ebp\+0\]\n"
+     [r"T\[(\d+)\] strty size 20 align 4 ifetch  L\[\d+\]=\[%ebp\+8\]\n"
       r"T\[\d+\] \tassign  L\[\d+\]=g\+0  T\[\1\]\n"]),
     ("void f(void) { g = h = mk(2); }",
      [r"\tassign  L\[\d+\]=h\+0  T\[\d+\]\n", r"strty size 20 align 4 ifetch  L\[\d+\]=h\+0 \n"]),
-    ("void f(volatile struct s *v) { *v = g; }", [r"\tistore  L\[\d+\]=\[%ebp\+0\] L\[\d+\]=g\+0  is_volatile\n"]),
+    ("void f(volatile struct s *v) { *v = g; }", [r"\tistore  L\[\d+\]=\[%ebp\+8\] L\[\d+\]=g\+0  is_volatile\n"]),
     # structure arguments: the variable itself, or the structure fetched through the address
     ("void f(struct s *p) { take(g, 1); take(*p, 2); take(mk(0), 3); }",
      [r"strty size 20 align 4 param  L\[\d+\]=g\+0  T",
-      r"T\[(\d+)\] strty size 20 align 4 ifetch  L\[\d+\]=\[%ebp\+0\]\n(.*\n)*.*strty size 20 align 4 param  T\[\1\] ",
+      r"T\[(\d+)\] strty size 20 align 4 ifetch  L\[\d+\]=\[%ebp\+8\]\n(.*\n)*.*strty size 20 align 4 param  T\[\1\] ",
       r"T\[(\d+)\] strty size 20 align 4 ifetch  T\[\d+\]\n(.*\n)*.*strty size 20 align 4 param  T\[\1\] "]),
     # a member of a called function's structure: address arithmetic on the call's value
     ("int f(void) { return mk(1).b[1]; }",

@@ -95,7 +95,7 @@ def test_structure_stabs(tmp_path, source, wanted):
     ("static int z;\n", ["-noglobal"], 40, ("z:S(0,3)", "4", "0")),
     ("int g = 1;\n", [], 32, ("g:G(0,3)", "4", "0")),
     ("typedef int T;\n", [], 128, ("T:t(0,3)", "4", "0")),
-    ("int f(int a) { int l = a; return l; }\n", [], 160, ("a:p(0,3)", "4", "0")),
+    ("int f(int a) { int l = a; return l; }\n", [], 160, ("a:p(0,3)", "4", "8")),
     ("int f(int a) { int l = a; return l; }\n", [], 128, ("l:(0,3)", "4", "-8")),
     ("int puts(const char *);\nint f(void) { return puts(\"x\"); }\n", [], 36, ("puts:P(0,3)", "0", "0")),
 ])

@@ -40,6 +40,17 @@ AN_WRAPPER(find_proc)
 Data_display::~Data_display() {
   for (const Attached& a : attached_) XtRemoveCallback(a.widget, a.list, a.wrapper, nullptr);
   for (Widget w : enabled_) XtSetSensitive(w, False);
+  if (font_info) XFreeFont(display, font_info);
+}
+
+bool Data_display::open_in(Analyzer_window* w) {
+  awp = w;
+  experiment = w->experiment;
+  display = XtDisplay(w->anal_shell);
+  XtVaGetValues(w->draw_area1, XmNdepth, &depth, XmNbackground, &background, XmNforeground,
+                &foreground, nullptr);
+  font_info = XLoadQueryFont(display, "fixed");
+  return font_info != nullptr;
 }
 
 void Data_display::attach(Widget widget, const char* list, XtCallbackProc wrapper) {

@@ -67,8 +67,16 @@ class Data_display {
   // The drawable's size through X (a pixmap has no widget).
   static void widget_size(Widget w, int& width, int& height);
   static int scroll_value(Widget scrollbar);
+  // Takes the window, its experiment, the drawing area's depth and colours and the "fixed"
+  // font; false when the font cannot be loaded.
+  bool open_in(Analyzer_window* w);
 
+  Analyzer_window* awp = nullptr;
   Experiment* experiment = nullptr;
+  Display* display = nullptr;
+  int depth = 0;
+  Pixel background = 0, foreground = 0;
+  XFontStruct* font_info = nullptr;
 
  private:
   struct Attached {

@@ -72,7 +72,6 @@ Histogram_display::~Histogram_display() {
     if (p) XFreePixmap(display, p);
   for (GC gc : {text_gc, line_gc, shade_gc})
     if (gc) XFreeGC(display, gc);
-  if (font_info) XFreeFont(display, font_info);
 }
 
 void Histogram_display::fill_params() {
@@ -84,19 +83,13 @@ void Histogram_display::fill_params() {
 }
 
 int Histogram_display::init(Analyzer_window* w, int display_type, int data_choice) {
-  awp = w;
-  experiment = w->experiment;
+  if (!open_in(w)) return 3;
   data_type = data_type_map(data_choice);
   data_subtype = display_type == DISPLAY_CUMULATIVE ? ON : OFF;
-  display = XtDisplay(w->anal_shell);
-  XtVaGetValues(w->draw_area1, XmNdepth, &depth, XmNbackground, &background, XmNforeground,
-                &foreground, nullptr);
   const Window root = RootWindowOfScreen(XtScreen(w->draw_area1));
   shade_pixmap = XCreatePixmapFromBitmapData(
       display, root, reinterpret_cast<char*>(const_cast<unsigned char*>(shade_bits)), 8, 8,
       foreground, background, depth);
-  font_info = XLoadQueryFont(display, "fixed");
-  if (!font_info) return 3;
   XGCValues v;
   v.foreground = foreground;
   v.background = background;

@@ -44,7 +44,6 @@ class Histogram_display : public Data_display {
   void repaint_all();
   void copy_view();
 
-  Analyzer_window* awp = nullptr;
   Hist_data* data = nullptr;
   int sort_by_value = 1, descending = 1, short_names = 0;
   int data_type = UCPUT, data_subtype = OFF, display_level = FUNCTION;
@@ -52,10 +51,6 @@ class Histogram_display : public Data_display {
   Program_coverage* prog_cov = nullptr;
   Stack_coverage* stack_cov = nullptr;
   Hist_data::Hist_params params;
-  Display* display = nullptr;
-  int depth = 0;
-  Pixel background = 0, foreground = 0;
-  XFontStruct* font_info = nullptr;
   GC text_gc = nullptr, line_gc = nullptr, shade_gc = nullptr;
   Pixmap pixmap = 0, shade_pixmap = 0;
   int pixmap_width = 0, pixmap_height = 0;

@@ -69,7 +69,6 @@ Overview_display::~Overview_display() {
     if (p) XFreePixmap(display, p);
   for (GC gc : {text_gc, line_gc})
     if (gc) XFreeGC(display, gc);
-  if (font_info) XFreeFont(display, font_info);
 }
 
 int Overview_display::text_width(const char* text) const {
@@ -81,13 +80,7 @@ void Overview_display::draw_text(Pixmap pm, int x, int y, const char* text) {
 }
 
 int Overview_display::init(Analyzer_window* w, int, int) {
-  awp = w;
-  experiment = w->experiment;
-  display = XtDisplay(w->anal_shell);
-  XtVaGetValues(w->draw_area1, XmNdepth, &depth, XmNbackground, &background, XmNforeground,
-                &foreground, nullptr);
-  font_info = XLoadQueryFont(display, "fixed");
-  if (!font_info) return 3;
+  if (!open_in(w)) return 3;
   ascent = font_info->ascent;
   label_height = ascent + 6;
   show_state.fill(true);

@@ -54,17 +54,12 @@ class Overview_display : public Data_display {
   void draw_text(Pixmap pm, int x, int y, const char* text);
   void fail_rendering();
 
-  Analyzer_window* awp = nullptr;
   Ovw_data* data = nullptr;
   Ovw_data* sel_data = nullptr;
   std::array<bool, OVW_STATES> show_state{};
   int level = 0;
   std::vector<Ovw_selectable> selectables_;
   std::unique_ptr<Sample_sel> all_sel, cur_sel;
-  Display* display = nullptr;
-  int depth = 0;
-  Pixel background = 0, foreground = 0;
-  XFontStruct* font_info = nullptr;
   int ascent = 0;
   GC text_gc = nullptr, line_gc = nullptr;
   std::array<Pixmap, OVW_STATES> patterns{};

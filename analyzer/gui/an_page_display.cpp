@@ -69,20 +69,13 @@ Page_display::~Page_display() {
     if (p) XFreePixmap(display, p);
   for (GC gc : {text_gc, line_gc, dashed_gc, fill_gc})
     if (gc) XFreeGC(display, gc);
-  if (font_info) XFreeFont(display, font_info);
 }
 
 int Page_display::init(Analyzer_window* w, int, int) {
-  awp = w;
-  experiment = w->experiment;
+  if (!open_in(w)) return 3;
   // The Address Space entry gives the working set; the fault-frequency kind is not chosen.
   kind = Page_data::WORKING_SET;
   levels = kind == Page_data::FREQUENCY ? 9 : 3;
-  display = XtDisplay(w->anal_shell);
-  XtVaGetValues(w->draw_area1, XmNdepth, &depth, XmNbackground, &background, XmNforeground,
-                &foreground, nullptr);
-  font_info = XLoadQueryFont(display, "fixed");
-  if (!font_info) return 3;
   font_height = font_info->ascent + font_info->descent;
   page_size = experiment->pagesize;
   address_width = experiment->addr_digits;

@@ -60,7 +60,6 @@ class Page_display : public Data_display {
   void update_props();
   void insert_functions(Segment* segment, int page);
 
-  Analyzer_window* awp = nullptr;
   Page_data::Pd_type kind = Page_data::WORKING_SET;
   Page_data* data = nullptr;
   std::unique_ptr<Sample_sel> sample_sel;
@@ -70,10 +69,6 @@ class Page_display : public Data_display {
   page_map::Selection selected;   // released on
   page_map::Selection pressed;    // button held on
 
-  Display* display = nullptr;
-  int depth = 0;
-  Pixel background = 0, foreground = 0;
-  XFontStruct* font_info = nullptr;
   GC text_gc = nullptr, line_gc = nullptr, dashed_gc = nullptr, fill_gc = nullptr;
   Pixmap region_pattern = 0;
   std::vector<Pixmap> level_patterns;

@@ -41,17 +41,10 @@ std::string value_text(const TValue& t) {
 Stats_display::~Stats_display() {
   if (pixmap) XFreePixmap(display, pixmap);
   if (text_gc) XFreeGC(display, text_gc);
-  if (font_info) XFreeFont(display, font_info);
 }
 
 int Stats_display::init(Analyzer_window* w, int, int) {
-  awp = w;
-  experiment = w->experiment;
-  display = XtDisplay(w->anal_shell);
-  XtVaGetValues(w->draw_area1, XmNdepth, &depth, XmNbackground, &background, XmNforeground,
-                &foreground, nullptr);
-  font_info = XLoadQueryFont(display, "fixed");
-  if (!font_info) return 3;
+  if (!open_in(w)) return 3;
   lay_ = Stats_layout(font_info->max_bounds.width, font_info->ascent, font_info->descent,
                       XTextWidth(font_info, separator, int(std::strlen(separator))));
   XGCValues values;

@@ -40,11 +40,6 @@ class Stats_display : public Data_display {
   void repaint_all();
   void copy_view();
 
-  Analyzer_window* awp = nullptr;
-  Display* display = nullptr;
-  int depth = 0;
-  Pixel background = 0, foreground = 0;
-  XFontStruct* font_info = nullptr;
   Stats_layout lay_;
   GC text_gc = nullptr;
   Pixmap pixmap = 0;

@@ -1,13 +1,13 @@
 // quarn's entry points: options, the output plan with the assembler run, CPU accounting.
 #include "quarn.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
 
+#include "asmtext.h"
 #include "asrun.h"
 #include "ert.h"
 #include "options.h"
@@ -16,11 +16,16 @@
 #include "xlate.h"
 #include "finish.h"
 #include "inliner.h"
+#include "instrument.h"
 #include "expand.h"
 #include "icode.h"
+#include "objcode.h"
+#include "objdata.h"
 #include "objmodel.h"
+#include "elfwrite.h"
 #include "regalloc.h"
 #include "sasexec.h"
+#include "secondexp.h"
 #include "temps.h"
 #include "ysupport.h"
 
@@ -72,38 +77,64 @@ void close_output(FILE **f, const std::string &name)
 {
     if (!*f)
         return;
-    bool failed = (std::fflush(*f) != 0) | (std::ferror(*f) != 0);
-    failed |= std::fclose(*f) != 0;
+    yInfCloseDel(*f, name.c_str());
     *f = nullptr;
-    if (failed) {
-        int error = errno;
-        std::remove(name.c_str());
-        yFatal("Close failure on %s : %s", name.c_str(), std::strerror(error ? error : EIO));
+}
+
+// The object's sections exist before the first routine is translated, so that its code
+// and labels have their section; an object the assembler writes after all leaves them unused.
+void init_object()
+{
+    if (yDotoName.empty() || yForceAs)
+        return;
+    yObjectCodeInit();
+    if (!yFragment) {
+        yCreateCanonicalSection(SecText);
+        yInitText();
     }
 }
 
+// Assembly text is written when a file is named or the assembler is to be run.
+bool writes_assembly() { return !yDotsName.empty() || (yForceAs && !yDotoName.empty()); }
+
+// The text section, the routines' text and the frame-trashing routine come first.
 void init_text()
 {
-    if (yDots)
+    if (!yDots)
+        return;
+    if (!yFragment)
         std::fprintf(yDots, "\n\t.section\t%s%s\n", ".text", ",\"ax\"");
+    yRoutineTextWrite(yDots);
+    if (yTrash)
+        yTrashShutDown();
 }
 
 void finish_object_code()
 {
-    if (!yDots)
+    if (!yDots && !yDoto)
         return;
-    if (yHostBigEndian())
+    if (yHostSex)
         ySwabInits();
-    yFinishAssembly(yDots);
-    if (yFsrFlag)
-        std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
-    yEmitEndGuck(yDots);
+    if (yDots) {
+        yFinishAssembly(yDots);
+        if (yFsrFlag)
+            std::fprintf(yDots, "\n\t.globl\t__fsr_init_value\n__fsr_init_value = 0x%x\n", yFsr);
+        yDotsShutDown(yDots);
+    }
+    if (yDoto) {
+        if (!yFragment)
+            yTakeText(static_cast<int>(ySecInfo[SecText].number), yEndText());
+        yDataAndStabs();
+        yWriteObjectFile(yDoto, yDotoName.c_str());
+    }
 }
 }
 
 void yRefreshQuarn()
 {
     yResetOptions();
+    yRoutineTextDrop();
+    yRefreshSecondExpansion();
     yDoto = yDots = yDotd = nullptr;
     yRefreshGrist();
     yRefreshXlateState();
@@ -137,7 +168,9 @@ void yInit(int argc, char **argv)
     if (yAs.empty())
         yFatal("No -asmx arg to Quarn");
     ySasInit();
+    init_object();
     yInitConstTable();
+    yInstrumentInit();
     yRAInit();
     if (yAsmInlining)
         yInlinerReadFiles();
@@ -161,6 +194,8 @@ void yIR(ir::Hdr *hdr, ir::Block *first_block, ir::Leaf *first_leaf, ir::Segment
     if (yDumpInput)
         yDumpOrrelIR();
     yToGrist(name, 0);
+    if (writes_assembly())
+        yDotsInit();
     yTranslateRoutine();
     verbose("Exited yIR() for %s\n", name);
     leave();
@@ -218,8 +253,8 @@ void yShutDown()
         yDoto = open_output(yDotoName);
     if (!yDotsName.empty())
         yDots = open_output(yDotsName, !temporary);
-    if (!yFragment)
-        init_text();
+    init_text();
+    yInstrumentShutDown(yDotd);
     yBuildERT();
     finish_object_code();
     if (yDotd && std::fclose(yDotd) != 0)

@@ -219,7 +219,8 @@ void truthBranch(Node *cond, Node *list)
     } else {
         v = widen(v, c.type);
         int base = mr_base(c.type);
-        static const unsigned ne[5] = {Cbrnei, Cbrnel, Cbrnef, Cbrned, Cbrnex};
+        // an integer is tested against the constant 0, the others against a pooled zero
+        static const unsigned ne[5] = {Cbrneic, Cbrnel, Cbrnef, Cbrned, Cbrnex};
         yEmit(ne[base], v, base == MrInt ? 0 : pooled_zero(base), targets[1]);
     }
     yEmit(Jmp, targets[0]);

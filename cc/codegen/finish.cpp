@@ -5,27 +5,27 @@
 #include <cstring>
 #include <string>
 
+#include "blkcov.h"
 #include "objmodel.h"
 #include "sasexec.h"
 #include "symtab.h"
 #include "ysupport.h"
 
-namespace {
-int choose_section(ySegment &s)
+int yChooseSection(ySegment &s)
 {
     if (s.section == SecUnknown)
         s.section = s.inits.empty() ? SecBss : SecData;
     return s.section;
 }
 
-// A static whose "." name is never referenced is left out; ".L" names always stay.
-bool placed(const ySegment &s)
+bool ySegPlaced(const ySegment &s)
 {
     const ySymbol &sym = ySym.at(s.symbol);
     const char *name = ysymbol_name(s.symbol);
     return (sym.flags & (SymReferenced | SymGlobal)) || name[0] != '.' || std::strncmp(name, ".L", 2) == 0;
 }
 
+namespace {
 void print_bytes(FILE *out, const yInitRecord &i)
 {
     static const char *directives[] = {"", ".byte", ".2byte", "", ".4byte"};
@@ -80,9 +80,9 @@ void print_segments(FILE *out)
             continue;
         if (s.kind != SegDefined)
             yFatal("Bad seg kind in yFinishObjectCode()");
-        if (!placed(s))
+        if (!ySegPlaced(s))
             continue;
-        int chosen = choose_section(s);
+        int chosen = yChooseSection(s);
         if (chosen != section)
             std::fprintf(out, "\n\t.section\t%s %s\n", ySecInfo[chosen].name, ySecAttrs(chosen));
         section = chosen;
@@ -199,6 +199,7 @@ void yFinishAssembly(FILE *out)
 {
     print_segments(out);
     print_stabs(out);
+    yBlkcov2InitText(out);
     print_calls(out, SecInit, yInitCall);
     print_calls(out, SecFini, yFiniCall);
     for (std::size_t at = 0; at < yIdent.size();) {

@@ -2,6 +2,13 @@
 #pragma once
 #include <cstdio>
 
+#include "objmodel.h"
+
+// The segment's section: its own, else .data with initialisers and .bss without (kept).
+int yChooseSection(ySegment &s);
+// False for a static whose "." name is never referenced; ".L" names always have a place.
+bool ySegPlaced(const ySegment &s);
+
 void yFinishAssembly(FILE *out);
 // With -R: segments in .data or .data1 move to .rodata.
 void ySegReadOnly();

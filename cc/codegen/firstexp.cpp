@@ -1,15 +1,18 @@
 // Grist to icode, lazily: a grist result becomes an operand-map entry saying where its value
 // can be found, and an instruction is made only when a consumer cannot take that form.
 #include "firstexp.h"
+
 #include "expand.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "asmtext.h"
 #include "grist.h"
 #include "objmodel.h"
 #include "options.h"
 #include "regalloc.h"
+#include "secondexp.h"
 #include "temps.h"
 #include "routines.h"
 #include "symtab.h"
@@ -159,9 +162,11 @@ int iMaterialize(int src, int dst, std::uint32_t mask)
 
 void yMapQueryMat(int reg)
 {
-    if (!is_virtual(reg))
+    if (reg < 0 || (reg >= R_ST0 && !is_virtual(reg)))
         return;
-    for (int n = R_VIRT; n < reg && static_cast<std::size_t>(n) < yOpMap.size(); ++n) {
+    // A machine register (a register variable's) may be named by any entry.
+    int end = is_virtual(reg) ? reg : static_cast<int>(yOpMap.size());
+    for (int n = R_VIRT; n < end && static_cast<std::size_t>(n) < yOpMap.size(); ++n) {
         const Opnd &o = yOpMap[n];
         bool uses = ((o.tag & T_REG) && o.base == reg) || ((o.tag & 4) && o.index == reg);
         if (!uses || (o.tag == T_REG && !o.mem && o.base == n))
@@ -1198,7 +1203,10 @@ void yExpandRoutine()
 
 void yTranslateRoutine()
 {
+    if (yFragment && yDots)
+        yInitFragText();
     yExpandRoutine();
     yRegisterAllocation();
     yCurRtn().frame_size = static_cast<int>(yFrameSize);
+    ySecondExpansion();
 }

@@ -34,9 +34,11 @@ struct yRoutine {
     int file = 0;
     std::vector<yBlk> blocks;
     int frame_size = 0;
+    bool frame_final = false;  // frame_size is the second expansion's final frame
     int first_entry = -1, last_entry = -1, first_entry_symbol = 0, entries = 0;
     int language = 0;
     int registers = 16;
+    std::uint32_t regvar_mask = 0;  // the registers register variables name
     std::string name;
     int number = 0;
     int first_stab = -1, last_stab = -1;

@@ -8,6 +8,7 @@
 #include "ysupport.h"
 
 std::vector<ySegment> ySeg;
+int yHostSex = yHostBigEndian();
 
 namespace {
 const ySection canonical[SecKinds] = {
@@ -216,6 +217,7 @@ void yRefreshConstTable() { yInitConstTable(); }
 void yRefreshObjectModel()
 {
     ySeg.clear();
+    yHostSex = yHostBigEndian();
     std::memcpy(ySecInfo, canonical, sizeof canonical);
     yRefreshConstTable();
 }

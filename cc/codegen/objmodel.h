@@ -60,6 +60,8 @@ void yInstallInitPtr(std::uint32_t kind, int segment, std::uint32_t offset, int 
 // On a big-endian host: the literal initialisers to little-endian order.
 void ySwabInits();
 bool yHostBigEndian();
+// 1 on a big-endian host: the object's data and fields are swapped to the target's order.
+extern int yHostSex;
 
 void yInitConstTable();
 // The read-only segment holding LENGTH BYTES, shared by equal constants of the same unit.

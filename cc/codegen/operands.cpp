@@ -8,6 +8,7 @@
 #include "intrinsics.h"
 #include "objmodel.h"
 #include "options.h"
+#include "regalloc.h"
 #include "sasexec.h"
 #include "temps.h"
 #include "xlate.h"
@@ -18,7 +19,6 @@ using namespace ir;
 namespace {
 int marker = 1;  // a load emitted while it is 0 is the word of a bit-field
 std::map<int, int> own_segments;  // data label -> segment "v.%d"
-std::map<int, std::int32_t> register_slots;  // register variable offset -> frame slot
 
 void mark_load()
 {
@@ -45,16 +45,18 @@ int variableSegment(Leaf *l)
     return s->number;
 }
 
-// The frame slot that stands for a register variable (no machine registers are handed out
-// before allocation).
-std::int32_t registerSlot(const Leaf *l)
+// A register variable's machine register, or -1 with the frame offset of the slot standing
+// for it in SLOT.
+int registerVariable(const Leaf *l, std::int32_t &slot)
 {
+    const Segment *s = l->loc.seg;
     XASSERT(l->type.size == l->type.align &&
             (l->type.size == 1 || l->type.size == 2 || l->type.size == 4 || l->type.size == 8));
-    auto it = register_slots.find(l->loc.offset);
-    if (it == register_slots.end())
-        it = register_slots.emplace(l->loc.offset, yInventAutoDatum(l->type.size, yQuarnAlign(l->type.size))).first;
-    return it->second;
+    XASSERT(s->origin == BUILTIN_SEG && s->kind == REG_SEG && s->scope != EXTSTG_SEG);
+    if (yIntReg(l->loc.offset, static_cast<int>(l->type.size)))
+        return yIntRegFoo;
+    slot = yIntRegFoo;
+    return -1;
 }
 
 bool is_dreg(const Leaf *l) { return l->loc.seg && l->loc.seg->cls == DREG_SEG; }
@@ -62,8 +64,12 @@ bool is_dreg(const Leaf *l) { return l->loc.seg && l->loc.seg->cls == DREG_SEG; 
 int loadVariable(Leaf *l, int type, int second)
 {
     if (is_dreg(l)) {
+        std::int32_t slot;
+        int reg = registerVariable(l, slot);
+        if (reg != -1)
+            return reg;
         mark_load();
-        return yEmit(l->type.size > 4 ? gr::Ldlc : gr::Ldic, 4, registerSlot(l));
+        return yEmit(l->type.size > 4 ? gr::Ldlc : gr::Ldic, 4, slot);
     }
     if (in_frame(l)) {
         Segment *s = l->loc.seg;
@@ -354,7 +360,15 @@ int xlateStore(Triple *t)
         Leaf *l = as_leaf(t->left);
         XASSERT(l && l->cls() == VAR);
         if (is_dreg(l)) {
-            yEmit(l->type.size > 4 ? gr::Stlc : gr::Stic, v, 4, registerSlot(l));
+            std::int32_t slot;
+            int reg = registerVariable(l, slot);
+            bool wide = l->type.size > 4;
+            if (reg == -1) {
+                yEmit(wide ? gr::Stlc : gr::Stic, v, 4, slot);
+            } else {
+                yForcedEmitResult = reg;
+                yEmit(wide ? gr::Movl : gr::Movi, v);
+            }
             return -1;
         }
         int base = varBase(l, 0);
@@ -518,10 +532,7 @@ int xlateArrayloc(Triple *t)
     return r;
 }
 
-void yOperandsNewRoutine() { register_slots.clear(); }
-
 void yRefreshOperands()
 {
     own_segments.clear();
-    register_slots.clear();
 }

@@ -1,36 +1,52 @@
 // Register allocation: every virtual integer register of a routine's icode gets a machine
-// register, from live intervals allocated at their ends; fixed-register needs are met by moves
-// around the instructions, and shortages by splitting an interval with a spill to the frame.
+// register. Live intervals over the instruction order are allocated when the walk reaches their
+// ends, each taking the lowest register free over the whole interval; fixed-register needs are
+// met by moves around the instructions, and shortages by splitting an interval with a spill to
+// the frame.
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "grist.h"
 #include "icode.h"
+#include "options.h"
 #include "regalloc.h"
 #include "temps.h"
 #include "ysupport.h"
 
 namespace {
+constexpr std::uint32_t EAX = yRegBit(R_EAX), EDX = yRegBit(R_EDX), ECX = yRegBit(R_ECX);
+constexpr std::uint32_t BYTE_REGS = 0xf0000000;  // eax, edx, ecx, ebx
+constexpr std::uint32_t ANY = ~0u;
+
 struct Pos {
     int block = -1, inst = -1;
     bool operator==(const Pos &o) const { return block == o.block && inst == o.inst; }
+    bool operator!=(const Pos &o) const { return !(*this == o); }
 };
 
-struct Occurrence {
+// A place of an instruction: 0 its register, 1 the operand's index, 2 the operand's base.
+struct Where {
     Pos at;
-    int place;
-    bool def;
+    int place = 0;
 };
-
-// What an occurrence needs: none, one register, or any byte register with a preference.
-enum Need { NoNeed, NeedEax, NeedEcx, NeedByte };
 
 struct Interval {
     int reg;
+    std::uint32_t erm = 0;   // the one register the value wants, or 0
+    std::uint32_t busy = 0;  // the registers wanted by the intervals live where this one began
     std::uint32_t type;
-    std::vector<Occurrence> occ;  // in program order
-    Need need = NoNeed;
+    Where begin, end;
+};
+
+// An occurrence of the register being allocated, with the registers free there.
+struct Node {
+    Where at;
+    bool def;
+    std::uint32_t free;
 };
 
 IcodeInst &at(const Pos &p) { return yIcode.at(p.block).at(p.inst); }
@@ -61,119 +77,171 @@ bool is_division(std::uint32_t op) { return op == ic::divi || op == ic::remi || 
 bool is_shift(std::uint32_t op) { return op >= ic::shli && op <= ic::srll; }
 bool is_set(std::uint32_t op) { return op >= ic::ra && op <= ic::rne; }
 bool is_byte_store(std::uint32_t op) { return op == ic::Stb || op == ic::Sth; }
+// Every call clobbers eax, edx and ecx, whatever it returns.
 bool is_call(std::uint32_t op)
 {
     return op == ic::call || op == ic::calls || op == ic::callluns || op == ic::icall || op == ic::icalls ||
            op == ic::calli || op == ic::calll || op == ic::icalli;
 }
 bool is_float_compare(std::uint32_t op) { return op >= ic::Cmpf && op <= ic::Cmpux; }
+bool is_return(std::uint32_t op) { return op >= ic::ret && op <= ic::rets; }
+// Whether control never reaches the instruction after one of OP.
+bool transfers(std::uint32_t op) { return is_return(op) || op == ic::ijmp || op == ic::Tjmp || op == ic::jmp; }
 
-Need need_at(const IcodeInst &in, int place)
+// The order the places of IN are visited in: a byte store's value first, so that it is allocated
+// before the address registers of the same store.
+const int *visit_order(const IcodeInst &in)
 {
-    if (place == 0 && is_division(in.op))
-        return NeedEax;
-    if (place == 2 && is_shift(in.op))
-        return NeedEcx;
-    if (place == 0 && (is_set(in.op) || is_byte_store(in.op)))
-        return NeedByte;
-    return NoNeed;
+    static const int normal[3] = {2, 1, 0}, store[3] = {0, 2, 1};
+    return is_byte_store(in.op) ? store : normal;
+}
+int visit_rank(const IcodeInst &in, int place)
+{
+    const int *order = visit_order(in);
+    return order[0] == place ? 0 : order[1] == place ? 1 : 2;
+}
+
+bool begins_at(const IcodeInst &in, int place) { return in.marks & (8u << place); }
+bool ends_at(const IcodeInst &in, int place) { return in.marks & (1u << place); }
+
+// Whether OP writes its register without reading it.
+bool overwrites(std::uint32_t op)
+{
+    switch (op) {
+    case ic::movi: case ic::movl: case ic::Ldi: case ic::Ldl: case ic::Ldb: case ic::Ldh: case ic::Lea:
+    case ic::sextb: case ic::sexth: case ic::Zextb: case ic::Zexth: case ic::Eca: case ic::Ecd: case ic::Gotx:
+    case ic::Ldie: case ic::Ldiv: case ic::calli: case ic::calll: case ic::icalli:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool defines(const IcodeInst &in, int place) { return place == 0 && yIoptab[in.op].result != IT_NONE; }
+bool floating(std::uint32_t t) { return t == IT_D || t == IT_F || t == IT_X; }
+bool integer_machine(int r) { return r >= R_EAX && r < R_ST0; }
 
-bool integer_type(std::uint32_t t) { return t == IT_I || t == IT_L; }
-
-// The intervals of the routine, each register's split where its type changes or a definition
-// follows a use.
-std::vector<Interval> build_intervals()
+// The registers that can hold the value at PLACE of IN.
+std::uint32_t need_at(const IcodeInst &in, int place)
 {
-    std::vector<Interval> intervals;
-    std::vector<int> open;  // by register: its current interval, -1 none
-    std::vector<int> state; // 0 not seen, 1 last a definition, 2 last a use
-    for (Pos p = first_position(); p.block != -1; p = following(p)) {
-        IcodeInst &in = at(p);
-        in.marks = 0;
-        for (int place : {2, 1, 0}) {
-            int r = iGetRegister(in, place);
-            std::uint32_t t = iPlaceType(in, place);
-            if (r < R_VIRT || !integer_type(t))
-                continue;
-            if (static_cast<std::size_t>(r) >= open.size()) {
-                open.resize(r + 1, -1);
-                state.resize(r + 1, 0);
-            }
-            bool def = defines(in, place);
-            int &cur = open[r];
-            if (cur != -1 && (intervals[cur].type != t || (state[r] == 2 && def)))
-                cur = -1;
-            if (cur == -1) {
-                if (!def)
-                    yRAAssert(890);
-                intervals.push_back({r, t, {}, NoNeed});
-                cur = static_cast<int>(intervals.size()) - 1;
-            }
-            Interval &iv = intervals[cur];
-            iv.occ.push_back({p, place, def});
-            Need n = need_at(in, place);
-            if (n != NoNeed && iv.need == NoNeed)
-                iv.need = n;
-            state[r] = def ? 1 : 2;
-        }
-    }
-    return intervals;
+    if (place == 0 && is_division(in.op))
+        return EAX;
+    if (place == 2 && is_shift(in.op))
+        return ECX;
+    if (place == 0 && (is_set(in.op) || is_byte_store(in.op)))
+        return BYTE_REGS;
+    return ANY;
 }
+
+// The requirement PLACE of IN adds to an interval that already wants HELD.
+std::uint32_t requirement(const IcodeInst &in, int place, std::uint32_t held)
+{
+    std::uint32_t need = need_at(in, place);
+    if (need == ANY || (held & need))
+        return 0;
+    if (need == BYTE_REGS)
+        return is_set(in.op) ? ECX : EAX;
+    return need;
+}
+
+int lowest(std::uint32_t mask)
+{
+    for (int r = 0; r < 32; ++r)
+        if (mask & yRegBit(r))
+            return r;
+    return -1;
+}
+
+int count_registers(std::uint32_t mask) { return static_cast<int>(std::bitset<32>(mask & 0xff000000).count()); }
 
 std::uint32_t unit_mask(int r, std::uint32_t type)
 {
-    return type == IT_L ? yRegBit(r) | yRegBit(r + 1) : yRegBit(r);
+    if (type != IT_L)
+        return yRegBit(r);
+    if (r % 2 != 0)
+        yRAAssert(1375);
+    return yRegBit(r) | yRegBit(r + 1);
 }
 
-// The registers an interval of REG over FIRST..LAST (inclusive) cannot have: every machine
-// register named there, those the calls, divisions and floating compares inside destroy, and
-// ecx where another value is a shift count.
-std::uint32_t taken_over(int reg, const Pos &first, const Pos &last)
+long long key(const Where &w)
 {
-    std::uint32_t taken = 0;
-    for (Pos p = first;; p = following(p)) {
-        if (p.block == -1)
-            yRAAssert(1615);
-        const IcodeInst &in = at(p);
-        if (is_division(in.op))
-            taken |= yRegBit(R_EAX) | yRegBit(R_EDX);
-        if (is_float_compare(in.op))
-            taken |= yRegBit(R_EAX);
-        if (is_shift(in.op) && in.opnd.tag == T_REG && iGetRegister(in, 2) != reg)
-            taken |= yRegBit(R_ECX);
-        if (is_call(in.op) && !(p == last))
-            taken |= yRegBit(R_EAX) | yRegBit(R_EDX) | yRegBit(R_ECX);
-        if (in.op == ic::ret || in.op == ic::rets)
-            taken |= yRegBit(R_EAX) | yRegBit(R_EDX);
-        for (int place : {2, 1, 0}) {
+    return (static_cast<long long>(w.at.block) << 34) | (static_cast<long long>(w.at.inst) << 2) | w.place;
+}
+
+// The intervals of the routine: a register's interval ends where its type changes or a
+// definition follows a use; a machine register other than ebp and ebx has one at every
+// occurrence. Sets the begin and end marks; BEGINS maps a begin place to its interval.
+std::vector<Interval> build_intervals(std::unordered_map<long long, int> &begins)
+{
+    struct Last {
+        Where at;
+        int state = 0;  // 0 not seen, 1 last a definition, 2 last a use
+        int interval = -1;
+    };
+    std::vector<Interval> intervals;
+    std::vector<Last> last;
+    auto close = [&](Last &l) {
+        intervals[l.interval].end = l.at;
+        at(l.at.at).marks |= 1u << l.at.place;
+    };
+    for (Pos p = first_position(); p.block != -1; p = following(p))
+        at(p).marks = 0;
+    for (Pos p = first_position(); p.block != -1; p = following(p)) {
+        IcodeInst &in = at(p);
+        const int *order = visit_order(in);
+        for (int k = 0; k < 3; ++k) {
+            int place = order[k];
             int r = iGetRegister(in, place);
-            if (r >= 0 && r < R_ST0)
-                taken |= unit_mask(r, iPlaceType(in, place) == IT_L ? IT_L : IT_I);
+            if (r == R_NONE || (r >= R_ST0 && r < R_VIRT))
+                continue;
+            std::uint32_t t = iPlaceType(in, place);
+            bool def = defines(in, place);
+            if (static_cast<std::size_t>(r) >= last.size())
+                last.resize(r + 1);
+            Last &l = last[r];
+            bool extend = false;
+            if (l.state == 0) {
+                if (!def && r >= R_VIRT)
+                    yRAAssert(890);
+            } else if (intervals[l.interval].type != t || (l.state == 2 && def)) {
+                close(l);
+            } else if (r >= R_VIRT || r == R_EBP || r == R_EBX) {
+                extend = true;
+            } else {
+                close(l);
+            }
+            if (extend) {
+                Interval &iv = intervals[l.interval];
+                iv.erm |= requirement(in, place, iv.erm);
+            } else {
+                Where here{p, place};
+                intervals.push_back({r, requirement(in, place, 0), 0, t, here, here});
+                l.interval = static_cast<int>(intervals.size()) - 1;
+                begins[key(here)] = l.interval;
+                in.marks |= 8u << place;
+            }
+            l.at = {p, place};
+            l.state = def ? 1 : 2;
         }
-        if (p == last)
-            return taken;
     }
+    for (Last &l : last)
+        if (l.state != 0)
+            close(l);
+    return intervals;
 }
 
-int choose(std::uint32_t free, std::uint32_t type, Need need)
+// iRegImage that lasts beyond the next call.
+std::string image(int r) { return iRegImage(r); }
+
+void trace(const std::vector<Interval> &intervals)
 {
-    int step = type == IT_L ? 2 : 1;
-    if (type == IT_I) {
-        int wanted = need == NeedEax ? R_EAX : need == NeedEcx ? R_ECX : -1;
-        if (wanted != -1 && (free & yRegBit(wanted)))
-            return wanted;
-        if (need == NeedByte)
-            for (int r = R_EAX; r <= R_EBX; ++r)
-                if (free & yRegBit(r))
-                    return r;
+    int n = 0;
+    for (const Interval &iv : intervals) {
+        std::fprintf(stderr, "%d. [%s] B: %d, %d, %d\t", n++, iRegImage(iv.reg), iv.begin.at.block,
+                     iv.begin.at.inst, iv.begin.place);
+        std::fprintf(stderr, "E: %d, %d, %d\t", iv.end.at.block, iv.end.at.inst, iv.end.place);
+        std::fprintf(stderr, "erm: %8x (%s)\n", iv.erm, iv.erm ? iRegImage(lowest(iv.erm)) : "");
     }
-    for (int r = 0; r <= 8 - step; r += step)
-        if (r != R_EBP && r != R_ESP && (free & unit_mask(r, type)) == unit_mask(r, type))
-            return r;
-    return -1;
 }
 
 std::vector<std::int32_t> spill_slots;  // by register, 0 until made
@@ -187,142 +255,330 @@ Opnd spill_slot(int r)
     return iFillOpnd(1, T_BASED, R_EBP, -1, spill_slots[r]);
 }
 
-void mark_used(int r, std::uint32_t type)
+void mark_used(std::uint32_t mask)
 {
-    yUsedRegs[r] = true;
-    if (type == IT_L)
-        yUsedRegs[r + 1] = true;
+    for (int r = 0; r < R_ST0; ++r)
+        if (mask & yRegBit(r))
+            yUsedRegs[r] = true;
 }
 
-bool meets(int c, Need need)
+int insert_before(const Pos &p, std::uint32_t op, int reg, const Opnd &o, std::uint8_t marks)
 {
-    switch (need) {
-    case NeedEax: return c == R_EAX;
-    case NeedEcx: return c == R_ECX;
-    case NeedByte: return c <= R_EBX;
-    default: return true;
+    int n = iInsertBefore(p.block, p.inst, op, reg, o);
+    yIcode[p.block][n].marks = marks;
+    return n;
+}
+int insert_after(const Pos &p, std::uint32_t op, int reg, const Opnd &o, std::uint8_t marks)
+{
+    int n = iInsertAfter(p.block, p.inst, op, reg, o);
+    yIcode[p.block][n].marks = marks;
+    return n;
+}
+
+// The registers IN names at places other than PLACE.
+std::uint32_t named_elsewhere(const IcodeInst &in, int place)
+{
+    std::uint32_t named = 0;
+    for (int other : {0, 1, 2}) {
+        int r = iGetRegister(in, other);
+        if (other != place && integer_machine(r))
+            named |= yRegBit(r) | (iPlaceType(in, other) == IT_L ? yRegBit(r + 1) : 0);
     }
+    return named;
 }
 
-// The value lives in C except where an instruction needs Q: there Q is used, its own contents
-// saved around the instruction, with moves between C and Q.
-void shatter1(const Interval &iv, int q, int c)
+// The register an occurrence whose registers NEED c does not meet is put in: the interval's
+// required register, or for a byte need the first byte register the instruction leaves alone,
+// a free one when there is one.
+int needed_register(const Node &o, std::uint32_t need, std::uint32_t erm)
+{
+    if (need != BYTE_REGS)
+        return lowest(need);
+    std::uint32_t usable = BYTE_REGS & ~named_elsewhere(at(o.at.at), o.at.place);
+    if (erm & usable)
+        return lowest(erm & usable);
+    return lowest((usable & o.free) ? usable & o.free : usable);
+}
+
+void allocate(const Interval &iv, std::uint32_t avail);
+
+// The value lives in C, except at the occurrences whose instruction needs another register:
+// there that register is used, with moves between it and C, and its own contents saved around
+// the instruction when it is not free there.
+void shatter1(const Interval &iv, const std::vector<Node> &nodes, int c)
 {
     if (yDEVTRACE)
-        std::fprintf(stderr, "Doing shatter1: %s to %s\n", iRegImage(c), iRegImage(q));
-    for (const Occurrence &o : iv.occ) {
-        IcodeInst &in = at(o.at);
-        if (need_at(in, o.place) == NoNeed) {
-            InsertRegister(in, o.place, c);
+        std::fprintf(stderr, "Doing shatter1: %s to %s\n", image(c).c_str(), image(lowest(iv.erm)).c_str());
+    for (const Node &o : nodes) {
+        const Pos &p = o.at.at;
+        std::uint32_t op = at(p).op, need = need_at(at(p), o.at.place);
+        if (need & yRegBit(c)) {
+            InsertRegister(at(p), o.at.place, c);
             continue;
         }
-        InsertRegister(in, o.place, q);
-        Opnd saved = spill_slot(q);
-        int save = iInsertBefore(o.at.block, o.at.inst, ic::Sti, q, saved);
-        yIcode[o.at.block][save].marks = 1;
-        bool reads = !o.def || is_division(in.op) || is_shift(in.op);
-        if (reads)
-            yIcode[o.at.block][iInsertBefore(o.at.block, o.at.inst, ic::movi, q, iRegOpnd(c))].marks = 12;
-        int after = o.at.inst;
-        if (o.def) {
-            after = iInsertAfter(o.at.block, o.at.inst, ic::movi, c, iRegOpnd(q));
-            yIcode[o.at.block][after].marks = 12;
-        }
-        yIcode[o.at.block][iInsertAfter(o.at.block, after, ic::Ldi, q, saved)].marks = 8;
+        int q = needed_register(o, need, iv.erm);
+        InsertRegister(at(p), o.at.place, q);
+        mark_used(yRegBit(q));
+        bool save = !(o.free & yRegBit(q));
+        if (save)
+            insert_before(p, ic::Sti, q, spill_slot(q), 1);
+        if (!o.def || is_division(op) || is_shift(op))
+            insert_before(p, ic::movi, q, iRegOpnd(c), 12);
+        Pos after = p;
+        if (o.def)
+            after.inst = insert_after(p, ic::movi, c, iRegOpnd(q), 12);
+        if (save)
+            insert_after(after, ic::Ldi, q, spill_slot(q), 8);
     }
-    mark_used(q, IT_I);
 }
 
-void allocate(Interval iv);
+bool adjacent(const Node &a, const Node &b) { return a.at.at == b.at.at || following(a.at.at) == b.at.at; }
 
-// Cuts the interval between its two latest occurrences: stored after the earlier one, loaded
-// again before the latest.
-void shatter2(const Interval &iv)
+// Cuts the interval between two of its occurrences, the latest two that are not neighbours: a
+// store into the register's spill slot after the earlier ends the first part, a load from it
+// before the later begins the second.
+void shatter2(const Interval &iv, const std::vector<Node> &nodes, std::uint32_t avail)
 {
-    if (iv.occ.size() < 2)
-        yRAAssert(1951);
+    std::size_t k = nodes.size();
+    while (k >= 2 && adjacent(nodes[k - 2], nodes[k - 1]))
+        --k;
+    if (k < 2)
+        yRAAssert(nodes.empty() ? 1951 : 1615);
     if (yDEVTRACE)
         std::fprintf(stderr, "Doing shatter2: %s\n", iRegImage(iv.reg));
-    const Occurrence &earlier = iv.occ[iv.occ.size() - 2], &latest = iv.occ.back();
     if (iv.type != IT_I && iv.type != IT_L)
         yRAAssert(1984);
+    const Where &earlier = nodes[k - 2].at, &later = nodes[k - 1].at;
     bool wide = iv.type == IT_L;
     Opnd slot = spill_slot(iv.reg);
-    int store = iInsertAfter(earlier.at.block, earlier.at.inst, wide ? ic::Stl : ic::Sti, iv.reg, slot);
-    yIcode[earlier.at.block][store].marks = 1;
-    int load = iInsertBefore(latest.at.block, latest.at.inst, wide ? ic::Ldl : ic::Ldi, iv.reg, slot);
-    yIcode[latest.at.block][load].marks = 8;
     Interval first = iv, second = iv;
-    first.occ.pop_back();
-    first.occ.push_back({{earlier.at.block, store}, 0, false});
-    first.need = NoNeed;
-    for (const Occurrence &o : first.occ)
-        if (first.need == NoNeed)
-            first.need = need_at(at(o.at), o.place);
-    second.occ = {{{latest.at.block, load}, 0, true}, latest};
-    second.need = need_at(at(latest.at), latest.place);
-    allocate(first);
-    allocate(second);
+    first.end = earlier;
+    std::uint32_t store = wide ? ic::Stl : ic::Sti;
+    if (transfers(at(earlier.at).op))  // stored before a jump that reads it
+        insert_before(earlier.at, store, iv.reg, slot, 1);
+    else
+        first.end = {{earlier.at.block, insert_after(earlier.at, store, iv.reg, slot, 1)}, 0};
+    second.begin = {{later.at.block, insert_before(later.at, wide ? ic::Ldl : ic::Ldi, iv.reg, slot, 8)}, 0};
+    allocate(first, avail);
+    allocate(second, avail);
 }
 
-void allocate(Interval iv)
+// Rewrites every register named in the instructions FIRST..LAST from FROM to TO.
+void rename(const Pos &first, const Pos &last, int from, int to)
 {
-    const Pos &begin = iv.occ.front().at, &end = iv.occ.back().at;
-    std::uint32_t free = yIntRegs & ~yWithheldRegs & ~yRegVarMask & ~taken_over(iv.reg, begin, end);
-    int c = choose(free, iv.type, iv.need);
-    if (c == -1) {
-        if (iv.occ.size() < 2 || (iv.occ.size() == 2 && iv.occ[0].at == iv.occ[1].at))
-            yRAAssert(1615);
-        return shatter2(iv);
+    for (Pos p = first;; p = following(p)) {
+        IcodeInst &in = at(p);
+        for (int place : {0, 1, 2})
+            if (iGetRegister(in, place) == from)
+                InsertRegister(in, place, to);
+        if (p == last)
+            return;
     }
-    mark_used(c, iv.type);
-    int q = iv.need == NeedEax ? R_EAX : iv.need == NeedEcx ? R_ECX : iv.need == NeedByte ? R_EAX : -1;
-    if (meets(c, iv.need)) {
-        for (const Occurrence &o : iv.occ)
-            InsertRegister(at(o.at), o.place, c);
+}
+
+// Whether the contents of PARTNER can move to another register over FIRST..LAST: it is named
+// only as a plain 32-bit value, and nothing there uses it implicitly.
+bool movable(const Pos &first, const Pos &last, int partner)
+{
+    for (Pos p = first;; p = following(p)) {
+        const IcodeInst &in = at(p);
+        if (is_call(in.op) || is_division(in.op) || is_float_compare(in.op) || is_return(in.op))
+            return false;
+        for (int place : {0, 1, 2})
+            if (iGetRegister(in, place) == partner &&
+                (need_at(in, place) != ANY || iPlaceType(in, place) == IT_L || (place == 2 && is_shift(in.op))))
+                return false;
+        if (p == last)
+            return true;
+    }
+}
+
+// A 64-bit value when no pair is free but the single registers of FREE are: the pair holding
+// the first of them takes the value, and the second keeps the contents of that pair's other
+// register. False when the move is not possible.
+bool shatter3(const Interval &iv, const std::vector<Node> &nodes, std::uint32_t free)
+{
+    int a = lowest(free), b = lowest(free & ~yRegBit(a));
+    if (b == -1)
+        return false;
+    if (yPic && a == R_ECX)
+        std::swap(a, b);
+    int pair = a & ~1, partner = pair == a ? a + 1 : pair;
+    if (partner == R_EBP || partner == R_ESP || (yRegBit(partner) & yWithheldRegs))
+        return false;
+    const Pos &first = iv.begin.at, &last = iv.end.at;
+    if (!movable(first, last, partner))
+        return false;
+    if (yDEVTRACE)
+        std::fprintf(stderr, "Doing shatter3: %s in %s, %s in %s\n", image(iv.reg).c_str(), image(pair).c_str(),
+                     image(partner).c_str(), image(b).c_str());
+    rename(first, last, partner, b);
+    insert_before(first, ic::movi, b, iRegOpnd(partner), 12);
+    if (!transfers(at(last).op))
+        insert_after(last, ic::movi, partner, iRegOpnd(b), 12);
+    for (const Node &o : nodes)
+        InsertRegister(at(o.at.at), o.at.place, pair);
+    mark_used(unit_mask(pair, IT_L) | yRegBit(b));
+    return true;
+}
+
+// Allocates IV, whose end the walk has reached, from AVAIL.
+void allocate(const Interval &iv, std::uint32_t avail)
+{
+    if (floating(iv.type))
         return;
+    if (iv.type != IT_I && iv.type != IT_L)
+        yFatal("Unexpected opnd signature %d in allocate() in intel3.c", iv.type);
+    if (iv.reg < R_VIRT)
+        yRAAssert(1105);
+    const int w = iv.type == IT_L ? 2 : 1;
+    std::uint32_t set = avail, free = avail;
+    int n = count_registers(set), demand = 0;
+    auto remove = [&](std::uint32_t m) {
+        n -= count_registers(set & m);
+        set &= ~m;
+    };
+    std::vector<Node> nodes;
+    std::vector<int> seen;
+    for (Pos p = iv.begin.at;; p = following(p)) {
+        if (p.block == -1)
+            yRAAssert(1615);
+        IcodeInst &in = at(p);
+        bool first = p == iv.begin.at, last = p == iv.end.at;
+        if (is_division(in.op))
+            remove(EAX | EDX);
+        if (is_float_compare(in.op))
+            remove(EAX);
+        if (is_call(in.op) && !last)
+            remove(EAX | EDX | ECX);
+        bool examine = first || yIoptab[in.op].places == 3;
+        const int *order = visit_order(in);
+        for (int k = 0; k < 3; ++k) {
+            int place = order[k];
+            int r = iGetRegister(in, place);
+            if (r == R_NONE)
+                continue;
+            int rank = visit_rank(in, place);
+            bool before_begin = first && rank < visit_rank(in, iv.begin.place);
+            bool after_end = last && rank > visit_rank(in, iv.end.place);
+            if (first && rank > visit_rank(in, iv.begin.place) && yIoptab[in.op].result != IT_L)
+                continue;
+            std::uint32_t t = iPlaceType(in, place);
+            if (r == iv.reg && !before_begin && !after_end) {
+                if (t != iv.type)
+                    yRAAssert(1535);
+                nodes.push_back({{p, place}, defines(in, place), free});
+                if (n < w + demand && nodes.size() >= 2 && !adjacent(nodes[nodes.size() - 2], nodes.back()))
+                    return shatter2(iv, nodes, avail);
+                continue;
+            }
+            if (!examine)
+                continue;
+            if (integer_machine(r)) {
+                std::uint32_t unit = unit_mask(r, t == IT_L ? IT_L : IT_I);
+                remove(unit);
+                if (begins_at(in, place) && !ends_at(in, place)) {
+                    free &= ~unit;
+                } else {
+                    // A register read here was live over the occurrences so far.
+                    if ((free & unit) && !(place == 0 && overwrites(in.op)))
+                        for (Node &o : nodes)
+                            o.free &= ~unit;
+                    free &= ~unit;
+                    if (ends_at(in, place))
+                        free |= unit & avail;
+                }
+            } else if (r >= R_VIRT && r != iv.reg && !floating(t) &&
+                       std::find(seen.begin(), seen.end(), r) == seen.end()) {
+                seen.push_back(r);
+                demand += t == IT_L ? 2 : 1;
+            }
+        }
+        if (last)
+            break;
     }
-    shatter1(iv, q, c);
-}
-
-void trace(const std::vector<Interval> &intervals)
-{
-    int n = 0;
-    for (const Interval &iv : intervals) {
-        const Occurrence &b = iv.occ.front(), &e = iv.occ.back();
-        std::uint32_t erm = iv.need == NeedEax ? yRegBit(R_EAX) : iv.need == NoNeed ? 0 : yRegBit(R_ECX);
-        std::fprintf(stderr, "%d. [%s] B: %d, %d, %d\t", n++, iRegImage(iv.reg), b.at.block, b.at.inst, b.place);
-        std::fprintf(stderr, "E: %d, %d, %d\t", e.at.block, e.at.inst, e.place);
-        std::fprintf(stderr, "erm: %8x (%s)\n", erm, erm ? iRegImage(iv.need == NeedEax ? R_EAX : R_ECX) : "");
+    // The lowest free register or pair; the required one when it is free, else one that every
+    // occurrence can use.
+    std::uint32_t fits = ANY;
+    for (const Node &o : nodes)
+        fits &= need_at(at(o.at.at), o.at.place);
+    int candidate = -1, suited = -1;
+    for (int r = 0; r <= 8 - w; r += w) {
+        std::uint32_t unit = unit_mask(r, iv.type);
+        if ((set & unit) != unit)
+            continue;
+        if (candidate == -1)
+            candidate = r;
+        if (suited == -1 && (fits & yRegBit(r)))
+            suited = r;
     }
+    int c = (iv.erm & set) ? lowest(iv.erm & set) : suited != -1 ? suited : candidate;
+    if (c == -1) {
+        if (w == 2 && shatter3(iv, nodes, set))
+            return;
+        return shatter2(iv, nodes, avail);
+    }
+    mark_used(unit_mask(c, iv.type));
+    if (!(fits & yRegBit(c)))
+        return shatter1(iv, nodes, c);
+    for (const Node &o : nodes)
+        InsertRegister(at(o.at.at), o.at.place, c);
 }
 }  // namespace
 
 void yRegisterAllocation()
 {
+    yRoutine &rtn = yCurRtn();
     yRANewRoutine();
     spill_slots.clear();
-    std::vector<Interval> intervals = build_intervals();
+    std::unordered_map<long long, int> begins;
+    std::vector<Interval> intervals = build_intervals(begins);
     if (yDEVTRACE)
         trace(intervals);
-    // Allocated in the order their ends come.
-    std::vector<std::vector<int>> rank(yIcode.size());
-    int n = 0;
+    if (yPic && (rtn.regvar_mask & yRegBit(R_EBX)))
+        yRAAssert(2143);
+    const std::uint32_t base = yIntRegs & ~yWithheldRegs & ~rtn.regvar_mask;
+    mark_used(rtn.regvar_mask);
+    // Registers wanted by the live intervals, with the number of intervals wanting each.
+    int wanted[R_ST0] = {};
+    auto required = [&] {
+        std::uint32_t e = 0;
+        for (int r = 0; r < R_ST0; ++r)
+            if (wanted[r])
+                e |= yRegBit(r);
+        return e;
+    };
+    auto want = [&](std::uint32_t erm, int by) {
+        int r = lowest(erm);
+        if (r >= 0 && r < R_ST0)
+            wanted[r] += by;
+    };
+    std::vector<int> current(static_cast<std::size_t>(std::max(rtn.registers, static_cast<int>(R_VIRT))), -1);
     for (Pos p = first_position(); p.block != -1; p = following(p)) {
-        auto &r = rank[p.block];
-        if (r.size() <= static_cast<std::size_t>(p.inst))
-            r.resize(p.inst + 1, 0);
-        r[p.inst] = n++;
+        const int *order = visit_order(at(p));
+        for (int k = 0; k < 3; ++k) {
+            int place = order[k];
+            int r = iGetRegister(at(p), place);
+            if (r < R_VIRT)
+                continue;
+            if (static_cast<std::size_t>(r) >= current.size())
+                current.resize(r + 1, -1);
+            if (begins_at(at(p), place)) {
+                auto it = begins.find(key({p, place}));
+                if (it == begins.end())
+                    yRAAssert(2101);
+                current[r] = it->second;
+                Interval &iv = intervals[it->second];
+                iv.busy = required();
+                want(iv.erm, 1);
+            }
+            if (ends_at(at(p), place) && current[r] != -1) {
+                const Interval &iv = intervals[current[r]];
+                want(iv.erm, -1);
+                allocate(iv, base & ~(required() | iv.busy));
+            }
+        }
     }
-    auto end_of = [&](const Interval &iv) { return rank[iv.occ.back().at.block][iv.occ.back().at.inst]; };
-    std::vector<std::size_t> order(intervals.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return end_of(intervals[a]) < end_of(intervals[b]); });
-    for (std::size_t i : order)
-        allocate(intervals[i]);
-    yRegVarMask = 0;
     if (yDEVTRACE) {
         std::fputs("After register allocation:\n", stderr);
         yDumpBlks();

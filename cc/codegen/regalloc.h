@@ -8,9 +8,7 @@
 extern std::uint32_t yIntRegs, yWithheldRegs;
 void yRAInit();
 
-// The current routine: registers its register variables name (cleared once it is allocated),
-// and the registers given out.
-extern std::uint32_t yRegVarMask;
+// The registers given out in the current routine.
 extern bool yUsedRegs[16];
 // Clears the used flags (ebx counts as used under -pic).
 void yRANewRoutine();
@@ -18,8 +16,8 @@ void yRANewRoutine();
 void yRegisterAllocation();
 
 // A register variable in the front end's register CODE of SIZE bytes: 1 with its register
-// number in yIntRegFoo, or 0 with the frame offset of the 8-byte slot that stands for a
-// withheld register.
+// number in yIntRegFoo (an allocatable one joins the routine's regvar_mask), or 0 with the
+// frame offset of the 8-byte slot that stands for a withheld register.
 extern int yIntRegFoo;
 int yIntReg(int code, int size);
 void yRefreshStandInTemp();

@@ -9,7 +9,6 @@
 #include "ysupport.h"
 
 std::uint32_t yIntRegs, yWithheldRegs;
-std::uint32_t yRegVarMask;
 bool yUsedRegs[16];
 int yIntRegFoo;
 
@@ -59,7 +58,7 @@ int yIntReg(int code, int size)
         return 0;
     }
     if (r < R_ST0 && (mask & yIntRegs) == mask)
-        yRegVarMask |= mask;
+        yCurRtn().regvar_mask |= mask;
     yIntRegFoo = r;
     return 1;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "instrument.h"
 #include "objmodel.h"
 #include "options.h"
 #include "routines.h"
@@ -490,7 +491,6 @@ void yToGrist(const char *name, int)
         return;
     declare_segments(r);
     yFrameSize = static_cast<std::uint32_t>(r.frame_size);  // temporaries go below the autos
-    yOperandsNewRoutine();
     prepare_leaves();
     yNextRnbr = 16;
     r.registers = 16;
@@ -522,6 +522,7 @@ void yToGrist(const char *name, int)
     }
     r.registers = std::max(r.registers, yNextRnbr);
     yFlushGrist();
+    yInstrumentRoutine();
     if (yDEVTRACE)
         yDumpBlks();
     yFreeBatchTemps();

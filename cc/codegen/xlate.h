@@ -73,7 +73,6 @@ int xlateBfins(ir::Triple *t);
 int xlateArrayloc(ir::Triple *t);
 unsigned loadOp(int type);
 unsigned storeOp(int type);
-void yOperandsNewRoutine();
 void yRefreshOperands();
 
 // Expressions and branches (exprs.cpp).

@@ -3,6 +3,7 @@
 
 #include "symtab.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,31 @@ void *ySpace(void *p, std::size_t size)
     if (!r)
         yFatal(p ? "Reallocation failure in ySpace()" : "Allocation failure in ySpace()");
     return r;
+}
+
+void yInfWriteDel(const void *buffer, std::size_t size, std::size_t count, FILE *stream, const char *name)
+{
+    if (!name)
+        yFatal("Assertion failed at line %d of %s", 92, "infio");
+    if (std::fwrite(buffer, size, count, stream) == count)
+        return;
+    int error = errno;
+    std::fclose(stream);
+    std::remove(name);
+    yFatal("Write failure on %s : %s", name, std::strerror(error ? error : EIO));
+}
+
+void yInfCloseDel(FILE *stream, const char *name)
+{
+    errno = 0;
+    bool failed = std::fflush(stream) != 0;
+    failed |= std::ferror(stream) != 0;
+    failed |= std::fclose(stream) != 0;
+    if (!failed)
+        return;
+    int error = errno;
+    std::remove(name);
+    yFatal("Close failure on %s : %s", name, std::strerror(error ? error : EIO));
 }
 
 const char *yStrImage(const char *bytes, std::size_t length)

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ void yErr(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void yRemoveOnFatal(const std::string &path);
 void yKeptOnFatal(const std::string &path);
 void *ySpace(void *p, std::size_t size);
+// Writes COUNT items of SIZE bytes to the output NAME; a short write closes the stream, removes
+// NAME and is fatal.
+void yInfWriteDel(const void *buffer, std::size_t size, std::size_t count, FILE *stream, const char *name);
+// Closes the output NAME; a failure (of the close or of an earlier buffered write) removes it
+// and is fatal.
+void yInfCloseDel(FILE *stream, const char *name);
 // The quoted-string image of LENGTH bytes; six images may be in use at once.
 const char *yStrImage(const char *bytes, std::size_t length);
 

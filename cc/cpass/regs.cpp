@@ -4,7 +4,8 @@
 #include "opst.h"
 
 int regvar = 0;
-int arginit = 0;
+// Arguments begin above the return address and the saved frame pointer.
+int arginit = 64;
 
 void regvar_init() { regvar = 0; }
 

@@ -44,7 +44,9 @@ Ks_canvas_callbacks::Ks_canvas_callbacks()
       delete_key(needs_install<>("Delete key callback needs to be installed\n")),
       reparent(needs_install<const Wsk_workspace *, const Wsk_workspace *>(
           "Reparent callback needs to be installed\n")),
-      reparent_abort(needs_install<const char *>("Reparent abort callback needs to be installed\n"))
+      reparent_abort(needs_install<const char *>("Reparent abort callback needs to be installed\n")),
+      propagate(needs_install<const Wsk_workspace *, const Wsk_workspace *>(
+          "Propagation callback needs to be installed\n"))
 {
 }
 

@@ -48,6 +48,8 @@ struct Ks_canvas_callbacks {
     std::function<void()> delete_key;
     std::function<int(const Wsk_workspace *, const Wsk_workspace *)> reparent;
     std::function<void(const char *)> reparent_abort;
+    // A workspace dropped without Control on another (none: on empty space).
+    std::function<void(const Wsk_workspace *, const Wsk_workspace *)> propagate;
 };
 
 // The drawing surface the canvas works on.

@@ -7,6 +7,7 @@
 #include "ks_gui.h"
 #include "ks_load_chooser.h"
 #include "ks_menu_actions.h"
+#include "ks_propagation.h"
 #include "ks_props_shell.h"
 #include "ks_resolve_pane.h"
 #include "ks_trans_shell.h"
@@ -100,6 +101,7 @@ Widget Wsk_gui::create_canvas_menu(Widget parent)
 void Wsk_gui::set_canvas_callbacks()
 {
     canvas_->callbacks().dbl_click = [this](const Wsk_wslist *list) { dbl_click_notify(list); };
+    canvas_->callbacks().propagate = ks_setup_propagation;
 }
 
 void Wsk_gui::connect_menus()

@@ -115,7 +115,7 @@ std::unique_ptr<Wsk_canvas> ks_make_canvas(main_shell_c *mw, Widget popup, std::
     setup.gw->popupMenu = popup;
     setup.gw->dropTarget = 1;
     setup.gw->dropProc = [](GwRectobj *dragged, GwRectobj *, XEvent *event) {
-        return ks_reparent_drop(dragged, nullptr, event);
+        return ks_workspace_drop(dragged, nullptr, event);
     };
     setup.icons = std::make_unique<Drawn_icons>();
     const Pixel black = BlackPixelOfScreen(XtScreen(area));

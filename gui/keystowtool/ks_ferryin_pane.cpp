@@ -18,12 +18,6 @@ namespace {
 
 const char *tr(const char *text) { return gettext(text); }
 
-std::string parent_directory(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 Wsk_gui_ferryin::Wsk_gui_ferryin(trans_shell_c &shell) : Ks_trans_runner(shell, shell.ibc.action, "Ferryin") {}
@@ -48,10 +42,10 @@ bool Wsk_gui_ferryin::verify_child_ws()
         }
         return true;
     }
-    std::string containing = parent_directory(path);
+    std::string containing = Wsk_gui_util::containing_directory(path);
     if (!Wsk_gui_util::is_directory(containing)) {
         shell_.issue_errdialog(
-            ks_printf(tr("Ferryin failed - non-existent containing directory: %s"), parent_directory(path).c_str()).c_str());
+            ks_printf(tr("Ferryin failed - non-existent containing directory: %s"), containing.c_str()).c_str());
         return false;
     }
     if (is_workspace(path)) {
@@ -140,8 +134,7 @@ bool Wsk_gui_ferryin::run_followup(const Ks_ferryin_request &request)
     shell_.show_form(KS_FERRYIN_UPDATE);
     shell_.print_footer(WSK_GUI_LEFT_FOOTER, " ");
     shell_.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    ks_set_field(shell_.ibc.parent, request.parent);
-    ks_set_field(shell_.ibc.child, request.child);
+    shell_.set_workspace_fields(request.parent, request.child);
     shell_.set_files(request.files);
     return start(request_);
 }

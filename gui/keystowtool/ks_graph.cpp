@@ -86,10 +86,10 @@ int icon_dbl_click_proc(GwRectobj *object, XEvent *)
 
 int icon_dnd_proc(GwRectobj *dragged, GwRectobj *target, XEvent *event)
 {
-    return ks_reparent_drop(dragged, ks_node_of(target), event);
+    return ks_workspace_drop(dragged, ks_node_of(target), event);
 }
 
-int tree_dnd_proc(GwRectobj *dragged, GwRectobj *, XEvent *event) { return ks_reparent_drop(dragged, nullptr, event); }
+int tree_dnd_proc(GwRectobj *dragged, GwRectobj *, XEvent *event) { return ks_workspace_drop(dragged, nullptr, event); }
 
 int graph_event_proc(GwRectobj *object, Window window, XEvent *event)
 {
@@ -103,11 +103,15 @@ int graph_event_proc(GwRectobj *object, Window window, XEvent *event)
 
 }  // namespace
 
-int ks_reparent_drop(GwRectobj *dragged, Wsk_graph_node *target, XEvent *event)
+int ks_workspace_drop(GwRectobj *dragged, Wsk_graph_node *target, XEvent *event)
 {
     Wsk_graph_node *node = ks_node_of(dragged);
-    if (!node || !GwEventCtrlIsDown(event))
+    if (!node)
         return 1;
+    if (!GwEventCtrlIsDown(event)) {
+        node->get_canvas()->callbacks().propagate(node->get_workspace(), target ? target->get_workspace() : nullptr);
+        return 1;
+    }
     if (node->reparent_check(target) &&
         node->get_canvas()->callbacks().reparent(node->get_workspace(), target ? target->get_workspace() : nullptr))
         node->reparent(target);

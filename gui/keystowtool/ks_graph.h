@@ -24,8 +24,8 @@ using Wsk_graph_node_list = std::vector<Wsk_graph_node *>;
 // The text after the last slash, or the whole path.
 // A workspace icon DRAGGED dropped on TARGET's node (none: a tree's empty area or the canvas):
 // with Control down, the dropped workspace is re-parented there when the GUI's reparent
-// callback agrees.
-int ks_reparent_drop(GwRectobj *dragged, Wsk_graph_node *target, XEvent *event);
+// callback agrees; without it, the GUI's propagation callback prepares a transaction.
+int ks_workspace_drop(GwRectobj *dragged, Wsk_graph_node *target, XEvent *event);
 const char *compute_basename(const char *path);
 
 class Wsk_graph {

@@ -217,10 +217,7 @@ void list_kind_cb(Widget, XtPointer, XtPointer)
     trans().set_flp_mode(flp);
 }
 
-void dotdot_cb(Widget w, XtPointer field, XtPointer)
-{
-    showDotDotChooser(trans().trans_shell, w, static_cast<Widget>(field), dotdot_chooser::directory_mode);
-}
+void dotdot_cb(Widget w, XtPointer field, XtPointer) { trans().open_dotdot(w, static_cast<Widget>(field)); }
 
 // The widget names and labels of a file-list form.
 struct List_form_names {
@@ -265,6 +262,10 @@ Ks_list_form build_list_form(Widget parent, const List_form_names &n, XtCallback
     Widget fields = ks_trans_row(n.fields, f.form, false);
     f.parent = ks_trans_field_row(fields, n.parent_row, n.parent_label, n.parent_text, n.parent, n.parent_dotdot);
     f.child = ks_trans_field_row(fields, n.child_row, n.child_label, n.child_text, n.child, n.child_dotdot);
+    XtAddCallback(f.parent, XmNactivateCallback, [](Widget, XtPointer, XtPointer) { trans().parent_entered(); },
+                  nullptr);
+    XtAddCallback(f.child, XmNactivateCallback, [](Widget, XtPointer, XtPointer) { trans().child_entered(); },
+                  nullptr);
     Widget box = ks_trans_row(n.options_box, f.form, false);
     Widget options = ks_trans_row(n.options_row, box);
     ks_labelled(n.options_label, xmLabelWidgetClass, options, "Options:");
@@ -373,8 +374,8 @@ trans_shell_c::trans_shell_c(Widget parent)
 
     ibc = build_list_form(trans_form, ferryin_names, run_button_cb<Wsk_gui_ferryin>);
     ob = build_list_form(trans_form, ferryout_names, run_button_cb<Wsk_gui_ferryout>);
-    ibc.source = ibc.parent, ibc.args = ibc.child;
-    ob.source = ob.args = ob.child;
+    ibc.source = ibc.parent, ibc.args = ibc.destination = ibc.child;
+    ob.source = ob.args = ob.child, ob.destination = ob.parent;
     undo = std::make_unique<trans_undo_form_c>(trans_form);
     resolve = std::make_unique<trans_resolve_form_c>(trans_form);
 
@@ -471,12 +472,14 @@ void trans_shell_c::show_form(int category)
             XtManageChild(form);
 }
 
-void trans_shell_c::init_trans_form(int category)
+void trans_shell_c::init_trans_form(int category, bool from_selection)
 {
     show_form(category);
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     XtPopup(trans_shell, XtGrabNone);
+    if (!from_selection)
+        return;
     switch (category) {
     case KS_FERRYIN_CREATE:
         setup_ferryin_create();
@@ -587,9 +590,7 @@ void trans_shell_c::setup_ferryin_update()
     }
     ks_set_field(ibc.parent, from);
     ks_set_field(ibc.child, to);
-    clear_lists();
-    if (!to.empty() && is_workspace(to) && gui->props().auto_load_file_list())
-        read_args_file(to);
+    set_argument_lists(to);
     if (to.empty() || !is_workspace(to))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(to.empty() ? "Enter a Child Workspace Directory"
                                                         : "Enter a valid Child Workspace Directory"));
@@ -623,14 +624,12 @@ void trans_shell_c::setup_ferryout()
     }
     ks_set_field(ob.parent, parent);
     ks_set_field(ob.child, child);
-    clear_lists();
+    set_argument_lists(child);
     if (child.empty() || !is_workspace(child)) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr(child.empty() ? "Enter a Child Workspace Directory"
                                                            : "Enter a valid Child Workspace Directory"));
         return;
     }
-    if (gui->props().auto_load_file_list())
-        read_args_file(child);
     if (parent.empty() || !is_workspace(parent))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(parent.empty() ? "Enter a Parent Workspace Directory"
                                                             : "Enter a valid Parent Workspace Directory"));
@@ -638,12 +637,32 @@ void trans_shell_c::setup_ferryout()
         print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryout - Hit =>Add..."));
 }
 
-trans_shell_c &ks_open_transactions(int category)
+void trans_shell_c::set_workspace_fields(const std::string &source, const std::string &destination)
+{
+    ks_set_field(list_form().source, source);
+    ks_set_field(list_form().destination, destination);
+    if (choosers_showing())
+        root_choosers(source);
+}
+
+void trans_shell_c::prepare_propagation(const std::string &source, const std::string &destination)
+{
+    set_workspace_fields(source, destination);
+    const std::string child = ks_field_text(list_form().args);
+    set_argument_lists(child);
+    if (child.empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Child Workspace Directory"));
+    else if (list_form().files.empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(category_ == KS_FERRYOUT
+                                                 ? "No files to ferryout - Select File=>Add Files to List..."
+                                                 : "No files to ferryin - Select File=>Add Files to List..."));
+}
+trans_shell_c &ks_open_transactions(int category, bool from_selection)
 {
     Wsk_gui *gui = get_gui();
     if (!gui->trans_shell())
         gui->trans_shell() = std::make_unique<trans_shell_c>(gui->main_window()->main_shell);
-    gui->trans_shell()->init_trans_form(category);
+    gui->trans_shell()->init_trans_form(category, from_selection);
     return *gui->trans_shell();
 }
 
@@ -690,6 +709,187 @@ void trans_shell_c::clear_lists()
     set_flp_mode(false);
 }
 
+void trans_shell_c::set_argument_lists(const std::string &ws)
+{
+    clear_lists();
+    if (!ws.empty() && is_workspace(ws) && get_gui()->props().auto_load_file_list())
+        read_args_file(ws);
+}
+
+template <class F> void trans_shell_c::each_chooser(F f)
+{
+    if (file_chooser_)
+        f(*file_chooser_);
+    if (flp_chooser_)
+        f(*flp_chooser_);
+}
+
+// Made before it is shown, and the only one that can be up.
+template <class F> auto trans_shell_c::kind_chooser(F f) const
+{
+    return list_form().flp_mode ? f(*flp_chooser_) : f(*file_chooser_);
+}
+
+bool trans_shell_c::choosers_showing() const
+{
+    return (file_chooser_ && XtIsManaged(file_chooser_->dialog.fcDlg)) ||
+           (flp_chooser_ && XtIsManaged(flp_chooser_->dialog.fcDlg));
+}
+
+// A chooser that is up loads DIR at once; one that is down forgets its root and loads when
+// it is next opened.
+void trans_shell_c::root_choosers(const std::string &dir)
+{
+    each_chooser([&dir](auto &chooser) {
+        if (!XtIsManaged(chooser.dialog.fcDlg)) {
+            chooser.wsRoot.reset();
+            return;
+        }
+        chooser.setFooter(ks_printf(tr("Loading %s ..."), dir.c_str()));
+        chooser.setWsDirectory(dir.c_str());
+        chooser.load(dir.c_str());
+    });
+}
+
+void trans_shell_c::empty_choosers()
+{
+    each_chooser([](auto &chooser) {
+        chooser.clearSelection();
+        chooser.freezeDisplay();
+        chooser.clearDisplay();
+        chooser.destroyObjects();
+        chooser.thawDisplay();
+        chooser.wsRoot.reset();
+        chooser.dialog.setWidgetLabelString(chooser.dialog.pathLabel, "");
+    });
+}
+
+bool trans_shell_c::chooser_in_sync(const std::string &from) const
+{
+    const std::string root = kind_chooser([](auto &chooser) { return chooser.wsRoot ? chooser.wsRoot->fullName : ""; });
+    if (root.empty() || from.empty())
+        return root.empty() && from.empty();
+    return root == FMExpandFilename(from);
+}
+
+bool trans_shell_c::sync_chooser(const std::string &from)
+{
+    const std::string root = kind_chooser([](auto &chooser) { return chooser.wsRoot ? chooser.wsRoot->fullName : ""; });
+    if (root.empty()) {
+        root_choosers(from);
+        return true;
+    }
+    if (chooser_in_sync(from))
+        return true;
+    const Wsk_arg labels[] = {{XmNokLabelString, tr("Yes")},
+                              {XmNcancelLabelString, tr("No")},
+                              {XmNhelpLabelString, tr("Help")}};
+    Wsk_mgui_prompt_dialogs question(trans_shell, XtWidgetToApplicationContext(trans_shell), "resyncPrompt", labels, 3,
+                                     XmDIALOG_QUESTION);
+    XtVaSetValues(question.dialog_shell, XmNtitle, tr("Forgebay Configuring: Message"), nullptr);
+    const char *changed = list_form().source == list_form().parent ? "Parent Workspace Directory has been changed from"
+                                                                    : "Child Workspace Directory has been changed from";
+    const std::string text = std::string(tr(changed)) +
+                             ks_printf(tr(" %s to %s.  Is it ok to load %s into the chooser?"), root.c_str(),
+                                       from.c_str(), from.c_str());
+    if (question.show_dialog(text.c_str(), XmDIALOG_FULL_APPLICATION_MODAL) == 1)
+        root_choosers(from);
+    return false;
+}
+
+bool trans_shell_c::usable_source(std::string &path) const
+{
+    return list_form().source == list_form().parent ? Wsk_gui_util::is_directory(path) : is_workspace(path);
+}
+
+const char *trans_shell_c::source_notice() const
+{
+    return tr(list_form().source == list_form().parent
+                  ? "Enter a valid Parent Workspace in the Parent Workspace Directory field"
+                  : "Enter a valid Child Workspace in the Child Workspace Directory field");
+}
+
+void trans_shell_c::source_entered(const std::string &path, bool usable)
+{
+    if (!choosers_showing())
+        return;
+    if (!usable)
+        empty_choosers();
+    else if (!chooser_in_sync(path))
+        root_choosers(path);
+}
+
+void trans_shell_c::parent_entered()
+{
+    print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    const Ks_list_form &form = list_form();
+    std::string from = ks_absolute_field(form.parent);
+    // The ferryin's parent is where files are added from; the ferryout's only a destination.
+    const bool usable =
+        !from.empty() && (form.source == form.parent ? Wsk_gui_util::is_directory(from) : is_workspace(from));
+    if (!from.empty() && !usable)
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid Parent Workspace Directory"));
+    if (form.source == form.parent)
+        source_entered(from, usable);
+    if (usable)
+        XmProcessTraversal(form.parent, XmTRAVERSE_NEXT_TAB_GROUP);
+}
+
+void trans_shell_c::child_entered()
+{
+    print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    Ks_list_form &form = list_form();
+    const std::string to = ks_absolute_field(form.child);
+    const bool child_exists = !to.empty() && is_workspace(to);
+    if (form.source == form.child)
+        source_entered(to, child_exists);
+    if (to.empty())
+        return;
+    std::string containing = Wsk_gui_util::containing_directory(to);
+    if (category_ == KS_FERRYIN_CREATE && !Wsk_gui_util::is_directory(containing)) {
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid containing directory for Child Workspace Directory"));
+        return;
+    }
+    if (category_ != KS_FERRYIN_CREATE && !child_exists) {
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid Child Workspace Directory"));
+        return;
+    }
+    if (child_exists && form.files.empty() && form.flps.empty())
+        set_argument_lists(to);
+    std::string from = ks_absolute_field(form.parent);
+    if (from.empty() && child_exists) {
+        std::unique_ptr<Wsk_workspace> parent;
+        Wsk_workspace child(to.c_str());
+        if (Wsk_errp err = child.get_parent(parent)) {
+            issue_errdialog(err->message());
+            return;
+        }
+        if (!parent) {
+            print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Parent Workspace Directory"));
+            return;
+        }
+        from = parent->absname();
+        ks_set_field(form.parent, from);
+    }
+    if (form.files.empty() && form.flps.empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(category_ == KS_FERRYOUT ? "No files to ferryout - Hit =>Add..."
+                                                                      : "No files to ferryin - Hit =>Add..."));
+    XmProcessTraversal(form.child, from.empty() ? XmTRAVERSE_PREV_TAB_GROUP : XmTRAVERSE_NEXT_TAB_GROUP);
+}
+
+void trans_shell_c::open_dotdot(Widget button, Widget field)
+{
+    print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    Wsk_mgui_util::set_busy_cursor(trans_shell, trans_shell);
+    const bool new_child = field == ibc.child && category_ == KS_FERRYIN_CREATE;
+    showDotDotChooser(trans_shell, button, field,
+                      new_child ? dotdot_chooser::directory_mode : dotdot_chooser::workspace_mode);
+    Wsk_mgui_util::set_normal_cursor(trans_shell);
+}
+
 void trans_shell_c::close()
 {
     if (file_chooser_)
@@ -703,6 +903,11 @@ void trans_shell_c::set_flp_mode(bool flp)
 {
     Ks_list_form &form = list_form();
     form.flp_mode = flp;
+    // Only the chooser of the list shown stays up: the other would add to a list not shown.
+    if (flp && file_chooser_)
+        XtUnmanageChild(file_chooser_->dialog.fcDlg);
+    if (!flp && flp_chooser_)
+        XtUnmanageChild(flp_chooser_->dialog.fcDlg);
     XtVaSetValues(form.option, XmNmenuHistory, flp ? form.flp_btn : form.dir_btn, nullptr);
     show_list();
 }
@@ -712,51 +917,51 @@ void trans_shell_c::add_files()
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     std::string from = ks_absolute_field(list_form().source);
-    if (!Wsk_gui_util::is_directory(from)) {
-        issue_errdialog(list_form().source == list_form().parent
-                            ? tr("Enter a valid Parent Workspace in the Parent Workspace Directory field")
-                            : tr("Enter a valid Child Workspace in the Child Workspace Directory field"));
+    if (!usable_source(from)) {
+        issue_errdialog(source_notice());
         return;
     }
     if (const char *message = accessible_dir(from.c_str())) {
         issue_errdialog(message);
         return;
     }
-    if (list_form().flp_mode) {
-        if (!flp_chooser_) {
-            flp_chooser_ = std::make_unique<WSFLPChooser>(trans_shell);
-            flp_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add FLPS"));
-            flp_chooser_->addCallback = add_files_notify;
-        }
-        flp_chooser_->setWsDirectory(from.c_str());
-        flp_chooser_->load(from.c_str());
-        flp_chooser_->dialog.setWidgetLabelString(flp_chooser_->dialog.cancelButton, tr("Close"));
-        flp_chooser_->show();
-        raise_shell(flp_chooser_->dialog.dialogShell);
-        return;
+    if (list_form().flp_mode && !flp_chooser_) {
+        flp_chooser_ = std::make_unique<WSFLPChooser>(trans_shell);
+        flp_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add FLPS"));
+        flp_chooser_->addCallback = add_files_notify;
     }
-    if (!file_chooser_) {
+    if (!list_form().flp_mode && !file_chooser_) {
         file_chooser_ = std::make_unique<WSSfileChooser>(trans_shell);
         file_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add Files"));
         file_chooser_->addCallback = add_files_notify;
     }
-    file_chooser_->setWsDirectory(from.c_str());
-    file_chooser_->load(from.c_str());
-    file_chooser_->dialog.setWidgetLabelString(file_chooser_->dialog.cancelButton, tr("Close"));
-    file_chooser_->show();
-    raise_shell(file_chooser_->dialog.dialogShell);
+    kind_chooser([](auto &chooser) {
+        chooser.dialog.setWidgetLabelString(chooser.dialog.cancelButton, tr("Close"));
+        chooser.show();
+        raise_shell(chooser.dialog.dialogShell);
+        return 0;
+    });
+    if (!chooser_in_sync(from))
+        root_choosers(from);
 }
 
 int trans_shell_c::add_chosen(Wsk_strlist *paths)
 {
-    const std::string root = ks_field_text(list_form().source);
-    const bool flp_mode = list_form().flp_mode;
     auto footer = [this](const std::string &text) {
-        if (list_form().flp_mode)
-            flp_chooser_->setFooter(text);
-        else
-            file_chooser_->setFooter(text);
+        kind_chooser([&text](auto &chooser) {
+            chooser.setFooter(text);
+            return 0;
+        });
     };
+    footer("   ");
+    std::string root = ks_absolute_field(list_form().source);
+    if (!usable_source(root)) {
+        issue_errdialog(source_notice());
+        return 0;
+    }
+    const bool flp_mode = list_form().flp_mode;
+    if (!sync_chooser(root))
+        return 0;
     int added = 0, duplicates = 0, total = 0;
     for (Wsk_listelem *e = paths->first(); e != paths->end(); e = e->next) {
         const std::string path = Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "";

@@ -53,8 +53,9 @@ struct Ks_list_form {
     Widget panel[5] = {};
     // Load From and Save To args File, grayed in FLP mode.
     Widget file_actions[2] = {};
-    // The field whose workspace Add... browses, and the one whose args file the list reads.
-    Widget source = nullptr, args = nullptr;
+    // The From field (whose workspace Add... browses), the To field, and the field whose args
+    // file the list reads.
+    Widget source = nullptr, destination = nullptr, args = nullptr;
     std::vector<std::string> files, flps;
     bool flp_mode = false;
     bool toggle(Toggle t) const;
@@ -65,8 +66,15 @@ public:
     explicit trans_shell_c(Widget parent);
     ~trans_shell_c();
 
-    // Opens the window on CATEGORY, set up from the canvas's selection.
-    void init_trans_form(int category);
+    // Opens the window on CATEGORY, set up from the canvas's selection unless FROM_SELECTION
+    // is false (a drop names the workspaces itself).
+    void init_trans_form(int category, bool from_selection = true);
+    // The form shown after a drop: its From field SOURCE (the ferryin's parent, the ferryout's
+    // child), its To field DESTINATION (empty for a create), the lists from the child's args
+    // file, the prompt.
+    void prepare_propagation(const std::string &source, const std::string &destination);
+    // The From and To fields of the form shown; a chooser that is up follows the From field.
+    void set_workspace_fields(const std::string &source, const std::string &destination);
     void print_footer(int which, const std::string &text);
     void issue_errdialog(const char *message);
     // Asks TEXT in the question NAME (made on first use and kept, titled TITLE) with the
@@ -102,6 +110,10 @@ public:
     void set_flp_mode(bool flp);
     // Close: the choosers go down with the window.
     void close();
+    // Return in the parent and child fields of the form shown; a ". . ." button of FIELD.
+    void parent_entered();
+    void child_entered();
+    void open_dotdot(Widget button, Widget field);
 
     Widget trans_shell, trans_form, trans_option1, trans_status_label, trans_status_label2;
     Ks_list_form ibc, ob;
@@ -116,6 +128,27 @@ private:
     // PATH's args file into the file list, shown.
     void read_args_file(const std::string &path);
     void clear_lists();
+    // Both lists emptied, then WS's args file read when the tool properties ask for it.
+    void set_argument_lists(const std::string &ws);
+    // The Add Files and Add FLPS choosers: whether one is up, both rooted at DIR, both emptied.
+    bool choosers_showing() const;
+    void root_choosers(const std::string &dir);
+    void empty_choosers();
+    // Whether the chooser of the list kind shows the workspace FROM.
+    bool chooser_in_sync(const std::string &from) const;
+    // Before an add: a chooser without a root is rooted at FROM; one rooted elsewhere is
+    // rerooted when the user agrees. False when the add ends here.
+    bool sync_chooser(const std::string &from);
+    // Whether PATH can be the From field (ferryin: a directory, ferryout: a workspace); the
+    // error text when it cannot.
+    bool usable_source(std::string &path) const;
+    const char *source_notice() const;
+    // Return in the From field, with PATH in it: a chooser that is up follows it, or is
+    // emptied when PATH is not USABLE.
+    void source_entered(const std::string &path, bool usable);
+    // F on each chooser made so far; on the chooser of the list kind (only while it exists).
+    template <class F> void each_chooser(F f);
+    template <class F> auto kind_chooser(F f) const;
     // The To field as a workspace, else the notice and false.
     bool destination_workspace(std::string &path);
     // The From and To fields of two selected workspaces: parent and child, else as the user
@@ -150,8 +183,8 @@ void ks_trans_help_cb(Widget, XtPointer, XtPointer);
 // A pane's run button: Stop while a run goes on, else a runner from MAKE, kept while it runs.
 void ks_run_or_stop(std::unique_ptr<Ks_trans_runner> (*make)(trans_shell_c &shell));
 
-// The Transactions window, made on first use, opened on CATEGORY.
-trans_shell_c &ks_open_transactions(int category);
+// The Transactions window (made on first use) opened on CATEGORY; see init_trans_form.
+trans_shell_c &ks_open_transactions(int category, bool from_selection = true);
 // The Transactions menu's Ferryin Create... and Update..., Ferryout..., Resolve... and Undo... items.
 void ks_ferryin_create_callback(Widget, XtPointer, XtPointer);
 void ks_ferryin_update_callback(Widget, XtPointer, XtPointer);

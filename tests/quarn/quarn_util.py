@@ -1,7 +1,9 @@
 """Helpers of quarn's black-box tests: cpass runs with -y arguments and test assemblers."""
 import os
+import re
 import subprocess
 
+from conftest import BUILD
 from cpass_util import CPASS
 
 AS32 = '#!/bin/sh\nexec as --32 "$@"\n'
@@ -27,3 +29,13 @@ def quarn(tmp_path, source, *yargs, args=("-Xa",), env_extra=None, name="t.c"):
         command += ["-y", y]
     return subprocess.run([*command, name], cwd=tmp_path, env=env, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, text=True)
+
+
+def has_routine_text(assembly, routine):
+    """Whether the assembly text holds code for ROUTINE (a label with an instruction after it)."""
+    return re.search(rf"(?m)^{re.escape(routine)}:\n\t(?!\.)\S", assembly) is not None
+
+
+def i386rt_archive():
+    """The run-time archive (64-bit arithmetic, x87 conversions) that cpass's programs link."""
+    return BUILD / "platform" / "i386rt" / "libi386rt.a"

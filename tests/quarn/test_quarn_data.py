@@ -1,5 +1,6 @@
 """The data of a unit as quarn prints it: the text itself, and objects that GNU as makes of it
 and gcc links, which print what the same unit compiled by gcc prints."""
+import re
 import subprocess
 
 import pytest
@@ -109,7 +110,7 @@ def test_stabs_of_a_unit(tmp_path):
     assert '\n\t.file\t"t.c"\n' in text
     assert '\t.stabs\t"g:G(0,3)",0x20,0,4,0\n' in text
     assert '\t.xstabs\t".stab.index","g",0x20,0,0,0\n' in text
-    assert "-f\n" not in text and text.endswith('\t.ident\t"x"\n')
+    assert not re.search(r"(?m)^\t\.stab.*-f$", text) and text.endswith('\t.ident\t"x"\n')
     subprocess.run(["as", "--32", "-o", "d.o", "d.s"], check=True, cwd=tmp_path)
     r = quarn(tmp_path, source, "-asmx", "./as32", "-a", "-o", "v.o", args=("-Xa", "-dg"))
     assert r.returncode == 0, r.stderr

@@ -11,18 +11,19 @@ from quarn_util import assembler, quarn
 EXPANSION = re.compile(r"\n\*{5}.*?After register allocation:\n\n\n\w+:\n(?:(?:\t[^\n]*)?\n)*", re.S)
 
 
-def run(tmp_path, source, *yargs):
-    """The -dtr trace without the translation into icode."""
+def run(tmp_path, source, *yargs, **kw):
+    """The -dtr trace without the translation into icode; KW go to quarn."""
     assembler(tmp_path)
-    r = quarn(tmp_path, source, "-asmx", "./as32", "-dtr", *yargs)
+    r = quarn(tmp_path, source, "-asmx", "./as32", "-dtr", *yargs, **kw)
     assert r.returncode == 0, r.stderr
     return EXPANSION.sub("\n\n", r.stderr)
 
 
-def grist(tmp_path, source):
-    """The instructions of each routine, one normalised line each, without File and Line."""
+def grist(tmp_path, source, *yargs, markers=False, **kw):
+    """The instructions of each routine, one normalised line each, File and Line only with
+    MARKERS."""
     routines, current = {}, None
-    for line in run(tmp_path, source).split("\n"):
+    for line in run(tmp_path, source, *yargs, **kw).split("\n"):
         m = re.fullmatch(r"(\w+):", line)
         if m:
             current = routines.setdefault(m.group(1), [])
@@ -30,7 +31,7 @@ def grist(tmp_path, source):
         m = re.fullmatch(r"\t\[\d+\]\t(.*)", line)
         if m and current is not None:
             text = " ".join(m.group(1).split())
-            if not text.startswith(("File ", "Line ")):
+            if markers or not text.startswith(("File ", "Line ")):
                 current.append(text)
         elif line.startswith("."):
             current = None
@@ -53,7 +54,7 @@ def test_dump_format(tmp_path):
         "\n\nf:\n"
         "\n\tBlk 0:\n\t[0]\tf:\n"
         "\n\tBlk 1:\n\t[0]\t.L3:\n\t[1]\t\tFile\t \tt.c\n\t[2]\t\tLine\t \t4\n"
-        "\t[3]\t\tLdic\tr0  <-\tebp\t0\n\t[4]\t\tEda\tr1  <-\tg\t0\n\t[5]\t\tStic\t \tr0\tr1\t0\n"
+        "\t[3]\t\tLdic\tr0  <-\tebp\t8\n\t[4]\t\tEda\tr1  <-\tg\t0\n\t[5]\t\tStic\t \tr0\tr1\t0\n"
         ""
         "\n\tBlk 2:\n\t[0]\t.L2:\n\t[1]\t\tRet\t \n")
 
@@ -72,33 +73,33 @@ def test_no_grist_without_dtr(tmp_path):
 
 # Multiplication by constants, division and remainder, shifts, comparisons as values.
 ARITHMETIC = [
-    ("int f(int x) { return x * 10; }", ["Ldic r0 <- ebp 0", "Shlic r1 <- r0 1", "Shlic r2 <- r0 3", "Addi r3 <- r1 r2"]),
-    ("int f(int x) { return x * 7; }", ["Ldic r0 <- ebp 0", "Shlic r1 <- r0 3", "Subi r2 <- r1 r0", "Stic r2 ebp -4"]),
-    ("int f(int x) { return x * -3; }", ["Ldic r0 <- ebp 0", "Negi r1 <- r0", "Shlic r2 <- r1 1", "Addi r3 <- r1 r2"]),
-    ("int f(int x) { return x * 1 + 1 * x; }", ["Ldic r0 <- ebp 0", "Ldic r1 <- ebp 0", "Addi r2 <- r0 r1"]),
-    ("int f(int x) { return x * 1431655765; }", ["Ldic r0 <- ebp 0", "Mulic r1 <- r0 1431655765"]),
-    ("int f(int x) { return x * (-2147483647 - 1); }", ["Ldic r0 <- ebp 0", "Mulic r1 <- r0 -2147483648"]),
-    ("unsigned f(unsigned x) { return x / 16; }", ["Ldic r0 <- ebp 0", "Srlic r1 <- r0 4", "Stic r1 ebp -4"]),
-    ("unsigned f(unsigned x) { return x % 16; }", ["Ldic r0 <- ebp 0", "Andic r1 <- r0 15", "Stic r1 ebp -4"]),
-    ("unsigned f(unsigned x) { return x / 12; }", ["Ldic r0 <- ebp 0", "Udivic r1 <- r0 12"]),
-    ("int f(int x) { return x / 16; }", ["Ldic r0 <- ebp 0", "Divic r1 <- r0 16"]),
-    ("int f(int x) { return x % 5; }", ["Ldic r0 <- ebp 0", "Remic r1 <- r0 5"]),
-    ("int f(int x, int y) { return x >> 3 << y; }", ["Ldic r0 <- ebp 0", "Sraic r1 <- r0 3", "Ldic r2 <- ebp 4", "Shli r3 <- r1 r2"]),
-    ("unsigned f(unsigned x) { return x >> 3; }", ["Ldic r0 <- ebp 0", "Srlic r1 <- r0 3"]),
-    ("int f(int a, unsigned b) { return a < b; }", ["Ldic r0 <- ebp 0", "Ldic r1 <- ebp 4", "Urlti r2 <- r0 r1"]),
-    ("int f(int a, unsigned b) { return a == b; }", ["Ldic r0 <- ebp 0", "Ldic r1 <- ebp 4", "Reqi r2 <- r0 r1"]),
+    ("int f(int x) { return x * 10; }", ["Ldic r0 <- ebp 8", "Shlic r1 <- r0 1", "Shlic r2 <- r0 3", "Addi r3 <- r1 r2"]),
+    ("int f(int x) { return x * 7; }", ["Ldic r0 <- ebp 8", "Shlic r1 <- r0 3", "Subi r2 <- r1 r0", "Stic r2 ebp -4"]),
+    ("int f(int x) { return x * -3; }", ["Ldic r0 <- ebp 8", "Negi r1 <- r0", "Shlic r2 <- r1 1", "Addi r3 <- r1 r2"]),
+    ("int f(int x) { return x * 1 + 1 * x; }", ["Ldic r0 <- ebp 8", "Ldic r1 <- ebp 8", "Addi r2 <- r0 r1"]),
+    ("int f(int x) { return x * 1431655765; }", ["Ldic r0 <- ebp 8", "Mulic r1 <- r0 1431655765"]),
+    ("int f(int x) { return x * (-2147483647 - 1); }", ["Ldic r0 <- ebp 8", "Mulic r1 <- r0 -2147483648"]),
+    ("unsigned f(unsigned x) { return x / 16; }", ["Ldic r0 <- ebp 8", "Srlic r1 <- r0 4", "Stic r1 ebp -4"]),
+    ("unsigned f(unsigned x) { return x % 16; }", ["Ldic r0 <- ebp 8", "Andic r1 <- r0 15", "Stic r1 ebp -4"]),
+    ("unsigned f(unsigned x) { return x / 12; }", ["Ldic r0 <- ebp 8", "Udivic r1 <- r0 12"]),
+    ("int f(int x) { return x / 16; }", ["Ldic r0 <- ebp 8", "Divic r1 <- r0 16"]),
+    ("int f(int x) { return x % 5; }", ["Ldic r0 <- ebp 8", "Remic r1 <- r0 5"]),
+    ("int f(int x, int y) { return x >> 3 << y; }", ["Ldic r0 <- ebp 8", "Sraic r1 <- r0 3", "Ldic r2 <- ebp 12", "Shli r3 <- r1 r2"]),
+    ("unsigned f(unsigned x) { return x >> 3; }", ["Ldic r0 <- ebp 8", "Srlic r1 <- r0 3"]),
+    ("int f(int a, unsigned b) { return a < b; }", ["Ldic r0 <- ebp 8", "Ldic r1 <- ebp 12", "Urlti r2 <- r0 r1"]),
+    ("int f(int a, unsigned b) { return a == b; }", ["Ldic r0 <- ebp 8", "Ldic r1 <- ebp 12", "Reqi r2 <- r0 r1"]),
     ("int f(int a, int b) { return (a & b) | (a ^ 12); }",
-     ["Ldic r0 <- ebp 0", "Ldic r1 <- ebp 4", "Andi r2 <- r0 r1", "Ldic r3 <- ebp 0", "Xoric r4 <- r3 12", "Ori r5 <- r2 r4"]),
-    ("int f(int a) { return ~a; }", ["Ldic r0 <- ebp 0", "Noti r1 <- r0"]),
-    ("int f(int a) { return -a; }", ["Ldic r0 <- ebp 0", "Negi r1 <- r0"]),
-    ("float f(float a) { return -a; }", ["Ldfc r0 <- ebp 0", "Negf r1 <- r0"]),
+     ["Ldic r0 <- ebp 8", "Ldic r1 <- ebp 12", "Andi r2 <- r0 r1", "Ldic r3 <- ebp 8", "Xoric r4 <- r3 12", "Ori r5 <- r2 r4"]),
+    ("int f(int a) { return ~a; }", ["Ldic r0 <- ebp 8", "Noti r1 <- r0"]),
+    ("int f(int a) { return -a; }", ["Ldic r0 <- ebp 8", "Negi r1 <- r0"]),
+    ("float f(float a) { return -a; }", ["Ldfc r0 <- ebp 8", "Negf r1 <- r0"]),
     ("long long f(long long a, long long b) { return a * b / a % b; }",
-     ["Ldlc r0 <- ebp 0", "Ldlc r1 <- ebp 8", "Mull r2 <- r0 r1", "Ldlc r3 <- ebp 0", "Divl r4 <- r2 r3",
-      "Ldlc r5 <- ebp 8", "Reml r6 <- r4 r5", "Stlc r6 ebp -8"]),
+     ["Ldlc r0 <- ebp 8", "Ldlc r1 <- ebp 16", "Mull r2 <- r0 r1", "Ldlc r3 <- ebp 8", "Divl r4 <- r2 r3",
+      "Ldlc r5 <- ebp 16", "Reml r6 <- r4 r5", "Stlc r6 ebp -8"]),
     ("unsigned long long f(unsigned long long a, int n) { return a >> n; }",
-     ["Ldlc r0 <- ebp 0", "Ldic r1 <- ebp 8", "Srll r2 <- r0 r1"]),
+     ["Ldlc r0 <- ebp 8", "Ldic r1 <- ebp 16", "Srll r2 <- r0 r1"]),
     ("double f(double a, double b) { return a * b - a / b; }",
-     ["Lddc r0 <- ebp 0", "Lddc r1 <- ebp 8", "Muld r2 <- r0 r1", "Lddc r3 <- ebp 0", "Lddc r4 <- ebp 8",
+     ["Lddc r0 <- ebp 8", "Lddc r1 <- ebp 16", "Muld r2 <- r0 r1", "Lddc r3 <- ebp 8", "Lddc r4 <- ebp 16",
       "Divd r5 <- r3 r4", "Subd r6 <- r2 r5"]),
 ]
 
@@ -109,16 +110,16 @@ def test_arithmetic(tmp_path, source, expected):
 
 
 CONVERSIONS = [
-    ("unsigned f(double d) { return d; }", ["Lddc r0 <- ebp 0", "Ucnvdi r1 <- r0"]),
-    ("unsigned long long f(int i) { return i; }", ["Ldic r0 <- ebp 0", "Cnvil r1 <- r0"]),
-    ("double f(unsigned u) { return u; }", ["Ldic r0 <- ebp 0", "Ucnvid r1 <- r0"]),
-    ("int g; void f(long long l) { g = l + 1; }", ["Ldlc r0 <- ebp 0", "Eda r1 <- .L_cseg0 0", "Ldlc r2 <- r1 0",
+    ("unsigned f(double d) { return d; }", ["Lddc r0 <- ebp 8", "Ucnvdi r1 <- r0"]),
+    ("unsigned long long f(int i) { return i; }", ["Ldic r0 <- ebp 8", "Cnvil r1 <- r0"]),
+    ("double f(unsigned u) { return u; }", ["Ldic r0 <- ebp 8", "Ucnvid r1 <- r0"]),
+    ("int g; void f(long long l) { g = l + 1; }", ["Ldlc r0 <- ebp 8", "Eda r1 <- .L_cseg0 0", "Ldlc r2 <- r1 0",
                                                   "Addl r3 <- r0 r2", "Cnvli r4 <- r3"]),
-    ("float f(double d) { return d; }", ["Lddc r0 <- ebp 0", "Cnvdf r1 <- r0"]),
-    ("long double f(float x) { return x; }", ["Ldfc r0 <- ebp 0", "Cnvfx r1 <- r0"]),
-    ("double f(char c) { return c; }", ["Ldbc r0 <- ebp 0", "Sextb r1 <- r0", "Cnvid r2 <- r1"]),
-    ("double f(unsigned short h) { return h; }", ["Uldhc r0 <- ebp 0", "Zexth r1 <- r0", "Ucnvid r2 <- r1"]),
-    ("char c; void f(double d) { c = d; }", ["Lddc r0 <- ebp 0", "Cnvdi r1 <- r0", "Eda r2 <- c 0", "Stbc r1 r2 0"]),
+    ("float f(double d) { return d; }", ["Lddc r0 <- ebp 8", "Cnvdf r1 <- r0"]),
+    ("long double f(float x) { return x; }", ["Ldfc r0 <- ebp 8", "Cnvfx r1 <- r0"]),
+    ("double f(char c) { return c; }", ["Ldbc r0 <- ebp 8", "Sextb r1 <- r0", "Cnvid r2 <- r1"]),
+    ("double f(unsigned short h) { return h; }", ["Uldhc r0 <- ebp 8", "Zexth r1 <- r0", "Ucnvid r2 <- r1"]),
+    ("char c; void f(double d) { c = d; }", ["Lddc r0 <- ebp 8", "Cnvdi r1 <- r0", "Eda r2 <- c 0", "Stbc r1 r2 0"]),
     ("void f(void) { char c = 127; c += 1; }", ["Ldbc r0 <- ebp -1", "Sextb r1 <- r0", "Addic r2 <- r1 1", "Stbc r2 ebp -1"]),
 ]
 
@@ -129,18 +130,18 @@ def test_conversions(tmp_path, source, expected):
 
 
 BRANCHES = [
-    ("int g; void f(int x) { if (x < 10) g = 1; }", ["Ldic r0 <- ebp 0", "Cbrgeic r0 10 .L4", ".L5:"]),
-    ("int g; void f(int x) { if (10 < x) g = 1; }", ["Ldic r0 <- ebp 0", "Cbrleic r0 10 .L4", ".L5:"]),
-    ("int g; void f(unsigned x) { if (x < 10) g = 1; }", ["Ldic r0 <- ebp 0", "Cbrgeuic r0 10 .L4", ".L5:"]),
-    ("int g; void f(int *p) { if (p) g = 1; }", ["Ldic r0 <- ebp 0", "Cbreqi r0 eax .L4", ".L5:"]),
-    ("int g; void f(int a, int b) { if (a == b) g = 1; }", ["Ldic r0 <- ebp 0", "Ldic r1 <- ebp 4", "Cbrnei r0 r1 .L4"]),
+    ("int g; void f(int x) { if (x < 10) g = 1; }", ["Ldic r0 <- ebp 8", "Cbrgeic r0 10 .L4", ".L5:"]),
+    ("int g; void f(int x) { if (10 < x) g = 1; }", ["Ldic r0 <- ebp 8", "Cbrleic r0 10 .L4", ".L5:"]),
+    ("int g; void f(unsigned x) { if (x < 10) g = 1; }", ["Ldic r0 <- ebp 8", "Cbrgeuic r0 10 .L4", ".L5:"]),
+    ("int g; void f(int *p) { if (p) g = 1; }", ["Ldic r0 <- ebp 8", "Cbreqic r0 0 .L4", ".L5:"]),
+    ("int g; void f(int a, int b) { if (a == b) g = 1; }", ["Ldic r0 <- ebp 8", "Ldic r1 <- ebp 12", "Cbrnei r0 r1 .L4"]),
     ("int g; void f(long long a, long long b) { if (a < b) g = 1; }",
-     ["Ldlc r0 <- ebp 0", "Ldlc r1 <- ebp 8", "Cbrgel r0 r1 .L4"]),
+     ["Ldlc r0 <- ebp 8", "Ldlc r1 <- ebp 16", "Cbrgel r0 r1 .L4"]),
     ("int g; void f(double a, double b) { if (a < b) g = 1; }",
-     ["Lddc r0 <- ebp 0", "Lddc r1 <- ebp 8", "Cbrnltd r0 r1 .L4"]),
+     ["Lddc r0 <- ebp 8", "Lddc r1 <- ebp 16", "Cbrnltd r0 r1 .L4"]),
     ("int g; void f(double d) { if (d) g = 1; }",
-     ["Lddc r0 <- ebp 0", "Eda r1 <- .L_cseg0 0", "Lddc r2 <- r1 0", "Cbreqd r0 r2 .L4"]),
-    ("int g; void f(char c) { if (c) g = 1; }", ["Ldbc r0 <- ebp 0", "Sextb r1 <- r0", "Cbreqi r1 eax .L4"]),
+     ["Lddc r0 <- ebp 8", "Eda r1 <- .L_cseg0 0", "Lddc r2 <- r1 0", "Cbreqd r0 r2 .L4"]),
+    ("int g; void f(char c) { if (c) g = 1; }", ["Ldbc r0 <- ebp 8", "Sextb r1 <- r0", "Cbreqic r1 0 .L4"]),
 ]
 
 
@@ -159,10 +160,10 @@ OPERANDS = [
     ("struct s { int a[3]; } x, y; void f(void) { x = y; }", ["Eda r0 <- y 0", "Eda r1 <- x 0", "Mov2 r1 r0 12"]),
     ("int *f(void) { static int s; return &s; }", ["Eda r0 <- .L4 0"]),
     ("int g[4]; int f(int i) { return g[i]; }",
-     ["Ldic r0 <- ebp 0", "Shlic r1 <- r0 2", "Eda r2 <- g 0", "Addi r3 <- r1 r2", "Ldic r4 <- r3 0"]),
-    ("int f(int *p) { return *p + p[2]; }", ["Ldic r0 <- ebp 0", "Ldic r1 <- r0 0", "Ldic r2 <- ebp 0", "Addic r3 <- r2 8",
+     ["Ldic r0 <- ebp 8", "Shlic r1 <- r0 2", "Eda r2 <- g 0", "Addi r3 <- r1 r2", "Ldic r4 <- r3 0"]),
+    ("int f(int *p) { return *p + p[2]; }", ["Ldic r0 <- ebp 8", "Ldic r1 <- r0 0", "Ldic r2 <- ebp 8", "Addic r3 <- r2 8",
                                              "Ldic r4 <- r3 0"]),
-    ("void f(int *p, int v) { *p = v; }", ["Ldic r0 <- ebp 4", "Ldic r1 <- ebp 0", "Stic r0 r1 0"]),
+    ("void f(int *p, int v) { *p = v; }", ["Ldic r0 <- ebp 12", "Ldic r1 <- ebp 8", "Stic r0 r1 0"]),
     ("struct b { unsigned a:3, :26, c:3; } v; int f(void) { return v.c; }", ["Eda r0 <- v 0", "Ldic r1 <- r0 0", "Srlic r2 <- r1 29"]),
     ("struct b { unsigned a:4, c:3; } v; int f(void) { return v.c; }",
      ["Eda r0 <- v 0", "Ldic r1 <- r0 0", "Srlic r2 <- r1 4", "Andic r3 <- r2 7"]),
@@ -181,11 +182,11 @@ def test_operands(tmp_path, source, expected):
 
 CALLS = [
     ("int k(int, int); void f(int a, int b) { k(a, b); }",
-     ["Ldic r0 <- ebp 0", "Ldic r1 <- ebp 4", "Passi r0", "Passi r1", "Call k 0"]),
+     ["Ldic r0 <- ebp 8", "Ldic r1 <- ebp 12", "Passi r0", "Passi r1", "Call k 0"]),
     ("int g(int); int h(int); int f(int x) { return g(h(x)); }",
-     ["Ldic r0 <- ebp 0", "Passi r0", "Calli r1 <- h", "Passi r1", "Calli r2 <- g"]),
+     ["Ldic r0 <- ebp 8", "Passi r0", "Calli r1 <- h", "Passi r1", "Calli r2 <- g"]),
     ("double d(double); void f(void) { d(1.5); }", ["Eda r0 <- .L_cseg0 0", "Lddc r1 <- r0 0", "Passd r1", "Call d 1"]),
-    ("double d(double); double f(double x) { return d(x); }", ["Lddc r0 <- ebp 0", "Passd r0", "Calld r1 <- d"]),
+    ("double d(double); double f(double x) { return d(x); }", ["Lddc r0 <- ebp 8", "Passd r0", "Calld r1 <- d"]),
     ("struct s { int a, b, c; }; struct s mk(void); int f(void) { return mk().b; }",
      ["Addic r0 <- ebp -16", "Call2 r0 mk 12", "Addic r1 <- r0 4", "Ldic r2 <- r1 0"]),
     ("struct s { char a, b, c; }; void take(struct s); struct s v; void f(void) { take(v); }",
@@ -194,7 +195,7 @@ CALLS = [
     ("int (*fp)(int); int f(void) { return fp(3); }", ["Eda r0 <- fp 0", "Ldic r1 <- r0 0", "Ei r2 <- 3", "Passi r2",
                                                      "Icalli r3 <- r1"]),
     ("void *__builtin_alloca(unsigned); void *f(unsigned n) { return __builtin_alloca(n); }",
-     ["Ldic r0 <- ebp 0", "Alloca r1 <- r0"]),
+     ["Ldic r0 <- ebp 8", "Alloca r1 <- r0"]),
     ("int h(int); int (*f(void))(int) { return h; }", ["Era r0 <- h"]),
 ]
 
@@ -206,7 +207,7 @@ def test_calls(tmp_path, source, expected):
 
 def test_structure_result_moves_arguments(tmp_path):
     lines = grist(tmp_path, "struct s { int a, b; } v; struct s f(int x) { v.a = x; return v; }")["f"]
-    assert "Ldic r0 <- ebp 4" in lines and "Ret2 r0 8" in lines
+    assert "Ldic r0 <- ebp 12" in lines and "Ret2 r0 8" in lines
 
 
 def switch_of(cases, selector="int"):
@@ -297,7 +298,7 @@ def test_orrelir_dump(tmp_path):
     assert masked.startswith("\n==========\n@\tOrrelIR for f in t.c\n\tlang=C proc_type=int\n\n@\t(block)\n\tf: (global)\n")
     assert ("@\t   cbranch long true->.L5 false->.L4\n"
             "@\t      lt int\n"
-            "@\t         var leaf x int x=0,l=4,a=4\n"
+            "@\t         var leaf x int x=8,l=4,a=4\n"
             "@\t            seg .ARG_SEG (l=0,a=0,x=0) arg,stg,builtin,lcl\n"
             "@\t         con leaf (anon) int 3\n"
             "@\t.L5:\n"

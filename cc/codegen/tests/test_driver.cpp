@@ -102,6 +102,7 @@ TEST(Options, CoverageFiles)
 
 TEST(Driver, SecondInitStartsCleanButKeepsTheAssembler)
 {
+    yRefreshQuarn();  // the options tests above leave coverage options set
     init({"-asmx", "./as32", "-k", "-R", "-S", "t.s", "-xi", "5"});
     std::size_t pool = ystring_pool().size();
     std::uint32_t offset = yInstallStr("name");

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "buf.h"
 #include "cb_enter.h"
@@ -54,6 +56,7 @@ fl_search::fl_search() { reset(); }
 void fl_search::reset()
 {
     dirs.clear();
+    own_dir.clear();
     stddir = "/usr/include";
     open_file = default_open;
     list_dir = default_list;
@@ -90,6 +93,15 @@ void fl_search::list_part(const std::string &part)
         if (list_dir(dirs[i] + "/" + part, names))
             enter(part + "/", i, names);
     }
+}
+
+bool fl_search::system_header(const std::string &name) const
+{
+    for (const std::string *d : {&stddir, &own_dir})
+        if (!d->empty() && name.compare(0, d->size(), *d) == 0 && name.size() > d->size() &&
+            name[d->size()] == '/')
+            return true;
+    return false;
 }
 
 FILE *fl_search::attempt(const std::string &p, std::string &path, int &last_errno)
@@ -146,6 +158,9 @@ FILE *fl_search::find(const std::string &name, bool quoted, const std::string &c
     }
     for (const std::string &d : dirs)
         if (FILE *f = attempt(d + "/" + name, path, last_errno))
+            return f;
+    if (!own_dir.empty())
+        if (FILE *f = attempt(own_dir + "/" + name, path, last_errno))
             return f;
     return attempt(stddir + "/" + name, path, last_errno);
 }
@@ -291,9 +306,24 @@ bool joined_header(tk_token *list, std::string &name, tk_token *&rest)
 }
 }
 
+namespace {
+// The compiler's own headers: include/ beside the bin/ directory of the running program.
+std::string own_include_dir()
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::string();
+    fs::path dir = exe.parent_path().parent_path() / "include";
+    return fs::is_directory(dir, ec) ? dir.string() : std::string();
+}
+}
+
 void fl_incl_init()
 {
     search.reset();
+    search.set_own_dir(own_include_dir());
     line_file_lines = 0;
     xs_marker_seen = false;
     browser_warned = false;
@@ -417,10 +447,7 @@ void fl_depend(const char *name)
     std::string n = name;
     if (n.compare(0, 2, "./") == 0)
         n.erase(0, 2);
-    if (!print_all_include) {
-        const std::string &d = search.std_dir();
-        if (n.compare(0, d.size(), d) == 0 && n.size() > d.size() && n[d.size()] == '/')
-            return;
-    }
+    if (!print_all_include && search.system_header(n))
+        return;
     std::fprintf(mout, "%s: %s\n", target.c_str(), n.c_str());
 }

@@ -1,5 +1,6 @@
-// The search for include files: the -I directories, the standard directory, the name cache of
-// the <...> search and the directory-listing cache of the "..." search.
+// The search for include files: the -I directories, the compiler's own headers, the standard
+// directory, the name cache of the <...> search and the directory-listing cache of the "..."
+// search.
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -16,10 +17,14 @@ public:
     using lister = std::function<bool(const std::string &path, std::vector<std::string> &names)>;
 
     fl_search();
-    void reset();  // no -I directories, the default standard directory, empty caches
+    void reset();  // no -I directories, no own headers, the default standard directory, empty caches
     void add_dir(const std::string &dir) { dirs.push_back(dir); }
+    // The compiler's own headers, searched after the -I directories, just before the standard one.
+    void set_own_dir(const std::string &dir) { own_dir = dir; }
     void set_stddir(const std::string &dir) { stddir = dir; }
     const std::string &std_dir() const { return stddir; }
+    // NAME lies under the standard directory or the compiler's own.
+    bool system_header(const std::string &name) const;
     void set_opener(opener o) { open_file = std::move(o); }
     void set_lister(lister l) { list_dir = std::move(l); }
 
@@ -31,6 +36,7 @@ public:
 
 private:
     std::vector<std::string> dirs;
+    std::string own_dir;
     std::string stddir;
     opener open_file;
     lister list_dir;

@@ -25,12 +25,13 @@ TEST(Storage, ArgumentOffsets)
     al_s_param();
     for (int p : {c, s, i})
         al_param(p);
-    EXPECT_EQ(sy_entry(c).value, 0);
-    EXPECT_EQ(sy_entry(s).value, 4);
-    EXPECT_EQ(sy_entry(i).value, 16);
+    // above the return address and the saved frame pointer
+    EXPECT_EQ(sy_entry(c).value, 8);
+    EXPECT_EQ(sy_entry(s).value, 12);
+    EXPECT_EQ(sy_entry(i).value, 24);
     EXPECT_EQ(sy_entry(i).reg, -1);
-    EXPECT_EQ(al_g_param(), 20);
-    EXPECT_EQ(al_g_param(), 20);  // asked for, not taken
+    EXPECT_EQ(al_g_param(), 28);
+    EXPECT_EQ(al_g_param(), 28);  // asked for, not taken
 }
 
 // The frame offsets of two 16-byte arrays in sibling blocks.

@@ -123,6 +123,25 @@ TEST_F(Search, UnknownNameEndsInTheStandardDirectory)
     EXPECT_EQ(tree.find(s, "z.h"), "std/z.h");
 }
 
+TEST_F(Search, OwnHeadersComeAfterTheIncludeDirectoriesBeforeTheStandardOne)
+{
+    s.set_own_dir("own");
+    tree.file("own/stddef.h");
+    tree.file("/usr/include/stddef.h");
+    EXPECT_EQ(tree.find(s, "stddef.h"), "own/stddef.h");
+    EXPECT_EQ(tree.opens, (Paths{"a/stddef.h", "b/stddef.h", "own/stddef.h"}));
+    tree.file("b/limits.h");
+    tree.file("own/limits.h");
+    EXPECT_EQ(tree.find(s, "limits.h"), "b/limits.h");
+    tree.file("/usr/include/stdio.h");
+    EXPECT_EQ(tree.find(s, "stdio.h"), "/usr/include/stdio.h");
+    // Both are left out of the -M1 dependency lines.
+    EXPECT_TRUE(s.system_header("own/stddef.h"));
+    EXPECT_TRUE(s.system_header("/usr/include/stdio.h"));
+    EXPECT_FALSE(s.system_header("owner/x.h"));
+    EXPECT_FALSE(s.system_header("b/limits.h"));
+}
+
 TEST_F(Search, DirectoryPartIsListedOnce)
 {
     tree.file("b/sys/t.h");

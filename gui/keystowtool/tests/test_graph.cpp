@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "GwTree.h"
 #include "ks_canvas.h"
@@ -219,6 +221,33 @@ TEST_F(Graphs, ReparentChecksReportTheirRefusal)
     EXPECT_TRUE(node("P")->reparent_check(node("C")));
 }
 
+// A drop with Control reparents; without it the drop goes to the propagation callback.
+TEST_F(Graphs, DropsReparentWithControlAndPropagateWithout)
+{
+    std::vector<std::string> reparents, propagations;
+    auto name = [](const Wsk_workspace *w) { return w ? fs::path(w->wsname()).filename().string() : "-"; };
+    canvas->callbacks().reparent = [&](const Wsk_workspace *w, const Wsk_workspace *to) {
+        reparents.push_back(name(w) + ">" + name(to));
+        return 0;
+    };
+    canvas->callbacks().propagate = [&](const Wsk_workspace *w, const Wsk_workspace *on) {
+        propagations.push_back(name(w) + ">" + name(on));
+    };
+    attach("P");
+    attach("C", "P");
+    attach("Q");
+    forest();
+    XEvent plain{}, control{};
+    plain.type = control.type = ButtonRelease;
+    control.xbutton.state = ControlMask;
+    ks_workspace_drop(node("P")->get_icon(), node("C"), &plain);
+    ks_workspace_drop(node("C")->get_icon(), nullptr, &plain);
+    ks_workspace_drop(node("C")->get_icon(), node("Q"), &control);
+    ks_workspace_drop(nullptr, node("Q"), &plain);
+    EXPECT_EQ(propagations, (std::vector<std::string>{"P>C", "C>-"}));
+    EXPECT_EQ(reparents, std::vector<std::string>{"C>Q"});
+}
+
 TEST_F(Graphs, LayoutStacksTreesAndSizesTheCanvas)
 {
     attach("A");
@@ -283,6 +312,7 @@ TEST(CanvasCallbacks, DefaultsSayTheyNeedInstalling)
     callbacks.delete_key();
     callbacks.reparent(nullptr, nullptr);
     callbacks.reparent_abort("");
+    callbacks.propagate(nullptr, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Double click callback needs to be installed\n"
               "Rename init callback needs to be installed\n"
@@ -290,7 +320,8 @@ TEST(CanvasCallbacks, DefaultsSayTheyNeedInstalling)
               "Rename abort callback needs to be installed\n"
               "Delete key callback needs to be installed\n"
               "Reparent callback needs to be installed\n"
-              "Reparent abort callback needs to be installed\n");
+              "Reparent abort callback needs to be installed\n"
+              "Propagation callback needs to be installed\n");
 }
 
 TEST(CanvasNames, BaseName)
