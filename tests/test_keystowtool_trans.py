@@ -370,9 +370,9 @@ def test_output_window_stays_down_when_asked(gui, stand_in, top):
     tool.exit()
 
 
-def open_chooser(tool):
+def open_chooser(tool, button="trans_ibc_add_btn"):
     """Add... and the chooser moved beside the Transactions window (there is no window manager)."""
-    press(tool._refresh(), "trans_ibc_add_btn")
+    press(tool._refresh(), button)
     poll(lambda: any(p.endswith("dirNameText") and w["viewable"] for p, w in tool._refresh().widgets.items()))
     shell = next(w for p, w in tool.widgets.items() if p.endswith("FChooser") and
                  tool.widgets.get(p + ".fcDlg", {}).get("viewable"))

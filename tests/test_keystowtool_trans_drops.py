@@ -1,5 +1,5 @@
 """keystowtool's Transactions window opened by workspace drops on the canvas, Return in the
-ferryin pane's From and To fields, the choosers kept in step with the From field and the modes
+ferryin and ferryout panes' parent and child fields, the choosers kept in step with the From field and the modes
 of the ". . ." choosers, on real workspaces."""
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
@@ -13,6 +13,7 @@ from xharness import find_window, poll, shot, xdotool
 
 QUESTION = "Workspaces are not related.\nPlease specify desired transaction."
 NO_FILES = "No files to ferryin - Select File=>Add Files to List..."
+NO_FILES_OUT = "No files to ferryout - Select File=>Add Files to List..."
 
 
 def drag(tool, label, point):
@@ -22,18 +23,19 @@ def drag(tool, label, point):
             "mousemove", *point, "sleep", "0.2", "mouseup", 1)
 
 
-def pane(tool):
-    """(category shown, ferryin form up, From, To) of the Transactions window."""
+def pane(tool, form="ibc"):
+    """(category shown, FORM up, its parent field, its child field) of the Transactions window;
+    FORM is ibc (ferryin) or ob (ferryout)."""
     tool._refresh()
-    return (widget(tool, "trans_option1")["shown"], widget(tool, "trans_ibc_form")["viewable"],
-            widget(tool, "trans_ibc_parent")["value"], widget(tool, "trans_ibc_child")["value"])
+    return (widget(tool, "trans_option1")["shown"], widget(tool, f"trans_{form}_form")["viewable"],
+            widget(tool, f"trans_{form}_parent")["value"], widget(tool, f"trans_{form}_child")["value"])
 
 
-def until_pane(tool, wanted):
+def until_pane(tool, wanted, form="ibc"):
     try:
-        poll(lambda: widget(tool._refresh(), "trans_shell")["viewable"] and pane(tool) == wanted)
+        poll(lambda: widget(tool._refresh(), "trans_shell")["viewable"] and pane(tool, form) == wanted)
     except AssertionError:
-        raise AssertionError(f"pane {pane(tool)}") from None
+        raise AssertionError(f"pane {pane(tool, form)}") from None
 
 
 def aside(tool):
@@ -74,9 +76,11 @@ def test_drops_open_the_transaction_they_ask_for(gui, kenv, top):
     until_pane(tool, ("Ferryin Create", True, P, ""))
     assert footers(tool)[0] == "Enter a Child Workspace Directory"
 
-    # On its parent: the ferryout pane, whose place stays empty here.
+    # On its parent: a ferryout from it.
     drag(tool, C, point_of(tool, P))
-    poll(lambda: pane(tool)[:2] == ("Ferryout", False))
+    until_pane(tool, ("Ferryout", True, P, C), "ob")
+    assert not widget(tool, "trans_ibc_form")["viewable"]
+    assert footers(tool)[0] == NO_FILES_OUT
     window = find_window(kenv, "Forgebay Configuring: Transactions")
     shot(kenv, window, top.parent / "ferryout-drop.png")
 
@@ -91,13 +95,13 @@ def test_drops_open_the_transaction_they_ask_for(gui, kenv, top):
         question_button(tool, label)
     shot(kenv, "root", top.parent / "question.png")
     answer(tool, "Cancel")
-    assert pane(tool)[:2] == ("Ferryout", False)
+    assert pane(tool, "ob") == ("Ferryout", True, P, C)
     drag(tool, P, point_of(tool, Q))
     answer(tool, "Ferryin from P to Q...")
     until_pane(tool, ("Ferryin Update", True, P, Q))
     drag(tool, P, point_of(tool, Q))
     answer(tool, "Ferryout from P to Q...")
-    poll(lambda: pane(tool)[:2] == ("Ferryout", False))
+    until_pane(tool, ("Ferryout", True, Q, P), "ob")
 
     # On itself: nothing opens.
     menu(tool, "main_trans_cas", "main_cas5", "main_create_btn")
@@ -125,6 +129,12 @@ def test_a_drop_fills_the_list_from_the_childs_args_file(gui, stand_in, top):
     press(tool, "trans_ibc_ib_btn")
     until_left(tool, "Ferryin completed")
     assert args.read_text().splitlines() == ["-w", f"{top}/C", "-p", f"{top}/P", "src/"]
+    # The ferryout of C dropped on P takes C's list too.
+    aside(tool)
+    drag(tool, f"{top}/C", point_of(tool, f"{top}/P"))
+    until_pane(tool, ("Ferryout", True, f"{top}/P", f"{top}/C"), "ob")
+    assert widget(tool, "trans_ob_list")["items"] == ["src/"]
+    assert footers(tool)[0] == " "
     tool.exit()
 
 
@@ -133,11 +143,14 @@ def enter(tool, suffix, text):
     xdotool(tool.env, "key", "Return")
 
 
+UPDATE, CREATE, FERRYOUT = ("main_cas5", "main_update_btn"), ("main_cas5", "main_create_btn"), ("main_ferryout_btn",)
 REFUSALS = [
-    ("main_update_btn", "trans_ibc_child", "nowhere", "Enter a valid Child Workspace Directory"),
-    ("main_create_btn", "trans_ibc_child", "/nonexistent/C",
-     "Enter a valid containing directory for Child Workspace Directory"),
-    ("main_create_btn", "trans_ibc_parent", "nowhere", "Enter a valid Parent Workspace Directory"),
+    (UPDATE, "trans_ibc_child", "nowhere", "Enter a valid Child Workspace Directory"),
+    (CREATE, "trans_ibc_child", "/nonexistent/C", "Enter a valid containing directory for Child Workspace Directory"),
+    (CREATE, "trans_ibc_parent", "nowhere", "Enter a valid Parent Workspace Directory"),
+    # The ferryout's parent must be a workspace, not only a directory.
+    (FERRYOUT, "trans_ob_parent", ".", "Enter a valid Parent Workspace Directory"),
+    (FERRYOUT, "trans_ob_child", "nowhere", "Enter a valid Child Workspace Directory"),
 ]
 
 
@@ -145,7 +158,7 @@ def test_return_refuses_a_bad_field(gui, kenv, top):
     mkws(kenv, top, "P")
     tool = Tool(gui, kenv, [f"{top}/P"], cwd=top)
     for category, field, text, footer in REFUSALS:
-        menu(tool, "main_trans_cas", "main_cas5", category)
+        menu(tool, "main_trans_cas", *category)
         poll(lambda: widget(tool._refresh(), "trans_shell")["viewable"])
         if category == REFUSALS[0][0]:
             aside(tool)
@@ -200,6 +213,37 @@ def chooser_dir(tool):
 def resync_prompt(tool):
     poll(lambda: showing(tool, "resyncPrompt.dialog_box"))
     return [w["label"] for p, w in tool.widgets.items() if "resyncPrompt" in p and p.endswith("Message")]
+
+
+def test_return_in_the_ferryout_fields(gui, kenv, top):
+    """The ferryout's child field is its From field: Return there fills the parent and the list
+    and moves the chooser."""
+    mkws(kenv, top, "P")
+    mkws(kenv, top, "C", parent="P")
+    with_files(kenv, top, "D", "d.c")
+    (top / "C" / "Keystow_wsdata" / "args").write_text("VERSION 1\nx.c\n")
+    tool = Tool(gui, kenv, [f"{top}/P", f"{top}/C"], cwd=top)
+    menu(tool, "main_trans_cas", "main_ferryout_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ob_form")["viewable"])
+    enter(tool, "trans_ob_child", "C")
+    poll(lambda: widget(tool._refresh(), "trans_ob_parent")["value"] == f"{top}/P")
+    assert widget(tool, "trans_ob_child")["value"] == f"{top}/C"
+    assert widget(tool, "trans_ob_list")["items"] == ["x.c"]
+    assert footers(tool)[0] == " "
+
+    open_chooser(tool, "trans_ob_add_btn")
+    assert chooser_dir(tool) == f"{top}/C"
+    enter(tool, "trans_ob_child", "D")
+    poll(lambda: chooser_dir(tool) == f"{top}/D")
+    assert widget(tool, "trans_ob_list")["items"] == ["x.c"]
+    type_into(tool, "trans_ob_child", f"{top}/C")
+    chooser_add(tool, "d.c")
+    assert resync_prompt(tool) == [f"Child Workspace Directory has been changed from {top}/D to {top}/C.  Is it ok "
+                                   f"to load {top}/C into the chooser?"]
+    press(tool, "resyncPrompt.dialog_box.Cancel")
+    poll(lambda: not showing(tool, "resyncPrompt.dialog_box"))
+    assert widget(tool, "trans_ob_list")["items"] == ["x.c"]
+    tool.exit()
 
 
 def test_the_chooser_follows_the_from_field(gui, kenv, top):

@@ -9,6 +9,7 @@
 #include "ks_menu_actions.h"
 #include "ks_propagation.h"
 #include "ks_props_shell.h"
+#include "ks_resolve_pane.h"
 #include "ks_trans_shell.h"
 #include "ks_ws_commands.h"
 #include "ks_ws_props.h"
@@ -114,6 +115,8 @@ void Wsk_gui::connect_menus()
         {"*main_delete_btn1", delete_callback<0>},         {"*main_delete_btn2", delete_callback<1>},
         {"*main_ks_btn", main_ks_btn_callback},            {"*main_ws_btn", main_ws_btn_callback},
         {"*main_create_btn", ks_ferryin_create_callback},  {"*main_update_btn", ks_ferryin_update_callback},
+        {"*main_ferryout_btn", ks_ferryout_callback},      {"*main_resolve_btn", ks_resolve_callback},
+        {"*main_undo_btn", ks_undo_callback},
     };
     for (const auto &item : items)
         if (Widget w = XtNameToWidget(main_window_->main_shell, item.name))
@@ -161,6 +164,8 @@ void Wsk_gui::dbl_click_notify(const Wsk_wslist *list)
             run_dbl_click_command(ws->wsname(), props_.ws_cmd());
         } else if (props_.conf_ws_cmd() != gettext("<resolve pane>")) {
             run_dbl_click_command(ws->wsname(), props_.conf_ws_cmd());
+        } else {
+            ks_resolve_shortcut();
         }
     }
 }

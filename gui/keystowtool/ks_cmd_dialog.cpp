@@ -33,8 +33,7 @@ std::string ks_qualify_field(Widget field)
 
 bool ks_valid_containing_directory(const std::string &path)
 {
-    const std::string::size_type slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string dir = Wsk_gui_util::containing_directory(path);
     return Wsk_gui_util::is_directory(dir);
 }
 

@@ -11,6 +11,7 @@
 #include "ks_dotdot.h"
 #include "ks_load.h"
 #include "ks_props_shell.h"
+#include "ks_resolve_pane.h"
 #include "ks_trans_shell.h"
 #include "ks_ws_commands.h"
 #include "ks_ws_props.h"
@@ -156,6 +157,7 @@ void ks_request_exit()
 
 void ks_exit()
 {
+    ks_resolve_quit();
     program_context.reset();
     std::exit(0);
 }

@@ -19,6 +19,12 @@ const char *Wsk_gui_util::basename(const char *path) { return compute_basename(p
 
 const char *Wsk_gui_util::basewsname(const Wsk_workspace *ws) { return basename(ws->wsname()); }
 
+std::string Wsk_gui_util::containing_directory(const std::string &path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool Wsk_gui_util::is_directory(std::string &path)
 {
     if (path.empty())

@@ -17,6 +17,8 @@ public:
     // False for an empty path; else drops one trailing "/" from PATH (not from "/") and tells
     // whether it names a directory.
     static bool is_directory(std::string &path);
+    // The directory that holds PATH ("/" for a name at the root, "." for one without a slash).
+    static std::string containing_directory(const std::string &path);
 };
 
 // Whether the directory NAME holds an entry Keystow_wsdata, of whatever type.

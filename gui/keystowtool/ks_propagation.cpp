@@ -67,8 +67,6 @@ void ks_setup_propagation(const Wsk_workspace *dropped, const Wsk_workspace *tar
         else if ((kind = ask_on_the_fly_propagation(source, destination)) < 0)
             return;
     }
-    trans_shell_c &trans = ks_open_transactions(kind, false);
-    // The ferryout pane is not built yet: the window shows its empty place.
-    if (kind != KS_FERRYOUT)
-        trans.prepare_ferryin(source, destination);
+    // The dropped workspace is the ferryin's parent, the ferryout's child.
+    ks_open_transactions(kind, false).prepare_propagation(source, destination);
 }

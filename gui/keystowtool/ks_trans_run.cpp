@@ -64,41 +64,76 @@ bool summary(const std::string &line, const std::string &prefix, int &changes)
 
 }  // namespace
 
-Ks_line_kind ks_ferryin_line(const std::string &line, bool preview, Ks_trans_counts &counts)
+namespace {
+
+// The per-file state texts each program's lines begin with, and what they count.
+struct State_counter {
+    int state;
+    int Ks_trans_counts::*counter;
+};
+const State_counter ferry_states[] = {
+    {st_create, &Ks_trans_counts::creates},          {st_update, &Ks_trans_counts::updates},
+    {st_update_parent_nh, &Ks_trans_counts::updates}, {st_update_children_nh, &Ks_trans_counts::updates},
+    {st_rename_from, &Ks_trans_counts::renames},      {st_conflict, &Ks_trans_counts::conflicts},
+};
+const State_counter undo_states[] = {
+    {st_remove, &Ks_trans_counts::removes},
+    {st_restore, &Ks_trans_counts::restores},
+};
+
+struct Program_texts {
+    std::string summaries[2][2];  // [preview][contents, names]
+    std::vector<std::string> states;
+    const State_counter *counters;
+};
+
+template <std::size_t N>
+std::vector<std::string> state_texts(const State_counter (&counters)[N])
 {
-    if (starts_with(line, gettext("Use \"")) && line.find(gettext("to resolve conflicts")) != std::string::npos)
+    std::vector<std::string> t;
+    for (const auto &s : counters)
+        t.push_back(std::string(wsk_trans_state_localized(s.state)) + ": ");
+    return t;
+}
+
+const Program_texts &texts_of(Ks_program program)
+{
+    static const Program_texts texts[] = {
+        {{{libksm_text(msg_ferryin_contents), libksm_text(msg_ferryin_names)},
+          {libksm_text(msg_ferryin_would_contents), libksm_text(msg_ferryin_would_names)}},
+         state_texts(ferry_states), ferry_states},
+        {{{libksm_text(msg_ferryout_contents), libksm_text(msg_ferryout_names)},
+          {libksm_text(msg_ferryout_would_contents), libksm_text(msg_ferryout_would_names)}},
+         state_texts(ferry_states), ferry_states},
+        {{{libksm_text(msg_undo_contents), libksm_text(msg_undo_names)},
+          {libksm_text(msg_undo_would_contents), libksm_text(msg_undo_would_names)}},
+         state_texts(undo_states), undo_states},
+    };
+    return texts[static_cast<int>(program)];
+}
+
+}  // namespace
+
+Ks_line_kind ks_trans_line(const std::string &line, Ks_program program, bool preview, Ks_trans_counts &counts)
+{
+    if (program == Ks_program::ferryin && starts_with(line, gettext("Use \"")) &&
+        line.find(gettext("to resolve conflicts")) != std::string::npos)
         return Ks_line_kind::resolve_hint;
     if (names_metadata(line))
         return Ks_line_kind::plain;
-    static const std::string summaries[2][2] = {{libksm_text(msg_ferryin_contents), libksm_text(msg_ferryin_names)},
-                                                {libksm_text(msg_ferryin_would_contents),
-                                                 libksm_text(msg_ferryin_would_names)}};
-    bool matched = summary(line, summaries[preview][0], counts.changes);
-    matched = summary(line, summaries[preview][1], counts.changes) || matched;
+    const Program_texts &t = texts_of(program);
+    bool matched = summary(line, t.summaries[preview][0], counts.changes);
+    matched = summary(line, t.summaries[preview][1], counts.changes) || matched;
     if (matched)
         return Ks_line_kind::summary;
 
     // Only the longest state text followed by ": " counts.
-    static const struct {
-        int state;
-        int Ks_trans_counts::*counter;
-    } states[] = {
-        {st_create, &Ks_trans_counts::creates},          {st_update, &Ks_trans_counts::updates},
-        {st_update_parent_nh, &Ks_trans_counts::updates}, {st_update_children_nh, &Ks_trans_counts::updates},
-        {st_rename_from, &Ks_trans_counts::renames},      {st_conflict, &Ks_trans_counts::conflicts},
-    };
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> t;
-        for (const auto &s : states)
-            t.push_back(std::string(wsk_trans_state_localized(s.state)) + ": ");
-        return t;
-    }();
     int Ks_trans_counts::*best = nullptr;
     std::size_t best_length = 0;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i].size() > best_length && starts_with(line, texts[i])) {
-            best = states[i].counter;
-            best_length = texts[i].size();
+    for (std::size_t i = 0; i < t.states.size(); ++i) {
+        if (t.states[i].size() > best_length && starts_with(line, t.states[i])) {
+            best = t.counters[i].counter;
+            best_length = t.states[i].size();
         }
     }
     if (!best)
@@ -143,6 +178,14 @@ Ks_command ks_ferryin_command(const Ks_ferryin_request &r)
     return c;
 }
 
+Ks_command ks_plain_command(const std::vector<std::string> &argv)
+{
+    Ks_command c{argv, ""};
+    for (const std::string &word : argv)
+        c.shown += (c.shown.empty() ? "" : " ") + shell_escape(word);
+    return c;
+}
+
 int ks_outcome(bool stopped, int wait_status)
 {
     if (stopped)
@@ -153,27 +196,144 @@ int ks_outcome(bool stopped, int wait_status)
     return code > 128 ? -2 : code;
 }
 
+namespace {
+
+// The footer texts of a pane's outcomes: {outcome, normal run, preview}, then the unknown code's.
+struct Outcome_text {
+    int outcome;
+    const char *normal, *preview;
+};
+
+template <std::size_t N>
+std::string outcome_text(const Outcome_text (&table)[N], const Outcome_text &unknown, int outcome, bool preview)
+{
+    for (const Outcome_text &t : table)
+        if (t.outcome == outcome)
+            return gettext(preview ? t.preview : t.normal);
+    return ks_printf(gettext(preview ? unknown.preview : unknown.normal), outcome);
+}
+
+}  // namespace
+
 std::string ks_ferryin_outcome_text(int outcome, bool preview)
 {
-    switch (outcome) {
-    case 0:
-        return gettext(preview ? "Ferryin preview completed" : "Ferryin completed");
-    case 1:
-        return gettext(preview ? "Ferryin preview would fail due to an error" : "Ferryin failed due to an error");
-    case 4:
-        return gettext(preview ? "Ferryin preview completed, conflict(s) would be created"
-                               : "Ferryin completed, conflict(s) were created");
-    case -1:
-        return gettext(preview ? "Ferryin preview failed due to user stopping the process"
-                               : "Ferryin failed due to user stopping the process");
-    case -2:
-        return gettext(preview ? "Ferryin preview failed due to abnormal termination"
-                               : "Ferryin failed due to abnormal termination");
-    default:
-        return ks_printf(gettext(preview ? "Ferryin preview exited: %d - unknown exit code"
-                                         : "Ferryin exited: %d - unknown exit code"),
-                         outcome);
+    static const Outcome_text table[] = {
+        {0, "Ferryin completed", "Ferryin preview completed"},
+        {1, "Ferryin failed due to an error", "Ferryin preview would fail due to an error"},
+        {4, "Ferryin completed, conflict(s) were created", "Ferryin preview completed, conflict(s) would be created"},
+        {-1, "Ferryin failed due to user stopping the process",
+         "Ferryin preview failed due to user stopping the process"},
+        {-2, "Ferryin failed due to abnormal termination", "Ferryin preview failed due to abnormal termination"},
+    };
+    return outcome_text(table, {0, "Ferryin exited: %d - unknown exit code", "Ferryin preview exited: %d - unknown exit code"},
+                        outcome, preview);
+}
+
+std::string ks_ferryout_outcome_text(int outcome, bool preview)
+{
+    static const Outcome_text table[] = {
+        {0, "Ferryout completed", "Ferryout preview completed"},
+        {1, "Ferryout failed due to an error", "Ferryout preview would fail due to an error"},
+        {2, "Ferryout blocked, ferryin not executed  - no files ferried out",
+         "Ferryout preview would block, would not execute ferryin"},
+        {3, "Ferryout blocked, executed ferryin - no files were ferried out",
+         "Ferryout preview would block, would execute ferryin"},
+        {4, "Ferryout blocked, executed ferryin and created conflict(s) - no files were ferried out",
+         "Ferryout preview would block, would execute ferryin and create conflict(s)"},
+        {-1, "Ferryout failed due to user stopping the process",
+         "Ferryout preview failed due to user stopping the process"},
+        {-2, "Ferryout failed due to abnormal termination", "Ferryout preview failed due to abnormal termination"},
+    };
+    return outcome_text(table,
+                        {0, "Ferryout exited: %d - unknown exit code", "Ferryout preview exited: %d - unknown exit code"},
+                        outcome, preview);
+}
+
+std::string ks_undo_outcome_text(int outcome, bool preview)
+{
+    static const Outcome_text table[] = {
+        {0, "Undo completed", "Undo preview completed"},
+        {1, "Undo failed due to an error", "Undo preview would fail due to an error"},
+        {-1, "Undo failed due to user stopping the process", "Undo preview failed due to user stopping the process"},
+        {-2, "Undo failed due to abnormal termination", "Undo preview failed due to abnormal termination"},
+    };
+    return outcome_text(table, {0, "Undo exited: %d - unknown exit code", "Undo preview exited: %d - unknown exit code"},
+                        outcome, preview);
+}
+
+bool ks_shell_words(const std::string &line, std::vector<std::string> &words)
+{
+    // Characters sh does something with when they stand unquoted.
+    static const std::string special = ";&|<>()$`*?[]{}~#\n";
+    words.clear();
+    std::string text = line;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    std::string word;
+    bool in_word = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t') {
+            if (in_word)
+                words.push_back(word);
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        if (c == '\\') {
+            if (++i == text.size())
+                return false;
+            word += text[i];
+        } else if (c == '\'') {
+            const auto close = text.find('\'', i + 1);
+            if (close == std::string::npos)
+                return false;
+            word.append(text, i + 1, close - i - 1);
+            i = close;
+        } else if (c == '"') {
+            for (++i;; ++i) {
+                if (i == text.size() || text[i] == '$' || text[i] == '`')
+                    return false;
+                if (text[i] == '"')
+                    break;
+                // Within double quotes a backslash quotes only these.
+                if (text[i] == '\\' && i + 1 < text.size() && std::strchr("$`\"\\", text[i + 1]))
+                    ++i;
+                word += text[i];
+            }
+        } else if (special.find(c) != std::string::npos) {
+            return false;
+        } else {
+            word += c;
+        }
     }
+    if (in_word)
+        words.push_back(word);
+    return true;
+}
+
+bool ks_followup_ferryin(const std::string &line, const std::string &program, const std::string &child,
+                         const std::string &parent, std::vector<std::string> &files)
+{
+    std::vector<std::string> words;
+    if (!ks_shell_words(line, words) || words.size() < 6 || words[0] != program || words[1] != "-w" ||
+        words[2] != child || words[3] != "-p" || words[4] != parent)
+        return false;
+    files.assign(words.begin() + 5, words.end());
+    for (const std::string &file : files) {
+        if (file.empty() || file[0] == '-' || file[0] == '/')
+            return false;
+        for (std::size_t start = 0;;) {
+            const auto slash = file.find('/', start);
+            if (file.compare(start, slash == std::string::npos ? std::string::npos : slash - start, "..") == 0)
+                return false;
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+    }
+    return true;
 }
 
 Ks_child::~Ks_child()

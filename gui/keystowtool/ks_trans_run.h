@@ -23,11 +23,15 @@ private:
     std::string pending_;
 };
 
-// Progress of a ferryin run as its output tells it.
+// Progress of a run as its output tells it.
 struct Ks_trans_counts {
     int changes = 0, creates = 0, updates = 0, conflicts = 0, renames = 0;
-    int processed() const { return creates + updates + conflicts + renames; }
+    int removes = 0, restores = 0;  // an undo's
+    int processed() const { return creates + updates + conflicts + renames + removes + restores; }
 };
+
+// The programs the Transactions window runs.
+enum class Ks_program { ferryin, ferryout, undo };
 
 enum class Ks_line_kind {
     resolve_hint,  // the closing hint of a run that left conflicts: dropped
@@ -35,10 +39,16 @@ enum class Ks_line_kind {
     counted,       // a per-file line of a counted state
     plain,         // logged only (metadata files and everything else)
 };
-// What LINE of ferryin's output is; COUNTS takes what it adds. PREVIEW picks the summary wording.
-Ks_line_kind ks_ferryin_line(const std::string &line, bool preview, Ks_trans_counts &counts);
+// What LINE of PROGRAM's output is; COUNTS takes what it adds. PREVIEW picks the summary
+// wording. Only ferryin has the resolve hint; an undo counts its removes and restores, the
+// others the states of the files they ferry.
+Ks_line_kind ks_trans_line(const std::string &line, Ks_program program, bool preview, Ks_trans_counts &counts);
+inline Ks_line_kind ks_ferryin_line(const std::string &line, bool preview, Ks_trans_counts &counts)
+{
+    return ks_trans_line(line, Ks_program::ferryin, preview, counts);
+}
 
-// What the ferryin pane passes to the program.
+// What the ferryin pane passes to the program (and the ferryout pane, without -C, to its own).
 struct Ks_ferryin_request {
     std::string program, child, parent, comment;
     bool preview = false, verbose = false, quiet = false, skip_gets = false, force_conflicts = false,
@@ -50,11 +60,26 @@ struct Ks_command {
     std::string shown;  // the same as a shell command line, for the log
 };
 Ks_command ks_ferryin_command(const Ks_ferryin_request &request);
+// ARGV as it is, each word shown shell-escaped.
+Ks_command ks_plain_command(const std::vector<std::string> &argv);
 
 // A run's outcome: -1 stopped, -2 ended by a signal (or a code above 128), else the exit code.
 int ks_outcome(bool stopped, int wait_status);
-// The outcome's footer text of the ferryin pane.
+// The outcome's footer text of each pane.
 std::string ks_ferryin_outcome_text(int outcome, bool preview);
+std::string ks_ferryout_outcome_text(int outcome, bool preview);
+std::string ks_undo_outcome_text(int outcome, bool preview);
+
+// LINE split into words as sh would read it: blanks and tabs separate, quotes and
+// backslashes quote (a trailing newline is dropped). False for anything sh would do more
+// with: an unquoted operator, expansion, glob, comment or tilde character, a "$" or "`"
+// within double quotes, an unclosed quote.
+bool ks_shell_words(const std::string &line, std::vector<std::string> &words);
+// The ferryin that a blocked ferryout names on LINE (the line after its announcement), if it
+// is exactly PROGRAM -w CHILD -p PARENT and relative file operands without "..": the
+// operands in FILES. False for anything else.
+bool ks_followup_ferryin(const std::string &line, const std::string &program, const std::string &child,
+                         const std::string &parent, std::vector<std::string> &files);
 
 // The transaction program running as the leader of a new process group.
 class Ks_child {

@@ -22,14 +22,18 @@
 
 #include "DwHelp.h"
 #include "FileChooser.h"
+#include "ks_ferryin_pane.h"
+#include "ks_ferryout_pane.h"
 #include "ks_file_list.h"
 #include "ks_canvas.h"
 #include "ks_dotdot.h"
 #include "ks_graph.h"
 #include "ks_gui.h"
 #include "ks_gui_util.h"
+#include "ks_resolve_pane.h"
 #include "ks_text.h"
 #include "ks_trans_run.h"
+#include "ks_undo_pane.h"
 #include "ks_widgets.h"
 #include "mgui_children.h"
 #include "mgui_util.h"
@@ -42,12 +46,11 @@ namespace {
 
 const char *tr(const char *text) { return gettext(text); }
 
-const char *const SOURCE_NOTICE = "Enter a valid Parent Workspace in the Parent Workspace Directory field";
-
 trans_shell_c &trans() { return *get_gui()->trans_shell(); }
 
-// A field's text made absolute in place.
-std::string absolute_field(Widget field)
+}  // namespace
+
+std::string ks_absolute_field(Widget field)
 {
     std::string text = ks_field_text(field);
     while (!text.empty() && text.front() == ' ')
@@ -60,8 +63,7 @@ std::string absolute_field(Widget field)
     return text;
 }
 
-// The absolute names of the workspaces selected on the canvas, in selection order.
-std::vector<std::string> selected_names()
+std::vector<std::string> ks_selected_names()
 {
     std::vector<std::string> names;
     Wsk_list_ptr<Wsk_wslist> selected = get_gui()->canvas()->get_selected_workspaces();
@@ -70,285 +72,7 @@ std::vector<std::string> selected_names()
     return names;
 }
 
-std::string parent_directory(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
-
-// One ferryin run: the checks of the pane's fields, the program and its output.
-class Wsk_gui_ferryin {
-public:
-    explicit Wsk_gui_ferryin(trans_shell_c &shell) : shell_(shell) {}
-    ~Wsk_gui_ferryin()
-    {
-        if (timer_)
-            XtRemoveTimeOut(timer_);
-    }
-    // Checks the pane and starts the program; false when nothing runs.
-    bool process();
-    void stop();
-
-private:
-    bool verify_child_ws();
-    bool verify_parent_ws();
-    void run(const Ks_command &command);
-    void arm(unsigned long ms);
-    static void tick(XtPointer self, XtIntervalId *);
-    void take(const std::string &data);
-    void line(const std::string &text);
-    void update_statistics_footer();
-    void finish_output();
-    void cleanup();
-
-    trans_shell_c &shell_;
-    Ks_ferryin_request request_;
-    std::unique_ptr<Wsk_workspace> child_ws_, parent_ws_;
-    bool create_child_ = false, conflicts_created_ = false, stopped_ = false, at_end_ = false;
-    Ks_child child_;
-    Ks_line_buffer lines_;
-    Ks_trans_counts counts_;
-    XtIntervalId timer_ = 0;
-    int wait_status_ = 0, reap_ticks_ = 0;
-};
-
-bool Wsk_gui_ferryin::verify_child_ws()
-{
-    const std::string path = absolute_field(shell_.trans_ibc_child);
-    if (path.empty()) {
-        shell_.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Child Workspace Directory"));
-        return false;
-    }
-    Wsk_errp err;
-    child_ws_ = std::make_unique<Wsk_workspace>(path.c_str(), &err);
-    if (err) {
-        shell_.issue_errdialog(err->message());
-        return false;
-    }
-    if (shell_.category() == KS_FERRYIN_UPDATE) {
-        if (!is_workspace(path)) {
-            shell_.issue_errdialog(ks_printf(tr("Ferryin failed - non-existent child workspace: %s"), path.c_str()).c_str());
-            return false;
-        }
-        return true;
-    }
-    std::string containing = parent_directory(path);
-    if (!Wsk_gui_util::is_directory(containing)) {
-        shell_.issue_errdialog(
-            ks_printf(tr("Ferryin failed - non-existent containing directory: %s"), parent_directory(path).c_str()).c_str());
-        return false;
-    }
-    if (is_workspace(path)) {
-        shell_.issue_errdialog(ks_printf(tr("Ferryin create failed - child workspace `%s` already exists."), path.c_str()).c_str());
-        return false;
-    }
-    create_child_ = !request_.preview;
-    return true;
-}
-
-bool Wsk_gui_ferryin::verify_parent_ws()
-{
-    std::string path = absolute_field(shell_.trans_ibc_parent);
-    if (path.empty()) {
-        std::unique_ptr<Wsk_workspace> parent;
-        if (child_ws_ && child_ws_->exists()) {
-            if (Wsk_errp err = child_ws_->get_parent(parent)) {
-                shell_.issue_errdialog(err->message());
-                return false;
-            }
-        }
-        if (!parent) {
-            shell_.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Parent Workspace Directory"));
-            return false;
-        }
-        path = parent->absname();
-        ks_set_field(shell_.trans_ibc_parent, path);
-    }
-    Wsk_errp err;
-    parent_ws_ = std::make_unique<Wsk_workspace>(path.c_str(), &err);
-    if (err) {
-        shell_.issue_errdialog(err->message());
-        parent_ws_.reset();
-        return false;
-    }
-    // A directory that is not a workspace is left to ferryin to judge.
-    std::string dir = path;
-    if (!parent_ws_->exists() && !Wsk_gui_util::is_directory(dir)) {
-        shell_.issue_errdialog(ks_printf(tr("Ferryin failed - non-existent parent workspace: %s"), path.c_str()).c_str());
-        return false;
-    }
-    return true;
-}
-
-bool Wsk_gui_ferryin::process()
-{
-    Wsk_gui *gui = get_gui();
-    shell_.output().set_footer("");
-    shell_.print_footer(WSK_GUI_LEFT_FOOTER, " ");
-    shell_.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    request_.preview = ks_toggle_set(shell_.trans_ibc_preview);
-    request_.verbose = ks_toggle_set(shell_.trans_ibc_verbose);
-    request_.quiet = ks_toggle_set(shell_.trans_ibc_quiet);
-    request_.skip_gets = ks_toggle_set(shell_.trans_ibc_skip);
-    request_.force_conflicts = ks_toggle_set(shell_.trans_ibc_force);
-    request_.skip_backups = ks_toggle_set(shell_.trans_ibc_backups);
-    if (!verify_child_ws() || !verify_parent_ws())
-        return false;
-    char program[WSK_PATH_MAX];
-    if (Wsk_errp err = wsk_find_executable("ferryin", program)) {
-        shell_.issue_errdialog(err->message());
-        return false;
-    }
-    request_.program = program;
-    request_.child = ks_field_text(shell_.trans_ibc_child);
-    request_.parent = ks_field_text(shell_.trans_ibc_parent);
-    char *comment = XmTextGetString(shell_.trans_text1);
-    request_.comment = comment;
-    XtFree(comment);
-    request_.files = shell_.files();
-    request_.flps = shell_.flps();
-    shell_.set_panel_sensitive(false);
-    shell_.print_footer(WSK_GUI_LEFT_FOOTER,
-                        ks_printf(tr("ferryin %sfrom %s to %s..."), request_.preview ? tr("preview ") : "",
-                                  Wsk_gui_util::basename(request_.parent.c_str()),
-                                  Wsk_gui_util::basename(request_.child.c_str())));
-    if (gui->props().auto_display_output())
-        shell_.output().show();
-    run(ks_ferryin_command(request_));
-    return child_.running();
-}
-
-void Wsk_gui_ferryin::run(const Ks_command &command)
-{
-    shell_.output().update_output("\n\n" + command.shown + "\n");
-    counts_ = {};
-    update_statistics_footer();
-    const std::string error = child_.start(command.argv);
-    if (!error.empty()) {
-        shell_.issue_errdialog(error.c_str());
-        shell_.set_panel_sensitive(true);
-        return;
-    }
-    ks_set_label(shell_.trans_ibc_ib_btn, tr("Stop"));
-    Wsk_mgui_util::set_busy_cursor(get_gui()->main_window()->main_shell, get_gui()->main_window()->main_shell);
-    arm(100);
-}
-
-void Wsk_gui_ferryin::arm(unsigned long ms)
-{
-    timer_ = XtAppAddTimeOut(XtWidgetToApplicationContext(shell_.trans_shell), ms, tick, this);
-}
-
-void Wsk_gui_ferryin::tick(XtPointer self, XtIntervalId *)
-{
-    auto *run = static_cast<Wsk_gui_ferryin *>(self);
-    run->timer_ = 0;
-    if (!run->at_end_) {
-        std::string data;
-        const Ks_child::Read r = run->child_.read_available(data);
-        run->take(data);
-        if (r != Ks_child::Read::end) {
-            run->arm(r == Ks_child::Read::more ? 0 : 100);
-            return;
-        }
-        run->finish_output();
-    }
-    // The outcome waits until the child itself is reaped; a stopped group that lingers is killed.
-    if (!run->child_.reap(run->wait_status_)) {
-        if (run->stopped_ && ++run->reap_ticks_ == 40)
-            run->child_.signal_group(SIGKILL);
-        run->arm(50);
-        return;
-    }
-    run->cleanup();
-}
-
-void Wsk_gui_ferryin::take(const std::string &data)
-{
-    lines_.feed(data.data(), data.size(), [this](const std::string &text) { line(text); });
-}
-
-void Wsk_gui_ferryin::finish_output()
-{
-    lines_.flush([this](const std::string &text) { line(text); });
-    at_end_ = true;
-}
-
-void Wsk_gui_ferryin::line(const std::string &text)
-{
-    const Ks_trans_counts before = counts_;
-    const Ks_line_kind kind = ks_ferryin_line(text, request_.preview, counts_);
-    if (kind == Ks_line_kind::resolve_hint) {
-        conflicts_created_ = true;
-        return;
-    }
-    shell_.output().update_output(text);
-    if (kind != Ks_line_kind::plain || before.changes != counts_.changes)
-        update_statistics_footer();
-}
-
-void Wsk_gui_ferryin::update_statistics_footer()
-{
-    if (request_.quiet)
-        return;
-    shell_.print_footer(WSK_GUI_RIGHT_FOOTER,
-                        ks_printf(tr("%d of %d changes processed"), counts_.processed(), counts_.changes));
-    shell_.output().set_footer(ks_printf(tr("%d changes, %d creates, %d updates, %d conflicts, %d renames"),
-                                         counts_.changes, counts_.creates, counts_.updates, counts_.conflicts,
-                                         counts_.renames));
-}
-
-void Wsk_gui_ferryin::stop()
-{
-    if (!child_.running() || at_end_)
-        return;
-    stopped_ = true;
-    Wsk_mgui_util::set_busy_cursor(shell_.trans_shell, shell_.trans_shell);
-    child_.signal_group(SIGTERM);
-    while (child_.wait_readable(100)) {
-        std::string data;
-        const Ks_child::Read r = child_.read_available(data);
-        take(data);
-        if (r == Ks_child::Read::end)
-            break;
-    }
-    finish_output();
-    shell_.output().update_output(tr("\nStopped\n"));
-    if (timer_)
-        XtRemoveTimeOut(timer_);
-    arm(0);
-}
-
-void Wsk_gui_ferryin::cleanup()
-{
-    Wsk_gui *gui = get_gui();
-    ks_set_label(shell_.trans_ibc_ib_btn, tr("Ferryin"));
-    shell_.set_panel_sensitive(true);
-    Wsk_mgui_util::set_normal_cursor(gui->main_window()->main_shell);
-    Wsk_mgui_util::set_normal_cursor(shell_.trans_shell);
-    bool report = true;
-    if (conflicts_created_) {
-        if (Wsk_graph_node *node = gui->canvas()->wsk_find_node(child_ws_.get()))
-            node->change_state(WSK_WS_CONFLICT);
-        report = shell_.confirm_resolve_prompt();
-    }
-    const int outcome = ks_outcome(stopped_, wait_status_);
-    if (report) {
-        const std::string text = ks_ferryin_outcome_text(outcome, request_.preview);
-        shell_.print_footer(WSK_GUI_LEFT_FOOTER, text);
-        shell_.output().set_footer(text);
-    }
-    if (create_child_ && outcome == 0) {
-        Wsk_errp err;
-        Wsk_workspace created(request_.child.c_str(), &err);
-        if (!err)
-            gui->canvas()->add_workspace(parent_ws_.get(), &created);
-    }
-    // Last: this deletes the runner.
-    shell_.running.reset();
-}
+bool Ks_list_form::toggle(Toggle t) const { return ks_toggle_set(toggles[t]); }
 
 // ---- the Transaction Output window ----
 
@@ -461,25 +185,24 @@ void output_shell_c::save_ok(Widget w, XtPointer self, XtPointer)
 
 namespace {
 
-void ferryin_button_cb(Widget, XtPointer, XtPointer)
+}  // namespace
+
+void ks_trans_output_cb(Widget, XtPointer, XtPointer) { trans().output().show(); }
+
+void ks_trans_close_cb(Widget, XtPointer, XtPointer) { trans().close(); }
+
+void ks_trans_help_cb(Widget w, XtPointer, XtPointer)
 {
-    trans_shell_c &t = trans();
-    if (t.running) {
-        t.running->stop();
-        return;
-    }
-    t.running = std::make_unique<Wsk_gui_ferryin>(t);
-    if (!t.running->process())
-        t.running.reset();
+    static const char *const topics[] = {"ksibcreateCat", "ksibupdateCat", "ksobCat", "ksresolveCat", "ksundoCat"};
+    HelpOnTopic(w, const_cast<char *>(topics[trans().category()]), 0);
 }
 
-void output_button_cb(Widget, XtPointer, XtPointer) { trans().output().show(); }
+namespace {
 
-void close_cb(Widget, XtPointer, XtPointer) { trans().close(); }
-
-void help_cb(Widget w, XtPointer, XtPointer)
+template <class Runner>
+void run_button_cb(Widget, XtPointer, XtPointer)
 {
-    HelpOnTopic(w, const_cast<char *>(trans().category() == KS_FERRYIN_UPDATE ? "ksibupdateCat" : "ksibcreateCat"), 0);
+    ks_run_or_stop([](trans_shell_c &t) -> std::unique_ptr<Ks_trans_runner> { return std::make_unique<Runner>(t); });
 }
 
 template <int category>
@@ -496,24 +219,137 @@ void list_kind_cb(Widget, XtPointer, XtPointer)
 
 void dotdot_cb(Widget w, XtPointer field, XtPointer) { trans().open_dotdot(w, static_cast<Widget>(field)); }
 
-Widget row(const char *name, Widget parent, bool horizontal = true)
+// The widget names and labels of a file-list form.
+struct List_form_names {
+    const char *form, *fields, *parent_row, *parent_label, *parent_text, *parent, *parent_dotdot, *child_row,
+        *child_label, *child_text, *child, *child_dotdot, *options_box, *options_row, *options_label, *toggle_box;
+    const char *toggles[6][2];
+    const char *comment_label, *comment, *list_menu, *dir_btn, *flp_btn, *option, *list_buttons;
+    const char *list_actions[6];
+    const char *list, *actions, *action, *action_label, *output, *close, *help;
+};
+
+const List_form_names ferryin_names = {
+    "trans_ibc_form", "widget1", "trans_rc1", "trans_label2", "From Parent Workspace Directory:", "trans_ibc_parent",
+    "ibc_parent_dotdot", "trans_rc2", "trans_label3", "To Child Workspace Directory:", "trans_ibc_child",
+    "ibc_child_dotdot", "widget2", "trans_rc4", "trans_options_label", "trans_rc3",
+    {{"trans_ibc_preview", "Preview"}, {"trans_ibc_skip", "Skip SCCS gets"}, {"trans_ibc_verbose", "Verbose"},
+     {"trans_ibc_force", "Force Conflicts"}, {"trans_ibc_quiet", "Quiet"}, {"trans_ibc_backups", "Skip Backups"}},
+    "trans_label6", "trans_text1", "trans_menu2", "trans_ibc_dir_btn", "trans_ibc_flp_btn", "trans_option2",
+    "trans_rc5",
+    {"trans_ibc_add_btn", "trans_ibc_load_btn", "trans_ibc_save_btn", "trans_ibc_select_btn",
+     "trans_ibc_deselect_btn", "trans_ibc_delete_btn"},
+    "trans_ibc_list", "rowcol3", "trans_ibc_ib_btn", "Ferryin", "trans_ibc_output_btn", "trans_ibc_close",
+    "trans_ibc_help_btn"};
+
+const List_form_names ferryout_names = {
+    "trans_ob_form", "widget3", "trans_rc8", "trans_label7", "To Parent Workspace Directory:", "trans_ob_parent",
+    "ob_parent_dotdot", "trans_rc9", "trans_label8", "From Child Workspace Directory:", "trans_ob_child",
+    "ob_child_dotdot", "widget4", "trans_rc10", "trans_label10", "trans_rc6",
+    {{"trans_ob_preview", "Preview"}, {"trans_ob_skip", "Skip SCCS gets"}, {"trans_ob_verbose", "Verbose"},
+     {"trans_ob_auto", "Auto Ferryin"}, {"trans_ob_quiet", "Quiet"}, {"trans_ob_backups", "Skip Backups"}},
+    "trans_label11", "trans_text2", "trans_menu4", "trans_ob_dir_btn", "trans_ob_flp_btn", "trans_option4",
+    "trans_rc11",
+    {"trans_ob_add_btn", "trans_ob_load_btn", "trans_ob_save_btn", "trans_ob_select_btn", "trans_ob_deselect_btn",
+     "trans_ob_delete_btn"},
+    "trans_ob_list", "trans_ob_help", "trans_ob_ob_btn", "Ferryout", "trans_ob_output_btn", "trans_ob_close",
+    "trans_ob_help_btn"};
+
+Ks_list_form build_list_form(Widget parent, const List_form_names &n, XtCallbackProc run_cb)
+{
+    Ks_list_form f;
+    f.form = ks_trans_row(n.form, parent, false);
+    Widget fields = ks_trans_row(n.fields, f.form, false);
+    f.parent = ks_trans_field_row(fields, n.parent_row, n.parent_label, n.parent_text, n.parent, n.parent_dotdot);
+    f.child = ks_trans_field_row(fields, n.child_row, n.child_label, n.child_text, n.child, n.child_dotdot);
+    XtAddCallback(f.parent, XmNactivateCallback, [](Widget, XtPointer, XtPointer) { trans().parent_entered(); },
+                  nullptr);
+    XtAddCallback(f.child, XmNactivateCallback, [](Widget, XtPointer, XtPointer) { trans().child_entered(); },
+                  nullptr);
+    Widget box = ks_trans_row(n.options_box, f.form, false);
+    Widget options = ks_trans_row(n.options_row, box);
+    ks_labelled(n.options_label, xmLabelWidgetClass, options, "Options:");
+    Widget toggles = XtVaCreateManagedWidget(n.toggle_box, xmRowColumnWidgetClass, options, XmNnumColumns, 3,
+                                             XmNpacking, XmPACK_COLUMN, XmNorientation, XmHORIZONTAL, nullptr);
+    for (int i = 0; i < 6; ++i)
+        f.toggles[i] = ks_toggle(n.toggles[i][0], toggles, n.toggles[i][1]);
+    ks_labelled(n.comment_label, xmLabelWidgetClass, box, "Comments:");
+    Arg text_args[] = {{const_cast<char *>(XmNeditMode), XmMULTI_LINE_EDIT},
+                       {const_cast<char *>(XmNrows), 3},
+                       {const_cast<char *>(XmNcolumns), 60}};
+    f.comment = XmCreateScrolledText(box, const_cast<char *>(n.comment), text_args, XtNumber(text_args));
+    XtManageChild(f.comment);
+    Widget list_menu = XmCreatePulldownMenu(f.form, const_cast<char *>(n.list_menu), nullptr, 0);
+    f.dir_btn = ks_button(n.dir_btn, list_menu, "Directories and Files", list_kind_cb<false>);
+    f.flp_btn = ks_button(n.flp_btn, list_menu, "File List Programs (FLPs)", list_kind_cb<true>);
+    f.option = ks_option_menu(f.form, n.option, list_menu, "", {});
+    XtVaSetValues(f.option, XmNmenuHistory, f.dir_btn, nullptr);
+    XtUnmanageChild(XmOptionLabelGadget(f.option));
+    XtManageChild(f.option);
+    Widget list_buttons = ks_trans_row(n.list_buttons, f.form);
+    static const struct {
+        const char *label;
+        XtCallbackProc cb;
+    } list_actions[] = {
+        {"Add...", [](Widget, XtPointer, XtPointer) { trans().add_files(); }},
+        {"Load From args File", [](Widget, XtPointer, XtPointer) { trans().load_args_file(); }},
+        {"Save To args File", [](Widget, XtPointer, XtPointer) { trans().save_args_file(); }},
+        {"Select All", [](Widget, XtPointer, XtPointer) { trans().select_all(true); }},
+        {"Deselect All", [](Widget, XtPointer, XtPointer) { trans().select_all(false); }},
+        {"Delete", [](Widget, XtPointer, XtPointer) { trans().delete_selected(); }},
+    };
+    for (int i = 0; i < 6; ++i) {
+        Widget b = ks_button(n.list_actions[i], list_buttons, list_actions[i].label, list_actions[i].cb);
+        if (i == 1 || i == 2)
+            f.file_actions[i - 1] = b;
+    }
+    Arg list_args[] = {{const_cast<char *>(XmNvisibleItemCount), 7},
+                       {const_cast<char *>(XmNselectionPolicy), XmMULTIPLE_SELECT}};
+    f.list = XmCreateScrolledList(f.form, const_cast<char *>(n.list), list_args, XtNumber(list_args));
+    XtManageChild(f.list);
+    Widget actions = ks_trans_row(n.actions, f.form);
+    f.action = ks_button(n.action, actions, n.action_label, run_cb);
+    f.output = ks_button(n.output, actions, "Show Output", ks_trans_output_cb);
+    ks_button(n.close, actions, "Close", ks_trans_close_cb);
+    ks_button(n.help, actions, "Help", ks_trans_help_cb);
+    f.panel[0] = fields;
+    f.panel[1] = box;
+    f.panel[2] = XtParent(f.list);
+    f.panel[3] = f.option;
+    f.panel[4] = list_buttons;
+    return f;
+}
+
+}  // namespace
+
+void ks_run_or_stop(std::unique_ptr<Ks_trans_runner> (*make)(trans_shell_c &shell))
+{
+    trans_shell_c &t = trans();
+    if (t.running) {
+        t.running->stop();
+        return;
+    }
+    t.running = make(t);
+    if (!t.running->process())
+        t.running.reset();
+}
+
+Widget ks_trans_row(const char *name, Widget parent, bool horizontal)
 {
     return XtVaCreateManagedWidget(name, xmRowColumnWidgetClass, parent, XmNorientation,
                                    horizontal ? XmHORIZONTAL : XmVERTICAL, nullptr);
 }
 
-// A labelled text field with its ". . ." button.
-Widget field_row(Widget parent, const char *row_name, const char *label_name, const char *label,
-                 const char *field_name, const char *dotdot_name)
+Widget ks_trans_field_row(Widget parent, const char *row_name, const char *label_name, const char *label,
+                          const char *field_name, const char *dotdot_name)
 {
-    Widget r = row(row_name, parent);
+    Widget r = ks_trans_row(row_name, parent);
     ks_labelled(label_name, xmLabelWidgetClass, r, label);
     Widget field = XtVaCreateManagedWidget(field_name, xmTextFieldWidgetClass, r, XmNcolumns, 40, nullptr);
     ks_button(dotdot_name, r, ". . .", dotdot_cb, field);
     return field;
 }
 
-}  // namespace
 
 trans_shell_c::trans_shell_c(Widget parent)
 {
@@ -536,75 +372,12 @@ trans_shell_c::trans_shell_c(Widget parent)
     XtManageChild(trans_option1);
     XtVaCreateManagedWidget("trans_sep2", xmSeparatorWidgetClass, trans_form, nullptr);
 
-    trans_ibc_form = row("trans_ibc_form", trans_form, false);
-    Widget widget1 = row("widget1", trans_ibc_form, false);
-    trans_ibc_parent = field_row(widget1, "trans_rc1", "trans_label2", "From Parent Workspace Directory:",
-                                 "trans_ibc_parent", "ibc_parent_dotdot");
-    trans_ibc_child = field_row(widget1, "trans_rc2", "trans_label3", "To Child Workspace Directory:",
-                                "trans_ibc_child", "ibc_child_dotdot");
-    XtAddCallback(trans_ibc_parent, XmNactivateCallback, [](Widget, XtPointer, XtPointer) { trans().parent_entered(); },
-                  nullptr);
-    XtAddCallback(trans_ibc_child, XmNactivateCallback, [](Widget, XtPointer, XtPointer) { trans().child_entered(); },
-                  nullptr);
-    Widget widget2 = row("widget2", trans_ibc_form, false);
-    Widget options = row("trans_rc4", widget2);
-    ks_labelled("trans_options_label", xmLabelWidgetClass, options, "Options:");
-    Widget toggles = XtVaCreateManagedWidget("trans_rc3", xmRowColumnWidgetClass, options, XmNnumColumns, 3,
-                                             XmNpacking, XmPACK_COLUMN, XmNorientation, XmHORIZONTAL, nullptr);
-    trans_ibc_preview = ks_toggle("trans_ibc_preview", toggles, "Preview");
-    trans_ibc_skip = ks_toggle("trans_ibc_skip", toggles, "Skip SCCS gets");
-    trans_ibc_verbose = ks_toggle("trans_ibc_verbose", toggles, "Verbose");
-    trans_ibc_force = ks_toggle("trans_ibc_force", toggles, "Force Conflicts");
-    trans_ibc_quiet = ks_toggle("trans_ibc_quiet", toggles, "Quiet");
-    trans_ibc_backups = ks_toggle("trans_ibc_backups", toggles, "Skip Backups");
-    ks_labelled("trans_label6", xmLabelWidgetClass, widget2, "Comments:");
-    Arg text_args[] = {{const_cast<char *>(XmNeditMode), XmMULTI_LINE_EDIT},
-                       {const_cast<char *>(XmNrows), 3},
-                       {const_cast<char *>(XmNcolumns), 60}};
-    trans_text1 = XmCreateScrolledText(widget2, const_cast<char *>("trans_text1"), text_args, XtNumber(text_args));
-    XtManageChild(trans_text1);
-    Widget list_menu = XmCreatePulldownMenu(trans_ibc_form, const_cast<char *>("trans_menu2"), nullptr, 0);
-    Widget dir_btn = ks_button("trans_ibc_dir_btn", list_menu, "Directories and Files", list_kind_cb<false>);
-    ks_button("trans_ibc_flp_btn", list_menu, "File List Programs (FLPs)", list_kind_cb<true>);
-    trans_option2 = ks_option_menu(trans_ibc_form, "trans_option2", list_menu, "", {});
-    XtVaSetValues(trans_option2, XmNmenuHistory, dir_btn, nullptr);
-    XtUnmanageChild(XmOptionLabelGadget(trans_option2));
-    XtManageChild(trans_option2);
-    Widget list_buttons = row("trans_rc5", trans_ibc_form);
-    const struct {
-        const char *name, *label;
-        XtCallbackProc cb;
-    } list_actions[] = {
-        {"trans_ibc_add_btn", "Add...", [](Widget, XtPointer, XtPointer) { trans().add_files(); }},
-        {"trans_ibc_load_btn", "Load From args File", [](Widget, XtPointer, XtPointer) { trans().load_args_file(); }},
-        {"trans_ibc_save_btn", "Save To args File", [](Widget, XtPointer, XtPointer) { trans().save_args_file(); }},
-        {"trans_ibc_select_btn", "Select All", [](Widget, XtPointer, XtPointer) { trans().select_all(true); }},
-        {"trans_ibc_deselect_btn", "Deselect All", [](Widget, XtPointer, XtPointer) { trans().select_all(false); }},
-        {"trans_ibc_delete_btn", "Delete", [](Widget, XtPointer, XtPointer) { trans().delete_selected(); }},
-    };
-    for (const auto &a : list_actions) {
-        Widget b = ks_button(a.name, list_buttons, a.label, a.cb);
-        if (a.cb == list_actions[1].cb)
-            file_actions_[0] = b;
-        if (a.cb == list_actions[2].cb)
-            file_actions_[1] = b;
-    }
-    Arg list_args[] = {{const_cast<char *>(XmNvisibleItemCount), 7},
-                       {const_cast<char *>(XmNselectionPolicy), XmMULTIPLE_SELECT}};
-    trans_ibc_list = XmCreateScrolledList(trans_ibc_form, const_cast<char *>("trans_ibc_list"), list_args,
-                                          XtNumber(list_args));
-    XtManageChild(trans_ibc_list);
-    Widget rowcol3 = row("rowcol3", trans_ibc_form);
-    trans_ibc_ib_btn = ks_button("trans_ibc_ib_btn", rowcol3, "Ferryin", ferryin_button_cb);
-    trans_ibc_output_btn = ks_button("trans_ibc_output_btn", rowcol3, "Show Output", output_button_cb);
-    ks_button("trans_ibc_close", rowcol3, "Close", close_cb);
-    ks_button("trans_ibc_help_btn", rowcol3, "Help", help_cb);
-    panel_[0] = trans_option1;
-    panel_[1] = widget1;
-    panel_[2] = widget2;
-    panel_[3] = XtParent(trans_ibc_list);
-    panel_[4] = trans_option2;
-    panel_[5] = list_buttons;
+    ibc = build_list_form(trans_form, ferryin_names, run_button_cb<Wsk_gui_ferryin>);
+    ob = build_list_form(trans_form, ferryout_names, run_button_cb<Wsk_gui_ferryout>);
+    ibc.source = ibc.parent, ibc.args = ibc.destination = ibc.child;
+    ob.source = ob.args = ob.child, ob.destination = ob.parent;
+    undo = std::make_unique<trans_undo_form_c>(trans_form);
+    resolve = std::make_unique<trans_resolve_form_c>(trans_form);
 
     trans_status_label = XtVaCreateManagedWidget("trans_status_label", xmLabelWidgetClass, trans_form, XmNalignment,
                                                  XmALIGNMENT_BEGINNING, nullptr);
@@ -638,20 +411,30 @@ void trans_shell_c::issue_errdialog(const char *message)
     error_dialog_->show_dialog(message, XmDIALOG_MODELESS);
 }
 
+int trans_shell_c::ask(const char *name, const char *title, std::initializer_list<const char *> labels,
+                       const char *text)
+{
+    std::unique_ptr<Wsk_mgui_prompt_dialogs> &prompt = prompts_[name];
+    if (!prompt) {
+        static const char *const resources[] = {XmNokLabelString, XmNcancelLabelString, XmNhelpLabelString};
+        std::vector<Wsk_arg> args;
+        for (const char *label : labels)
+            args.push_back({resources[args.size()], tr(label)});
+        prompt = std::make_unique<Wsk_mgui_prompt_dialogs>(trans_shell, XtWidgetToApplicationContext(trans_shell),
+                                                           name, args.data(), static_cast<int>(args.size()),
+                                                           XmDIALOG_QUESTION);
+        XtVaSetValues(prompt->dialog_shell, XmNtitle, tr(title), nullptr);
+        if (labels.size() < 3)
+            XtUnmanageChild(prompt->help_button);
+    }
+    return prompt->show_dialog(text, XmDIALOG_FULL_APPLICATION_MODAL);
+}
+
 bool trans_shell_c::confirm_resolve_prompt()
 {
-    if (!resolve_prompt_) {
-        const Wsk_arg labels[] = {{XmNokLabelString, tr("Yes")},
-                                  {XmNcancelLabelString, tr("No")},
-                                  {XmNhelpLabelString, tr("Help")}};
-        resolve_prompt_ = std::make_unique<Wsk_mgui_prompt_dialogs>(
-            trans_shell, XtWidgetToApplicationContext(trans_shell), "resolvePrompt", labels, 3, XmDIALOG_QUESTION);
-        XtVaSetValues(resolve_prompt_->dialog_shell, XmNtitle, tr("Forgebay Configuring: Message"), nullptr);
-    }
-    const int answer = resolve_prompt_->show_dialog(
-        tr("Ferryin detected conflict(s) between files \nyou ferried in and files in your workspace.\nDo you want "
-           "to resolve them now?"),
-        XmDIALOG_FULL_APPLICATION_MODAL);
+    const int answer = ask("resolvePrompt", "Forgebay Configuring: Message", {"Yes", "No", "Help"},
+                           tr("Ferryin detected conflict(s) between files \nyou ferried in and files in your "
+                              "workspace.\nDo you want to resolve them now?"));
     if (answer == 2) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Ferryin created conflicts; to resolve, double click on conflicting workspace"));
         return false;
@@ -659,49 +442,78 @@ bool trans_shell_c::confirm_resolve_prompt()
     return true;
 }
 
-void trans_shell_c::set_panel_sensitive(bool on)
+void trans_shell_c::set_panel_sensitive(bool on, int category)
 {
-    for (Widget w : panel_)
-        XtSetSensitive(w, on);
+    XtSetSensitive(trans_option1, on);
+    if (category == KS_UNDO)
+        XtSetSensitive(undo->panel(), on);
+    else
+        for (Widget w : (category == KS_FERRYOUT ? ob : ibc).panel)
+            XtSetSensitive(w, on);
 }
 
-void trans_shell_c::init_trans_form(int category, bool from_selection)
+void trans_shell_c::show_form(int category)
 {
     category_ = category;
     static const char *const icon_names[] = {"Create", "Update", "Ferryout", "Resolve", "Undo"};
     XtVaSetValues(trans_shell, XmNiconName, tr(icon_names[category]), nullptr);
     XtVaSetValues(trans_option1, XmNmenuHistory, category_buttons_[category], nullptr);
+    const std::pair<Widget, bool> forms[] = {
+        {ibc.form, category == KS_FERRYIN_CREATE || category == KS_FERRYIN_UPDATE},
+        {ob.form, category == KS_FERRYOUT},
+        {undo->form, category == KS_UNDO},
+        {resolve->form, category == KS_RESOLVE},
+    };
+    for (const auto &[form, shown] : forms)
+        if (!shown)
+            XtUnmanageChild(form);
+    for (const auto &[form, shown] : forms)
+        if (shown)
+            XtManageChild(form);
+}
+
+void trans_shell_c::init_trans_form(int category, bool from_selection)
+{
+    show_form(category);
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    // The other categories' panes are not built: their place stays empty.
-    if (category == KS_FERRYIN_CREATE || category == KS_FERRYIN_UPDATE)
-        XtManageChild(trans_ibc_form);
-    else
-        XtUnmanageChild(trans_ibc_form);
     XtPopup(trans_shell, XtGrabNone);
     if (!from_selection)
         return;
-    if (category == KS_FERRYIN_CREATE)
+    switch (category) {
+    case KS_FERRYIN_CREATE:
         setup_ferryin_create();
-    else if (category == KS_FERRYIN_UPDATE)
+        break;
+    case KS_FERRYIN_UPDATE:
         setup_ferryin_update();
+        break;
+    case KS_FERRYOUT:
+        setup_ferryout();
+        break;
+    case KS_UNDO:
+        undo->setup(*this);
+        break;
+    case KS_RESOLVE:
+        resolve->setup(*this);
+        break;
+    }
 }
 
 void trans_shell_c::setup_ferryin_create()
 {
     Wsk_gui *gui = get_gui();
-    const std::vector<std::string> selected = selected_names();
+    const std::vector<std::string> selected = ks_selected_names();
     if (selected.size() > 1) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 1 workspace for a Ferryin Create"));
         return;
     }
     gui->clear_footer(WSK_GUI_LEFT_FOOTER);
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
-    ks_set_field(trans_ibc_child, "");
+    ks_set_field(ibc.child, "");
     std::string from;
     if (selected.size() == 1)
         from = selected[0];
-    ks_set_field(trans_ibc_parent, from);
+    ks_set_field(ibc.parent, from);
     if (from.empty())
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Parent Workspace Directory"));
     else if (!Wsk_gui_util::is_directory(from))
@@ -711,7 +523,8 @@ void trans_shell_c::setup_ferryin_create()
     clear_lists();
 }
 
-bool trans_shell_c::related_pair(const std::string &a, const std::string &b, std::string &from, std::string &to)
+bool trans_shell_c::related_pair(const std::string &a, const std::string &b, std::string &from, std::string &to,
+                                 bool ferryout)
 {
     std::unique_ptr<Wsk_workspace> parent_a, parent_b;
     Wsk_workspace ws_a(a.c_str()), ws_b(b.c_str());
@@ -731,31 +544,30 @@ bool trans_shell_c::related_pair(const std::string &a, const std::string &b, std
         return true;
     }
     const char *name_a = Wsk_gui_util::basename(a.c_str()), *name_b = Wsk_gui_util::basename(b.c_str());
-    const std::string one = ks_printf(tr("Ferryin from %s to %s..."), name_a, name_b);
-    const std::string other = ks_printf(tr("Ferryin from %s to %s..."), name_b, name_a);
+    const char *direction = tr(ferryout ? "Ferryout from %s to %s..." : "Ferryin from %s to %s...");
+    const std::string one = ks_printf(direction, name_a, name_b);
+    const std::string other = ks_printf(direction, name_b, name_a);
     const Wsk_arg labels[] = {{XmNokLabelString, one.c_str()},
                               {XmNcancelLabelString, other.c_str()},
                               {XmNhelpLabelString, tr("Cancel")}};
     Wsk_mgui_prompt_dialogs question(trans_shell, XtWidgetToApplicationContext(trans_shell), "directionPrompt",
                                      labels, 3, XmDIALOG_QUESTION);
     XtVaSetValues(question.dialog_shell, XmNtitle, tr("Forgebay Configuring: Message"), nullptr);
-    switch (question.show_dialog(tr("Workspaces are not related.\nPlease specify desired transaction."),
-                                 XmDIALOG_FULL_APPLICATION_MODAL)) {
-    case 1:
-        from = a, to = b;
-        return true;
-    case 2:
-        from = b, to = a;
-        return true;
-    default:
+    const int answer = question.show_dialog(tr("Workspaces are not related.\nPlease specify desired transaction."),
+                                            XmDIALOG_FULL_APPLICATION_MODAL);
+    if (answer != 1 && answer != 2)
         return false;
-    }
+    // A ferryout from A to B has B for its parent.
+    const bool a_first = (answer == 1) != ferryout;
+    from = a_first ? a : b;
+    to = a_first ? b : a;
+    return true;
 }
 
 void trans_shell_c::setup_ferryin_update()
 {
     Wsk_gui *gui = get_gui();
-    const std::vector<std::string> selected = selected_names();
+    const std::vector<std::string> selected = ks_selected_names();
     if (selected.size() > 2) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 2 workspaces for a Ferryin Update"));
         return;
@@ -776,8 +588,8 @@ void trans_shell_c::setup_ferryin_update()
     } else if (selected.size() == 2 && !related_pair(selected[0], selected[1], from, to)) {
         return;
     }
-    ks_set_field(trans_ibc_parent, from);
-    ks_set_field(trans_ibc_child, to);
+    ks_set_field(ibc.parent, from);
+    ks_set_field(ibc.child, to);
     set_argument_lists(to);
     if (to.empty() || !is_workspace(to))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(to.empty() ? "Enter a Child Workspace Directory"
@@ -788,19 +600,63 @@ void trans_shell_c::setup_ferryin_update()
         print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryin - Hit =>Add..."));
 }
 
-void trans_shell_c::prepare_ferryin(const std::string &parent, const std::string &child)
+void trans_shell_c::setup_ferryout()
 {
-    ks_set_field(trans_ibc_parent, parent);
-    ks_set_field(trans_ibc_child, child);
+    Wsk_gui *gui = get_gui();
+    const std::vector<std::string> selected = ks_selected_names();
+    if (selected.size() > 2) {
+        gui->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 2 workspaces for a Ferryout"));
+        return;
+    }
+    std::string parent, child;
+    if (selected.size() == 1) {
+        child = selected[0];
+        std::unique_ptr<Wsk_workspace> p;
+        Wsk_workspace ws(child.c_str());
+        if (Wsk_errp err = ws.get_parent(p)) {
+            issue_errdialog(err->message());
+            return;
+        }
+        if (p)
+            parent = p->absname();
+    } else if (selected.size() == 2 && !related_pair(selected[0], selected[1], parent, child, true)) {
+        return;
+    }
+    ks_set_field(ob.parent, parent);
+    ks_set_field(ob.child, child);
+    set_argument_lists(child);
+    if (child.empty() || !is_workspace(child)) {
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(child.empty() ? "Enter a Child Workspace Directory"
+                                                           : "Enter a valid Child Workspace Directory"));
+        return;
+    }
+    if (parent.empty() || !is_workspace(parent))
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(parent.empty() ? "Enter a Parent Workspace Directory"
+                                                            : "Enter a valid Parent Workspace Directory"));
+    else if (ob.files.empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryout - Hit =>Add..."));
+}
+
+void trans_shell_c::set_workspace_fields(const std::string &source, const std::string &destination)
+{
+    ks_set_field(list_form().source, source);
+    ks_set_field(list_form().destination, destination);
     if (choosers_showing())
-        root_choosers(parent);
+        root_choosers(source);
+}
+
+void trans_shell_c::prepare_propagation(const std::string &source, const std::string &destination)
+{
+    set_workspace_fields(source, destination);
+    const std::string child = ks_field_text(list_form().args);
     set_argument_lists(child);
     if (child.empty())
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Child Workspace Directory"));
-    else if (files_.empty())
-        print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryin - Select File=>Add Files to List..."));
+    else if (list_form().files.empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(category_ == KS_FERRYOUT
+                                                 ? "No files to ferryout - Select File=>Add Files to List..."
+                                                 : "No files to ferryin - Select File=>Add Files to List..."));
 }
-
 trans_shell_c &ks_open_transactions(int category, bool from_selection)
 {
     Wsk_gui *gui = get_gui();
@@ -812,6 +668,8 @@ trans_shell_c &ks_open_transactions(int category, bool from_selection)
 
 void ks_ferryin_create_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_FERRYIN_CREATE); }
 void ks_ferryin_update_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_FERRYIN_UPDATE); }
+void ks_ferryout_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_FERRYOUT); }
+void ks_undo_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_UNDO); }
 
 // ---- the file list ----
 
@@ -839,15 +697,15 @@ bool executable_file(const std::string &path)
 
 void trans_shell_c::show_list()
 {
-    ks_list_set_items(trans_ibc_list, shown_list());
-    for (Widget w : file_actions_)
-        XtSetSensitive(w, !flp_mode_);
+    ks_list_set_items(list_form().list, shown_list());
+    for (Widget w : list_form().file_actions)
+        XtSetSensitive(w, !list_form().flp_mode);
 }
 
 void trans_shell_c::clear_lists()
 {
-    files_.clear();
-    flps_.clear();
+    list_form().files.clear();
+    list_form().flps.clear();
     set_flp_mode(false);
 }
 
@@ -869,7 +727,7 @@ template <class F> void trans_shell_c::each_chooser(F f)
 // Made before it is shown, and the only one that can be up.
 template <class F> auto trans_shell_c::kind_chooser(F f) const
 {
-    return flp_mode_ ? f(*flp_chooser_) : f(*file_chooser_);
+    return list_form().flp_mode ? f(*flp_chooser_) : f(*file_chooser_);
 }
 
 bool trans_shell_c::choosers_showing() const
@@ -929,7 +787,9 @@ bool trans_shell_c::sync_chooser(const std::string &from)
     Wsk_mgui_prompt_dialogs question(trans_shell, XtWidgetToApplicationContext(trans_shell), "resyncPrompt", labels, 3,
                                      XmDIALOG_QUESTION);
     XtVaSetValues(question.dialog_shell, XmNtitle, tr("Forgebay Configuring: Message"), nullptr);
-    const std::string text = std::string(tr("Parent Workspace Directory has been changed from")) +
+    const char *changed = list_form().source == list_form().parent ? "Parent Workspace Directory has been changed from"
+                                                                    : "Child Workspace Directory has been changed from";
+    const std::string text = std::string(tr(changed)) +
                              ks_printf(tr(" %s to %s.  Is it ok to load %s into the chooser?"), root.c_str(),
                                        from.c_str(), from.c_str());
     if (question.show_dialog(text.c_str(), XmDIALOG_FULL_APPLICATION_MODAL) == 1)
@@ -937,43 +797,68 @@ bool trans_shell_c::sync_chooser(const std::string &from)
     return false;
 }
 
+bool trans_shell_c::usable_source(std::string &path) const
+{
+    return list_form().source == list_form().parent ? Wsk_gui_util::is_directory(path) : is_workspace(path);
+}
+
+const char *trans_shell_c::source_notice() const
+{
+    return tr(list_form().source == list_form().parent
+                  ? "Enter a valid Parent Workspace in the Parent Workspace Directory field"
+                  : "Enter a valid Child Workspace in the Child Workspace Directory field");
+}
+
+void trans_shell_c::source_entered(const std::string &path, bool usable)
+{
+    if (!choosers_showing())
+        return;
+    if (!usable)
+        empty_choosers();
+    else if (!chooser_in_sync(path))
+        root_choosers(path);
+}
+
 void trans_shell_c::parent_entered()
 {
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    std::string from = absolute_field(trans_ibc_parent);
-    if (from.empty() || !Wsk_gui_util::is_directory(from)) {
-        if (!from.empty())
-            print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid Parent Workspace Directory"));
-        if (choosers_showing())
-            empty_choosers();
-        return;
-    }
-    if (choosers_showing() && !chooser_in_sync(from))
-        root_choosers(from);
-    XmProcessTraversal(trans_ibc_parent, XmTRAVERSE_NEXT_TAB_GROUP);
+    const Ks_list_form &form = list_form();
+    std::string from = ks_absolute_field(form.parent);
+    // The ferryin's parent is where files are added from; the ferryout's only a destination.
+    const bool usable =
+        !from.empty() && (form.source == form.parent ? Wsk_gui_util::is_directory(from) : is_workspace(from));
+    if (!from.empty() && !usable)
+        print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid Parent Workspace Directory"));
+    if (form.source == form.parent)
+        source_entered(from, usable);
+    if (usable)
+        XmProcessTraversal(form.parent, XmTRAVERSE_NEXT_TAB_GROUP);
 }
 
 void trans_shell_c::child_entered()
 {
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    const std::string to = absolute_field(trans_ibc_child);
+    Ks_list_form &form = list_form();
+    const std::string to = ks_absolute_field(form.child);
+    const bool child_exists = !to.empty() && is_workspace(to);
+    if (form.source == form.child)
+        source_entered(to, child_exists);
     if (to.empty())
         return;
-    const bool child_exists = is_workspace(to);
-    std::string containing = parent_directory(to);
+    std::string containing = Wsk_gui_util::containing_directory(to);
     if (category_ == KS_FERRYIN_CREATE && !Wsk_gui_util::is_directory(containing)) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid containing directory for Child Workspace Directory"));
         return;
     }
-    if (category_ == KS_FERRYIN_UPDATE && !child_exists) {
+    if (category_ != KS_FERRYIN_CREATE && !child_exists) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid Child Workspace Directory"));
         return;
     }
-    if (child_exists && files_.empty() && flps_.empty())
+    if (child_exists && form.files.empty() && form.flps.empty())
         set_argument_lists(to);
-    std::string from = absolute_field(trans_ibc_parent);
+    std::string from = ks_absolute_field(form.parent);
     if (from.empty() && child_exists) {
         std::unique_ptr<Wsk_workspace> parent;
         Wsk_workspace child(to.c_str());
@@ -986,11 +871,12 @@ void trans_shell_c::child_entered()
             return;
         }
         from = parent->absname();
-        ks_set_field(trans_ibc_parent, from);
+        ks_set_field(form.parent, from);
     }
-    if (files_.empty() && flps_.empty())
-        print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryin - Hit =>Add..."));
-    XmProcessTraversal(trans_ibc_child, from.empty() ? XmTRAVERSE_PREV_TAB_GROUP : XmTRAVERSE_NEXT_TAB_GROUP);
+    if (form.files.empty() && form.flps.empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(category_ == KS_FERRYOUT ? "No files to ferryout - Hit =>Add..."
+                                                                      : "No files to ferryin - Hit =>Add..."));
+    XmProcessTraversal(form.child, from.empty() ? XmTRAVERSE_PREV_TAB_GROUP : XmTRAVERSE_NEXT_TAB_GROUP);
 }
 
 void trans_shell_c::open_dotdot(Widget button, Widget field)
@@ -998,7 +884,7 @@ void trans_shell_c::open_dotdot(Widget button, Widget field)
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     Wsk_mgui_util::set_busy_cursor(trans_shell, trans_shell);
-    const bool new_child = field == trans_ibc_child && category_ == KS_FERRYIN_CREATE;
+    const bool new_child = field == ibc.child && category_ == KS_FERRYIN_CREATE;
     showDotDotChooser(trans_shell, button, field,
                       new_child ? dotdot_chooser::directory_mode : dotdot_chooser::workspace_mode);
     Wsk_mgui_util::set_normal_cursor(trans_shell);
@@ -1015,14 +901,14 @@ void trans_shell_c::close()
 
 void trans_shell_c::set_flp_mode(bool flp)
 {
-    flp_mode_ = flp;
+    Ks_list_form &form = list_form();
+    form.flp_mode = flp;
     // Only the chooser of the list shown stays up: the other would add to a list not shown.
     if (flp && file_chooser_)
         XtUnmanageChild(file_chooser_->dialog.fcDlg);
     if (!flp && flp_chooser_)
         XtUnmanageChild(flp_chooser_->dialog.fcDlg);
-    XtVaSetValues(trans_option2, XmNmenuHistory,
-                  XtNameToWidget(trans_shell, flp ? "*trans_ibc_flp_btn" : "*trans_ibc_dir_btn"), nullptr);
+    XtVaSetValues(form.option, XmNmenuHistory, flp ? form.flp_btn : form.dir_btn, nullptr);
     show_list();
 }
 
@@ -1030,21 +916,21 @@ void trans_shell_c::add_files()
 {
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    std::string from = absolute_field(trans_ibc_parent);
-    if (!Wsk_gui_util::is_directory(from)) {
-        issue_errdialog(tr(SOURCE_NOTICE));
+    std::string from = ks_absolute_field(list_form().source);
+    if (!usable_source(from)) {
+        issue_errdialog(source_notice());
         return;
     }
     if (const char *message = accessible_dir(from.c_str())) {
         issue_errdialog(message);
         return;
     }
-    if (flp_mode_ && !flp_chooser_) {
+    if (list_form().flp_mode && !flp_chooser_) {
         flp_chooser_ = std::make_unique<WSFLPChooser>(trans_shell);
         flp_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add FLPS"));
         flp_chooser_->addCallback = add_files_notify;
     }
-    if (!flp_mode_ && !file_chooser_) {
+    if (!list_form().flp_mode && !file_chooser_) {
         file_chooser_ = std::make_unique<WSSfileChooser>(trans_shell);
         file_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add Files"));
         file_chooser_->addCallback = add_files_notify;
@@ -1068,11 +954,12 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
         });
     };
     footer("   ");
-    std::string root = absolute_field(trans_ibc_parent);
-    if (!Wsk_gui_util::is_directory(root)) {
-        issue_errdialog(tr(SOURCE_NOTICE));
+    std::string root = ks_absolute_field(list_form().source);
+    if (!usable_source(root)) {
+        issue_errdialog(source_notice());
         return 0;
     }
+    const bool flp_mode = list_form().flp_mode;
     if (!sync_chooser(root))
         return 0;
     int added = 0, duplicates = 0, total = 0;
@@ -1080,7 +967,7 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
         const std::string path = Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "";
         ++total;
         std::string name;
-        if (flp_mode_) {
+        if (flp_mode) {
             std::string dir = path;
             if (Wsk_gui_util::is_directory(dir))
                 continue;
@@ -1097,13 +984,13 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
             }
         }
         std::vector<std::string> &list = shown_list();
-        if (flp_mode_ ? std::find(list.begin(), list.end(), name) != list.end() : ks_file_list_has(list, name)) {
+        if (flp_mode ? std::find(list.begin(), list.end(), name) != list.end() : ks_file_list_has(list, name)) {
             ++duplicates;
             continue;
         }
         list.push_back(name);
-        ks_list_insert(trans_ibc_list, name, static_cast<int>(list.size()) - 1);
-        XmListSelectPos(trans_ibc_list, static_cast<int>(list.size()), False);
+        ks_list_insert(list_form().list, name, static_cast<int>(list.size()) - 1);
+        XmListSelectPos(list_form().list, static_cast<int>(list.size()), False);
         ++added;
     }
     if (duplicates == 0 || added > 0) {
@@ -1117,7 +1004,7 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
 
 bool trans_shell_c::destination_workspace(std::string &path)
 {
-    path = absolute_field(trans_ibc_child);
+    path = ks_absolute_field(list_form().args);
     if (!path.empty() && is_workspace(path))
         return true;
     issue_errdialog(tr("Enter a valid Child Workspace in the Child Workspace Directory field"));
@@ -1133,20 +1020,11 @@ void trans_shell_c::save_args_file()
         return;
     const char *name = Wsk_gui_util::basename(path.c_str());
     int count = 0;
-    XtVaGetValues(trans_ibc_list, XmNitemCount, &count, nullptr);
+    XtVaGetValues(list_form().list, XmNitemCount, &count, nullptr);
     if (count == 0) {
-        if (!empty_args_prompt_) {
-            const Wsk_arg labels[] = {{XmNokLabelString, tr("Yes")},
-                                      {XmNcancelLabelString, tr("No")},
-                                      {XmNhelpLabelString, tr("Help")}};
-            empty_args_prompt_ = std::make_unique<Wsk_mgui_prompt_dialogs>(
-                trans_shell, XtWidgetToApplicationContext(trans_shell), "emptyArgsPrompt", labels, 3,
-                XmDIALOG_QUESTION);
-            XtVaSetValues(empty_args_prompt_->dialog_shell, XmNtitle, tr("Forgebay Configuring: Message"), nullptr);
-        }
         const std::string question = ks_printf(
             tr("Files/Directories list for %s is empty.  Is it ok to write out an empty arguments file?"), path.c_str());
-        if (empty_args_prompt_->show_dialog(question.c_str(), XmDIALOG_FULL_APPLICATION_MODAL) != 1)
+        if (ask("emptyArgsPrompt", "Forgebay Configuring: Message", {"Yes", "No", "Help"}, question.c_str()) != 1)
             return;
     }
     Wsk_mgui_util::set_busy_cursor(trans_shell, trans_shell);
@@ -1183,7 +1061,8 @@ void trans_shell_c::load_args_file()
 
 void trans_shell_c::read_args_file(const std::string &path)
 {
-    files_.clear();
+    std::vector<std::string> &files = list_form().files;
+    files.clear();
     Wsk_errp err;
     Wsk_workspace ws(path.c_str(), &err);
     std::unique_ptr<Wsk_md_args> args;
@@ -1200,25 +1079,32 @@ void trans_shell_c::read_args_file(const std::string &path)
     for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next) {
         const char *line = Wsk_strlist::text(e);
         if (line && std::strncmp(line, "-f ", 3) != 0 && std::string(line).find_first_not_of(' ') != std::string::npos)
-            files_.push_back(line);
+            files.push_back(line);
     }
     set_flp_mode(false);
 }
 
 void trans_shell_c::select_all(bool on)
 {
-    XmListDeselectAllItems(trans_ibc_list);
+    XmListDeselectAllItems(list_form().list);
     if (!on)
         return;
     for (std::size_t i = 1; i <= shown_list().size(); ++i)
-        XmListSelectPos(trans_ibc_list, static_cast<int>(i), False);
+        XmListSelectPos(list_form().list, static_cast<int>(i), False);
 }
 
 void trans_shell_c::delete_selected()
 {
     std::vector<std::string> &list = shown_list();
-    const std::vector<int> selected = ks_list_selected(trans_ibc_list);
+    const std::vector<int> selected = ks_list_selected(list_form().list);
     for (auto it = selected.rbegin(); it != selected.rend(); ++it)
         list.erase(list.begin() + *it);
     show_list();
+}
+
+void trans_shell_c::set_files(const std::vector<std::string> &files)
+{
+    list_form().files = files;
+    list_form().flps.clear();
+    set_flp_mode(false);
 }

@@ -1,7 +1,9 @@
-// The Transactions window with its ferryin form, the Transaction Output window with its Save
-// dialog, and the ferryin runner that follows the program from a timer.
+// The Transactions window with its forms, the Transaction Output window with its Save dialog,
+// and the runner of the pane in use.
 #pragma once
 #include <Xm/Xm.h>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,10 +11,12 @@
 #include "mgui_dialogs.h"
 #include "mgui_save.h"
 
+class Ks_trans_runner;
 class WSFLPChooser;
 class WSSfileChooser;
-class Wsk_gui_ferryin;
 class Wsk_strlist;
+class trans_resolve_form_c;
+class trans_undo_form_c;
 
 // Transaction categories, in the order of the Category menu.
 enum Ks_category { KS_FERRYIN_CREATE = 0, KS_FERRYIN_UPDATE = 1, KS_FERRYOUT = 2, KS_RESOLVE = 3, KS_UNDO = 4 };
@@ -38,6 +42,25 @@ private:
     XmTextPosition position_ = 0;
 };
 
+// A form of the file-list kind (ferryin, ferryout): the two workspace fields, six option
+// toggles, the comment, the file or FLP list with its buttons, and the run buttons.
+struct Ks_list_form {
+    enum Toggle { preview, skip_gets, verbose, fourth, quiet, skip_backups };
+    Widget form = nullptr, parent = nullptr, child = nullptr, comment = nullptr, list = nullptr, option = nullptr,
+           dir_btn = nullptr, flp_btn = nullptr, action = nullptr, output = nullptr;
+    Widget toggles[6] = {};
+    // What a run grays: the fields, the options and comment, the list, its kind and its buttons.
+    Widget panel[5] = {};
+    // Load From and Save To args File, grayed in FLP mode.
+    Widget file_actions[2] = {};
+    // The From field (whose workspace Add... browses), the To field, and the field whose args
+    // file the list reads.
+    Widget source = nullptr, destination = nullptr, args = nullptr;
+    std::vector<std::string> files, flps;
+    bool flp_mode = false;
+    bool toggle(Toggle t) const;
+};
+
 class trans_shell_c {
 public:
     explicit trans_shell_c(Widget parent);
@@ -46,19 +69,36 @@ public:
     // Opens the window on CATEGORY, set up from the canvas's selection unless FROM_SELECTION
     // is false (a drop names the workspaces itself).
     void init_trans_form(int category, bool from_selection = true);
-    // The ferryin pane of a drop: From PARENT, To CHILD (empty for a create), the lists from
-    // the child's args file, the prompt.
-    void prepare_ferryin(const std::string &parent, const std::string &child);
+    // The form shown after a drop: its From field SOURCE (the ferryin's parent, the ferryout's
+    // child), its To field DESTINATION (empty for a create), the lists from the child's args
+    // file, the prompt.
+    void prepare_propagation(const std::string &source, const std::string &destination);
+    // The From and To fields of the form shown; a chooser that is up follows the From field.
+    void set_workspace_fields(const std::string &source, const std::string &destination);
     void print_footer(int which, const std::string &text);
     void issue_errdialog(const char *message);
+    // Asks TEXT in the question NAME (made on first use and kept, titled TITLE) with the
+    // buttons LABELS (OK, Cancel and, when given, Help): 1 OK, 2 Cancel, 3 Help.
+    int ask(const char *name, const char *title, std::initializer_list<const char *> labels, const char *text);
     // Asks the resolve question; true unless the answer is No.
     bool confirm_resolve_prompt();
-    void set_panel_sensitive(bool on);
+    // The resolve pane on PATH's conflicts, the window up, both footers cleared.
+    void show_resolve_pane(const std::string &path);
+    // The controls of CATEGORY's form that a run grays (a ferryin, ferryout or undo form),
+    // with the category menu.
+    void set_panel_sensitive(bool on, int category);
     output_shell_c &output();
     int category() const { return category_; }
     // The operands of the next run: the file list and the file-list programs.
-    const std::vector<std::string> &files() const { return files_; }
-    const std::vector<std::string> &flps() const { return flps_; }
+    const std::vector<std::string> &files() const { return list_form().files; }
+    const std::vector<std::string> &flps() const { return list_form().flps; }
+    // The file-list form of the category (the ferryout form for Ferryout, else the ferryin form).
+    Ks_list_form &list_form() { return category_ == KS_FERRYOUT ? ob : ibc; }
+    const Ks_list_form &list_form() const { return category_ == KS_FERRYOUT ? ob : ibc; }
+    // Sets the category and shows its form, with no set-up from the canvas.
+    void show_form(int category);
+    // The file list of the form shown becomes FILES (the FLPs emptied).
+    void set_files(const std::vector<std::string> &files);
 
     // The file list's buttons.
     void add_files();
@@ -70,20 +110,20 @@ public:
     void set_flp_mode(bool flp);
     // Close: the choosers go down with the window.
     void close();
-    // Return in the From and To fields; a ". . ." button of FIELD.
+    // Return in the parent and child fields of the form shown; a ". . ." button of FIELD.
     void parent_entered();
     void child_entered();
     void open_dotdot(Widget button, Widget field);
 
     Widget trans_shell, trans_form, trans_option1, trans_status_label, trans_status_label2;
-    Widget trans_ibc_form, trans_ibc_parent, trans_ibc_child, trans_text1, trans_ibc_list;
-    Widget trans_ibc_preview, trans_ibc_skip, trans_ibc_verbose, trans_ibc_force, trans_ibc_quiet,
-        trans_ibc_backups;
-    Widget trans_ibc_ib_btn, trans_ibc_output_btn, trans_option2;
-    std::unique_ptr<Wsk_gui_ferryin> running;
+    Ks_list_form ibc, ob;
+    std::unique_ptr<trans_undo_form_c> undo;
+    std::unique_ptr<trans_resolve_form_c> resolve;
+    // The run of the pane in use, if any.
+    std::unique_ptr<Ks_trans_runner> running;
 
 private:
-    std::vector<std::string> &shown_list() { return flp_mode_ ? flps_ : files_; }
+    std::vector<std::string> &shown_list() { return list_form().flp_mode ? list_form().flps : list_form().files; }
     void show_list();
     // PATH's args file into the file list, shown.
     void read_args_file(const std::string &path);
@@ -99,6 +139,13 @@ private:
     // Before an add: a chooser without a root is rooted at FROM; one rooted elsewhere is
     // rerooted when the user agrees. False when the add ends here.
     bool sync_chooser(const std::string &from);
+    // Whether PATH can be the From field (ferryin: a directory, ferryout: a workspace); the
+    // error text when it cannot.
+    bool usable_source(std::string &path) const;
+    const char *source_notice() const;
+    // Return in the From field, with PATH in it: a chooser that is up follows it, or is
+    // emptied when PATH is not USABLE.
+    void source_entered(const std::string &path, bool usable);
     // F on each chooser made so far; on the chooser of the list kind (only while it exists).
     template <class F> void each_chooser(F f);
     template <class F> auto kind_chooser(F f) const;
@@ -106,25 +153,41 @@ private:
     bool destination_workspace(std::string &path);
     // The From and To fields of two selected workspaces: parent and child, else as the user
     // answers; false when the user cancels or a parent cannot be read.
-    bool related_pair(const std::string &a, const std::string &b, std::string &from, std::string &to);
+    bool related_pair(const std::string &a, const std::string &b, std::string &from, std::string &to,
+                      bool ferryout = false);
     void setup_ferryin_create();
     void setup_ferryin_update();
+    void setup_ferryout();
     Widget category_buttons_[5] = {};
-    Widget panel_[6] = {};
     int category_ = KS_FERRYIN_CREATE;
-    bool flp_mode_ = false;
-    std::vector<std::string> files_, flps_;
     std::unique_ptr<WSSfileChooser> file_chooser_;
     std::unique_ptr<WSFLPChooser> flp_chooser_;
-    std::unique_ptr<Wsk_mgui_prompt_dialogs> empty_args_prompt_;
-    Widget file_actions_[2] = {};
     std::unique_ptr<Wsk_mgui_dialogs> error_dialog_;
-    std::unique_ptr<Wsk_mgui_prompt_dialogs> resolve_prompt_;
+    std::map<std::string, std::unique_ptr<Wsk_mgui_prompt_dialogs>> prompts_;
     std::unique_ptr<output_shell_c> output_;
 };
 
+// A field's text made absolute in place (leading blanks dropped).
+std::string ks_absolute_field(Widget field);
+// The absolute names of the workspaces selected on the canvas, in selection order.
+std::vector<std::string> ks_selected_names();
+
+// The pieces every form of the window is built from: a row-column, a labelled text field
+// with its ". . ." button, and the buttons Show Output, Close and Help.
+Widget ks_trans_row(const char *name, Widget parent, bool horizontal = true);
+Widget ks_trans_field_row(Widget parent, const char *row_name, const char *label_name, const char *label,
+                          const char *field_name, const char *dotdot_name);
+void ks_trans_output_cb(Widget, XtPointer, XtPointer);
+void ks_trans_close_cb(Widget, XtPointer, XtPointer);
+void ks_trans_help_cb(Widget, XtPointer, XtPointer);
+// A pane's run button: Stop while a run goes on, else a runner from MAKE, kept while it runs.
+void ks_run_or_stop(std::unique_ptr<Ks_trans_runner> (*make)(trans_shell_c &shell));
+
 // The Transactions window (made on first use) opened on CATEGORY; see init_trans_form.
 trans_shell_c &ks_open_transactions(int category, bool from_selection = true);
-// The Transactions menu's Ferryin Create... and Update... items.
+// The Transactions menu's Ferryin Create... and Update..., Ferryout..., Resolve... and Undo... items.
 void ks_ferryin_create_callback(Widget, XtPointer, XtPointer);
 void ks_ferryin_update_callback(Widget, XtPointer, XtPointer);
+void ks_ferryout_callback(Widget, XtPointer, XtPointer);
+void ks_resolve_callback(Widget, XtPointer, XtPointer);
+void ks_undo_callback(Widget, XtPointer, XtPointer);

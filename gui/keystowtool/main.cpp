@@ -14,6 +14,7 @@
 #include "DwWmType.h"
 #include "Tgi.h"
 #include "ks_gui.h"
+#include "ks_merge_link.h"
 #include "libksm_cat.h"
 #include "libsccs_cat.h"
 #include "mgui_resources.h"
@@ -29,12 +30,13 @@ namespace {
 
 const char *const version_text = "Crewline 2.1 12/16/98";
 
-// Reads one bus message; the observed patterns act on it while it is received.
+// Reads one bus message; the observed patterns act on it while it is received, the merge
+// link on what they leave.
 void receive_tv_message(XtPointer, int *, XtInputId *id)
 {
     Tv_message *m = tv_message_receive();
     if (m) {
-        tv_message_destroy(m);
+        ks_merge_link().receive(m);
         return;
     }
     if (tv_pointer_error(m) != TV_OK)
@@ -96,6 +98,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s", gettext("Unable to open Talvex channel\n"));
         return 255;
     }
+    ks_merge_link().set_procid(procid.get());
     XtAppAddInput(app, tv_fd(), reinterpret_cast<XtPointer>(XtInputReadMask), receive_tv_message, nullptr);
     Tv_string session(tv_default_session());
     tv_session_join(session.get());

@@ -95,6 +95,74 @@ TEST(TransRun, CommandAndItsShownForm)
     EXPECT_EQ(ks_ferryin_command(bare).shown, "f -w c -p p");
 }
 
+TEST(TransRun, UndoAndFerryoutLines)
+{
+    Ks_trans_counts undo;
+    EXPECT_EQ(ks_trans_line("remove: a.c\n", Ks_program::undo, false, undo), Ks_line_kind::counted);
+    EXPECT_EQ(ks_trans_line("restore: b.c\n", Ks_program::undo, false, undo), Ks_line_kind::counted);
+    EXPECT_EQ(ks_trans_line("update: c.c\n", Ks_program::undo, false, undo), Ks_line_kind::plain);
+    EXPECT_EQ(ks_trans_line("Undoing contents changes: 2\n", Ks_program::undo, false, undo), Ks_line_kind::summary);
+    EXPECT_EQ(ks_trans_line("Would undo name changes: 1\n", Ks_program::undo, true, undo), Ks_line_kind::summary);
+    EXPECT_EQ((std::vector<int>{undo.removes, undo.restores, undo.changes, undo.updates}),
+              (std::vector<int>{1, 1, 3, 0}));
+    Ks_trans_counts out;
+    EXPECT_EQ(ks_trans_line("Ferrying out contents changes: 5\n", Ks_program::ferryout, false, out),
+              Ks_line_kind::summary);
+    EXPECT_EQ(ks_trans_line("Use \"resolve -w C\" to resolve conflicts.\n", Ks_program::ferryout, false, out),
+              Ks_line_kind::plain);
+    EXPECT_EQ(ks_trans_line("update: a\n", Ks_program::ferryout, false, out), Ks_line_kind::counted);
+    EXPECT_EQ(out.changes, 5);
+    EXPECT_EQ(out.updates, 1);
+}
+
+TEST(TransRun, ShellWords)
+{
+    using V = std::vector<std::string>;
+    const struct {
+        const char *line;
+        bool ok;
+        V words;
+    } cases[] = {
+        {"\t/b/ferryin -w /t/C -p /t/P a\\ b.c\n", true, {"/b/ferryin", "-w", "/t/C", "-p", "/t/P", "a b.c"}},
+        {"x 'it'\\''s' \"q \\$ \\n\"", true, {"x", "it's", "q $ \\n"}},
+        {"a\\;b \\&", true, {"a;b", "&"}},
+        {"a ; touch pwned", false, {}},
+        {"a && b", false, {}},
+        {"a $(x)", false, {}},
+        {"a \"$HOME\"", false, {}},
+        {"a `x`", false, {}},
+        {"a *.c", false, {}},
+        {"~/x", false, {}},
+        {"a #c", false, {}},
+        {"a 'open", false, {}},
+        {"a \\", false, {}},
+        {"a > f", false, {}},
+    };
+    for (const auto &c : cases) {
+        V words;
+        EXPECT_EQ(ks_shell_words(c.line, words), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(words, c.words) << c.line;
+        }
+    }
+}
+
+TEST(TransRun, FollowupFerryin)
+{
+    const std::string ok = "\t/b/ferryin -w /t/C -p /t/P a\\ b.c d/e.c\n";
+    std::vector<std::string> files;
+    ASSERT_TRUE(ks_followup_ferryin(ok, "/b/ferryin", "/t/C", "/t/P", files));
+    EXPECT_EQ(files, (std::vector<std::string>{"a b.c", "d/e.c"}));
+    for (const char *line : {"/b/ferryin -w /t/C -p /t/P a.c; touch pwned", "/x/ferryin -w /t/C -p /t/P a.c",
+                             "/b/ferryin -w /t/D -p /t/P a.c", "/b/ferryin -w /t/C -p /t/Q a.c",
+                             "/b/ferryin -w /t/C -p /t/P -C a.c", "/b/ferryin -w /t/C -p /t/P /etc/passwd",
+                             "/b/ferryin -w /t/C -p /t/P ../x.c", "/b/ferryin -w /t/C -p /t/P d/../../x",
+                             "/b/ferryin -p /t/P -w /t/C a.c", "/b/ferryin -w /t/C -p /t/P",
+                             "/b/ferryin -w /t/C a.c"})
+        EXPECT_FALSE(ks_followup_ferryin(line, "/b/ferryin", "/t/C", "/t/P", files)) << line;
+    EXPECT_TRUE(ks_followup_ferryin("/b/ferryin -w /t/C -p /t/P ..x/a..b", "/b/ferryin", "/t/C", "/t/P", files));
+}
+
 int status_of(const char *script)
 {
     const pid_t pid = fork();

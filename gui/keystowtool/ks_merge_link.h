@@ -1,0 +1,44 @@
+// keystowtool's side of the merge tool on the session bus: starting the tool, the Load of the
+// resolve pane's current file, the other requests, and the notices, each taken only from the
+// peer it may come from.
+#pragma once
+#include <string>
+#include <sys/types.h>
+
+#include "tv.h"
+
+class Wsk_resolve;
+
+class Ks_merge_link {
+public:
+    // This program's procid, given to the tool it starts.
+    void set_procid(const std::string &procid) { my_procid_ = procid; }
+    // A Load is outstanding: no second one is sent.
+    bool load_outstanding() const { return send_load_message_; }
+    // The Load of FILE: now, or once a tool started for it says Started.
+    void send_load(const Wsk_resolve &file, int autosave, bool reuse);
+    // The left footer of the tool showing the file (nothing without one).
+    void footer(const char *text, int flag);
+    void unload();
+    // Quit to a tool this program started.
+    void quit();
+    // One message the program received (the Tgi patterns had it first). Destroys it.
+    void receive(Tv_message *m);
+
+private:
+    void start_tool();
+    // A tool that said Quitted, or that can no longer be reached, is forgotten.
+    void forget_tool();
+    void not_loading();
+    // The peer a Loaded, Saved or Quitted may come from.
+    bool from_tool(Tv_message *m) const;
+    static Tv_callback_action load_reply(Tv_message *m, Tv_pattern *);
+
+    std::string my_procid_, wd_procid_;
+    pid_t tool_pid_ = 0;
+    bool started_weavediff_ = false, weavediff_running_ = false, send_load_message_ = false, was_load_ = false,
+         awaiting_start_ = false;
+};
+
+// The one link of the program.
+Ks_merge_link &ks_merge_link();

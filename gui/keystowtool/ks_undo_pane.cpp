@@ -1,0 +1,159 @@
+#include "ks_undo_pane.h"
+
+#include <Xm/Label.h>
+#include <Xm/RowColumn.h>
+#include <Xm/TextF.h>
+#include <libintl.h>
+
+#include "ks_canvas.h"
+#include "ks_graph.h"
+#include "ks_gui.h"
+#include "ks_gui_util.h"
+#include "ks_text.h"
+#include "ks_trans_shell.h"
+#include "ks_widgets.h"
+#include "mgui_util.h"
+#include "wsk_startup.h"
+
+namespace {
+
+const char *tr(const char *text) { return gettext(text); }
+
+trans_shell_c &trans() { return *get_gui()->trans_shell(); }
+
+// Enter in the workspace field.
+void dir_cb(Widget field, XtPointer, XtPointer)
+{
+    trans_shell_c &t = trans();
+    t.print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    t.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    const std::string path = ks_absolute_field(field);
+    if (path.empty())
+        t.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Workspace to be undone"));
+    else if (!is_workspace(path))
+        t.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid Workspace to be undone"));
+}
+
+void undo_cb(Widget, XtPointer, XtPointer)
+{
+    ks_run_or_stop([](trans_shell_c &t) -> std::unique_ptr<Ks_trans_runner> { return std::make_unique<Wsk_gui_undo>(t); });
+}
+
+}  // namespace
+
+trans_undo_form_c::trans_undo_form_c(Widget parent)
+{
+    form = ks_trans_row("trans_undo_form", parent, false);
+    widget6 = ks_trans_row("widget6", form, false);
+    trans_undo_dir = ks_trans_field_row(widget6, "trans_rc12", "trans_label15", "Workspace Directory:", "trans_undo_dir",
+                                        "undo_dir_dotdot");
+    XtAddCallback(trans_undo_dir, XmNactivateCallback, dir_cb, nullptr);
+    Widget options = ks_trans_row("trans_rc13", widget6);
+    ks_labelled("trans_label16", xmLabelWidgetClass, options, "Options:");
+    Widget toggles = ks_trans_row("trans_rc7", options);
+    trans_undo_preview = ks_toggle("trans_undo_preview", toggles, "Preview");
+    trans_undo_quiet = ks_toggle("trans_undo_quiet", toggles, "Quiet");
+    Widget buttons = ks_trans_row("rowcol9", form);
+    trans_undo_undo = ks_button("trans_undo_undo", buttons, "Undo", undo_cb);
+    ks_button("trans_undo_output", buttons, "Show Output", ks_trans_output_cb);
+    ks_button("trans_undo_close", buttons, "Close", ks_trans_close_cb);
+    ks_button("trans_undo_help", buttons, "Help", ks_trans_help_cb);
+    XtUnmanageChild(form);
+}
+
+void trans_undo_form_c::setup(trans_shell_c &shell)
+{
+    Wsk_gui *gui = get_gui();
+    const std::vector<std::string> selected = ks_selected_names();
+    if (selected.size() > 1) {
+        gui->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 1 workspace for an Undo"));
+        return;
+    }
+    ks_set_field(trans_undo_dir, selected.empty() ? "" : selected[0]);
+    gui->clear_footer(WSK_GUI_LEFT_FOOTER);
+    gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
+    if (!selected.empty())
+        shell.print_footer(WSK_GUI_LEFT_FOOTER, tr("To undo all changes from last transaction - Select Undo"));
+}
+
+Wsk_gui_undo::Wsk_gui_undo(trans_shell_c &shell) : Ks_trans_runner(shell, shell.undo->trans_undo_undo, "Undo") {}
+
+bool Wsk_gui_undo::verify_ws()
+{
+    path_ = ks_absolute_field(shell_.undo->trans_undo_dir);
+    if (path_.empty()) {
+        shell_.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Workspace Directory"));
+        return false;
+    }
+    Wsk_errp err;
+    ws_ = std::make_unique<Wsk_workspace>(path_.c_str(), &err);
+    if (err) {
+        shell_.issue_errdialog(err->message());
+        return false;
+    }
+    if (!ws_->exists()) {
+        shell_.print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(tr("Undo failed - non-existent workspace: %s"), path_.c_str()));
+        return false;
+    }
+    return true;
+}
+
+bool Wsk_gui_undo::process()
+{
+    Widget main = get_gui()->main_window()->main_shell;
+    shell_.output().set_footer("");
+    shell_.print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    shell_.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    Wsk_mgui_util::set_busy_cursor(main, main);
+    preview_ = ks_toggle_set(shell_.undo->trans_undo_preview);
+    quiet_ = ks_toggle_set(shell_.undo->trans_undo_quiet);
+    if (!verify_ws()) {
+        Wsk_mgui_util::set_normal_cursor(main);
+        return false;
+    }
+    char program[WSK_PATH_MAX];
+    if (Wsk_errp err = wsk_find_executable("ws_rewind", program)) {
+        shell_.issue_errdialog(err->message());
+        Wsk_mgui_util::set_normal_cursor(main);
+        return false;
+    }
+    std::vector<std::string> argv = {program, "-w", path_};
+    if (preview_)
+        argv.emplace_back("-n");
+    if (quiet_)
+        argv.emplace_back("-q");
+    disable_panel();
+    shell_.print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(tr("undo %s%s..."), preview_ ? tr("preview ") : "",
+                                                       Wsk_gui_util::basename(path_.c_str())));
+    if (get_gui()->props().auto_display_output())
+        shell_.output().show();
+    update_statistics_footer();
+    return run(ks_plain_command(argv));
+}
+
+void Wsk_gui_undo::line(const std::string &text)
+{
+    shell_.output().update_output(text);
+    const Ks_trans_counts before = counts_;
+    if (ks_trans_line(text, Ks_program::undo, preview_, counts_) != Ks_line_kind::plain ||
+        before.changes != counts_.changes)
+        update_statistics_footer();
+}
+
+void Wsk_gui_undo::update_statistics_footer()
+{
+    if (quiet_)
+        return;
+    shell_.print_footer(WSK_GUI_RIGHT_FOOTER,
+                        ks_printf(tr("%d of %d changes processed"), counts_.processed(), counts_.changes));
+    shell_.output().set_footer(ks_printf(tr("%d removes, %d restores"), counts_.removes, counts_.restores));
+}
+
+void Wsk_gui_undo::cleanup()
+{
+    restore_panel();
+    report(ks_undo_outcome_text(outcome(), preview_));
+    if (Wsk_graph_node *node = get_gui()->canvas()->wsk_find_node(ws_.get()))
+        node->update_state();
+    shell_.running.reset();
+}
