@@ -27,6 +27,8 @@ MODES = {
     "object": ((), (), "object"),
     "F": ((), ("-F",), "text"),
     "F-object": ((), ("-F",), "object"),
+    "Fg-object": (("-dg",), ("-F",), "object"),
+    "Fpic-object": (PIC, ("-F", "-pic"), "object"),
     "g-object": (("-dg",), (), "object"),
     "gs-object": (("-dg",), ("-s",), "object"),
     "p": ((), ("-p",), "text"),
@@ -40,7 +42,7 @@ MODES = {
     "pic-object": (PIC, ("-pic",), "object"),
     "PIC-object": (BIG_PIC, ("-PIC",), "object"),
 }
-SHARED = {mode for mode, (_, yargs, _) in MODES.items() if yargs and yargs[0].lower() == "-pic"}
+SHARED = {mode for mode, (_, yargs, _) in MODES.items() if {"-pic", "-PIC"} & set(yargs)}
 # Faults of the back end that only these modes show: (mode, program): reason.
 KNOWN = {}
 
