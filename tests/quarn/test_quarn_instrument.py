@@ -258,6 +258,10 @@ def relocations(tmp_path, obj, section):
 
 # The .init code's relocations in quarn's own object: (offset, type, symbol); the structure is
 # local, so its absolute address goes through the section symbol.
+INIT_CODE = {
+    False: "68000000 00e8fcff ffff83c4 04",
+    True: "e8000000 005b81c3 03000000 ffb30000 0000e8fc ffffff83 c404",
+}
 INIT_RELOCATIONS = {
     False: [(1, "R_386_32", ".data"), (6, "R_386_PC32", "__bb_init_func2")],
     True: [(8, "R_386_GOTPC", "_GLOBAL_OFFSET_TABLE_"), (14, "R_386_GOT32", ".L_blkcovStruct"),
@@ -273,6 +277,10 @@ def test_coverage_style2_registers_from_init(tmp_path, pic, direct):
     compile_unit(tmp_path, "int g = 1;\n", "-xanew", "unit.o", *(["-pic"] if pic else []), *output)
     if direct:
         assert relocations(tmp_path, "t.o", ".init") == INIT_RELOCATIONS[pic]
+        dump = subprocess.run(["objdump", "-s", "-j", ".init", "t.o"], cwd=tmp_path, stdout=subprocess.PIPE,
+                              text=True, check=True).stdout
+        code = " ".join(l[6:41].strip() for l in dump.splitlines() if re.match(r" [0-9a-f]{4} ", l))
+        assert re.sub(r"\s+", "", code) == INIT_CODE[pic].replace(" ", "")
     else:
         assemble(tmp_path)
     out = link_with_stub(tmp_path, "bb_init_func2.c", ["t.o"], "int main(void) { return 0; }\n")
