@@ -252,12 +252,22 @@ void yBlkcov2ShutDown()
     install_word(cov.structure, 28, static_cast<std::uint32_t>(now.tv_usec));
 }
 
-void yBlkcov2InitText(FILE *out)
+bool yBlkcov2Startup(int &structure_symbol, int &entry)
 {
     if (yBlkcovStyle != 2 || cov.structure < 0)
+        return false;
+    structure_symbol = ySeg.at(cov.structure).symbol;
+    entry = cov.init_entry;
+    return true;
+}
+
+void yBlkcov2InitText(FILE *out)
+{
+    int structure_symbol, init_entry;
+    if (!yBlkcov2Startup(structure_symbol, init_entry))
         return;
-    const char *structure = ysymbol_name(ySeg.at(cov.structure).symbol);
-    const char *entry = yEntryName(cov.init_entry);
+    const char *structure = ysymbol_name(structure_symbol);
+    const char *entry = yEntryName(init_entry);
     std::fprintf(out, "\n\t.section\t%s%s\n", ySecInfo[SecInit].name, ySecAttrs(SecInit));
     if (yPic) {
         std::string label = yLabelName(yInventLabel());

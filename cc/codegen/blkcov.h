@@ -19,3 +19,6 @@ const std::string &yBlkcovDotd();
 bool yBlkcovFileMatches(const std::string &name, const std::string &dotd);
 // Style 2: the .init call of __bb_init_func2 as assembly text.
 void yBlkcov2InitText(FILE *out);
+// Style 2: the coverage structure's symbol and the start-up entry the .init call passes it
+// to; false when the unit has no structure.
+bool yBlkcov2Startup(int &structure_symbol, int &entry);

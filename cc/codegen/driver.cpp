@@ -88,13 +88,10 @@ void init_object()
 {
     if (yDotoName.empty() || yForceAs)
         return;
-    // a section per routine is the assembler's to make
-    if (yFragment) {
-        yForceAs = 1;
-        return;
-    }
     yObjectCodeInit();
-    yCreateCanonicalSection(SecText);
+    // under -F each routine creates its own
+    if (!yFragment)
+        yCreateCanonicalSection(SecText);
     yInitText();
 }
 
@@ -128,7 +125,8 @@ void finish_object_code()
         yDotsShutDown(yDots);
     }
     if (yDoto) {
-        yTakeText(static_cast<int>(ySecInfo[SecText].number), yEndText());
+        if (ySecInfo[SecText].number)
+            yTakeText(static_cast<int>(ySecInfo[SecText].number), yEndText());
         yDataAndStabs();
         yWriteObjectFile(yDoto, yDotoName.c_str());
     }

@@ -1,14 +1,18 @@
-// Segments into sections, stabs into stab sections, .init and .fini calls, .comment.
+// Segments into sections, stabs into stab sections, the coverage start-up and the .init and
+// .fini calls, .comment.
 #include "objdata.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 
+#include "blkcov.h"
 #include "finish.h"
 #include "objcode.h"
 #include "objmodel.h"
 #include "options.h"
+#include "pig.h"
 #include "sasexec.h"
 #include "symtab.h"
 #include "ysupport.h"
@@ -172,17 +176,44 @@ void place_stabs()
     }
 }
 
+// Appends BYTES to SECTION with a relocation of KIND against SYMBOL at FIELD, which holds VALUE.
+void code_with_field(int section, std::initializer_list<unsigned char> bytes, std::uint32_t kind, int symbol,
+                     std::uint32_t value)
+{
+    std::uint32_t at = yAppend(section, bytes.begin(), static_cast<std::uint32_t>(bytes.size()));
+    yAddReloc(section, {at + static_cast<std::uint32_t>(bytes.size()), symbol, kind, 0});
+    put_word(section, value);
+}
+
+// The coverage structure handed to its start-up entry from .init.
+void place_blkcov_startup()
+{
+    int structure, entry;
+    if (!yBlkcov2Startup(structure, entry))
+        return;
+    int n = canonical(SecInit);
+    if (yPic) {
+        // call the next instruction; pop its address; add the distance to the GOT
+        static const unsigned char next[] = {0xe8, 0, 0, 0, 0, 0x5b};
+        yAppend(n, next, sizeof next);
+        code_with_field(n, {0x81, 0xc3}, RelGotPc, ySeg.at(yGOT).symbol, 3);
+        code_with_field(n, {0xff, 0xb3}, RelGot, structure, 0);
+        code_with_field(n, {0xe8}, RelPlt, yEntrySymbol(entry), static_cast<std::uint32_t>(-4));
+    } else {
+        code_with_field(n, {0x68}, RelAbs, structure, 0);
+        code_with_field(n, {0xe8}, RelPc, yEntrySymbol(entry), static_cast<std::uint32_t>(-4));
+    }
+    static const unsigned char pop[] = {0x83, 0xc4, 0x04};
+    yAppend(n, pop, sizeof pop);
+}
+
 void place_calls(int kind, const std::vector<int> &calls)
 {
     if (calls.empty())
         return;
     int n = canonical(kind);
-    for (int entry : calls) {
-        static const unsigned char call = 0xe8;
-        std::uint32_t at = yAppend(n, &call, 1) + 1;
-        yAddReloc(n, {at, yEntrySymbol(entry), yPic ? RelPlt : RelPc, 0});
-        put_word(n, static_cast<std::uint32_t>(-4));
-    }
+    for (int entry : calls)
+        code_with_field(n, {0xe8}, yPic ? RelPlt : RelPc, yEntrySymbol(entry), static_cast<std::uint32_t>(-4));
 }
 }
 
@@ -190,6 +221,7 @@ void yDataAndStabs()
 {
     place_segments();
     place_stabs();
+    place_blkcov_startup();
     place_calls(SecInit, yInitCall);
     place_calls(SecFini, yFiniCall);
     int comment = canonical(SecComment);

@@ -10,6 +10,7 @@
 #include "firstexp.h"
 #include "frame.h"
 #include "grist.h"
+#include "objcode.h"
 #include "objmodel.h"
 #include "options.h"
 #include "regalloc.h"
@@ -725,10 +726,21 @@ void emit_table(int block, int index)
             return;
     }
 }
+
+// Under -F the routine gets the section the translator named for it; the previous routine's
+// code goes into its own.
+void start_routine_section()
+{
+    if (ySecInfo[SecText].number)
+        yTakeText(static_cast<int>(ySecInfo[SecText].number), yEndText());
+    yCreateCanonicalSection(SecText);
+}
 }  // namespace
 
 void yTextSection()
 {
+    if (yFragment)
+        start_routine_section();
     w = Walk();
     w.frame = yFinalFrame();
     w.saved = ySavedRegisters();

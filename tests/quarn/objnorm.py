@@ -53,6 +53,8 @@ class Elf:
         kind, symbol = self.relocs[section][offset]
         name, value, shndx, _ = self.symbols[symbol]
         v = self.field(section, offset)
+        if kind == "GOTPC":  # the GOT's distance from the base label, which lies V bytes before the field
+            return kind, section, offset - v
         if kind not in ("32", "PC32", "PLT32") or shndx in (SHN_UNDEF, SHN_COMMON) or shndx >= 0xFF00:
             return kind, None, f"{name}{v:+d}"
         return kind, shndx, value + v + (4 if kind in PC_RELATIVE else 0)

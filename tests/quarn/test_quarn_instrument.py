@@ -248,11 +248,41 @@ def assemble(tmp_path, assembly="t.s", obj="t.o"):
     subprocess.run(["as", "--32", assembly, "-o", obj], cwd=tmp_path, check=True)
 
 
-@pytest.mark.parametrize("pic", [False, True])
-def test_coverage_style2_registers_from_init(tmp_path, pic):
+def relocations(tmp_path, obj, section):
+    """(offset, type, symbol) of each relocation of SECTION in OBJ, as readelf -r lists them."""
+    out = subprocess.run(["readelf", "-rW", obj], cwd=tmp_path, stdout=subprocess.PIPE, text=True, check=True).stdout
+    part = out.split(f"Relocation section '.rel{section}'")[1].split("\n\n")[0]
+    rows = [l.split() for l in part.splitlines()[2:] if l.strip()]
+    return [(int(r[0], 16), r[2], r[-1]) for r in rows]
+
+
+# The .init code's relocations in quarn's own object: (offset, type, symbol); the structure is
+# local, so its absolute address goes through the section symbol.
+INIT_CODE = {
+    False: "68000000 00e8fcff ffff83c4 04",
+    True: "e8000000 005b81c3 03000000 ffb30000 0000e8fc ffffff83 c404",
+}
+INIT_RELOCATIONS = {
+    False: [(1, "R_386_32", ".data"), (6, "R_386_PC32", "__bb_init_func2")],
+    True: [(8, "R_386_GOTPC", "_GLOBAL_OFFSET_TABLE_"), (14, "R_386_GOT32", ".L_blkcovStruct"),
+           (19, "R_386_PLT32", "__bb_init_func2")],
+}
+
+
+@pytest.mark.parametrize("direct", [False, True], ids=["text", "object"])
+@pytest.mark.parametrize("pic", [False, True], ids=["plain", "pic"])
+def test_coverage_style2_registers_from_init(tmp_path, pic, direct):
     # a unit of data alone: its .init call registers the coverage structure before main
-    compile_unit(tmp_path, "int g = 1;\n", "-xanew", "unit.o", *(["-pic"] if pic else []), "-S", "t.s")
-    assemble(tmp_path)
+    output = ("-o", "t.o") if direct else ("-S", "t.s")
+    compile_unit(tmp_path, "int g = 1;\n", "-xanew", "unit.o", *(["-pic"] if pic else []), *output)
+    if direct:
+        assert relocations(tmp_path, "t.o", ".init") == INIT_RELOCATIONS[pic]
+        dump = subprocess.run(["objdump", "-s", "-j", ".init", "t.o"], cwd=tmp_path, stdout=subprocess.PIPE,
+                              text=True, check=True).stdout
+        code = " ".join(l[6:41].strip() for l in dump.splitlines() if re.match(r" [0-9a-f]{4} ", l))
+        assert re.sub(r"\s+", "", code) == INIT_CODE[pic].replace(" ", "")
+    else:
+        assemble(tmp_path)
     out = link_with_stub(tmp_path, "bb_init_func2.c", ["t.o"], "int main(void) { return 0; }\n")
     assert out == f"unit.o\n{tmp_path}\n"
 
@@ -288,8 +318,11 @@ def test_coverage_style1_counts(tmp_path):
     assert counts[5] == 1 and counts[7] == 4 and counts.get(9, 0) == 0
 
 
-def test_coverage_style2_counts(tmp_path):
+@pytest.mark.parametrize("direct", [False, True], ids=["text", "object"])
+def test_coverage_style2_counts(tmp_path, direct):
     compile_or_skip(tmp_path, COUNTED, "-xanew", "t.o")
+    if direct:
+        compile_unit(tmp_path, COUNTED, "-xanew", "t.o", "-o", "t.o")
     out = link_with_stub(tmp_path, "bb_init_func2.c", ["t.o"]).splitlines()
     assert out[:3] == ["t.o", str(tmp_path), "t.c"]
     counts = dict(tuple(map(int, l.split())) for l in out[3:])

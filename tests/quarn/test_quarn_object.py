@@ -187,8 +187,18 @@ TWO_ROUTINES = "int f(int x) { return x * 3; }\nint g(void) { return f(2); }\n"
 LATE_ASSEMBLER = {
     "asm in a later routine": ("int f(int x) { return x * 3; }\nint g(void) { asm(\"nop\"); return f(2); }\n", ()),
     "weak name": ("#pragma weak w = f\n" + TWO_ROUTINES.replace("f(2)", "w(2)"), ()),
-    "a section per routine": (TWO_ROUTINES, ("-F",)),
 }
+
+
+def test_a_section_per_routine(tmp_path):
+    """-F: each routine in its own section; a call of a static routine stays against its symbol."""
+    obj = direct(tmp_path, "static int f(int x) { return x * 3; }\nint g(void) { return f(2); }\n", "-F")
+    names = [s[0] for s in sections(obj)]
+    assert ".text%f" in names and ".text%g" in names and ".text" not in names, names
+    calls = readelf(obj, "-r").split("'.rel.text%g'")[1]
+    assert re.search(r"R_386_PC32\s+00000000\s+f\b", calls), calls
+    syms = {s[5]: s for s in symbols(obj)}
+    assert syms["f"][4] == str(names.index(".text%f") + 1) and syms["g"][4] == str(names.index(".text%g") + 1)
 
 
 @pytest.mark.parametrize("case", LATE_ASSEMBLER)

@@ -154,6 +154,29 @@ def test_corpus_objects_written_directly(tmp_path, name):
     assert normalised(tmp_path / "asmx.o") == normalised(direct)
 
 
+# The routine options in the direct object, against GNU as's object of the same text.
+OPTIONS = {"p": ("-p",), "b": ("-b",), "F": ("-F",), "xanew": ("-xanew", "t.o"), "pic": ("-pic",),
+           "pic-p": ("-pic", "-p"), "F-pic": ("-F", "-pic")}
+# The base-relative jump tables are resolved differences that the normaliser reads as code.
+UNREADABLE = {"control": {"pic", "pic-p", "F-pic"}}
+
+
+@pytest.mark.parametrize("option", OPTIONS)
+def test_options_in_the_direct_object_encode_as_the_text(tmp_path, option):
+    for name in PROGRAMS:
+        if option in UNREADABLE.get(name, ()):
+            continue
+        d = tmp_path / name
+        d.mkdir()
+        assembler(d, RECORDING, "rec")
+        r = quarn(d, (CORPUS / f"{name}.c").read_text(), *OPTIONS[option], "-asmx", "./rec", "-S", "t.s", "-o",
+                  "direct.o")
+        assert (r.returncode, r.stderr) == (0, ""), r.stderr[-3000:]
+        assert not (d / "as.args").exists()
+        checked("as", "--32", "-mrelax-relocations=no", "-o", "gnu.o", "t.s", cwd=d)
+        assert normalised(d / "direct.o") == normalised(d / "gnu.o"), name
+
+
 def test_bare_x87_forms_assemble_as_chosen(tmp_path):
     """GNU as warns on the bare forms and encodes them as the object walk does."""
     (tmp_path / "x.s").write_text("\tfsub\n\tfsubrp\t%st,%st(2)\n")

@@ -1,9 +1,16 @@
-// Exception ranges from OrrelIR to the assembly text and the range table: a call that a
-// branch marks with its handler, the handler's frame and the table's entries.
+// Exception ranges from OrrelIR to the assembly text, the range table and the object: a call
+// that a branch marks with its handler, the handler's frame and the table's entries.
 #include "irbuild.h"
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "elf_reader.h"
+#include "elfwrite.h"
+#include "objcode.h"
+#include "objdata.h"
 
 #include "ert.h"
 #include "firstexp.h"
@@ -64,6 +71,27 @@ protected:
         yDots = nullptr;
         return s;
     }
+    // The object of the handled call: both walks, the table, the data, the file read back.
+    static elf::Object object_of_handled_call()
+    {
+        yObjectCodeInit();
+        int text = yCreateCanonicalSection(SecText);
+        yFile = yInstallStr("eh.c");
+        yFilen = 5;
+        text_of_handled_call(8);
+        yTextSection();
+        yTakeText(text, yEndText());
+        yBuildERT();
+        yDataAndStabs();
+        FILE *f = std::tmpfile();
+        yWriteObjectFile(f, "eh.o");
+        std::rewind(f);
+        std::string image;
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            image += static_cast<char>(c);
+        std::fclose(f);
+        return elf::read(image);
+    }
     static const ySegment *table()
     {
         const ySymbol &t = ySym[ySeSymbol(".L_exceptionRangeTable")];
@@ -113,6 +141,37 @@ TEST_F(ExceptionRanges, PcRelativeEntriesWithXtab)
     EXPECT_EQ(t->inits[0].kind, InitRel);
     EXPECT_EQ(t->inits[2].kind, InitDiff);
     EXPECT_EQ(t->inits[3].kind, InitRel);
+}
+
+// (offset, ELF type) of each relocation of the table: R_386_32 is 1, R_386_PC32 2.
+TEST_F(ExceptionRanges, TableInTheObject)
+{
+    for (int xtab : {0, 1}) {
+        SetUp();
+        yERT = xtab;
+        elf::Object o = object_of_handled_call();
+        ASSERT_GE(o.index(".exception_ranges"), 0);
+        EXPECT_EQ(o.section(".exception_ranges").size, 20u);
+        std::vector<elf::Rel> rels = o.rels(".rel.exception_ranges");
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> got, want;
+        for (const elf::Rel &r : rels)
+            got.emplace_back(r.offset, r.type);
+        if (xtab)
+            want = {{0, 2}, {12, 2}};
+        else
+            want = {{0, 1}, {8, 1}, {12, 1}};
+        EXPECT_EQ(got, want) << "with -xtab " << xtab;
+        ASSERT_FALSE(rels.empty());
+        EXPECT_EQ(o.symbols.at(rels.back().symbol).name, "h");
+        // the call and its pop: the length is the difference of the two bracket labels
+        std::uint32_t length = o.word(".exception_ranges", 4);
+        EXPECT_GE(length, 5u);
+        EXPECT_LE(length, 8u);
+        if (xtab) {
+            EXPECT_GT(o.word(".exception_ranges", 8), length) << "the handler lies after the call";
+        }
+        EXPECT_EQ(o.word(".exception_ranges", 16), 0u);
+    }
 }
 
 TEST_F(ExceptionRanges, NoTableWithoutRanges)
