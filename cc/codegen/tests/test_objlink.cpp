@@ -11,6 +11,7 @@
 
 #include "elf_reader.h"
 #include "elfwrite.h"
+#include "final_icode.h"
 #include "firstexp.h"
 #include "grist.h"
 #include "objcode.h"
@@ -24,16 +25,6 @@
 #include "ysupport.h"
 
 namespace {
-IcodeInst I(std::uint32_t op, int reg = R_NONE, const Opnd &o = Opnd())
-{
-    IcodeInst in;
-    in.op = op;
-    in.reg = reg;
-    in.opnd = o;
-    return in;
-}
-Opnd at(int sym) { return iFillOpnd(1, T_CONST, sym, 0); }
-
 // The routine's icode in one block, encoded.
 void encode(const std::vector<IcodeInst> &insts)
 {

@@ -7,6 +7,7 @@
 
 #include "encode.h"
 #include "ert.h"
+#include "final_icode.h"
 #include "firstexp.h"
 #include "grist.h"
 #include "objmodel.h"
@@ -21,16 +22,6 @@
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
-
-IcodeInst I(std::uint32_t op, int reg = R_NONE, const Opnd &o = Opnd())
-{
-    IcodeInst in;
-    in.op = op;
-    in.reg = reg;
-    in.opnd = o;
-    return in;
-}
-Opnd at(int sym) { return iFillOpnd(1, T_CONST, sym, 0); }
 Opnd based(int base, int disp) { return iFillOpnd(1, T_BASED, base, -1, disp); }
 
 class TextWalk : public testing::Test {
