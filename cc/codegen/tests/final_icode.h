@@ -1,11 +1,14 @@
-// Final icode records made by hand for the tests of the object walk.
+// Final icode records made by hand, and the text of the second expansion, for the tests of
+// the text and object walks.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "icode.h"
+#include "secondexp.h"
 
-namespace {
-IcodeInst I(std::uint32_t op, int reg = R_NONE, const Opnd &o = Opnd())
+inline IcodeInst I(std::uint32_t op, int reg = R_NONE, const Opnd &o = Opnd())
 {
     IcodeInst in;
     in.op = op;
@@ -14,5 +17,18 @@ IcodeInst I(std::uint32_t op, int reg = R_NONE, const Opnd &o = Opnd())
     return in;
 }
 // The address of symbol SYM as a constant operand.
-Opnd at(int sym) { return iFillOpnd(1, T_CONST, sym, 0); }
-}  // namespace
+inline Opnd at(int sym) { return iFillOpnd(1, T_CONST, sym, 0); }
+// The current routine's assembly text, from its second expansion.
+inline std::string second_expansion_text()
+{
+    FILE *out = std::tmpfile();
+    yDots = out;
+    ySecondExpansion();
+    std::rewind(out);
+    std::string s;
+    for (int c; (c = std::fgetc(out)) != EOF;)
+        s += static_cast<char>(c);
+    std::fclose(out);
+    yDots = nullptr;
+    return s;
+}

@@ -13,6 +13,7 @@
 #include "objdata.h"
 
 #include "ert.h"
+#include "final_icode.h"
 #include "firstexp.h"
 #include "objmodel.h"
 #include "options.h"
@@ -60,16 +61,7 @@ protected:
         r.root(OP_GOTO, nullptr, r.labelref(-1, 0));
         r.translate();
         yTranslateRoutine();
-        FILE *out = std::tmpfile();
-        yDots = out;
-        ySecondExpansion();
-        std::rewind(out);
-        std::string s;
-        for (int c; (c = std::fgetc(out)) != EOF;)
-            s += static_cast<char>(c);
-        std::fclose(out);
-        yDots = nullptr;
-        return s;
+        return second_expansion_text();
     }
     // The object of the handled call: both walks, the table, the data, the file read back.
     static elf::Object object_of_handled_call()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "asmtext.h"
+#include "final_icode.h"
 #include "firstexp.h"
 #include "grist.h"
 #include "options.h"
@@ -71,16 +72,7 @@ protected:
     // The routine's text.
     static std::string text()
     {
-        FILE *out = std::tmpfile();
-        yDots = out;
-        ySecondExpansion();
-        std::rewind(out);
-        std::string s;
-        for (int c; (c = std::fgetc(out)) != EOF;)
-            s += static_cast<char>(c);
-        std::fclose(out);
-        yDots = nullptr;
-        return s;
+        return second_expansion_text();
     }
     // Each of PARTS appears in TEXT, in this order.
     static void in_order(const std::string &text, std::initializer_list<const char *> parts)
