@@ -223,7 +223,7 @@ void browse_symbol(const std::string &text, int tag)
 
 int cb_as_cpp_protocol(std::FILE *in)
 {
-    int c = std::getc(in);
+    int c = getc_unlocked(in);
     if (!cb_flag)
         return c;
     if (!cb_as_using_cpp) {
