@@ -1536,6 +1536,11 @@ void fixed_point()
             for (int t : successors(n))
                 changed |= propagate(n, t);
         }
+        // Level 1: a unit that main does not reach may run again after it ends, so its end
+        // state flows into its start too.
+        int end = cur->end_node();
+        if (an_level() == 1 && !in_main() && cst->reached[static_cast<std::size_t>(end)])
+            changed |= propagate(end, first_node());
         if (refresh)
             for (int n : cur->order)
                 cst->pending[static_cast<std::size_t>(n)] = 1;
