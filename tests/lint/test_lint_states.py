@@ -359,3 +359,18 @@ CONDITIONS = {
 @pytest.mark.parametrize("units, expected", CONDITIONS.values(), ids=CONDITIONS.keys())
 def test_conditions_callers_decide(env, tmp_path, units, expected):
     assert run(env, tmp_path, units, "-Nv4") == expected
+
+
+# Static data set by the records outside any unit: the pseudo-unit ".init" runs before main.
+INIT_NULL = "outside\n" + "\n".join(lnfix.statements("1: gp = 0", TYPES)[:-1]) + "\nend\n"
+
+
+@pytest.mark.parametrize("units, expected", [
+    ([main("4: y = *gp\n5: return y")],
+     ["reference using a NULL pointer\n\tgp defined at a.c(1)\t:: a.c(4)"
+      + stack(("main", 3)) + "\t\tdeclaration         ,\ta.c(1)\n"]),
+    ([unit("h", 20, "21: y = *gp\n22: return y")], []),
+], ids=["main after the initialisers", "no main: every unit alone"])
+def test_initialisers_before_main(env, tmp_path, units, expected):
+    r = lintpass(env, "-Npp", "-u", "-x", "-m", *write(tmp_path, {"a.ln": program(units) + INIT_NULL}), cwd=tmp_path)
+    assert analysis_messages(r) == expected
