@@ -983,14 +983,22 @@ Lint_coord read_optional_coord(Cln_file &f, Ln_bytes &in)
     return c;
 }
 
+// The count of a table section at head fields COUNT and OFFSET, IN positioned at its first
+// entry; every entry takes at least MIN_BYTES.
+std::uint32_t section(const Cln_file &f, Ln_bytes &in, Head_field count, Head_field offset, std::size_t min_bytes)
+{
+    std::uint32_t n = f.head[count];
+    if (n == 0)
+        return 0;
+    in.seek(f.head[offset]);
+    if (n > in.left() / min_bytes)
+        throw Ln_bad{"section count"};
+    return n;
+}
+
 void read_macros(Cln_file &f, Ln_bytes &in)
 {
-    std::uint32_t n = f.head[H_NMACROS];
-    if (n == 0)
-        return;
-    in.seek(f.head[H_MACROS]);
-    if (n > in.left() / 4)
-        throw Ln_bad{"macro count"};
+    std::uint32_t n = section(f, in, H_NMACROS, H_MACROS, 4);
     for (std::uint32_t i = 0; i < n; ++i) {
         int params = static_cast<int>(in.number()) - 1;
         unsigned flags = in.u16();
@@ -1083,12 +1091,7 @@ void read_message_args(Cln_file &f, Ln_bytes &in, std::vector<Msg_arg> &args)
 // The messages the file carries (-Npr, -NG), into the message buffer.
 void read_messages(Cln_file &f, Ln_bytes &in)
 {
-    std::uint32_t n = f.head[H_NMESSAGES];
-    if (n == 0)
-        return;
-    in.seek(f.head[H_MESSAGES]);
-    if (n > in.left() / 4)
-        throw Ln_bad{"message count"};
+    std::uint32_t n = section(f, in, H_NMESSAGES, H_MESSAGES, 4);
     for (std::uint32_t i = 0; i < n; ++i) {
         Lint_msg m{};
         m.number = in.u16();
@@ -1112,12 +1115,7 @@ void read_messages(Cln_file &f, Ln_bytes &in)
 
 void read_regions(Cln_file &f, Ln_bytes &in)
 {
-    std::uint32_t n = f.head[H_NREGIONS];
-    if (n == 0)
-        return;
-    in.seek(f.head[H_REGIONS]);
-    if (n > in.left() / 9)
-        throw Ln_bad{"region count"};
+    std::uint32_t n = section(f, in, H_NREGIONS, H_REGIONS, 9);
     for (std::uint32_t i = 0; i < n; ++i) {
         int number = in.u16();
         int mode = in.byte();
