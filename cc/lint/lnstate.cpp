@@ -687,7 +687,7 @@ void deallocate(int n, const Stmt &call, int summary_set)
             post_no_mem(check);
             continue;
         }
-        if (!sure && an_level() < 4)
+        if (!sure && !an_report_possible())
             continue;
         An_msg_rec use = msg_use_at(cur->sym, call.record, named, named != 0, -1);
         post_bad_free(sure ? number : number + POSSIBLE, check, use, rec_or_null(msg_set_rec_if(v.origin)));

@@ -48,6 +48,7 @@ def cases():
                   + [[states.main("4: p = malloc(16)\n5: g(0, p)\n6: free(p)"), states.FREES_UNDER_FLAG]]
                   + [[states.main("4: g(0)"), states.UNDER_FLAG]]
                   + [units for units, _ in states.CONDITIONS.values()]
+                  + [[states.main("4: return 0"), states.NULLS_AFTER_USE]]
                   + [[states.main("4: p = malloc(16)\n5: g(0, p)"), states.FREES_UNLESS_FLAG]]):
         yield [encode(states.program(units))]
     for defs, uses, strings, _, _ in test_lint_old_calls.CASES.values():

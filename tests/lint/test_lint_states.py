@@ -374,3 +374,19 @@ INIT_NULL = "outside\n" + "\n".join(lnfix.statements("1: gp = 0", TYPES)[:-1]) +
 def test_initialisers_before_main(env, tmp_path, units, expected):
     r = lintpass(env, "-Npp", "-u", "-x", "-m", *write(tmp_path, {"a.ln": program(units) + INIT_NULL}), cwd=tmp_path)
     assert analysis_messages(r) == expected
+
+
+# cb reads *gp and then sets gp to NULL. Main does not reach it, so it is analysed alone at
+# level 1, where its end state flows into its start: the next run may read *gp as NULL.
+NULLS_AFTER_USE = unit("cb", 40, "41: y = *gp\n42: gp = 0\n43: return y")
+NOT_AT_RUNTIME = "name defined but not used at runtime: cb"
+NULL_NEXT_RUN = "possible reference using NULL pointer\n\tgp defined at a.c(1)\t:: a.c(41)"
+
+
+@pytest.mark.parametrize("units, opts, expected", [
+    ([main("4: return 0"), NULLS_AFTER_USE], ["-Nv4"], [NOT_AT_RUNTIME, NULL_NEXT_RUN]),
+    ([main("4: return 0"), NULLS_AFTER_USE], [], [NOT_AT_RUNTIME]),
+    ([NULLS_AFTER_USE], ["-Nv4"], []),
+], ids=["not reached from main, -Nv4", "not reached from main, level 2", "no main: a root at level 4"])
+def test_units_main_does_not_reach(env, tmp_path, units, opts, expected):
+    assert run(env, tmp_path, units, *opts) == expected
