@@ -36,7 +36,8 @@ def write(directory, count):
     paths, lines = [], 0
     for seed in range(1, count + 1):
         source = directory / ("p%d.c" % seed)
-        subprocess.run(["csmith", "--seed", str(seed), "-o", str(source)], check=True,
+        # csmith leaves a platform.info where it runs.
+        subprocess.run(["csmith", "--seed", str(seed), "-o", str(source)], check=True, cwd=directory,
                        stdout=subprocess.DEVNULL, timeout=60)
         lines += len(source.read_text().splitlines())
         text = subprocess.run(["gcc", "-E", "-P", "-nostdinc", "-I", str(FAKE_LIBC), "-I", str(CSMITH_INCLUDE),
