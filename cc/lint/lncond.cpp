@@ -41,7 +41,7 @@ public:
             return unknown();
         const Ref &x = r_[static_cast<std::size_t>(cur--)];
         if (depth > MAX_COND_DEPTH) {
-            skip(x, cur, depth);
+            too_deep = true;
             return unknown(x.type);
         }
         switch (x.kind) {
@@ -84,6 +84,8 @@ public:
         }
     }
 
+    bool too_deep = false;  // the records below were not walked: the condition is unknown
+
 private:
     // A record that gives no condition: its operands are passed over.
     void skip(const Ref &x, long &cur, int depth)
@@ -91,17 +93,8 @@ private:
         long operands = 0;
         if (x.kind == RFCALLF || x.kind == RFCALLOP)
             operands = std::max(0L, x.aux) + (x.kind == RFCALLOP ? 1 : 0);
-        else if (x.kind == RFBOPER)
-            operands = 2;
-        else if (x.kind == RFUOPER)
-            operands = 1;
-        for (long i = 0; i < operands && cur >= 0; ++i) {
-            if (depth > MAX_COND_DEPTH) {
-                --cur;
-                continue;
-            }
+        for (long i = 0; i < operands && cur >= 0 && !too_deep; ++i)
             build(cur, depth + 1);
-        }
     }
 
     Cond_ptr leaf_of(const Ref &x)
@@ -288,7 +281,9 @@ private:
 Cond_ptr cond_of(const std::vector<Ref> &records, long record)
 {
     long cur = record;
-    return Builder(records).build(cur, 0);
+    Builder b(records);
+    Cond_ptr c = b.build(cur, 0);
+    return b.too_deep ? unknown(c->type) : c;
 }
 
 Cond_ptr negate_filter(const Cond_ptr &c)
