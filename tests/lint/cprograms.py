@@ -31,7 +31,7 @@ def missing():
 
 def write(directory, count):
     """COUNT programs' lint files in DIRECTORY: their paths and the programs' source lines."""
-    directory = pathlib.Path(directory)
+    directory = pathlib.Path(directory).resolve()
     directory.mkdir(parents=True, exist_ok=True)
     paths, lines = [], 0
     for seed in range(1, count + 1):
