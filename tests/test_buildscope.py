@@ -22,11 +22,18 @@ ENDS = ("Done", "Failed", "Stopped", "Build Stopped", "Fork failed") + tuple(f"K
 class Scope:
     """buildscope started in a directory of the test; its scribed log read as lists of fields."""
 
-    def __init__(self, gui, env, cwd, program=BUILDSCOPE):
+    def __init__(self, gui, env, cwd, program=BUILDSCOPE, home=True):
+        """HOME: the window is moved to the screen's corner, where the tests' other windows leave it free."""
         self.env = env
         self.proc = gui.start([program], env=env, cwd=cwd)
         self.window = find_window(env, TITLE)
         poll(lambda: self.requests("EStoolRegister"))
+        if home:
+            xdotool(env, "windowmove", self.window, 0, 0)
+            poll(lambda: (lambda w: (w["x"], w["y"]) == (0, 0))(self.shell()))
+
+    def shell(self):
+        return next(iter(self.widgets().values()))
 
     def log(self):
         path = pathlib.Path(self.env["SCRIBED_LOG"])
@@ -369,8 +376,9 @@ def test_accumulate_clear_and_save(gui, benv, project, tmp_path):
     xdotool(benv, "type", "--delay", "20", str(target))
     xdotool(benv, "key", "Return")
     poll(lambda: target.exists() and target.read_text())
+    # The text is laid out to the window's width.
     saved = target.read_text()
-    assert f"cd {project} && make" in saved and "saved" in saved and saved.rstrip().endswith("Done")
+    assert f"cd {project} && make" in " ".join(saved.split()) and "saved" in saved and saved.rstrip().endswith("Done")
     assert stat.S_IMODE(target.stat().st_mode) == 0o644
 
 

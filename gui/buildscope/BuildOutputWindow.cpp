@@ -33,6 +33,7 @@
 #include "TargetDialog.h"
 #include "Tool.h"
 #include "ToolButton.h"
+#include "WindowLayout.h"
 #include "child_watch.h"
 #include "rundir.h"
 
@@ -254,8 +255,8 @@ void Bs_build_output_window::createForm()
                                                  XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget rows = XtVaCreateManagedWidget("widget1", xmRowColumnWidgetClass, messageForm, XmNnumColumns, 2,
                                           XmNpacking, XmPACK_COLUMN, XmNorientation, XmHORIZONTAL,
-                                          XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-                                          nullptr);
+                                          XmNresizeWidth, False, XmNleftAttachment, XmATTACH_FORM,
+                                          XmNrightAttachment, XmATTACH_FORM, nullptr);
     textLabel(rows, "label1", gettext("Directory:"));
     textLabel(rows, "label2", gettext("Target:"));
     f.directory = textLabel(rows, "directory", "   ");
@@ -292,7 +293,7 @@ bool Bs_build_output_window::createWindow()
     buttonBar_ = std::make_unique<ButtonBar>(widgets_.buttonbarForm, nullptr, nullptr);
     buttonBar_->createButtons(create_button_list(), this, messageArea_.get());
     sensitivity(idle_table, false);
-    XtVaSetValues(shell_, XmNwidth, 500, XmNheight, 325, nullptr);
+    placeShell(shell_, buildToolState.frame, buildToolState.frameShowing);
     // Tests read the output as the user would save it.
     DwTestDumpAddSource([this](std::ostream &out) {
         out << "{\"path\": " << DwTestDumpQuote(std::string(XtName(shell_)) + ".buildOutput")
