@@ -6,6 +6,8 @@
 #include <Xm/Xm.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "jk_container.h"
 
@@ -24,6 +26,33 @@ int toPixel(float v)
 {
     v = std::clamp(v, -30000.0f, 30000.0f);
     return v >= 0 ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
+}
+// The scale font in single-byte Latin-1 (the labels' characters), of the size nearest to
+// preferred_pixels; "fixed" when the server has none.
+XFontStruct *loadScaleFont(Display *display)
+{
+    constexpr int preferred_pixels = 12;
+    const std::string pattern = std::string(JkXView::scaleFont) + "-iso8859-1";
+    int count = 0;
+    char **names = XListFonts(display, pattern.c_str(), 2000, &count);
+    std::string best;
+    int bestDistance = 0;
+    for (int i = 0; i < count; ++i) {
+        // The pixel size is the seventh field; 0 marks a scalable font.
+        const char *field = names[i];
+        for (int dashes = 0; *field && dashes < 7; ++field)
+            dashes += *field == '-';
+        const int pixels = std::atoi(field);
+        const int distance = std::abs(pixels - preferred_pixels);
+        if (pixels > 0 && (best.empty() || distance < bestDistance)) {
+            best = names[i];
+            bestDistance = distance;
+        }
+    }
+    if (names)
+        XFreeFontNames(names);
+    XFontStruct *font = best.empty() ? nullptr : XLoadQueryFont(display, best.c_str());
+    return font ? font : XLoadQueryFont(display, "fixed");
 }
 }  // namespace
 
@@ -96,9 +125,10 @@ JkXView::JkXView(Widget parent) : parent_(parent), display_(XtDisplay(parent))
     XtAddCallback(area_, XmNinputCallback, inputCb, this);
     XtAddCallback(area_, XmNdestroyCallback, destroyCb, this);
     gc_ = XCreateGC(display_, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
-    font_ = XLoadQueryFont(display_, scaleFont);
-    if (!font_)
-        font_ = XLoadQueryFont(display_, "fixed");
+    font_ = loadScaleFont(display_);
+    // Texts are drawn in the font they are measured with.
+    if (font_)
+        XSetFont(display_, gc_, font_->fid);
 }
 
 JkXView::~JkXView()
