@@ -314,6 +314,28 @@ bool Bs_build_output_window::showWindow()
     return built;
 }
 
+void Bs_build_output_window::minimize()
+{
+    if (shell_)
+        minimizeShell(shell_);
+    graph_->minimize();
+}
+
+void Bs_build_output_window::maximize()
+{
+    if (shell_)
+        maximizeShell(shell_);
+    graph_->maximize();
+}
+
+void Bs_build_output_window::updateToolState()
+{
+    if (shell_)
+        shellRectangle(shell_, &buildToolState.frame);
+    if (graph_->shell())
+        shellRectangle(graph_->shell(), &buildToolState.graph);
+}
+
 void Bs_build_output_window::cancel()
 {
     saveDialog_.reset();

@@ -9,6 +9,7 @@
 
 #include "HREFResolver.h"
 #include "Tool.h"
+#include "WindowLayout.h"
 #include "surrogate.h"
 
 class HotKeys;
@@ -50,6 +51,8 @@ public:
     int startup(Notifier *notifier, const char *service, const char *directory, std::string *errorText,
                 ToolBBButton *buttons);
     void setHotKeys(const HotKeys &keys);
+    // Where a new window of WIDGET's size goes: the next place of a cascade.
+    bool windowPlacement(Widget widget, short *x, short *y) { return cascade_.place(widget, x, y); }
     void sensitivity(const VerbSense *table);
     void addBBButton(const ToolBBButton &button);
     // Asks about unsaved edits with LABELS; true when the editor asks the user, whose answer
@@ -77,4 +80,5 @@ public:
 private:
     std::unique_ptr<EditSurrogate> surrogate_;
     AnswerProc answer_;
+    WindowCascade cascade_;
 };

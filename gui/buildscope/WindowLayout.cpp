@@ -48,3 +48,28 @@ void placeShell(Widget shell, const XRectangle &geometry, int showing)
         XtVaSetValues(shell, XtNx, geometry.x, XtNy, geometry.y, XtNwidth, geometry.width, XtNheight,
                       geometry.height, nullptr);
 }
+
+bool WindowCascade::place(Widget widget, short *x, short *y)
+{
+    if (screenWidth_ == 0) {
+        screenWidth_ = WidthOfScreen(XtScreen(widget));
+        screenHeight_ = HeightOfScreen(XtScreen(widget));
+    }
+    Dimension width = 0, height = 0;
+    XtVaGetValues(widget, XtNwidth, &width, XtNheight, &height, nullptr);
+    if (width + x_ > screenWidth_)
+        x_ = 0;
+    if (height + y_ > screenHeight_)
+        y_ = 0;
+    Display *display = XtDisplay(widget);
+    int toX = x_, toY = y_;
+    Window child;
+    if (XtIsRealized(widget))
+        XTranslateCoordinates(display, RootWindowOfScreen(XtScreen(widget)), XtWindow(widget), x_, y_, &toX, &toY,
+                              &child);
+    *x = static_cast<short>(toX);
+    *y = static_cast<short>(toY);
+    x_ += 50;
+    y_ += 50;
+    return true;
+}

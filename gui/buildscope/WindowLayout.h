@@ -22,3 +22,15 @@ void loadLayoutParameter(WindowLayout &layout, const char *name, const char *val
 void saveLayout(Session &session, const WindowLayout &layout);
 // Before SHELL is realized: the place and size of GEOMETRY (when present), iconic for SHOWING 2.
 void placeShell(Widget shell, const XRectangle &geometry, int showing);
+
+// Places new windows in a cascade: each one 50 pixels right of and below the one before, back
+// to the screen's edge on an axis where the widget would no longer fit.
+class WindowCascade {
+public:
+    // The next place, as a point of WIDGET's window; true.
+    bool place(Widget widget, short *x, short *y);
+
+private:
+    int screenWidth_ = 0, screenHeight_ = 0;
+    int x_ = 0, y_ = 0;
+};

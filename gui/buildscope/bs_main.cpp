@@ -16,6 +16,8 @@
 
 #include "BuildExecutors.h"
 #include "BuildOutputWindow.h"
+#include "BuildPickList.h"
+#include "ShellUtil.h"
 #include "TargetDialog.h"
 #include "BuildRequest.h"
 #include "ChildNotifiers.h"
@@ -28,6 +30,7 @@
 #include "Tgi.h"
 #include "Tool.h"
 #include "ToolButton.h"
+#include "WindowLayout.h"
 #include "mgui_children.h"
 #include "mgui_resources.h"
 #include "mgui_xargs.h"
@@ -69,6 +72,21 @@ class BuildTool : public Tool {
 public:
     explicit BuildTool(Bs_build_output_window &window) : window_(window) {}
     void performVerb(void *clientData, const char *verb, FilePositions *positions) override;
+    void minimizeWindows() override { window_.minimize(); }
+    void maximizeWindows() override { window_.maximize(); }
+    void saveSession(Session &session) override
+    {
+        window_.updateToolState();
+        saveLayout(session, buildToolState);
+    }
+    void loadSessionParameter(const char *name, const char *value) override
+    {
+        loadLayoutParameter(buildToolState, name, value);
+    }
+    void reopenWindows() override;
+    void resetWindowConfiguration() override { buildToolState = buildFactorySettings; }
+    PickList *getPickList() override { return &window_.targetPicklist(); }
+    void addNewItem(Widget widget) override { window_.targetDialog().show_dialog(nullptr, getTopShell(widget)); }
     void exit();
 
 private:
@@ -125,6 +143,14 @@ void BuildTool::performVerb(void *, const char *verb, FilePositions *positions)
         window_.targetDialog().close_dialog();
     else
         std::fprintf(stderr, "BuildTool::performVerb(\"%s\", ...\n", verb);
+}
+
+void BuildTool::reopenWindows()
+{
+    if (buildToolState.frameShowing)
+        window_.showWindow();
+    if (buildToolState.graphShowing)
+        window_.showJobsWindow();
 }
 
 void BuildTool::exit()

@@ -27,6 +27,7 @@
 #include "NVPEditor.h"
 #include "ShellUtil.h"
 #include "TargetDialog.h"
+#include "Tool.h"
 #include "build_test_support.h"
 #include "wsk_startup.h"
 #include "mgui_dialogs.h"
@@ -41,6 +42,21 @@ struct Kit : WindowTest {
 };
 
 // The build output window as the dialog sees it: a Build menu with its Edit Target pane.
+// The workset calls that the tool hears from the recent-target lists: "add", "push" or
+// "delete" and the label.
+struct WorksetRecorder : Tool {
+    void performVerb(void *, const char *, FilePositions *) override {}
+    void worksetSectionAdd(const char *const *labels, int count) override { record("add", labels, count); }
+    void worksetSectionPush(const char *const *labels, int count) override { record("push", labels, count); }
+    void worksetSectionDelete(const char *const *labels, int count) override { record("delete", labels, count); }
+    void record(const char *change, const char *const *labels, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            calls.push_back(std::string(change) + " " + labels[i]);
+    }
+    std::vector<std::string> calls;
+};
+
 class StandInWindow : public TargetOwner {
 public:
     explicit StandInWindow(Widget parent) : parent_(parent)
@@ -68,8 +84,10 @@ public:
     void updateMessageArea(const Bs_build_target &request) override { message = request.label(); }
     void clearMessage() override { message.clear(); }
     bool hivebuildFound() const override { return distributed; }
+    Tool *tool() const override { return &workset; }
 
     Widget parent_, buildMenu, editMenu, stopBuild;
+    mutable WorksetRecorder workset;
     std::unique_ptr<Bs_target> dialog;
     std::unique_ptr<Build_picklist> list;
     Bs_build_target *current = nullptr;
@@ -552,6 +570,11 @@ TEST_F(TargetDialog, RecentTargetMenus)
     kill(-pid, SIGKILL);
     EXPECT_TRUE(run_until([&] { return !kept->executor().running(); }, 5000));
     chooser->hide();
+    // The tool heard of every change; choosing in either menu brings the target to the top.
+    const std::string clean = "clean in " + work.path + ":<Default> makefile";
+    EXPECT_EQ(window->workset.calls,
+              (std::vector<std::string>{"add " + label, "add " + clean, "push " + label, "push " + label,
+                                        "delete " + label, "delete " + clean}));
 }
 
 // Records the changes of a plain list.
