@@ -22,10 +22,10 @@ ENDS = ("Done", "Failed", "Stopped", "Build Stopped", "Fork failed") + tuple(f"K
 class Scope:
     """buildscope started in a directory of the test; its scribed log read as lists of fields."""
 
-    def __init__(self, gui, env, cwd, program=BUILDSCOPE, home=True):
+    def __init__(self, gui, env, cwd, program=BUILDSCOPE, home=True, args=()):
         """HOME: the window is moved to the screen's corner, where the tests' other windows leave it free."""
         self.env = env
-        self.proc = gui.start([program], env=env, cwd=cwd)
+        self.proc = gui.start([program, *args], env=env, cwd=cwd)
         self.window = find_window(env, TITLE)
         poll(lambda: self.requests("EStoolRegister"))
         if home:
@@ -163,7 +163,9 @@ def test_window_menus_buttons_and_start_up_log(gui, benv, project, tmp_path):
     assert log[6][1:] == ["3", f3, "0", "build.build", log[6][5], f4, "0", "build.next-error", log[6][9],
                           f4, "1", "build.prev-error", log[6][9]]
     assert log[7][1:] == ["error", "<null>", "0", "0"]
-    assert (log[8][1], os.path.realpath(log[8][2]), log[8][3]) == ("currentError", f"{graphics}/error", "1")
+    # The current error's highlight: the default "errorColor", yellow.
+    assert (log[8][1], os.path.realpath(log[8][2]), log[8][3], log[8][4]) == (
+        "currentError", f"{graphics}/error", "1", str(0xffff00))
     assert [fields[1] for fields in log[9:11]] == ["error", "currentError"]
     assert log[11][1:] == ["build"]
 

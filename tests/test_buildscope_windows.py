@@ -71,3 +71,9 @@ def test_jobs_window_help_menu_is_the_main_windows(gui, jenv, project, tmp_path)
     menubar = next(p for p in scope.widgets() if p.endswith(".jobs_graph_menubar"))
     scope.click("pshelp_cascade")
     assert shown_help(scope, menubar, lambda: shot(jenv, "root", tmp_path / "jobs-help.png")) == HELP_ENTRIES
+
+
+def test_error_colour_resource_reaches_the_editor(gui, benv, project):
+    scope = Scope(gui, benv, project, args=["-xrm", "*errorColor: #0000ff"])
+    glyphs = scope.requests("ESaddTermGlyph")
+    assert [(g[0], g[2], g[3]) for g in glyphs] == [("error", "0", "0"), ("currentError", "1", str(0x0000ff))]

@@ -150,7 +150,7 @@ std::string shownCommandLine(const Bs_build_target &request)
 Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded,
                                                Display *display)
     : parent_(parent),
-      editorAgent_(std::make_unique<EditorHREFAgent>(editor, graphicsDirectory(), "red")),
+      editorAgent_(std::make_unique<EditorHREFAgent>(editor, graphicsDirectory(), errorColour(parent))),
       output_(*this, *this, resolver_), embedded_(embedded), display_(display),
       graph_(std::make_unique<Bs_graph>(parent, *this, editor))
 {
@@ -312,6 +312,18 @@ bool Bs_build_output_window::showWindow()
         XRaiseWindow(display_, XtWindow(shell_));
     }
     return built;
+}
+
+Pixel Bs_build_output_window::errorColour(Widget widget)
+{
+    static const Pixel colour = [widget] {
+        Pixel pixel = 0;
+        XtResource resource = {const_cast<char *>("errorColor"), const_cast<char *>(XtCForeground), XtRPixel,
+                               sizeof(Pixel), 0, XtRString, const_cast<char *>("yellow")};
+        XtGetApplicationResources(widget, &pixel, &resource, 1, nullptr, 0);
+        return pixel;
+    }();
+    return colour;
 }
 
 void Bs_build_output_window::minimize()

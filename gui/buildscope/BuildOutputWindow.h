@@ -68,6 +68,8 @@ public:
     // The first recent request (the default one when there is none yet).
     Bs_build_target &firstRequest();
     void setGraphSensitivity(bool sensitive);
+    // The application's "errorColor" (default yellow), read once: the current error's highlight.
+    static Pixel errorColour(Widget widget);
     static const VerbSense *runningTable();
     static const VerbSense *idleTable();
 

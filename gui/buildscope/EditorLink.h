@@ -68,7 +68,7 @@ public:
     void sendPerformVerb(void *clientData, const char *verb, FilePositions *positions) override;
 
     // EditorMarkControl
-    void addTermGlyph(const std::string &name, const std::string &image, const std::string &color) override;
+    void addTermGlyph(const std::string &name, const std::string &image, std::optional<unsigned long> colour) override;
     int markTypeToIx(const std::string &type) override;
     int addMark(const std::string &path, int line, int column, int typeIx, const std::string &text) override;
     void changeMarkType(int mark, int typeIx) override;

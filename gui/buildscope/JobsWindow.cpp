@@ -315,7 +315,8 @@ void Bs_graph::load()
         unload();
     showRequest();
     if (!jobOutput_) {
-        editorAgent_ = std::make_unique<EditorHREFAgent>(editor_, graphicsDirectory(), "red");
+        editorAgent_ =
+            std::make_unique<EditorHREFAgent>(editor_, graphicsDirectory(), Bs_build_output_window::errorColour(shell_));
         resolver_.registerAgent("editor", editorAgent_.get());
         view_ = std::make_unique<HTML>(outputForm_, &resolver_, graphicsDirectory());
         jobOutput_ = std::make_unique<BuildOutputHTML>(*this, *view_, resolver_);
