@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "BuildExecutors.h"
+#include "DwHelp.h"
+#include "rundir.h"
 #include "BuildOptionsDialog.h"
 #include "BuildPickList.h"
 #include "BuildRequest.h"
@@ -212,6 +214,7 @@ protected:
     void SetUp() override
     {
         wsk_find_run_dir_init(program_invocation_name);
+        initFindRunDirectory(program_invocation_name);
         std::string stand_in = HIVEBUILD_STAND_IN;
         path_ = getenv("PATH");
         standInPath_ = std::string(dirname(stand_in.data())) + ":" + path_;
@@ -610,6 +613,25 @@ TEST_F(TargetDialog, PickListLimitsAndMirrors)
     list.deleteAllItems();
     EXPECT_EQ(mirror.count(), 0);
     EXPECT_FALSE(XtIsSensitive(list.deleteEntry()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TargetDialog, HelpOnTheBuildVolumeOverAnyWindow)
+{
+    // A window of another program's kind, without help services of its own.
+    Widget other = XtVaCreatePopupShell("other", topLevelShellWidgetClass, top_, XtNwidth, 50, XtNheight, 50, nullptr);
+    XtRealizeWidget(other);
+    dialog().show_dialog(nullptr, other);
+    const HelpSvcInfo *info = HelpSvcGetHelpInfo(w().help);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->volume, "help");
+    EXPECT_EQ(info->title, "Forgebay Building");
+    dialog().close_dialog();
+    dialog().show_dialog(nullptr, top_);
+    XtDestroyWidget(other);
 }
 
 }  // namespace
