@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "jk_container.h"
 
@@ -28,15 +27,16 @@ int toPixel(float v)
     return v >= 0 ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
 }
 // The scale font in single-byte Latin-1 (the labels' characters), of the size nearest to
-// preferred_pixels; "fixed" when the server has none.
+// preferred_pixels; "fixed" when the server has none. Allocates nothing of its own, so that no
+// exception leaves a half-built view.
 XFontStruct *loadScaleFont(Display *display)
 {
     constexpr int preferred_pixels = 12;
-    const std::string pattern = std::string(JkXView::scaleFont) + "-iso8859-1";
+    char pattern[128];
+    std::snprintf(pattern, sizeof pattern, "%s-iso8859-1", JkXView::scaleFont);
     int count = 0;
-    char **names = XListFonts(display, pattern.c_str(), 2000, &count);
-    std::string best;
-    int bestDistance = 0;
+    char **names = XListFonts(display, pattern, 2000, &count);
+    int best = -1, bestDistance = 0;
     for (int i = 0; i < count; ++i) {
         // The pixel size is the seventh field; 0 marks a scalable font.
         const char *field = names[i];
@@ -44,14 +44,14 @@ XFontStruct *loadScaleFont(Display *display)
             dashes += *field == '-';
         const int pixels = std::atoi(field);
         const int distance = std::abs(pixels - preferred_pixels);
-        if (pixels > 0 && (best.empty() || distance < bestDistance)) {
-            best = names[i];
+        if (pixels > 0 && (best < 0 || distance < bestDistance)) {
+            best = i;
             bestDistance = distance;
         }
     }
+    XFontStruct *font = best < 0 ? nullptr : XLoadQueryFont(display, names[best]);
     if (names)
         XFreeFontNames(names);
-    XFontStruct *font = best.empty() ? nullptr : XLoadQueryFont(display, best.c_str());
     return font ? font : XLoadQueryFont(display, "fixed");
 }
 }  // namespace
