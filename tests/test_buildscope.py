@@ -178,7 +178,8 @@ def test_window_menus_buttons_and_start_up_log(gui, benv, project, tmp_path):
     wmclose(benv, scope.window)
     status, _, err = scope.proc.finish()
     assert status == 0, err
-    assert scope.requests("EStoolDeregister") == [["build"]]
+    # The editor server logs what it gets in its own time.
+    assert poll(lambda: scope.requests("EStoolDeregister")) == [["build"]]
 
 
 @pytest.mark.parametrize("recipe, end", [
@@ -281,7 +282,8 @@ def test_unsaved_edits_question(gui, benv, project, tmp_path):
     scope.click("build_cascade", "exit_build")
     status, _, err = scope.proc.finish()
     assert status == 0, err
-    assert scope.requests("EStoolDeregister") == [["build"]]
+    # The editor server logs what it gets in its own time.
+    assert poll(lambda: scope.requests("EStoolDeregister")) == [["build"]]
 
 
 def test_verbs_from_the_editor(gui, benv, project, tmp_path):
@@ -303,7 +305,8 @@ def test_verbs_from_the_editor(gui, benv, project, tmp_path):
     status, _, err = scope.proc.finish()
     assert status == 0, err
     assert 'BuildTool::performVerb("build.unknown", ...\n' in err
-    assert scope.requests("EStoolDeregister") == [["build"]]
+    # The editor server logs what it gets in its own time.
+    assert poll(lambda: scope.requests("EStoolDeregister")) == [["build"]]
 
 
 def test_compiler_messages_become_editor_marks(gui, benv, project):
