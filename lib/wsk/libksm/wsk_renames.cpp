@@ -487,7 +487,7 @@ Wsk_errp Wsk_renames::uniquify_duplicate_smids(const Wsk_smid &smid, int side, i
     return nullptr;
 }
 
-Wsk_errp Wsk_renames::uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smid, int side)
+Wsk_errp Wsk_renames::uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smid, int side, Wsk_smid *made_smid)
 {
     view->print_uniquify_msg(t_);
     uniquified_.insert(key(smid));
@@ -515,6 +515,41 @@ Wsk_errp Wsk_renames::uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smi
         return e;
     if (!rewrite)
         substituted_[side][view->name()][key(smid)] = key(*next);
+    if (made_smid)
+        *made_smid = *next;
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::uniquify_duplicate_smids_in_both(const Wsk_smid &smid)
+{
+    auto it = index_.find(key(smid));
+    if (it == index_.end())
+        return wsk_make_err(2091, 0, "%s", libksm_text(msg_missing_entry_both));
+    if (it->second.names[source].size() < 2)
+        return nullptr;
+    if (original_missing(it->second, source)) {
+        original_missing_[source] = true;
+        return copied_file_error(source);
+    }
+    const std::string original = it->second.original[source];
+    const std::vector<std::string> copies = it->second.names[source];
+    for (const std::string &n : copies) {
+        if (n == original)
+            continue;
+        Wsk_ws_file src_view(t_->source(), n.c_str());
+        Wsk_smid src_new;
+        if (Wsk_errp e = uniquify_smid_in_ws(&src_view, smid, source, &src_new))
+            return e;
+        const std::vector<std::string> *dst_names = names(smid, destination);
+        if (!dst_names || !contains(*dst_names, n))
+            continue;
+        Wsk_ws_file dst_view(t_->destination(), n.c_str());
+        Wsk_smid dst_new;
+        if (Wsk_errp e = uniquify_smid_in_ws(&dst_view, smid, destination, &dst_new))
+            return e;
+        if (!(dst_new == src_new))
+            return wsk_make_err(2093, 0, "%s", libksm_text(msg_zavds_differ));
+    }
     return nullptr;
 }
 
@@ -574,6 +609,8 @@ bool present(const char *path)
 
 Wsk_errp Wsk_renames::update_rename_info_on_prop_from_new(Wsk_file *f)
 {
+    if (dest_empty_)
+        return update_rename_info_on_ib_create_ws(f);
     Wsk_ws_file *view = f->from->smidlist() && !f->from->smidlist()->empty() ? f->from.get() : f->to.get();
     if (Wsk_errp e = get_smidlist(view))
         return e;
@@ -581,6 +618,50 @@ Wsk_errp Wsk_renames::update_rename_info_on_prop_from_new(Wsk_file *f)
         if (Wsk_errp err = add_entry(f->to->name(), *Wsk_smidlist::item(e), destination))
             return err;
     return nullptr;
+}
+
+// A new child starts with the parent's SmIDs: a parent's hand-copied s-file is made unique in
+// both workspaces as soon as the child has it, so the child's table never holds a SmID twice.
+Wsk_errp Wsk_renames::update_rename_info_on_ib_create_ws(Wsk_file *f)
+{
+    Wsk_errp err = get_smidlist(f->from.get());
+    if (!err)
+        err = verify_view(f->from.get(), source);
+    const std::vector<Wsk_smid> smids = smids_of(f->from.get());
+    bool uniquify_failed = false;
+    for (const Wsk_smid &smid : smids) {
+        if (err)
+            break;
+        if ((err = add_entry(f->to->name(), smid, destination)))
+            break;
+        uniquify_failed = (err = uniquify_duplicate_smids_in_both(smid)) != nullptr;
+    }
+    if (uniquify_failed) {
+        for (const Wsk_smid &smid : smids) {
+            const std::vector<std::string> *dst_names = names(smid, destination);
+            if (!dst_names) {
+                err = wsk_make_err(2091, 0, "%s", libksm_text(msg_missing_entry_create));
+                break;
+            }
+            for (const std::string &n : std::vector<std::string>(*dst_names))
+                remove_file_in_dst_ws(n);
+        }
+    }
+    if (err)
+        remove_file_in_dst_ws(f->to->name());
+    f->from->drop_smidlist();
+    return err;
+}
+
+void Wsk_renames::remove_file_in_dst_ws(const std::string &name)
+{
+    Wsk_ws_file view(t_->destination(), name.c_str());
+    Wsk_errp ignored = get_smidlist(&view);
+    char path[WSK_PATH_MAX];
+    ::unlink(view.get_abs_sdotname(path));
+    ::unlink(view.get_abs_clrname(path));
+    for (const Wsk_smid &smid : smids_of(&view))
+        Wsk_errp unchecked = remove_entry(name.c_str(), smid, destination);
 }
 
 Wsk_errp Wsk_renames::rename_wsk_file(Wsk_file *f)
