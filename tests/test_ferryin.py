@@ -541,3 +541,37 @@ def test_a_copied_sfile_is_made_unique_while_creating_the_child(family):
     r = ferry(f, "-p", "P", "-w", "C", "dir")
     assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
     assert "No changes to ferry in" in lines(r.stdout)
+
+
+@pytest.mark.parametrize("step", ["sfile-copy", "merged", "name-tables"])
+def test_running_out_of_memory_releases_the_locks(family, step):
+    f = family.create()
+    f.shared("dir/u.c")
+    f.change(f.P, "dir/u.c", "parent u\n")
+    admin(f.P, "dir/n.c", "new\n")
+    f.tables()
+    r = ferry(f, "-w", "C", "dir", env_extra={"FORGEBAY_TEST_OOM_AT": step})
+    assert r.returncode == 1
+    assert "Memory allocation failed" in r.stderr
+    assert metadata_lines(f.C, "locks") == [] and metadata_lines(f.P, "locks") == []
+
+
+TIMER_LABELS = ["To do the command:", "  To determine files:", "    To create ws_files:", "    To examine creates:",
+                "      To build hash:", "        To read src nt:", "        To read dst nt:", "      To match files:",
+                "        To verify smids:", "          To get smids:", "      To edit nt's:",
+                "      To execute actions:", "        To add wsk_files:", "        To write src nt:",
+                "        To write dst nt:", "    To readir dirs:", "    To deter. states:", "    To sfilemeld test:",
+                "  To execute actions:", "    To sfilemeld update:", "    To copy files:", "    To do SCCS gets:",
+                "    To exec commands:", "To do mallocs", "To do free"]
+
+
+def test_timing_lists_every_stopwatch(family):
+    f = family.create(child=False)
+    admin(f.P, "dir/a.c")
+    f.tables()
+    r = ferry(f, "-p", "P", "-w", "C", "dir", env_extra={"KEYSTOW_TIMING": "1"})
+    assert r.returncode == 0, r.stdout + r.stderr
+    timers = [l for l in lines(r.stdout) if re.search(r" sec \d{6} usec, count = ", l)]
+    assert [l[:40].rstrip() for l in timers] == TIMER_LABELS
+    gets = next(l for l in timers if l.startswith("    To do SCCS gets:"))
+    assert gets.endswith("count =     1")

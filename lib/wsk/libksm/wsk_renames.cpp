@@ -25,6 +25,19 @@ namespace {
 
 constexpr int uniquify_attempts = 26;
 
+enum Timer {
+    build_hash, read_src_nt, read_dst_nt, match_files, verify_smids, get_smids, edit_nts,
+    execute_actions, add_wsk_files, write_src_nt, write_dst_nt, timer_count
+};
+const char *const timer_labels[timer_count] = {
+    "      To build hash:",       "        To read src nt:", "        To read dst nt:",
+    "      To match files:",      "        To verify smids:", "          To get smids:",
+    "      To edit nt's:",        "      To execute actions:", "        To add wsk_files:",
+    "        To write src nt:",   "        To write dst nt:"};
+std::unique_ptr<Wsk_timing> timers[timer_count];
+
+Wsk_timing *timer(Timer t) { return timers[t].get(); }
+
 std::vector<Wsk_smid> smids_of(const Wsk_ws_file *view)
 {
     std::vector<Wsk_smid> out;
@@ -42,6 +55,24 @@ bool contains(const std::vector<std::string> &v, const std::string &s)
 }
 
 }  // namespace
+
+void wsk_renames_init_timing()
+{
+    for (int i = 0; i < timer_count; ++i)
+        timers[i] = std::make_unique<Wsk_timing>(timer_labels[i]);
+}
+
+void wsk_renames_print_timing()
+{
+    for (const auto &t : timers)
+        wsk_timing_print(t.get());
+}
+
+void wsk_renames_delete_timing()
+{
+    for (auto &t : timers)
+        t.reset();
+}
 
 Wsk_renames::Wsk_renames(Wsk_transaction *t) : t_(t) {}
 
@@ -106,10 +137,14 @@ Wsk_errp Wsk_renames::init()
     // table file is there, so that a command after a kill rebuilds it from the s-files.
     if (t_->creating_child())
         dst_nt_->editlog_disable();
+    Wsk_timed timed(timer(build_hash));
     for (int side : {source, destination}) {
         Wsk_smid_int_hash dups;
-        if (Wsk_errp e = table(side)->read_table(t_, &dups))
-            return e;
+        {
+            Wsk_timed reading(timer(side == source ? read_src_nt : read_dst_nt));
+            if (Wsk_errp e = table(side)->read_table(t_, &dups))
+                return e;
+        }
         dups.iterate(collect_key, &dups_);
     }
     if (t_->creating_child() && !t_->preview())
@@ -123,6 +158,7 @@ Wsk_errp Wsk_renames::add_entry(const char *name, const Wsk_smid &smid, int side
 {
     if (added)
         *added = 0;
+    Wsk_timed timed(timer(edit_nts));
     Wsk_nt rec(name, smid.copy());
     Wsk_nt *stored = nullptr;
     if (Wsk_errp e = table(side)->add_record(&rec, &stored))
@@ -146,6 +182,7 @@ Wsk_errp Wsk_renames::get_smidlist(Wsk_ws_file *view, int *exists)
 {
     if (view->smidlist())
         return nullptr;
+    Wsk_timed timed(timer(get_smids));
     char path[WSK_PATH_MAX];
     view->get_abs_sdotname(path);
     struct stat st;
@@ -195,6 +232,7 @@ Wsk_errp Wsk_renames::verify_smidhash(std::list<std::unique_ptr<Wsk_file>> &cand
 
 Wsk_errp Wsk_renames::verify_view(Wsk_ws_file *view, int side)
 {
+    Wsk_timed timed(timer(verify_smids));
     if (Wsk_errp e = get_smidlist(view))
         return e;
     for (const Wsk_smid &smid : smids_of(view)) {
@@ -307,6 +345,7 @@ Wsk_errp Wsk_renames::get_original_names_for_dups(int side)
 
 Wsk_errp Wsk_renames::match_up_files(std::list<std::unique_ptr<Wsk_file>> &candidates)
 {
+    Wsk_timed timed(timer(match_files));
     t_->set_rename_detection(false);
     src_nt_->editlog_disable();
     dst_nt_->editlog_disable();
@@ -334,6 +373,7 @@ Wsk_errp Wsk_renames::match_up_files(std::list<std::unique_ptr<Wsk_file>> &candi
         }
         f->rename_candidate = false;
         int found = 0;
+        Wsk_timed adding(timer(add_wsk_files));
         err = t_->add_wsk_file(std::move(f), name.c_str(), &found);
     }
     candidates.clear();
@@ -567,8 +607,15 @@ Wsk_errp Wsk_renames::update_tables()
             }
         }
     }
-    Wsk_errp dst_err = original_missing_[destination] ? nullptr : dst_nt_->update_table();
-    Wsk_errp src_err = original_missing_[source] ? nullptr : src_nt_->update_table();
+    Wsk_errp dst_err, src_err;
+    if (!original_missing_[destination]) {
+        Wsk_timed timed(timer(write_dst_nt));
+        dst_err = dst_nt_->update_table();
+    }
+    if (!original_missing_[source]) {
+        Wsk_timed timed(timer(write_src_nt));
+        src_err = src_nt_->update_table();
+    }
     return dst_err ? std::move(dst_err) : std::move(src_err);
 }
 
@@ -609,6 +656,7 @@ bool present(const char *path)
 
 Wsk_errp Wsk_renames::update_rename_info_on_prop_from_new(Wsk_file *f)
 {
+    Wsk_timed timed(timer(execute_actions));
     if (dest_empty_)
         return update_rename_info_on_ib_create_ws(f);
     Wsk_ws_file *view = f->from->smidlist() && !f->from->smidlist()->empty() ? f->from.get() : f->to.get();
@@ -666,6 +714,7 @@ void Wsk_renames::remove_file_in_dst_ws(const std::string &name)
 
 Wsk_errp Wsk_renames::rename_wsk_file(Wsk_file *f)
 {
+    Wsk_timed timed(timer(execute_actions));
     Wsk_ws_file *old_view = f->to.get();
     auto target = std::make_unique<Wsk_ws_file>(old_view->ws(), f->from->name());
     char old_s[WSK_PATH_MAX], new_s[WSK_PATH_MAX], old_p[WSK_PATH_MAX], new_p[WSK_PATH_MAX];

@@ -26,6 +26,11 @@ class Wsk_transaction;
 class Wsk_workspace;
 class Wsk_ws_file;
 
+// The matcher's stopwatches (null until created; KEYSTOW_TIMING).
+void wsk_renames_init_timing();
+void wsk_renames_print_timing();
+void wsk_renames_delete_timing();
+
 class Wsk_renames {
 public:
     enum Side { destination = 0, source = 1 };

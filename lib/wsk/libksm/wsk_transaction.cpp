@@ -44,6 +44,8 @@ extern "C" void fault(int sig)
     ::abort();
 }
 
+extern "C" void exit_handler() { Wsk_transaction::release_locks_at_exit(); }
+
 void install_signal_handlers()
 {
     struct sigaction sa {};
@@ -120,6 +122,14 @@ void wsk_set_incomplete_file(const char *path)
         std::strcpy(incomplete_file, path);
 }
 
+// A transaction that ends through exit() (out of memory, a fatal error in a library) still
+// gives its locks back.
+void Wsk_transaction::release_locks_at_exit()
+{
+    if (running)
+        running->release_locks();
+}
+
 bool Wsk_transaction::interrupted() { return Wsk_signal_note::caught() || broken_pipe; }
 
 Wsk_transaction::Wsk_transaction(int argc, char **argv) : argc_(argc), argv_(argv)
@@ -133,11 +143,20 @@ Wsk_transaction::Wsk_transaction(int argc, char **argv) : argc_(argc), argv_(arg
     timer_sfilemeld_test_ = timer(timing, "    To sfilemeld test:");
     timer_execute_actions_ = timer(timing, "  To execute actions:");
     timer_sfilemeld_update_ = timer(timing, "    To sfilemeld update:");
+    if (timing) {
+        wsk_renames_init_timing();
+        wsk_rddir_init_timing();
+        wsk_copy_init_timing();
+        wsk_gets_init_timing();
+        wsk_exec_init_timing();
+        wsk_malloc_init_timing();
+    }
     cmdlog_ = std::make_unique<Wsk_cmdlog>(argc, argv);
 }
 
 Wsk_transaction::~Wsk_transaction()
 {
+    wsk_renames_delete_timing();
     close_roots();
     if (running == this)
         running = nullptr;
@@ -188,6 +207,9 @@ Wsk_errp Wsk_transaction::transaction()
     install_hooks();
     signal_note_ = std::make_unique<Wsk_signal_note>();
     install_signal_handlers();
+    static bool exit_handler_registered = false;
+    if (!exit_handler_registered)
+        exit_handler_registered = std::atexit(exit_handler) == 0;
 
     if (Wsk_errp e = obtain_locks())
         return e;
@@ -211,12 +233,15 @@ Wsk_errp Wsk_transaction::transaction()
     timer_command_->stop();
     if (std::getenv("KEYSTOW_TIMING")) {
         for (Wsk_timing *t : {timer_command_.get(), timer_determine_files_.get(), timer_create_ws_files_.get(),
-                              timer_examine_creates_.get(), timer_determine_states_.get(),
-                              timer_sfilemeld_test_.get(), timer_execute_actions_.get(),
-                              timer_sfilemeld_update_.get()})
+                              timer_examine_creates_.get()})
             wsk_timing_print(t);
+        wsk_renames_print_timing();
         wsk_rddir_print_timing();
+        for (Wsk_timing *t : {timer_determine_states_.get(), timer_sfilemeld_test_.get(),
+                              timer_execute_actions_.get(), timer_sfilemeld_update_.get()})
+            wsk_timing_print(t);
         wsk_copy_print_timing();
+        wsk_gets_print_timing();
         wsk_exec_print_timing();
     }
     return result;
@@ -292,6 +317,7 @@ void Wsk_transaction::get_clear_file(Wsk_file *f)
 {
     if (!get_clear_files_)
         return;
+    Wsk_timed timed(wsk_gets_timing());
     if (!gets_)
         gets_ = std::make_unique<Wsk_get_queue>();
     char g[WSK_PATH_MAX], sfile[WSK_PATH_MAX];

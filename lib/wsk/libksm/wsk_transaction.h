@@ -128,6 +128,9 @@ public:
     bool sccsfile_exists(const char *path);
     // A noted signal (the engine then winds up without a word).
     static bool interrupted();
+    // The exit handler: the running transaction's locks are released (warning 2623 for one
+    // that stays).
+    static void release_locks_at_exit();
 
 protected:
     // --- what each command supplies ---
