@@ -153,8 +153,12 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
                 return e;
     }
 
-    if (Wsk_errp e = wsk_create_file_dirs(dst))
+    std::vector<std::string> made_dirs;
+    Wsk_errp made = wsk_create_file_dirs(dst, &made_dirs);
+    if (Wsk_errp e = t->record_created_dirs(made_dirs))
         return e;
+    if (made)
+        return made;
     // The copy is made under a name no file-list program takes for an s-file, entered into
     // backup/new, and only then renamed into place.
     // (A source that records a conflict never gets here: the decision marked it unresolved.)

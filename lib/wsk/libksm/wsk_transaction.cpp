@@ -313,6 +313,25 @@ Wsk_errp Wsk_transaction::record_created(const char *name)
     return nullptr;
 }
 
+Wsk_errp Wsk_transaction::record_created_dirs(const std::vector<std::string> &dirs)
+{
+    if (!backup_new_ || dirs.empty())
+        return nullptr;
+    if (!backup_new_dirs_) {
+        if (Wsk_errp e = destination_->make_md(backup_new_dirs_))
+            return e;
+        backup_new_dirs_->set_limit(-1);
+        if (Wsk_errp e = backup_new_dirs_->open())
+            return e;
+    }
+    for (const std::string &d : dirs)
+        if (Wsk_errp e = backup_new_dirs_->add_line(d.c_str()))
+            return e;
+    if (std::fflush(backup_new_dirs_->stream()) != 0)
+        return fprintf_err_message(backup_new_dirs_->path());
+    return nullptr;
+}
+
 void Wsk_transaction::get_clear_file(Wsk_file *f)
 {
     if (!get_clear_files_)

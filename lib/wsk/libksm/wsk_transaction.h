@@ -42,6 +42,7 @@
 class Wsk_cmdlock;
 class Wsk_cmdlog;
 class Wsk_md_backupnew;
+class Wsk_md_backupdirs;
 class Wsk_md_history;
 class Wsk_md_nametable;
 class Wsk_notifylist;
@@ -85,6 +86,8 @@ public:
     // Enters NAME (relative to the destination root) into backup/new, forced to disk before
     // the caller goes on.
     Wsk_errp record_created(const char *name);
+    // Enters the directories DIRS that an action made into backup/new_dirs (forced to disk).
+    Wsk_errp record_created_dirs(const std::vector<std::string> &dirs);
     // Queues the get of F's destination clear file; its failure lands in F's contents error.
     void get_clear_file(Wsk_file *f);
 
@@ -266,6 +269,7 @@ private:
     std::unique_ptr<Wsk_workspace> backup_area_;
     std::unique_ptr<Wsk_md_nametable> backup_nt_;
     std::unique_ptr<Wsk_md_backupnew> backup_new_;
+    std::unique_ptr<Wsk_md_backupdirs> backup_new_dirs_;
     std::unique_ptr<Wsk_get_queue> gets_;
     std::unique_ptr<Wsk_dir_hash> dir_newer_, dir_older_;
     std::unique_ptr<Wsk_str_int_hash> link_cache_;

@@ -189,6 +189,30 @@ Wsk_errp Wsk_undo::list_area_dir(const std::string &rel)
     return nullptr;
 }
 
+Wsk_errp Wsk_undo::execute_actions()
+{
+    if (Wsk_errp e = Wsk_transaction::execute_actions())
+        return e;
+    if (preview_ || interrupted())
+        return nullptr;
+    std::unique_ptr<Wsk_md_backupdirs> made;
+    if (Wsk_errp e = destination_->make_md(made))
+        return e;
+    if (!made->exists())
+        return nullptr;
+    Wsk_strlist_ptr lines(new Wsk_strlist);
+    if (Wsk_errp e = made->get_contents(lines.get()))
+        return e;
+    std::vector<std::string> dirs;
+    for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next)
+        if (const char *d = Wsk_strlist::text(e))
+            dirs.emplace_back(d);
+    // Made outermost first: removed innermost first, each only when empty (rmdir).
+    for (auto d = dirs.rbegin(); d != dirs.rend(); ++d)
+        ::rmdir(d->c_str());
+    return nullptr;
+}
+
 bool Wsk_undo::should_block()
 {
     if (!blocks_.print_duplicates())

@@ -43,6 +43,8 @@ protected:
     void print_wss() override;
     // Every s-file below DIR in the backup area, read in process.
     Wsk_errp run_dir_flp(const char *dir) override;
+    // The actions, then the directories the undone transaction made that are empty again go.
+    Wsk_errp execute_actions() override;
 
 private:
     Wsk_errp list_area_dir(const std::string &rel);
