@@ -22,6 +22,7 @@
 #include "wsk_history.h"
 #include "wsk_nametable.h"
 #include "wsk_path.h"
+#include "wsk_access.h"
 #include "wsk_smallmd.h"
 #include "wsk_startup.h"
 #include "wsk_trans_msgs.h"
@@ -58,11 +59,6 @@ void install_signal_handlers()
         ::sigaction(sig, &sa, nullptr);
 }
 
-const char *base_cmd()
-{
-    const char *b = wsk_get_base_cmdname();
-    return b ? b : "";
-}
 
 const char *abs_of(const Wsk_workspace *ws)
 {
@@ -610,6 +606,94 @@ Wsk_errp Wsk_transaction::parse_dashp_arg(const char *name)
     parent_ = std::move(ws);
     dashp_given_ = true;
     dashp_name_ = name;
+    return nullptr;
+}
+
+const char *Wsk_transaction::base_cmd() const
+{
+    const char *b = wsk_get_base_cmdname();
+    return b ? b : texts().name;
+}
+
+const char *Wsk_transaction::name_of(const Wsk_workspace *ws)
+{
+    const char *n = ws ? ws->wsname() : nullptr;
+    return n ? n : "";
+}
+
+void Wsk_transaction::usage()
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, libksm_text(msg_usage), base_cmd(), texts().usage());
+    std::exit(1);
+}
+
+const char *Wsk_transaction::get_nofiles_to_do_msg() const { return libksm_text(texts().nothing_to_do); }
+
+const char *Wsk_transaction::get_changes_contents_msg() const
+{
+    return libksm_text(preview_ ? texts().would_contents : texts().contents);
+}
+
+const char *Wsk_transaction::get_changes_name_msg() const
+{
+    return libksm_text(preview_ ? texts().would_names : texts().names);
+}
+
+const char *Wsk_transaction::get_no_files_done_msg() const { return libksm_text(texts().nothing_done); }
+
+bool Wsk_transaction::run_failed()
+{
+    Wsk_errp err = transaction();
+    if (err && !interrupted())
+        err->print();
+    return err || interrupted() || counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0;
+}
+
+void Wsk_transaction::finish_command(Wsk_workspace *dest, Wsk_workspace *other)
+{
+    // After a signal the history entry ends with its note.
+    if (locked_ && !interrupted() && dest && dest->exists()) {
+        wsk_test_kill_point("command-records");
+        write_command_records(dest, false);
+        if (other && other->exists() && !write_command_records(other, true))
+            exit_status_ = 1;
+    }
+    if (locked_ && !blocked_ && !interrupted())
+        notification();
+}
+
+Wsk_errp Wsk_transaction::check_transaction_access(const char *from_role, const char *to_role, bool reparenting)
+{
+    auto check = preview_ ? wsk_check_access_warning : wsk_check_access;
+    if (Wsk_errp e = check(from_role, source_))
+        return e;
+    if (to_role)
+        if (Wsk_errp e = check(to_role, destination_))
+            return e;
+    if (reparenting) {
+        if (Wsk_errp e = check("workspace-reparent-to", parent_.get()))
+            return e;
+        if (Wsk_errp e = check("workspace-reparent", child_.get()))
+            return e;
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_transaction::take_options(const char *optstring, int own, bool *own_set, const char **child_name)
+{
+    opterr = 0;
+    optind = 1;
+    int c;
+    while ((c = ::getopt(argc_, argv_, optstring)) != -1) {
+        Wsk_errp err;
+        if (c == own)
+            *own_set = true;
+        else if (!take_option(c, optarg, child_name, &err))
+            usage();
+        if (err)
+            return err;
+    }
     return nullptr;
 }
 

@@ -137,20 +137,46 @@ public:
 
 protected:
     // --- what each command supplies ---
+    // The command's name when the program's is unknown, its usage text and the numbers of
+    // its summary texts.
+    struct Command_texts {
+        const char *name;
+        const char *(*usage)();
+        int nothing_to_do, would_contents, contents, would_names, names, nothing_done;
+    };
+    virtual const Command_texts &texts() const = 0;
     virtual Wsk_errp parse_args() = 0;
     virtual Wsk_errp determine_workspaces() = 0;
     virtual bool should_block() = 0;
-    virtual void usage() = 0;
+    // Prints the usage (the command's base name and texts().usage) and exits 1.
+    virtual void usage();
     virtual bool report_problems(Wsk_file *f, bool print) = 0;
-    virtual const char *get_nofiles_to_do_msg() const = 0;
-    virtual const char *get_changes_contents_msg() const = 0;
-    virtual const char *get_changes_name_msg() const = 0;
-    virtual const char *get_no_files_done_msg() const = 0;
+    virtual const char *get_nofiles_to_do_msg() const;
+    virtual const char *get_changes_contents_msg() const;
+    virtual const char *get_changes_name_msg() const;
+    virtual const char *get_no_files_done_msg() const;
+    // The program's base name, else texts().name.
+    const char *base_cmd() const;
+    static const char *name_of(const Wsk_workspace *ws);
+
+    // Runs the transaction and prints its error (none after a signal); true when it failed:
+    // an error, a signal or a file's error.
+    bool run_failed();
+    // After the transaction: the command records into DEST's history and, when it exists,
+    // OTHER's (a failure there makes the exit status 1); then the notification mail.
+    void finish_command(Wsk_workspace *dest, Wsk_workspace *other);
 
     // --- options and workspaces shared by ferryin and ferryout ---
     // Takes the option C (-n -w -p -f -c -m -q -v -g -B) with its argument; false for
     // another. A -w value goes to *CHILD_NAME, an error of -p or -m to *ERR.
     bool take_option(int c, const char *arg, const char **child_name, Wsk_errp *err);
+    // The options of OPTSTRING up to the first operand (argv keeps its order): OWN sets
+    // *OWN_SET, the others go to take_option; an unknown one prints the usage.
+    Wsk_errp take_options(const char *optstring, int own, bool *own_set, const char **child_name);
+    // The access checks (warnings in a preview): FROM_ROLE in the source, TO_ROLE (unless
+    // null) in the destination, and with REPARENTING the reparenting roles in the parent and
+    // the child.
+    Wsk_errp check_transaction_access(const char *from_role, const char *to_role, bool reparenting);
     // -p: the named workspace (error 2610 when it is none) becomes the parent.
     Wsk_errp parse_dashp_arg(const char *name);
     // -m: the file's lines join the comment (error 1001).
