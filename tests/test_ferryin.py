@@ -561,7 +561,8 @@ TIMER_LABELS = ["To do the command:", "  To determine files:", "    To create ws
                 "        To verify smids:", "          To get smids:", "      To edit nt's:",
                 "      To execute actions:", "        To add wsk_files:", "        To write src nt:",
                 "        To write dst nt:", "    To readir dirs:", "    To deter. states:", "    To sfilemeld test:",
-                "  To execute actions:", "    To sfilemeld update:", "    To copy files:", "    To do SCCS gets:",
+                "  To execute actions:", "    To sfilemeld update:", "    To copy files:", "    To smart copy files:",
+                "    To do smarts():", "    To do SCCS gets:",
                 "    To exec commands:", "To do mallocs", "To do free"]
 
 

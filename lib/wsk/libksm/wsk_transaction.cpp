@@ -24,6 +24,7 @@
 #include "wsk_path.h"
 #include "wsk_access.h"
 #include "wsk_smallmd.h"
+#include "wsk_smart_copy.h"
 #include "wsk_startup.h"
 #include "wsk_trans_msgs.h"
 
@@ -143,6 +144,7 @@ Wsk_transaction::Wsk_transaction(int argc, char **argv) : argc_(argc), argv_(arg
         wsk_renames_init_timing();
         wsk_rddir_init_timing();
         wsk_copy_init_timing();
+        wsk_smart_copy_init_timing();
         wsk_gets_init_timing();
         wsk_exec_init_timing();
         wsk_malloc_init_timing();
@@ -237,6 +239,7 @@ Wsk_errp Wsk_transaction::transaction()
                               timer_execute_actions_.get(), timer_sfilemeld_update_.get()})
             wsk_timing_print(t);
         wsk_copy_print_timing();
+        wsk_smart_copy_print_timing();
         wsk_gets_print_timing();
         wsk_exec_print_timing();
     }
@@ -924,12 +927,19 @@ void Wsk_transaction::summarize()
 
 // ---- decisions that belong to the engine ----
 
-void Wsk_transaction::set_conflict(Wsk_ws_file *view)
+bool Wsk_transaction::set_conflict(Wsk_ws_file *view)
 {
+    // The head alone tells: the roots (kept for the view's SmIDs) and the data delta.
     char path[WSK_PATH_MAX];
-    Wsk_conflict c(view->get_abs_sdotname(path));
-    if (!c.get() && c.in_conflict())
+    std::unique_ptr<Wsk_sfile> roots;
+    Wsk_data_delta_text data;
+    if (wsk_roots_and_data(view->get_abs_sdotname(path), &roots, &data))
+        return false;
+    if (!view->smidlist() && !preview_)
+        view->take_roots(*roots);
+    if (wsk_data_records_conflict(data))
         view->unresolved = 1;
+    return true;
 }
 
 bool Wsk_transaction::sccsfile_exists(const char *path)

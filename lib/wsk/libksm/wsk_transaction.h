@@ -104,7 +104,8 @@ public:
     void issue_warning(int code, int syserr, const char *fmt, ...) WSK_PRINTF(4, 5);
 
     // Marks VIEW unresolved when its s-file records a conflict.
-    void set_conflict(Wsk_ws_file *view);
+    // False when the head of VIEW's s-file could not be read.
+    bool set_conflict(Wsk_ws_file *view);
     bool are_problems(Wsk_file *f) { return report_problems(f, false); }
     bool print_problems(Wsk_file *f) { return report_problems(f, true); }
     virtual void checked_out_status(Wsk_ws_file *to, Wsk_ws_file *from) = 0;

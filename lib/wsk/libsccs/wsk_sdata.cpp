@@ -398,6 +398,32 @@ Wsk_errp Wsk_conflict::clear()
     return err;
 }
 
+std::vector<std::string> wsk_data_values(const Wsk_data_delta_text &data, const char *attr)
+{
+    std::vector<std::string> out;
+    if (data.user != "Keystow" || data.comments.empty() || data.comments[0] != wsk_sdata_comment)
+        return out;
+    const std::string prefix = std::string(attr) + " : ";
+    for (std::size_t i = 1; i < data.comments.size(); ++i)
+        if (data.comments[i].compare(0, prefix.size(), prefix) == 0)
+            out.push_back(data.comments[i].substr(prefix.size()));
+    return out;
+}
+
+bool wsk_data_records_conflict(const Wsk_data_delta_text &data)
+{
+    std::vector<std::string> values = wsk_data_values(data, wsk_attr_conflict);
+    if (values.empty())
+        return false;
+    std::istringstream in(values[0]);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;)
+        w.push_back(s);
+    bool with_force = !w.empty() && (w[0] == "force" || w[0] == "noforce");
+    // Without the force word the child is the second word.
+    return w.size() + (with_force ? 0 : 1) >= 4;
+}
+
 bool Wsk_conflict::in_conflict()
 {
     return !get() && !child.empty();
