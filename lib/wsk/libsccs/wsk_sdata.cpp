@@ -352,6 +352,23 @@ void Wsk_conflict::set(const char *f, const char *c, const char *p, const char *
     workspace = ws ? ws : "";
 }
 
+namespace {
+
+// The words of a conflict record's value; the older form without the force word gets
+// "noforce" first.
+std::vector<std::string> conflict_words(const std::string &value)
+{
+    std::istringstream in(value);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;)
+        w.push_back(s);
+    if (w.empty() || (w[0] != "force" && w[0] != "noforce"))
+        w.insert(w.begin(), "noforce");
+    return w;
+}
+
+}  // namespace
+
 Wsk_errp Wsk_conflict::get()
 {
     std::vector<std::string> values;
@@ -363,13 +380,7 @@ Wsk_errp Wsk_conflict::get()
     workspace.clear();
     if (values.empty())
         return nullptr;
-    std::istringstream in(values[0]);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;)
-        w.push_back(s);
-    bool with_force = !w.empty() && (w[0] == "force" || w[0] == "noforce");
-    if (!with_force)
-        w.insert(w.begin(), "noforce");
+    std::vector<std::string> w = conflict_words(values[0]);
     if (w.size() < 4)
         return wsk_make_err(2533, 0, libsccs_text(1), sfile() ? sfile()->path.c_str() : "");
     set(w[0].c_str(), w[2].c_str(), w[3].c_str(), w.size() > 4 ? w[4].c_str() : nullptr,
@@ -415,13 +426,7 @@ bool wsk_data_records_conflict(const Wsk_data_delta_text &data)
     std::vector<std::string> values = wsk_data_values(data, wsk_attr_conflict);
     if (values.empty())
         return false;
-    std::istringstream in(values[0]);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;)
-        w.push_back(s);
-    bool with_force = !w.empty() && (w[0] == "force" || w[0] == "noforce");
-    // Without the force word the child is the second word.
-    return w.size() + (with_force ? 0 : 1) >= 4;
+    return conflict_words(values[0]).size() >= 4;
 }
 
 bool Wsk_conflict::in_conflict()
