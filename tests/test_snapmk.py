@@ -37,10 +37,13 @@ LEGEND = """\
 """
 
 
-def checksum(data):
-    """The weighted byte sum up to the "#CS=" marker, folded to 16 bits."""
-    end = data.find(b"#CS=")
-    body = data if end < 0 else data[:end]
+def checksum(data, end=None):
+    """The weighted byte sum of the bytes before END (default: before the final "#CS=" line),
+    folded to 16 bits."""
+    if end is None:
+        last = data.rstrip(b"\n").rfind(b"\n") + 1
+        end = last if data.startswith(b"#CS=", last) else len(data)
+    body = data[:end]
     total = 0
     for start in range(0, len(body), 65536):
         for pos in range(start, min(start + 65536, len(body))):
@@ -212,6 +215,24 @@ def test_damaged_snapmark_files_are_refused(run, ws, tmp_path, what, damage, tex
     r = snapmk(run, ws, "extract", "-d", tmp_path / "out")
     assert r.returncode == 1
     assert text.format(f=f) in r.stderr
+
+
+def test_a_comment_may_hold_the_checksum_marker(run, ws, tmp_path):
+    r = snapmk(run, ws, "create", "-c", "note #CS=0000000000000000 here", "dir")
+    assert r.returncode == 0, r.stderr
+    f = ws / "snapmark.out"
+    data = f.read_bytes()
+    assert int(data.rsplit(b"#CS=", 1)[1], 16) == checksum(data)
+    r = snapmk(run, ws, "extract", "-d", tmp_path / "new")
+    assert r.returncode == 0, r.stderr
+    assert (tmp_path / "new" / "dir" / "a.c").exists()
+    # A file written when the first marker anywhere ended the summed bytes still reads.
+    body = data[:data.rindex(b"#CS=")]
+    f.chmod(0o644)
+    f.write_bytes(body + b"#CS=%016x\n" % checksum(body, body.index(b"#CS=")))
+    r = snapmk(run, ws, "extract", "-d", tmp_path / "old")
+    assert r.returncode == 0, r.stderr
+    assert "corrupted" not in r.stderr and "not protected" not in r.stdout
 
 
 def unprotected(ws, edit):
