@@ -21,7 +21,8 @@ def index(text, stab_type):
 
 
 def stabs(text, stab_type):
-    return re.findall(r'^\t\.stabs\t"(.*)",%d,0,(-?\d+),(-?\d+)$' % stab_type, text, re.M)
+    """The texts of the stabs of STAB_TYPE, with their desc and value (a number or a symbol)."""
+    return re.findall(r'^\t\.stabs\t"(.*)",%d,0,(-?\d+),([^,\n]+)$' % stab_type, text, re.M)
 
 
 @pytest.mark.parametrize("mode,label", [("-Xa", "Xa"), ("-Xt", "Xt"), ("-Xc", "Xa")])
@@ -91,8 +92,9 @@ def test_structure_stabs(tmp_path, source, wanted):
 
 
 @pytest.mark.parametrize("source,args,stab_type,wanted", [
-    ("int f(int a, ...) { return a; }\n", [], 36, ("f:F(0,3);(0,3);0", "0", "0")),
-    ("static int z;\n", ["-noglobal"], 40, ("z:S(0,3)", "4", "0")),
+    # functions and statics carry their addresses; no parameter types follow the result type
+    ("int f(int a, ...) { return a; }\n", [], 36, ("f:F(0,3)", "0", "f+0")),
+    ("static int z;\n", ["-noglobal"], 40, ("z:S(0,3)", "4", "z+0")),
     ("int g = 1;\n", [], 32, ("g:G(0,3)", "4", "0")),
     ("typedef int T;\n", [], 128, ("T:t(0,3)", "4", "0")),
     ("int f(int a) { int l = a; return l; }\n", [], 160, ("a:p(0,3)", "4", "8")),

@@ -277,7 +277,7 @@ void cg_tentative(int sym)
     const Symbol s = sy_entry(sym);
     if (ty_isfunc(s.type) || !(s.sclass == SC_EXTERN || s.sclass == SC_STATIC))
         return;
-    db_symbol(sym);
+    db_symbol(sym, true);
     const char *name = cg_extname(sym);
     std::uint64_t size = ty_size(s.type) / 8;
     if (makestgl(sym) && s.level <= 2) {

@@ -13,12 +13,19 @@ void db_e_file();
 void db_start_inc(const char *name);
 void db_end_inc();
 void change_curfile(const char *name);
-void db_lineno(long line);
+// IN_DECLARATIONS: the line of an initialiser among a block's declarations.
+void db_lineno(long line, bool in_declarations = false);
+// Block brackets inside a function; the function's end code (its last line, then the end of
+// its outermost block) and the end of its body.
+void db_s_block();
+void db_e_block();
+void db_e_fcode(long line);
+void db_endf();
 // A structure or union whose member list has ended; a function whose body begins.
 void db_sue(Type t);
 void db_begf(int function);
 // A variable, parameter or typedef name being declared (file-scope variables at their definition); a symbol leaving its scope (the symbol table's hook).
-void db_symbol(int sym);
+void db_symbol(int sym, bool in_bss = false);  // IN_BSS: a static placed in BSS
 void db_sy_clear(int sym);
 // The calls made so far, as "db_start_inc NAME", "db_end_inc", ... (for tests).
 std::vector<std::string> &db_calls();
