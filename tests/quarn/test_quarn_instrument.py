@@ -303,15 +303,14 @@ int main(void)
 """
 
 
-def compile_or_skip(tmp_path, source, *yargs):
+def compile_and_assemble(tmp_path, source, *yargs):
     compile_unit(tmp_path, source, *yargs, "-S", "t.s")
-    if not has_routine_text((tmp_path / "t.s").read_text(), "main"):
-        pytest.skip("cpass -y -S writes no routine code yet: no text for main")
+    assert has_routine_text((tmp_path / "t.s").read_text(), "main"), "no routine text for main"
     assemble(tmp_path)
 
 
 def test_coverage_style1_counts(tmp_path):
-    compile_or_skip(tmp_path, COUNTED, "-t", "t.d")
+    compile_and_assemble(tmp_path, COUNTED, "-t", "t.d")
     lines = [int(l.split()[0]) for l in (tmp_path / "t.d").read_text().splitlines()]
     out = link_with_stub(tmp_path, "bb_init_func.c", ["t.o"]).splitlines()
     assert out[0] == "t.d"
@@ -321,7 +320,7 @@ def test_coverage_style1_counts(tmp_path):
 
 @pytest.mark.parametrize("direct", [False, True], ids=["text", "object"])
 def test_coverage_style2_counts(tmp_path, direct):
-    compile_or_skip(tmp_path, COUNTED, "-xanew", "t.o")
+    compile_and_assemble(tmp_path, COUNTED, "-xanew", "t.o")
     if direct:
         compile_unit(tmp_path, COUNTED, "-xanew", "t.o", "-o", "t.o")
     out = link_with_stub(tmp_path, "bb_init_func2.c", ["t.o"]).splitlines()
