@@ -10,8 +10,8 @@ int yChooseSection(ySegment &s);
 // False for a static whose "." name is never referenced; ".L" names always have a place.
 bool ySegPlaced(const ySegment &s);
 
-// The section-start labels that stabs of static locals are relative to; the segments in the
-// order they are laid out, those labels first, so that each starts its section.
+// The section-start labels of the debugging information; the segments in the order they are
+// laid out, those labels first, so that each starts its section.
 bool ySectionMarker(int symbol);
 std::vector<ySegment *> ySegLaidOrder();
 

@@ -44,13 +44,13 @@ long last_line = -1;             // the last line written, in last_line_file
 std::string last_line_file;
 int block_depth = 0;
 bool function_end = false;
-bool outer_block_pending = false;
+bool outer_block_pending = false;  // the end of the function's outermost block waits for its end
 // A block start whose label is defined and whose N_LBRAC waits until its declarations are
 // written: a debugger takes the symbols before an N_LBRAC as the block's.
 std::string lbrac_label;
-std::string text_end;  // the label at the end of the last function's code  // the end of the function's outermost block waits for its end
 const char *const bss_start = "Bbss.bss", *const data_start = "Ddata.data", *const rodata_start = "Drodata.rodata",
                   *const picdata_start = "Dpicdata.picdata";
+std::string text_end;  // a label at the return of the last function
 
 bool full() { return dvx_flag > 0; }
 // Stabs whose values are labels in the code: the code generator in process defines them.
@@ -339,7 +339,9 @@ void db_e_file()
 {
     if (!with_code())
         return;
-    if (!text_end.empty())  // the end of the unit's code, for a debugger's address ranges
+    // the end of the unit's code (the last function's return), which gives a debugger the
+    // unit's address range; before N_ENDM, which gdb takes for the end without one
+    if (!text_end.empty())
         sdStabsR(sdHandle, "", N_SO, 0, 0, text_end.c_str(), 0);
     stab("", N_ENDM);
 }
@@ -431,11 +433,8 @@ void db_e_fcode(long line)
         db_e_block();
     outer_block_pending = false;
     function_end = false;
-    if (with_code() && getcurrfun()) {
-        // the end of the function's code, for a debugger's address ranges
+    if (with_code() && getcurrfun())
         text_end = here_label();
-        sdStabsD(sdHandle, "", N_FUN, 0, 0, text_end.c_str(), sy_entry(getcurrfun()).name, 0);
-    }
 }
 
 void db_endf()
@@ -495,6 +494,8 @@ void db_begf(int function)
     std::string text = std::string(name) + ":" + (f.sclass == SC_STATIC ? "f" : "F") +
                        gentype(ty_word(f.type, tw::ret));
     sdStabsR(sdHandle, text.c_str(), N_FUN, 0, 0, name, 0);
+    if (with_code())  // the entry's line: a debugger steps into the function only with one
+        sdStabnN(sdHandle, N_SLINE, 0, static_cast<int>(er_getline()), 0);
     if (std::string(f.name) == "main")
         stab(name, N_MAIN);
     sy_entry(function).flags |= SY_DEBUGGED;

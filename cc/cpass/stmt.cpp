@@ -266,9 +266,11 @@ void loop_start(ND1 *condition, bool for_loop)
     if (code != 0 || k != Condition::variable)
         place(cur.top_label);
     fn.reach = REACHABLE;
+    if (for_loop)  // the iteration comes first; sm_for_iter decides
+        return;
     if ((cur.flags & LOOPS_BACK) || code == 0)
         cur.continue_label = cur.top_label;
-    else if (cur.bottom_label && !for_loop)
+    else if (cur.bottom_label)
         cur.continue_label = cur.bottom_label;
 }
 
@@ -513,8 +515,12 @@ void sm_for_iter(ND1 *third)
 {
     cb_expr(third);
     cur.iteration = third ? op_optim(third) : nullptr;
-    if (!cur.iteration && cur.bottom_label && !(cur.flags & LOOPS_BACK))
+    if (cur.iteration)
+        return;
+    if (cur.bottom_label && !(cur.flags & LOOPS_BACK))
         cur.continue_label = cur.bottom_label;
+    else if (!cur.kept_test)  // the test is at the top
+        cur.continue_label = cur.top_label;
 }
 
 void sm_for_end()

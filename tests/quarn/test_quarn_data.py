@@ -134,10 +134,11 @@ def test_stabs_of_a_unit(tmp_path):
         check_object(tmp_path / obj)
     for obj in ("d.o", "v.o", "w.o", "x.o"):
         found = line_and_block_stabs(tmp_path, obj)
-        assert [(t, d) for t, d, _ in found] == [("FUN", 0), ("LBRAC", 1), ("SLINE", 4), ("SLINE", 5), ("SLINE", 6),
-                                                 ("SLINE", 7), ("RBRAC", 1), ("FUN", 0)], (obj, found)
-        offsets = [int(v, 16) for _, _, v in found[1:]]  # into f, in code order; the last is f's end
-        assert offsets == sorted(offsets) and offsets[0] > 0, (obj, found)
+        # the entry's line at offset 0, then the block and its statements after the prologue
+        assert [(t, d) for t, d, _ in found] == [("FUN", 0), ("SLINE", 3), ("LBRAC", 1), ("SLINE", 4), ("SLINE", 5),
+                                                 ("SLINE", 6), ("SLINE", 7), ("RBRAC", 1)], (obj, found)
+        offsets = [int(v, 16) for _, _, v in found[1:]]  # into f, in code order
+        assert offsets == sorted(offsets) and offsets[0] == 0 < offsets[1], (obj, found)
     sections = subprocess.run(["readelf", "-S", "w.o", "x.o"], cwd=tmp_path, stdout=subprocess.PIPE,
                               text=True).stdout
     assert ".stab.index" in sections and ".stab.exclstr" in sections and ".stabstr" in sections
