@@ -100,6 +100,10 @@ def test_structure_stabs(tmp_path, source, wanted):
     ("int f(int a) { int l = a; return l; }\n", [], 160, ("a:p(0,3)", "4", "8")),
     ("int f(int a) { int l = a; return l; }\n", [], 128, ("l:(0,3)", "4", "-8")),
     ("int puts(const char *);\nint f(void) { return puts(\"x\"); }\n", [], 36, ("puts:P(0,3)", "0", "0")),
+    # a pointer to a typedef of void (as in the C library's headers)
+    ("typedef void V;\nV *p;\n", [], 128, ("V:t(0,20)", "0", "0")),
+    ("#pragma redefine_extname old new\nint old(void);\nint f(void) { return old(); }\n", [], 108,
+     ("new:Rold", "0", "0")),
 ])
 def test_symbol_stabs(tmp_path, source, args, stab_type, wanted):
     out = run(tmp_path, source, "-Xa", "-dg", *args)

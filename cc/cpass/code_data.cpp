@@ -252,8 +252,10 @@ const char *cg_extname(int sym)
     }
     if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM) {
         const char *name = s.outer ? sy_entry(s.outer).name : s.name;
-        if (int renamed = (s.flags & SY_RENAMED) ? pf_lookup(name, PF_RENAMED, 0) : 0)
+        if (int renamed = (s.flags & SY_RENAMED) ? pf_lookup(name, PF_RENAMED, 0) : 0) {
+            pf_entry(renamed).flags |= PF_USED;
             return pf_entry(renamed).other;
+        }
         return name;
     }
     return nullptr;

@@ -14,6 +14,7 @@
 #include "ir/ir.h"
 #include "ir/ir_leaves.h"
 #include "options.h"
+#include "sh_pragma.h"
 #include "sym.h"
 #include "tr_core.h"
 
@@ -337,6 +338,12 @@ void db_s_file(const char *name)
 
 void db_e_file()
 {
+    if (full() && redefine_externs)
+        for (int i = 0; i < td_pf.used; ++i) {
+            const Pf_entry &e = pf_entry(i);
+            if ((e.flags & PF_RENAMED) && (e.flags & PF_USED))
+                stab(std::string(e.other) + ":R" + e.name, N_ALIAS);
+        }
     if (!with_code())
         return;
     // the end of the unit's code (the last function's return), which gives a debugger the
