@@ -67,6 +67,11 @@ def test_file_stabs_and_basic_types(tmp_path):
     subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=out, text=True, check=True)
 
 
+def test_file_stab_of_a_preprocessed_file_under_xC(tmp_path):
+    out = run(tmp_path, '# 1 "t.c"\nint x;\n', "-Xs", "-xC", "-dg")
+    assert index(out, 100)[1] == stabs(out, 100)[1] == ("t.c", "4", "0")
+
+
 def test_prefixes_differ_between_runs(tmp_path):
     options = {index(run(tmp_path, "int x;\n", "-Xa", "-dg"), 60)[0][0] for _ in range(2)}
     assert len(options) == 2
