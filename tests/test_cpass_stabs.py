@@ -180,3 +180,10 @@ def test_type_strings(tmp_path, source, args, wanted):
     out = run(tmp_path, source, "-Xa", "-dg", *args)
     assert wanted in [t for t, _, _ in stabs(out, 32)], out
     subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=out, text=True, check=True)
+
+
+def test_prototype_keeps_the_typedef_of_the_result(tmp_path):
+    """The typedef a declaration used names its type in the -xP prototype."""
+    (tmp_path / "t.c").write_text("typedef long T;\nT f(a) int a; { return a; }\nlong g(a) int a; { return a; }\n")
+    r = subprocess.run([str(CPASS), "-Xa", "-xP", "t.c"], cwd=tmp_path, capture_output=True, text=True, timeout=60)
+    assert (r.returncode, r.stdout) == (0, "T f(int a);\nlong g(int a);\n"), r.stderr

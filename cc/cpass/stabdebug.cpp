@@ -294,6 +294,38 @@ void section_start_labels()
 }
 }
 
+namespace {
+struct Assoc {
+    int sym, typedef_sym;
+    const char *name;
+    int level;
+};
+std::vector<Assoc> assoc;  // newest last
+}
+
+void add_to_assoc_list(int sym, int typedef_sym)
+{
+    if (sym > 0 && typedef_sym > 0)
+        assoc.push_back({sym, typedef_sym, sy_entry(sym).name, sy_entry(sym).level});
+}
+
+int is_typedef(int sym)
+{
+    const Symbol &s = sy_entry(sym);
+    if (s.sclass == SC_TYPEDEF)
+        return sym;
+    for (auto it = assoc.rbegin(); it != assoc.rend(); ++it)
+        if (it->sym == sym && it->name == s.name && it->level == s.level)
+            return it->typedef_sym;
+    return 0;
+}
+
+const char *typedef_name_for(int sym, Type t)
+{
+    int td = is_typedef(sym);
+    return td && td != sym && sy_entry(td).type == t ? sy_entry(td).name : nullptr;
+}
+
 std::vector<std::string> &db_calls()
 {
     static std::vector<std::string> calls;
