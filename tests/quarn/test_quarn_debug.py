@@ -11,7 +11,8 @@ from programs import checked, gcc_outcome, link, outcome
 from quarn_util import assembler, quarn
 
 HERE = Path(__file__).parent
-PROGRAMS = [*sorted((HERE / "corpus").glob("*.c")), *sorted(p for p in (HERE / "selfcheck").glob("*.c") if "-" not in p.stem)]
+PROGRAMS = [*sorted((HERE / "corpus").glob("*.c")),
+            *sorted(p for p in (HERE / "selfcheck").glob("*.c") if "-" not in p.stem)]
 HEADERS = "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n"
 # The output forms: the text assembled by GNU as, the object quarn writes (its stabs in ".stab"
 # with -s, which gdb reads) and the text assembled by asmx.
