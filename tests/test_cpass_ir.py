@@ -162,13 +162,13 @@ def test_dump_local_and_end(tmp_path):
     assert out.endswith("\nLOOPINFO\n")
 
 
-# A golden dump of a tiny function, written by hand.
+# A golden dump of a tiny function, written by hand: the return statement has its mark.
 GOLDEN_VOID = """
 BLOCKS
 B[0] f label 3 next 1
 triples:0 2 
 B[1]  label 4 next 2
-triples:3 5 6 8 
+triples:3 4 6 8 
 B[2]  label 2 next -1
 triples:9 11 
 
@@ -177,19 +177,19 @@ L[0] <heap> undef VAR .HEAP_SEG+0  var# = 0
 L[1] "" int  CONST 3
 L[2] "" int  CONST 0
 L[3] "" int  CONST 4
-L[4] "" int  CONST 2
-L[5] "" int  CONST 1
-L[6] "" string  CONST 't.c'
+L[4] "" int  CONST 1
+L[5] "" string  CONST 't.c'
+L[6] "" int  CONST 2
 L[7] "" int  CONST -1
 
 TRIPLES
 T[0] \tlabeldef  L[1]=3
 T[2] \tgoto  L[3]=4
 T[3] \tlabeldef  L[3]=4
-T[5] \tgoto  L[4]=2
-T[6] \tstmt  t.c
-T[8] \tgoto  L[4]=2
-T[9] \tlabeldef  L[4]=2
+T[4] \tstmt  t.c
+T[6] \tgoto  L[6]=2
+T[8] \tgoto  L[6]=2
+T[9] \tlabeldef  L[6]=2
 T[11] \tgoto  L[7]=-1
 
 LOOPINFO

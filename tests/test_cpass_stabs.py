@@ -21,7 +21,8 @@ def index(text, stab_type):
 
 
 def stabs(text, stab_type):
-    return re.findall(r'^\t\.stabs\t"(.*)",%d,0,(-?\d+),(-?\d+)$' % stab_type, text, re.M)
+    """The texts of the stabs of STAB_TYPE, with their desc and value (a number or a symbol)."""
+    return re.findall(r'^\t\.stabs\t"(.*)",%d,0,(-?\d+),([^,\n]+)$' % stab_type, text, re.M)
 
 
 @pytest.mark.parametrize("mode,label", [("-Xa", "Xa"), ("-Xt", "Xt"), ("-Xc", "Xa")])
@@ -66,6 +67,11 @@ def test_file_stabs_and_basic_types(tmp_path):
     subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=out, text=True, check=True)
 
 
+def test_file_stab_of_a_preprocessed_file_under_xC(tmp_path):
+    out = run(tmp_path, '# 1 "t.c"\nint x;\n', "-Xs", "-xC", "-dg")
+    assert index(out, 100)[1] == stabs(out, 100)[1] == ("t.c", "4", "0")
+
+
 def test_prefixes_differ_between_runs(tmp_path):
     options = {index(run(tmp_path, "int x;\n", "-Xa", "-dg"), 60)[0][0] for _ in range(2)}
     assert len(options) == 2
@@ -91,13 +97,18 @@ def test_structure_stabs(tmp_path, source, wanted):
 
 
 @pytest.mark.parametrize("source,args,stab_type,wanted", [
-    ("int f(int a, ...) { return a; }\n", [], 36, ("f:F(0,3);(0,3);0", "0", "0")),
-    ("static int z;\n", ["-noglobal"], 40, ("z:S(0,3)", "4", "0")),
+    # functions and statics carry their addresses; no parameter types follow the result type
+    ("int f(int a, ...) { return a; }\n", [], 36, ("f:F(0,3)", "0", "f+0")),
+    ("static int z;\n", ["-noglobal"], 40, ("z:S(0,3)", "4", "z+0")),
     ("int g = 1;\n", [], 32, ("g:G(0,3)", "4", "0")),
     ("typedef int T;\n", [], 128, ("T:t(0,3)", "4", "0")),
     ("int f(int a) { int l = a; return l; }\n", [], 160, ("a:p(0,3)", "4", "8")),
     ("int f(int a) { int l = a; return l; }\n", [], 128, ("l:(0,3)", "4", "-8")),
     ("int puts(const char *);\nint f(void) { return puts(\"x\"); }\n", [], 36, ("puts:P(0,3)", "0", "0")),
+    # a pointer to a typedef of void (as in the C library's headers)
+    ("typedef void V;\nV *p;\n", [], 128, ("V:t(0,20)", "0", "0")),
+    ("#pragma redefine_extname old new\nint old(void);\nint f(void) { return old(); }\n", [], 108,
+     ("new:Rold", "0", "0")),
 ])
 def test_symbol_stabs(tmp_path, source, args, stab_type, wanted):
     out = run(tmp_path, source, "-Xa", "-dg", *args)
@@ -169,3 +180,10 @@ def test_type_strings(tmp_path, source, args, wanted):
     out = run(tmp_path, source, "-Xa", "-dg", *args)
     assert wanted in [t for t, _, _ in stabs(out, 32)], out
     subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=out, text=True, check=True)
+
+
+def test_prototype_keeps_the_typedef_of_the_result(tmp_path):
+    """The typedef a declaration used names its type in the -xP prototype."""
+    (tmp_path / "t.c").write_text("typedef long T;\nT f(a) int a; { return a; }\nlong g(a) int a; { return a; }\n")
+    r = subprocess.run([str(CPASS), "-Xa", "-xP", "t.c"], cwd=tmp_path, capture_output=True, text=True, timeout=60)
+    assert (r.returncode, r.stdout) == (0, "T f(int a);\nlong g(int a);\n"), r.stderr

@@ -1,8 +1,10 @@
 // Assembly text of everything of the unit that is not routine code.
 #include "finish.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "blkcov.h"
@@ -23,6 +25,21 @@ bool ySegPlaced(const ySegment &s)
     const ySymbol &sym = ySym.at(s.symbol);
     const char *name = ysymbol_name(s.symbol);
     return (sym.flags & (SymReferenced | SymGlobal)) || name[0] != '.' || std::strncmp(name, ".L", 2) == 0;
+}
+
+bool ySectionMarker(int symbol)
+{
+    static const std::set<std::string> markers = {"Bbss.bss", "Ddata.data", "Dpicdata.picdata", "Drodata.rodata"};
+    return markers.count(ysymbol_name(symbol)) != 0;
+}
+
+std::vector<ySegment *> ySegLaidOrder()
+{
+    std::vector<ySegment *> order;
+    for (auto &s : ySeg)
+        order.push_back(&s);
+    std::stable_partition(order.begin(), order.end(), [](const ySegment *s) { return ySectionMarker(s->symbol); });
+    return order;
 }
 
 namespace {
@@ -69,7 +86,8 @@ void print_word(FILE *out, const yInitRecord &i)
 void print_segments(FILE *out)
 {
     int section = SecUnknown;
-    for (auto &s : ySeg) {
+    for (ySegment *laid : ySegLaidOrder()) {
+        ySegment &s = *laid;
         const char *name = ysymbol_name(s.symbol);
         if (s.kind == SegCommon) {
             if (notWeak(s.symbol))
@@ -80,12 +98,17 @@ void print_segments(FILE *out)
             continue;
         if (s.kind != SegDefined)
             yFatal("Bad seg kind in yFinishObjectCode()");
-        if (!ySegPlaced(s))
+        bool marker = ySectionMarker(s.symbol);
+        if (!ySegPlaced(s) || (marker && !(ySym[s.symbol].flags & SymReferenced)))
             continue;
         int chosen = yChooseSection(s);
         if (chosen != section)
             std::fprintf(out, "\n\t.section\t%s %s\n", ySecInfo[chosen].name, ySecAttrs(chosen));
         section = chosen;
+        if (marker) {
+            std::fprintf(out, "%s:\n", name);
+            continue;
+        }
         if (ySym[s.symbol].flags & SymGlobal)
             std::fprintf(out, "\t.globl\t%s\n", name);
         if (s.align)
@@ -135,12 +158,19 @@ void print_field(FILE *out, const yStabField &f, bool first)
         std::fprintf(out, "%+d", static_cast<std::int32_t>(f.value));
 }
 
-// A difference of symbols that are not both data (a line label minus its routine) can be
-// resolved only once routines are translated; such a stab waits for that.
+// A difference of symbols is printed once both are placed: data segments, or labels that a
+// routine's text defined (a line label whose code was dropped has none).
+bool placed(int symbol)
+{
+    const ySymbol &s = ySym.at(symbol);
+    return s.kind == SymSegment || (s.flags & SymDefined);
+}
+
+// A label's difference from its routine's entry counts as placed with the label.
 bool resolvable(const yStabEntry &e)
 {
     for (const auto &f : e.field)
-        if (f.minus >= 0 && (ySym.at(f.plus).kind != SymSegment || ySym.at(f.minus).kind != SymSegment))
+        if (f.minus >= 0 && !(placed(f.plus) && (placed(f.minus) || ySym.at(f.minus).kind == SymEntry)))
             return false;
     return true;
 }

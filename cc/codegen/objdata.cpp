@@ -48,7 +48,8 @@ void place_word(int section, std::uint32_t at, const yInitRecord &i)
 void place_segments()
 {
     std::uint32_t bss_size = 0;
-    for (ySegment &s : ySeg) {
+    for (ySegment *laid : ySegLaidOrder()) {
+        ySegment &s = *laid;
         if (s.kind != SegDefined)
             continue;
         ySymbol &sym = ySym.at(static_cast<std::size_t>(s.symbol));

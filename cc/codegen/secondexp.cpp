@@ -529,10 +529,12 @@ void expand(int block, int index)
         with_opnd("jmp\t*", in.opnd);
         return;
     case Label:
-        if (jt_flag)
+        if (jt_flag) {
             jt_flag = false;
-        else
+        } else {
             put("%s:\n", name(in.opnd.sym));
+            ySym.at(in.opnd.sym).flags |= SymDefined;  // stabs may refer to it
+        }
         return;
     case LabelEh:
         put("%s:\n\tmovl\t-%d(%%ebp),%%esp\n", name(in.opnd.sym), frame);

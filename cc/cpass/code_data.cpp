@@ -252,8 +252,10 @@ const char *cg_extname(int sym)
     }
     if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM) {
         const char *name = s.outer ? sy_entry(s.outer).name : s.name;
-        if (int renamed = (s.flags & SY_RENAMED) ? pf_lookup(name, PF_RENAMED, 0) : 0)
+        if (int renamed = (s.flags & SY_RENAMED) ? pf_lookup(name, PF_RENAMED, 0) : 0) {
+            pf_entry(renamed).flags |= PF_USED;
             return pf_entry(renamed).other;
+        }
         return name;
     }
     return nullptr;
@@ -277,7 +279,7 @@ void cg_tentative(int sym)
     const Symbol s = sy_entry(sym);
     if (ty_isfunc(s.type) || !(s.sclass == SC_EXTERN || s.sclass == SC_STATIC))
         return;
-    db_symbol(sym);
+    db_symbol(sym, true);
     const char *name = cg_extname(sym);
     std::uint64_t size = ty_size(s.type) / 8;
     if (makestgl(sym) && s.level <= 2) {

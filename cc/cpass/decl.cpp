@@ -699,6 +699,7 @@ void dcl_init_hooks()
     h.map_aliases = ir::ir_map_aliases;
     h.new_label = getlab;
     h.scope_debug = db_sy_clear;
+    h.is_typedef = typedef_name_for;
     sy_set_hooks(h);
 }
 

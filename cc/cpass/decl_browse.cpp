@@ -7,6 +7,7 @@
 #include "cb_enter.h"
 #include "cb_expr.h"
 #include "decl_state.h"
+#include "stabdebug.h"
 #include "sym.h"
 
 namespace dcl {
@@ -130,6 +131,7 @@ void cb_enumerator(const char *name, int line, bool has_value) { enter(name, lin
 
 void cb_typedef_of(int sym, int typedef_sym)
 {
+    add_to_assoc_list(sym, typedef_sym);
     if (!cb_flag || sym <= 0)
         return;
     if (typedef_sym)

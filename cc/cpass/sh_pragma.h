@@ -30,6 +30,7 @@ void sh_nomemorydepend(Sh_cursor &in);
 bool sh_list(Sh_cursor &in, const std::function<void(tk_token *)> &each);
 // The visible ordinary symbol of the identifier (0 none); its browser entry (216).
 int sh_named_symbol(tk_token *id);
+extern int redefine_externs;  // a redefine_extname pragma was given
 
 // The alignment request of #pragma align for NAME, in bits (0 none); the request is removed.
 int align_use(const char *name);

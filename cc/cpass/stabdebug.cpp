@@ -11,14 +11,17 @@
 #include "driver.h"
 #include "err.h"
 #include "gen_prefix.h"
+#include "ir/ir.h"
+#include "ir/ir_leaves.h"
 #include "options.h"
+#include "sh_pragma.h"
 #include "sym.h"
 #include "tr_core.h"
 
 namespace {
-constexpr int N_GSYM = 32, N_FUN = 36, N_STSYM = 38, N_LCSYM = 40, N_MAIN = 42, N_RECOMPILE = 52,
-              N_OBJ = 56, N_OPT = 60, N_SLINE = 68, N_SLINE_HIGH = 69, N_ENDM = 98, N_SO = 100, N_LSYM = 128,
-              N_BINCL = 130, N_SOL = 132, N_EINCL = 162;
+constexpr int N_GSYM = 32, N_FUN = 36, N_STSYM = 38, N_LCSYM = 40, N_MAIN = 42, N_ROSYM = 44,
+              N_RECOMPILE = 52, N_OBJ = 56, N_OPT = 60, N_SLINE = 68, N_SLINE_HIGH = 69, N_ENDM = 98, N_SO = 100,
+              N_ALIAS = 108, N_LSYM = 128, N_BINCL = 130, N_SOL = 132, N_EINCL = 162, N_LBRAC = 192, N_RBRAC = 224;
 const char index_section[] = ".stab.index";
 
 struct File {
@@ -36,8 +39,23 @@ struct Numbered {
 std::vector<Numbered> numbered;  // newest last
 int int_number = 3;
 long last_high = 0;
+std::string last_named;          // the file of the last N_SO, N_SOL or N_BINCL
+bool include_started = false;
+long last_line = -1;             // the last line written, in last_line_file
+std::string last_line_file;
+int block_depth = 0;
+bool function_end = false;
+bool outer_block_pending = false;  // the end of the function's outermost block waits for its end
+// A block start whose label is defined and whose N_LBRAC waits until its declarations are
+// written: a debugger takes the symbols before an N_LBRAC as the block's.
+std::string lbrac_label;
+const char *const bss_start = "Bbss.bss", *const data_start = "Ddata.data", *const rodata_start = "Drodata.rodata",
+                  *const picdata_start = "Dpicdata.picdata";
+std::string text_end;  // a label at the return of the last function
 
 bool full() { return dvx_flag > 0; }
+// Stabs whose values are labels in the code: the code generator in process defines them.
+bool with_code() { return full() && useQuarn; }
 
 void index_stab(const std::string &text, int type, int desc = 0, int value = 0)
 {
@@ -47,6 +65,52 @@ void index_stab(const std::string &text, int type, int desc = 0, int value = 0)
 void stab(const std::string &text, int type, int desc = 0, int value = 0)
 {
     sdStabsN(sdHandle, text.c_str(), type, 0, desc, value);
+}
+
+// The size in bytes a stab's description holds: a function's result (the pointer to a
+// structure it returns), 0 for void.
+int desc_bytes(Type t)
+{
+    if (ty_isfunc(t)) {
+        t = ty_word(t, tw::ret);
+        if (ty_word(t) & (TF_STRUCT | TF_UNION))
+            return 4;
+    }
+    return ty_isvoid(t) ? 0 : static_cast<int>(ty_size(t) / 8);
+}
+
+// A fresh label ".L%d" defined here: in the procedure's IR while one is open, else by the side door.
+std::string here_label()
+{
+    int n = getlab();
+    std::string name = ".L" + std::to_string(n);
+    if (ir::ir_infunc())
+        ir::ir_labeldef(n);
+    else
+        sdLabel(sdHandle, name.c_str());
+    return name;
+}
+
+// A stab without string whose value is LABEL relative to the current function.
+void label_stab(int type, int desc, const std::string &label)
+{
+    sdStabnD(sdHandle, type, 0, desc, label.c_str(), sy_entry(getcurrfun()).name, 0);
+}
+
+void here_stab(int type, int desc) { label_stab(type, desc, here_label()); }
+
+void flush_lbrac()
+{
+    if (lbrac_label.empty())
+        return;
+    label_stab(N_LBRAC, block_depth, lbrac_label);
+    lbrac_label.clear();
+}
+
+void name_file(const std::string &name, int type)
+{
+    stab(name, type);
+    last_named = name;
 }
 
 File &current_file()
@@ -214,6 +278,52 @@ void continued(const std::string &head, const std::vector<std::string> &parts, i
 }
 
 void record(const std::string &call) { db_calls().push_back(call); }
+
+// Each section-start label at the start of its section, back in the section that was current.
+void section_start_labels()
+{
+    std::vector<std::pair<const char *, const char *>> starts = {
+        {".bss", bss_start}, {".data", data_start}, {".rodata", rodata_start}};
+    if (picflag)
+        starts.emplace_back(".picdata", picdata_start);
+    for (const auto &s : starts) {
+        sdPushSection(sdHandle, s.first);
+        sdLabel(sdHandle, s.second);
+        sdPopSection(sdHandle);
+    }
+}
+}
+
+namespace {
+struct Assoc {
+    int sym, typedef_sym;
+    const char *name;
+    int level;
+};
+std::vector<Assoc> assoc;  // newest last
+}
+
+void add_to_assoc_list(int sym, int typedef_sym)
+{
+    if (sym > 0 && typedef_sym > 0)
+        assoc.push_back({sym, typedef_sym, sy_entry(sym).name, sy_entry(sym).level});
+}
+
+int is_typedef(int sym)
+{
+    const Symbol &s = sy_entry(sym);
+    if (s.sclass == SC_TYPEDEF)
+        return sym;
+    for (auto it = assoc.rbegin(); it != assoc.rend(); ++it)
+        if (it->sym == sym && it->name == s.name && it->level == s.level)
+            return it->typedef_sym;
+    return 0;
+}
+
+const char *typedef_name_for(int sym, Type t)
+{
+    int td = is_typedef(sym);
+    return td && td != sym && sy_entry(td).type == t ? sy_entry(td).name : nullptr;
 }
 
 std::vector<std::string> &db_calls()
@@ -249,14 +359,30 @@ void db_s_file(const char *name)
     index_stab(escaped(curr_wd.c_str()) + "; " + escaped(da_glob_option) + " " + escaped(name) + form +
                    escaped(da_glob_prefix),
                N_RECOMPILE);
-    if (full() && numbered.empty())
+    if (!full())
+        return;
+    if (useQuarn)
+        section_start_labels();
+    last_named = name;
+    if (numbered.empty())
         basic_types();  // once per compilation
 }
 
 void db_e_file()
 {
-    if (full() && useQuarn)
-        stab("", N_ENDM);
+    if (full() && redefine_externs)
+        for (int i = 0; i < td_pf.used; ++i) {
+            const Pf_entry &e = pf_entry(i);
+            if ((e.flags & PF_RENAMED) && (e.flags & PF_USED))
+                stab(std::string(e.other) + ":R" + e.name, N_ALIAS);
+        }
+    if (!with_code())
+        return;
+    // the end of the unit's code (the last function's return), which gives a debugger the
+    // unit's address range; before N_ENDM, which gdb takes for the end without one
+    if (!text_end.empty())
+        sdStabsR(sdHandle, "", N_SO, 0, 0, text_end.c_str(), 0);
+    stab("", N_ENDM);
 }
 
 void db_start_inc(const char *name)
@@ -265,7 +391,8 @@ void db_start_inc(const char *name)
     if (!full())
         return;
     files.push_back({name, file_count++});
-    stab(name, N_BINCL);
+    name_file(name, N_BINCL);
+    include_started = true;
 }
 
 void db_end_inc()
@@ -275,7 +402,11 @@ void db_end_inc()
         return;
     if (files.size() <= 1)
         ac_cerror("Error: File stack empty; popped too many files?");
-    sdStabnN(sdHandle, N_EINCL, 0, 0, 0);
+    include_started = false;
+    if (!useQuarn && ir::ir_infunc())
+        ir::ir_stmt_mw("EINCL", 0);
+    else
+        sdStabnN(sdHandle, N_EINCL, 0, 0, 0);
     files.pop_back();
 }
 
@@ -285,21 +416,71 @@ void change_curfile(const char *name)
     if (!full() || files.empty() || files.back().name == name)
         return;
     files.back().name = name;
-    stab(name, N_SOL);
+    name_file(name, N_SOL);
 }
 
-void db_lineno(long line)
+void db_lineno(long line, bool in_declarations)
 {
     record("db_lineno " + std::to_string(line));
-    if (!full() || !useQuarn || !getcurrfun())
+    if (!with_code() || (!getcurrfun() && !function_end))
         return;
+    if (!in_declarations)
+        flush_lbrac();
+    std::string file = er_curname() ? er_curname() : "";
+    if (line == last_line && file == last_line_file)
+        return;
+    last_line = line;
+    last_line_file = file;
+    if (file != last_named || include_started) {
+        name_file(file, N_SOL);
+        include_started = false;
+    }
     if (line > 65535 && (line >> 16) != last_high) {
         last_high = line >> 16;
         sdStabnN(sdHandle, N_SLINE_HIGH, 0, static_cast<int>(last_high), 0);
     }
-    std::string label = ".L" + std::to_string(getlab());
-    sdStabnD(sdHandle, N_SLINE, 0, static_cast<int>(line), label.c_str(), sy_entry(getcurrfun()).name, 0);
-    sdLabel(sdHandle, label.c_str());
+    if (getcurrfun())
+        here_stab(N_SLINE, static_cast<int>(line));
+}
+
+void db_s_block()
+{
+    if (!with_code() || !getcurrfun())
+        return;
+    flush_lbrac();
+    ++block_depth;
+    lbrac_label = here_label();
+}
+
+void db_e_block()
+{
+    if (!with_code() || !getcurrfun() || block_depth <= 0)
+        return;
+    flush_lbrac();
+    if (block_depth == 1 && !function_end) {
+        outer_block_pending = true;
+        return;
+    }
+    here_stab(N_RBRAC, block_depth--);
+}
+
+void db_e_fcode(long line)
+{
+    function_end = true;
+    db_lineno(line);
+    if (outer_block_pending)
+        db_e_block();
+    outer_block_pending = false;
+    function_end = false;
+    if (with_code() && getcurrfun())
+        text_end = here_label();
+}
+
+void db_endf()
+{
+    lbrac_label.clear();
+    block_depth = 0;
+    last_line = -1;
 }
 
 void db_sue(Type t)
@@ -346,16 +527,14 @@ void db_begf(int function)
         index_stab(name, N_FUN);
     if (!full())
         return;
+    block_depth = 0;
+    // The result type only: gdb stops on a list of parameter types after it. The value gives
+    // the debugger the function's address.
     std::string text = std::string(name) + ":" + (f.sclass == SC_STATIC ? "f" : "F") +
                        gentype(ty_word(f.type, tw::ret));
-    if (ty_hasproto(f.type)) {
-        int n = ty_nparam(f.type);
-        for (int i = 0; i < n; ++i)
-            text += ";" + gentype(ty_proprm(f.type, i));
-        if (ty_isvararg(f.type))
-            text += n ? ";0" : ":0";
-    }
-    stab(text, N_FUN);
+    sdStabsR(sdHandle, text.c_str(), N_FUN, 0, 0, name, 0);
+    if (with_code())  // the entry's line: a debugger steps into the function only with one
+        sdStabnN(sdHandle, N_SLINE, 0, static_cast<int>(er_getline()), 0);
     if (std::string(f.name) == "main")
         stab(name, N_MAIN);
     sy_entry(function).flags |= SY_DEBUGGED;
@@ -373,20 +552,36 @@ void db_sy_clear(int sym)
 namespace {
 constexpr int N_RSYM = 64, N_PSYM = 160;
 
-// A file-scope external or static variable.
-void file_level_symbol(int sym)
+// Whether T is a const object (a const array element makes the array const).
+bool const_object(Type t)
+{
+    while (ty_word(t) & TF_ARY)
+        t = ty_word(t, tw::elem);
+    return ty_word(t) & TQ_CONST;
+}
+
+// An external variable, or a static one of any scope.
+void static_or_external(int sym, bool in_bss)
 {
     const Symbol &s = sy_entry(sym);
     bool defined = s.flags & (SY_DEFINED | SY_TENTATIVE);
-    if (ty_isfunc(s.type) || s.level != 0 || (s.sclass == SC_EXTERN && !defined))
+    bool external = s.sclass == SC_EXTERN;
+    if (ty_isfunc(s.type) || (external && (!defined || s.level != 0)))
         return;
-    const char *external = cg_extname(sym) ? cg_extname(sym) : s.name;
-    if (defined)
-        index_stab(s.sclass == SC_EXTERN ? s.name : external, N_GSYM);
-    std::string name = s.sclass == SC_EXTERN || !da_glob_prefix ? s.name : external;
-    int desc = static_cast<int>(ty_size(s.type) / 8);
-    int type = s.sclass == SC_EXTERN ? N_GSYM : (s.flags & SY_DEFINED) ? N_STSYM : N_LCSYM;
-    stab(name + ":" + (s.sclass == SC_EXTERN ? "G" : "S") + gentype(s.type), type, desc);
+    const char *extname = cg_extname(sym) ? cg_extname(sym) : s.name;
+    if (defined && (external || s.level <= 2))
+        index_stab(external ? s.name : extname, N_GSYM);
+    int desc = desc_bytes(s.type);
+    if (external) {
+        stab(std::string(s.name) + ":G" + gentype(s.type), N_GSYM, desc);
+        return;
+    }
+    bool bss = in_bss || !(s.flags & SY_DEFINED);
+    int type = bss ? N_LCSYM : const_object(s.type) ? N_ROSYM : N_STSYM;
+    // The value is the address, which is where gdb looks (it takes no section-start label),
+    // so the debugger shows the name of the source.
+    std::string text = std::string(s.name) + (s.level < 2 ? ":S" : ":V") + gentype(s.type);
+    sdStabsR(sdHandle, text.c_str(), type, 0, desc, extname, 0);
 }
 
 // An automatic variable, a parameter or a typedef name.
@@ -394,7 +589,7 @@ void local_symbol(int sym)
 {
     const Symbol &s = sy_entry(sym);
     std::string name = s.name;
-    int desc = static_cast<int>(ty_size(s.type) / 8);
+    int desc = desc_bytes(s.type);
     bool in_register = (s.flags & SY_REGISTER) && s.reg >= 1;
     if (s.sclass == SC_TYPEDEF) {
         stab(name + ":t" + gentype(s.type), N_LSYM, desc);
@@ -418,7 +613,7 @@ void local_symbol(int sym)
 }
 }
 
-void db_symbol(int sym)
+void db_symbol(int sym, bool in_bss)
 {
     Symbol &s = sy_entry(sym);
     if (!full() || (s.flags & SY_DEBUGGED))
@@ -426,7 +621,7 @@ void db_symbol(int sym)
     switch (s.sclass) {
     case SC_EXTERN:
     case SC_STATIC:
-        file_level_symbol(sym);
+        static_or_external(sym, in_bss);
         break;
     case SC_AUTO:
     case SC_PARAM:

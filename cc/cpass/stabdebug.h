@@ -13,12 +13,25 @@ void db_e_file();
 void db_start_inc(const char *name);
 void db_end_inc();
 void change_curfile(const char *name);
-void db_lineno(long line);
+// IN_DECLARATIONS: the line of an initialiser among a block's declarations.
+void db_lineno(long line, bool in_declarations = false);
+// Block brackets inside a function; the function's end code (its last line, then the end of
+// its outermost block) and the end of its body.
+void db_s_block();
+void db_e_block();
+void db_e_fcode(long line);
+void db_endf();
 // A structure or union whose member list has ended; a function whose body begins.
 void db_sue(Type t);
 void db_begf(int function);
 // A variable, parameter or typedef name being declared (file-scope variables at their definition); a symbol leaving its scope (the symbol table's hook).
-void db_symbol(int sym);
+void db_symbol(int sym, bool in_bss = false);
+// The typedef symbol through which the declaration of SYM got its type (0: none); SYM itself
+// for a typedef. The declaration code records the pair; the symbol table's hook gives the
+// typedef's name when its type is T.
+void add_to_assoc_list(int sym, int typedef_sym);
+int is_typedef(int sym);
+const char *typedef_name_for(int sym, Type t);  // IN_BSS: a static placed in BSS
 void db_sy_clear(int sym);
 // The calls made so far, as "db_start_inc NAME", "db_end_inc", ... (for tests).
 std::vector<std::string> &db_calls();

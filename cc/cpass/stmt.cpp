@@ -44,6 +44,7 @@ struct Block_state {
     ND1 *iteration = nullptr;  // a for loop's third expression
     ND1 *kept_test = nullptr;  // the loop test placed after the body (a branch when it fails)
     int bottom_label = 0;      // the label of that test, when the loop jumps to it first
+    long head_line = 0;        // the line of a loop's test or of a switch's expression
 };
 
 // Reachability: bit 0, control can fall into the point; bit 1, the dead stretch was reported.
@@ -98,12 +99,23 @@ void enter_function(int f)
 
 Pragma_record unroll, pipeloop, nomemdep;
 
-// The statement mark of the current position in the IR.
-void mark_statement()
+bool in_initialiser = false;  // sm_expr of an initialiser among declarations
+
+// The statement mark of LINE at the current position in the IR.
+void mark_line(long line)
 {
     if (ir::ir_infunc())
-        ir::ir_stmt(er_curname(), er_getline());
-    db_lineno(er_getline());
+        ir::ir_stmt(er_curname(), static_cast<int>(line));
+    db_lineno(line, in_initialiser);
+}
+
+void mark_statement() { mark_line(er_getline()); }
+
+// An expression statement's code, after its statement mark.
+void statement_code(ND1 *tree)
+{
+    mark_statement();
+    cg_ecode(op_optim(tree));
 }
 
 void clear_pragmas() { unroll = pipeloop = nomemdep = Pragma_record{}; }
@@ -210,8 +222,11 @@ void loop_start(ND1 *condition, bool for_loop)
     check_reach(true);
     push();
     new_loop_labels();
+    cur.head_line = er_getline();
     ND1 *branch = nullptr;
     Condition k = classify(condition, cur.break_label, &branch);
+    if (k == Condition::variable)
+        mark_statement();
     if (for_loop && k != Condition::always_false && ir::ir_infunc()) {
         ir::Loop_pragmas lp;
         lp.unroll = unroll.set ? unroll.value : 0;
@@ -251,9 +266,11 @@ void loop_start(ND1 *condition, bool for_loop)
     if (code != 0 || k != Condition::variable)
         place(cur.top_label);
     fn.reach = REACHABLE;
+    if (for_loop)  // the iteration comes first; sm_for_iter decides
+        return;
     if ((cur.flags & LOOPS_BACK) || code == 0)
         cur.continue_label = cur.top_label;
-    else if (cur.bottom_label && !for_loop)
+    else if (cur.bottom_label)
         cur.continue_label = cur.bottom_label;
 }
 
@@ -267,6 +284,7 @@ void loop_end(ND1 *iteration)
         ac_werr(E_END_OF_LOOP_CODE_NOT_REACHED, 0);
         fn.reach = REACHABLE;
     }
+    mark_line(cur.head_line);
     if (iteration)
         cg_ecode(iteration);
     if (cur.bottom_label)
@@ -364,6 +382,7 @@ void sm_endf()
     if (!useQuarn)
         mark_statement();
     cg_endf();
+    db_endf();
 }
 
 void sm_lc()
@@ -375,6 +394,7 @@ void sm_lc()
     push();
     cur.flags |= BLOCK;
     clear_pragmas();
+    db_s_block();
 }
 
 void sm_rc()
@@ -384,6 +404,7 @@ void sm_rc()
     al_e_block();
     dcl_block_end();
     sy_declev();
+    db_e_block();
 }
 
 void sm_expr(ND1 *tree)
@@ -391,12 +412,17 @@ void sm_expr(ND1 *tree)
     cb_expr(tree);
     if (tree || verbose)
         check_reach(false);
-    if (tree) {
-        mark_statement();
-        cg_ecode(op_optim(tree));
-    }
+    if (tree)
+        statement_code(tree);
     al_e_expr();
     ++fn.statements;
+}
+
+void sm_init_expr(ND1 *tree)
+{
+    in_initialiser = true;
+    sm_expr(tree);
+    in_initialiser = false;
 }
 
 void sm_deflab(const char *name, int line)
@@ -415,6 +441,7 @@ void sm_goto(const char *name, int line)
     check_reach(false);
     Symbol &e = sy_entry(label_symbol(name));
     e.flags |= SY_REFERENCED;
+    mark_statement();
     jump(e.value);
     ++fn.statements;
 }
@@ -426,7 +453,7 @@ void sm_if_start(ND1 *condition)
     push();
     cur.else_label = l;
     cb_expr(condition);
-    cg_ecode(op_optim(tr_build(CBRANCH, condition, tr_icon(l))));
+    statement_code(tr_build(CBRANCH, condition, tr_icon(l)));
     al_e_expr();
 }
 
@@ -464,6 +491,7 @@ void sm_do_start()
 void sm_do_end(ND1 *condition)
 {
     cb_expr(condition);
+    cur.head_line = er_getline();
     ND1 *branch = nullptr;
     Condition k = classify(condition, cur.top_label, &branch);
     if (k == Condition::always_true)
@@ -477,7 +505,7 @@ void sm_for_init(ND1 *first)
     check_reach(true);
     cb_expr(first);
     if (first)
-        cg_ecode(op_optim(first));
+        statement_code(first);
     al_e_expr();
 }
 
@@ -487,8 +515,12 @@ void sm_for_iter(ND1 *third)
 {
     cb_expr(third);
     cur.iteration = third ? op_optim(third) : nullptr;
-    if (!cur.iteration && cur.bottom_label && !(cur.flags & LOOPS_BACK))
+    if (cur.iteration)
+        return;
+    if (cur.bottom_label && !(cur.flags & LOOPS_BACK))
         cur.continue_label = cur.bottom_label;
+    else if (!cur.kept_test)  // the test is at the top
+        cur.continue_label = cur.top_label;
 }
 
 void sm_for_end()
@@ -505,6 +537,7 @@ void sm_break()
             check_reach(false);
         if (fn.reach)
             cur.flags |= BREAK_USED;
+        mark_statement();
         jump(cur.break_label);
     }
     ++fn.statements;
@@ -517,6 +550,7 @@ void sm_continue()
         ac_uerr(E_CONTINUE_OUTSIDE_LOOP_SWITCH, 0);
     } else {
         cur.flags |= CONTINUE_USED;
+        mark_statement();
         jump(cur.continue_label);
     }
     ++fn.statements;
@@ -534,13 +568,12 @@ void sm_return(ND1 *tree)
             ac_werr(E_FUNC_EXPECTS_TO_RETURN_VALUE, 0, err_arg_get_sym(f));
     } else {
         cb_expr(tree);
-        if (ND1 *r = tr_return(tree, ft)) {
-            mark_statement();
-            cg_ecode(op_optim(r));
-        }
+        if (ND1 *r = tr_return(tree, ft))
+            statement_code(r);
     }
     ND1 *ret = tr_newnode(P1_RET);
     ret->type = TY_VOID;
+    mark_statement();
     cg_ecode(ret);
     fn.reach = 0;
     fn.returned = true;
@@ -566,6 +599,8 @@ void sm_sw_start(ND1 *tree)
     cur.switch_type = tree->type;
     cur.unpromoted = unpromoted;
     cur.dispatch_label = getlab();
+    cur.head_line = er_getline();
+    mark_statement();
     cg_goto(cur.dispatch_label);
     fn.reach = 0;
     cg_swbeg(op_optim(tree));
@@ -618,6 +653,7 @@ void sm_sw_end()
         cur.flags |= BREAK_USED;
     }
     cg_deflab(cur.dispatch_label);
+    mark_line(cur.head_line);
     cg_swend(cur.default_label);
     bool has_default = cur.default_label != 0;
     if (cur.flags & BREAK_USED)

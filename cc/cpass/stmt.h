@@ -9,6 +9,7 @@ void sm_endf();
 void sm_lc();
 void sm_rc();
 void sm_expr(ND1 *tree);  // null: an empty expression
+void sm_init_expr(ND1 *tree);  // the assignment of an automatic's initialiser
 void sm_deflab(const char *name, int line);
 void sm_goto(const char *name, int line);
 void sm_if_start(ND1 *condition);

@@ -103,20 +103,45 @@ def test_against_gcc(tmp_path, unit):
         assert build_and_run(tmp_path, tmp_path / obj, prints) == expected
 
 
+def line_and_block_stabs(tmp_path, obj):
+    """(type, desc, value) of the N_SLINE, N_LBRAC, N_RBRAC and N_FUN entries of OBJ, as objdump -G reads
+    them (the index left out)."""
+    out = subprocess.run(["objdump", "-G", obj], cwd=tmp_path, stdout=subprocess.PIPE, text=True, check=True).stdout
+    out = re.sub(r"(?s)Contents of \.stab\.index section:.*?(?=Contents of|\Z)", "", out)
+    rows = [line.split() for line in out.splitlines()]
+    return [(r[1], int(r[3]), r[4]) for r in rows if len(r) >= 6 and r[0].isdigit()
+            and r[1] in ("SLINE", "LBRAC", "RBRAC", "FUN")]
+
+
+UNIT = 'int g = 3;\nint f(int a)\n{\n    if (a > g)\n        a = g;\n    return a + g;\n}\n#ident "x"\n'
+
+
 def test_stabs_of_a_unit(tmp_path):
-    """-dg stabs reach the text and the object; a routine's line stabs wait for its code."""
-    source = 'int g = 3;\nint f(int a) { return a + g; }\n#ident "x"\n'
-    text = data_text(tmp_path, source, args=("-Xa", "-dg"))
+    """-dg stabs reach the text and every form of the object, the line and block stabs of a routine
+    at labels of its code."""
+    text = data_text(tmp_path, UNIT, args=("-Xa", "-dg"))
     assert '\n\t.file\t"t.c"\n' in text
     assert '\t.stabs\t"g:G(0,3)",0x20,0,4,0\n' in text
     assert '\t.xstabs\t".stab.index","g",0x20,0,0,0\n' in text
-    assert not re.search(r"(?m)^\t\.stab.*-f$", text) and text.endswith('\t.ident\t"x"\n')
+    assert '\t.stabs\t"f:F(0,3)",0x24,0,0,f\n' in text and text.endswith('\t.ident\t"x"\n')
+    lines = re.findall(r"(?m)^\t\.stabn\t0x44,0,(\d+),(\.L\d+)-f$", text)
+    assert [int(n) for n, _ in lines] == [4, 5, 6, 7]
+    assert all(re.search(rf"(?m)^{label}:$", text) for _, label in lines)
     subprocess.run(["as", "--32", "-o", "d.o", "d.s"], check=True, cwd=tmp_path)
-    r = quarn(tmp_path, source, "-asmx", "./as32", "-a", "-o", "v.o", args=("-Xa", "-dg"))
-    assert r.returncode == 0, r.stderr
-    check_object(tmp_path / "v.o")
-    sections = subprocess.run(["readelf", "-S", "v.o"], cwd=tmp_path, stdout=subprocess.PIPE, text=True).stdout
-    assert ".stab.index" in sections and ".stabstr" in sections
+    for obj, yargs in (("v.o", ["-a", "-o", "v.o"]), ("w.o", ["-o", "w.o"]), ("x.o", ["-s", "-o", "x.o"])):
+        r = quarn(tmp_path, UNIT, "-asmx", "./as32", *yargs, args=("-Xa", "-dg"))
+        assert r.returncode == 0, r.stderr
+        check_object(tmp_path / obj)
+    for obj in ("d.o", "v.o", "w.o", "x.o"):
+        found = line_and_block_stabs(tmp_path, obj)
+        # the entry's line at offset 0, then the block and its statements after the prologue
+        assert [(t, d) for t, d, _ in found] == [("FUN", 0), ("SLINE", 3), ("LBRAC", 1), ("SLINE", 4), ("SLINE", 5),
+                                                 ("SLINE", 6), ("SLINE", 7), ("RBRAC", 1)], (obj, found)
+        offsets = [int(v, 16) for _, _, v in found[1:]]  # into f, in code order
+        assert offsets == sorted(offsets) and offsets[0] == 0 < offsets[1], (obj, found)
+    sections = subprocess.run(["readelf", "-S", "w.o", "x.o"], cwd=tmp_path, stdout=subprocess.PIPE,
+                              text=True).stdout
+    assert ".stab.index" in sections and ".stab.exclstr" in sections and ".stabstr" in sections
 
 
 def test_init_fini_weak_and_idents_both_ways(tmp_path):

@@ -8,7 +8,7 @@ import pytest
 
 from conftest import STAGE
 from cpass_util import CPASS
-from quarn_util import assembler, i386rt_archive, quarn
+from quarn_util import assembler, has_routine_text, i386rt_archive, quarn
 
 HEADERS = Path(__file__).parent / "headers"
 PROGRAMS = sorted(p.stem for p in HEADERS.glob("*.c"))
@@ -65,22 +65,12 @@ def test_own_directory_comes_after_i_before_the_standard_one(tmp_path, extra, fo
     assert included == [str(found), "/usr/include/stdio.h"]
 
 
-@pytest.fixture(scope="module")
-def routine_text(tmp_path_factory):
-    """Skips unless cpass -S prints the text of a routine."""
-    directory = tmp_path_factory.mktemp("probe")
-    assembler(directory)
-    quarn(directory, "void f(void) {}\n", "-asmx", "./as32", "-S", "t.s")
-    text = (directory / "t.s").read_text() if (directory / "t.s").exists() else ""
-    if "\nf:\n" not in text:
-        pytest.skip("cpass -S prints no routine text yet (the second expansion is not built)")
-
-
 @pytest.mark.parametrize("name", PROGRAMS)
-def test_compiled_program_prints_the_gcc_builds_text(tmp_path, routine_text, name):
+def test_compiled_program_prints_the_gcc_builds_text(tmp_path, name):
     assembler(tmp_path)
     r = quarn(tmp_path, (HEADERS / f"{name}.c").read_text(), "-asmx", "./as32", "-S", "t.s")
     assert r.returncode == 0 and diagnostics(r.stderr) == [], r.stderr
+    assert has_routine_text((tmp_path / "t.s").read_text(), "main"), "no routine text for main"
     subprocess.run(["as", "--32", "-o", "t.o", "t.s"], cwd=tmp_path, check=True)
     subprocess.run(["gcc", "-m32", "-no-pie", "-Wl,-z,noexecstack", "t.o", str(i386rt_archive()),
                     "-o", "t"], cwd=tmp_path, check=True)

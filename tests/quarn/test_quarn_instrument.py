@@ -138,10 +138,11 @@ def counted_lines(lines):
 
 def test_coverage_style1_dotd_and_counters(tmp_path):
     lines = grist(tmp_path, COVERAGE, "-t", "t.d")["f"]
-    # line 6 is entered through the branch's fall-through; line 11 follows a return and has no
-    # counter until the label; line 14 is the second line of its block
-    assert counted_lines(lines) == [4, 6, 9, 13]
-    assert (tmp_path / "t.d").read_text() == "4 0\n6 0\n9 0\n13 0\n"
+    # line 6 is entered through the branch's fall-through, the goto of line 8 through the else
+    # label; line 11 follows a return and has no counter until the label; line 14 is the second
+    # line of its block
+    assert counted_lines(lines) == [4, 6, 8, 9, 13]
+    assert (tmp_path / "t.d").read_text() == "4 0\n6 0\n8 0\n9 0\n13 0\n"
     i = lines.index("Line 4")
     assert [re.sub(r"r\d+", "r", l) for l in lines[i + 1:i + 7]] == [
         "Eda r <- .L_blkcovCounters 0", "Ldlc r <- r 0", "Eda r <- .L_cseg0 0", "Ldlc r <- r 0", "Addl r <- r r",
@@ -156,11 +157,11 @@ def test_coverage_style1_segments(tmp_path):
     compile_unit(tmp_path, COVERAGE, "-t", "t.d", "-S", "t.s")
     text = (tmp_path / "t.s").read_text()
     assert ".L_blkcovFileName:\n\t.type\t.L_blkcovFileName,@object\n\t.size\t.L_blkcovFileName,4\n" in text
-    assert ".L_blkcovCounters:\n\t.type\t.L_blkcovCounters,@object\n\t.size\t.L_blkcovCounters,32\n" in text
+    assert ".L_blkcovCounters:\n\t.type\t.L_blkcovCounters,@object\n\t.size\t.L_blkcovCounters,40\n" in text
     struct = text[text.index(".L_blkcovStruct:"):]
     assert struct.startswith(".L_blkcovStruct:\n\t.type\t.L_blkcovStruct,@object\n\t.size\t.L_blkcovStruct,20\n"
                              "\t.align\t4\n\t.zero\t4\n\t.4byte\t.L_blkcovFileName\n\t.4byte\t.L_blkcovCounters\n"
-                             "\t.4byte\t0x4\n"), struct
+                             "\t.4byte\t0x5\n"), struct
 
 
 def test_coverage_style1_without_counters(tmp_path):
@@ -302,15 +303,14 @@ int main(void)
 """
 
 
-def compile_or_skip(tmp_path, source, *yargs):
+def compile_and_assemble(tmp_path, source, *yargs):
     compile_unit(tmp_path, source, *yargs, "-S", "t.s")
-    if not has_routine_text((tmp_path / "t.s").read_text(), "main"):
-        pytest.skip("cpass -y -S writes no routine code yet: no text for main")
+    assert has_routine_text((tmp_path / "t.s").read_text(), "main"), "no routine text for main"
     assemble(tmp_path)
 
 
 def test_coverage_style1_counts(tmp_path):
-    compile_or_skip(tmp_path, COUNTED, "-t", "t.d")
+    compile_and_assemble(tmp_path, COUNTED, "-t", "t.d")
     lines = [int(l.split()[0]) for l in (tmp_path / "t.d").read_text().splitlines()]
     out = link_with_stub(tmp_path, "bb_init_func.c", ["t.o"]).splitlines()
     assert out[0] == "t.d"
@@ -320,7 +320,7 @@ def test_coverage_style1_counts(tmp_path):
 
 @pytest.mark.parametrize("direct", [False, True], ids=["text", "object"])
 def test_coverage_style2_counts(tmp_path, direct):
-    compile_or_skip(tmp_path, COUNTED, "-xanew", "t.o")
+    compile_and_assemble(tmp_path, COUNTED, "-xanew", "t.o")
     if direct:
         compile_unit(tmp_path, COUNTED, "-xanew", "t.o", "-o", "t.o")
     out = link_with_stub(tmp_path, "bb_init_func2.c", ["t.o"]).splitlines()

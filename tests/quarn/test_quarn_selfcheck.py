@@ -1,6 +1,6 @@
 """The self-checking corpus: each program checks its own results and prints "ok" with status 0
 only when all of them hold. gcc -m32 -O0 builds prove the programs; cpass must take every unit
-without a message, and its programs must pass too once quarn writes their code."""
+without a message, and its programs must pass too."""
 import re
 import subprocess
 from pathlib import Path
@@ -72,8 +72,7 @@ def test_cpass_build_passes(tmp_path, name, mode):
                   args=CPASS_ARGS, name=source)
         assert r.returncode == 0, r.stderr
         text = (tmp_path / f"{unit.stem}.s").read_text()
-        if unit.stem == name and not has_routine_text(text, "main"):
-            pytest.skip("cpass -y -S writes no routine code yet: no text for main")
+        assert unit.stem != name or has_routine_text(text, "main"), "no routine text for main"
         subprocess.run(["as", "--32", f"{unit.stem}.s", "-o", f"{unit.stem}.o"], cwd=tmp_path, check=True)
         objects.append(f"{unit.stem}.o")
     subprocess.run([*LINK, *objects, str(i386rt_archive()), "-o", name], cwd=tmp_path, check=True)

@@ -418,7 +418,8 @@ Node *ir_symbol(int sym, int offset, const IrType &t, int goal, bool is_volatile
     }
     case SC_STATIC:
     case SC_LABEL:
-        if (s.level < 2 || (s.level == 2 && globalize_flag)) {
+        // a static of a nested block made global keeps the name the data has
+        if (s.level < 2 || (s.level == 2 && globalize_flag) || (s.sclass == SC_STATIC && makestgl(sym))) {
             const char *ext = s.sclass == SC_STATIC ? cg_extname(sym) : s.name;
             l = ir_extern_var(ext ? ext : s.name, offset, want);
             ir_mkalias(sym);

@@ -12,6 +12,7 @@
 #include "err.h"
 #include "ir/ir_leaves.h"
 #include "options.h"
+#include "stabdebug.h"
 #include "sym.h"
 #include "tr_core.h"
 #include "tree_build.h"
@@ -989,6 +990,7 @@ void ir_exit(int label)
         ac_cerror("ir_exit: no return label");
     ir_branch(label);
     new_block(nullptr, label, false, false);
+    db_e_fcode(er_getline());
     IrType rt = proc.hdr.proc_type;
     if (return_assigned && fvar_leaf) {
         Leaf *v = fvar_leaf;

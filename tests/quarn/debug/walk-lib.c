@@ -1,0 +1,14 @@
+/* The callees of walk.c, in a unit of their own. */
+int add(int a, int b)
+{
+    int s = a + b; /* @add */
+    if (s > 100)
+        s = 100;
+    return s;
+}
+
+double scale(double v, int n)
+{
+    double t = v * n; /* @scale_body */
+    return t;
+}
