@@ -18,6 +18,9 @@ namespace {
 constexpr size_t initial_capacity = 128;
 // Bodies are read in pieces of at least this size, the buffer growing with what arrived.
 constexpr size_t receive_piece = 64 * 1024;
+// A message up to this size goes out in one write, header and body copied together; a larger
+// one in two, so its body is not copied.
+constexpr size_t one_write_limit = 16 * 1024;
 
 size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 
@@ -301,7 +304,11 @@ bool MsgSnd::snd_via(Port *port)
     std::memcpy(header, &major, 2);
     std::memcpy(header + 2, &minor, 2);
     std::memcpy(header + 4, &len, 4);
-    return port->snd(header, sizeof header) && port->snd(buf_.data(), length_);
+    if (length_ > one_write_limit)
+        return port->snd(header, sizeof header) && port->snd(buf_.data(), length_);
+    std::vector<unsigned char> wire(header, header + sizeof header);
+    wire.insert(wire.end(), buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(length_));
+    return port->snd(wire.data(), wire.size());
 }
 
 // ---- GStr
@@ -401,6 +408,7 @@ bool MsgRcv::rcv_via(Port *port)
         while (complete && body.size() < len) {
             size_t piece = std::min<size_t>(len - body.size(), std::max(body.size(), receive_piece));
             size_t at = body.size();
+            body.reserve(at + piece);  // exactly: the pieces double already
             body.resize(at + piece);
             complete = port->rcv(body.data() + at, piece);
         }
