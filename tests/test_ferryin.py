@@ -12,7 +12,7 @@ import time
 import pytest
 
 from conftest import SCCS_DIR, STAGE, sccs
-from ferryin_util import (FERRYIN, all_valid, check_out, deltas, family, get_p, kill_family, KILL_STEPS, lines,  # noqa: F401 (fixtures)
+from ferryin_util import (FERRYIN, Family, all_valid, check_out, deltas, family, get_p, kill_family, KILL_STEPS, lines,  # noqa: F401 (fixtures)
                           metadata_lines, stderr_of, val_ok)
 from ws_util import MD, add_locks, err_code, lock_line, mailer, md, notify, top, tree_state, ws  # noqa: F401
 from wsfiles_util import admin, sfile_of, table_names
@@ -518,3 +518,28 @@ def test_a_kill_while_creating_the_child(family, step):
         assert sfile_of(f.C, rel).read_bytes() == sfile_of(f.P, rel).read_bytes()
     assert sorted(table_names(f.C)) == ["dir/a.c", "dir/b.c", "dir/c.c"]
     assert all_valid(f.C) == []
+
+
+@pytest.fixture
+def blank_family(top, ws, run):
+    """A family below a directory whose name has a blank."""
+    d = top / "My Projects"
+    d.mkdir()
+    return Family(d, lambda *a, **kw: ws(*a, cwd=kw.pop("cwd", d), **kw), run)
+
+
+def test_a_workspace_path_with_a_blank_is_not_split_into_names(blank_family):
+    f = blank_family.create(child=False)
+    names = ("dir/a.c", "dir/q$x.c", "dir/s;t.c", "dir/-o.c")
+    for rel in names:
+        admin(f.P, rel)
+    f.tables()
+    r = f.run([FERRYIN, "-p", "P", "-w", "C", "dir"], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert all(sfile_of(f.C, rel).exists() for rel in names), r.stdout
+    admin(f.C, "dir/n.c")
+    admin(f.C, "new/m.c")
+    f.tables()
+    r = f.run([STAGE / "bin" / "ferryout", "-w", "C", "-c", "up", "dir", "new"], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert sfile_of(f.P, "dir/n.c").exists() and sfile_of(f.P, "new/m.c").exists()

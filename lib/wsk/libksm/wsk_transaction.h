@@ -252,6 +252,8 @@ private:
     Wsk_errp check_read_only();
     void close_roots();
     Wsk_errp read_flp_words(FILE *in);
+    // NAME (absolute, or relative to either root) is there.
+    bool names_a_file(const std::string &name) const;
     Wsk_errp start_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,
                        int out_fd, pid_t *pid);
     Wsk_errp finish_flp(pid_t pid, const std::string &program, const char *tmpfile);
