@@ -204,6 +204,11 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
         issue_warning(2622, 0, libksm_text(msg_comment_char), name, '#');
         return nullptr;
     }
+    // The metadata files would join such a name to the next line.
+    if (name[std::strlen(name) - 1] == '\\') {
+        issue_warning(2643, 0, libksm_text(msg_ends_in_backslash), name);
+        return nullptr;
+    }
     char clean[WSK_PATH_MAX];
     if (wsk_path_remove_dots(name, clean)) {
         issue_warning(2613, 0, libksm_text(msg_too_many_dots_cleaned), name);

@@ -145,7 +145,6 @@ void Wsk_resolve::set_path(const char *file, Wsk_workspace *ws)
     ws_file_ = std::make_unique<Wsk_ws_file>(ws, relname());
     std::size_t slash = path_.rfind('/');
     dir_ = slash == 0 ? "/" : path_.substr(0, slash);
-    base_ = path_.substr(slash + 1);
     char buf[WSK_PATH_MAX];
     sfile_ = ws_file_->get_abs_sdotname(buf);
     pfile_ = ws_file_->get_abs_pdotname(buf);
@@ -289,7 +288,7 @@ Wsk_errp Wsk_resolve::sccs_admin_clear_default() const
     std::string sccs;
     if (Wsk_errp e = sccs_prog("sccs", sccs))
         return e;
-    return run_in_dir({sccs, "admin", "-dd", "-db", base_});
+    return run_in_dir({sccs, "admin", "-dd", "-db", sfile_});
 }
 
 Wsk_errp Wsk_resolve::change_default_sid()
@@ -320,7 +319,7 @@ Wsk_errp Wsk_resolve::uncheckout()
     if (Wsk_errp e = sccs_prog("sccs", sccs))
         return e;
     // unedit exits 0 even when it could not rewrite the p-file.
-    Wsk_errp err = run_argv(dir_, {sccs, "unedit", base_}, -2);
+    Wsk_errp err = run_argv(dir_, {sccs, "unedit", sfile_}, -2);
     if (!err && is_lentout())
         return wsk_make_err(2043, 0, libksm_text(msg_resolve_still_checked_out), relname());
     return err;
@@ -336,7 +335,7 @@ Wsk_errp Wsk_resolve::checkin(const char *comment, Callback cb)
     std::string sccs;
     if (Wsk_errp e = sccs_prog("sccs", sccs))
         return e;
-    if (Wsk_errp e = run_in_dir({sccs, "delget", "-s", std::string("-y") + comment, base_}))
+    if (Wsk_errp e = run_in_dir({sccs, "delget", "-s", std::string("-y") + comment, sfile_}))
         return e;
     return read_conflict();
 }

@@ -125,7 +125,6 @@ private:
     std::string path_;
     std::size_t relname_offset_ = 0;
     std::string dir_;
-    std::string base_;
     std::string sfile_;
     std::string pfile_;
     std::string parent_tmp_, ancestor_tmp_, merged_tmp_, child_tmp_;

@@ -50,6 +50,7 @@ enum Wsk_trans_msg : int {
     msg_zero_length_name = 199,
     msg_whitespace = 200,
     msg_comment_char = 201,
+    msg_ends_in_backslash = 783,
     msg_too_many_dots_cleaned = 202,
     msg_symlink_in_path = 203,
     msg_exists_nowhere = 204,
