@@ -17,6 +17,7 @@
 #include "wsk_path.h"
 #include "wsk_sccs_prog.h"
 #include "wsk_sdata.h"
+#include "wsk_sfile_check.h"
 #include "wsk_trans_file.h"
 #include "wsk_trans_msgs.h"
 #include "wsk_transaction.h"
@@ -137,6 +138,8 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
     struct stat st;
     if (::stat(src, &st) == 0 && st.st_size == 0)
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
+    if (Wsk_errp e = wsk_sfile_check_whole(src))
+        return e;
 
     // A name history that lacks the name is written into the source first, so that both
     // s-files carry the same record.
@@ -411,6 +414,10 @@ Wsk_errp Wsk_file::undo_restore(Wsk_transaction *t)
     struct stat st;
     if (::stat(saved, &st) == 0 && st.st_size == 0)
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_saved), saved);
+    // A damaged saved copy never replaces a sound s-file.
+    if (Wsk_errp e = wsk_sfile_check_whole(saved))
+        if (to->exists && !wsk_sfile_check_whole(sfile))
+            return e;
     std::vector<Wsk_smid> old_smids;
     if (to->exists) {
         if (Wsk_errp e = t->renames()->get_smidlist(to.get()))

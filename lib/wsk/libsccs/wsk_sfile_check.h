@@ -1,0 +1,9 @@
+// The whole-file check of an s-file before it replaces another: its checksum, then its
+// delta table (SIDs, valid dates and times, serials), user list, flags and descriptive text,
+// and a body whose blocks name known deltas and close in order.
+#pragma once
+#include "wsk_err.h"
+
+// Error 2043 ("SCCS file ... is corrupted") naming PATH at the first fault; nothing for a
+// file that cannot be read (its reading reports it).
+Wsk_errp wsk_sfile_check_whole(const char *path);
