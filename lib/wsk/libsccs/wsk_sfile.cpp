@@ -531,7 +531,13 @@ void parse_date_to_tm(const char *text, std::tm *tm)
 {
     *tm = std::tm{};
     std::size_t len = std::strlen(text);
-    auto num = [&](std::size_t off) { return off < len ? std::atoi(text + off) : 0; };
+    // Each field is the two digits at its place ("YY/MM/DD hh:mm:ss"); a damaged one counts 0.
+    auto num = [&](std::size_t off) {
+        int n = 0;
+        for (std::size_t i = off; i < off + 2 && i < len && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+            n = n * 10 + (text[i] - '0');
+        return n;
+    };
     tm->tm_year = num(0);
     if (tm->tm_year < 70)
         tm->tm_year += 100;
