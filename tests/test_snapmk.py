@@ -112,7 +112,21 @@ def test_create_writes_header_entries_and_checksum(run, ws):
         r"dir/b\.c \(previously 1\.2\) \S+ \S+ \S+( [0-9a-f]+){8}\n"
         r"#CS=[0-9a-f]{16}\n", group)
     assert int(text.rsplit("#CS=", 1)[1], 16) == checksum(data)
-    assert stat.S_IMODE(os.stat(ws / "snapmark.out").st_mode) == 0o666 & ~os.umask(os.umask(0))
+
+
+@pytest.mark.parametrize("umask", [0o022, 0o077, 0o002])
+def test_the_snapmark_file_has_the_users_mode_bits(run, ws, umask):
+    r = snapmk(run, ws, "create", "-c", "first", "dir", umask=umask)
+    assert r.returncode == 0, r.stderr
+    assert stat.S_IMODE(os.stat(ws / "snapmark.out").st_mode) == 0o666 & ~umask
+
+
+def test_a_failed_update_leaves_no_temporary(run, ws):
+    assert snapmk(run, ws, "create", "-c", "first", "dir").returncode == 0
+    before = sorted(p.name for p in ws.iterdir())
+    r = snapmk(run, ws, "update", "-c", "again", "dir", "nowhere.c")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert sorted(p.name for p in ws.iterdir()) == before
 
     r = snapmk(run, ws, "create", "-c", "again", "dir")
     assert r.returncode == 1
@@ -304,6 +318,13 @@ def test_plain_directory_with_duplicate_root_smids(run, tmp_path, env):
     assert r.returncode == 1
     assert "Your directory contains SCCS files with duplicate smids." in r.stderr
     assert [e.split()[0] for e in entries(tmp_path / "snap")] == ["./x.c", "./y.c"]
+
+
+@pytest.mark.parametrize("sub", ["create", "extract", "update"])
+def test_an_empty_snapmark_file_name_is_a_usage_error(run, ws, sub):
+    r = snapmk(run, ws, sub, "-k", "", *(["dir"] if sub != "extract" else []))
+    assert r.returncode == 1 and f"snapmk {sub} [-w workspace] [-k snapmark-file]" in r.stderr, r.stderr
+    assert "terminate" not in r.stderr
 
 
 def test_command_line(run, tmp_path):
