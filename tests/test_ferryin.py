@@ -543,3 +543,21 @@ def test_a_workspace_path_with_a_blank_is_not_split_into_names(blank_family):
     r = f.run([STAGE / "bin" / "ferryout", "-w", "C", "-c", "up", "dir", "new"], cwd=f.top)
     assert r.returncode == 0, r.stdout + r.stderr
     assert sfile_of(f.P, "dir/n.c").exists() and sfile_of(f.P, "new/m.c").exists()
+
+
+def test_locks_of_killed_sccs_commands_are_broken(family):
+    f = family.create()
+    f.shared("dir/u.c")
+    f.change(f.P, "dir/u.c", "parent u\n")
+    f.tables()
+    check_out(f.C, "dir/u.c")  # unget and get -e run on it
+    gone = subprocess.Popen(["true"])
+    gone.wait()
+    sccs_dir = sfile_of(f.C, "dir/u.c").parent
+    (sccs_dir / "z.u.c").write_text(str(gone.pid))  # a killed SCCS command's lock
+    (sccs_dir / "x.u.c").write_text("half a copy\n")
+    r = f.run([FERRYIN, "-w", "C", "-c", "x", "dir"], cwd=f.top, timeout=60)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert not (sccs_dir / "z.u.c").exists() and not (sccs_dir / "x.u.c").exists()
+    assert get_p(f.C, "dir/u.c") == "parent u\n" and (sccs_dir / "p.u.c").exists()
+    assert val_ok(f.C, "dir/u.c")

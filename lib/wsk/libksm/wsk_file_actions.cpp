@@ -16,6 +16,7 @@
 #include "wsk_nametable.h"
 #include "wsk_path.h"
 #include "wsk_sccs_prog.h"
+#include "wsk_sccslock.h"
 #include "wsk_sdata.h"
 #include "wsk_sfile_check.h"
 #include "wsk_trans_file.h"
@@ -59,12 +60,23 @@ std::vector<Wsk_smid> smids_of(const Wsk_ws_file &view)
     return out;
 }
 
+// Locks left on both s-files by killed commands go before SCCS commands meet them.
+void break_dead_locks(const Wsk_file &f)
+{
+    char s[WSK_PATH_MAX];
+    for (const Wsk_ws_file *view : {f.from.get(), f.to.get()})
+        if (view)
+            wsk_break_dead_locks(view->get_abs_sdotname(s));
+}
+
 }  // namespace
 
 int Wsk_file::execute_prop_action(Wsk_transaction *t)
 {
     if (t->print_problems(this))
         return 0;
+    if (!t->preview())
+        break_dead_locks(*this);
     if (name_state == rename)
         name_err = prop_update_name(t);
     else if (name_state == rename_conflict)
@@ -365,6 +377,8 @@ Wsk_errp unlink_file(const char *path)
 
 int Wsk_file::execute_undo_action(Wsk_transaction *t)
 {
+    if (!t->preview())
+        break_dead_locks(*this);
     if (name_state == restore_name)
         name_err = undo_restore_name(t);
     if (!name_err) {

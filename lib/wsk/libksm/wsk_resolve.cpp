@@ -19,6 +19,7 @@
 #include "wsk_history.h"
 #include "wsk_path.h"
 #include "wsk_sccs_prog.h"
+#include "wsk_sccslock.h"
 #include "wsk_sdata.h"
 #include "wsk_sfile.h"
 #include "wsk_workspace.h"
@@ -148,6 +149,7 @@ void Wsk_resolve::set_path(const char *file, Wsk_workspace *ws)
     char buf[WSK_PATH_MAX];
     sfile_ = ws_file_->get_abs_sdotname(buf);
     pfile_ = ws_file_->get_abs_pdotname(buf);
+    wsk_break_dead_locks(sfile_);  // a killed run's lock would stop every SCCS command here
 }
 
 Wsk_errp Wsk_resolve::set_names(const char *file, Wsk_workspace *ws, int *resolved)
