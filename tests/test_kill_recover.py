@@ -60,8 +60,10 @@ def is_workspace(path):
 
 
 @pytest.mark.parametrize("kind,n", POINTS)
+@pytest.mark.parametrize("recovery", ["move", "delete -f"])
 @pytest.mark.parametrize("other_fs", [False, True])
-def test_a_move_killed_at_a_system_call_leaves_one_whole_workspace(ws, move_family, request, other_fs, kind, n):
+def test_a_move_killed_at_a_system_call_leaves_one_whole_workspace(ws, move_family, request, other_fs, recovery,
+                                                                   kind, n):
     """After the kill one whole workspace holds every file; running the move again, or
     delete -f of the old name once the new one is whole, ends with it at the new root."""
     top = move_family
@@ -72,6 +74,15 @@ def test_a_move_killed_at_a_system_call_leaves_one_whole_workspace(ws, move_fami
     assert r.returncode in (-9, 0), r.stderr
     whole = [p for p in (str(top / "w"), new) if is_workspace(p) and tree_snapshot(p) == before]
     assert whole, "no whole workspace is left"
+    if recovery == "delete -f":
+        r = ws("delete", "-f", "w")
+        if is_workspace(new):
+            # The move had got its copy across: the delete finishes it.
+            assert not (top / "w").exists(), r.stderr
+        else:
+            # The old tree is still the workspace: deleted as asked, or kept with an error.
+            assert r.returncode == 0 or (top / "w").exists(), r.stderr
+            return
     r = ws("move", "w", new)
     assert r.returncode == 0 or (r.returncode == 1 and "(Error 2016)" in r.stderr and not os.path.exists(top / "w")), \
         r.stderr

@@ -451,6 +451,15 @@ Wsk_errp copy_ws_tree(const std::string &from, const std::string &to)
 }  // namespace
 
 namespace {
+// The old tree of a move, its record of the move last: a kill while it goes leaves the
+// record, and the next move or delete -f of the old name finishes the removal.
+Wsk_errp remove_moved_tree(const std::string &from)
+{
+    if (Wsk_errp e = remove_contents_except(from, leaving_md))
+        return e;
+    return wsk_remove_tree(from.c_str());
+}
+
 // The new root of REC is a whole workspace that still records the same move.
 bool arrived(const Move_record &rec)
 {
@@ -568,7 +577,7 @@ Wsk_errp Wsk_workspace::finish_move(Wsk_workspace *dest)
     relink_children(dest, followers);
     struct stat st;
     if (::lstat(from.c_str(), &st) == 0)
-        if (Wsk_errp e = wsk_remove_tree(from.c_str()))
+        if (Wsk_errp e = remove_moved_tree(from))
             return done(std::move(e));
     drop_move_record(md_of(to));
     return done(nullptr);
@@ -677,7 +686,7 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
     relink_children(dest, followers);
     if (copied) {
         wsk_test_kill_point("move-relinked");
-        if (Wsk_errp e = wsk_remove_tree(from.c_str())) {
+        if (Wsk_errp e = remove_moved_tree(from)) {
             Wsk_errp dropped = dest->release_lock(lock.get());
             return e;
         }
