@@ -178,9 +178,13 @@ void wsk_break_dead_locks(const std::string &sfile)
     struct stat st;
     if (::lstat(z.c_str(), &st) == 0 && !break_dead(z.c_str(), st))
         return;  // held, or of a form not ours to judge
-    // Without a lock nobody writes the x-file: one there was left by a killed command.
-    if (::lstat(x.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::lstat(z.c_str(), &st) != 0)
-        ::unlink(x.c_str());
+    // Without a lock nobody writes the x-file or a p-file's rewrite: one there was left by a
+    // killed command.
+    if (::lstat(z.c_str(), &st) == 0)
+        return;
+    for (const std::string &left : {x, dir + "/p." + name + ".smoosh.tmp"})
+        if (::lstat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(left.c_str());
 }
 
 int mylock(const char *lockfile, pid_t pid)

@@ -22,7 +22,8 @@ int lockit(const char *lockfile, int attempts, pid_t pid);
 // Removes LOCKFILE when it is PID's lock of this host: the removal's result, else -1.
 int unlockit(const char *lockfile, pid_t pid);
 // Before SCCS commands run on the s-file SFILE: its z-file is removed when its process is
-// gone, and then an x-file without a z-file (a killed command's half-written copy).
+// gone, and then, without a z-file, what only a lock holder writes (the x-file, a p-file's
+// ".smoosh.tmp" rewrite): a killed command's half-written copies.
 void wsk_break_dead_locks(const std::string &sfile);
 // 1 when LOCKFILE is PID's lock of this host, else 0.
 int mylock(const char *lockfile, pid_t pid);

@@ -103,12 +103,15 @@ TEST_F(LockTest, DeadLocksAndTheirCopiesAreBroken)
     for (const auto &c : cases) {
         if (!c.lock.empty())
             fx::write_file(z, c.lock);
+        const std::string smoosh = tmp / "p.a.c.smoosh.tmp";
         fx::write_file(x, "half a copy\n");
+        fx::write_file(smoosh, "1.1 1.2 u 26/01/01 00:00:00\n");
         wsk_break_dead_locks(s);
         EXPECT_EQ(exists(z.c_str()), !c.lock.empty() && !c.broken) << c.lock;
         EXPECT_EQ(exists(x.c_str()), !c.broken) << c.lock;
-        unlink(z.c_str());
-        unlink(x.c_str());
+        EXPECT_EQ(exists(smoosh.c_str()), !c.broken) << c.lock;
+        for (const std::string &f : {z, x, smoosh})
+            unlink(f.c_str());
     }
 }
 
