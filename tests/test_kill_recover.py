@@ -3,6 +3,7 @@ a user would run to recover: ws_rewind and the command again, a move again or de
 the old name, rcsfold again. Nothing is lost and CSSC val accepts every s-file."""
 import os
 import shutil
+import subprocess
 
 import pytest
 
@@ -100,3 +101,20 @@ def test_rcsfold_killed_at_a_system_call_converts_whole_when_run_again(run, tmp_
     sfile = ws_root / "SCCS" / "s.f.c"
     assert len(rcs_deltas(sfile, env)) == 4
     assert all_valid(ws_root) == []
+
+
+def test_ws_rewind_racing_a_ferryin_is_refused_by_the_locks(family, env):
+    """Rounds of a ferryin and a ws_rewind of one workspace started together: each runs whole
+    or is refused by the other's lock, and the child's own deltas are never lost."""
+    make, args, dest = COMMANDS["ferryin"]
+    f = make(family)
+    held = {w: deltas(w) for w in (f.P, f.C)}
+    for round_ in range(6):
+        procs = [subprocess.Popen([str(a) for a in cmd], cwd=f.top, env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+                 for cmd in ([*args(f)], [REWIND, "-w", dest])]
+        for p in procs:
+            out, err = p.communicate(timeout=120)
+            assert p.returncode in (0, 4) or "(Error 2021)" in out + err or "(Error 2642)" in out + err, \
+                (round_, p.args, out, err)
+        nothing_lost(held, (f.P, f.C))
