@@ -335,3 +335,20 @@ def test_command_line(run, tmp_path):
     assert r.returncode == 1 and "Invalid subcommand - bogus" in r.stderr
     r = run([SNAPMK, "-V"])
     assert r.stdout == f"{SNAPMK}: Crewline 2.1 12/16/98\n"
+
+
+@pytest.mark.parametrize("date", ["2147483648/99/99 99:99:99", "-2147483648/-1/-1 -1:-1:-1", "99999999999999999999"])
+def test_damaged_dates_of_a_snapmark_file_end_cleanly(run, ws, tmp_path, date):
+    """Dates as a damaged file may hold them (the checksum made right): extract and extract -x
+    end with a status and no sanitizer report (scripts/check.d/sfile-sanitize replays this)."""
+    assert snapmk(run, ws, "create", "-c", "first", "dir").returncode == 0
+    snap = ws / "snapmark.out"
+    data = re.sub(rb"(?m)^(\S+ \(previously [0-9.]+\) )\d\d/\d\d/\d\d \d\d:\d\d:\d\d",
+                  lambda m: m.group(1) + date.encode(), snap.read_bytes())
+    data = re.sub(rb"(?m)^#sdata=\d\d/\d\d/\d\d \d\d:\d\d:\d\d", b"#sdata=" + date.encode(), data)
+    body = data[:data.rindex(b"#CS=")]
+    snap.chmod(0o644)
+    snap.write_bytes(body + b"#CS=%016x\n" % checksum(body))
+    for n, extra in enumerate(([], ["-x"])):
+        r = snapmk(run, ws, "extract", *extra, "-d", tmp_path / f"out{n}")
+        assert r.returncode in (0, 1) and "runtime error" not in r.stderr and "Sanitizer" not in r.stderr, r.stderr

@@ -97,21 +97,20 @@ bool well_formed(const std::vector<std::string> &lines)
             return false;
         ++i;
     }
-    if (serials.empty() || !at('u'))
-        return false;
-    for (++i; i < lines.size() && !control(lines[i], 'U'); ++i)
-        if (!lines[i].empty() && lines[i][0] == ctl)
+    // A section of plain lines from ^A<open> to ^A<close> (the users, the descriptive text).
+    auto plain_section = [&](char open, char close) {
+        if (!at(open))
             return false;
-    if (!at('U'))
+        for (++i; i < lines.size() && !control(lines[i], close); ++i)
+            if (!lines[i].empty() && lines[i][0] == ctl)
+                return false;
+        return at(close);
+    };
+    if (serials.empty() || !plain_section('u', 'U'))
         return false;
     for (++i; at('f'); ++i) {
     }
-    if (!at('t'))
-        return false;
-    for (++i; i < lines.size() && !control(lines[i], 'T'); ++i)
-        if (!lines[i].empty() && lines[i][0] == ctl)
-            return false;
-    if (!at('T'))
+    if (!plain_section('t', 'T'))
         return false;
     // The body: blocks of known deltas, each ended once, and text only inside one.
     std::vector<long> open;
