@@ -8,8 +8,9 @@ import subprocess
 import pytest
 
 from conftest import STAGE
-from ferryin_util import all_valid, deltas, family, kill_family  # noqa: F401
+from ferryin_util import all_valid, deltas, family, get_p, kill_family, metadata_lines  # noqa: F401
 from test_rcsfold import deltas as rcs_deltas, parent  # noqa: F401
+from test_resolve import RESOLVE, conflicted
 from test_rewind_kill import COMMANDS, REWIND, nothing_lost, same_as_before, snapshot
 from test_workspace_move import check_links, family as move_family, shm  # noqa: F401
 from test_workspace_move import snapshot as tree_snapshot
@@ -118,3 +119,17 @@ def test_ws_rewind_racing_a_ferryin_is_refused_by_the_locks(family, env):
             assert p.returncode in (0, 4) or "(Error 2021)" in out + err or "(Error 2642)" in out + err, \
                 (round_, p.args, out, err)
         nothing_lost(held, (f.P, f.C))
+
+
+@pytest.mark.parametrize("kind,n", POINTS)
+@pytest.mark.parametrize("answer", ["accept c", "accept p"])
+def test_resolve_killed_at_a_system_call_finishes_the_file_when_run_again(family, kind, n, answer):
+    f = conflicted(family, "dir/a.c")
+    r = f.run(under_strace(kind, n, [RESOLVE, "-w", "C"]), input=answer + "\n", cwd=f.top)
+    assert r.returncode in (-9, 0), (r.returncode, r.stdout, r.stderr)
+    r = f.run([RESOLVE, "-w", "C"], input=answer + "\n", cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert metadata_lines(f.C, "conflicts") == [], r.stdout + r.stderr
+    want = "child\n" if answer == "accept c" else "parent\n"
+    assert get_p(f.C, "dir/a.c") == want == (f.C / "dir/a.c").read_text()
+    assert all_valid(f.C) == []

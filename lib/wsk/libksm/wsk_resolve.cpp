@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <vector>
 
@@ -157,6 +158,7 @@ Wsk_errp Wsk_resolve::set_names(const char *file, Wsk_workspace *ws, int *resolv
     if (!file)
         return nullptr;
     set_path(file, ws);
+    take_back_killed_checkout();
     if (Wsk_errp e = read_conflict())
         return e;
     if (conflict_->child.empty()) {
@@ -182,6 +184,29 @@ Wsk_errp Wsk_resolve::set_names(const char *file, const char *ancestor, const ch
     have_tmpnames_ = true;
     materialized_ = true;
     return read_conflict();
+}
+
+std::string Wsk_resolve::checkout_mark() const
+{
+    char md[WSK_PATH_MAX];
+    if (Wsk_errp e = workspace_->get_full_metadata_dir(md))
+        return std::string();
+    return std::string(md) + "/resolving";
+}
+
+void Wsk_resolve::take_back_killed_checkout()
+{
+    const std::string mark = checkout_mark();
+    std::ifstream in(mark);
+    std::string named;
+    if (!in || !std::getline(in, named) || named != relname())
+        return;
+    if (is_lentout())
+        if (Wsk_errp e = uncheckout()) {
+            e->print();
+            return;
+        }
+    ::unlink(mark.c_str());
 }
 
 bool Wsk_resolve::is_lentout() const
@@ -312,6 +337,12 @@ Wsk_errp Wsk_resolve::checkout()
         return e;
     if (Wsk_errp e = sccs_admin_clear_default())
         return e;
+    {
+        std::ofstream mark(checkout_mark(), std::ios::trunc);
+        mark << relname() << "\n";
+        if (!mark.flush())
+            return wsk_make_err(1017, errno, "Open of \"%s\" for writing failed", checkout_mark().c_str());
+    }
     return run_in_dir({get, "-e", "-i" + leaf, "-s", sfile_});
 }
 
@@ -324,6 +355,8 @@ Wsk_errp Wsk_resolve::uncheckout()
     Wsk_errp err = run_argv(dir_, {sccs, "unedit", sfile_}, -2);
     if (!err && is_lentout())
         return wsk_make_err(2043, 0, libksm_text(msg_resolve_still_checked_out), relname());
+    if (!err)
+        ::unlink(checkout_mark().c_str());
     return err;
 }
 
@@ -339,6 +372,7 @@ Wsk_errp Wsk_resolve::checkin(const char *comment, Callback cb)
         return e;
     if (Wsk_errp e = run_in_dir({sccs, "delget", "-s", std::string("-y") + comment, sfile_}))
         return e;
+    ::unlink(checkout_mark().c_str());
     return read_conflict();
 }
 
