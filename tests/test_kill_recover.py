@@ -133,3 +133,20 @@ def test_resolve_killed_at_a_system_call_finishes_the_file_when_run_again(family
     want = "child\n" if answer == "accept c" else "parent\n"
     assert get_p(f.C, "dir/a.c") == want == (f.C / "dir/a.c").read_text()
     assert all_valid(f.C) == []
+
+
+@pytest.mark.parametrize("kind,n", POINTS)
+@pytest.mark.parametrize("command", COMMANDS)
+def test_ws_rewind_killed_at_a_system_call_finishes_when_run_again(family, command, kind, n):
+    make, args, dest = COMMANDS[command]
+    f = make(family)
+    target = getattr(f, dest)
+    before = snapshot(target)
+    held = {w: deltas(w) for w in (f.P, f.C)}
+    assert f.run(args(f), cwd=f.top).returncode in (0, 4)
+    r = f.run(under_strace(kind, n, [REWIND, "-w", dest]), cwd=f.top)
+    assert r.returncode in (-9, 0), (r.returncode, r.stdout, r.stderr)
+    r = f.run([REWIND, "-w", dest], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    same_as_before(before, target)
+    nothing_lost(held, (f.P, f.C))
