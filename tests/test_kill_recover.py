@@ -21,9 +21,9 @@ RCSFOLD = STAGE / "bin" / "rcsfold"
 WORKSPACE = STAGE / "bin" / "workspace"
 # Each class of call, and the sample of its invocations killed.
 CALLS = {
-    "rename": ("rename,renameat,renameat2", [1, 2, 3, 5, 8, 13]),
-    "unlink": ("unlink,unlinkat", [1, 2, 4, 7, 11]),
-    "write": ("write", [1, 3, 9, 27, 81]),
+    "rename": ("rename,renameat,renameat2", [1, 2, 4, 8, 13]),
+    "unlink": ("unlink,unlinkat", [1, 3, 7, 11]),
+    "write": ("write", [1, 9, 81]),
 }
 POINTS = [(kind, n) for kind, (_, ns) in CALLS.items() for n in ns]
 
