@@ -545,7 +545,7 @@ def test_a_workspace_path_with_a_blank_is_not_split_into_names(blank_family):
     assert sfile_of(f.P, "dir/n.c").exists() and sfile_of(f.P, "new/m.c").exists()
 
 
-def test_locks_of_killed_sccs_commands_are_broken(family):
+def test_locks_and_copies_of_killed_commands_are_removed(family):
     f = family.create()
     f.shared("dir/u.c")
     f.change(f.P, "dir/u.c", "parent u\n")
@@ -556,8 +556,10 @@ def test_locks_of_killed_sccs_commands_are_broken(family):
     sccs_dir = sfile_of(f.C, "dir/u.c").parent
     (sccs_dir / "z.u.c").write_text(str(gone.pid))  # a killed SCCS command's lock
     (sccs_dir / "x.u.c").write_text("half a copy\n")
+    for left in ("T.s.u.c.Ab12Cd", "T.p.old.c.x9Y8z7"):  # a killed transaction's copies
+        (sccs_dir / left).write_text("half a copy\n")
     r = f.run([FERRYIN, "-w", "C", "-c", "x", "dir"], cwd=f.top, timeout=60)
     assert r.returncode == 0, r.stdout + r.stderr
-    assert not (sccs_dir / "z.u.c").exists() and not (sccs_dir / "x.u.c").exists()
+    assert sorted(p.name for p in sccs_dir.iterdir()) == ["p.u.c", "s.u.c"]
     assert get_p(f.C, "dir/u.c") == "parent u\n" and (sccs_dir / "p.u.c").exists()
     assert val_ok(f.C, "dir/u.c")

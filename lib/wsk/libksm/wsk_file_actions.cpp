@@ -1,11 +1,13 @@
 // The actions of a transaction's files: create, update, conflict, name-history merge and
 // rename. Each saves what it replaces in the backup area first and keeps the name tables in
 // step; a preview prints and counts only.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,13 +62,44 @@ std::vector<Wsk_smid> smids_of(const Wsk_ws_file &view)
     return out;
 }
 
-// Locks left on both s-files by killed commands go before SCCS commands meet them.
+// The temporary copies (T.s.name.XXXXXX, T.p.name.XXXXXX) a killed transaction left in the
+// SCCS directory DIR of the destination, which this one has write-locked: each directory
+// once a process.
+void remove_killed_copies(const std::string &dir)
+{
+    static std::set<std::string> swept;
+    if (!swept.insert(dir).second)
+        return;
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> left;
+    while (struct dirent *ent = ::readdir(d)) {
+        const std::string name = ent->d_name;
+        std::size_t dot = name.rfind('.');
+        if ((name.compare(0, 4, "T.s.") == 0 || name.compare(0, 4, "T.p.") == 0) && dot > 4 &&
+            name.size() - dot == 7)
+            left.push_back(dir + "/" + name);
+    }
+    ::closedir(d);
+    struct stat st;
+    for (const std::string &path : left)
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
+}
+
+// Locks left on both s-files by killed commands go before SCCS commands meet them, and the
+// destination's temporary copies of killed transactions with them.
 void break_dead_locks(const Wsk_file &f)
 {
     char s[WSK_PATH_MAX];
     for (const Wsk_ws_file *view : {f.from.get(), f.to.get()})
         if (view)
             wsk_break_dead_locks(view->get_abs_sdotname(s));
+    if (f.to) {
+        std::string sfile = f.to->get_abs_sdotname(s);
+        remove_killed_copies(sfile.substr(0, sfile.rfind('/')));
+    }
 }
 
 }  // namespace
