@@ -79,8 +79,14 @@ def test_a_move_killed_at_a_system_call_leaves_one_whole_workspace(ws, move_fami
     if recovery == "delete -f":
         r = ws("delete", "-f", "w")
         if is_workspace(new):
-            # The move had got its copy across: the delete finishes it.
-            assert not (top / "w").exists(), r.stderr
+            # The move had got its copy across: the delete finishes it, relinking (or finds
+            # nothing left of a move that had finished).
+            assert r.returncode == 0 or "(Error 2016)" in r.stderr, r.stderr
+            assert not (top / "w").exists()
+            assert tree_snapshot(new) == before
+            check_links(top, new)
+            assert [p.name for p in top.iterdir() if p.name.endswith(".Keystow_move")] == []
+            return
         else:
             # The old tree is still the workspace: deleted as asked, or kept with an error.
             assert r.returncode == 0 or (top / "w").exists(), r.stderr
