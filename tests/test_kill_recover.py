@@ -36,14 +36,19 @@ def under_strace(kind, n, args):
             *args]
 
 
-@pytest.mark.parametrize("kind,n", POINTS)
-@pytest.mark.parametrize("command", COMMANDS)
-def test_a_transaction_killed_at_a_system_call_loses_nothing(family, command, kind, n):
+def transaction_family(family, command):
+    """The family of COMMAND made, with its arguments, destination, the destination's files
+    and both workspaces' deltas before it runs."""
     make, args, dest = COMMANDS[command]
     f = make(family)
     target = getattr(f, dest)
-    before = snapshot(target)
-    held = {w: deltas(w) for w in (f.P, f.C)}
+    return f, args, dest, target, snapshot(target), {w: deltas(w) for w in (f.P, f.C)}
+
+
+@pytest.mark.parametrize("kind,n", POINTS)
+@pytest.mark.parametrize("command", COMMANDS)
+def test_a_transaction_killed_at_a_system_call_loses_nothing(family, command, kind, n):
+    f, args, dest, target, before, held = transaction_family(family, command)
     r = f.run(under_strace(kind, n, args(f)), cwd=f.top)
     assert r.returncode in (-9, 0, 4), (r.returncode, r.stdout, r.stderr)
     r = f.run([REWIND, "-w", dest], cwd=f.top)
@@ -144,11 +149,7 @@ def test_resolve_killed_at_a_system_call_finishes_the_file_when_run_again(family
 @pytest.mark.parametrize("kind,n", POINTS)
 @pytest.mark.parametrize("command", COMMANDS)
 def test_ws_rewind_killed_at_a_system_call_finishes_when_run_again(family, command, kind, n):
-    make, args, dest = COMMANDS[command]
-    f = make(family)
-    target = getattr(f, dest)
-    before = snapshot(target)
-    held = {w: deltas(w) for w in (f.P, f.C)}
+    f, args, dest, target, before, held = transaction_family(family, command)
     assert f.run(args(f), cwd=f.top).returncode in (0, 4)
     r = f.run(under_strace(kind, n, [REWIND, "-w", dest]), cwd=f.top)
     assert r.returncode in (-9, 0), (r.returncode, r.stdout, r.stderr)
