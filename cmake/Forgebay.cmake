@@ -106,6 +106,26 @@ endfunction()
 # fails with its name. A test that needs longer sets its own TIMEOUT with a comment saying why.
 set(FORGEBAY_TEST_TIMEOUT 300)
 
+# The entries the sanitizer build runs (scripts/check.d/sanitize, `ctest -L sanitize`). The X
+# libraries keep allocations to the end of the process, so the display tests of the HTML widget
+# run there without the leak check.
+set(FORGEBAY_SANITIZE_TESTS
+  "^unit/(analyzer_|bindle_|buildscope_build_|buildscope_target_|collectable_|demangle_|htmlwidget|jobchart_|jobmsg_|lint_)")
+set(FORGEBAY_SANITIZE_SKIP "^unit/analyzer_gui")
+set(FORGEBAY_SANITIZE_NO_LEAK_CHECK "^unit/htmlwidgetx_")
+
+# Gives the entry NAME, added in the current directory, the time limit and, where it is one the
+# sanitizer build runs, the label "sanitize". Every add_test is followed by it.
+function(forgebay_test_properties name)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${FORGEBAY_TEST_TIMEOUT})
+  if(name MATCHES "${FORGEBAY_SANITIZE_TESTS}" AND NOT name MATCHES "${FORGEBAY_SANITIZE_SKIP}")
+    set_property(TEST ${name} APPEND PROPERTY LABELS sanitize)
+    if(name MATCHES "${FORGEBAY_SANITIZE_NO_LEAK_CHECK}")
+      set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    endif()
+  endif()
+endfunction()
+
 # A GoogleTest binary; one ctest entry per binary, run from the build tree. Every one sees the
 # shared test helpers of lib/wsk/libutil/tests/support (wsk_test_dir.h). XVFB runs it under
 # tests/tools/with-xvfb, which gives it an X server of its own (DISPLAY) for its lifetime.
@@ -119,8 +139,9 @@ function(forgebay_gtest name)
   else()
     add_test(NAME unit/${name} COMMAND ${name})
   endif()
-  set_tests_properties(unit/${name} PROPERTIES TIMEOUT ${FORGEBAY_TEST_TIMEOUT}
+  set_tests_properties(unit/${name} PROPERTIES
     ENVIRONMENT "LC_ALL=C;TZ=UTC;FORGEBAY_STAGE=${FORGEBAY_STAGE};FORGEBAY_SCCS_DIR=${FORGEBAY_SCCS_DIR}")
+  forgebay_test_properties(unit/${name})
 endfunction()
 
 # Every tests/**/test_*.py is one ctest entry, run with Debian's pytest against the staged tree.
@@ -132,8 +153,9 @@ function(forgebay_register_pytests)
     add_test(NAME py/${tname}
       COMMAND ${FORGEBAY_PYTHON} -m pytest -q -p no:cacheprovider ${t}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests)
-    set_tests_properties(py/${tname} PROPERTIES TIMEOUT ${FORGEBAY_TEST_TIMEOUT}
+    set_tests_properties(py/${tname} PROPERTIES
       ENVIRONMENT "FORGEBAY_STAGE=${FORGEBAY_STAGE};FORGEBAY_BUILD=${CMAKE_BINARY_DIR};FORGEBAY_SCCS_DIR=${FORGEBAY_SCCS_DIR}")
+    forgebay_test_properties(py/${tname})
   endforeach()
 endfunction()
 

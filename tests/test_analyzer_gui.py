@@ -174,3 +174,15 @@ def test_chooser_opens_the_typed_experiment(gui, t1, tmp_path):
     click(gui.env, ok["x"] + ok["width"] // 2, ok["y"] + ok["height"] // 2)
     find_window(gui.env, "Analyzer - t1.er")
     assert not widget(gui_dump(proc), "load_shell.load_fsel")["managed"]
+
+
+def test_help_menu_entries(gui, t1, tmp_path):
+    proc, window = started(gui, [t1.name], title="Analyzer - t1.er", cwd=tmp_path)
+    button = widget(gui_dump(proc), "analyzer_menubar.helpButton")
+    click(gui.env, button["x"] + button["width"] // 2, button["y"] + button["height"] // 2)
+    shown = poll(lambda: [w["label"] for p, w in gui_dump(proc).items() if "new_analyzer_shell" not in p
+                          and ".pulldown." in p and w.get("viewable") and w.get("label")] or None)
+    shot(gui.env, "root", tmp_path / "help.png")
+    xdotool(gui.env, "key", "Escape")
+    poll(lambda: not any(".pulldown." in p and w.get("viewable") for p, w in gui_dump(proc).items()))
+    assert shown == ["Analyzing Data", "On Item", "Release Notes", "Forgebay Manuals", "Send Comments..."]

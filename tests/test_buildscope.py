@@ -22,11 +22,18 @@ ENDS = ("Done", "Failed", "Stopped", "Build Stopped", "Fork failed") + tuple(f"K
 class Scope:
     """buildscope started in a directory of the test; its scribed log read as lists of fields."""
 
-    def __init__(self, gui, env, cwd, program=BUILDSCOPE):
+    def __init__(self, gui, env, cwd, program=BUILDSCOPE, home=True, args=()):
+        """HOME: the window is moved to the screen's corner, where the tests' other windows leave it free."""
         self.env = env
-        self.proc = gui.start([program], env=env, cwd=cwd)
+        self.proc = gui.start([program, *args], env=env, cwd=cwd)
         self.window = find_window(env, TITLE)
         poll(lambda: self.requests("EStoolRegister"))
+        if home:
+            xdotool(env, "windowmove", self.window, 0, 0)
+            poll(lambda: (lambda w: (w["x"], w["y"]) == (0, 0))(self.shell()))
+
+    def shell(self):
+        return next(iter(self.widgets().values()))
 
     def log(self):
         path = pathlib.Path(self.env["SCRIBED_LOG"])
@@ -156,7 +163,9 @@ def test_window_menus_buttons_and_start_up_log(gui, benv, project, tmp_path):
     assert log[6][1:] == ["3", f3, "0", "build.build", log[6][5], f4, "0", "build.next-error", log[6][9],
                           f4, "1", "build.prev-error", log[6][9]]
     assert log[7][1:] == ["error", "<null>", "0", "0"]
-    assert (log[8][1], os.path.realpath(log[8][2]), log[8][3]) == ("currentError", f"{graphics}/error", "1")
+    # The current error's highlight: the default "errorColor", yellow.
+    assert (log[8][1], os.path.realpath(log[8][2]), log[8][3], log[8][4]) == (
+        "currentError", f"{graphics}/error", "1", str(0xffff00))
     assert [fields[1] for fields in log[9:11]] == ["error", "currentError"]
     assert log[11][1:] == ["build"]
 
@@ -169,7 +178,8 @@ def test_window_menus_buttons_and_start_up_log(gui, benv, project, tmp_path):
     wmclose(benv, scope.window)
     status, _, err = scope.proc.finish()
     assert status == 0, err
-    assert scope.requests("EStoolDeregister") == [["build"]]
+    # The editor server logs what it gets in its own time.
+    assert poll(lambda: scope.requests("EStoolDeregister")) == [["build"]]
 
 
 @pytest.mark.parametrize("recipe, end", [
@@ -272,7 +282,8 @@ def test_unsaved_edits_question(gui, benv, project, tmp_path):
     scope.click("build_cascade", "exit_build")
     status, _, err = scope.proc.finish()
     assert status == 0, err
-    assert scope.requests("EStoolDeregister") == [["build"]]
+    # The editor server logs what it gets in its own time.
+    assert poll(lambda: scope.requests("EStoolDeregister")) == [["build"]]
 
 
 def test_verbs_from_the_editor(gui, benv, project, tmp_path):
@@ -294,7 +305,8 @@ def test_verbs_from_the_editor(gui, benv, project, tmp_path):
     status, _, err = scope.proc.finish()
     assert status == 0, err
     assert 'BuildTool::performVerb("build.unknown", ...\n' in err
-    assert scope.requests("EStoolDeregister") == [["build"]]
+    # The editor server logs what it gets in its own time.
+    assert poll(lambda: scope.requests("EStoolDeregister")) == [["build"]]
 
 
 def test_compiler_messages_become_editor_marks(gui, benv, project):
@@ -369,8 +381,9 @@ def test_accumulate_clear_and_save(gui, benv, project, tmp_path):
     xdotool(benv, "type", "--delay", "20", str(target))
     xdotool(benv, "key", "Return")
     poll(lambda: target.exists() and target.read_text())
+    # The text is laid out to the window's width.
     saved = target.read_text()
-    assert f"cd {project} && make" in saved and "saved" in saved and saved.rstrip().endswith("Done")
+    assert f"cd {project} && make" in " ".join(saved.split()) and "saved" in saved and saved.rstrip().endswith("Done")
     assert stat.S_IMODE(target.stat().st_mode) == 0o644
 
 

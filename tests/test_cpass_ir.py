@@ -392,8 +392,7 @@ def test_optimised_shapes(tmp_path, body, expected):
 
 def test_benchmark_input_reads_back(tmp_path):
     bench = BUILD / "bench" / "cpass_front" / "cpass_front"
-    if not bench.exists():
-        pytest.skip("bench/cpass_front is not built")
+    assert bench.exists(), "bench/cpass_front is not built"
     subprocess.run([str(bench), "--write", str(tmp_path / "gen.c"), "40"], check=True)
     r = subprocess.run([str(CPASS), "-Xa", "-r", "gen.ir", "gen.c"], cwd=tmp_path, capture_output=True, text=True)
     assert r.returncode == 0, r.stderr

@@ -15,7 +15,7 @@ from conftest import SCCS_DIR, STAGE, sccs
 from ferryin_util import (FERRYIN, Family, all_valid, check_out, deltas, family, get_p, kill_family, KILL_STEPS, lines,  # noqa: F401 (fixtures)
                           metadata_lines, stderr_of, val_ok)
 from ws_util import MD, add_locks, err_code, lock_line, mailer, md, notify, top, tree_state, ws  # noqa: F401
-from wsfiles_util import admin, sfile_of, table_names
+from wsfiles_util import admin, root_comments, sfile_of, table, table_names
 
 
 def ferry(f, *args, **kw):
@@ -563,3 +563,61 @@ def test_locks_and_copies_of_killed_commands_are_removed(family):
     assert sorted(p.name for p in sccs_dir.iterdir()) == ["p.u.c", "s.u.c"]
     assert get_p(f.C, "dir/u.c") == "parent u\n" and (sccs_dir / "p.u.c").exists()
     assert val_ok(f.C, "dir/u.c")
+
+
+def test_a_copied_sfile_is_made_unique_while_creating_the_child(family):
+    f = family.create(child=False)
+    admin(f.P, "dir/a.c", "a text\n")
+    f.tables()
+    shutil.copy2(sfile_of(f.P, "dir/a.c"), sfile_of(f.P, "dir/b.c"))
+    r = ferry(f, "-p", "P", "-w", "C", "-c", "first", "dir")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    assert "       1   differentiate parent" in lines(r.stdout)
+    assert "       1   differentiate child" in lines(r.stdout)
+    for root in (f.P, f.C):
+        assert root_comments(sfile_of(root, "dir/b.c"))[0] == "Keystow Uniquification: dir/b.c"
+        assert not any("Uniquification" in l for l in root_comments(sfile_of(root, "dir/a.c")))
+        assert all_valid(root) == []
+    assert sfile_of(f.C, "dir/b.c").read_bytes() == sfile_of(f.P, "dir/b.c").read_bytes()
+    parent, child = table(f.P), table(f.C)
+    assert sorted(child) == ["dir/a.c", "dir/b.c"]
+    assert child == parent
+    assert child["dir/a.c"] != child["dir/b.c"]
+    r = ferry(f, "-p", "P", "-w", "C", "dir")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    assert "No changes to ferry in" in lines(r.stdout)
+
+
+@pytest.mark.parametrize("step", ["sfile-copy", "merged", "name-tables"])
+def test_running_out_of_memory_releases_the_locks(family, step):
+    f = family.create()
+    f.shared("dir/u.c")
+    f.change(f.P, "dir/u.c", "parent u\n")
+    admin(f.P, "dir/n.c", "new\n")
+    f.tables()
+    r = ferry(f, "-w", "C", "dir", env_extra={"FORGEBAY_TEST_OOM_AT": step})
+    assert r.returncode == 1
+    assert "Memory allocation failed" in r.stderr
+    assert metadata_lines(f.C, "locks") == [] and metadata_lines(f.P, "locks") == []
+
+
+TIMER_LABELS = ["To do the command:", "  To determine files:", "    To create ws_files:", "    To examine creates:",
+                "      To build hash:", "        To read src nt:", "        To read dst nt:", "      To match files:",
+                "        To verify smids:", "          To get smids:", "      To edit nt's:",
+                "      To execute actions:", "        To add wsk_files:", "        To write src nt:",
+                "        To write dst nt:", "    To readir dirs:", "    To deter. states:", "    To sfilemeld test:",
+                "  To execute actions:", "    To sfilemeld update:", "    To copy files:", "    To smart copy files:",
+                "    To do smarts():", "    To do SCCS gets:",
+                "    To exec commands:", "To do mallocs", "To do free"]
+
+
+def test_timing_lists_every_stopwatch(family):
+    f = family.create(child=False)
+    admin(f.P, "dir/a.c")
+    f.tables()
+    r = ferry(f, "-p", "P", "-w", "C", "dir", env_extra={"KEYSTOW_TIMING": "1"})
+    assert r.returncode == 0, r.stdout + r.stderr
+    timers = [l for l in lines(r.stdout) if re.search(r" sec \d{6} usec, count = ", l)]
+    assert [l[:40].rstrip() for l in timers] == TIMER_LABELS
+    gets = next(l for l in timers if l.startswith("    To do SCCS gets:"))
+    assert gets.endswith("count =     1")

@@ -225,3 +225,40 @@ def test_two_charts_share_palettes_and_outlive_each_other(gui, tmp_path):
     img = host.screen()
     assert_bar(img, Axes(host, 0, 1, 0, 10), 0, RED, 2, 6)
     assert_bar(img, second, 2, RED, 3, 8)
+
+
+def ink_runs(img, colour, x0, x1, y0, y1, gap=3):
+    """The runs of columns from X0 to X1 that hold COLOUR between Y0 and Y1, joined across fewer
+    than GAP empty columns (the letters of one text): (first, last) each."""
+    runs = []
+    for x in range(int(x0), int(x1) + 1):
+        if img.count(colour, x, y0, x, y1):
+            if runs and runs[-1][1] >= x - gap:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+    return [tuple(r) for r in runs]
+
+
+def test_scale_labels_stand_apart(host):
+    # The default range: a label every second would run together.
+    host.send("new 0 alpha alpha beta beta beta")
+    host.send("viewable 0 60")
+    host.send("elapsed 0 60")
+    host.send("start 0 alpha 0 jobA", "row 0")
+    host.send("start 0 alpha 0 jobB", "row 1")
+    host.send("update 0 30")
+    axes = Axes(host, 0, 5, 0, 60)
+    img = host.screen()
+    axis_y = axes.bar[1] - 50
+    labels = ink_runs(img, BLACK, axes.x(0) - 10, axes.x(60) + 10, axis_y + 5, axis_y + 18)
+    # Each run is one label of at most two digits.
+    assert len(labels) >= 10, (labels, img.path)
+    assert all(last - first < 20 for first, last in labels), (labels, img.path)
+    # The host labels end left of the axis and its ticks, where the bars start.
+    axis_x = int(axes.x(0))
+    for row in (1, 4):
+        y = axes.y(row)
+        hosts = ink_runs(img, BLACK, axes.area[0], axis_x - 1, y - 6, y - 2) + \
+            ink_runs(img, BLACK, axes.area[0], axis_x - 1, y + 2, y + 6)
+        assert hosts and max(last for _, last in hosts) < axis_x - 3, (row, hosts, axis_x, img.path)

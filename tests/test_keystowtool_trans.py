@@ -398,7 +398,7 @@ def test_file_list(gui, stand_in, top, tmp_path):
     select(tool, f"{top}/C")
     menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
     poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P")
-    assert footers(tool)[0] == "No files to ferryin - Hit =>Add..."
+    until_left(tool, "No files to ferryin - Hit =>Add...")
 
     # An empty list written on Yes is the one entry of two blanks.
     press(tool, "trans_ibc_save_btn")

@@ -123,6 +123,13 @@ def test_accept_parent_then_child(family):
     assert r.returncode == 0, r.stdout + r.stderr
 
 
+def test_timing_times_each_command(family):
+    f = conflicted(family, "dir/a.c")
+    r = resolve(f, "-w", "C", input="names\n# note\naccept p\n", env_extra={"KEYSTOW_TIMING": "1"})
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert len(re.findall(r"       To resolve file: +\d+ sec \d{6} usec, count =     1\n", r.stdout)) == 3
+
+
 def test_three_way_merge_and_commit(family, tmp_path):
     f = conflicted(family, "dir/a.c", parent="one\ntwo\nparent\n", child="child\ntwo\nthree\n")
     editor = tmp_path / "ed.sh"

@@ -77,7 +77,6 @@ def test_loads_directory_and_filters(gui, xenv, fixture_dir, tmp_path):
     loads = [w for p, w in dump.items() if ".fl_pull." in p and w["class"] == "XmPushButton"]
     assert [w["label"] for w in loads] == [str(fixture_dir)]
     shot(xenv, win, tmp_path / "revlens.png")
-    shutil.copy(tmp_path / "revlens.png", "/tmp/revlens_shot.png")
 
     for toggle, title, shown in (("List Checked Out", "Forgebay Versioning: List only checked out Files",
                                   ["..", "b.c", "sub"]),
@@ -266,7 +265,6 @@ def test_options_dialog(gui, xenv, fixture_dir, tmp_path):
     poll(lambda: rc_values(rc).get("revlens.editor") == "other")
     assert rc_values(rc)["revlens.editor_cmd"] == ""
     shot(xenv, find_window(xenv, "Versioning: Options"), tmp_path / "options.png")
-    shutil.copy(tmp_path / "options.png", "/tmp/revlens_options.png")
 
 
 def test_unwritable_properties_file(xenv, other_user):

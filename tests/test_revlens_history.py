@@ -3,7 +3,6 @@ commands, the delta details and the textual history, on s-files made at test tim
 
 h.c has the trunk 1.1, 1.2, 1.3 and the branch 1.2.1.1 unless a test makes it otherwise."""
 import pathlib
-import shutil
 
 import pytest
 
@@ -115,7 +114,6 @@ def test_graph_of_a_branch(gui, xenv, d, tmp_path):
     assert next(w for p, w in dump.items() if p.endswith(".history_dlg"))["dialogTitle"] == \
         "Versioning: File History - h.c"
     shot(xenv, win, tmp_path / "history.png")
-    shutil.copy(tmp_path / "history.png", "/tmp/rlgraph_history.png")
 
 
 def label_of(dump, name):
@@ -188,7 +186,6 @@ def test_decorations(gui, xenv, tmp_path, env):
     assert [x, y, x + w, y + h] in points and [x, y + h, x + w, y] in points
     assert len(lines) == solid + 1 + 1 + 2  # its own line, the dashed one, the cross
     shot(xenv, win, tmp_path / "decorations.png")
-    shutil.copy(tmp_path / "decorations.png", "/tmp/rlgraph_decorations.png")
 
     toggle(xenv, proc, "Removed Deltas")
     toggle(xenv, proc, "Branch Closure")
@@ -210,7 +207,6 @@ def test_unmerged_tips_boxed(gui, xenv, d, tmp_path):
         n = nodes[tip]
         assert [n["x"], n["y"], n["x"] + n["width"], n["y"]] in [l["points"] for l in lines]
     shot(xenv, win, tmp_path / "boxes.png")
-    shutil.copy(tmp_path / "boxes.png", "/tmp/rlgraph_boxes.png")
 
 
 def generated_sfile(d, name, count):

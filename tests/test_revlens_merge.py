@@ -5,7 +5,6 @@ h.c has the trunk 1.1, 1.2, 1.3 and the branch 1.2.1.1 unless a test makes it ot
 import os
 import pathlib
 import signal
-import shutil
 import time
 
 import pytest
@@ -22,11 +21,13 @@ WEAVEDIFF = str(FAKES / "weavediff")
 
 
 class Tool:
-    """The stand-in merge GUIs revlens starts: their log and their control FIFO."""
+    """The stand-in merge GUIs revlens starts: their log and their control FIFO; revlens's
+    temporary copies go to its directory tmp (TMPDIR)."""
 
     def __init__(self, directory):
         self.dir = directory
-        directory.mkdir()
+        self.tmp = directory / "tmp"
+        self.tmp.mkdir(parents=True)
         os.mkfifo(directory / "ctl")
 
     def log(self):
@@ -75,7 +76,8 @@ def d(tmp_path, env):
 
 
 def bus_env(bus, xenv, tool):
-    return {"TALVEX_SESSION": bus.session, "PATH": fakes_path(xenv), "FAKE_WEAVEDIFF_DIR": str(tool.dir)}
+    return {"TALVEX_SESSION": bus.session, "PATH": fakes_path(xenv), "FAKE_WEAVEDIFF_DIR": str(tool.dir),
+            "TMPDIR": str(tool.tmp)}
 
 
 def values(m):
@@ -116,11 +118,10 @@ def test_comparisons_reuse_the_tool_until_it_dies(gui, xenv, bus, tool, d, tmp_p
     left, right = pathlib.Path(v[6]), pathlib.Path(v[7])
     assert v == [1, 0, str(left), "h.c  --1.2--", "h.c  --1.3--", None, str(left), str(right), None, None, None, 0, 0]
     assert [a["type"] for a in load["args"]] == ["integer"] * 2 + ["string"] * 9 + ["integer"] * 2
-    assert left.parent == right.parent == pathlib.Path("/tmp")
+    assert left.parent == right.parent == tool.tmp
     assert [oct(p.stat().st_mode & 0o777) for p in (left, right)] == ["0o600"] * 2
     assert (left.read_text(), right.read_text()) == ("line 0\nline 1\n", "line 0\nline 1\nline 2\n")
     shot(xenv, win, tmp_path / "compare.png")
-    shutil.copy(tmp_path / "compare.png", "/tmp/rlmerge_compare.png")
 
     # The running tool gets the next comparison at once; the earlier copies are gone.
     compare(xenv, proc, ["1.1", "1.2"])
@@ -136,12 +137,11 @@ def test_comparisons_reuse_the_tool_until_it_dies(gui, xenv, bus, tool, d, tmp_p
     assert tool.request(LOAD_RO, 3)["handler"] == tool.started(2)["procid"]
 
 
-def test_pending_edit_is_never_removed(gui, xenv, bus, tool, tmp_path, env):
-    d = tmp_path / "d"
+def test_pending_edit_is_never_removed(gui, xenv, bus, tool, env):
+    d = tool.tmp / "d"  # beside the copies
     make_file(d, env, branch_from=None)
     sccs("get", "-e", "SCCS/s.h.c", cwd=d, env=env)
     (d / "h.c").write_text("edited\n")
-    assert str(d).startswith("/tmp")
     proc, win = open_history(gui, xenv, d, env_extra=bus_env(bus, xenv, tool))
     compare(xenv, proc, ["1.4", "1.2"])
     v = values(tool.request(LOAD_RO))
@@ -163,7 +163,7 @@ def test_latest_diffs_of_a_checked_out_file(gui, xenv, bus, tool, d, env):
     started = tool.started()
     assert started["cwd"] == str(d)
     v = values(tool.request(LOAD_RO))
-    assert v[2] == v[6] and v[2].startswith("/tmp/rvlns") and v[3:5] == ["Last Version", "Modified Version"]
+    assert v[2] == v[6] and v[2].startswith(f"{tool.tmp}/rvlns") and v[3:5] == ["Last Version", "Modified Version"]
     assert v[7] == "h.c" and pathlib.Path(v[6]).read_text() == "line 0\nline 1\nline 2\n"
 
 
@@ -196,7 +196,6 @@ def test_saved_merge_is_checked_in(xenv, bus, tool, d, env, merging, tmp_path):
     assert not any(pathlib.Path(p).exists() for p in (v[2], v[6], v[7]))
     assert not [p for p, w in gui_dump(proc).items() if p.endswith((".error_dlg", ".info_dlg")) and w.get("viewable")]
     shot(xenv, win, tmp_path / "merged.png")
-    shutil.copy(tmp_path / "merged.png", "/tmp/rlmerge_merged.png")
 
 
 def test_failed_rename_leaves_the_file_checked_in(xenv, tool, d, env, merging):
@@ -260,12 +259,13 @@ def test_quitted_tool_that_lingers(gui, xenv, bus, tool, d):
 def test_without_a_bus(gui, xenv, tool, d, env):
     token = f"only in {d}\n"
     delta(d, env, "h.c", token, "marked")
-    proc, win = open_history(gui, xenv, d, env_extra={"PATH": fakes_path(xenv), "FAKE_WEAVEDIFF_DIR": str(tool.dir)})
+    proc, win = open_history(gui, xenv, d, env_extra={"PATH": fakes_path(xenv), "FAKE_WEAVEDIFF_DIR": str(tool.dir),
+                                                                "TMPDIR": str(tool.tmp)})
     compare(xenv, proc, ["1.3", "1.4"])
     assert dialog_message(proc, "error_dlg") == "Cannot communicate with Merging window, Talvex error 1006"
     settle()
     assert tool.log() == []
-    for copy in pathlib.Path("/tmp").glob("rvlns*"):
+    for copy in tool.tmp.glob("rvlns*"):
         try:
             assert copy.read_text() != token
         except OSError:

@@ -1,5 +1,5 @@
 """Seeded mutations of CSSC-made s-files through sfilemeld -s and -o: every run ends with an
-exit status (no signal) and no sanitizer report. scripts/check.d/sfile-sanitize runs this
+exit status (no signal) and no sanitizer report. scripts/check.d/sanitize runs this
 against a sanitizer build (FORGEBAY_STAGE) with more rounds (SFILE_MUTATIONS)."""
 import os
 import random

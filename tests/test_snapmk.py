@@ -37,10 +37,13 @@ LEGEND = """\
 """
 
 
-def checksum(data):
-    """The weighted byte sum up to the "#CS=" marker, folded to 16 bits."""
-    end = data.find(b"#CS=")
-    body = data if end < 0 else data[:end]
+def checksum(data, end=None):
+    """The weighted byte sum of the bytes before END (default: before the final "#CS=" line),
+    folded to 16 bits."""
+    if end is None:
+        last = data.rstrip(b"\n").rfind(b"\n") + 1
+        end = last if data.startswith(b"#CS=", last) else len(data)
+    body = data[:end]
     total = 0
     for start in range(0, len(body), 65536):
         for pos in range(start, min(start + 65536, len(body))):
@@ -228,6 +231,24 @@ def test_damaged_snapmark_files_are_refused(run, ws, tmp_path, what, damage, tex
     assert text.format(f=f) in r.stderr
 
 
+def test_a_comment_may_hold_the_checksum_marker(run, ws, tmp_path):
+    r = snapmk(run, ws, "create", "-c", "note #CS=0000000000000000 here", "dir")
+    assert r.returncode == 0, r.stderr
+    f = ws / "snapmark.out"
+    data = f.read_bytes()
+    assert int(data.rsplit(b"#CS=", 1)[1], 16) == checksum(data)
+    r = snapmk(run, ws, "extract", "-d", tmp_path / "new")
+    assert r.returncode == 0, r.stderr
+    assert (tmp_path / "new" / "dir" / "a.c").exists()
+    # A file written when the first marker anywhere ended the summed bytes still reads.
+    body = data[:data.rindex(b"#CS=")]
+    f.chmod(0o644)
+    f.write_bytes(body + b"#CS=%016x\n" % checksum(body, body.index(b"#CS=")))
+    r = snapmk(run, ws, "extract", "-d", tmp_path / "old")
+    assert r.returncode == 0, r.stderr
+    assert "corrupted" not in r.stderr and "not protected" not in r.stdout
+
+
 def unprotected(ws, edit):
     """snapmark.out without its checksum line, edited."""
     f = ws / "snapmark.out"
@@ -340,7 +361,7 @@ def test_command_line(run, tmp_path):
 @pytest.mark.parametrize("date", ["2147483648/99/99 99:99:99", "-2147483648/-1/-1 -1:-1:-1", "99999999999999999999"])
 def test_damaged_dates_of_a_snapmark_file_end_cleanly(run, ws, tmp_path, date):
     """Dates as a damaged file may hold them (the checksum made right): extract and extract -x
-    end with a status and no sanitizer report (scripts/check.d/sfile-sanitize replays this)."""
+    end with a status and no sanitizer report (scripts/check.d/sanitize replays this)."""
     assert snapmk(run, ws, "create", "-c", "first", "dir").returncode == 0
     snap = ws / "snapmark.out"
     data = re.sub(rb"(?m)^(\S+ \(previously [0-9.]+\) )\d\d/\d\d/\d\d \d\d:\d\d:\d\d",

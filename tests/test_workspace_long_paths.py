@@ -1,6 +1,6 @@
 """Paths near and past the library's 1,023 bytes and the system's 4,095 through updatenames,
 find -m, filemv and filerm: each either does its work or says 2078 and exits 1, never a silent
-skip. Run under the sanitizers by scripts/check.d/sfile-sanitize."""
+skip. Run under the sanitizers by scripts/check.d/sanitize."""
 import os
 import re
 

@@ -101,6 +101,30 @@ def test_undoing_the_creating_ferryin_empties_the_child(family):
     assert not (f.C / "d/x.c").exists()
 
 
+def dirs_of(root):
+    return sorted(k for k, v in tree_state(root).items() if v[0] == "dir" and not k.startswith(MD))
+
+
+def test_the_directories_the_ferryin_made_go_again(family):
+    f = family.create()
+    f.shared("d/x.c")
+    f.tables()
+    (f.C / "empty").mkdir()
+    (f.C / "kept").mkdir()
+    for rel in ("e/deep/q.c", "empty/r.c", "kept/k.c"):
+        admin(f.P, rel)
+    f.tables()
+    before = dirs_of(f.C)
+    r = f.run([FERRYIN, "-w", "C", "."], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert sfile_of(f.C, "e/deep/q.c").exists()
+    (f.C / "kept" / "SCCS" / "mine").write_text("mine\n")
+    r = rewind(f, "-w", "C")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    assert dirs_of(f.C) == sorted(before + ["kept/SCCS"])
+    assert (f.C / "kept" / "SCCS" / "mine").read_text() == "mine\n"
+
+
 def test_named_paths_touch_only_their_files(family):
     f = undone_family(family)
     admin(f.P, "d/sub/s1.c")

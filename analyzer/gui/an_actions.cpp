@@ -124,6 +124,9 @@ bool run_program(const std::vector<std::string>& argv, bool search, const std::s
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // A program that cannot start leaves the output as it was: none, or the old file whole.
+  if (!search && access(args[0], X_OK) != 0) return false;
+  const bool fresh_output = !out_path.empty() && access(out_path.c_str(), F_OK) != 0;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!out_path.empty())
@@ -134,7 +137,10 @@ bool run_program(const std::vector<std::string>& argv, bool search, const std::s
   const int rc = search ? posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ)
                         : posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
+  if (rc != 0) {
+    if (fresh_output) unlink(out_path.c_str());
+    return false;
+  }
   int status;
   while (waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return false;

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "HelpCascadeButton.h"
 #include "ScrolledLabel.h"
@@ -146,20 +148,56 @@ Widget create_help_button(Widget bar) {
   std::string header = an_text(an_set_startup, ST_COMMENT_HEADER);
   char version_header[1024];
   std::snprintf(version_header, sizeof version_header, header.c_str(), "5.0");
-  XmString comment = XmStringCreateLocalized(version_header);
-  XmString label = XmStringCreateLocalized(const_cast<char*>(an_label(W_MB_HELP)));
-  XmString contents = XmStringCreateLocalized(const_cast<char*>(an_label(W_HM_CONTENTS)));
-  XmString tasks = XmStringCreateLocalized(const_cast<char*>(an_label(W_HM_TASKS)));
-  XmString about = XmStringCreateLocalized(const_cast<char*>(an_label(W_HM_ABOUT)));
-  Widget help = XtVaCreateManagedWidget(
-      "helpButton", dwHelpCascadeButtonWidgetClass, bar, XmNlabelString, label, "helpVolume",
-      "ixe-help", "helpTitle", an_label(W_HM_TITLE), "appName", "Forgebay", "appVersion",
-      "12/16/98", "commentHeaderText", comment, "overviewLabelString", contents,
-      "overviewTopic", "_hometopic", "splashOverviewTopic", "overViewMain", "tasksLabelString",
-      tasks, "tasksTopic", "analyzeMain", "tasksManaged", True, "keyboardShortcutsTopic",
-      "IXEShortcuts", "releaseNotesTopic", "forgebay.release_notes:_hometopic",
-      "aboutToolnameLabelString", about, "onItems", on_items, nullptr);
-  for (XmString s : {comment, label, contents, tasks, about}) XmStringFree(s);
+  std::vector<XmString> texts;
+  auto text = [&texts](const char* s) {
+    texts.push_back(XmStringCreateLocalized(const_cast<char*>(s)));
+    return reinterpret_cast<XtArgVal>(texts.back());
+  };
+  auto label = [&text](int number) { return text(an_label(number)); };
+  auto word = [](const char* s) { return reinterpret_cast<XtArgVal>(s); };
+  std::vector<std::pair<const char*, XtArgVal>> settings = {
+      {XmNlabelString, label(W_MB_HELP)},
+      {"onItems", word(on_items)},
+      {"helpTitle", word(an_label(W_HM_TITLE))},
+      {"helpVolume", word("ixe-help")},
+      {"overviewLabelString", label(W_HM_CONTENTS)},
+      {"splashOverviewTopic", word("overViewMain")},
+      {"overviewTopic", word("_hometopic")},
+      {"tasksLabelString", label(W_HM_TASKS)},
+      {"tasksTopic", word("analyzeMain")},
+      {"tasksManaged", True},
+      {"referenceLabelString", label(W_HM_REFERENCE)},
+      {"keyboardShortcutsTopic", word("IXEShortcuts")},
+      {"onItemLabelString", label(W_HM_ON_ITEM)},
+      {"spare1HelpType", 3},
+      {"spare1LabelString", label(W_HM_SPARE1)},
+      {"releaseNotesTopic", word("forgebay.release_notes:_hometopic")},
+      {"onlineDocLabelString", label(W_HM_ONLINE_DOC)},
+      {"commentTopic", 7},
+      {"aboutToolnameLabelString", label(W_HM_ABOUT)},
+      {"appName", word("Forgebay")},
+      {"appVersion", word("12/16/98")},
+      {"commentHeaderText", text(version_header)},
+      {"commentSendText", label(W_HM_COMMENT_SEND)},
+      {"commentFaxText", text("")},
+  };
+  for (const char* off :
+       {"overviewNewDialog", "tasksNewDialog", "referenceNewDialog", "tutorialNewDialog",
+        "keyboardShortcutsNewDialog", "spare1NewDialog", "spare2NewDialog", "spare3NewDialog",
+        "releaseNotesNewDialog", "onlineDocNewDialog", "usingHelpNewDialog", "overviewManaged",
+        "referenceManaged", "tutorialManaged", "keyboardShortcutsManaged", "usingHelpManaged",
+        "aboutToolnameManaged", "tasksHelpDialogType", "releaseNotesHelpDialogType",
+        "releaseNotesHelpType"})
+    settings.emplace_back(off, 0);
+  std::vector<Arg> args;
+  for (const auto& setting : settings) {
+    Arg arg;
+    XtSetArg(arg, const_cast<char*>(setting.first), setting.second);
+    args.push_back(arg);
+  }
+  Widget help = XtCreateManagedWidget("helpButton", dwHelpCascadeButtonWidgetClass, bar,
+                                      args.data(), static_cast<Cardinal>(args.size()));
+  for (XmString s : texts) XmStringFree(s);
   return help;
 }
 

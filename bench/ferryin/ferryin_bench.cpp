@@ -1,21 +1,25 @@
-// ferryin -n and a ferryout with nothing to do over 10,000 s-file pairs against a find -newer
-// walk of both trees, and a ferryin that creates a child of 10,000 s-files against cp -a of the
-// parent's tree.
+// The transactions over large workspaces against the tools that do the same work, measured
+// side by side in one run: the median of RUNS fresh runs of each, as a ratio.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "wsk_sfile.h"
 
 namespace {
 
-constexpr int dirs = 100;
 constexpr int files_per_dir = 100;
 
-std::string bin(const char *prog) { return std::string(FERRYIN_BENCH_STAGE_BIN) + "/" + prog; }
+std::string stage_bin() {
+    const char *b = std::getenv("FERRYIN_BENCH_BIN");
+    return b && *b ? b : FERRYIN_BENCH_STAGE_BIN;
+}
+std::string bin(const char *prog) { return stage_bin() + "/" + prog; }
 
 void must(const std::string &cmd)
 {
@@ -25,7 +29,7 @@ void must(const std::string &cmd)
     }
 }
 
-// An s-file of DELTAS trunk deltas, each adding one line; EXTRA names the newest one's comment.
+// An s-file of DELTAS trunk deltas, each adding one line; EXTRA ends the newest one's comment.
 void write_sfile(const std::string &path, const std::string &name, int deltas, const char *extra)
 {
     FILE *f = std::fopen(path.c_str(), "w");
@@ -36,7 +40,7 @@ void write_sfile(const std::string &path, const std::string &name, int deltas, c
     std::fprintf(f, "\001h00000\n");
     for (int s = deltas; s >= 1; --s) {
         std::fprintf(f, "\001s 00001/00000/%05d\n", s - 1);
-        std::fprintf(f, "\001d D 1.%d 98/01/01 10:%02d:00 bench %d %d\n\001c %s %d%s\n\001e\n", s, s, s, s - 1,
+        std::fprintf(f, "\001d D 1.%d 98/01/01 10:%02d:00 bench %d %d\n\001c %s %d%s\n\001e\n", s, s % 60, s, s - 1,
                      name.c_str(), s, s == deltas ? extra : "");
     }
     std::fprintf(f, "\001u\n\001U\n\001t\n\001T\n");
@@ -50,23 +54,31 @@ void write_sfile(const std::string &path, const std::string &name, int deltas, c
     ::chmod(path.c_str(), 0444);
 }
 
-void fill(const std::string &root, int deltas, const char *extra)
+std::string rel_name(int d, int i) { return "d" + std::to_string(d) + "/f" + std::to_string(i) + ".c"; }
+
+// DIRS directories of s-files in ROOT; every tenth file has 50 deltas, the others DELTAS.
+void fill(const std::string &root, int dirs, int deltas, const char *extra)
 {
     for (int d = 0; d < dirs; ++d) {
-        std::string sccs = root + "/d" + std::to_string(d) + "/SCCS";
-        ::mkdir((root + "/d" + std::to_string(d)).c_str(), 0777);
-        ::mkdir(sccs.c_str(), 0777);
-        for (int i = 0; i < files_per_dir; ++i) {
-            std::string name = "f" + std::to_string(i) + ".c";
-            write_sfile(sccs + "/s." + name, "d" + std::to_string(d) + "/" + name, deltas, extra);
-        }
+        std::string dir = root + "/d" + std::to_string(d);
+        ::mkdir(dir.c_str(), 0777);
+        ::mkdir((dir + "/SCCS").c_str(), 0777);
+        for (int i = 0; i < files_per_dir; ++i)
+            write_sfile(dir + "/SCCS/s.f" + std::to_string(i) + ".c", rel_name(d, i), i % 10 == 0 ? 50 : deltas,
+                        extra);
     }
 }
 
-// The best of RUNS timings of CMD, each after SETUP (not timed).
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The median of RUNS timings of CMD, each after SETUP (not timed).
 double seconds(const std::string &cmd, int runs, const std::string &setup = "")
 {
-    double best = 1e30;
+    std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
         if (!setup.empty())
             must(setup);
@@ -77,81 +89,103 @@ double seconds(const std::string &cmd, int runs, const std::string &setup = "")
             std::fprintf(stderr, "failed (%d): %s\n", rc, cmd.c_str());
             std::exit(1);
         }
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+        times.push_back(std::chrono::duration<double>(t1 - t0).count());
     }
-    return best;
+    return median(times);
 }
 
-// The clear file of every s-file of ROOT, as get writes it (read-only); REMOVE takes them away.
-void clear_files(const std::string &root, int deltas, bool remove)
+void report(int files, const char *what, double ours, const char *peer, double theirs)
 {
+    std::printf("%6d  %-26s %8.3f s   %-30s %8.3f s   ratio %5.2f\n", files, what, ours, peer, theirs,
+                ours / theirs);
+    std::fflush(stdout);
+}
+
+// One size: a parent of DIRS * 100 s-files and its children.
+void bench_size(const std::string &top, int dirs, int runs)
+{
+    const int files = dirs * files_per_dir;
+    const std::string ws = bin("workspace"), ferryin = bin("ferryin"), ferryout = bin("ferryout");
+    must("rm -rf " + top + " && mkdir -p " + top);
+    must("cd " + top + " && " + ws + " create P >/dev/null");
+    fill(top + "/P", dirs, 3, "");
+    must("cd " + top + " && " + ws + " updatenames P >/dev/null");
+    // A parent that has never had a child, kept aside.
+    must("cp -a " + top + "/P " + top + "/pristine");
+    const std::string in_top = "cd " + top + " && ";
+    const std::string fresh = "rm -rf " + top + "/C " + top + "/copy";
+    const std::string cp = "cp -a " + top + "/P " + top + "/copy";
+
+    double first = seconds(in_top + ferryin + " -p P -w C -g . >/dev/null", runs,
+                           fresh + " " + top + "/P && cp -a " + top + "/pristine " + top + "/P");
+    double cp_time = seconds(cp, runs, fresh);
+    report(files, "first child ferryin -g", first, "cp -a", cp_time);
+    double later = seconds(in_top + ferryin + " -p P -w C -g . >/dev/null", runs, fresh);
+    report(files, "later child ferryin -g", later, "cp -a", cp_time);
+
+    // One get per directory over all its s-files, in the copy.
+    std::string gets = cp;
     for (int d = 0; d < dirs; ++d)
-        for (int i = 0; i < files_per_dir; ++i) {
-            std::string name = "d" + std::to_string(d) + "/f" + std::to_string(i) + ".c";
-            std::string path = root + "/" + name;
-            if (remove) {
-                ::unlink(path.c_str());
-                continue;
-            }
-            FILE *f = std::fopen(path.c_str(), "w");
-            for (int s = 1; f && s <= deltas; ++s)
-                std::fprintf(f, "line %d of %s\n", s, name.c_str());
-            if (f)
-                std::fclose(f);
-            ::chmod(path.c_str(), 0444);
-        }
-}
+        gets += " && (cd " + top + "/copy/d" + std::to_string(d) + " && get -s SCCS/s.* 2>/dev/null)";
+    double with_clear = seconds(in_top + ferryin + " -p P -w C . >/dev/null 2>&1", runs, fresh);
+    double cp_gets = seconds(gets, runs, fresh);
+    report(files, "later child ferryin", with_clear, "cp -a, get -s per directory", cp_gets);
 
-void compare(const char *label, const char *what, const std::string &cmd, const std::string &top, int runs)
-{
-    std::string walk = "find " + top + "/P " + top + "/C -newer " + top + "/stamp >/dev/null";
-    double f = seconds("cd " + top + " && " + cmd + " >/dev/null", runs), w = seconds(walk, runs);
-    std::printf("%-10s %-10s %8.3f s   find -newer %8.3f s   ratio %6.1f\n", label, what, f, w, f / w);
-}
+    // The child with its clear files, made once; the parent's clear files as get makes them.
+    must(fresh + " && " + in_top + ferryin + " -p P -w C . >/dev/null 2>&1");
+    for (int d = 0; d < dirs; ++d)
+        must("cd " + top + "/P/d" + std::to_string(d) + " && get -s SCCS/s.* 2>/dev/null");
+    must("touch " + top + "/stamp");
+    const std::string walk = "find " + top + "/P " + top + "/C -newer " + top + "/stamp >/dev/null";
+    double walk_time = seconds(walk, runs);
+    report(files, "ferryout, nothing to do", seconds(in_top + ferryout + " -w C -c bench . >/dev/null", runs),
+           "find -newer of both trees", walk_time);
+    report(files, "ferryin -n, nothing to do", seconds(in_top + ferryin + " -n -w C . >/dev/null", runs),
+           "find -newer of both trees", walk_time);
 
-void compare(const char *label, const std::string &top, int runs)
-{
-    compare(label, "ferryin -n", bin("ferryin") + " -n -w C .", top, runs);
-}
-
-void compare_create(const std::string &top, int runs)
-{
-    std::string again = "rm -rf " + top + "/C " + top + "/copy";
-    std::string ferryin = "cd " + top + " && " + bin("ferryin") + " -p P -w C";
-    double g = seconds(ferryin + " -g . >/dev/null", runs, again);
-    double cp = seconds("cp -a " + top + "/P " + top + "/copy", runs, again);
-    double gets = seconds(ferryin + " . >/dev/null 2>&1", runs, again);
-    std::printf("%-10s ferryin -g %8.3f s   cp -a       %8.3f s   ratio %6.1f\n", "create", g, cp, g / cp);
-    std::printf("%-10s ferryin    %8.3f s   (five gets at a time)\n", "", gets);
+    // 100 changed files in the child, taken out each time into a parent as it was before.
+    std::string list = top + "/changed";
+    FILE *names = std::fopen(list.c_str(), "w");
+    for (int n = 0; n < 100; ++n) {
+        int d = n % dirs, i = n / dirs * 7 % files_per_dir;
+        std::string rel = rel_name(d, i);
+        std::string sfile = top + "/C/d" + std::to_string(d) + "/SCCS/s.f" + std::to_string(i) + ".c";
+        ::unlink(sfile.c_str());
+        write_sfile(sfile, rel, i % 10 == 0 ? 51 : 4, " (child)");
+        std::fprintf(names, "d%d/SCCS/s.f%d.c\n", d, i);
+    }
+    std::fclose(names);
+    must("cp -a " + top + "/P " + top + "/P.before");
+    const std::string parent_back =
+        "rm -rf " + top + "/P " + top + "/rsynced && cp -a " + top + "/P.before " + top + "/P";
+    double out = seconds(in_top + ferryout + " -w C -c bench . >/dev/null 2>&1", runs, parent_back);
+    double rsync = seconds("rsync -a --files-from=" + list + " " + top + "/C/ " + top + "/rsynced/", runs,
+                           parent_back);
+    report(files, "ferryout of 100 changes", out, "rsync -a --files-from", rsync);
+    must("rm -rf " + top);
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+    int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]) / files_per_dir);
+    if (sizes.empty())
+        sizes = {20, 100};
+    // The staged programs find CSSC's get on PATH, as the peers do.
+    std::string path = std::string(FERRYIN_BENCH_SCCS_DIR) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    ::setenv("PATH", path.c_str(), 1);
     const char *tmp = std::getenv("TMPDIR");
     std::string top = std::string(tmp && *tmp ? tmp : "/tmp") + "/ferryin_bench.XXXXXX";
     if (!mkdtemp(top.data())) {
         std::perror("mkdtemp");
         return 1;
     }
-    std::string ws = bin("workspace");
-    must("cd " + top + " && " + ws + " create P >/dev/null && " + ws + " create C >/dev/null && " + ws +
-         " parent -p P C");
-    fill(top + "/P", 3, "");
-    must("cd " + top + "/P && cp -a d* ../C/");
-    must("cd " + top + " && " + ws + " updatenames P >/dev/null && " + ws + " updatenames C >/dev/null");
-    must("touch " + top + "/stamp");
-    compare("unchanged", top, runs);
-    for (const char *ws_name : {"/P", "/C"})
-        clear_files(top + ws_name, 3, false);
-    compare("nothing", "ferryout", bin("ferryout") + " -w C -c bench .", top, runs);
-    for (const char *ws_name : {"/P", "/C"})
-        clear_files(top + ws_name, 3, true);
-    fill(top + "/P", 4, " (new)");
-    compare("changed", top, runs);
-    compare_create(top, runs);
+    for (int dirs : sizes)
+        bench_size(top + "/w", dirs, runs);
     must("rm -rf " + top);
     return 0;
 }

@@ -215,15 +215,17 @@ void cb_cpp_set_aux_to_use(cb_type *source, cb_type *object, cb_type *directory,
     cpp_types_fixed = true;
 }
 
+bool browsing_symbols() { return cb_flag && !cb_hidden; }
+
 void browse_symbol(const std::string &text, int tag)
 {
-    if (cb_flag && !cb_hidden && text.size() < longest_recorded)
+    if (browsing_symbols() && text.size() < longest_recorded)
         cb_enter_symbol(text.c_str(), static_cast<int>(line), tag);
 }
 
 int cb_as_cpp_protocol(std::FILE *in)
 {
-    int c = std::getc(in);
+    int c = getc_unlocked(in);
     if (!cb_flag)
         return c;
     if (!cb_as_using_cpp) {

@@ -23,6 +23,8 @@ const cb_language &cb_lang_cpp();
 
 // Records TEXT at the current line when browsing and not hidden.
 void browse_symbol(const std::string &text, int tag);
+// Whether symbols are recorded at all (so a caller can skip making their texts).
+bool browsing_symbols();
 // The lexer's character source.
 int cb_as_cpp_protocol(std::FILE *in);
 void cb_as_flush_line_id();

@@ -277,7 +277,8 @@ int register_name()
     const instr *e = instlookup(text.c_str());
     if (!e || !is_register(*e))
         return lex_error("Illegal register");
-    browse_symbol("%" + text, cb_orrel_as_register);
+    if (browsing_symbols())
+        browse_symbol("%" + text, cb_orrel_as_register);
     yylval.ins = e;
     return token(class_token(e->cls), text);
 }
@@ -298,7 +299,8 @@ int string_literal()
         if (text.size() >= yytext_size)
             yytext_size = 2 * text.size() + 2;
     }
-    browse_symbol("\"" + text + "\"", cb_orrel_as_string);
+    if (browsing_symbols())
+        browse_symbol("\"" + text + "\"", cb_orrel_as_string);
     string_pool.push_back(std::move(text));
     yylval.str = &string_pool.back();
     return token(STR, string_pool.back());
@@ -352,7 +354,8 @@ int at_keyword()
     while (std::isalnum(c = nextchar()) || c == '_')
         word += static_cast<char>(c);
     unnextchar(c);
-    browse_symbol("@" + word, cb_orrel_as_special_op);
+    if (browsing_symbols())
+        browse_symbol("@" + word, cb_orrel_as_special_op);
     for (const auto &w : at_words)
         if (word == w.word) {
             yylval.num = w.value;

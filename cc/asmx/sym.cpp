@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "asdiag.h"
-#include "instab.h"
 #include "sect.h"
 
 std::unique_ptr<symbol> cfile;
@@ -19,6 +18,17 @@ std::vector<std::unique_ptr<symbol[]>> chunks;
 std::uint32_t used_in_last = 0;
 std::vector<symbol *> heads, tails;
 std::uint32_t ll_val[10];
+
+// FNV-1a of NAME, whose length goes to LENGTH: names that differ in one digit land apart.
+std::uint32_t name_hash(const char *name, std::size_t &length)
+{
+    std::uint32_t h = 2166136261u;
+    const char *p = name;
+    for (; *p; ++p)
+        h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    length = static_cast<std::size_t>(p - name);
+    return h;
+}
 
 symbol *new_symbol()
 {
@@ -57,14 +67,17 @@ symbol *lookup(const char *name, bool create)
 {
     if (heads.empty())
         creasyms(0);
-    std::uint32_t h = ashash(name, chunk_size);
+    std::size_t length;
+    const std::uint32_t hash = name_hash(name, length);
+    const std::uint32_t h = hash % chunk_size;
     for (symbol *s = heads[h]; s; s = s->next)
-        if (s->name == name)
+        if (s->hash == hash && s->name.compare(0, std::string::npos, name, length) == 0)
             return s;
     if (!create)
         return nullptr;
     symbol *s = new_symbol();
-    s->name = name;
+    s->name.assign(name, length);
+    s->hash = hash;
     if (tails[h])
         tails[h]->next = s;
     else

@@ -28,6 +28,7 @@ struct symbol {
     std::uint16_t alignment = 0;
     std::uint32_t section = SEC_UNDEF;
     symbol *next = nullptr;
+    std::uint32_t hash = 0;  // of the name, for the chains
 
     bool defined() const { return section != SEC_UNDEF && section != SEC_COMMON; }
     bool bound_explicitly() const { return flags & SYM_BOUND; }

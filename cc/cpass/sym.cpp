@@ -132,15 +132,36 @@ int label_counter = 0;
 
 // Symbol table.
 constexpr int stab_initial = 500;
-constexpr int buckets = 511;
+constexpr std::size_t initial_buckets = 511;
 Symbol stab_entries[stab_initial];
-int bucket[buckets];
+// The chains of the names' entries (names are interned, so a name's address is its hash); a
+// chain lists its entries in the order of the scope chain, most recent first.
+std::vector<int> bucket(initial_buckets);
+std::size_t bucketed = 0;  // entries in the chains
 int scope_head = 0;
 int label_head = 0;
 int free_head = 0;
 int current_level = 0;
 
-int bucket_of(const char *name) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(name) % buckets); }
+std::size_t hash_of(const char *name) { return reinterpret_cast<std::uintptr_t>(name); }
+int &chain_of(const char *name) { return bucket[hash_of(name) % bucket.size()]; }
+
+// Once the chains average more than two entries, twice as many; every bucketed entry is on the
+// scope chain, so walking it rebuilds each chain in its order.
+void count_bucketed()
+{
+    if (++bucketed <= 2 * bucket.size())
+        return;
+    std::vector<int> grown(2 * bucket.size() + 1);
+    std::vector<int> tail(grown.size());
+    for (int s = scope_head; s; s = sy_entry(s).scope_link) {
+        std::size_t h = hash_of(sy_entry(s).name) % grown.size();
+        sy_entry(s).hash_link = 0;
+        (tail[h] ? sy_entry(tail[h]).hash_link : grown[h]) = s;
+        tail[h] = s;
+    }
+    bucket.swap(grown);
+}
 
 int new_symbol()
 {
@@ -164,11 +185,12 @@ void free_symbol(int s)
 void push_front(int s)
 {
     Symbol &e = sy_entry(s);
-    int &head = bucket[bucket_of(e.name)];
+    int &head = chain_of(e.name);
     e.hash_link = head;
     head = s;
     e.scope_link = scope_head;
     scope_head = s;
+    count_bucketed();
 }
 
 const char *current_file() { return st_lookup(er_curname()); }
@@ -183,7 +205,7 @@ void insert_file_scope(int s, bool kept)
         return e.name == name && e.level == 0 && (!kept || (e.flags & SY_KEPT));
     };
     int before = 0;
-    int *link = &bucket[bucket_of(name)];
+    int *link = &chain_of(name);
     while (*link && !matches(*link))
         link = &sy_entry(*link).hash_link;
     before = *link;
@@ -195,6 +217,7 @@ void insert_file_scope(int s, bool kept)
     sy_entry(s).scope_link = *link;
     *link = s;
     sy_entry(s).level = 0;
+    count_bucketed();
 }
 
 int copy_symbol(int from, unsigned keep_flags)
@@ -224,7 +247,7 @@ void clear_labels()
 
 // Pragma name table.
 Pf_entry pf_entries[stab_initial];
-int pf_bucket[buckets];
+int pf_bucket[initial_buckets];
 
 // Declaration builder.
 const char *const c_names[TY_NBASE] = {
@@ -305,7 +328,7 @@ void sy_set_hooks(const sym_hooks &h) { hooks = h; }
 int sy_lookup(const char *name, unsigned name_space, int create)
 {
     bool label = name_space == SY_LABEL;
-    for (int s = label ? label_head : bucket[bucket_of(name)]; s;) {
+    for (int s = label ? label_head : chain_of(name); s;) {
         const Symbol &e = sy_entry(s);
         if (e.name == name && (e.flags & (SY_NAMESPACE | SY_VISIBLE)) == (name_space | SY_VISIBLE))
             return s;
@@ -406,10 +429,11 @@ void sy_clear(int level)
         if (sy_entry(s).type == 0)
             ac_cerror("%s undefined", sy_entry(s).name ? sy_entry(s).name : "");
         scope_head = sy_entry(s).scope_link;
-        int &head = bucket[bucket_of(sy_entry(s).name)];
+        int &head = chain_of(sy_entry(s).name);
         if (head != s)
             ac_cerror("removing wrong entry");
         head = sy_entry(s).hash_link;
+        --bucketed;
         if (level == 0 && (sy_entry(s).flags & SY_TENTATIVE) && hooks.complete_tentative)
             hooks.complete_tentative(s);
         if (!(sy_entry(s).flags & SY_DEBUGGED) && hooks.scope_debug)
@@ -454,7 +478,7 @@ Pf_entry &pf_entry(int index) { return static_cast<Pf_entry *>(td_pf.storage)[in
 
 int pf_lookup(const char *name, unsigned mask, int create)
 {
-    int &head = pf_bucket[bucket_of(name)];
+    int &head = pf_bucket[hash_of(name) % initial_buckets];
     for (int p = head; p; p = pf_entry(p).hash_link)
         if (pf_entry(p).name == name && (mask == 0 || (pf_entry(p).flags & mask)))
             return p;

@@ -110,6 +110,8 @@ void enter_unit(Obj n)
 }
 }  // namespace
 
+bool an_report_possible() { return context.possible || an_level() >= 4; }
+
 int an_level()
 {
     if (context.level)

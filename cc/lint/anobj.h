@@ -60,8 +60,12 @@ struct An_context {
     bool in_main_entry = false;  // settings go to main's entry node
     Enter_cb enter = nullptr;
     int level = 0;         // the level of the units being analysed (0: the option's)
+    bool possible = false; // -Nv4: possible problems are reported, at level 1 too
 };
 An_context &an_context();
+// Whether a problem on some of the values only is reported: level 4, or an analysis that
+// started at level 4.
+bool an_report_possible();
 
 // The object of SYM (or of RING without symbol; neither: a new dynamic object) over FIRST..LAST.
 Obj find_object(Obj ring, int sym, long first, long last);

@@ -33,6 +33,7 @@ extern Lint_options lint_opts;
 
 int &ln_flag(char letter);
 constexpr unsigned char CL_PRINTED = 0x2;  // cl_opt[0]: the sorted messages are out
+constexpr unsigned char CL_STORED_MESSAGES = 0x20;  // cl_opt[0]: messages of lint files are read
 constexpr unsigned char CL_QUEUE_RECORDS = 0x80;  // cl_opt[0]: put_ref queues outside records
 constexpr unsigned char CL_DOTH = 0x1, CL_MACROS = 0x2;  // cl_opt[1]: -Nd, -NM
 constexpr unsigned char CL_READING_SYMBOLS = 0x4;        // cl_opt[1]: a symbol table is read

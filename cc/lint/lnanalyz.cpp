@@ -56,6 +56,7 @@ void Global_Analyz(int main_sym)
 {
     an_reset(main_sym);
     an_context().level = an_level();
+    an_context().possible = an_level() >= 4;
     flow_reset();
     get_coor_reset();
     state_reset();

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
 #include "cpass_msgs.h"
 #include "err.h"
 #include "filetab.h"
+#include "i18n.h"
 #include "lint_types.h"
 #include "lnbytes.h"
 #include "lnold.h"
@@ -788,6 +790,7 @@ void symbols_pass2(Cln_file &f)
 }
 
 void read_macros(Cln_file &f, Ln_bytes &in);
+void read_messages(Cln_file &f, Ln_bytes &in);
 void read_regions(Cln_file &f, Ln_bytes &in);
 
 void read_units(Cln_file &f, int file_number, Ln_bytes &in)
@@ -854,6 +857,8 @@ void phase1_enhanced(Cln_file &f)
     symbols_pass1(f);
     if (lint_opts.cl_opt[1] & CL_MACROS)
         read_macros(f, in);
+    if (lint_opts.cl_opt[0] & CL_STORED_MESSAGES)
+        read_messages(f, in);
     read_regions(f, in);
 }
 
@@ -978,14 +983,22 @@ Lint_coord read_optional_coord(Cln_file &f, Ln_bytes &in)
     return c;
 }
 
+// The count of a table section at head fields COUNT and OFFSET, IN positioned at its first
+// entry; every entry takes at least MIN_BYTES.
+std::uint32_t section(const Cln_file &f, Ln_bytes &in, Head_field count, Head_field offset, std::size_t min_bytes)
+{
+    std::uint32_t n = f.head[count];
+    if (n == 0)
+        return 0;
+    in.seek(f.head[offset]);
+    if (n > in.left() / min_bytes)
+        throw Ln_bad{"section count"};
+    return n;
+}
+
 void read_macros(Cln_file &f, Ln_bytes &in)
 {
-    std::uint32_t n = f.head[H_NMACROS];
-    if (n == 0)
-        return;
-    in.seek(f.head[H_MACROS]);
-    if (n > in.left() / 4)
-        throw Ln_bad{"macro count"};
+    std::uint32_t n = section(f, in, H_NMACROS, H_MACROS, 4);
     for (std::uint32_t i = 0; i < n; ++i) {
         int params = static_cast<int>(in.number()) - 1;
         unsigned flags = in.u16();
@@ -1009,14 +1022,100 @@ void read_macros(Cln_file &f, Ln_bytes &in)
     }
 }
 
+Msg_frame read_frame(Cln_file &f, Ln_bytes &in)
+{
+    Msg_frame frame;
+    frame.first = static_cast<std::int32_t>(in.number());
+    frame.second = static_cast<long>(in.number()) - 1;
+    frame.third = static_cast<std::int32_t>(in.number());
+    frame.coord = read_optional_coord(f, in);
+    frame.name = in.string();
+    std::uint32_t n = in.count(5);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Msg_frame::Entry e;
+        for (long &v : e.values)
+            v = static_cast<std::int32_t>(in.number());
+        e.text = in.string();
+        frame.entries.push_back(std::move(e));
+    }
+    return frame;
+}
+
+// The arguments of a stored message, up to the 0 that ends them.
+void read_message_args(Cln_file &f, Ln_bytes &in, std::vector<Msg_arg> &args)
+{
+    while (int kind = in.byte()) {
+        switch (kind) {
+        case MA_INT: case MA_CHR:
+            args.emplace_back(kind, static_cast<std::int32_t>(in.number()));
+            break;
+        case MA_STR: {
+            std::string text = in.string();
+            // An absent text and an empty one are both written with length 0.
+            args.push_back(text.empty() ? Msg_arg{MA_STR, 0, 1} : Msg_arg{MA_STR, 0, 0, 0, text});
+            break;
+        }
+        case MA_SID: {
+            std::uint32_t sym = in.number();
+            args.emplace_back(MA_SID, sym ? map_symbol(f, sym) : 0);
+            break;
+        }
+        case MA_TYP:
+            args.emplace_back(MA_TYP, static_cast<long>(convert_number(f, in.number())), PF_NO_PARAMS);
+            break;
+        case MA_MCR: {
+            Msg_arg a{MA_MCR};
+            std::uint32_t n = in.count(5);
+            for (std::uint32_t i = 0; i < n; ++i)
+                a.frames.push_back(read_frame(f, in));
+            if (!a.frames.empty())
+                a.text = a.frames.front().name;
+            args.push_back(std::move(a));
+            break;
+        }
+        case MA_DBL: {
+            double v;
+            std::uint8_t raw[8];
+            in.bytes(raw, sizeof raw);
+            std::memcpy(&v, raw, sizeof v);
+            args.emplace_back(MA_DBL, 0, 0, v);
+            break;
+        }
+        default:
+            std::fprintf(stderr, "\nBAD val=%d\n", kind);
+            break;
+        }
+    }
+}
+
+// The messages the file carries (-Npr, -NG), into the message buffer.
+void read_messages(Cln_file &f, Ln_bytes &in)
+{
+    std::uint32_t n = section(f, in, H_NMESSAGES, H_MESSAGES, 4);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Lint_msg m{};
+        m.number = in.u16();
+        if (m.number >= i18n_msg_count())
+            throw Ln_bad{"message number"};
+        m.flags = AWARN;
+        std::uint32_t groups = in.count(5);
+        for (std::uint32_t g = 0; g < groups; ++g) {
+            std::uint32_t subs = in.count(4);
+            Msg_pos p;
+            for (std::uint32_t k = 0; k < subs; ++k)
+                p.sub.push_back(conv_coord(read_coord(f, in)));
+            Msg_pos own = conv_coord(read_coord(f, in));
+            own.sub = std::move(p.sub);
+            m.positions.push_back(std::move(own));
+        }
+        read_message_args(f, in, m.args);
+        msg_insert(std::move(m));
+    }
+}
+
 void read_regions(Cln_file &f, Ln_bytes &in)
 {
-    std::uint32_t n = f.head[H_NREGIONS];
-    if (n == 0)
-        return;
-    in.seek(f.head[H_REGIONS]);
-    if (n > in.left() / 9)
-        throw Ln_bad{"region count"};
+    std::uint32_t n = section(f, in, H_NREGIONS, H_REGIONS, 9);
     for (std::uint32_t i = 0; i < n; ++i) {
         int number = in.u16();
         int mode = in.byte();

@@ -1,63 +1,24 @@
 #include "lnpath.h"
 
 #include <algorithm>
-#include <memory>
 
+#include "lncond.h"
 #include "opst.h"
-#include "sym.h"
 
 namespace {
-// A condition as a tree: operators, pointer leaves and integer constants.
-struct Cond {
-    int op = 0;  // 0 a leaf or something else
-    Obj obj = 0;
-    bool zero = false;  // an integer constant 0
-    std::unique_ptr<Cond> left, right;
-};
-
-// The condition ending at CUR (moved to the record before it). The builder walked the same
-// records within its nesting bound, so the depth here is bounded too.
-std::unique_ptr<Cond> tree(const std::vector<Ref> &r, long &cur)
+bool is_zero(const Cond *c)
 {
-    auto c = std::make_unique<Cond>();
-    if (cur < 0)
-        return c;
-    const Ref &x = r[static_cast<std::size_t>(cur--)];
-    switch (x.kind) {
-    case RFUSE: {
-        int sym = static_cast<int>(x.operand);
-        const Symbol &s = sy_entry(sym);
-        if (pointer_like(s.type) && s.sclass != 34) {
-            long first = get_offset_name(sym);
-            long size = get_size_name(sym);
-            c->obj = find_object(0, sym, first, first + (size ? size : 32) - 1);
-        }
-        break;
-    }
-    case RFCONST:
-        c->zero = x.type <= TY_ENUM && x.operand == 0 && x.text.empty();
-        break;
-    case RFUOPER:
-        if (x.operand == CONV)
-            return tree(r, cur);
-        c->op = static_cast<int>(x.operand);
-        c->right = tree(r, cur);
-        break;
-    case RFBOPER:
-        c->op = static_cast<int>(x.operand);
-        c->right = tree(r, cur);
-        c->left = tree(r, cur);
-        break;
-    case RFCALLF:
-    case RFCALLOP:
-        // Arguments (and the function expression) lie below; nothing is known of the call.
-        for (long i = std::max(0L, x.aux) + (x.kind == RFCALLOP ? 1 : 0); i > 0 && cur >= 0; --i)
-            tree(r, cur);
-        break;
-    default:
-        break;
-    }
-    return c;
+    while (c && c->op == CONV)
+        c = c->right.get();
+    return c && ((c->op == ICON && c->value.value == 0) || (c->op == FCON && c->value.fvalue == 0));
+}
+
+// A pointer leaf, conversions passed over.
+Obj pointer_leaf(const Cond *c)
+{
+    while (c && c->op == CONV)
+        c = c->right.get();
+    return c && c->op == CO_LEAF && pointer_like(c->type) ? c->obj : 0;
 }
 
 void walk(const Cond *c, bool sense, Path_facts &facts)
@@ -77,14 +38,14 @@ void walk(const Cond *c, bool sense, Path_facts &facts)
     }
     if (c->op == EQ || c->op == NE) {
         const Cond *l = c->left.get(), *r = c->right.get();
-        if (l && r && r->obj && l->zero)
+        if (pointer_leaf(r) && is_zero(l))
             std::swap(l, r);
-        if (l && r && l->obj && r->zero)
-            add_fact(facts, Null_fact{l->obj, (c->op == NE) == sense});
+        if (Obj o = is_zero(r) ? pointer_leaf(l) : 0)
+            add_fact(facts, Null_fact{o, (c->op == NE) == sense});
         return;
     }
-    if (c->op == 0 && c->obj)
-        add_fact(facts, Null_fact{c->obj, sense});
+    if (Obj o = pointer_leaf(c))
+        add_fact(facts, Null_fact{o, sense});
 }
 }  // namespace
 
@@ -102,8 +63,7 @@ void add_fact(Path_facts &facts, const Null_fact &fact)
 
 Path_facts condition_facts(const std::vector<Ref> &records, long record, bool sense)
 {
-    long cur = record;
-    std::unique_ptr<Cond> c = tree(records, cur);
+    Cond_ptr c = cond_of(records, record);
     Path_facts facts;
     walk(c.get(), sense, facts);
     return facts;

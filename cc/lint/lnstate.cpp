@@ -23,14 +23,11 @@ bool lost_switch = false;
 // The constants callers pass to a parameter object; none once a caller passes something else.
 std::map<Obj, std::optional<Chain>> passed;
 
-// Records FIRST..LAST run only when the condition of the branch at BRANCH is SENSE.
-struct Guard {
-    int branch = 0;
-    bool sense = true;
-};
+// Records FIRST..LAST run only when COND holds; BRANCH is the node whose branch decides it.
 struct Cond_range {
     int first = 0, last = 0;
-    Guard guard;
+    Cond_ptr cond;
+    int branch = 0;
 };
 
 struct Unit_state {
@@ -42,8 +39,9 @@ struct Unit_state {
     std::vector<int> pending_uses;
     Unit_facts facts;                        // levels 3 and 4
     std::map<std::pair<int, int>, int> filtered;  // (set record, edge) -> its copy along it
+    std::map<int, Chain> call_chains;        // call statement -> the constants its callee returns
     std::vector<Cond_range> ranges;          // records run only when a branch goes one way
-    std::map<int, std::vector<Guard>> guards;  // summary set record -> its conditions
+    std::map<int, Cond_ptr> conds;           // summary set record -> its condition
     bool summarised = false;
 };
 std::map<int, Unit_state> states;
@@ -52,6 +50,8 @@ Flow_unit *cur = nullptr;
 Unit_state *cst = nullptr;
 int phase = 1;
 bool content_changed = false;
+// While a callee's summary set record is applied: the condition the settings it makes carry.
+Cond_ptr import_cond;
 
 bool in_main() { return cur->sym == an_context().main_sym && cur->sym; }
 
@@ -214,6 +214,7 @@ void values_of_rec(int s, Vals &out)
 int set_object(Obj o, int n, int record, Type type, const Vals *values, int strength, int kind,
                int origin, int code);
 Var_chain chains_at(int n);
+std::optional<Chain> chain_of_object(Obj o, int n);
 const std::vector<Ref> &unit_records();
 
 // The value of an object no setting reaches: what came in, or uninitialised.
@@ -503,6 +504,7 @@ int set_object(Obj o, int n, int record, Type type, const Vals *values, int stre
     r.origin = origin;
     r.has_values = values != nullptr;
     r.values = values ? *values : Vals{};
+    r.cond = import_cond;
     if (r.values.size() == 1 && r.values[0].kind == VK_ADDR && r.values[0].origin < 0)
         r.values[0].origin = s;
     if (reused && !same_content(before, r))
@@ -685,7 +687,7 @@ void deallocate(int n, const Stmt &call, int summary_set)
             post_no_mem(check);
             continue;
         }
-        if (!sure && an_level() < 4)
+        if (!sure && !an_report_possible())
             continue;
         An_msg_rec use = msg_use_at(cur->sym, call.record, named, named != 0, -1);
         post_bad_free(sure ? number : number + POSSIBLE, check, use, rec_or_null(msg_set_rec_if(v.origin)));
@@ -755,19 +757,60 @@ Vals translate(const Vals &vals, const Flow_unit &callee, int n)
     return out;
 }
 
-// Whether summary set record S of CALLEE may happen at a call in node N: a condition of the
-// callee that the caller's constants decide the other way drops it (levels 3 and 4).
-bool holds_at_call(const Unit_state &cs, int S, const Flow_unit &callee, int n)
+// What object O holds at node N as a leaf of a condition sees it.
+Leaf_value leaf_value(Obj o, int n)
 {
-    auto it = cs.guards.find(S);
-    if (an_level() < 3 || it == cs.guards.end())
-        return true;
-    for (const Guard &g : it->second) {
-        int decided = mk_exp_ifgo(an_unit_records(callee.sym), g.branch, chains_at(n));
-        if (decided != -2 && (decided == 1) != g.sense)
+    Leaf_value v;
+    v.chain = chain_of_object(o, n);
+    if (v.chain)
+        return v;
+    Obj from = 0;
+    auto came_in = [&from](Obj t) {
+        if (!t || (from && from != t))
             return false;
+        from = t;
+        return true;
+    };
+    std::vector<int> found = reaching(o, n, true);
+    if (found.empty()) {
+        const An_object &x = an_obj(o);
+        if ((x.flags & (OB_GLOBAL | OB_DYNAMIC)) || (x.flags2 & OB_PARAM))
+            v.came_in = o;
+        return v;
     }
-    return true;
+    for (int s : found) {
+        const Set_rec &r = recs[static_cast<std::size_t>(s)];
+        bool ok = r.obj != an_specials().all;
+        if (ok && r.has_values) {
+            for (const Val &x : r.values)
+                ok = ok && x.kind == VK_HELD && x.vtype == VT_CAME_IN && came_in(x.target);
+        } else if (ok) {
+            ok = r.code == SC_CAME_IN && came_in(r.obj);
+        }
+        if (!ok)
+            return Leaf_value{};
+    }
+    v.came_in = from;
+    return v;
+}
+
+Cond_eval eval_at(const Cond_ptr &c, int n)
+{
+    return eval_cond(c, [n](Obj o) { return leaf_value(o, n); });
+}
+
+// The condition of CALLEE's summary set record S at a call in node N (levels 3 and 4), in the
+// caller's terms: FALSE when it cannot hold there; the condition the imported settings carry
+// when it depends on a value that came into the caller.
+Cond_ptr callee_conditions(const Unit_state &cs, int S, int n, bool &never)
+{
+    never = false;
+    auto it = cs.conds.find(S);
+    if (an_level() < 3 || it == cs.conds.end())
+        return nullptr;
+    Cond_eval e = eval_at(it->second, n);
+    never = e.truth == TRUTH_FALSE;
+    return e.truth == TRUTH_KNOWN_OBJECT ? e.simplified : nullptr;
 }
 
 void apply_summary(int n, int si, const Flow_unit &callee)
@@ -794,8 +837,12 @@ void apply_summary(int n, int si, const Flow_unit &callee)
         }
     }
     Vals result;
+    Chain result_chain;
+    bool result_constant = true;
     for (int S : cs.summary) {
-        if (!holds_at_call(cs, S, callee, n))
+        bool never = false;
+        import_cond = callee_conditions(cs, S, n, never);
+        if (never)
             continue;
         const Set_rec r = recs[static_cast<std::size_t>(S)];
         int strength = r.strength ? 3 : call.depth;
@@ -804,6 +851,10 @@ void apply_summary(int n, int si, const Flow_unit &callee)
             continue;
         }
         if (!r.obj) {
+            if (r.chain)
+                add_chain_chain(result_chain, *r.chain);
+            else
+                result_constant = false;
             if (r.has_values) {
                 for (const Val &v : translate(r.values, callee, n))
                     add_val(result, v);
@@ -850,6 +901,11 @@ void apply_summary(int n, int si, const Flow_unit &callee)
                            SET_POINTER, S, r.code);
         }
     }
+    import_cond = nullptr;
+    if (an_level() >= 3 && result_constant && !result_chain.empty())
+        cst->call_chains[si] = result_chain;
+    else
+        cst->call_chains.erase(si);
     if (phase == 2) {
         for (int P : cs.pending_uses) {
             const Pending_use p = uses[static_cast<std::size_t>(P)];
@@ -1028,6 +1084,22 @@ Vals value_of(const Stmt &s, int n)
     }
 }
 
+// Levels 3 and 4: the constants a call returns when it is the value of S (the record before
+// the assignment or return) and its callee's summary returns constants only.
+std::optional<Chain> call_result_chain(int n, const Stmt &s)
+{
+    for (int si : cur->nodes[static_cast<std::size_t>(n)].stmts) {
+        const Stmt &x = cur->stmts[static_cast<std::size_t>(si)];
+        if (x.kind == SK_CALL && x.record == s.record - 1) {
+            auto it = cst->call_chains.find(si);
+            if (it != cst->call_chains.end())
+                return it->second;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 void interpret_assign(int n, const Stmt &s)
 {
     bool keeps_values = (s.flags & ST_POINTER) || s.form == DK_DEREF;
@@ -1037,12 +1109,18 @@ void interpret_assign(int n, const Stmt &s)
     std::optional<Chain> chain;
     if (code == SC_NULL_CONST)
         chain = Chain{Con{s.type, false, 0, 0}};
+    else if (s.cls == SA_RETURN && an_level() >= 3)
+        chain = mk_exp_ass(unit_records(), s.record - 1, chains_at(n));  // the value before RFRETURN
     else if (s.flags & ST_EVALUABLE)
         chain = mk_exp_ass(unit_records(), s.record, chains_at(n));
+    if (!chain && an_level() >= 3)
+        chain = call_result_chain(n, s);
     if (s.cls == SA_RETURN) {
         if (phase == 2 && (s.flags & ST_POINTER))
             check_return(vals, s.record);
-        set_object(0, n, s.record, s.type, stored, s.depth, SET_DIRECT, -1, code);
+        int r = set_object(0, n, s.record, s.type, stored, s.depth, SET_DIRECT, -1, code);
+        if (r >= 0)
+            recs[static_cast<std::size_t>(r)].chain = chain;
         return;
     }
     if (s.cls == SA_OBJECT) {
@@ -1346,7 +1424,8 @@ void enter_object(Obj o, int code)
     content_changed = true;
 }
 
-// The then-parts of the unit's forward branches: run only when their condition is true.
+// The then-parts of the unit's forward branches, run only when their condition is true, and
+// their else-parts, run only when it is false.
 std::vector<Cond_range> condition_ranges(const Flow_unit &u)
 {
     std::vector<int> position(u.nodes.size(), -1);
@@ -1364,10 +1443,11 @@ std::vector<Cond_range> condition_ranges(const Flow_unit &u)
             if (!edge.label || position[static_cast<std::size_t>(edge.target)] <= position[static_cast<std::size_t>(b)])
                 continue;
             const Flow_node &target = u.nodes[static_cast<std::size_t>(edge.target)];
+            Cond_ptr cond = cond_of(r, node.last_rec - 1);
             int first = node.last_rec + 1;
             int last = target.first_rec - 1;
             if (first <= last)
-                out.push_back(Cond_range{first, last, Guard{node.last_rec, true}});
+                out.push_back(Cond_range{first, last, cond, b});
             // An else-part: the then-part ends with a jump over it, to where the else-part ends.
             int before = last;
             while (before > first && r[static_cast<std::size_t>(before)].kind == RFSTMT_END)
@@ -1378,7 +1458,7 @@ std::vector<Cond_range> condition_ranges(const Flow_unit &u)
             for (int m : u.order) {
                 const Flow_node &end = u.nodes[static_cast<std::size_t>(m)];
                 if (end.label == over && end.first_rec > target.first_rec)
-                    out.push_back(Cond_range{target.first_rec, end.first_rec - 1, Guard{node.last_rec, false}});
+                    out.push_back(Cond_range{target.first_rec, end.first_rec - 1, negate_filter(cond), b});
             }
         }
     }
@@ -1456,6 +1536,11 @@ void fixed_point()
             for (int t : successors(n))
                 changed |= propagate(n, t);
         }
+        // Level 1: a unit that main does not reach may run again after it ends, so its end
+        // state flows into its start too.
+        int end = cur->end_node();
+        if (an_level() == 1 && !in_main() && cst->reached[static_cast<std::size_t>(end)])
+            changed |= propagate(end, first_node());
         if (refresh)
             for (int n : cur->order)
                 cst->pending[static_cast<std::size_t>(n)] = 1;
@@ -1525,6 +1610,32 @@ void report_end()
     }
 }
 
+// Levels 3 and 4: each range's condition simplified in the state of its branch node; a
+// range whose condition does not depend on what came in is dropped.
+void ranges_simplify()
+{
+    std::vector<Cond_range> kept;
+    for (Cond_range &c : cst->ranges) {
+        Cond_eval e = eval_at(c.cond, c.branch);
+        if (e.truth == TRUTH_KNOWN_OBJECT)
+            kept.push_back(Cond_range{c.first, c.last, e.simplified, c.branch});
+    }
+    cst->ranges = std::move(kept);
+}
+
+// Summary set record S's condition: the one it was imported under and those of the ranges
+// that hold its record.
+void summary_conditions(int S)
+{
+    const Set_rec &r = recs[static_cast<std::size_t>(S)];
+    Cond_ptr cond = r.cond;
+    for (const Cond_range &c : cst->ranges)
+        if (r.record >= c.first && r.record <= c.last)
+            cond = and_filter(cond, c.cond);
+    if (cond)
+        cst->conds[S] = cond;
+}
+
 void make_summary()
 {
     std::vector<int> &summary = cst->summary;
@@ -1552,9 +1663,7 @@ void make_summary()
                 r.strength = 3;
         }
         summary.push_back(S);
-        for (const Cond_range &c : cst->ranges)
-            if (r.record >= c.first && r.record <= c.last)
-                cst->guards[S].push_back(c.guard);
+        summary_conditions(S);
     }
     std::sort(summary.begin(), summary.end(), [](int a, int b) {
         return recs[static_cast<std::size_t>(a)].record < recs[static_cast<std::size_t>(b)].record;
@@ -1658,6 +1767,8 @@ void fixpoint_unit(Flow_unit &u, bool final)
     if (an_level() == 1 && !in_main())
         kill_all(first_node(), 0);
     fixed_point();
+    if (an_level() >= 3)
+        ranges_simplify();
     if (final)
         u.flags |= UF_COMPLETE;
     phase = 2;

@@ -7,6 +7,7 @@
 
 #include "anobj.h"
 #include "lnchain.h"
+#include "lncond.h"
 #include "lnflow.h"
 
 // Value kinds: the level of indirection from the target object.
@@ -50,6 +51,7 @@ struct Set_rec {
     int origin = -1;  // the callee's summary set record it stands for
     int copy_of = -1; // a copy that flows along an edge: the set record it was made from
     unsigned flags = 0;
+    Cond_ptr cond;    // levels 3 and 4: the condition it was made under in a callee
 };
 
 // A use of a pointer whose value came in, checked by the callers.

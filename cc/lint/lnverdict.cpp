@@ -77,7 +77,7 @@ Verdict chosen(const std::vector<Finding> &f, bool &sure)
             all_same = false;
     }
     sure = all_same && first != V_OK;
-    if (!sure && an_level() < 4)
+    if (!sure && !an_report_possible())
         return V_OK;
     return first;
 }
@@ -159,7 +159,7 @@ bool check_pointer(const Vals &vals, int n, int record, Type type, Obj pointer, 
         if (f.verdict == V_CAME_IN)
             add_pending_use(f.value.target, ref ? PU_REF : PU_USE, type, record, chain, arith,
                             found.size() > 1, f.value.test);
-    if (verdict == V_OK || (!sure && an_level() < 4))
+    if (verdict == V_OK || (!sure && !an_report_possible()))
         return false;
     int number = pointer_number(verdict, ref);
     if (!number)
@@ -269,7 +269,7 @@ void check_return(const Vals &vals, int record)
         if ((x.flags & (OB_GLOBAL | OB_ALLOCATED)) || x.sym <= 0 || x.made_in != analysed_unit().sym)
             continue;
         bool sure = vals.size() == 1;
-        if (!sure && an_level() < 4)
+        if (!sure && !an_report_possible())
             return;
         An_msg_rec check = msg_rec_at(analysed_unit().sym, record, v.target, true, -1);
         An_msg_rec use = msg_use_at(analysed_unit().sym, record, v.target, true, -1);

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cpass_msgs.h"
@@ -309,6 +311,30 @@ unsigned line_flags(std::uint32_t line, std::uint32_t previous, unsigned small, 
     return line < 65536 ? mid : 0;
 }
 
+// A declared, not defined function of class 22 with a prototype is written as a duplicate of
+// an earlier one of the same name, type and source file (0: none).
+class Duplicates {
+public:
+    int of(int sym)
+    {
+        const Symbol &s = sy_entry(sym);
+        Type t = s.type;
+        bool prototyped = t >= TY_NBASE && ty_kind(t) == TY_FUNC && ty_word(t, tw::params) != 0;
+        if (s.sclass != LC_LOCAL || !prototyped)
+            return 0;
+        int cfile = s.coord.file >= 0 && s.coord.file < fl_rows() ? fl_row(fl_get_cfile(s.coord.file)).synonym : -1;
+        std::vector<int> &same = first_[std::make_pair(s.name, cfile)];
+        for (int earlier : same)
+            if (eq_type(sy_entry(earlier).type, t, 0) == EQ_ALIKE)
+                return (s.flags & SF_DEFINED) ? 0 : earlier;
+        same.push_back(sym);
+        return 0;
+    }
+
+private:
+    std::map<std::pair<const char *, int>, std::vector<int>> first_;
+};
+
 void write_symbols()
 {
     w.head[H_SYMBOLS] = static_cast<std::uint32_t>(w.out.size());
@@ -316,6 +342,7 @@ void write_symbols()
     long previous_file = -1;
     std::uint32_t previous_line = 0;
     long base = 0;
+    Duplicates duplicates;
     for (int i = 1; i < lsym_count(); ++i) {
         const Symbol &s = sy_entry(i);
         number(static_cast<std::uint32_t>(s.sclass));
@@ -329,6 +356,11 @@ void write_symbols()
             name = ".";
         string(name);
         number(s.flags);
+        if (int d = duplicates.of(i)) {
+            u16(0x1000);
+            number(d);
+            continue;
+        }
         const Esy *e = (s.lint_flags & SL_EXT) ? esy_find(i) : nullptr;
         bool has_use = e && (s.flags & (SF_USED | SF_USED2));
         Lint_coord use = has_use && (s.lint_flags & SL_USE_COORD) ? e->coord[2] : s.coord;
@@ -382,6 +414,88 @@ void write_symbols()
     }
 }
 
+void put_position(const Msg_pos &p)
+{
+    put_coordinate(Lint_coord{p.file, p.column, p.line, p.token});
+}
+
+void put_frame(const Msg_frame &frame)
+{
+    number(frame.first);
+    number(frame.second + 1);
+    number(frame.third);
+    put_optional_coordinate(frame.coord);
+    string(frame.name);
+    number(static_cast<std::uint32_t>(frame.entries.size()));
+    for (const Msg_frame::Entry &e : frame.entries) {
+        for (long v : e.values)
+            number(v);
+        string(e.text);
+    }
+}
+
+void put_message_arg(const Msg_arg &a)
+{
+    switch (a.kind) {
+    case MA_INT: case MA_CHR: case MA_SID:
+        byte(static_cast<std::uint32_t>(a.kind));
+        number(a.value);
+        break;
+    case MA_STR:
+        byte(MA_STR);
+        string(a.extra ? std::string() : a.text);
+        break;
+    case MA_TYP:
+        // The section keeps no printing flags: a type printed otherwise than a read-back type
+        // argument prints goes as its text.
+        if (a.extra == PF_NO_PARAMS) {
+            byte(MA_TYP);
+            type_number(static_cast<Type>(a.value));
+        } else {
+            byte(MA_STR);
+            string(ty_print_s_fmt(static_cast<Type>(a.value), a.extra));
+        }
+        break;
+    case MA_MCR:
+        byte(MA_MCR);
+        number(static_cast<std::uint32_t>(a.frames.size()));
+        for (const Msg_frame &frame : a.frames)
+            put_frame(frame);
+        break;
+    case MA_DBL: {
+        byte(MA_DBL);
+        std::uint8_t raw[8];
+        std::memcpy(raw, &a.dvalue, sizeof raw);
+        w.out.insert(w.out.end(), raw, raw + 8);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The buffered messages, in buffer order.
+void write_messages()
+{
+    w.head[H_MESSAGES] = static_cast<std::uint32_t>(w.out.size());
+    if (w.head[H_FLAGS] & 1)
+        return;
+    for (const Lint_msg &m : msg_list()) {
+        u16(static_cast<std::uint32_t>(m.number));
+        number(static_cast<std::uint32_t>(m.positions.size()));
+        for (const Msg_pos &p : m.positions) {
+            number(static_cast<std::uint32_t>(p.sub.size()));
+            for (const Msg_pos &sub : p.sub)
+                put_position(sub);
+            put_position(p);
+        }
+        for (const Msg_arg &a : m.args)
+            put_message_arg(a);
+        byte(0);
+        ++w.head[H_NMESSAGES];
+    }
+}
+
 void write_tail_sections()
 {
     w.head[H_UNITS] = static_cast<std::uint32_t>(w.out.size());
@@ -389,7 +503,7 @@ void write_tail_sections()
         number(u.first);
         u32(u.second);
     }
-    w.head[H_MESSAGES] = static_cast<std::uint32_t>(w.out.size());
+    write_messages();
     w.head[H_MACROS] = static_cast<std::uint32_t>(w.out.size());
     if (lint_opts.cl_opt[1] & CL_MACROS) {
         for (const Ln_macro &m : ln_macros()) {

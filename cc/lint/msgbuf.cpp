@@ -248,8 +248,14 @@ void Poster::run()
                 break;
             pos = conv_coord(second == 'y' ? obj->object_coord() : obj->coord());
             if (letter == 'm') {
-                if (want_text)
-                    m_.args.push_back(Msg_arg{MA_MCR, 0, 0, 0, obj->name()});
+                if (want_text) {
+                    Msg_arg a{MA_MCR, 0, 0, 0, obj->name()};
+                    Msg_frame frame;
+                    frame.coord = obj->coord();
+                    frame.name = a.text;
+                    a.frames.push_back(frame);
+                    m_.args.push_back(std::move(a));
+                }
                 want_text = false;
             } else if (second == 't') {
                 if (want_text)
@@ -479,6 +485,8 @@ Prepared prepare(const Lint_msg &m, int mode)
 
 void print_context(const Msg_pos &p);
 
+int buffer(Lint_msg m);
+
 void print_message_now(const Lint_msg &m)
 {
     if (msg_settings.print_level != 0)
@@ -491,8 +499,14 @@ int post(int n, unsigned flags, va_list ap)
 {
     Lint_msg m{n, flags | msg_get_tabattr(n), ++order_number, {}, false, {}, {}};
     Poster(m, ap).run();
+    return buffer(std::move(m));
+}
+
+// Appends M and takes what follows from posting: suppression, -Nu, the error count, -s.
+int buffer(Lint_msg m)
+{
     if (!is_error(m) && has_position(m) && fl_is_sys_hdr(m.primary.file) &&
-        std::find(std::begin(sys_hdr_list), std::end(sys_hdr_list), n) != std::end(sys_hdr_list))
+        std::find(std::begin(sys_hdr_list), std::end(sys_hdr_list), m.number) != std::end(sys_hdr_list))
         m.flags |= ASUPPRESS;
     messages.push_back(std::move(m));
     Lint_msg &posted = messages.back();
@@ -710,6 +724,17 @@ int msg_put_common(int n, unsigned flags, ...)
 }
 
 const std::vector<Lint_msg> &msg_list() { return messages; }
+
+int msg_insert(Lint_msg m)
+{
+    m.order = ++order_number;
+    m.flags |= msg_get_tabattr(m.number);
+    if (!m.has_primary && !m.positions.empty()) {
+        m.has_primary = true;
+        m.primary = m.positions.back();
+    }
+    return buffer(std::move(m));
+}
 
 bool msg_is_suppressed(const Lint_msg &m)
 {

@@ -46,12 +46,25 @@ void msg_set_symbol_hooks(const msg_symbol_hooks &hooks);
 
 enum Marg_kind { MA_INT = 1, MA_CHR, MA_STR, MA_SID, MA_TYP, MA_MCR, MA_DBL };
 
+// One frame of a call-stack argument as lint files carry it; its numbers are the first pass's.
+struct Msg_frame {
+    struct Entry {
+        long values[4] = {};
+        std::string text;
+    };
+    long first = 0, second = -1, third = 0;
+    Lint_coord coord{};  // line 0: none
+    std::string name;
+    std::vector<Entry> entries;
+};
+
 struct Msg_arg {
     int kind;
     long value;
     int extra;      // MA_TYP: printing flags; MA_STR: 1 for a null text
     double dvalue;
-    std::string text;  // MA_STR, MA_MCR
+    std::string text;  // MA_STR, MA_MCR (the first frame's name)
+    std::vector<Msg_frame> frames;  // MA_MCR
     Msg_arg(int k, long v = 0, int e = 0, double d = 0, std::string t = std::string())
         : kind(k), value(v), extra(e), dvalue(d), text(std::move(t)) {}
 };
@@ -87,6 +100,10 @@ int msg_put_err_cpp(int n, ...);
 int msg_put_common(int n, unsigned flags, ...);
 
 const std::vector<Lint_msg> &msg_list();
+// A message read back from a lint file (number, positions and arguments filled): it takes the
+// next order number, its table layout, and the last position of its list as primary position
+// when it has none, and is then handled as a posted one.
+int msg_insert(Lint_msg m);
 bool msg_is_suppressed(const Lint_msg &m);
 std::string msg_prepare(const Lint_msg &m, int mode);
 // FORMAT with ARGS, conversion by conversion; a conversion that does not fit its argument's

@@ -60,7 +60,7 @@ void print_letters(const char *p)
         case 'p': msg_settings.print_level = 1; break;
         case 'm': msg_settings.print_level = 2; break;
         case 'e': lint_opts.position_column = true; msg_settings.position_suppress = false; break;
-        case 'r': lint_opts.cl_opt[0] |= 0x20; break;
+        case 'r': lint_opts.cl_opt[0] |= CL_STORED_MESSAGES; break;
         default: return;
         }
     }
@@ -71,7 +71,7 @@ void option_N(const char *arg, const char *word)
     auto bad = [word] { msg_put_err_new(E_BAD_FLAG, "0", "s", word, nullptr); };
     switch (arg[0]) {
     case 'E': ln_flag('E') = 1; break;
-    case 'G': lint_opts.gname = st_lookup(arg + 1); lint_opts.cl_opt[0] |= 0x20; break;
+    case 'G': lint_opts.gname = st_lookup(arg + 1); lint_opts.cl_opt[0] |= CL_STORED_MESSAGES; break;
     case 'I': ln_flag('P') = 1; break;
     case 'L': library_files = true; break;
     case 'M': lint_opts.cl_opt[1] |= 0x2; break;

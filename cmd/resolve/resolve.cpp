@@ -22,6 +22,7 @@
 #include "wsk_exec.h"
 #include "wsk_program.h"
 #include "wsk_startup.h"
+#include "wsk_timing.h"
 
 namespace {
 const char version_text[] = "Crewline 2.1 12/16/98";
@@ -381,7 +382,15 @@ void command_loop()
                 std::fputs("\n", stdout);
                 rs_finish(0);
             }
-            run_command(line);
+            if (std::getenv("KEYSTOW_TIMING")) {
+                Wsk_timing timing("       To resolve file:");
+                timing.start();
+                run_command(line);
+                timing.stop();
+                timing.print();
+            } else {
+                run_command(line);
+            }
             std::fflush(stdout);
         }
     }

@@ -33,6 +33,7 @@
 #include "TargetDialog.h"
 #include "Tool.h"
 #include "ToolButton.h"
+#include "WindowLayout.h"
 #include "child_watch.h"
 #include "rundir.h"
 
@@ -149,7 +150,7 @@ std::string shownCommandLine(const Bs_build_target &request)
 Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded,
                                                Display *display)
     : parent_(parent),
-      editorAgent_(std::make_unique<EditorHREFAgent>(editor, graphicsDirectory(), "red")),
+      editorAgent_(std::make_unique<EditorHREFAgent>(editor, graphicsDirectory(), errorColour(parent))),
       output_(*this, *this, resolver_), embedded_(embedded), display_(display),
       graph_(std::make_unique<Bs_graph>(parent, *this, editor))
 {
@@ -254,8 +255,8 @@ void Bs_build_output_window::createForm()
                                                  XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget rows = XtVaCreateManagedWidget("widget1", xmRowColumnWidgetClass, messageForm, XmNnumColumns, 2,
                                           XmNpacking, XmPACK_COLUMN, XmNorientation, XmHORIZONTAL,
-                                          XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-                                          nullptr);
+                                          XmNresizeWidth, False, XmNleftAttachment, XmATTACH_FORM,
+                                          XmNrightAttachment, XmATTACH_FORM, nullptr);
     textLabel(rows, "label1", gettext("Directory:"));
     textLabel(rows, "label2", gettext("Target:"));
     f.directory = textLabel(rows, "directory", "   ");
@@ -292,7 +293,7 @@ bool Bs_build_output_window::createWindow()
     buttonBar_ = std::make_unique<ButtonBar>(widgets_.buttonbarForm, nullptr, nullptr);
     buttonBar_->createButtons(create_button_list(), this, messageArea_.get());
     sensitivity(idle_table, false);
-    XtVaSetValues(shell_, XmNwidth, 500, XmNheight, 325, nullptr);
+    placeShell(shell_, buildToolState.frame, buildToolState.frameShowing);
     // Tests read the output as the user would save it.
     DwTestDumpAddSource([this](std::ostream &out) {
         out << "{\"path\": " << DwTestDumpQuote(std::string(XtName(shell_)) + ".buildOutput")
@@ -311,6 +312,40 @@ bool Bs_build_output_window::showWindow()
         XRaiseWindow(display_, XtWindow(shell_));
     }
     return built;
+}
+
+Pixel Bs_build_output_window::errorColour(Widget widget)
+{
+    static const Pixel colour = [widget] {
+        Pixel pixel = 0;
+        XtResource resource = {const_cast<char *>("errorColor"), const_cast<char *>(XtCForeground), XtRPixel,
+                               sizeof(Pixel), 0, XtRString, const_cast<char *>("yellow")};
+        XtGetApplicationResources(widget, &pixel, &resource, 1, nullptr, 0);
+        return pixel;
+    }();
+    return colour;
+}
+
+void Bs_build_output_window::minimize()
+{
+    if (shell_)
+        minimizeShell(shell_);
+    graph_->minimize();
+}
+
+void Bs_build_output_window::maximize()
+{
+    if (shell_)
+        maximizeShell(shell_);
+    graph_->maximize();
+}
+
+void Bs_build_output_window::updateToolState()
+{
+    if (shell_)
+        shellRectangle(shell_, &buildToolState.frame);
+    if (graph_->shell())
+        shellRectangle(graph_->shell(), &buildToolState.graph);
 }
 
 void Bs_build_output_window::cancel()

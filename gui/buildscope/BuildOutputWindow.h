@@ -52,6 +52,10 @@ public:
     void findError();
     void save();
     void setTool(Tool *tool) { tool_ = tool; }
+    void minimize();
+    void maximize();
+    // The windows' places and sizes into the layout record.
+    void updateToolState();
     BuildOutputHTML &output() { return output_; }
     Widget shell() const { return shell_; }
     // The running state goes back to idle without a build (the user cancelled it).
@@ -64,6 +68,8 @@ public:
     // The first recent request (the default one when there is none yet).
     Bs_build_target &firstRequest();
     void setGraphSensitivity(bool sensitive);
+    // The application's "errorColor" (default yellow), read once: the current error's highlight.
+    static Pixel errorColour(Widget widget);
     static const VerbSense *runningTable();
     static const VerbSense *idleTable();
 
@@ -93,6 +99,7 @@ public:
     void updateMessageArea(const Bs_build_target &request) override;
     void clearMessage() override { warn(""); }
     bool hivebuildFound() const override;
+    Tool *tool() const override { return tool_; }
 
 protected:
     virtual void buildTarget(Bs_build_target &request) = 0;

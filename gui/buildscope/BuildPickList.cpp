@@ -50,10 +50,19 @@ void Bs_request_picklist::guiDeleteItems(Widget widget, int count, const char *c
         targets.guiDeleteItems(widget, count, labels, results);
 }
 
-void Bs_request_picklist::changeCallback(int change, const char *const *, int)
+void Bs_request_picklist::changeCallback(int change, const char *const *labels, int count)
 {
     if (change != items_added)
         owner_.clearMessage();
+    Tool *tool = owner_.tool();
+    if (!tool)
+        return;
+    if (change == items_added)
+        tool->worksetSectionAdd(labels, count);
+    else if (change == items_deleted)
+        tool->worksetSectionDelete(labels, count);
+    else if (change == item_pushed)
+        tool->worksetSectionPush(labels, count);
 }
 
 void BuildEdit_picklist::pushResponse(PickListItem *item)

@@ -12,6 +12,7 @@
 class Bs_build_target;
 class Bs_target;
 class Build_picklist;
+class Tool;
 
 // What the target dialog and the pick lists need of the build output window.
 class TargetOwner {
@@ -29,6 +30,8 @@ public:
     virtual void clearMessage() = 0;
     // hivebuild was found at start.
     virtual bool hivebuildFound() const = 0;
+    // The tool that hears of changes to the lists, or none.
+    virtual Tool *tool() const = 0;
 };
 
 class Bs_request_picklist : public PickList {

@@ -188,13 +188,14 @@ void Bs_editorcontrol::sendPerformVerb(void *clientData, const char *verb, FileP
     });
 }
 
-void Bs_editorcontrol::addTermGlyph(const std::string &name, const std::string &image, const std::string &color)
+void Bs_editorcontrol::addTermGlyph(const std::string &name, const std::string &image,
+                                    std::optional<unsigned long> colour)
 {
     surrogate_->tell("ESaddTermGlyph", [&](MsgSnd &m) {
         m.p_zstr(name.c_str());
         m.p_zstr(image.empty() ? nullptr : image.c_str());
-        m.p_int(!color.empty());
-        m.p_int(0);
+        m.p_int(colour.has_value());
+        m.p_int(static_cast<int>(colour.value_or(0)));
     });
 }
 

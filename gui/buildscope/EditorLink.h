@@ -9,6 +9,7 @@
 
 #include "HREFResolver.h"
 #include "Tool.h"
+#include "WindowLayout.h"
 #include "surrogate.h"
 
 class HotKeys;
@@ -50,6 +51,8 @@ public:
     int startup(Notifier *notifier, const char *service, const char *directory, std::string *errorText,
                 ToolBBButton *buttons);
     void setHotKeys(const HotKeys &keys);
+    // Where a new window of WIDGET's size goes: the next place of a cascade.
+    bool windowPlacement(Widget widget, short *x, short *y) { return cascade_.place(widget, x, y); }
     void sensitivity(const VerbSense *table);
     void addBBButton(const ToolBBButton &button);
     // Asks about unsaved edits with LABELS; true when the editor asks the user, whose answer
@@ -65,7 +68,7 @@ public:
     void sendPerformVerb(void *clientData, const char *verb, FilePositions *positions) override;
 
     // EditorMarkControl
-    void addTermGlyph(const std::string &name, const std::string &image, const std::string &color) override;
+    void addTermGlyph(const std::string &name, const std::string &image, std::optional<unsigned long> colour) override;
     int markTypeToIx(const std::string &type) override;
     int addMark(const std::string &path, int line, int column, int typeIx, const std::string &text) override;
     void changeMarkType(int mark, int typeIx) override;
@@ -77,4 +80,5 @@ public:
 private:
     std::unique_ptr<EditSurrogate> surrogate_;
     AnswerProc answer_;
+    WindowCascade cascade_;
 };

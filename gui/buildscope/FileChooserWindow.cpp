@@ -75,15 +75,16 @@ FileChooserWindow::~FileChooserWindow()
 void FileChooserWindow::createWidgets()
 {
     Screen *screen = XtScreen(parent);
-    Arg args[4];
+    Arg args[2];
     XtSetArg(args[0], XmNheight, 400);
     XtSetArg(args[1], const_cast<char *>("currentFilter"), filter_);
-    XtSetArg(args[2], XmNx, WidthOfScreen(screen) / 2 - 150);
-    XtSetArg(args[3], XmNy, HeightOfScreen(screen) / 2 - 200);
-    dialog = DwFileCreateFileDialog(parent, "fileChooser", args, 4);
+    dialog = DwFileCreateFileDialog(parent, "fileChooser", args, 2);
     shell = XtParent(dialog);
-    XtVaSetValues(shell, XmNmwmInputMode, MWM_INPUT_FULL_APPLICATION_MODAL, XmNallowShellResize, True,
-                  XmNdeleteResponse, XmUNMAP, nullptr);
+    // The place goes to the shell: a dialog placed inside its shell would not know where its
+    // buttons are on the screen, and a click would not press them.
+    XtVaSetValues(shell, XmNx, WidthOfScreen(screen) / 2 - 150, XmNy, HeightOfScreen(screen) / 2 - 200,
+                  XmNmwmInputMode, MWM_INPUT_FULL_APPLICATION_MODAL, XmNallowShellResize, True, XmNdeleteResponse,
+                  XmUNMAP, nullptr);
     XtUnmanageChild(DwFileGetChild(dialog, DW_FILE_APPLY_BUTTON));
     XtAddCallback(dialog, "directoryCallback", onDirectory, this);
     XmAddWMProtocolCallback(shell, XmInternAtom(XtDisplay(shell), const_cast<char *>("WM_DELETE_WINDOW"), False),

@@ -95,11 +95,11 @@ void HREFResolver::deleteLink(const std::string &link) const
             r.agent->deleteLink(rest);
 }
 
-EditorHREFAgent::EditorHREFAgent(EditorMarkControl &editor, const std::string &imageDir, const std::string &errorColor)
+EditorHREFAgent::EditorHREFAgent(EditorMarkControl &editor, const std::string &imageDir, unsigned long errorColour)
     : editor_(editor)
 {
-    editor_.addTermGlyph("error", "", "");
-    editor_.addTermGlyph("currentError", imageDir + "/error", errorColor);
+    editor_.addTermGlyph("error", "", std::nullopt);
+    editor_.addTermGlyph("currentError", imageDir + "/error", errorColour);
     errorType_ = editor_.markTypeToIx("error");
     currentErrorType_ = editor_.markTypeToIx("currentError");
 }

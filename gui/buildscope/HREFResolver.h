@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,9 @@ private:
 class EditorMarkControl {
 public:
     virtual ~EditorMarkControl() = default;
-    virtual void addTermGlyph(const std::string &name, const std::string &image, const std::string &color) = 0;
+    // COLOUR: the glyph's highlight pixel, none for a glyph without one.
+    virtual void addTermGlyph(const std::string &name, const std::string &image,
+                              std::optional<unsigned long> colour) = 0;
     // -1 for a mark type the editor does not know.
     virtual int markTypeToIx(const std::string &type) = 0;
     // The new mark's identifier, or -1 when the editor refuses it.
@@ -56,7 +59,7 @@ public:
 class EditorHREFAgent : public HREFAgent {
 public:
     // IMAGE_DIR holds the image of the current error; ERROR_COLOR is its colour.
-    EditorHREFAgent(EditorMarkControl &editor, const std::string &imageDir, const std::string &errorColor);
+    EditorHREFAgent(EditorMarkControl &editor, const std::string &imageDir, unsigned long errorColour);
     ~EditorHREFAgent() override;
     bool translateLink(const std::string &text, std::string &out) override;
     bool followLink(const std::string &text) override;

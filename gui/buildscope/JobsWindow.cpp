@@ -24,11 +24,13 @@
 #include "DwTestDump.h"
 #include "HTMLView.h"
 #include "HelpCascadeButton.h"
+#include "HelpSetup.h"
 #include "MessageArea.h"
 #include "ShellUtil.h"
 #include "Tool.h"
 #include "ToolButton.h"
 #include "WidgetKit.h"
+#include "WindowLayout.h"
 #include "mgui_util.h"
 #include "rundir.h"
 
@@ -164,18 +166,12 @@ void Bs_graph::createWidgets()
                                                 XmNlabelString, help, nullptr);
     XmStringFree(help);
     XtVaSetValues(menubar, XmNmenuHelpWidget, helpButton, nullptr);
-    XmString tasks = XmStringCreateLocalized(const_cast<char *>("Examining Multiple Builds"));
-    XmString notes = XmStringCreateLocalized(const_cast<char *>("Release Notes"));
-    XtVaSetValues(helpButton, "helpTitle", gettext("Forgebay"), "helpVolume", "ixe-help", "tasksLabelString", tasks,
-                  "tasksTopic", "ExaminingMultipleJobs", "releaseNotesLabelString", notes, "onItems",
-                  "jobs_graph_build_cascade(BROWSER_HELP,HELP_TYPE_TOPIC,JobBuildMenu,ixe-help) "
-                  "jobs_graph_options_cascade(BROWSER_HELP,HELP_TYPE_TOPIC,JobOptionsMenu,ixe-help) "
-                  "jobs_graph_buttonbar_form(BROWSER_HELP,HELP_TYPE_TOPIC,JobToolBar,ixe-help) "
-                  "jobs_graph_form3(BROWSER_HELP,HELP_TYPE_TOPIC,JobGraphPane,ixe-help) "
-                  "jobs_graph_form4(BROWSER_HELP,HELP_TYPE_TOPIC,JobOutputPane,ixe-help)",
-                  nullptr);
-    XmStringFree(tasks);
-    XmStringFree(notes);
+    static const HelpItem help_items[] = {
+        {"jobs_graph_build_cascade", "JobBuildMenu"}, {"jobs_graph_options_cascade", "JobOptionsMenu"},
+        {"tools_menu_cascade", "CWMenu"},           {"jobs_graph_buttonbar_form", "JobToolBar"},
+        {"jobs_graph_form3", "JobGraphPane"},       {"jobs_graph_form4", "JobOutputPane"},
+    };
+    configureWindowHelp(shell_, helpButton, help_items, std::size(help_items));
 
     // From the bottom up: button bar, separator, caption, legend; the chart takes the rest.
     buttonBarForm_ = XtVaCreateManagedWidget("jobs_graph_buttonbar_form", xmFormWidgetClass, form3,
@@ -258,6 +254,7 @@ void Bs_graph::createWidgets()
                 window_.buildRunning());
     if (!window_.buildRunning())
         window_.checkForErrors();
+    placeShell(shell_, buildToolState.graph, buildToolState.graphShowing);
     XtRealizeWidget(shell_);
     setIcon(shell_, "jobgraph48");
     // Tests read the selected job's output as it is shown.
@@ -318,7 +315,8 @@ void Bs_graph::load()
         unload();
     showRequest();
     if (!jobOutput_) {
-        editorAgent_ = std::make_unique<EditorHREFAgent>(editor_, graphicsDirectory(), "red");
+        editorAgent_ =
+            std::make_unique<EditorHREFAgent>(editor_, graphicsDirectory(), Bs_build_output_window::errorColour(shell_));
         resolver_.registerAgent("editor", editorAgent_.get());
         view_ = std::make_unique<HTML>(outputForm_, &resolver_, graphicsDirectory());
         jobOutput_ = std::make_unique<BuildOutputHTML>(*this, *view_, resolver_);

@@ -388,14 +388,20 @@ void insert_child(Widget c)
         XtVaSetValues(c, XmNnavigationType, XmTAB_GROUP, nullptr);
 }
 
-// Panes first: a new pane goes after the panes, or to its positionIndex among them.
-Cardinal insert_position(Widget c)
+// The number of panes at the start of W's child list.
+Cardinal leading_panes(CompositeWidget w)
 {
-    CompositeWidget w = reinterpret_cast<CompositeWidget>(XtParent(c));
     Cardinal panes = 0;
     while (panes < w->composite.num_children && XtIsRectObj(w->composite.children[panes]) &&
            con(w->composite.children[panes]).is_pane)
         ++panes;
+    return panes;
+}
+
+// Panes first: a new pane goes after the panes, or to its positionIndex among them.
+Cardinal insert_position(Widget c)
+{
+    const Cardinal panes = leading_panes(reinterpret_cast<CompositeWidget>(XtParent(c)));
     const short wanted = con(c).position_index;
     return wanted >= 0 && static_cast<Cardinal>(wanted) < panes ? static_cast<Cardinal>(wanted) : panes;
 }
@@ -431,11 +437,44 @@ void constraint_initialize(Widget, Widget c, ArgList, Cardinal *)
     p.desired = 0;
 }
 
+// Moves pane C to INDEX among the panes, the panes between shifting over; every pane's
+// position index becomes its index.
+void move_pane(Widget c, Cardinal index)
+{
+    CompositeWidget w = reinterpret_cast<CompositeWidget>(XtParent(c));
+    WidgetList children = w->composite.children;
+    const Cardinal panes = leading_panes(w);
+    const Widget *found = std::find(children, children + panes, c);
+    if (found == children + panes)
+        return;
+    const Cardinal from = static_cast<Cardinal>(found - children);
+    if (from < index)
+        std::rotate(children + from, children + from + 1, children + index + 1);
+    else
+        std::rotate(children + index, children + from, children + from + 1);
+    for (Cardinal i = 0; i < panes; ++i)
+        con(children[i]).position_index = static_cast<short>(i);
+}
+
 Boolean constraint_set_values(Widget old, Widget, Widget c, ArgList, Cardinal *)
 {
     if (!XtIsRectObj(c) || !con(c).is_pane)
         return False;
     PanedConstraintPart &o = con(old), &p = con(c);
+    if (p.position_index != o.position_index) {
+        const Cardinal panes = leading_panes(reinterpret_cast<CompositeWidget>(XtParent(c)));
+        if (p.position_index >= 0 && static_cast<Cardinal>(p.position_index) < panes) {
+            move_pane(c, static_cast<Cardinal>(p.position_index));
+            change_managed(XtParent(c));
+            // The new place is the layout's own: no request of the pane's to undo it.
+            old->core.x = c->core.x;
+            old->core.y = c->core.y;
+            old->core.width = c->core.width;
+            old->core.height = c->core.height;
+        } else {
+            p.position_index = o.position_index;
+        }
+    }
     if (p.min == o.min && p.max == o.max)
         return False;
     if (!check_limits(c)) {
@@ -520,6 +559,31 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
     return False;
 }
 
+// What pane C may have across the axis when it asks for WANTED: at least the widest pane; more
+// when the parent lets the widget grow to fit it (only asked, for a query), else its size now.
+int granted_minor(Widget w, Widget c, const std::vector<Widget> &panes, int wanted, bool query)
+{
+    int widest = 0;
+    for (Widget pane : panes)
+        widest = std::max(widest, minor_of(w, pane));
+    if (wanted <= widest)
+        return widest;
+    const int frame = 2 * (minor_margin(w) + XtBorderWidth(c));
+    XtWidgetGeometry ask{}, answer{};
+    ask.request_mode = (vertical(w) ? CWWidth : CWHeight) | (query ? XtCWQueryOnly : 0);
+    (vertical(w) ? ask.width : ask.height) = static_cast<Dimension>(wanted + frame);
+    XtGeometryResult r = XtMakeGeometryRequest(w, &ask, &answer);
+    if (r == XtGeometryAlmost && !query) {
+        ask = answer;
+        r = XtMakeGeometryRequest(w, &ask, &answer);
+    }
+    if (r == XtGeometryNo)
+        return minor_of(w, c);
+    if (r == XtGeometryAlmost)
+        return (vertical(w) ? answer.width : answer.height) - frame;
+    return query ? wanted : (vertical(w) ? XtWidth(w) : XtHeight(w)) - frame;
+}
+
 // Panes ask for sizes within their limits; sashes and separators are placed as asked.
 XtGeometryResult geometry_manager(Widget c, XtWidgetGeometry *request, XtWidgetGeometry *reply)
 {
@@ -537,32 +601,35 @@ XtGeometryResult geometry_manager(Widget c, XtWidgetGeometry *request, XtWidgetG
     }
     if (XtIsRealized(c) && !con(c).allow_resize)
         return XtGeometryNo;
-    const XtGeometryMask majorBit = vertical(w) ? CWHeight : CWWidth;
+    const bool along = vertical(w);
+    const XtGeometryMask majorBit = along ? CWHeight : CWWidth, minorBit = along ? CWWidth : CWHeight;
     if (!(request->request_mode & (CWWidth | CWHeight)))
         return XtGeometryNo;
-    if (!(request->request_mode & majorBit)) {
-        if (reply) {
-            *reply = *request;
-            reply->request_mode = request->request_mode & (CWWidth | CWHeight);
-        }
-        return XtGeometryNo;
+    const std::vector<Widget> panes = panes_of(w);
+    const bool query = request->request_mode & XtCWQueryOnly;
+    int wantedMajor = major_of(w, c), grantedMajor = wantedMajor;
+    if (request->request_mode & majorBit) {
+        wantedMajor = along ? request->height : request->width;
+        grantedMajor = std::clamp(wantedMajor, int(con(c).min), int(con(c).max));
     }
-    const int wanted = vertical(w) ? request->height : request->width;
-    const int granted = std::clamp(wanted, int(con(c).min), int(con(c).max));
-    if (granted != wanted || (request->request_mode & (CWX | CWY))) {
+    int wantedMinor = minor_of(w, c), grantedMinor = wantedMinor;
+    if (request->request_mode & minorBit) {
+        wantedMinor = along ? request->width : request->height;
+        grantedMinor = granted_minor(w, c, panes, wantedMinor, query);
+    }
+    if (grantedMajor != wantedMajor || grantedMinor != wantedMinor || (request->request_mode & (CWX | CWY))) {
         if (reply) {
             reply->request_mode = CWWidth | CWHeight;
-            reply->width = vertical(w) ? XtWidth(c) : static_cast<Dimension>(granted);
-            reply->height = vertical(w) ? static_cast<Dimension>(granted) : XtHeight(c);
+            reply->width = static_cast<Dimension>(along ? grantedMinor : grantedMajor);
+            reply->height = static_cast<Dimension>(along ? grantedMajor : grantedMinor);
         }
         return XtGeometryAlmost;
     }
-    if (request->request_mode & XtCWQueryOnly)
+    if (query)
         return XtGeometryYes;
-    const std::vector<Widget> panes = panes_of(w);
     for (Widget pane : panes)
         con(pane).desired = major_of(w, pane);
-    con(c).desired = granted;
+    con(c).desired = grantedMajor;
     const auto found = std::find(panes.begin(), panes.end(), c);
     const int index = found == panes.end() ? 0 : static_cast<int>(found - panes.begin());
     commit(w, panes, refigure(w, panes, index, true, true, false));

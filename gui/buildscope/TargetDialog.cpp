@@ -20,6 +20,7 @@
 #include "BuildRequest.h"
 #include "Caption.h"
 #include "DwHelp.h"
+#include "rundir.h"
 #include "FileChooserWindow.h"
 #include "MakefileMacros.h"
 #include "MotifText.h"
@@ -246,6 +247,11 @@ void Bs_target::destroyDialog()
     dialog_.reset();
 }
 
+void adjust_target(target_shell_c &dialog)
+{
+    InitHelpSvcs(dialog.widget, getRunDirectory(), "Forgebay Building", "help", 0);
+}
+
 void Bs_target::alertInit()
 {
     alerts_ = std::make_unique<Wsk_mgui_dialogs>(dialog_->widget, "alerts", XmDIALOG_ERROR);
@@ -291,6 +297,7 @@ void Bs_target::show_dialog(Bs_build_target *request, Widget parent)
         dialog_ = std::make_unique<target_shell_c>();
         dialog_->create(parent_, this);
         alertInit();
+        adjust_target(*dialog_);
     }
     const Bs_build_target *current = owner_.currentRequest();
     sensitivity(!(current && current->buildRunning()));

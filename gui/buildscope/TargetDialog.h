@@ -27,6 +27,10 @@ public:
            cancel = nullptr, help = nullptr;
 };
 
+// The help set-up of a target dialog: its window's help services on the build GUI's volume,
+// whichever window it opens over.
+void adjust_target(target_shell_c &dialog);
+
 class target_chooser_shell_c : public xd_XmDialog_c {
 public:
     // Gets the text (null for Cancel) and the data.

@@ -2,12 +2,14 @@
 // ("build.next-error"); the registry performs it on the local tool of that name, or sends it
 // to the editor server through the recorded editor control.
 #pragma once
+#include <X11/Intrinsic.h>
 #include <forward_list>
 #include <string>
 
 #include "rwcollect.h"
 
 struct FilePositions;  // the editor's file positions that come with a verb
+class PickList;
 class Session;
 
 class Tool : public RWCollectable {
@@ -20,6 +22,21 @@ public:
     // A parameter of this tool read from a session file; the tool's parameters written to one.
     virtual void loadSessionParameter(const char *, const char *) {}
     virtual void saveSession(Session &) {}
+    virtual void minimizeWindows() {}
+    virtual void maximizeWindows() {}
+    // Shows again the windows that the loaded session had showing.
+    virtual void reopenWindows() {}
+    virtual void resetWindowConfiguration() {}
+    // The labels of recent items that were added, deleted or pushed to the top of a list.
+    virtual void worksetSectionUpdate() {}
+    virtual void worksetSectionAdd(const char *const *, int) {}
+    virtual void worksetSectionPush(const char *const *, int) {}
+    virtual void worksetSectionDelete(const char *const *, int) {}
+    virtual void clearWorksetData() {}
+    // The tool's list of recent items, or none.
+    virtual PickList *getPickList() { return nullptr; }
+    // Lets the user define a new item, in a dialog over WIDGET's window.
+    virtual void addNewItem(Widget) {}
 
     std::string directory;
     bool restoreDirectories = false;

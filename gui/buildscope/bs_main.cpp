@@ -9,12 +9,15 @@
 #include <cstring>
 #include <libgen.h>
 #include <libintl.h>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BuildExecutors.h"
 #include "BuildOutputWindow.h"
+#include "BuildPickList.h"
+#include "ShellUtil.h"
 #include "TargetDialog.h"
 #include "BuildRequest.h"
 #include "ChildNotifiers.h"
@@ -22,10 +25,12 @@
 #include "DwTestDump.h"
 #include "DwWmType.h"
 #include "EditorLink.h"
+#include "HelpSetup.h"
 #include "HotKeys.h"
 #include "Tgi.h"
 #include "Tool.h"
 #include "ToolButton.h"
+#include "WindowLayout.h"
 #include "mgui_children.h"
 #include "mgui_resources.h"
 #include "mgui_xargs.h"
@@ -36,11 +41,8 @@
 
 namespace {
 
-const char *const version_text = "Forgebay 5.0 12/16/98 buildscope";
-const char *const comment_address = "forgebay-comments";
-
 // Help on item: the main window's parts and their topics in the help volume.
-const char *const help_items[][2] = {
+const HelpItem help_items[] = {
     {"build_cascade", "BOWBuildMenu"},          {"edit_cascade", "BOWEditMenu"},
     {"view_cascade", "BOWViewMenu"},            {"tools_menu_cascade", "CWMenu"},
     {"buttonbar_form", "BuildWindowToolBar"},   {"message_form", "OutputInfo"},
@@ -70,6 +72,21 @@ class BuildTool : public Tool {
 public:
     explicit BuildTool(Bs_build_output_window &window) : window_(window) {}
     void performVerb(void *clientData, const char *verb, FilePositions *positions) override;
+    void minimizeWindows() override { window_.minimize(); }
+    void maximizeWindows() override { window_.maximize(); }
+    void saveSession(Session &session) override
+    {
+        window_.updateToolState();
+        saveLayout(session, buildToolState);
+    }
+    void loadSessionParameter(const char *name, const char *value) override
+    {
+        loadLayoutParameter(buildToolState, name, value);
+    }
+    void reopenWindows() override;
+    void resetWindowConfiguration() override { buildToolState = buildFactorySettings; }
+    PickList *getPickList() override { return &window_.targetPicklist(); }
+    void addNewItem(Widget widget) override { window_.targetDialog().show_dialog(nullptr, getTopShell(widget)); }
     void exit();
 
 private:
@@ -128,39 +145,19 @@ void BuildTool::performVerb(void *, const char *verb, FilePositions *positions)
         std::fprintf(stderr, "BuildTool::performVerb(\"%s\", ...\n", verb);
 }
 
+void BuildTool::reopenWindows()
+{
+    if (buildToolState.frameShowing)
+        window_.showWindow();
+    if (buildToolState.graphShowing)
+        window_.showJobsWindow();
+}
+
 void BuildTool::exit()
 {
     window_.cancel();
     window_.stop();
     window_.resetWindow();
-}
-
-void configureHelpButton(Widget help)
-{
-    auto label = [](const char *text) { return XmStringCreateLocalized(gettext(text)); };
-    XmString overview = label("Help Contents"), demos = label("Demos"), manuals = label("Forgebay Manuals"),
-             about = label("About Orrel Forgebay Crewline");
-    XtVaSetValues(help, "helpTitle", gettext("Orrel Forgebay Crewline"), "helpVolume", gettext("help"),
-                  "commentBoxTitle", gettext("Send Comments"), "overviewLabelString", overview, "overviewTopic",
-                  "_hometopic", "overviewManaged", True, "spare1LabelString", demos, "spare1HelpType", 3,
-                  "spare1Managed", True, "releaseNotesTopic", "release_notes:_hometopic", "releaseNotesHelpType", 0,
-                  "onlineDocLabelString", manuals, "onlineDocTopic", "online-docs", "aboutToolnameLabelString",
-                  about, "aboutToolnameManaged", True, "emailAddress", comment_address, "splashVersionLabel",
-                  version_text, "appVersion", version_text, "splashTitle", gettext("About Orrel Forgebay Crewline"),
-                  "useSplashVideoButton", False, "useSplashOverviewButton", False, "commentTopic", 6, "appName",
-                  "Building", nullptr);
-    for (const char *entry : {"tasks", "reference", "tutorial", "keyboardShortcuts", "spare1", "spare2", "spare3",
-                              "releaseNotes", "onlineDoc", "spare4", "usingHelp"})
-        XtVaSetValues(help, (std::string(entry) + "NewDialog").c_str(), False, nullptr);
-    for (const char *entry : {"tasks", "reference", "tutorial", "keyboardShortcuts", "spare2", "usingHelp"})
-        XtVaSetValues(help, (std::string(entry) + "Managed").c_str(), False, nullptr);
-    XtVaSetValues(help, "releaseNotesHelpDialogType", 0, nullptr);
-    for (XmString s : {overview, demos, manuals, about})
-        XmStringFree(s);
-    std::string items;
-    for (const auto &item : help_items)
-        items += std::string(items.empty() ? "" : " ") + item[0] + "(BROWSER_HELP,HELP_TYPE_TOPIC," + item[1] + ",help)";
-    XtVaSetValues(help, "onItems", items.c_str(), nullptr);
 }
 
 bool Bs_bow::createWindow()
@@ -172,10 +169,7 @@ bool Bs_bow::createWindow()
         XtVaCreateManagedWidget("exit_build", xmPushButtonWidgetClass, buildMenu(), XmNlabelString, s, nullptr);
     XmStringFree(s);
     XtAddCallback(exitItem, XmNactivateCallback, destroy, nullptr);
-    InitHelpSvcs(shell(), getRunDirectory(), "Forgebay Building", "help", 0);
-    configureHelpButton(helpButton());
-    // The viewer is not waited for: the window goes on repainting while it plays.
-    XtAddCallback(helpButton(), "spare1Callback", showVideoOverviewProc, nullptr);
+    configureWindowHelp(shell(), helpButton(), help_items, std::size(help_items));
     return true;
 }
 
@@ -232,7 +226,7 @@ void create_bow(Display *display)
 
 int main(int argc, char **argv)
 {
-    if (wsk_check_if_invoked_for_version(argc, argv, version_text))
+    if (wsk_check_if_invoked_for_version(argc, argv, buildscopeVersion))
         return 0;
     initFindRunDirectory(argv[0]);
     wsk_init_gui(argv[0]);

@@ -6,6 +6,7 @@
 #include <Xm/Xm.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "jk_container.h"
 
@@ -24,6 +25,34 @@ int toPixel(float v)
 {
     v = std::clamp(v, -30000.0f, 30000.0f);
     return v >= 0 ? static_cast<int>(v + 0.5f) : -static_cast<int>(0.5f - v);
+}
+// The scale font in single-byte Latin-1 (the labels' characters), of the size nearest to
+// preferred_pixels; "fixed" when the server has none. Allocates nothing of its own, so that no
+// exception leaves a half-built view.
+XFontStruct *loadScaleFont(Display *display)
+{
+    constexpr int preferred_pixels = 12;
+    char pattern[128];
+    std::snprintf(pattern, sizeof pattern, "%s-iso8859-1", JkXView::scaleFont);
+    int count = 0;
+    char **names = XListFonts(display, pattern, 2000, &count);
+    int best = -1, bestDistance = 0;
+    for (int i = 0; i < count; ++i) {
+        // The pixel size is the seventh field; 0 marks a scalable font.
+        const char *field = names[i];
+        for (int dashes = 0; *field && dashes < 7; ++field)
+            dashes += *field == '-';
+        const int pixels = std::atoi(field);
+        const int distance = std::abs(pixels - preferred_pixels);
+        if (pixels > 0 && (best < 0 || distance < bestDistance)) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    XFontStruct *font = best < 0 ? nullptr : XLoadQueryFont(display, names[best]);
+    if (names)
+        XFreeFontNames(names);
+    return font ? font : XLoadQueryFont(display, "fixed");
 }
 }  // namespace
 
@@ -96,9 +125,10 @@ JkXView::JkXView(Widget parent) : parent_(parent), display_(XtDisplay(parent))
     XtAddCallback(area_, XmNinputCallback, inputCb, this);
     XtAddCallback(area_, XmNdestroyCallback, destroyCb, this);
     gc_ = XCreateGC(display_, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
-    font_ = XLoadQueryFont(display_, scaleFont);
-    if (!font_)
-        font_ = XLoadQueryFont(display_, "fixed");
+    font_ = loadScaleFont(display_);
+    // Texts are drawn in the font they are measured with.
+    if (font_)
+        XSetFont(display_, gc_, font_->fid);
 }
 
 JkXView::~JkXView()

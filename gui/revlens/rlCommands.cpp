@@ -14,6 +14,7 @@
 #include "rlHistory.h"
 #include "rlMergeGui.h"
 #include "rlOutput.h"
+#include "rlUtil.h"
 #include "wsk_exec.h"
 
 namespace {
@@ -264,8 +265,8 @@ void RL_basewin_latest_diffs()
         if (!sid) {
             w.setLeftFooter(format(tr("No differences, %s is not checked out"), last_component(e->path)).c_str());
         } else {
-            char copy[] = "/tmp/rvlnsXXXXXX";
-            const int fd = mkstemp(copy);
+            std::string copy;
+            const int fd = rl_make_temp(copy);
             Sccs_cmd c = fd < 0 ? Sccs_cmd::refused({"get"}, "Error:  Cannot create a temporary file\n")
                                 : s->get_clear_file(*sid, "-k", fd, copy);
             if (fd >= 0)
@@ -275,7 +276,7 @@ void RL_basewin_latest_diffs()
             } else {
                 get_output_popup().report_cmd(c);
                 if (fd >= 0)
-                    unlink(copy);
+                    unlink(copy.c_str());
             }
         }
         w.busy(false);

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "rlUtil.h"
+
 namespace {
 const char *tr(const char *text) { return dgettext("revlens", text); }
 
@@ -27,8 +29,8 @@ std::string current_label(const std::string &base) { return format(tr("%s  --Cur
 // Version SID of FILE, keywords unexpanded, in a new 0600 file of /tmp; "" when it failed.
 std::string copy_of(Sfile &file, const std::string &sid, Pair_request &r)
 {
-    char name[] = "/tmp/rvlnsXXXXXX";
-    const int fd = ::mkstemp(name);
+    std::string name;
+    const int fd = rl_make_temp(name);
     if (fd < 0) {
         r.failed.push_back(Sccs_cmd::refused({"get"}, "Error:  Cannot create a temporary file\n"));
         return "";
@@ -36,7 +38,7 @@ std::string copy_of(Sfile &file, const std::string &sid, Pair_request &r)
     Sccs_cmd c = file.get_clear_file(sid, "-k", fd, name);
     ::close(fd);
     if (c.ret_stat != 0) {
-        ::unlink(name);
+        ::unlink(name.c_str());
         r.failed.push_back(std::move(c));
         return "";
     }

@@ -793,15 +793,15 @@ void RL_history_obj::view_contents()
         busy(false);
         return;
     }
-    char name[] = "/tmp/rvlnsXXXXXX";
-    const int fd = mkstemp(name);
+    std::string name;
+    const int fd = rl_make_temp(name);
     Sccs_cmd c = fd < 0 ? Sccs_cmd::refused({"get"}, "Error:  Cannot create a temporary file\n")
                         : s.get_clear_file(sid, "", fd, name);
     if (fd >= 0)
         close(fd);
     if (c.ret_stat != 0) {
         get_output_popup().report_cmd(c);
-        unlink(name);
+        unlink(name.c_str());
         return;
     }
     busy(true);
@@ -822,14 +822,14 @@ void RL_history_obj::view_diff_output()
         busy(false);
         return;
     }
-    char name[] = "/tmp/rvlnsXXXXXX";
-    const int fd = mkstemp(name);
+    std::string name;
+    const int fd = rl_make_temp(name);
     bool written = fd >= 0 && write(fd, c.results.data(), c.results.size()) == static_cast<ssize_t>(c.results.size());
     if (fd >= 0)
         written = close(fd) == 0 && written;
     if (!written) {
         if (fd >= 0)
-            unlink(name);
+            unlink(name.c_str());
         error_dialog_->show_dialog(tr("Error while writing diffs to a tmpfile..."), XmDIALOG_PRIMARY_APPLICATION_MODAL);
         busy(false);
         return;

@@ -43,3 +43,10 @@ void format_date_time_p(const std::string &date, const std::string &time, std::s
     date_out = d;
     time_out = t;
 }
+
+int rl_make_temp(std::string &name)
+{
+    const char *dir = std::getenv("TMPDIR");
+    name = std::string(dir && *dir ? dir : "/tmp") + "/rvlnsXXXXXX";
+    return ::mkstemp(name.data());
+}

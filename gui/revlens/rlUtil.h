@@ -14,6 +14,10 @@ std::tm sccs_date_tm(const std::string &date, const std::string &time);
 void format_date_time_p(const std::string &date, const std::string &time, std::string &date_out,
                         std::string &time_out);
 
+// Makes a private temporary file "rvlnsXXXXXX" in $TMPDIR (/tmp when unset) and opens it; NAME
+// gets its path. Returns the descriptor, or -1.
+int rl_make_temp(std::string &name);
+
 // printf-style formatting into a string.
 template <class... A> std::string rl_format(const char *fmt, A... args)
 {

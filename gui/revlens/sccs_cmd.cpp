@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "rlUtil.h"
 #include "wsk_exec.h"
 #include "wsk_sccs_prog.h"
 
@@ -96,11 +97,11 @@ int Sccs_cmd::execute()
     cmd = shown_line() + "\n";
     results.clear();
     errors.clear();
-    char err_name[] = "/tmp/rvlnsXXXXXX";
-    Fd err_file(::mkstemp(err_name));
+    std::string err_name;
+    Fd err_file(rl_make_temp(err_name));
     if (err_file.fd < 0)
         return ret_stat = -2;
-    ::unlink(err_name);
+    ::unlink(err_name.c_str());
     int out_pipe[2];
     if (output_fd < 0 && ::pipe(out_pipe) != 0)
         return ret_stat = -2;

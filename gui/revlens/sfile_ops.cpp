@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "rlUtil.h"
 #include "sfile.h"
 #include "wsk_exec.h"
 #include "wsk_path.h"
@@ -45,15 +46,15 @@ Sccs_cmd run_here(Sccs_cmd c)
     return c;
 }
 
-// A temporary file in /tmp that the process made and holds open; removed with the object.
+// A temporary file that the process made and holds open; removed with the object.
 struct Temp_copy {
-    char name[32] = "/tmp/rvlnsXXXXXX";
-    int fd = ::mkstemp(name);
+    std::string name;
+    int fd = rl_make_temp(name);
     ~Temp_copy()
     {
         if (fd >= 0) {
             ::close(fd);
-            ::unlink(name);
+            ::unlink(name.c_str());
         }
     }
 };

@@ -51,25 +51,43 @@ Wsk_errp open_for_reading_error(libsnt_name number, const std::string &name)
 
 }  // namespace
 
-long wsk_snapmark_checksum(const std::string &bytes, long *stored)
+long wsk_snapmark_sum(const std::string &bytes, std::size_t length)
 {
     constexpr std::size_t block = 65536;
-    *stored = -1;
     long sum = 0;
     auto fold = [&sum] {
         sum = (sum >> 16) + (sum & 0xFFFF);
         sum = (sum >> 16) + (sum & 0xFFFF);
     };
-    for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
-        if (bytes.compare(pos, 4, "#CS=") == 0) {
-            *stored = std::strtol(bytes.c_str() + pos + 4, nullptr, 16);
-            break;
-        }
+    for (std::size_t pos = 0; pos < length && pos < bytes.size(); ++pos) {
         sum += static_cast<unsigned char>(bytes[pos]) * static_cast<long>(((pos + 1) % 8) + 3);
         if ((pos + 1) % block == 0)
             fold();
     }
     fold();
+    return sum;
+}
+
+long wsk_snapmark_checksum(const std::string &bytes, long *stored)
+{
+    static const char mark[] = "#CS=";
+    *stored = -1;
+    std::size_t end = bytes.size();
+    if (end > 0 && bytes[end - 1] == '\n')
+        --end;
+    std::size_t line = bytes.rfind('\n', end == 0 ? std::string::npos : end - 1);
+    line = line == std::string::npos ? 0 : line + 1;
+    if (bytes.compare(line, 4, mark) != 0)
+        return wsk_snapmark_sum(bytes, bytes.size());
+    *stored = std::strtol(bytes.c_str() + line + 4, nullptr, 16);
+    long sum = wsk_snapmark_sum(bytes, line);
+    // Files written while an earlier "#CS=" (in a comment) ended the summed bytes.
+    std::size_t first = bytes.find(mark);
+    if (sum != *stored && first < line) {
+        long before = wsk_snapmark_sum(bytes, first);
+        if (before == *stored)
+            return before;
+    }
     return sum;
 }
 
@@ -325,14 +343,22 @@ Wsk_errp Wsk_snapmark::read(std::unique_ptr<Wsk_sndata> &entry)
     return nullptr;
 }
 
-Wsk_errp Wsk_snapmark::sum_file(long *stored, long *sum)
+Wsk_errp Wsk_snapmark::read_whole_file(std::string &bytes)
 {
     if (Wsk_errp e = close())
         return e;
     std::ifstream in(name_, std::ios::binary);
     if (!in)
         return open_for_reading_error(SNT_OPEN_READ_SUM, name_);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return nullptr;
+}
+
+Wsk_errp Wsk_snapmark::sum_file(long *stored, long *sum)
+{
+    std::string bytes;
+    if (Wsk_errp e = read_whole_file(bytes))
+        return e;
     *sum = wsk_snapmark_checksum(bytes, stored);
     return nullptr;
 }
@@ -341,13 +367,16 @@ Wsk_errp Wsk_snapmark::write_cs()
 {
     if (is(preview))
         return nullptr;
-    long stored = 0, sum = 0;
+    // Every byte written so far is summed: the checksum line comes after them.
+    long sum = 0;
     std::FILE *out = stdout;
     if (to_stdout()) {
-        sum = wsk_snapmark_checksum(written_, &stored);
+        sum = wsk_snapmark_sum(written_, written_.size());
     } else {
-        if (Wsk_errp e = sum_file(&stored, &sum))
+        std::string bytes;
+        if (Wsk_errp e = read_whole_file(bytes))
             return e;
+        sum = wsk_snapmark_sum(bytes, bytes.size());
         out = std::fopen(name_.c_str(), "a");
         if (!out)
             return wsk_make_err(1017, errno, libsnt_text(SNT_OPEN_WRITE_CS), name_.c_str());

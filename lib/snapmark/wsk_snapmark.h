@@ -87,6 +87,7 @@ private:
     // Writes TEXT; a failure of a COPIED_ENTRY is error 5000.
     Wsk_errp put(const std::string &text, bool copied_entry);
     bool to_stdout() const { return name_ == "-"; }
+    Wsk_errp read_whole_file(std::string &bytes);
 
     std::string name_;
     std::FILE *stream_ = nullptr;
@@ -103,7 +104,11 @@ private:
 // that is no workspace).
 Wsk_errp wsk_snapmark_name_map(Wsk_workspace *ws, std::unique_ptr<Wsk_snapmark_names> &out);
 
-// The checksum of BYTES up to a "#CS=" marker: each byte times ((position + 1) mod 8) + 3,
-// folded to 16 bits after every 65,536 bytes and at the end. *STORED is the hexadecimal value
-// after the marker, or -1 without one.
+// The checksum of the first LENGTH bytes of BYTES: each byte times ((position + 1) mod 8) + 3,
+// folded to 16 bits after every 65,536 bytes and at the end.
+long wsk_snapmark_sum(const std::string &bytes, std::size_t length);
+// The checksum of a snapshot file's BYTES before its checksum line, the final line when it
+// begins with "#CS=" (without one: of every byte). *STORED is the line's hexadecimal value,
+// or -1 without one. A file of the earlier writers, whose sum ended at a first "#CS=" anywhere,
+// gets that sum when it is the stored one.
 long wsk_snapmark_checksum(const std::string &bytes, long *stored);

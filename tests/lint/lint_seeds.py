@@ -19,6 +19,7 @@ import test_lint_library  # noqa: E402
 import test_lint_load  # noqa: E402
 import test_lint_old_calls  # noqa: E402
 import test_lint_states  # noqa: E402
+import test_lint_stored_messages  # noqa: E402
 import test_lnpref  # noqa: E402
 
 SEPARATOR = b"\n--lint-file--\n"
@@ -46,10 +47,15 @@ def cases():
                   + [[states.main(states.SWITCH)], [states.main(states.BRANCH)]]
                   + [[states.main("4: p = malloc(16)\n5: g(0, p)\n6: free(p)"), states.FREES_UNDER_FLAG]]
                   + [[states.main("4: g(0)"), states.UNDER_FLAG]]
+                  + [units for units, _ in states.CONDITIONS.values()]
+                  + [[states.main("4: return 0"), states.NULLS_AFTER_USE]]
                   + [[states.main("4: p = malloc(16)\n5: g(0, p)"), states.FREES_UNLESS_FLAG]]):
         yield [encode(states.program(units))]
     for defs, uses, strings, _, _ in test_lint_old_calls.CASES.values():
         yield [encode(test_lint_old_calls.program(defs, uses, strings))]
+    stored = test_lint_stored_messages
+    yield [encode(stored.STORED)]
+    yield [encode(t) for t in stored.MERGED.values()]
     lib = test_lint_library
     yield [encode(lib.A), encode(lib.B), encode(lib.C)]
     yield [encode(lib.A), encode(test_lint_load.old_module(1, ["file o.c", "rec f flags=1 line=3 type=int:f"]).join(["old\n", ""]))]

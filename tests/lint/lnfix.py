@@ -19,6 +19,11 @@ Enhanced text form, one item a line ('#' starts a comment):
     end
     macro NAME [params=N] [flags=N] [at=FILE:LINE:COLUMN:TOKEN] body=TEXT
     region NUMBER mode=N from=FILE:LINE:COLUMN:TOKEN to=FILE:LINE:COLUMN:TOKEN
+    msg NUMBER [@FILE:LINE:COLUMN:TOKEN[<SUB<SUB...]] ... [ARG ...]
+
+A msg line is a stored message: its positions in list order (each with its sub-positions after
+'<'), then its arguments: int:N, chr:N, str:TEXT, sym:S, type:T, dbl:X, stack:NAME@F:L:C:T,...
+(frames of a call stack, each NAME or NAME@COORDINATE).
 
 T is a basic type name (int, char, "unsigned int", ... written with '_' for blanks, e.g.
 unsigned_int) or a type LABEL. A symbol is referred to by its id or its name (the first such).
@@ -165,7 +170,7 @@ class Enhanced:
     def __init__(self):
         self.version, self.tokens, self.flags = 102, 1, 0
         self.files, self.types, self.syms, self.units = [], {}, [], []
-        self.outside, self.macros, self.regions = [], [], []
+        self.outside, self.macros, self.regions, self.messages = [], [], [], []
         self.words, self.numbered = [], []
         self.type_numbers = {}
 
@@ -441,7 +446,33 @@ class Enhanced:
         head[1], head[8] = len(out), len(unit_table)
         for sym, offset in unit_table:
             out.extend(number(sym) + struct.pack("<I", offset))
-        head[4], head[12] = len(out), 0
+        head[4], head[12] = len(out), len(self.messages)
+        for m in self.messages:
+            out.extend(struct.pack("<H", m["number"]) + number(len(m["positions"])))
+            for own, subs in m["positions"]:
+                out.extend(number(len(subs)))
+                for c in subs + [own]:
+                    out.extend(number(c[0]) + number(c[1]) + number(c[2]) + (number(c[3]) if tokens else b""))
+            for kind, value in m["args"]:
+                out.append(kind)
+                if kind in (1, 2):
+                    out.extend(number(value & 0xffffffff))
+                elif kind == 3:
+                    out.extend(string(value))
+                elif kind == 4:
+                    out.extend(number(self.sym_number(value)))
+                elif kind == 5:
+                    out.extend(number(self.type_number(value)))
+                elif kind == 6:
+                    out.extend(number(len(value)))
+                    for name, at in value:
+                        out.extend(number(0) + number(0) + number(0) + number(at[1]))
+                        if at[1]:
+                            out.extend(number(at[0]) + number(at[2]) + (number(at[3]) if tokens else b""))
+                        out.extend(string(name) + number(0))
+                elif kind == 7:
+                    out.extend(struct.pack("<d", value))
+            out.append(0)
         # macros
         head[5], head[13] = len(out), len(self.macros)
         for m in self.macros:
@@ -472,6 +503,32 @@ def _finish_tags(e):
             e.words.extend(e.sym_number(m) for m in members)
             e.words[index - 32 + 7] = first
             e.words[index - 32 + 8] = 32 + len(e.words)
+
+
+MESSAGE_ARGS = {"int": 1, "chr": 2, "str": 3, "sym": 4, "type": 5, "stack": 6, "dbl": 7}
+
+
+def _message(plain):
+    m = {"number": _int(plain[1]), "positions": [], "args": []}
+    for word in plain[2:]:
+        if word.startswith("@"):
+            own, *subs = word[1:].split("<")
+            m["positions"].append((_coord(own), [_coord(c) for c in subs]))
+            continue
+        name, value = word.split(":", 1)
+        kind = MESSAGE_ARGS[name]
+        if kind in (1, 2):
+            value = _int(value)
+        elif kind == 7:
+            value = float(value)
+        elif kind == 6:
+            frames = []
+            for frame in value.split(","):
+                fname, _, at = frame.partition("@")
+                frames.append((fname, _coord(at) if at else [0, 0, 0, 0]))
+            value = frames
+        m["args"].append((kind, value))
+    return m
 
 
 def enhanced(text):
@@ -535,6 +592,8 @@ def enhanced(text):
             e.macros.append({"name": plain[1], "params": _int(keys.get("params", "-1")),
                              "flags": _int(keys.get("flags", "0")),
                              "at": _coord(keys.get("at", "0:0:0:0")), "body": keys.get("body", "")})
+        elif head == "msg":
+            e.messages.append(_message(plain))
         elif head == "region":
             e.regions.append({"number": _int(plain[1]), "mode": _int(keys.get("mode", "1")),
                               "from": _coord(keys["from"]), "to": _coord(keys["to"])})
@@ -773,10 +832,48 @@ def decode(data):
     result["unit_records"] = []
     for sym, offset in result["units"]:
         result["unit_records"].append(_records(Reader(data, offset), until_depth0=True, tokens=tokens))
+    result["messages"] = _messages(r, head, tokens)
     result["outside"] = []
     if head["noutside"]:
         result["outside"] = _records(Reader(data, head["outside"]), count=head["noutside"], tokens=tokens)
     return result
+
+
+def _messages(r, head, tokens):
+    def coord():
+        return (r.number(), r.number(), r.number(), r.number() if tokens else 0)
+
+    r.at = head["messages"]
+    out = []
+    for _ in range(head["nmessages"]):
+        m = {"number": r.u16(), "positions": [], "args": []}
+        for _ in range(r.number()):
+            subs = [coord() for _ in range(r.number())]
+            m["positions"].append((coord(), subs))
+        while True:
+            kind = r.byte()
+            if kind == 0:
+                break
+            if kind in (1, 2, 4, 5):
+                value = r.number()
+            elif kind == 3:
+                value = r.string()
+            elif kind == 7:
+                value = struct.unpack("<d", r.take(8))[0]
+            elif kind == 6:
+                value = []
+                for _ in range(r.number()):
+                    numbers = (r.number(), r.number() - 1, r.number())
+                    line = r.number()
+                    at = (r.number(), line, r.number(), r.number() if tokens else 0) if line else None
+                    name = r.string()
+                    entries = [([r.number() for _ in range(4)], r.string()) for _ in range(r.number())]
+                    value.append({"numbers": numbers, "at": at, "name": name, "entries": entries})
+            else:
+                raise ValueError("message argument kind %d" % kind)
+            m["args"].append((kind, value))
+        out.append(m)
+    return out
 
 
 def describe(data):

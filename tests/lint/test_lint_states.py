@@ -41,6 +41,9 @@ sym arr class=21 type=A flags=0x8000 at=0:2:1:1
 sym z class=21 class2=2 type=int flags=0x8000 at=0:5:1:1
 sym a class=21 type=P flags=0x8000 at=0:10:1:1
 sym f class=21 type=int flags=0x8000 at=0:10:1:1
+sym e2 class=21 type=int flags=0x8000 at=0:10:1:1
+sym b class=21 type=P flags=0x8000 at=0:20:1:1
+sym e class=21 type=int flags=0x8000 at=0:20:1:1
 """
 TYPES = {"p": "P", "q": "P", "a": "P", "malloc": "P", "h": "P", "&y": "P", "&w": "P", "&z": "P", "&c": "P",
          "&arr": "P", "s": "CP", "*s": "char", "fp": "GP", "*fp": "F", "&g": "GP", "gp": "P", "gf": "GP", "*gf": "F", "arr": "A", "*arr": "int", "5": "P"}
@@ -298,3 +301,92 @@ UNDER_FLAG = unit("g", 10, "11: ifnot (f) goto L\n12: sink(1)\n13: L:", params=[
     ids=["every caller passes 0, level 3", "level 2", "one caller passes a variable"])
 def test_constants_callers_pass(env, tmp_path, calls, level, expected):
     assert run(env, tmp_path, [main(calls), UNDER_FLAG], level) == expected
+
+
+# Conditions a caller decides (levels 3 and 4): g frees its last parameter, or sets gp to NULL,
+# under a condition on its other parameters; h passes its own parameter on, or a value k returns.
+def frees_under(condition, params):
+    return unit("g", 10, f"11: ifnot ({condition}) goto L\n12: free(a)\n13: L:", params=[*params, "a"])
+
+
+NULLS_UNDER_FLAG = unit("g", 10, "11: ifnot (f) goto L\n12: gp = 0\n13: L:", params=["f"])
+PASSES_FLAG = unit("h", 20, "21: g(e, b)", params=["e", "b"])
+PASSES_RESULT = unit("h", 20, "21: y = k()\n22: g(y, b)", params=["b"])
+
+
+def returns(value):
+    return unit("k", 30, f"31: return {value}")
+
+
+def frees_then(call, *callees):
+    # The addresses of g and h are taken, so no parameter takes constants from its callers.
+    names = [sym.split()[1] for sym, _ in callees]
+    taken = "".join(f"\n{8 + i}: sink({c})" for i, c in enumerate(n for n in ("g", "h") if n in names))
+    return [main(f"4: p = malloc(16)\n{call}\n6: free(p){taken}"), *callees]
+
+
+RANGE = frees_under("f > 10", ["f"])
+BOTH_FLAGS = frees_under("f && y", ["f", "y"])
+EITHER_FLAG = frees_under("f || y", ["f", "y"])
+NULL_AFTER = ("possible reference using NULL pointer\n\tgp defined at a.c(1)\t:: a.c(7)"
+              + stack(("main", 6), ("g", 12)))
+CONDITIONS = {
+    "a range, outside it": (frees_then("5: g(7, p)", RANGE), []),
+    "a range, inside it": (frees_then("5: g(70, p)", RANGE), [maybe_twice(12)]),
+    "two parameters, one false": (frees_then("5: g(1, 0, p)", BOTH_FLAGS), []),
+    "two parameters, both true": (frees_then("5: g(1, 1, p)", BOTH_FLAGS), [maybe_twice(12)]),
+    "two parameters, one unknown and one false": (frees_then("5: g(x, 0, p)", BOTH_FLAGS), []),
+    "two parameters, one unknown and one true": (frees_then("5: g(x, 1, p)", BOTH_FLAGS), [maybe_twice(12)]),
+    "either parameter, both false": (frees_then("5: g(0, 0, p)", EITHER_FLAG), []),
+    "either parameter, one unknown": (frees_then("5: g(x, 0, p)", EITHER_FLAG), [maybe_twice(12)]),
+    "a value another callee returns, 0": (frees_then("5: y = k()\n5: g(y, p)", frees_under("f", ["f"]), returns(0)), []),
+    "a value another callee returns, 1": (frees_then("5: y = k()\n5: g(y, p)", frees_under("f", ["f"]), returns(1)),
+                                          [maybe_twice(12)]),
+    "a flag passed on by a caller's caller, 0": (frees_then("5: h(0, p)", PASSES_FLAG, frees_under("e2", ["e2"])), []),
+    "a flag passed on by a caller's caller, 1": (
+        frees_then("5: h(1, p)", PASSES_FLAG, frees_under("e2", ["e2"])),
+        ["possible duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)" + stack(("main", 5), ("h", 21), ("g", 12))]),
+    "a value a callee's callee returns, 0": (frees_then("5: h(p)", PASSES_RESULT, frees_under("f", ["f"]), returns(0)), []),
+    "a value a callee's callee returns, 1": (
+        frees_then("5: h(p)", PASSES_RESULT, frees_under("f", ["f"]), returns(1)),
+        ["possible duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)" + stack(("main", 5), ("h", 22), ("g", 12))]),
+    "set to NULL, the caller passes 0": ([main("4: sink(g)\n5: w = 1\n5: gp = &w\n6: g(0)\n7: y = *gp\n8: return y"), NULLS_UNDER_FLAG], []),
+    "set to NULL, the caller passes 1": ([main("4: sink(g)\n5: w = 1\n5: gp = &w\n6: g(1)\n7: y = *gp\n8: return y"), NULLS_UNDER_FLAG],
+                                         [NULL_AFTER]),
+}
+
+
+@pytest.mark.parametrize("units, expected", CONDITIONS.values(), ids=CONDITIONS.keys())
+def test_conditions_callers_decide(env, tmp_path, units, expected):
+    assert run(env, tmp_path, units, "-Nv4") == expected
+
+
+# Static data set by the records outside any unit: the pseudo-unit ".init" runs before main.
+INIT_NULL = "outside\n" + "\n".join(lnfix.statements("1: gp = 0", TYPES)[:-1]) + "\nend\n"
+
+
+@pytest.mark.parametrize("units, expected", [
+    ([main("4: y = *gp\n5: return y")],
+     ["reference using a NULL pointer\n\tgp defined at a.c(1)\t:: a.c(4)"
+      + stack(("main", 3)) + "\t\tdeclaration         ,\ta.c(1)\n"]),
+    ([unit("h", 20, "21: y = *gp\n22: return y")], []),
+], ids=["main after the initialisers", "no main: every unit alone"])
+def test_initialisers_before_main(env, tmp_path, units, expected):
+    r = lintpass(env, "-Npp", "-u", "-x", "-m", *write(tmp_path, {"a.ln": program(units) + INIT_NULL}), cwd=tmp_path)
+    assert analysis_messages(r) == expected
+
+
+# cb reads *gp and then sets gp to NULL. Main does not reach it, so it is analysed alone at
+# level 1, where its end state flows into its start: the next run may read *gp as NULL.
+NULLS_AFTER_USE = unit("cb", 40, "41: y = *gp\n42: gp = 0\n43: return y")
+NOT_AT_RUNTIME = "name defined but not used at runtime: cb"
+NULL_NEXT_RUN = "possible reference using NULL pointer\n\tgp defined at a.c(1)\t:: a.c(41)"
+
+
+@pytest.mark.parametrize("units, opts, expected", [
+    ([main("4: return 0"), NULLS_AFTER_USE], ["-Nv4"], [NOT_AT_RUNTIME, NULL_NEXT_RUN]),
+    ([main("4: return 0"), NULLS_AFTER_USE], [], [NOT_AT_RUNTIME]),
+    ([NULLS_AFTER_USE], ["-Nv4"], []),
+], ids=["not reached from main, -Nv4", "not reached from main, level 2", "no main: a root at level 4"])
+def test_units_main_does_not_reach(env, tmp_path, units, opts, expected):
+    assert run(env, tmp_path, units, *opts) == expected

@@ -3,7 +3,7 @@ import os
 import re
 import subprocess
 
-from conftest import BUILD
+from conftest import STAGE
 from cpass_util import CPASS
 
 AS32 = '#!/bin/sh\nexec as --32 "$@"\n'
@@ -38,4 +38,4 @@ def has_routine_text(assembly, routine):
 
 def i386rt_archive():
     """The run-time archive (64-bit arithmetic, x87 conversions) that cpass's programs link."""
-    return BUILD / "platform" / "i386rt" / "libi386rt.a"
+    return STAGE / "lib" / "libi386rt.a"

@@ -16,7 +16,6 @@ from quarn_util import RECORDING, assembler, i386rt_archive, quarn
 CORPUS = Path(__file__).parent / "corpus"
 PROGRAMS = sorted(p.stem for p in CORPUS.glob("*.c"))
 
-needs_runtime = pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
 
 
 def text_of(tmp_path, source, *yargs, args=("-Xa",)):
@@ -86,7 +85,6 @@ int main(void) { printf("main %d\\n", f(2)); return 4; }
 """
 
 
-@needs_runtime
 def test_pragmas_init_fini_weak(tmp_path):
     obj = cpass_object(tmp_path, PRAGMAS)
     assert outcome(link(tmp_path, [obj])) == ("first\nsecond\nmain 6\nlast\n", 4)
@@ -110,7 +108,6 @@ def assembler_messages(stderr):
             if l and not re.search(r"Assembler messages:|Warning: translating to `f\w+p'", l)]
 
 
-@needs_runtime
 @pytest.mark.parametrize("pic", [(), ("-pic",)], ids=["plain", "pic"])
 @pytest.mark.parametrize("mode", ["text", "asmx"])
 @pytest.mark.parametrize("name", PROGRAMS)
@@ -131,7 +128,6 @@ def test_corpus_runs_as_gcc_builds_it(tmp_path, name, mode, pic):
     assert got == gcc_outcome(tmp_path, {f"{name}.c": source})
 
 
-@needs_runtime
 @pytest.mark.parametrize("name", PROGRAMS)
 def test_corpus_objects_written_directly(tmp_path, name):
     """One run writes the text and the object: the object runs as the gcc build, and its code is
@@ -273,7 +269,6 @@ int main(void)
 """
 
 
-@needs_runtime
 @pytest.mark.parametrize("cpass_side", ["callee", "caller"])
 def test_mixed_links_agree(tmp_path, cpass_side):
     sources = {"callee.c": CALLEE, "caller.c": CALLER}
@@ -299,7 +294,6 @@ int main(void)
 """
 
 
-@needs_runtime
 def test_side_door_modes_agree(tmp_path):
     assembler(tmp_path)
     queued = quarn(tmp_path, SIDE_DOOR, "-asmx", "./as32", "-S", "q.s")
@@ -324,7 +318,6 @@ def test_fragments_give_each_routine_its_section(tmp_path):
     assert table["f"][2] != table["g"][2]
 
 
-@needs_runtime
 def test_frame_trashing_fills_only_the_frame(tmp_path):
     """-x: every prologue fills its frame with the pattern; the program still runs."""
     source = (CORPUS / "calls.c").read_text()

@@ -113,8 +113,7 @@ CASES = [pytest.param(name, mode, id=f"{name}-{mode}",
 
 @pytest.mark.parametrize("name, mode", CASES)
 def test_program_does_what_it_does_without_the_option(tmp_path, plain_outcomes, name, mode):
-    if plain_outcomes[name] is None:
-        pytest.skip(f"{name} does not build without the option either")
+    assert plain_outcomes[name] is not None, f"{name} does not build without the option"
     r = run_program(build(tmp_path, name, mode))
     assert (r.returncode, r.stdout) == plain_outcomes[name]
     if MODES[mode][1] == ("-b",):

@@ -305,6 +305,17 @@ TEST_F(Actions, PrintSummaryRunsTheReportProgramIntoTheFile) {
     EXPECT_EQ(read_file(file), "summary -m " + w->experiment->get_pointer_filename() + "\n");
     EXPECT_EQ(print_message(w->sum_form), c.written ? "before" : "Print failed");
   }
+  // A report program that cannot start leaves no output file behind.
+  const std::string program = dir->str() + "/stage/forgebay/bin/pf_print";
+  ASSERT_EQ(chmod(program.c_str(), 0644), 0);
+  DwPrintCallbackStruct record{};
+  const std::string file = dir->str() + "/summary.new";
+  std::snprintf(record.file_name, sizeof record.file_name, "%s", file.c_str());
+  sum_ok_notify(w->sum_form, w, &record);
+  chmod(program.c_str(), 0755);
+  EXPECT_FALSE(record.written);
+  EXPECT_NE(access(file.c_str(), F_OK), 0);
+  EXPECT_EQ(print_message(w->sum_form), "Print failed");
 }
 
 TEST_F(Actions, ChildRunnerRedirectsAndJudgesTheOutcome) {
@@ -323,7 +334,13 @@ TEST_F(Actions, ChildRunnerRedirectsAndJudgesTheOutcome) {
     EXPECT_EQ(run_program({dir->str() + "/child", "a b", "$HOME"}, false, out), c.ok) << c.script;
     EXPECT_EQ(read_file(out), "a b|$HOME\n") << c.script;
   }
+  // A program that does not start: an old output stays whole, a new one is not made.
   EXPECT_FALSE(run_program({dir->str() + "/absent"}, false, out));
+  EXPECT_EQ(read_file(out), "a b|$HOME\n");
+  const std::string fresh = dir->str() + "/fresh.out";
+  EXPECT_FALSE(run_program({dir->str() + "/absent"}, false, fresh));
+  EXPECT_FALSE(run_program({"child-not-on-path-" + std::to_string(getpid())}, true, fresh));
+  EXPECT_NE(access(fresh.c_str(), F_OK), 0);
   EXPECT_TRUE(run_program({"child-not-on-path-" + std::to_string(getpid())}, true, "") == false);
 }
 

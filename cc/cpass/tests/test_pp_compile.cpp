@@ -56,14 +56,21 @@ struct Result {
     std::string err;
 };
 
-Result compile(const std::string &source, std::vector<const char *> opts = {"-Xa"},
-               bool capture = true)
+// SOURCE in a temporary file of its own, removed with the object.
+struct Source_file {
+    char path[32] = "/tmp/pp_compile_XXXXXX";
+    explicit Source_file(const std::string &source)
+    {
+        int fd = mkstemp(path);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, source.data(), source.size()), static_cast<ssize_t>(source.size()));
+        close(fd);
+    }
+    ~Source_file() { unlink(path); }
+};
+
+Result compile_file(const char *path, std::vector<const char *> opts, bool capture)
 {
-    char path[] = "/tmp/pp_compile_XXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, source.data(), source.size()), static_cast<ssize_t>(source.size()));
-    close(fd);
     calls.clear();
     if (capture)
         testing::internal::CaptureStderr();
@@ -77,8 +84,13 @@ Result compile(const std::string &source, std::vector<const char *> opts = {"-Xa
         r.lists.push_back(copy(list));
     if (capture)
         r.err = testing::internal::GetCapturedStderr();
-    unlink(path);
     return r;
+}
+
+Result compile(const std::string &source, std::vector<const char *> opts = {"-Xa"})
+{
+    Source_file file(source);
+    return compile_file(file.path, opts, true);
 }
 
 const unsigned short W = tk_ws, I = tk_id;
@@ -179,7 +191,8 @@ TEST(Compile, LongSourceThroughTheBuffer)
 
 TEST(Compile, ErrorEndsTheRun)
 {
-    EXPECT_EXIT(compile("int a;\n#error Stop  here\n", {"-Xa"}, false), testing::ExitedWithCode(2),
+    Source_file file("int a;\n#error Stop  here\n");
+    EXPECT_EXIT(compile_file(file.path, {"-Xa"}, false), testing::ExitedWithCode(2),
                 "\"/tmp/pp_compile_.*\", line 2: #error: Stop  here\n");
 }
 

@@ -85,9 +85,9 @@ void run_input(const std::uint8_t *data, std::size_t size)
         write_file(path, parts[i].data(), parts[i].size());
         files.push_back(path);
     }
-    // The checks that only options switch on: .c/.h pairs, macros, structures by value and
-    // truncated names.
-    std::vector<std::string> args = {"lintpass", "-Nd", "-NM", "-NS", "-Xc"};
+    // The checks that only options switch on: .c/.h pairs, macros, structures by value,
+    // truncated names and stored messages.
+    std::vector<std::string> args = {"lintpass", "-Nd", "-NM", "-NS", "-Xc", "-Npr"};
     args.insert(args.end(), files.begin(), files.end());
     run(args);
     // The analysis at its highest level too.
@@ -102,11 +102,11 @@ void run_input(const std::uint8_t *data, std::size_t size)
     }
     CloseProgUnit();
     std::string lib = scratch.dir + "/lib.ln";
-    args = {"lintpass", "-p", "-NM", "-o", lib};
+    args = {"lintpass", "-p", "-NM", "-Npr", "-o", lib};
     args.insert(args.end(), files.begin(), files.end());
     if (run(args) == 0) {
         // The library reads back.
-        run({"lintpass", lib});
+        run({"lintpass", "-Npr", lib});
     }
     unlink(lib.c_str());
 }

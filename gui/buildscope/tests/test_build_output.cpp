@@ -66,9 +66,9 @@ struct EchoAgent : HREFAgent {
 struct RecordingEditor : EditorMarkControl {
     std::vector<std::string> calls;
     int nextMark = 100;
-    void addTermGlyph(const std::string &name, const std::string &image, const std::string &color) override
+    void addTermGlyph(const std::string &name, const std::string &image, std::optional<unsigned long> colour) override
     {
-        calls.push_back("glyph " + name + " " + image + " " + color);
+        calls.push_back("glyph " + name + " " + image + " " + (colour ? std::to_string(*colour) : "none"));
     }
     int markTypeToIx(const std::string &type) override
     {
@@ -255,8 +255,9 @@ TEST(HREFResolver, AgentsByName)
 TEST(HREFResolver, EditorMarks)
 {
     RecordingEditor editor;
-    EditorHREFAgent agent(editor, "/loc/graphics", "yellow");
-    EXPECT_EQ(editor.calls, (std::vector<std::string>{"glyph error  ", "glyph currentError /loc/graphics/error yellow"}));
+    EditorHREFAgent agent(editor, "/loc/graphics", 0xffff00);
+    EXPECT_EQ(editor.calls,
+              (std::vector<std::string>{"glyph error  none", "glyph currentError /loc/graphics/error 16776960"}));
     editor.calls.clear();
     const std::string path = canonical("/w/x.c");
     std::string out;

@@ -1,6 +1,6 @@
 // The chart kit's object model: the container and its children, clicks, the selection outline
 // and the shared palettes, over one or two charts (also run under ASan by
-// scripts/check.d/jobchart-sanitize).
+// scripts/check.d/sanitize).
 #include <gtest/gtest.h>
 
 #include "chart_fixture.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "wsk_snapmark.h"
@@ -10,10 +11,22 @@ TEST(SnapmarkChecksum, WeightsMarkerAndFolding)
     long stored = 0;
     EXPECT_EQ(wsk_snapmark_checksum("abc", &stored), 1472);  // 97*4 + 98*5 + 99*6
     EXPECT_EQ(stored, -1);
-    // The marker ends the summed bytes, also inside a comment line.
-    EXPECT_EQ(wsk_snapmark_checksum("abc# x #CS=00000000000005c0\nmore", &stored),
-              wsk_snapmark_checksum("abc# x ", &stored));
-    EXPECT_EQ(stored, 0x5c0);
+    // Only a final line that begins with the marker is the checksum line.
+    const std::string body = "abc\n# x #CS=0000000000000000 here\n#CS=1\nd\n";
+    EXPECT_EQ(wsk_snapmark_checksum(body, &stored), wsk_snapmark_sum(body, body.size()));
+    EXPECT_EQ(stored, -1);
+    for (const char *line : {"#CS=00000000000005c0\n", "#CS=00000000000005c0"}) {
+        EXPECT_EQ(wsk_snapmark_checksum(body + line, &stored), wsk_snapmark_sum(body, body.size())) << line;
+        EXPECT_EQ(stored, 0x5c0);
+    }
+    EXPECT_EQ(wsk_snapmark_checksum("#CS=0000000000000007\n", &stored), 0);
+    EXPECT_EQ(stored, 7);
+    // An earlier writer's sum ended at the first marker anywhere in the file.
+    long before = wsk_snapmark_sum(body, body.find("#CS="));
+    char line[32];
+    std::snprintf(line, sizeof line, "#CS=%016lx\n", before);
+    EXPECT_EQ(wsk_snapmark_checksum(body + line, &stored), before);
+    EXPECT_EQ(stored, before);
     // Every 65,536 bytes the sum is folded to 16 bits: 0xff at weight 10 in every eighth
     // place of the first block, then one byte of 1 at position 65,536 (weight 4).
     std::string block(65536, '\0');

@@ -15,45 +15,24 @@
 #include "wsk_trans_msgs.h"
 #include "wsk_usage.h"
 
-namespace {
-
-const char *name_of(const Wsk_workspace *ws)
+const Wsk_transaction::Command_texts &Wsk_ferryin::texts() const
 {
-    const char *n = ws ? ws->wsname() : nullptr;
-    return n ? n : "";
-}
-
-const char *base_cmd()
-{
-    const char *b = wsk_get_base_cmdname();
-    return b ? b : "ferryin";
-}
-
-}  // namespace
-
-void Wsk_ferryin::usage()
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, libksm_text(msg_usage), base_cmd(), wsk_ferryin_usage());
-    std::exit(1);
+    static const Command_texts t{"ferryin",
+                                 wsk_ferryin_usage,
+                                 msg_ferryin_nothing_to_do,
+                                 msg_ferryin_would_contents,
+                                 msg_ferryin_contents,
+                                 msg_ferryin_would_names,
+                                 msg_ferryin_names,
+                                 msg_ferryin_nothing_done};
+    return t;
 }
 
 Wsk_errp Wsk_ferryin::parse_args()
 {
     const char *child_name = nullptr;
-    opterr = 0;
-    optind = 1;
-    int c;
-    // Options end at the first operand, and argv keeps its order (the history shows it).
-    while ((c = ::getopt(argc_, argv_, "+nw:p:f:c:m:qvgCB")) != -1) {
-        Wsk_errp err;
-        if (c == 'C')
-            force_conflicts_ = true;
-        else if (!take_option(c, optarg, &child_name, &err))
-            usage();
-        if (err)
-            return err;
-    }
+    if (Wsk_errp e = take_options("+nw:p:f:c:m:qvgCB", 'C', &force_conflicts_, &child_name))
+        return e;
     first_operand_ = optind;
     if (Wsk_errp e = wsk_determine_default_ws(child_name, child_))
         return e;
@@ -86,19 +65,7 @@ Wsk_errp Wsk_ferryin::determine_workspaces()
     source_ = parent_.get();
     destination_ = child_.get();
 
-    auto check = preview_ ? wsk_check_access_warning : wsk_check_access;
-    if (Wsk_errp e = check("ferryin-from", parent_.get()))
-        return e;
-    if (!child_created_)
-        if (Wsk_errp e = check("ferryin-to", child_.get()))
-            return e;
-    if (reparenting) {
-        if (Wsk_errp e = check("workspace-reparent-to", parent_.get()))
-            return e;
-        if (Wsk_errp e = check("workspace-reparent", child_.get()))
-            return e;
-    }
-    return nullptr;
+    return check_transaction_access("ferryin-from", child_created_ ? nullptr : "ferryin-to", reparenting);
 }
 
 bool Wsk_ferryin::should_block()
@@ -166,38 +133,13 @@ bool Wsk_ferryin::report_problems(Wsk_file *f, bool print)
     return problem;
 }
 
-const char *Wsk_ferryin::get_nofiles_to_do_msg() const { return libksm_text(msg_ferryin_nothing_to_do); }
-
-const char *Wsk_ferryin::get_changes_contents_msg() const
-{
-    return libksm_text(preview_ ? msg_ferryin_would_contents : msg_ferryin_contents);
-}
-
-const char *Wsk_ferryin::get_changes_name_msg() const
-{
-    return libksm_text(preview_ ? msg_ferryin_would_names : msg_ferryin_names);
-}
-
-const char *Wsk_ferryin::get_no_files_done_msg() const { return libksm_text(msg_ferryin_nothing_done); }
-
 void Wsk_ferryin::command()
 {
-    Wsk_errp err = transaction();
-    if (err && !interrupted())
-        err->print();
-    if (err || interrupted() || counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0)
+    if (run_failed())
         exit_status_ = 1;
     else
         exit_status_ = !preview_ && counts_[st_conflict] > 0 ? 4 : 0;  // a preview leaves none
-    // After a signal the history entry ends with its note.
-    if (locked_ && !interrupted() && child_ && child_->exists()) {
-        wsk_test_kill_point("command-records");
-        write_command_records(child_.get(), false);
-        if (parent_ && parent_->exists() && !write_command_records(parent_.get(), true))
-            exit_status_ = 1;
-    }
-    if (locked_ && !blocked_ && !interrupted())
-        notification();
+    finish_command(child_.get(), parent_.get());
 }
 
 void Wsk_ferryin::setup_notification(const char *user)

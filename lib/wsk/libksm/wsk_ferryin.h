@@ -21,12 +21,8 @@ protected:
     Wsk_errp parse_args() override;
     Wsk_errp determine_workspaces() override;
     bool should_block() override;
-    void usage() override;
+    const Command_texts &texts() const override;
     bool report_problems(Wsk_file *f, bool print) override;
-    const char *get_nofiles_to_do_msg() const override;
-    const char *get_changes_contents_msg() const override;
-    const char *get_changes_name_msg() const override;
-    const char *get_no_files_done_msg() const override;
     void setup_notification(const char *user) override;
 
 private:

@@ -23,18 +23,6 @@
 
 namespace {
 
-const char *name_of(const Wsk_workspace *ws)
-{
-    const char *n = ws ? ws->wsname() : nullptr;
-    return n ? n : "";
-}
-
-const char *base_cmd()
-{
-    const char *b = wsk_get_base_cmdname();
-    return b ? b : "ferryout";
-}
-
 // Line-buffered standard output whose buffer outlives every later write.
 char stdout_buffer[1024];
 
@@ -48,28 +36,24 @@ Wsk_ferryout::~Wsk_ferryout()
         ::close(start_dir_fd_);
 }
 
-void Wsk_ferryout::usage()
+const Wsk_transaction::Command_texts &Wsk_ferryout::texts() const
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, libksm_text(msg_usage), base_cmd(), wsk_ferryout_usage());
-    std::exit(1);
+    static const Command_texts t{"ferryout",
+                                 wsk_ferryout_usage,
+                                 msg_ferryout_nothing_to_do,
+                                 msg_ferryout_would_contents,
+                                 msg_ferryout_contents,
+                                 msg_ferryout_would_names,
+                                 msg_ferryout_names,
+                                 msg_ferryout_nothing_done};
+    return t;
 }
 
 Wsk_errp Wsk_ferryout::parse_args()
 {
     const char *child_name = nullptr;
-    opterr = 0;
-    optind = 1;
-    int c;
-    while ((c = ::getopt(argc_, argv_, "+nw:f:c:m:p:bqvgB")) != -1) {
-        Wsk_errp err;
-        if (c == 'b')
-            run_ferryin_ = true;
-        else if (!take_option(c, optarg, &child_name, &err))
-            usage();
-        if (err)
-            return err;
-    }
+    if (Wsk_errp e = take_options("+nw:f:c:m:p:bqvgB", 'b', &run_ferryin_, &child_name))
+        return e;
     if (Wsk_errp e = wsk_determine_default_ws(child_name, child_))
         return e;
     child_arg_ = child_name ? child_name : name_of(child_.get());
@@ -101,18 +85,7 @@ Wsk_errp Wsk_ferryout::determine_workspaces()
     source_ = child_.get();
     destination_ = parent_.get();
 
-    auto check = preview_ ? wsk_check_access_warning : wsk_check_access;
-    if (Wsk_errp e = check("ferryout-from", child_.get()))
-        return e;
-    if (Wsk_errp e = check("ferryout-to", parent_.get()))
-        return e;
-    if (reparenting) {
-        if (Wsk_errp e = check("workspace-reparent-to", parent_.get()))
-            return e;
-        if (Wsk_errp e = check("workspace-reparent", child_.get()))
-            return e;
-    }
-    return nullptr;
+    return check_transaction_access("ferryout-from", "ferryout-to", reparenting);
 }
 
 Wsk_errp Wsk_ferryout::propagate()
@@ -224,13 +197,7 @@ void Wsk_ferryout::save_comments()
 void Wsk_ferryout::command()
 {
     std::setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
-    Wsk_errp err = transaction();
-    if (err && !interrupted())
-        err->print();
-    if (err || interrupted() || counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0)
-        exit_status_ = 1;
-    else
-        exit_status_ = blocked_ ? 2 : 0;
+    exit_status_ = run_failed() ? 1 : blocked_ ? 2 : 0;
     if (!interrupted() && !(blocks_.to_chg.empty() && blocks_.to_name_chg.empty() && blocks_.to_new.empty()))
         if (Wsk_errp e = ferryin()) {
             e->print();
@@ -238,30 +205,8 @@ void Wsk_ferryout::command()
         }
     if (exit_status_ != 0)
         save_comments();
-    // After a signal the history entry ends with its note.
-    if (locked_ && !interrupted() && parent_ && parent_->exists()) {
-        wsk_test_kill_point("command-records");
-        write_command_records(parent_.get(), false);
-        if (child_ && child_->exists() && !write_command_records(child_.get(), true))
-            exit_status_ = 1;
-    }
-    if (locked_ && !blocked_ && !interrupted())
-        notification();
+    finish_command(parent_.get(), child_.get());
 }
-
-const char *Wsk_ferryout::get_nofiles_to_do_msg() const { return libksm_text(msg_ferryout_nothing_to_do); }
-
-const char *Wsk_ferryout::get_changes_contents_msg() const
-{
-    return libksm_text(preview_ ? msg_ferryout_would_contents : msg_ferryout_contents);
-}
-
-const char *Wsk_ferryout::get_changes_name_msg() const
-{
-    return libksm_text(preview_ ? msg_ferryout_would_names : msg_ferryout_names);
-}
-
-const char *Wsk_ferryout::get_no_files_done_msg() const { return libksm_text(msg_ferryout_nothing_done); }
 
 void Wsk_ferryout::setup_notification(const char *user)
 {

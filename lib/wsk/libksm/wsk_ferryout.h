@@ -26,12 +26,8 @@ protected:
     Wsk_errp determine_workspaces() override;
     Wsk_errp propagate() override;
     bool should_block() override;
-    void usage() override;
+    const Command_texts &texts() const override;
     bool report_problems(Wsk_file *, bool) override { return false; }
-    const char *get_nofiles_to_do_msg() const override;
-    const char *get_changes_contents_msg() const override;
-    const char *get_changes_name_msg() const override;
-    const char *get_no_files_done_msg() const override;
     void setup_notification(const char *user) override;
 
 private:

@@ -21,6 +21,7 @@
 #include "wsk_sccslock.h"
 #include "wsk_sdata.h"
 #include "wsk_sfile_check.h"
+#include "wsk_smart_copy.h"
 #include "wsk_trans_file.h"
 #include "wsk_trans_msgs.h"
 #include "wsk_transaction.h"
@@ -180,35 +181,43 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
     char src[WSK_PATH_MAX], dst[WSK_PATH_MAX], dir[WSK_PATH_MAX], base[WSK_PATH_MAX];
     from->get_abs_sdotname(src);
     to->get_rel_sdotname(dst);
-    struct stat st;
-    if (::stat(src, &st) == 0 && st.st_size == 0)
+    // One read of the source gives the bytes of the copy and what the create needs of its head.
+    Wsk_smart_copy copy;
+    if (Wsk_errp e = copy.read(src))
+        return e;
+    if (copy.empty())
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
-    if (Wsk_errp e = wsk_sfile_check_whole(src))
+    if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
         return e;
 
     // A name history that lacks the name is written into the source first, so that both
-    // s-files carry the same record.
+    // s-files carry the same record; the copy then takes the rewritten source.
     {
-        Wsk_name_history nh(src);
-        std::vector<std::string> lines;
         Wsk_name_tree tree;
-        if (Wsk_errp e = nh.get_name_history(lines))
+        if (Wsk_errp e = tree.build_name_tree(src, copy.name_history(), from->name(), false))
             return e;
-        if (Wsk_errp e = tree.build_name_tree(src, lines, from->name(), false))
-            return e;
-        if (tree.changed)
+        if (tree.changed) {
             if (Wsk_errp e = from->update_name_history(t, tree))
                 return e;
+            if (Wsk_errp e = copy.read(src))
+                return e;
+        }
     }
+    if (!from->smidlist() && copy.roots())
+        from->take_roots(*copy.roots());
 
-    if (Wsk_errp e = wsk_create_file_dirs(dst))
+    std::vector<std::string> made_dirs;
+    Wsk_errp made = wsk_create_file_dirs(dst, &made_dirs);
+    if (Wsk_errp e = t->record_created_dirs(made_dirs))
         return e;
+    if (made)
+        return made;
     // The copy is made under a name no file-list program takes for an s-file, entered into
     // backup/new, and only then renamed into place.
     // (A source that records a conflict never gets here: the decision marked it unresolved.)
     wsk_parse_filename(dst, dir, base);
     std::string tmp = std::string(dir) + "/T." + base + ".XXXXXX";
-    if (Wsk_errp e = wsk_copy_to_temp(tmp, src))
+    if (Wsk_errp e = copy.write_temp(tmp))
         return e;
     wsk_test_kill_point("sfile-copy");
     Wsk_errp err = t->record_created(to->name());

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include "ksm_signals.h"
 #include "libksm_cat.h"
@@ -12,6 +13,14 @@
 #include "wsk_path.h"
 #include "wsk_startup.h"
 #include "wsk_trans_msgs.h"
+
+namespace {
+std::unique_ptr<Wsk_timing> gets_timer;
+}
+
+void wsk_gets_init_timing() { gets_timer = std::make_unique<Wsk_timing>("    To do SCCS gets:"); }
+void wsk_gets_print_timing() { wsk_timing_print(gets_timer.get()); }
+Wsk_timing *wsk_gets_timing() { return gets_timer.get(); }
 
 Wsk_get_queue::Wsk_get_queue(std::string program) : program_(std::move(program)), looked_up_(!program_.empty()) {}
 

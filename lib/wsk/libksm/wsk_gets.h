@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "wsk_err.h"
+#include "wsk_timing.h"
+
+// The stopwatch "    To do SCCS gets:" (null until created) of the time spent queueing gets.
+void wsk_gets_init_timing();
+void wsk_gets_print_timing();
+Wsk_timing *wsk_gets_timing();
 
 class Wsk_get_queue {
 public:

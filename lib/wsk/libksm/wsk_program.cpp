@@ -1,10 +1,16 @@
 #include "wsk_program.h"
 
 #include <libintl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "ksm_services.h"
 #include "libksm_cat.h"
+#include "wsk_path.h"
 #include "wsk_startup.h"
 
 int wsk_program_start(int argc, char **argv, const char *version, const char *domain)
@@ -22,5 +28,13 @@ int wsk_program_start(int argc, char **argv, const char *version, const char *do
     bindtextdomain(domain, locale_dir.c_str());
     textdomain(domain);
     libksm_init();
+    // The programs record and work from the current directory: one longer than a path may be
+    // here is refused.
+    char cwd[WSK_PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd) && (errno == ERANGE || errno == ENAMETOOLONG)) {
+        std::unique_ptr<char, decltype(&std::free)> full(::getcwd(nullptr, 0), &std::free);
+        wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), full ? full.get() : ".")->print();
+        return 1;
+    }
     return -1;
 }

@@ -25,6 +25,19 @@ namespace {
 
 constexpr int uniquify_attempts = 26;
 
+enum Timer {
+    build_hash, read_src_nt, read_dst_nt, match_files, verify_smids, get_smids, edit_nts,
+    execute_actions, add_wsk_files, write_src_nt, write_dst_nt, timer_count
+};
+const char *const timer_labels[timer_count] = {
+    "      To build hash:",       "        To read src nt:", "        To read dst nt:",
+    "      To match files:",      "        To verify smids:", "          To get smids:",
+    "      To edit nt's:",        "      To execute actions:", "        To add wsk_files:",
+    "        To write src nt:",   "        To write dst nt:"};
+std::unique_ptr<Wsk_timing> timers[timer_count];
+
+Wsk_timing *timer(Timer t) { return timers[t].get(); }
+
 std::vector<Wsk_smid> smids_of(const Wsk_ws_file *view)
 {
     std::vector<Wsk_smid> out;
@@ -42,6 +55,24 @@ bool contains(const std::vector<std::string> &v, const std::string &s)
 }
 
 }  // namespace
+
+void wsk_renames_init_timing()
+{
+    for (int i = 0; i < timer_count; ++i)
+        timers[i] = std::make_unique<Wsk_timing>(timer_labels[i]);
+}
+
+void wsk_renames_print_timing()
+{
+    for (const auto &t : timers)
+        wsk_timing_print(t.get());
+}
+
+void wsk_renames_delete_timing()
+{
+    for (auto &t : timers)
+        t.reset();
+}
 
 Wsk_renames::Wsk_renames(Wsk_transaction *t) : t_(t) {}
 
@@ -106,10 +137,14 @@ Wsk_errp Wsk_renames::init()
     // table file is there, so that a command after a kill rebuilds it from the s-files.
     if (t_->creating_child())
         dst_nt_->editlog_disable();
+    Wsk_timed timed(timer(build_hash));
     for (int side : {source, destination}) {
         Wsk_smid_int_hash dups;
-        if (Wsk_errp e = table(side)->read_table(t_, &dups))
-            return e;
+        {
+            Wsk_timed reading(timer(side == source ? read_src_nt : read_dst_nt));
+            if (Wsk_errp e = table(side)->read_table(t_, &dups))
+                return e;
+        }
         dups.iterate(collect_key, &dups_);
     }
     if (t_->creating_child() && !t_->preview())
@@ -123,6 +158,7 @@ Wsk_errp Wsk_renames::add_entry(const char *name, const Wsk_smid &smid, int side
 {
     if (added)
         *added = 0;
+    Wsk_timed timed(timer(edit_nts));
     Wsk_nt rec(name, smid.copy());
     Wsk_nt *stored = nullptr;
     if (Wsk_errp e = table(side)->add_record(&rec, &stored))
@@ -146,6 +182,7 @@ Wsk_errp Wsk_renames::get_smidlist(Wsk_ws_file *view, int *exists)
 {
     if (view->smidlist())
         return nullptr;
+    Wsk_timed timed(timer(get_smids));
     char path[WSK_PATH_MAX];
     view->get_abs_sdotname(path);
     struct stat st;
@@ -195,6 +232,7 @@ Wsk_errp Wsk_renames::verify_smidhash(std::list<std::unique_ptr<Wsk_file>> &cand
 
 Wsk_errp Wsk_renames::verify_view(Wsk_ws_file *view, int side)
 {
+    Wsk_timed timed(timer(verify_smids));
     if (Wsk_errp e = get_smidlist(view))
         return e;
     for (const Wsk_smid &smid : smids_of(view)) {
@@ -307,6 +345,7 @@ Wsk_errp Wsk_renames::get_original_names_for_dups(int side)
 
 Wsk_errp Wsk_renames::match_up_files(std::list<std::unique_ptr<Wsk_file>> &candidates)
 {
+    Wsk_timed timed(timer(match_files));
     t_->set_rename_detection(false);
     src_nt_->editlog_disable();
     dst_nt_->editlog_disable();
@@ -334,6 +373,7 @@ Wsk_errp Wsk_renames::match_up_files(std::list<std::unique_ptr<Wsk_file>> &candi
         }
         f->rename_candidate = false;
         int found = 0;
+        Wsk_timed adding(timer(add_wsk_files));
         err = t_->add_wsk_file(std::move(f), name.c_str(), &found);
     }
     candidates.clear();
@@ -487,7 +527,7 @@ Wsk_errp Wsk_renames::uniquify_duplicate_smids(const Wsk_smid &smid, int side, i
     return nullptr;
 }
 
-Wsk_errp Wsk_renames::uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smid, int side)
+Wsk_errp Wsk_renames::uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smid, int side, Wsk_smid *made_smid)
 {
     view->print_uniquify_msg(t_);
     uniquified_.insert(key(smid));
@@ -515,6 +555,41 @@ Wsk_errp Wsk_renames::uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smi
         return e;
     if (!rewrite)
         substituted_[side][view->name()][key(smid)] = key(*next);
+    if (made_smid)
+        *made_smid = *next;
+    return nullptr;
+}
+
+Wsk_errp Wsk_renames::uniquify_duplicate_smids_in_both(const Wsk_smid &smid)
+{
+    auto it = index_.find(key(smid));
+    if (it == index_.end())
+        return wsk_make_err(2091, 0, "%s", libksm_text(msg_missing_entry_both));
+    if (it->second.names[source].size() < 2)
+        return nullptr;
+    if (original_missing(it->second, source)) {
+        original_missing_[source] = true;
+        return copied_file_error(source);
+    }
+    const std::string original = it->second.original[source];
+    const std::vector<std::string> copies = it->second.names[source];
+    for (const std::string &n : copies) {
+        if (n == original)
+            continue;
+        Wsk_ws_file src_view(t_->source(), n.c_str());
+        Wsk_smid src_new;
+        if (Wsk_errp e = uniquify_smid_in_ws(&src_view, smid, source, &src_new))
+            return e;
+        const std::vector<std::string> *dst_names = names(smid, destination);
+        if (!dst_names || !contains(*dst_names, n))
+            continue;
+        Wsk_ws_file dst_view(t_->destination(), n.c_str());
+        Wsk_smid dst_new;
+        if (Wsk_errp e = uniquify_smid_in_ws(&dst_view, smid, destination, &dst_new))
+            return e;
+        if (!(dst_new == src_new))
+            return wsk_make_err(2093, 0, "%s", libksm_text(msg_zavds_differ));
+    }
     return nullptr;
 }
 
@@ -532,8 +607,15 @@ Wsk_errp Wsk_renames::update_tables()
             }
         }
     }
-    Wsk_errp dst_err = original_missing_[destination] ? nullptr : dst_nt_->update_table();
-    Wsk_errp src_err = original_missing_[source] ? nullptr : src_nt_->update_table();
+    Wsk_errp dst_err, src_err;
+    if (!original_missing_[destination]) {
+        Wsk_timed timed(timer(write_dst_nt));
+        dst_err = dst_nt_->update_table();
+    }
+    if (!original_missing_[source]) {
+        Wsk_timed timed(timer(write_src_nt));
+        src_err = src_nt_->update_table();
+    }
     return dst_err ? std::move(dst_err) : std::move(src_err);
 }
 
@@ -574,6 +656,9 @@ bool present(const char *path)
 
 Wsk_errp Wsk_renames::update_rename_info_on_prop_from_new(Wsk_file *f)
 {
+    Wsk_timed timed(timer(execute_actions));
+    if (dest_empty_)
+        return update_rename_info_on_ib_create_ws(f);
     Wsk_ws_file *view = f->from->smidlist() && !f->from->smidlist()->empty() ? f->from.get() : f->to.get();
     if (Wsk_errp e = get_smidlist(view))
         return e;
@@ -583,8 +668,53 @@ Wsk_errp Wsk_renames::update_rename_info_on_prop_from_new(Wsk_file *f)
     return nullptr;
 }
 
+// A new child starts with the parent's SmIDs: a parent's hand-copied s-file is made unique in
+// both workspaces as soon as the child has it, so the child's table never holds a SmID twice.
+Wsk_errp Wsk_renames::update_rename_info_on_ib_create_ws(Wsk_file *f)
+{
+    Wsk_errp err = get_smidlist(f->from.get());
+    if (!err)
+        err = verify_view(f->from.get(), source);
+    const std::vector<Wsk_smid> smids = smids_of(f->from.get());
+    bool uniquify_failed = false;
+    for (const Wsk_smid &smid : smids) {
+        if (err)
+            break;
+        if ((err = add_entry(f->to->name(), smid, destination)))
+            break;
+        uniquify_failed = (err = uniquify_duplicate_smids_in_both(smid)) != nullptr;
+    }
+    if (uniquify_failed) {
+        for (const Wsk_smid &smid : smids) {
+            const std::vector<std::string> *dst_names = names(smid, destination);
+            if (!dst_names) {
+                err = wsk_make_err(2091, 0, "%s", libksm_text(msg_missing_entry_create));
+                break;
+            }
+            for (const std::string &n : std::vector<std::string>(*dst_names))
+                remove_file_in_dst_ws(n);
+        }
+    }
+    if (err)
+        remove_file_in_dst_ws(f->to->name());
+    f->from->drop_smidlist();
+    return err;
+}
+
+void Wsk_renames::remove_file_in_dst_ws(const std::string &name)
+{
+    Wsk_ws_file view(t_->destination(), name.c_str());
+    Wsk_errp ignored = get_smidlist(&view);
+    char path[WSK_PATH_MAX];
+    ::unlink(view.get_abs_sdotname(path));
+    ::unlink(view.get_abs_clrname(path));
+    for (const Wsk_smid &smid : smids_of(&view))
+        Wsk_errp unchecked = remove_entry(name.c_str(), smid, destination);
+}
+
 Wsk_errp Wsk_renames::rename_wsk_file(Wsk_file *f)
 {
+    Wsk_timed timed(timer(execute_actions));
     Wsk_ws_file *old_view = f->to.get();
     auto target = std::make_unique<Wsk_ws_file>(old_view->ws(), f->from->name());
     char old_s[WSK_PATH_MAX], new_s[WSK_PATH_MAX], old_p[WSK_PATH_MAX], new_p[WSK_PATH_MAX];

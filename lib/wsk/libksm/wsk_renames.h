@@ -26,6 +26,11 @@ class Wsk_transaction;
 class Wsk_workspace;
 class Wsk_ws_file;
 
+// The matcher's stopwatches (null until created; KEYSTOW_TIMING).
+void wsk_renames_init_timing();
+void wsk_renames_print_timing();
+void wsk_renames_delete_timing();
+
 class Wsk_renames {
 public:
     enum Side { destination = 0, source = 1 };
@@ -86,7 +91,12 @@ private:
     Wsk_errp match_wsk_file(std::list<std::unique_ptr<Wsk_file>> &candidates,
                             std::list<std::unique_ptr<Wsk_file>>::iterator &cur);
     Wsk_errp match_ws_file(Wsk_ws_file *view, int side, std::unique_ptr<Wsk_ws_file> &partner);
-    Wsk_errp uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smid, int side);
+    Wsk_errp uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smid, int side, Wsk_smid *made = nullptr);
+    // Makes every source name of SMID but the original unique in the source, and the same name
+    // in the destination when it has it there (both get the same new SmID).
+    Wsk_errp uniquify_duplicate_smids_in_both(const Wsk_smid &smid);
+    Wsk_errp update_rename_info_on_ib_create_ws(Wsk_file *f);
+    void remove_file_in_dst_ws(const std::string &name);
     Wsk_errp uniquify_duplicate_smids(const Wsk_smid &smid, int side, int *changed);
     Wsk_errp copied_file_error(int side);
     bool original_missing(const Info &info, int side) const;

@@ -2,6 +2,7 @@
 //   args        what the last transaction was given: names relative to the root, and one
 //               "-f <program>" line per file-list program (version 1)
 //   backup/new  the files the running transaction created, one per line, forced to disk
+//   backup/new_dirs  the directories it made for them
 //               every sync_limit lines (version 1)
 //   conflicts   the files left in conflict, one per line, no duplicates (version 1)
 #pragma once
@@ -47,6 +48,12 @@ public:
 private:
     int lines_since_sync_ = 0;
     int sync_limit_ = 10;
+};
+
+// backup/new_dirs: the directories the running transaction made for the files it created.
+class Wsk_md_backupdirs : public Wsk_md_backupnew {
+public:
+    Wsk_md_backupdirs(Wsk_workspace *ws, const char *md_dir) : Wsk_md_backupnew(ws, md_dir, "backup/new_dirs", 1) {}
 };
 
 class Wsk_md_conflicts : public Wsk_metadata {

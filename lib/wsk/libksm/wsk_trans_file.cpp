@@ -232,12 +232,14 @@ Wsk_errp Wsk_file::determine_contents_state(Wsk_transaction *t)
         t->count(t->get_new_in_to_msg());
         t->vstatus_printf(t->get_new_in_to_msg(), to->name());
     } else if (from->exists && !to->exists) {
-        char path[WSK_PATH_MAX];
-        struct stat st;
-        if (::stat(from->get_abs_sdotname(path), &st) == 0 && st.st_size == 0)
-            return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(path));
+        // A head that cannot be read may be an empty s-file.
+        if (!t->set_conflict(from.get())) {
+            char path[WSK_PATH_MAX];
+            struct stat st;
+            if (::stat(from->get_abs_sdotname(path), &st) == 0 && st.st_size == 0)
+                return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(path));
+        }
         contents_state = create;
-        t->set_conflict(from.get());
     } else if (both) {
         int result = quick == quick_same ? Wsk_sfilemeld::no_change : merge_->contents;
         switch (result) {

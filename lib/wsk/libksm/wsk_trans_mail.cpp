@@ -23,12 +23,6 @@ bool under_prefix(const char *name, const char *prefix)
     return name && std::strncmp(name, prefix, n) == 0 && (name[n] == '\0' || name[n] == '/');
 }
 
-const char *name_of(const Wsk_workspace *ws)
-{
-    const char *n = ws ? ws->wsname() : nullptr;
-    return n ? n : "";
-}
-
 const char *net_of(const Wsk_workspace *ws)
 {
     const char *n = ws ? ws->netname() : nullptr;

@@ -22,7 +22,9 @@
 #include "wsk_history.h"
 #include "wsk_nametable.h"
 #include "wsk_path.h"
+#include "wsk_access.h"
 #include "wsk_smallmd.h"
+#include "wsk_smart_copy.h"
 #include "wsk_startup.h"
 #include "wsk_trans_msgs.h"
 
@@ -44,6 +46,8 @@ extern "C" void fault(int sig)
     ::abort();
 }
 
+extern "C" void exit_handler() { Wsk_transaction::release_locks_at_exit(); }
+
 void install_signal_handlers()
 {
     struct sigaction sa {};
@@ -56,11 +60,6 @@ void install_signal_handlers()
         ::sigaction(sig, &sa, nullptr);
 }
 
-const char *base_cmd()
-{
-    const char *b = wsk_get_base_cmdname();
-    return b ? b : "";
-}
 
 const char *abs_of(const Wsk_workspace *ws)
 {
@@ -120,6 +119,14 @@ void wsk_set_incomplete_file(const char *path)
         std::strcpy(incomplete_file, path);
 }
 
+// A transaction that ends through exit() (out of memory, a fatal error in a library) still
+// gives its locks back.
+void Wsk_transaction::release_locks_at_exit()
+{
+    if (running)
+        running->release_locks();
+}
+
 bool Wsk_transaction::interrupted() { return Wsk_signal_note::caught() || broken_pipe; }
 
 Wsk_transaction::Wsk_transaction(int argc, char **argv) : argc_(argc), argv_(argv)
@@ -133,11 +140,21 @@ Wsk_transaction::Wsk_transaction(int argc, char **argv) : argc_(argc), argv_(arg
     timer_sfilemeld_test_ = timer(timing, "    To sfilemeld test:");
     timer_execute_actions_ = timer(timing, "  To execute actions:");
     timer_sfilemeld_update_ = timer(timing, "    To sfilemeld update:");
+    if (timing) {
+        wsk_renames_init_timing();
+        wsk_rddir_init_timing();
+        wsk_copy_init_timing();
+        wsk_smart_copy_init_timing();
+        wsk_gets_init_timing();
+        wsk_exec_init_timing();
+        wsk_malloc_init_timing();
+    }
     cmdlog_ = std::make_unique<Wsk_cmdlog>(argc, argv);
 }
 
 Wsk_transaction::~Wsk_transaction()
 {
+    wsk_renames_delete_timing();
     close_roots();
     if (running == this)
         running = nullptr;
@@ -188,6 +205,9 @@ Wsk_errp Wsk_transaction::transaction()
     install_hooks();
     signal_note_ = std::make_unique<Wsk_signal_note>();
     install_signal_handlers();
+    static bool exit_handler_registered = false;
+    if (!exit_handler_registered)
+        exit_handler_registered = std::atexit(exit_handler) == 0;
 
     if (Wsk_errp e = obtain_locks())
         return e;
@@ -212,12 +232,16 @@ Wsk_errp Wsk_transaction::transaction()
     timer_command_->stop();
     if (std::getenv("KEYSTOW_TIMING")) {
         for (Wsk_timing *t : {timer_command_.get(), timer_determine_files_.get(), timer_create_ws_files_.get(),
-                              timer_examine_creates_.get(), timer_determine_states_.get(),
-                              timer_sfilemeld_test_.get(), timer_execute_actions_.get(),
-                              timer_sfilemeld_update_.get()})
+                              timer_examine_creates_.get()})
             wsk_timing_print(t);
+        wsk_renames_print_timing();
         wsk_rddir_print_timing();
+        for (Wsk_timing *t : {timer_determine_states_.get(), timer_sfilemeld_test_.get(),
+                              timer_execute_actions_.get(), timer_sfilemeld_update_.get()})
+            wsk_timing_print(t);
         wsk_copy_print_timing();
+        wsk_smart_copy_print_timing();
+        wsk_gets_print_timing();
         wsk_exec_print_timing();
     }
     return result;
@@ -321,10 +345,30 @@ Wsk_errp Wsk_transaction::record_created(const char *name)
     return nullptr;
 }
 
+Wsk_errp Wsk_transaction::record_created_dirs(const std::vector<std::string> &dirs)
+{
+    if (!backup_new_ || dirs.empty())
+        return nullptr;
+    if (!backup_new_dirs_) {
+        if (Wsk_errp e = destination_->make_md(backup_new_dirs_))
+            return e;
+        backup_new_dirs_->set_limit(-1);
+        if (Wsk_errp e = backup_new_dirs_->open())
+            return e;
+    }
+    for (const std::string &d : dirs)
+        if (Wsk_errp e = backup_new_dirs_->add_line(d.c_str()))
+            return e;
+    if (std::fflush(backup_new_dirs_->stream()) != 0)
+        return fprintf_err_message(backup_new_dirs_->path());
+    return nullptr;
+}
+
 void Wsk_transaction::get_clear_file(Wsk_file *f)
 {
     if (!get_clear_files_)
         return;
+    Wsk_timed timed(wsk_gets_timing());
     if (!gets_)
         gets_ = std::make_unique<Wsk_get_queue>();
     char g[WSK_PATH_MAX], sfile[WSK_PATH_MAX];
@@ -601,6 +645,94 @@ Wsk_errp Wsk_transaction::parse_dashp_arg(const char *name)
     return nullptr;
 }
 
+const char *Wsk_transaction::base_cmd() const
+{
+    const char *b = wsk_get_base_cmdname();
+    return b ? b : texts().name;
+}
+
+const char *Wsk_transaction::name_of(const Wsk_workspace *ws)
+{
+    const char *n = ws ? ws->wsname() : nullptr;
+    return n ? n : "";
+}
+
+void Wsk_transaction::usage()
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, libksm_text(msg_usage), base_cmd(), texts().usage());
+    std::exit(1);
+}
+
+const char *Wsk_transaction::get_nofiles_to_do_msg() const { return libksm_text(texts().nothing_to_do); }
+
+const char *Wsk_transaction::get_changes_contents_msg() const
+{
+    return libksm_text(preview_ ? texts().would_contents : texts().contents);
+}
+
+const char *Wsk_transaction::get_changes_name_msg() const
+{
+    return libksm_text(preview_ ? texts().would_names : texts().names);
+}
+
+const char *Wsk_transaction::get_no_files_done_msg() const { return libksm_text(texts().nothing_done); }
+
+bool Wsk_transaction::run_failed()
+{
+    Wsk_errp err = transaction();
+    if (err && !interrupted())
+        err->print();
+    return err || interrupted() || counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0;
+}
+
+void Wsk_transaction::finish_command(Wsk_workspace *dest, Wsk_workspace *other)
+{
+    // After a signal the history entry ends with its note.
+    if (locked_ && !interrupted() && dest && dest->exists()) {
+        wsk_test_kill_point("command-records");
+        write_command_records(dest, false);
+        if (other && other->exists() && !write_command_records(other, true))
+            exit_status_ = 1;
+    }
+    if (locked_ && !blocked_ && !interrupted())
+        notification();
+}
+
+Wsk_errp Wsk_transaction::check_transaction_access(const char *from_role, const char *to_role, bool reparenting)
+{
+    auto check = preview_ ? wsk_check_access_warning : wsk_check_access;
+    if (Wsk_errp e = check(from_role, source_))
+        return e;
+    if (to_role)
+        if (Wsk_errp e = check(to_role, destination_))
+            return e;
+    if (reparenting) {
+        if (Wsk_errp e = check("workspace-reparent-to", parent_.get()))
+            return e;
+        if (Wsk_errp e = check("workspace-reparent", child_.get()))
+            return e;
+    }
+    return nullptr;
+}
+
+Wsk_errp Wsk_transaction::take_options(const char *optstring, int own, bool *own_set, const char **child_name)
+{
+    opterr = 0;
+    optind = 1;
+    int c;
+    while ((c = ::getopt(argc_, argv_, optstring)) != -1) {
+        Wsk_errp err;
+        if (c == own)
+            *own_set = true;
+        else if (!take_option(c, optarg, child_name, &err))
+            usage();
+        if (err)
+            return err;
+    }
+    return nullptr;
+}
+
 bool Wsk_transaction::take_option(int c, const char *arg, const char **child_name, Wsk_errp *err)
 {
     switch (c) {
@@ -828,12 +960,19 @@ void Wsk_transaction::summarize()
 
 // ---- decisions that belong to the engine ----
 
-void Wsk_transaction::set_conflict(Wsk_ws_file *view)
+bool Wsk_transaction::set_conflict(Wsk_ws_file *view)
 {
+    // The head alone tells: the roots (kept for the view's SmIDs) and the data delta.
     char path[WSK_PATH_MAX];
-    Wsk_conflict c(view->get_abs_sdotname(path));
-    if (!c.get() && c.in_conflict())
+    std::unique_ptr<Wsk_sfile> roots;
+    Wsk_data_delta_text data;
+    if (wsk_roots_and_data(view->get_abs_sdotname(path), &roots, &data))
+        return false;
+    if (!view->smidlist() && !preview_)
+        view->take_roots(*roots);
+    if (wsk_data_records_conflict(data))
         view->unresolved = 1;
+    return true;
 }
 
 bool Wsk_transaction::sccsfile_exists(const char *path)

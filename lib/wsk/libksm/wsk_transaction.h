@@ -42,6 +42,7 @@
 class Wsk_cmdlock;
 class Wsk_cmdlog;
 class Wsk_md_backupnew;
+class Wsk_md_backupdirs;
 class Wsk_md_history;
 class Wsk_md_nametable;
 class Wsk_notifylist;
@@ -85,6 +86,8 @@ public:
     // Enters NAME (relative to the destination root) into backup/new, forced to disk before
     // the caller goes on.
     Wsk_errp record_created(const char *name);
+    // Enters the directories DIRS that an action made into backup/new_dirs (forced to disk).
+    Wsk_errp record_created_dirs(const std::vector<std::string> &dirs);
     // Queues the get of F's destination clear file; its failure lands in F's contents error.
     void get_clear_file(Wsk_file *f);
 
@@ -101,7 +104,8 @@ public:
     void issue_warning(int code, int syserr, const char *fmt, ...) WSK_PRINTF(4, 5);
 
     // Marks VIEW unresolved when its s-file records a conflict.
-    void set_conflict(Wsk_ws_file *view);
+    // False when the head of VIEW's s-file could not be read.
+    bool set_conflict(Wsk_ws_file *view);
     bool are_problems(Wsk_file *f) { return report_problems(f, false); }
     bool print_problems(Wsk_file *f) { return report_problems(f, true); }
     virtual void checked_out_status(Wsk_ws_file *to, Wsk_ws_file *from) = 0;
@@ -128,23 +132,52 @@ public:
     bool sccsfile_exists(const char *path);
     // A noted signal (the engine then winds up without a word).
     static bool interrupted();
+    // The exit handler: the running transaction's locks are released (warning 2623 for one
+    // that stays).
+    static void release_locks_at_exit();
 
 protected:
     // --- what each command supplies ---
+    // The command's name when the program's is unknown, its usage text and the numbers of
+    // its summary texts.
+    struct Command_texts {
+        const char *name;
+        const char *(*usage)();
+        int nothing_to_do, would_contents, contents, would_names, names, nothing_done;
+    };
+    virtual const Command_texts &texts() const = 0;
     virtual Wsk_errp parse_args() = 0;
     virtual Wsk_errp determine_workspaces() = 0;
     virtual bool should_block() = 0;
-    virtual void usage() = 0;
+    // Prints the usage (the command's base name and texts().usage) and exits 1.
+    virtual void usage();
     virtual bool report_problems(Wsk_file *f, bool print) = 0;
-    virtual const char *get_nofiles_to_do_msg() const = 0;
-    virtual const char *get_changes_contents_msg() const = 0;
-    virtual const char *get_changes_name_msg() const = 0;
-    virtual const char *get_no_files_done_msg() const = 0;
+    virtual const char *get_nofiles_to_do_msg() const;
+    virtual const char *get_changes_contents_msg() const;
+    virtual const char *get_changes_name_msg() const;
+    virtual const char *get_no_files_done_msg() const;
+    // The program's base name, else texts().name.
+    const char *base_cmd() const;
+    static const char *name_of(const Wsk_workspace *ws);
+
+    // Runs the transaction and prints its error (none after a signal); true when it failed:
+    // an error, a signal or a file's error.
+    bool run_failed();
+    // After the transaction: the command records into DEST's history and, when it exists,
+    // OTHER's (a failure there makes the exit status 1); then the notification mail.
+    void finish_command(Wsk_workspace *dest, Wsk_workspace *other);
 
     // --- options and workspaces shared by ferryin and ferryout ---
     // Takes the option C (-n -w -p -f -c -m -q -v -g -B) with its argument; false for
     // another. A -w value goes to *CHILD_NAME, an error of -p or -m to *ERR.
     bool take_option(int c, const char *arg, const char **child_name, Wsk_errp *err);
+    // The options of OPTSTRING up to the first operand (argv keeps its order): OWN sets
+    // *OWN_SET, the others go to take_option; an unknown one prints the usage.
+    Wsk_errp take_options(const char *optstring, int own, bool *own_set, const char **child_name);
+    // The access checks (warnings in a preview): FROM_ROLE in the source, TO_ROLE (unless
+    // null) in the destination, and with REPARENTING the reparenting roles in the parent and
+    // the child.
+    Wsk_errp check_transaction_access(const char *from_role, const char *to_role, bool reparenting);
     // -p: the named workspace (error 2610 when it is none) becomes the parent.
     Wsk_errp parse_dashp_arg(const char *name);
     // -m: the file's lines join the comment (error 1001).
@@ -271,6 +304,7 @@ private:
     std::unique_ptr<Wsk_workspace> backup_area_;
     std::unique_ptr<Wsk_md_nametable> backup_nt_;
     std::unique_ptr<Wsk_md_backupnew> backup_new_;
+    std::unique_ptr<Wsk_md_backupdirs> backup_new_dirs_;
     std::unique_ptr<Wsk_get_queue> gets_;
     std::unique_ptr<Wsk_dir_hash> dir_newer_, dir_older_;
     std::unique_ptr<Wsk_str_int_hash> link_cache_;

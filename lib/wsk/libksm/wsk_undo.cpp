@@ -26,12 +26,6 @@
 
 namespace {
 
-const char *base_cmd()
-{
-    const char *b = wsk_get_base_cmdname();
-    return b ? b : "ws_rewind";
-}
-
 const char *or_empty(const char *s) { return s ? s : ""; }
 
 bool same_contents(const char *a, const char *b)
@@ -86,11 +80,17 @@ Wsk_undo::Wsk_undo(int argc, char **argv) : Wsk_transaction(argc, argv)
     verify_names_[0] = false;
 }
 
-void Wsk_undo::usage()
+const Wsk_transaction::Command_texts &Wsk_undo::texts() const
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, libksm_text(msg_usage), base_cmd(), wsk_ws_rewind_usage());
-    std::exit(1);
+    static const Command_texts t{"ws_rewind",
+                                 wsk_ws_rewind_usage,
+                                 msg_undo_nothing_to_do,
+                                 msg_undo_would_contents,
+                                 msg_undo_contents,
+                                 msg_undo_would_names,
+                                 msg_undo_names,
+                                 msg_undo_nothing_done};
+    return t;
 }
 
 Wsk_errp Wsk_undo::parse_args()
@@ -277,6 +277,30 @@ Wsk_errp Wsk_undo::list_area_dir(const std::string &rel)
     return nullptr;
 }
 
+Wsk_errp Wsk_undo::execute_actions()
+{
+    if (Wsk_errp e = Wsk_transaction::execute_actions())
+        return e;
+    if (preview_ || interrupted())
+        return nullptr;
+    std::unique_ptr<Wsk_md_backupdirs> made;
+    if (Wsk_errp e = destination_->make_md(made))
+        return e;
+    if (!made->exists())
+        return nullptr;
+    Wsk_strlist_ptr lines(new Wsk_strlist);
+    if (Wsk_errp e = made->get_contents(lines.get()))
+        return e;
+    std::vector<std::string> dirs;
+    for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next)
+        if (const char *d = Wsk_strlist::text(e))
+            dirs.emplace_back(d);
+    // Made outermost first: removed innermost first, each only when empty (rmdir).
+    for (auto d = dirs.rbegin(); d != dirs.rend(); ++d)
+        ::rmdir(d->c_str());
+    return nullptr;
+}
+
 bool Wsk_undo::should_block()
 {
     if (!blocks_.print_duplicates())
@@ -291,33 +315,13 @@ void Wsk_undo::print_wss() { printf(libksm_text(msg_undo_workspace), or_empty(wo
 
 void Wsk_undo::command()
 {
-    Wsk_errp err = transaction();
-    if (err && !interrupted())
-        err->print();
     // Failed decisions or actions are failures for the caller too.
-    if (err || interrupted() || counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0)
+    if (run_failed())
         exit_status_ = 1;
     else
         exit_status_ = !preview_ && counts_[st_conflict] > 0 ? 4 : 0;
-    if (locked_ && !interrupted())
-        write_command_records(workspace_.get(), false);
-    if (locked_ && !blocked_ && !interrupted())
-        notification();
+    finish_command(workspace_.get(), nullptr);
 }
-
-const char *Wsk_undo::get_nofiles_to_do_msg() const { return libksm_text(msg_undo_nothing_to_do); }
-
-const char *Wsk_undo::get_changes_contents_msg() const
-{
-    return libksm_text(preview_ ? msg_undo_would_contents : msg_undo_contents);
-}
-
-const char *Wsk_undo::get_changes_name_msg() const
-{
-    return libksm_text(preview_ ? msg_undo_would_names : msg_undo_names);
-}
-
-const char *Wsk_undo::get_no_files_done_msg() const { return libksm_text(msg_undo_nothing_done); }
 
 void Wsk_undo::setup_notification(const char *user)
 {

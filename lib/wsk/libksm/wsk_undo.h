@@ -36,16 +36,14 @@ protected:
     Wsk_errp determine_workspaces() override;
     Wsk_errp determine_files() override;
     bool should_block() override;
-    void usage() override;
+    const Command_texts &texts() const override;
     bool report_problems(Wsk_file *, bool) override { return false; }
-    const char *get_nofiles_to_do_msg() const override;
-    const char *get_changes_contents_msg() const override;
-    const char *get_changes_name_msg() const override;
-    const char *get_no_files_done_msg() const override;
     void setup_notification(const char *user) override;
     void print_wss() override;
     // Every s-file below DIR in the backup area, read in process.
     Wsk_errp run_dir_flp(const char *dir) override;
+    // The actions, then the directories the undone transaction made that are empty again go.
+    Wsk_errp execute_actions() override;
 
     void end_backup_record() override;
 

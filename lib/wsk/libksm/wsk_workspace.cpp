@@ -320,7 +320,7 @@ void wsk_find_containing_ws(char *out, const char *path)
         std::string cwd;
         if (!wsk_current_dir(cwd))
             return;
-        full = (cwd == "/" ? "" : cwd) + "/" + full;
+        full = full == "." ? cwd : (cwd == "/" ? "" : cwd) + "/" + full;
     }
     // Dots go first, so that the walk upwards follows the path's meaning ("a/ws/../x" is
     // not inside a/ws).

@@ -216,8 +216,14 @@ Wsk_errp Wsk_ws_file::read_smidlist()
     std::unique_ptr<Wsk_sfile> sf;
     if (Wsk_errp e = build_tree_of_roots(path, nullptr, &sf))
         return e;
+    take_roots(*sf);
+    return nullptr;
+}
+
+void Wsk_ws_file::take_roots(const Wsk_sfile &sf)
+{
     std::vector<Wsk_delta *> roots;
-    Wsk_delta *root = sf->delta_tree->root_delta();
+    Wsk_delta *root = sf.delta_tree ? sf.delta_tree->root_delta() : nullptr;
     if (root && root->fake) {
         for (Wsk_tree_node *c = root->first_child; c; c = c->next_sibling)
             roots.push_back(static_cast<Wsk_delta *>(c));
@@ -228,7 +234,6 @@ Wsk_errp Wsk_ws_file::read_smidlist()
         smidlist_.reset(new Wsk_smidlist);
     else
         make_smidlist(roots);
-    return nullptr;
 }
 
 std::unique_ptr<Wsk_ws_file> Wsk_ws_file::copy() const

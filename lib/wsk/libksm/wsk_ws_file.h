@@ -27,6 +27,7 @@
 class Wsk_workspace;
 class Wsk_transaction;
 class Wsk_delta;
+class Wsk_sfile;
 class Wsk_tree;
 
 // A list of pooled SmIDs; the data operations are the SmID's own.
@@ -86,6 +87,8 @@ public:
     // Replaces the SmID list by the SmIDs of ROOTS (Wsk_delta pointers) in order; nothing for
     // an empty list.
     void make_smidlist(const std::vector<Wsk_delta *> &roots);
+    // The SmID list from a model of the s-file's root deltas (build_tree_of_roots').
+    void take_roots(const Wsk_sfile &roots);
     // Reads the root deltas of the s-file (by absolute name) into the SmID list when none is
     // cached: a real root gives its SmID, a fake root the SmIDs of the real roots below it.
     Wsk_errp read_smidlist();

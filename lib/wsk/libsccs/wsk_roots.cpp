@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "libsccs_cat.h"
+#include "libutil_cat.h"
 #include "wsk_mmap.h"
 #include "wsk_sfile.h"
 #include "wsk_sccs_timing.h"
@@ -28,8 +29,7 @@ public:
     {
         Wsk_errp e = map_.open();
         if (!e) {
-            struct stat st;
-            size_ = ::stat(map_.get_fullname(), &st) == 0 ? long(st.st_size) : 0;
+            size_ = map_.file_size();
             open_ = true;
         }
         return e;
@@ -61,7 +61,41 @@ private:
     bool open_ = false;
 };
 
-Wsk_errp read_roots(Wsk_sfile &sf);
+// Lines of an s-file held in memory, cut as the mapped reader cuts them.
+class Bytes_reader {
+public:
+    Bytes_reader(const std::string &path, const std::string &bytes) : path_(path), bytes_(bytes) {}
+    Wsk_errp open() { return nullptr; }
+    long size() const { return long(bytes_.size()); }
+    bool next(std::string &out)
+    {
+        out.clear();
+        if (err || pos_ >= bytes_.size())
+            return false;
+        std::size_t nl = bytes_.find('\n', pos_);
+        if (nl == std::string::npos)
+            return false;
+        if (nl + 1 - pos_ > line_max) {
+            err = wsk_make_err(2000, 0, libutil_text(31), path_.c_str());
+            return false;
+        }
+        out.assign(bytes_, pos_, nl + 1 - pos_);
+        pos_ = nl + 1;
+        ++lineno;
+        return true;
+    }
+    void close() {}
+    int lineno = 0;
+    Wsk_errp err;
+
+private:
+    static constexpr std::size_t line_max = 4095;
+    const std::string &path_;
+    const std::string &bytes_;
+    std::size_t pos_ = 0;
+};
+
+template <class Reader> Wsk_errp read_roots(Wsk_sfile &sf, Reader &in, Wsk_data_delta_text *data);
 
 }  // namespace
 
@@ -72,7 +106,8 @@ Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<
     auto sf = std::make_unique<Wsk_sfile>(path.c_str());
     Wsk_timing *timing = wsk_table_timing();
     wsk_timing_start(timing);
-    Wsk_errp err = read_roots(*sf);
+    Line_reader in(sf->path);
+    Wsk_errp err = read_roots(*sf, in, nullptr);
     wsk_timing_stop(timing);
     if (err)
         return err;
@@ -81,13 +116,38 @@ Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<
     return nullptr;
 }
 
+Wsk_errp wsk_roots_and_data(const char *path, std::unique_ptr<Wsk_sfile> *out, Wsk_data_delta_text *data)
+{
+    out->reset();
+    auto sf = std::make_unique<Wsk_sfile>(path);
+    Line_reader in(sf->path);
+    if (Wsk_errp e = read_roots(*sf, in, data))
+        return e;
+    sf->delta_tree->set_root(1);
+    *out = std::move(sf);
+    return nullptr;
+}
+
+Wsk_errp wsk_roots_from_bytes(const char *path, const std::string &bytes, std::unique_ptr<Wsk_sfile> *out,
+                              Wsk_data_delta_text *data)
+{
+    out->reset();
+    auto sf = std::make_unique<Wsk_sfile>(path);
+    Bytes_reader in(sf->path, bytes);
+    if (Wsk_errp e = read_roots(*sf, in, data))
+        return e;
+    sf->delta_tree->set_root(1);
+    *out = std::move(sf);
+    return nullptr;
+}
+
 namespace {
 
-Wsk_errp read_roots(Wsk_sfile &sfile)
+template <class Reader> Wsk_errp read_roots(Wsk_sfile &sfile, Reader &in, Wsk_data_delta_text *data)
 {
     Wsk_sfile *sf = &sfile;
     const char *p = sf->path.c_str();
-    Line_reader in(sf->path);
+    bool in_data = false;  // the comments read belong to the data delta's place (serial 2 on 1)
     if (Wsk_errp e = in.open())
         return e;
 
@@ -132,6 +192,17 @@ Wsk_errp read_roots(Wsk_sfile &sfile)
                 return wsk_make_err(2039, 0, libsccs_text(81), pred, in.lineno, p);
             prev_serial = serial;
             cur = nullptr;
+            in_data = data && serial == 2 && pred == 1;
+            if (in_data) {
+                std::size_t sid_end = text.find(' ', 5);
+                std::size_t user_pos = (sid_end == std::string::npos ? text.size() : sid_end + 1) + 18;
+                std::size_t user_end = text.find_first_of(" \n", user_pos);
+                data->user = user_pos < text.size() ? text.substr(user_pos, user_end == std::string::npos
+                                                                                   ? std::string::npos
+                                                                                   : user_end - user_pos)
+                                                    : std::string();
+                data->comments.clear();
+            }
             Wsk_delta *d = tree->delta(serial);
             if (text[3] != 'D' || (serial != 1 && pred != 1) || d->serial != 0)
                 break;
@@ -167,21 +238,23 @@ Wsk_errp read_roots(Wsk_sfile &sfile)
         case 'm':
         case 'c': {
             bool keep = letter == 'c' && cur;
-            if (keep)
-                cur->comments.push_back(text_from(text, 3));
+            bool keep_data = letter == 'c' && in_data;
             for (;;) {
+                if (keep)
+                    cur->comments.push_back(text_from(text, 3));
+                if (keep_data)
+                    data->comments.push_back(text_from(text, 3));
                 if (!in.next(text))
                     return in.err ? std::move(in.err) : wsk_make_err(2055, 0, libsccs_text(50), p);
                 if (text.size() < 2 || text[0] != ctl || text[1] != letter)
                     break;
-                if (keep)
-                    cur->comments.push_back(text_from(text, 3));
             }
             have_text = true;
             break;
         }
         case 'e':
             cur = nullptr;
+            in_data = false;
             break;
         default:
             return wsk_make_err(2026, 0, libsccs_text(47), letter, p, in.lineno);

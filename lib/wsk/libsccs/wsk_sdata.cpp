@@ -352,6 +352,23 @@ void Wsk_conflict::set(const char *f, const char *c, const char *p, const char *
     workspace = ws ? ws : "";
 }
 
+namespace {
+
+// The words of a conflict record's value; the older form without the force word gets
+// "noforce" first.
+std::vector<std::string> conflict_words(const std::string &value)
+{
+    std::istringstream in(value);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;)
+        w.push_back(s);
+    if (w.empty() || (w[0] != "force" && w[0] != "noforce"))
+        w.insert(w.begin(), "noforce");
+    return w;
+}
+
+}  // namespace
+
 Wsk_errp Wsk_conflict::get()
 {
     std::vector<std::string> values;
@@ -363,13 +380,7 @@ Wsk_errp Wsk_conflict::get()
     workspace.clear();
     if (values.empty())
         return nullptr;
-    std::istringstream in(values[0]);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;)
-        w.push_back(s);
-    bool with_force = !w.empty() && (w[0] == "force" || w[0] == "noforce");
-    if (!with_force)
-        w.insert(w.begin(), "noforce");
+    std::vector<std::string> w = conflict_words(values[0]);
     if (w.size() < 4)
         return wsk_make_err(2533, 0, libsccs_text(1), sfile() ? sfile()->path.c_str() : "");
     set(w[0].c_str(), w[2].c_str(), w[3].c_str(), w.size() > 4 ? w[4].c_str() : nullptr,
@@ -396,6 +407,26 @@ Wsk_errp Wsk_conflict::clear()
         err = sfile()->write();
     sfile()->unlock_file();
     return err;
+}
+
+std::vector<std::string> wsk_data_values(const Wsk_data_delta_text &data, const char *attr)
+{
+    std::vector<std::string> out;
+    if (data.user != "Keystow" || data.comments.empty() || data.comments[0] != wsk_sdata_comment)
+        return out;
+    const std::string prefix = std::string(attr) + " : ";
+    for (std::size_t i = 1; i < data.comments.size(); ++i)
+        if (data.comments[i].compare(0, prefix.size(), prefix) == 0)
+            out.push_back(data.comments[i].substr(prefix.size()));
+    return out;
+}
+
+bool wsk_data_records_conflict(const Wsk_data_delta_text &data)
+{
+    std::vector<std::string> values = wsk_data_values(data, wsk_attr_conflict);
+    if (values.empty())
+        return false;
+    return conflict_words(values[0]).size() >= 4;
 }
 
 bool Wsk_conflict::in_conflict()

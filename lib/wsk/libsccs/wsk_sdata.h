@@ -110,6 +110,11 @@ public:
 // stores it in the model.
 Wsk_errp wsk_build_name_tree(Wsk_sfile &sfile, const char *current_name, bool mark_other);
 
+// The values of ATTR among the attribute lines of DATA when it is the data delta's text.
+std::vector<std::string> wsk_data_values(const Wsk_data_delta_text &data, const char *attr);
+// DATA is the text of a data delta whose conflict record is complete (Wsk_conflict::in_conflict).
+bool wsk_data_records_conflict(const Wsk_data_delta_text &data);
+
 // The conflict record: "Conflict from ws : FORCE WS CHILD PARENT [ANCESTOR]".
 class Wsk_conflict : public Wsk_sdata {
 public:

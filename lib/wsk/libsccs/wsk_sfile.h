@@ -161,3 +161,14 @@ void rm_if_exists(const char *path);
 // Reads only the root deltas (serial 1 and its live children) of DIR/NAME (NAME when DIR is
 // null) into a new model whose stream is closed.
 Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<Wsk_sfile> *out);
+// The user and comment lines of the delta in the data delta's place (serial 2 on the root).
+struct Wsk_data_delta_text {
+    std::string user;
+    std::vector<std::string> comments;
+};
+// build_tree_of_roots of the s-file PATH whose bytes are BYTES; DATA (when given) receives
+// the text of the delta in the data delta's place (empty without one).
+Wsk_errp wsk_roots_from_bytes(const char *path, const std::string &bytes, std::unique_ptr<Wsk_sfile> *out,
+                              Wsk_data_delta_text *data);
+// build_tree_of_roots of the s-file PATH, DATA as above.
+Wsk_errp wsk_roots_and_data(const char *path, std::unique_ptr<Wsk_sfile> *out, Wsk_data_delta_text *data);

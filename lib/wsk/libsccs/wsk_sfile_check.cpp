@@ -1,5 +1,7 @@
 #include "wsk_sfile_check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -145,24 +147,40 @@ bool well_formed(const std::vector<std::string> &lines)
 
 }  // namespace
 
-Wsk_errp wsk_sfile_check_whole(const char *path)
+Wsk_errp wsk_sfile_check_text(const char *path, const std::string &text)
 {
-    if (Wsk_errp e = wsk_sfile_check_sum(path))
-        return e;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return nullptr;  // the reading reports it
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto corrupted = [path] { return wsk_make_err(2043, 0, libsccs_text(msg_corrupted), path); };
+    // The stored sum ("^Ahnnnnn") is the sum of the bytes after its line, taken signed or not.
+    std::size_t head_end = text.find('\n');
+    if (head_end != 7 || text[0] != ctl || text[1] != 'h' || !all_digits(text.substr(2, 5)))
+        return corrupted();
+    unsigned short signed_sum = 0, unsigned_sum = 0;
+    for (std::size_t i = head_end + 1; i < text.size(); ++i) {
+        signed_sum = static_cast<unsigned short>(signed_sum + static_cast<signed char>(text[i]));
+        unsigned_sum = static_cast<unsigned short>(unsigned_sum + static_cast<unsigned char>(text[i]));
+    }
+    const long stored = std::stol(text.substr(2, 5));
+    if (stored != signed_sum && stored != unsigned_sum)
+        return corrupted();
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t nl = text.find('\n', start);
         if (nl == std::string::npos)
-            return wsk_make_err(2043, 0, libsccs_text(msg_corrupted), path);  // cut short
+            return corrupted();  // cut short
         lines.push_back(text.substr(start, nl - start));
         start = nl + 1;
     }
-    if (!well_formed(lines))
-        return wsk_make_err(2043, 0, libsccs_text(msg_corrupted), path);
-    return nullptr;
+    return well_formed(lines) ? nullptr : corrupted();
+}
+
+Wsk_errp wsk_sfile_check_whole(const char *path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;  // the reading reports it (a FIFO is never opened here)
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    return wsk_sfile_check_text(path, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }

@@ -13,6 +13,7 @@
 
 #include "libutil_cat.h"
 #include "wsk_path_util.h"
+#include "wsk_startup.h"
 #include "wsk_timing.h"
 
 extern char **environ;
@@ -408,6 +409,9 @@ void wsk_test_kill_point(const char *step)
         std::fflush(stdout);
         ::kill(::getpid(), SIGKILL);
     }
+    const char *oom = std::getenv("FORGEBAY_TEST_OOM_AT");
+    if (oom && std::strcmp(oom, step) == 0)
+        wsk_new_handler();
 }
 
 bool wsk_pid_descends_from(pid_t pid, pid_t ancestor)

@@ -78,7 +78,7 @@ char *wsk_setenv(const char *name, const char *value);
 void wsk_unsetenv(const char *name);
 
 // The test seam for kills: when FORGEBAY_TEST_KILL_AT names STEP, the process sends itself
-// SIGKILL there.
+// SIGKILL there; when FORGEBAY_TEST_OOM_AT names it, it runs out of memory there.
 void wsk_test_kill_point(const char *step);
 
 // A command line run by "/bin/sh -c" in the background.

@@ -179,7 +179,7 @@ Wsk_errp wsk_copy_link(const char *dest, const char *src)
     return nullptr;
 }
 
-Wsk_errp wsk_create_dirs(const char *dir)
+Wsk_errp wsk_create_dirs(const char *dir, std::vector<std::string> *made_now)
 {
     // New directories get the user's mask, not the process's (0).
     const mode_t mode = 0777 & ~wsk_child_umask();
@@ -188,7 +188,13 @@ Wsk_errp wsk_create_dirs(const char *dir)
     auto &made = made_dirs();
     if (made.count(dir))
         return nullptr;
-    if (::mkdir(dir, mode) == 0 || errno == EEXIST) {
+    if (::mkdir(dir, mode) == 0) {
+        made.insert(dir);
+        if (made_now)
+            made_now->emplace_back(dir);
+        return nullptr;
+    }
+    if (errno == EEXIST) {
         made.insert(dir);
         return nullptr;
     }
@@ -198,19 +204,23 @@ Wsk_errp wsk_create_dirs(const char *dir)
     wsk_parse_filename(dir, parent, nullptr);
     if (std::strcmp(parent, ".") == 0 || std::strcmp(parent, "/") == 0)
         return wsk_make_err(1013, ENOENT, libutil_text(13), dir);
-    if (Wsk_errp err = wsk_create_dirs(parent))
+    if (Wsk_errp err = wsk_create_dirs(parent, made_now))
         return err;
-    if (::mkdir(dir, mode) != 0 && errno != EEXIST)  // "a/b/" exists once "a/b" is made
+    if (::mkdir(dir, mode) == 0) {
+        if (made_now)
+            made_now->emplace_back(dir);
+    } else if (errno != EEXIST) {  // "a/b/" exists once "a/b" is made
         return wsk_make_err(1013, errno, libutil_text(14), dir);
+    }
     made.insert(dir);
     return nullptr;
 }
 
-Wsk_errp wsk_create_file_dirs(const char *path)
+Wsk_errp wsk_create_file_dirs(const char *path, std::vector<std::string> *made)
 {
     char dir[WSK_PATH_MAX];
     wsk_parse_filename(path, dir, nullptr);
-    return wsk_create_dirs(dir);
+    return wsk_create_dirs(dir, made);
 }
 
 Wsk_target_kind wsk_target_kind(const char *target)

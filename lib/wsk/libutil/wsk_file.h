@@ -2,6 +2,7 @@
 // replacement of a file by a temporary one.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "wsk_err.h"
 
@@ -15,10 +16,11 @@ Wsk_errp wsk_copy_to_temp(std::string &tmpl, const char *src);
 // Makes DEST a symbolic link with the target of the link SRC.
 Wsk_errp wsk_copy_link(const char *dest, const char *src);
 // mkdir -p with mode 0777 less the user's mask; directories made or found are remembered
-// for the life of the process.
-Wsk_errp wsk_create_dirs(const char *dir);
+// for the life of the process. MADE (when given) receives the directories this call made,
+// outermost first.
+Wsk_errp wsk_create_dirs(const char *dir, std::vector<std::string> *made = nullptr);
 // wsk_create_dirs of the directory part of PATH.
-Wsk_errp wsk_create_file_dirs(const char *path);
+Wsk_errp wsk_create_file_dirs(const char *path, std::vector<std::string> *made = nullptr);
 
 // What a rewrite may do with the path TARGET: replace it by renaming a new file over it (it is
 // missing, a regular file or a symbolic link), write into it (a character or block device or a

@@ -35,6 +35,8 @@ public:
     const char *get_fullname();
 
     long window_size() const { return window_size_; }
+    // The file's size as the open found it.
+    long file_size() const { return long(st_.st_size); }
     static long page_size();
 
 private:

@@ -136,8 +136,9 @@ extern "C" int find_run_directory(const char *name, char *cwd, char *dir, const 
         errno = EINVAL;
         return -1;
     }
-    if (cwd[0] != '/' && !::getcwd(cwd, path_max))
-        return -1;
+    // The working directory is asked for only when a relative name needs it (it may be
+    // longer than the buffer while the program lies on an absolute PATH element).
+    auto here = [cwd]() -> const char * { return cwd[0] == '/' || ::getcwd(cwd, path_max) ? cwd : nullptr; };
     if (base) {
         const char *slash = std::strrchr(name, '/');
         *base = slash ? slash + 1 : name;
@@ -146,10 +147,18 @@ extern "C" int find_run_directory(const char *name, char *cwd, char *dir, const 
     if (name[0] == '/') {
         found = try_dir("", name + 1, dir, file);
     } else if (std::strchr(name, '/')) {
+        if (!here())
+            return -1;
         found = try_dir(cwd, name, dir, file);
     } else if (path && *path) {
         errno = ENOENT;
         for (const std::string &elem : wsk_colon_list(path)) {
+            if (elem.empty() || elem[0] != '/') {
+                int saved = errno;
+                if (!here())
+                    continue;
+                errno = saved;
+            }
             std::string d = elem.empty() ? std::string(cwd)
                             : elem[0] == '/' ? elem
                                              : std::string(cwd) + "/" + elem;

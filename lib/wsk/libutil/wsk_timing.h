@@ -37,6 +37,18 @@ inline void wsk_timing_suspend(Wsk_timing *t) { if (t) t->suspend(); }
 inline void wsk_timing_stop(Wsk_timing *t) { if (t) t->stop(); }
 inline void wsk_timing_print(Wsk_timing *t) { if (t) t->print(); }
 
+// Runs a stopwatch (when it exists) for the life of the scope.
+class Wsk_timed {
+public:
+    explicit Wsk_timed(Wsk_timing *t) : t_(t) { wsk_timing_start(t_); }
+    ~Wsk_timed() { wsk_timing_stop(t_); }
+    Wsk_timed(const Wsk_timed &) = delete;
+    Wsk_timed &operator=(const Wsk_timed &) = delete;
+
+private:
+    Wsk_timing *t_;
+};
+
 // The module stopwatches, null until their init function runs (the transaction creates them
 // when KEYSTOW_TIMING is set). The print functions print only stopwatches that exist.
 void wsk_copy_init_timing();

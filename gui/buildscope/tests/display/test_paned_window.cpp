@@ -124,4 +124,45 @@ TEST_F(Paned, AZeroMinimumWarnsAndBecomesOne)
     XtVaGetValues(panes_[0], XmNpaneMinimum, &min, nullptr);
     EXPECT_EQ(min, 1);
 }
+
+TEST_F(Paned, APaneMovesWhenItsPositionIndexChanges)
+{
+    make({{1, 1000}, {1, 1000}, {1, 1000}});
+    auto order = [&] {
+        std::vector<Widget> shown(panes_);
+        std::sort(shown.begin(), shown.end(), [](Widget a, Widget b) { return XtY(a) < XtY(b); });
+        std::vector<std::string> names;
+        for (Widget w : shown)
+            names.push_back(XtName(w));
+        return names;
+    };
+    auto index_of = [](Widget pane) {
+        short index = -1;
+        XtVaGetValues(pane, XmNpositionIndex, &index, nullptr);
+        return index;
+    };
+    ASSERT_EQ(order(), (std::vector<std::string>{"pane0", "pane1", "pane2"}));
+    XtVaSetValues(panes_[2], XmNpositionIndex, 0, nullptr);
+    run_until([] { return false; }, 100);
+    EXPECT_EQ(order(), (std::vector<std::string>{"pane2", "pane0", "pane1"}));
+    EXPECT_EQ(index_of(panes_[0]), 1);
+    // Past the panes: nothing moves and the pane keeps its index.
+    XtVaSetValues(panes_[1], XmNpositionIndex, 7, nullptr);
+    run_until([] { return false; }, 100);
+    EXPECT_EQ(order(), (std::vector<std::string>{"pane2", "pane0", "pane1"}));
+    EXPECT_EQ(index_of(panes_[1]), 2);
+}
+
+TEST_F(Paned, AWiderPaneWidensTheWidget)
+{
+    XtVaSetValues(shell_, XmNallowShellResize, True, nullptr);
+    Widget paned = make({{1, 1000}, {1, 1000}});
+    XtVaSetValues(panes_[0], XmNallowResize, True, nullptr);
+    const int wider = XtWidth(panes_[0]) + 80;
+    XtVaSetValues(panes_[0], XmNwidth, wider, nullptr);
+    run_until([] { return false; }, 100);
+    EXPECT_EQ(XtWidth(paned), wider + 6);  // the margins
+    EXPECT_EQ(XtWidth(panes_[0]), wider);
+    EXPECT_EQ(XtWidth(panes_[1]), wider);
+}
 }

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "BuildExecutors.h"
+#include "DwHelp.h"
+#include "rundir.h"
 #include "BuildOptionsDialog.h"
 #include "BuildPickList.h"
 #include "BuildRequest.h"
@@ -27,6 +29,7 @@
 #include "NVPEditor.h"
 #include "ShellUtil.h"
 #include "TargetDialog.h"
+#include "Tool.h"
 #include "build_test_support.h"
 #include "wsk_startup.h"
 #include "mgui_dialogs.h"
@@ -41,6 +44,21 @@ struct Kit : WindowTest {
 };
 
 // The build output window as the dialog sees it: a Build menu with its Edit Target pane.
+// The workset calls that the tool hears from the recent-target lists: "add", "push" or
+// "delete" and the label.
+struct WorksetRecorder : Tool {
+    void performVerb(void *, const char *, FilePositions *) override {}
+    void worksetSectionAdd(const char *const *labels, int count) override { record("add", labels, count); }
+    void worksetSectionPush(const char *const *labels, int count) override { record("push", labels, count); }
+    void worksetSectionDelete(const char *const *labels, int count) override { record("delete", labels, count); }
+    void record(const char *change, const char *const *labels, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            calls.push_back(std::string(change) + " " + labels[i]);
+    }
+    std::vector<std::string> calls;
+};
+
 class StandInWindow : public TargetOwner {
 public:
     explicit StandInWindow(Widget parent) : parent_(parent)
@@ -68,8 +86,10 @@ public:
     void updateMessageArea(const Bs_build_target &request) override { message = request.label(); }
     void clearMessage() override { message.clear(); }
     bool hivebuildFound() const override { return distributed; }
+    Tool *tool() const override { return &workset; }
 
     Widget parent_, buildMenu, editMenu, stopBuild;
+    mutable WorksetRecorder workset;
     std::unique_ptr<Bs_target> dialog;
     std::unique_ptr<Build_picklist> list;
     Bs_build_target *current = nullptr;
@@ -194,6 +214,7 @@ protected:
     void SetUp() override
     {
         wsk_find_run_dir_init(program_invocation_name);
+        initFindRunDirectory(program_invocation_name);
         std::string stand_in = HIVEBUILD_STAND_IN;
         path_ = getenv("PATH");
         standInPath_ = std::string(dirname(stand_in.data())) + ":" + path_;
@@ -552,6 +573,11 @@ TEST_F(TargetDialog, RecentTargetMenus)
     kill(-pid, SIGKILL);
     EXPECT_TRUE(run_until([&] { return !kept->executor().running(); }, 5000));
     chooser->hide();
+    // The tool heard of every change; choosing in either menu brings the target to the top.
+    const std::string clean = "clean in " + work.path + ":<Default> makefile";
+    EXPECT_EQ(window->workset.calls,
+              (std::vector<std::string>{"add " + label, "add " + clean, "push " + label, "push " + label,
+                                        "delete " + label, "delete " + clean}));
 }
 
 // Records the changes of a plain list.
@@ -587,6 +613,25 @@ TEST_F(TargetDialog, PickListLimitsAndMirrors)
     list.deleteAllItems();
     EXPECT_EQ(mirror.count(), 0);
     EXPECT_FALSE(XtIsSensitive(list.deleteEntry()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TargetDialog, HelpOnTheBuildVolumeOverAnyWindow)
+{
+    // A window of another program's kind, without help services of its own.
+    Widget other = XtVaCreatePopupShell("other", topLevelShellWidgetClass, top_, XtNwidth, 50, XtNheight, 50, nullptr);
+    XtRealizeWidget(other);
+    dialog().show_dialog(nullptr, other);
+    const HelpSvcInfo *info = HelpSvcGetHelpInfo(w().help);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->volume, "help");
+    EXPECT_EQ(info->title, "Forgebay Building");
+    dialog().close_dialog();
+    dialog().show_dialog(nullptr, top_);
+    XtDestroyWidget(other);
 }
 
 }  // namespace

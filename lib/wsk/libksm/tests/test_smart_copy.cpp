@@ -1,0 +1,76 @@
+#include <sys/stat.h>
+
+#include "ksm_fixture.h"
+#include "wsk_smart_copy.h"
+
+namespace {
+
+// An s-file: a root delta, optionally the data delta with DATA_COMMENTS, and deltas 4 on 3
+// and 3 on the root (OUT_OF_ORDER: 3 on 2 listed before 4 on the root).
+std::string sfile_text(const std::string &data_comments, bool out_of_order = false)
+{
+    std::string text = "\001h00000\n";
+    text += out_of_order ? "\001s 00001/00000/00001\n\001d D 1.3 98/01/01 10:00:03 me 3 2\n\001c three\n\001e\n"
+                           "\001s 00001/00000/00000\n\001d D 1.2 98/01/01 10:00:02 me 4 1\n\001c two\n\001e\n"
+                         : "\001s 00001/00000/00001\n\001d D 1.3 98/01/01 10:00:03 me 4 3\n\001c three\n\001e\n"
+                           "\001s 00001/00000/00000\n\001d D 1.2 98/01/01 10:00:02 me 3 1\n\001c two\n\001e\n";
+    if (!data_comments.empty())
+        text += "\001s 00000/00000/00000\n\001d R 1.2 98/01/01 10:00:01 Keystow 2 1\n"
+                "\001c Morvane Keystow data about conflicts, renames, etc...\n" +
+                data_comments + "\001e\n";
+    text += "\001s 00001/00000/00000\n\001d D 1.1 98/01/01 10:00:00 me 1 0\n\001c one\n\001e\n";
+    text += "\001u\n\001U\n\001t\n\001T\n\001I 1\nline\n\001E 1\n";
+    return text;
+}
+
+class SmartCopy : public KsmTest {};
+
+TEST_F(SmartCopy, CopiesTheBytesAndModeAndReadsTheHead)
+{
+    const std::string text = sfile_text("\001c Name history : 1 0 a.c\n\001c Name history : 2 1 b.c\n");
+    write_file(p("s.a.c"), text, 0440);
+    Wsk_smart_copy copy;
+    ASSERT_EQ(copy.read(p("s.a.c").c_str()), nullptr);
+    EXPECT_EQ(copy.name_history(), (std::vector<std::string>{"1 0 a.c\n", "2 1 b.c\n"}));
+    EXPECT_FALSE(copy.conflict());
+    ASSERT_NE(copy.roots(), nullptr);
+    EXPECT_EQ(copy.roots()->delta_tree->root_delta()->comments, (std::vector<std::string>{"one\n"}));
+    std::string tmp = p("T.s.a.c.XXXXXX");
+    ASSERT_EQ(copy.write_temp(tmp), nullptr);
+    EXPECT_NE(tmp, p("T.s.a.c.XXXXXX"));
+    EXPECT_EQ(read_file(tmp), text);
+    struct stat st;
+    ASSERT_EQ(::stat(tmp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0440u);
+}
+
+TEST_F(SmartCopy, ConflictRecordAndItsOlderForm)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"\001c Conflict from ws : noforce /ws c.c p.c\n", true},
+        {"\001c Conflict from ws : /ws c.c p.c\n", true},  // without the force word
+        {"\001c Conflict from ws : /ws c.c\n", false},     // incomplete
+        {"\001c Name history : 1 0 a.c\n", false},
+    };
+    for (const auto &c : cases) {
+        write_file(p("s.c.c"), sfile_text(c.first));
+        Wsk_smart_copy copy;
+        ASSERT_EQ(copy.read(p("s.c.c").c_str()), nullptr) << c.first;
+        EXPECT_EQ(copy.conflict(), c.second) << c.first;
+    }
+}
+
+TEST_F(SmartCopy, SerialsOutOfOrderAndEmptyFiles)
+{
+    write_file(p("s.bad.c"), sfile_text("", true));
+    Wsk_smart_copy copy;
+    Wsk_errp e = copy.read(p("s.bad.c").c_str());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->code(), 2060);
+    write_file(p("s.empty.c"), "");
+    ASSERT_EQ(copy.read(p("s.empty.c").c_str()), nullptr);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_NE(copy.read(p("s.none.c").c_str()), nullptr);
+}
+
+}  // namespace

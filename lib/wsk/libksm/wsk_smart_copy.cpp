@@ -1,0 +1,127 @@
+#include "wsk_smart_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "libutil_cat.h"
+#include "wsk_sdata.h"
+#include "wsk_timing.h"
+#include "wsk_transaction.h"
+
+namespace {
+
+std::unique_ptr<Wsk_timing> copy_timer, scan_timer;
+
+// Opens a new file named from TMPL (the trailing XXXXXX replaced) with MODE, as mkstemp
+// would but without a later chmod.
+int open_new(std::string &tmpl, unsigned mode)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random{std::random_device{}() ^ unsigned(::getpid())};
+    std::size_t at = tmpl.size() >= 6 ? tmpl.size() - 6 : 0;
+    if (tmpl.compare(at, std::string::npos, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (std::size_t i = at; i < tmpl.size(); ++i)
+            tmpl[i] = letters[random() % (sizeof letters - 1)];
+        int fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void wsk_smart_copy_init_timing()
+{
+    copy_timer = std::make_unique<Wsk_timing>("    To smart copy files:");
+    scan_timer = std::make_unique<Wsk_timing>("    To do smarts():");
+}
+
+void wsk_smart_copy_print_timing()
+{
+    wsk_timing_print(copy_timer.get());
+    wsk_timing_print(scan_timer.get());
+}
+
+Wsk_errp Wsk_smart_copy::read(const char *src)
+{
+    Wsk_timed timed(copy_timer.get());
+    path_ = src;
+    bytes_.clear();
+    name_history_.clear();
+    conflict_ = false;
+    roots_.reset();
+    int fd = ::open(src, O_RDONLY);
+    if (fd < 0)
+        return wsk_make_err(1001, errno, libutil_text(3), src);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return wsk_make_err(1002, e, libutil_text(4), src);
+    }
+    mode_ = st.st_mode & 07777;
+    bytes_.resize(std::size_t(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes_.size()) {
+        ssize_t n = ::read(fd, &bytes_[got], bytes_.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(fd);
+            return wsk_make_err(1001, e, libutil_text(3), src);
+        }
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    bytes_.resize(got);
+    if (bytes_.empty())
+        return nullptr;
+    Wsk_timed scanning(scan_timer.get());
+    Wsk_data_delta_text data;
+    if (Wsk_errp e = wsk_roots_from_bytes(src, bytes_, &roots_, &data))
+        return e;
+    name_history_ = wsk_data_values(data, wsk_attr_name_history);
+    conflict_ = wsk_data_records_conflict(data);
+    return nullptr;
+}
+
+Wsk_errp Wsk_smart_copy::write_temp(std::string &tmpl) const
+{
+    Wsk_timed timed(copy_timer.get());
+    int fd = open_new(tmpl, mode_);
+    if (fd < 0)
+        return wsk_make_err(1005, errno, libutil_text(5), tmpl.c_str());
+    wsk_set_incomplete_file(tmpl.c_str());
+    Wsk_errp err;
+    for (std::size_t done = 0; done < bytes_.size();) {
+        errno = 0;
+        ssize_t n = ::write(fd, bytes_.data() + done, bytes_.size() - done);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            err = errno ? wsk_make_err(1008, errno, libutil_text(7), tmpl.c_str())
+                        : wsk_make_err(1008, 0, libutil_text(70), tmpl.c_str());
+            break;
+        }
+        done += std::size_t(n);
+    }
+    errno = 0;
+    if (::close(fd) != 0 && errno != 0 && !err)
+        err = wsk_make_err(1009, errno, libutil_text(9), tmpl.c_str());
+    if (err)
+        ::unlink(tmpl.c_str());
+    wsk_set_incomplete_file(nullptr);
+    return err;
+}

@@ -1,0 +1,41 @@
+// The copy of an s-file that a create makes: the bytes are read once, the head of the delta
+// table is scanned in memory (root deltas, the data delta's name history and conflict record)
+// and the same bytes are written to the new file.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wsk_err.h"
+#include "wsk_sfile.h"
+
+// The stopwatches "    To smart copy files:" and "    To do smarts():" (null until created).
+void wsk_smart_copy_init_timing();
+void wsk_smart_copy_print_timing();
+
+class Wsk_smart_copy {
+public:
+    // Reads the s-file SRC and scans its head; errors of the reader (an empty file has no head
+    // and is no error: empty() tells).
+    Wsk_errp read(const char *src);
+    // Writes the bytes read to a new file made from TMPL (its trailing XXXXXX replaced) with
+    // the source's permission bits; errors 1005, 1008, 1009 (the new file then removed).
+    Wsk_errp write_temp(std::string &tmpl) const;
+
+    bool empty() const { return bytes_.empty(); }
+    const std::string &bytes() const { return bytes_; }
+    // The values of the data delta's name-history lines, newline included.
+    const std::vector<std::string> &name_history() const { return name_history_; }
+    // The data delta records an unresolved conflict.
+    bool conflict() const { return conflict_; }
+    // The root deltas, as build_tree_of_roots reads them (null for an empty file).
+    const Wsk_sfile *roots() const { return roots_.get(); }
+
+private:
+    std::string path_;
+    std::string bytes_;
+    unsigned mode_ = 0444;
+    std::vector<std::string> name_history_;
+    bool conflict_ = false;
+    std::unique_ptr<Wsk_sfile> roots_;
+};
