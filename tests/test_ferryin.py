@@ -12,7 +12,7 @@ import time
 import pytest
 
 from conftest import SCCS_DIR, STAGE, sccs
-from ferryin_util import (FERRYIN, all_valid, check_out, deltas, family, get_p, kill_family, KILL_STEPS, lines,  # noqa: F401 (fixtures)
+from ferryin_util import (FERRYIN, Family, all_valid, check_out, deltas, family, get_p, kill_family, KILL_STEPS, lines,  # noqa: F401 (fixtures)
                           metadata_lines, stderr_of, val_ok)
 from ws_util import MD, add_locks, err_code, lock_line, mailer, md, notify, top, tree_state, ws  # noqa: F401
 from wsfiles_util import admin, root_comments, sfile_of, table, table_names
@@ -518,6 +518,51 @@ def test_a_kill_while_creating_the_child(family, step):
         assert sfile_of(f.C, rel).read_bytes() == sfile_of(f.P, rel).read_bytes()
     assert sorted(table_names(f.C)) == ["dir/a.c", "dir/b.c", "dir/c.c"]
     assert all_valid(f.C) == []
+
+
+@pytest.fixture
+def blank_family(top, ws, run):
+    """A family below a directory whose name has a blank."""
+    d = top / "My Projects"
+    d.mkdir()
+    return Family(d, lambda *a, **kw: ws(*a, cwd=kw.pop("cwd", d), **kw), run)
+
+
+def test_a_workspace_path_with_a_blank_is_not_split_into_names(blank_family):
+    f = blank_family.create(child=False)
+    names = ("dir/a.c", "dir/q$x.c", "dir/s;t.c", "dir/-o.c")
+    for rel in names:
+        admin(f.P, rel)
+    f.tables()
+    r = f.run([FERRYIN, "-p", "P", "-w", "C", "dir"], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert all(sfile_of(f.C, rel).exists() for rel in names), r.stdout
+    admin(f.C, "dir/n.c")
+    admin(f.C, "new/m.c")
+    f.tables()
+    r = f.run([STAGE / "bin" / "ferryout", "-w", "C", "-c", "up", "dir", "new"], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert sfile_of(f.P, "dir/n.c").exists() and sfile_of(f.P, "new/m.c").exists()
+
+
+def test_locks_and_copies_of_killed_commands_are_removed(family):
+    f = family.create()
+    f.shared("dir/u.c")
+    f.change(f.P, "dir/u.c", "parent u\n")
+    f.tables()
+    check_out(f.C, "dir/u.c")  # unget and get -e run on it
+    gone = subprocess.Popen(["true"])
+    gone.wait()
+    sccs_dir = sfile_of(f.C, "dir/u.c").parent
+    (sccs_dir / "z.u.c").write_text(str(gone.pid))  # a killed SCCS command's lock
+    (sccs_dir / "x.u.c").write_text("half a copy\n")
+    for left in ("T.s.u.c.Ab12Cd", "T.p.old.c.x9Y8z7"):  # a killed transaction's copies
+        (sccs_dir / left).write_text("half a copy\n")
+    r = f.run([FERRYIN, "-w", "C", "-c", "x", "dir"], cwd=f.top, timeout=60)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert sorted(p.name for p in sccs_dir.iterdir()) == ["p.u.c", "s.u.c"]
+    assert get_p(f.C, "dir/u.c") == "parent u\n" and (sccs_dir / "p.u.c").exists()
+    assert val_ok(f.C, "dir/u.c")
 
 
 def test_a_copied_sfile_is_made_unique_while_creating_the_child(family):

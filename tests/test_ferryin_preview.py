@@ -71,7 +71,7 @@ def one_update(family):
 
 
 @pytest.mark.parametrize("operand, code", [
-    ("a b", 2604), ("x#y", 2622), ("../../../x", 2613), ("dir/nowhere.c", 2611), ("plain.c", 2602),
+    ("a b", 2604), ("x#y", 2622), ("x\\", 2643), ("../../../x", 2613), ("dir/nowhere.c", 2611), ("plain.c", 2602),
     ("link/a.c", 2633)])
 def test_unacceptable_operands_are_warned_about_and_skipped(one_update, operand, code):
     f = one_update

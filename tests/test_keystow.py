@@ -27,7 +27,7 @@ USAGE = (
     "keystow ferryout [-w child_ws] [-p parent_ws] [-c comment] [-m comment_file]\n"
     "\t[[-f flp]...] [-n] [-b] [-g] [-q] [-v] [-B] [files and dirs]\n"
     "keystow resolve [-f] [-n] [-w ws]\n"
-    "keystow ws_rewind [-w ws] [-n] [-q] [files ...]\n"
+    "keystow ws_rewind [-w ws] [-n] [-q] [-f] [files ...]\n"
     "keystow workspace [ws_subcommand ...]\n"
 )
 
@@ -107,7 +107,7 @@ def test_every_usage_line(tree, args, status):
     (["help", "resolve", "bogus"],
      "keystow resolve [-f] [-n] [-w ws]\nkeystow: Invalid subcommand - bogus  (Error 2022)\n", 1),
     (["help", "bogus", "ws_r"],
-     "keystow: Invalid subcommand - bogus  (Error 2022)\nkeystow ws_rewind [-w ws] [-n] [-q] [files ...]\n", 1),
+     "keystow: Invalid subcommand - bogus  (Error 2022)\nkeystow ws_rewind [-w ws] [-n] [-q] [-f] [files ...]\n", 1),
     (["help", "keystowt", "he"], "keystow keystowtool \nkeystow help [subcommand ...]\n", 0),
     (["he", "ferry"], "keystow: Invalid subcommand - ferry  (Error 2022)\n", 1),
 ])

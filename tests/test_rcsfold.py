@@ -154,7 +154,7 @@ def test_damaged_rcs_files_are_counted_and_the_run_goes_on(run, tmp_path, env, w
     bad.chmod(0o644)
     bad.write_text(damage(bad.read_text()))
     r = run([RCSFOLD, "-p", p, "-w", tmp_path / "W", "bad.c", "good.c"])
-    assert r.returncode == 0
+    assert r.returncode == 1
     assert f'rcsfold: file "{bad}" {text}\n' in r.stderr
     assert r.stdout.endswith("\t1\tConverted - 1 deltas\n\t1\tErrors\n")
     assert not (tmp_path / "W" / "SCCS" / "s.bad.c").exists()
@@ -240,3 +240,38 @@ def test_command_line_errors(run, workdir, args, err):
 def test_version(run):
     r = run([RCSFOLD, "-V"])
     assert (r.returncode, r.stdout) == (0, f"{RCSFOLD}: Crewline 2.1 02/02/99\n")
+
+
+@pytest.mark.parametrize("date", ["2024.01.42.00.00.00", "2024.13.01.00.00.00", "2023.02.29.00.00.00",
+                                  "2024.01.01.24.00.00", "2024.01.01.00.60.00", "2147483648.01.01.00.00.00",
+                                  "2024.2147483648.01.00.00.00", "2070.01.01.00.00.00"])
+def test_a_revision_with_an_impossible_date_is_an_error(run, tmp_path, parent, env, date):
+    set_dates(parent / "f.c,v", {"1.2": date})
+    ws = tmp_path / "W"
+    r = run([RCSFOLD, "-p", parent, "-w", ws, "f.c"])
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'is corrupted - found "{date}" when "date" expected' in r.stderr
+    assert "runtime error" not in r.stderr
+    assert not (ws / "SCCS" / "s.f.c").exists()
+
+
+def test_a_leap_day_and_non_strict_locking_convert(run, tmp_path, parent, env):
+    set_dates(parent / "f.c,v", {"1.2": "2024.02.29.23.59.59"})
+    subprocess.run(["rcs", "-q", "-U", "f.c"], cwd=parent, env=env, check=True, capture_output=True)
+    ws = tmp_path / "W"
+    r = run([RCSFOLD, "-p", parent, "-w", ws, "f.c"])
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert sccs("val", ws / "SCCS" / "s.f.c", cwd=ws, env=env, check=False).returncode == 0
+    assert ("1.2", "24/02/29 23:59:59") in {(sid, date) for sid, date, *_ in deltas(ws / "SCCS" / "s.f.c", env)}
+
+
+def test_a_conversion_killed_midway_leaves_nothing_the_rerun_keeps(run, tmp_path, parent, env):
+    ws = tmp_path / "W"
+    r = run([RCSFOLD, "-p", parent, "-w", ws, "f.c"], env_extra={"FORGEBAY_TEST_KILL_AT": "rcs-revision"})
+    assert r.returncode == -9
+    assert not (ws / "SCCS" / "s.f.c").exists()
+    r = run([RCSFOLD, "-p", parent, "-w", ws, "f.c"])
+    assert r.returncode == 0 and "\t1\tConverted - 4 deltas\n" in r.stdout, r.stdout + r.stderr
+    assert len(deltas(ws / "SCCS" / "s.f.c", env)) == 4
+    assert sccs("val", ws / "SCCS" / "s.f.c", cwd=ws, env=env, check=False).returncode == 0
+    assert [p.name for p in ws.iterdir() if p.name.startswith(".rcsfold.")] == []

@@ -95,6 +95,17 @@ def test_names_only_and_listing(family):
     assert "COMMAND" in history(f)
 
 
+def test_names_an_sccs_command_could_take_for_options_or_sfiles(family):
+    f = conflicted(family, "dir/-x.c", "dir/s.y.c")
+    r = resolve(f, "-w", "C", input="accept p\naccept c\n")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert metadata_lines(f.C, "conflicts") == []
+    # (CSSC's delta records no change for a clear file named -x.c: only the version is compared.)
+    assert get_p(f.C, "dir/-x.c") == (f.C / "dir/-x.c").read_text()
+    assert get_p(f.C, "dir/s.y.c") == "child\n" == (f.C / "dir/s.y.c").read_text()
+    assert val_ok(f.C, "dir/-x.c") and val_ok(f.C, "dir/s.y.c")
+
+
 def test_accept_parent_then_child(family):
     f = conflicted(family, "dir/a.c", "dir/b.c")
     r = resolve(f, "-w", "C", input="accept p\naccept c\n")

@@ -99,3 +99,18 @@ def test_a_ferryout_killed_before_its_backup_reset_completes_when_run_again(fami
     r = f.run([FERRYOUT, "-w", "C", "-c", "up", "dir", "other"], cwd=f.top)
     assert r.returncode == 0, r.stdout + r.stderr
     assert deltas(f.P) == deltas(f.C)
+
+
+@pytest.mark.parametrize("command", COMMANDS)
+def test_a_command_killed_before_its_backup_reset_is_not_taken_for_the_one_before(family, command):
+    make, args, dest = COMMANDS[command]
+    f = make(family)
+    target = getattr(f, dest)
+    # The transaction before: the area is its own, and then a kill before the next one's reset.
+    assert f.run(args(f), cwd=f.top).returncode in (0, 4)
+    after_first = snapshot(target)
+    r = f.run(args(f), cwd=f.top, env_extra={"FORGEBAY_TEST_KILL_AT": "locks"})
+    assert r.returncode == -signal.SIGKILL
+    r = f.run([REWIND, "-w", dest], cwd=f.top)
+    assert r.returncode == 1 and "(Error 2640)" in r.stderr, r.stdout + r.stderr
+    assert snapshot(target) == after_first

@@ -1,9 +1,14 @@
 """sfilemeld's command line: usage, option values, version, and errors that leave the output
 untouched."""
+import pathlib
 import re
+import shutil
+import subprocess
+import tempfile
 
 import pytest
 
+from conftest import other_user  # noqa: F401
 from sfilemeld_util import SFILEMELD, add_delta, fork, lines, meld, no_locks, restamp, sccs
 
 USAGE = ("Usage: sfilemeld [-s] [-S] [-r] [-l] [-o output] [-p pwsname] "
@@ -137,3 +142,22 @@ def test_numbers_out_of_range_are_malformed_entries(tmp_path, field, value, args
                      r'\(Error (2039|2043)\)', r.stderr), r.stderr
     assert {p: p.read_bytes() for p in (a, b)} == before
     no_locks(a.parent, b.parent)
+
+
+def test_an_unwritable_directory_fails_at_once_not_as_a_busy_lock(other_user):
+    """The lock cannot be made where its user may not write: an error, not ten waits."""
+    base = pathlib.Path(tempfile.mkdtemp(prefix="meld_"))  # a place the other user reaches
+    try:
+        a, b = fork(base, [lines("a", "b")])
+        add_delta(a.parent, lines("a", "b", "c"), "a side")
+        for p in (base, a.parent, b.parent):
+            p.chmod(0o755)
+        for s in (a, b):
+            s.chmod(0o644)
+        kept = b.read_bytes()
+        r = subprocess.run([str(other_user.program("sfilemeld")), str(a), str(b)], cwd=str(base),
+                           capture_output=True, text=True, timeout=60, **other_user.kw)
+        assert r.returncode == 100 and "(Error 2068)" in r.stderr, r.stderr  # within the hang guard
+        assert b.read_bytes() == kept
+    finally:
+        shutil.rmtree(base, ignore_errors=True)

@@ -115,7 +115,21 @@ def test_create_writes_header_entries_and_checksum(run, ws):
         r"dir/b\.c \(previously 1\.2\) \S+ \S+ \S+( [0-9a-f]+){8}\n"
         r"#CS=[0-9a-f]{16}\n", group)
     assert int(text.rsplit("#CS=", 1)[1], 16) == checksum(data)
-    assert stat.S_IMODE(os.stat(ws / "snapmark.out").st_mode) == 0o666 & ~os.umask(os.umask(0))
+
+
+@pytest.mark.parametrize("umask", [0o022, 0o077, 0o002])
+def test_the_snapmark_file_has_the_users_mode_bits(run, ws, umask):
+    r = snapmk(run, ws, "create", "-c", "first", "dir", umask=umask)
+    assert r.returncode == 0, r.stderr
+    assert stat.S_IMODE(os.stat(ws / "snapmark.out").st_mode) == 0o666 & ~umask
+
+
+def test_a_failed_update_leaves_no_temporary(run, ws):
+    assert snapmk(run, ws, "create", "-c", "first", "dir").returncode == 0
+    before = sorted(p.name for p in ws.iterdir())
+    r = snapmk(run, ws, "update", "-c", "again", "dir", "nowhere.c")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert sorted(p.name for p in ws.iterdir()) == before
 
     r = snapmk(run, ws, "create", "-c", "again", "dir")
     assert r.returncode == 1
@@ -327,6 +341,13 @@ def test_plain_directory_with_duplicate_root_smids(run, tmp_path, env):
     assert [e.split()[0] for e in entries(tmp_path / "snap")] == ["./x.c", "./y.c"]
 
 
+@pytest.mark.parametrize("sub", ["create", "extract", "update"])
+def test_an_empty_snapmark_file_name_is_a_usage_error(run, ws, sub):
+    r = snapmk(run, ws, sub, "-k", "", *(["dir"] if sub != "extract" else []))
+    assert r.returncode == 1 and f"snapmk {sub} [-w workspace] [-k snapmark-file]" in r.stderr, r.stderr
+    assert "terminate" not in r.stderr
+
+
 def test_command_line(run, tmp_path):
     r = run([SNAPMK])
     assert r.returncode == 0 and "snapmk create [-w workspace]" in r.stderr and "snapmk diff file1 file2" in r.stderr
@@ -335,3 +356,20 @@ def test_command_line(run, tmp_path):
     assert r.returncode == 1 and "Invalid subcommand - bogus" in r.stderr
     r = run([SNAPMK, "-V"])
     assert r.stdout == f"{SNAPMK}: Crewline 2.1 12/16/98\n"
+
+
+@pytest.mark.parametrize("date", ["2147483648/99/99 99:99:99", "-2147483648/-1/-1 -1:-1:-1", "99999999999999999999"])
+def test_damaged_dates_of_a_snapmark_file_end_cleanly(run, ws, tmp_path, date):
+    """Dates as a damaged file may hold them (the checksum made right): extract and extract -x
+    end with a status and no sanitizer report (scripts/check.d/sanitize replays this)."""
+    assert snapmk(run, ws, "create", "-c", "first", "dir").returncode == 0
+    snap = ws / "snapmark.out"
+    data = re.sub(rb"(?m)^(\S+ \(previously [0-9.]+\) )\d\d/\d\d/\d\d \d\d:\d\d:\d\d",
+                  lambda m: m.group(1) + date.encode(), snap.read_bytes())
+    data = re.sub(rb"(?m)^#sdata=\d\d/\d\d/\d\d \d\d:\d\d:\d\d", b"#sdata=" + date.encode(), data)
+    body = data[:data.rindex(b"#CS=")]
+    snap.chmod(0o644)
+    snap.write_bytes(body + b"#CS=%016x\n" % checksum(body))
+    for n, extra in enumerate(([], ["-x"])):
+        r = snapmk(run, ws, "extract", *extra, "-d", tmp_path / f"out{n}")
+        assert r.returncode in (0, 1) and "runtime error" not in r.stderr and "Sanitizer" not in r.stderr, r.stderr

@@ -69,6 +69,19 @@ def test_list_and_nothing(ws, top):
     assert (r.returncode, r.stdout, r.stderr) == (0, "", "")
 
 
+@pytest.mark.parametrize("text", ["", "VERSION 2\nferryin-fr", "VERSION 2\nferryin-to\tann"])
+def test_a_file_cut_short_grants_nothing(ws, top, text):
+    """An empty file, or one whose last line has no newline, was cut short while written."""
+    ws("create", "w", "p")
+    acl = md(top / "w", "access_control")
+    acl.write_text(text)
+    for query in ("workspace-move=anybody", "ferryout-to=anybody", "ferryin-to=bob"):
+        r = ws("access", "-q", query, "w")
+        assert r.returncode == 2 and f'Corrupted file - "{acl}"' in r.stderr, r.stdout + r.stderr
+    r = ws("move", "w", "moved")
+    assert r.returncode == 1 and (top / "w").is_dir() and not (top / "moved").exists()
+
+
 def test_unreadable_access_control_refuses(ws, top):
     """A directory in place of the access-control file grants nothing."""
     ws("create", "w", "p")

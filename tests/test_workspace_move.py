@@ -285,3 +285,15 @@ def test_a_copy_cut_short_is_named_by_the_next_move(ws, family, shm):
             in r.stdout)
     check_links(top, top / "moved")
     assert not os.path.exists(os.path.join(new, MD))
+
+
+def test_delete_f_of_the_old_name_relinks_a_rename_killed_before_its_relinking(ws, family):
+    top = family
+    new = top / "moved"
+    before = snapshot(top / "w")
+    assert ws("move", "w", str(new), env_extra={"FORGEBAY_TEST_KILL_AT": "move-renamed"}).returncode == -9
+    r = ws("delete", "-f", "w")
+    assert (r.returncode, r.stderr) == (0, ""), r.stderr
+    assert snapshot(new) == before
+    check_links(top, new)
+    assert not os.path.exists(os.path.join(new, MD, "move")) and not (top / ".w.Keystow_move").exists()

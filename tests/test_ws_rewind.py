@@ -144,7 +144,7 @@ def test_named_paths_touch_only_their_files(family):
 def test_a_bad_option_prints_the_usage(family):
     r = rewind(family, "-x")
     assert r.returncode == 1
-    assert r.stderr == "Usage: ws_rewind [-w ws] [-n] [-q] [files ...]\n"
+    assert r.stderr == "Usage: ws_rewind [-w ws] [-n] [-q] [-f] [files ...]\n"
 
 
 def test_failed_decisions_and_actions_exit_1(family):
@@ -204,3 +204,74 @@ def test_a_conflict_the_ferryin_left_is_undone_with_its_entry(family):
     assert sfile_of(f.C, "d/k.c").read_bytes() == kept
     assert metadata_lines(f.C, "conflicts") == []
     assert get_p(f.C, "d/k.c") == "child k\n" == (f.C / "d/k.c").read_text()
+
+
+def edit_checked_out(f):
+    (f.C / "d/x.c").write_text("unsaved edit\n")
+
+
+def delta_on_created(f):
+    f.change(f.C, "d/y.c", "child y\n")
+
+
+def check_out_created(f):
+    check_out(f.C, "d/z.c")
+
+
+def delta_on_updated(f):
+    s = sfile_of(f.C, "d/x.c")
+    sccs("delta", "-ychild", s, cwd=s.parent.parent)
+
+
+LATER_WORK = {
+    "an unsaved edit of a checked-out file": (edit_checked_out, "d/x.c"),
+    "a delta on a created file": (delta_on_created, "d/y.c"),
+    "a checkout of a created file": (check_out_created, "d/z.c"),
+    "a delta on an updated file": (delta_on_updated, "d/x.c"),
+}
+
+
+@pytest.mark.parametrize("case", LATER_WORK)
+def test_work_done_after_the_ferryin_is_never_undone_unless_forced(family, case):
+    f = undone_family(family)
+    work, name = LATER_WORK[case]
+    work(f)
+    later = tree_state(f.C)
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'"{name}" changed since the command to undo  (Warning 2641)' in r.stdout + r.stderr, r.stdout
+    assert 2642 in err_code(r.stderr)
+    assert {k: v for k, v in tree_state(f.C).items() if "history" not in k} == \
+        {k: v for k, v in later.items() if "history" not in k}
+    r = rewind(f, "-f", "-w", "C")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert files_of(f.C) == f.before
+
+
+def test_what_the_undo_itself_leaves_is_no_later_work(family):
+    f = undone_family(family)
+    # A read-only clear file removed or got again is only the s-file's text.
+    (f.C / "d/y.c").unlink()
+    assert rewind(f, "-w", "C").returncode == 0
+    # The second undo finds each file as the first put it back.
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert files_of(f.C) == f.before
+    # Work done after the undo is kept from a third.
+    check_out(f.C, "d/w.c")
+    edit_checked_out(f)
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 1 and '"d/x.c" changed since' in r.stdout + r.stderr, r.stdout + r.stderr
+
+
+def test_the_creating_ferryin_is_not_undone_over_an_edit(family):
+    f = family.create(child=False)
+    admin(f.P, "dir/a.c", "a first\n")
+    f.tables()
+    assert f.run([FERRYIN, "-p", "P", "-w", "C", "dir"], cwd=f.top).returncode == 0
+    check_out(f.C, "dir/a.c")
+    (f.C / "dir/a.c").write_text("a first\nx\n")
+    r = rewind(f, "-w", "C")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert (f.C / "dir/a.c").read_text() == "a first\nx\n"
+    assert sfile_of(f.C, "dir/a.c").exists() and (f.C / "dir/SCCS/p.a.c").exists()

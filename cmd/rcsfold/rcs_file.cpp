@@ -286,9 +286,12 @@ bool rcs_set_date(Rcs_revision &rev, const std::string &rcs_date)
             end = rcs_date.size();
         if (end == pos || (i < 5) != (end < rcs_date.size()))
             return false;
+        const std::string digits = rcs_date.substr(pos, end - pos);
+        if (digits.size() > (i == 0 ? 4u : 2u) || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
         if (i == 0)
-            first_len = end - pos;
-        field[i] = std::atoi(rcs_date.c_str() + pos);
+            first_len = digits.size();
+        field[i] = std::stoi(digits);
         pos = end + 1;
     }
     if (first_len != 2 && first_len != 4)
@@ -296,14 +299,21 @@ bool rcs_set_date(Rcs_revision &rev, const std::string &rcs_date)
     int year = field[0];
     if (first_len == 2)
         year += year < 70 ? 2000 : 1900;
+    // The dates an s-file holds: two-digit years from 1969 to 2068, and a real day and time.
+    static const int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int month = field[1], day = field[2];
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1969 || year > 2068 || month < 1 || month > 12 || day < 1 ||
+        day > month_days[month - 1] + (month == 2 && leap) || field[3] > 23 || field[4] > 59 || field[5] > 59)
+        return false;
     char text[32];
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", year % 100, field[1] % 100,
-                  field[2] % 100, field[3] % 100, field[4] % 100, field[5] % 100);
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", year % 100, month, day, field[3],
+                  field[4], field[5]);
     rev.date = text;
     rev.time = std::tm{};
     rev.time.tm_year = year - 1900;
-    rev.time.tm_mon = field[1] - 1;
-    rev.time.tm_mday = field[2];
+    rev.time.tm_mon = month - 1;
+    rev.time.tm_mday = day;
     rev.time.tm_hour = field[3];
     rev.time.tm_min = field[4];
     rev.time.tm_sec = field[5];

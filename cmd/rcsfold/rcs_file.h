@@ -46,5 +46,6 @@ Rcs_parse_result rcs_parse(std::FILE *stream, const char *name, Rcs_file &out,
 std::vector<Rcs_revision *> rcs_order(Rcs_file &file, const std::function<void(const std::string &)> &report,
                                       bool &ok);
 
-// "YY.MM.DD.hh.mm.ss" or "YYYY.MM.DD.hh.mm.ss" into REV's date and time; false when malformed.
+// "YY.MM.DD.hh.mm.ss" or "YYYY.MM.DD.hh.mm.ss" into REV's date and time; false when malformed
+// or not a real moment an s-file can hold (years 1969 to 2068).
 bool rcs_set_date(Rcs_revision &rev, const std::string &rcs_date);

@@ -1,7 +1,9 @@
 // rcsfold -p parentdir [-w ws] [-n] [-g] files and dirs ...
 // Converts the RCS files found under the parent directory into s-files in the matching
 // directories of a workspace, revision by revision, keeping authors, dates and logs.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,9 @@
 namespace {
 
 const char version_text[] = "Crewline 2.1 02/02/99";
+// The directory in which this process builds an s-file: the prefix and its pid.
+const std::string work_prefix = ".rcsfold.";
+const int msg_rename_failed = 85;
 
 const char *program_name()
 {
@@ -110,17 +115,23 @@ public:
 
     void operand(const std::string &arg);
     void summary() const;
+    bool failed() const { return errors_ > 0; }
 
 private:
     void message(const std::string &text);
     void print_error(Wsk_errp err);
     void convert(const std::string &operand);
-    // Checks in every revision; false (counted) when one fails.
-    bool check_in(const File_names &names, const std::vector<Rcs_revision *> &revs);
+    // Checks in every revision as SFILE; false (counted) when one fails.
+    bool check_in(const File_names &names, const std::vector<Rcs_revision *> &revs, const std::string &sfile);
+    // The SCCS directory of the present directory, made when missing; false (counted) when
+    // it cannot be.
+    bool make_sccs_directory(const File_names &names);
+    // Work directories of conversions whose process is gone.
+    void remove_abandoned_work();
     bool change_directory(const std::string &dir);
     Wsk_errp run(const std::string &program, std::vector<std::string> args, bool quiet = false);
-    Wsk_errp read_new_sid(const File_names &names, std::string &sid);
-    Wsk_errp rewrite_authors_and_dates(const File_names &names, Rcs_file &file);
+    Wsk_errp read_new_sid(const std::string &sfile, std::string &sid);
+    Wsk_errp rewrite_authors_and_dates(const std::string &path, Rcs_file &file);
 
     std::string parent_;
     std::string ws_root_;
@@ -236,15 +247,34 @@ void Folder::convert(const std::string &operand)
         ++already_;
         return;
     }
-    if (!check_in(names, revs)) {
-        ::unlink(sfile.c_str());
-        ::unlink(("SCCS/p." + names.base).c_str());
+    if (!make_sccs_directory(names))
+        return;
+    // The s-file is made whole in a directory of this process and only then renamed into
+    // place: a conversion cut short leaves no s-file that a rerun would take as done.
+    remove_abandoned_work();
+    const std::string work = work_prefix + std::to_string(::getpid());
+    std::filesystem::remove_all(work);
+    if (::mkdir(work.c_str(), 0700) != 0) {
+        message("couldn't create directory \"" + names.target + "/" + work + "\"");
+        ++errors_;
         return;
     }
-    if (Wsk_errp e = rewrite_authors_and_dates(names, file)) {
-        print_error(std::move(e));
+    const std::string building = work + "/s." + names.base;
+    bool whole = check_in(names, revs, building);
+    if (whole)
+        if (Wsk_errp e = rewrite_authors_and_dates(building, file)) {
+            print_error(std::move(e));
+            whole = false;
+        }
+    if (whole)
+        if (Wsk_errp e = wsk_rename_over(building.c_str(), sfile.c_str(), libsccs_text(msg_rename_failed))) {
+            print_error(std::move(e));
+            whole = false;
+        }
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+    if (!whole)
         return;
-    }
     ++converted_;
     deltas_ += static_cast<int>(revs.size());
     if (fetch_)
@@ -267,28 +297,54 @@ bool Folder::change_directory(const std::string &dir)
     return true;
 }
 
-bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *> &revs)
+bool Folder::make_sccs_directory(const File_names &names)
 {
-    const std::string sfile = "SCCS/s." + names.base;
+    struct stat st;
+    if (::stat("SCCS", &st) != 0) {
+        if (::mkdir("SCCS", 0777 & ~wsk_child_umask()) != 0) {
+            message("couldn't create SCCS directory \"" + names.target + "/SCCS\"");
+            ++errors_;
+            return false;
+        }
+    } else if (!S_ISDIR(st.st_mode)) {
+        message("\"" + names.target + "/SCCS\" is not a directory");
+        ++errors_;
+        return false;
+    }
+    return true;
+}
+
+void Folder::remove_abandoned_work()
+{
+    DIR *d = ::opendir(".");
+    if (!d)
+        return;
+    std::vector<std::string> abandoned;
+    while (struct dirent *ent = ::readdir(d)) {
+        const std::string name = ent->d_name;
+        if (name.compare(0, work_prefix.size(), work_prefix) != 0)
+            continue;
+        const std::string pid = name.substr(work_prefix.size());
+        if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos && pid.size() < 10 &&
+            ::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH)
+            abandoned.push_back(name);
+    }
+    ::closedir(d);
+    std::error_code ec;
+    for (const std::string &name : abandoned)
+        std::filesystem::remove_all(name, ec);
+}
+
+bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *> &revs, const std::string &sfile)
+{
     for (Rcs_revision *rev : revs) {
         std::string comment = rev->log;
         if (comment.empty() || comment.back() != '\n')
             comment += '\n';
         comment += "<<RCS " + rev->revision + ">>";
-        Wsk_errp err = run(programs_.co, {"-q", "-r" + rev->revision, names.rcs});
+        // -f: a writable working file (non-strict locking leaves one) is overwritten.
+        Wsk_errp err = run(programs_.co, {"-q", "-f", "-r" + rev->revision, names.rcs});
         if (!err && !rev->predecessor) {
-            struct stat st;
-            if (::stat("SCCS", &st) != 0) {
-                if (::mkdir("SCCS", 0777 & ~wsk_child_umask()) != 0) {
-                    message("couldn't create SCCS directory \"" + names.target + "/SCCS\"");
-                    ++errors_;
-                    return false;
-                }
-            } else if (!S_ISDIR(st.st_mode)) {
-                message("\"" + names.target + "/SCCS\" is not a directory");
-                ++errors_;
-                return false;
-            }
             err = run(programs_.admin, {"-i" + names.base, "-fb", "-y" + comment, sfile}, true);
             rev->sid = "1.1";
         } else if (!err) {
@@ -299,7 +355,7 @@ bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *>
             args.insert(args.end(), {"-g", "-r" + rev->predecessor->sid, sfile});
             err = run(programs_.get, args);
             if (!err)
-                err = read_new_sid(names, rev->sid);
+                err = read_new_sid(sfile, rev->sid);
             if (!err)
                 err = run(programs_.delta, {"-s", "-y" + comment, sfile});
         }
@@ -307,6 +363,7 @@ bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *>
             print_error(std::move(err));
             return false;
         }
+        wsk_test_kill_point("rcs-revision");
     }
     return true;
 }
@@ -335,20 +392,22 @@ Wsk_errp Folder::run(const std::string &program, std::vector<std::string> args, 
 }
 
 // The SID that the open edit will make, from the p-file line of the edit.
-Wsk_errp Folder::read_new_sid(const File_names &names, std::string &sid)
+Wsk_errp Folder::read_new_sid(const std::string &sfile, std::string &sid)
 {
-    Wsk_sfile sf(("SCCS/s." + names.base).c_str());
+    Wsk_sfile sf(sfile.c_str());
     if (Wsk_errp e = sf.read_pfile())
         return e;
-    if (sf.pfile_entries.empty())
-        return wsk_make_err(1001, ENOENT, libsccs_text(39), ("SCCS/p." + names.base).c_str());
+    if (sf.pfile_entries.empty()) {
+        std::string pfile;
+        sf.build_pfilename(pfile);
+        return wsk_make_err(1001, ENOENT, libsccs_text(39), pfile.c_str());
+    }
     sid = sf.pfile_entries.back().new_sid;
     return nullptr;
 }
 
-Wsk_errp Folder::rewrite_authors_and_dates(const File_names &names, Rcs_file &file)
+Wsk_errp Folder::rewrite_authors_and_dates(const std::string &path, Rcs_file &file)
 {
-    const std::string path = names.target + "/SCCS/s." + names.base;
     Wsk_sfile sf(path.c_str());
     if (Wsk_errp e = sf.lock_file())
         return e;
@@ -471,5 +530,5 @@ int main(int argc, char **argv)
     for (; i < argc; ++i)
         folder.operand(argv[i]);
     folder.summary();
-    return 0;
+    return folder.failed() ? 1 : 0;
 }

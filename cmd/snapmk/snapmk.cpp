@@ -79,7 +79,11 @@ struct Options {
         for (int c; (c = ::getopt(argc, argv, optstring)) != -1;) {
             switch (c) {
             case 'w': ws = optarg; break;
-            case 'k': file = optarg; break;
+            case 'k':
+                if (!*optarg)
+                    return false;  // no file is named
+                file = optarg;
+                break;
             case 'c': comment = optarg; break;
             case 'd': dest = optarg; break;
             case 'f': list = optarg; break;
@@ -350,6 +354,9 @@ Wsk_errp snapmk_update(Wsk_cmdvect *entry, int argc, char **argv)
     if (fd < 0)
         return wsk_make_err(1017, errno, libsnt_text(SNT_OPEN_WRITE), tmp);
     ::close(fd);
+    // Whatever stops the update removes the new file, wherever the work has moved to since.
+    char here[WSK_PATH_MAX];
+    Wsk_unlink_guard unfinished{::getcwd(here, sizeof here) ? std::string(here) + "/" + tmp : std::string(tmp)};
     new_sm.set_name(tmp);
     Wsk_errp werr;
     new_sm.set_ws(std::make_unique<Wsk_workspace>(root.c_str(), &werr));
@@ -422,15 +429,14 @@ Wsk_errp snapmk_update(Wsk_cmdvect *entry, int argc, char **argv)
         return err;
     if (Wsk_errp err = finish_file(new_sm))
         return err;
-    if (new_sm.is(Wsk_snapmark::preview)) {
-        ::unlink(new_sm.name().c_str());
+    if (new_sm.is(Wsk_snapmark::preview))
         return nullptr;
-    }
     const std::string old_name = old_sm.name();
     ::chmod(old_name.c_str(), 0444);
     if (Wsk_errp err = move_file(old_name, old_name + ".bak"))
         return err;
     ::chmod(new_sm.name().c_str(), 0444);
+    unfinished.keep = true;  // renamed, or named in the error as the one copy of the update
     return move_file(new_sm.name(), old_name);
 }
 

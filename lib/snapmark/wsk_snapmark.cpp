@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "libsnt_cat.h"
+#include "wsk_exec.h"
 #include "wsk_file.h"
 #include "wsk_nametable.h"
 #include "wsk_path.h"
@@ -145,6 +146,7 @@ Wsk_errp Wsk_snapmark::write_header(const std::vector<std::string> *comment)
     if (to_stdout()) {
         stream_ = stdout;
     } else {
+        Wsk_child_umask_scope user_mask;  // the file gets the user's mode bits
         stream_ = std::fopen(name_.c_str(), "w");
         if (!stream_)
             return wsk_make_err(1017, errno, libsnt_text(SNT_OPEN_WRITE), name_.c_str());

@@ -49,16 +49,6 @@ private:
 };
 
 // Removes a temporary file unless it was kept.
-struct Tmp_file_guard {
-    std::string path;
-    bool keep = false;
-    ~Tmp_file_guard()
-    {
-        if (!keep)
-            ::unlink(path.c_str());
-    }
-};
-
 // Reads one whole line (any length) into LINE; false at the end of the file.
 bool read_line(std::FILE *f, std::string &line)
 {
@@ -285,7 +275,7 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
     if (Wsk_errp e = sfile->make_tmp_sfile(dest))
         return e;
     const std::string tmp = sfile->tmp_path;
-    Tmp_file_guard guard{tmp};
+    Wsk_unlink_guard guard{tmp};
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::fopen(tmp.c_str(), "w"), std::fclose);
     if (!out)
         return wsk_make_err(1017, errno, libsnt_text(SNT_OPEN_WRITE_REBUILD), tmp.c_str());

@@ -1,6 +1,8 @@
 #include "wsk_access.h"
 
+#include <fcntl.h>
 #include <netdb.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -322,6 +324,27 @@ std::unique_ptr<Wsk_access> wsk_acl_get_default(Wsk_workspace *ws, const char *o
 
 // --- workspace operations ---
 
+namespace {
+
+const int msg_corrupted_file = 326;
+
+// False for a file cut short: empty, or its last line without its newline (a missing file
+// is no such file).
+bool wholly_written(const char *path)
+{
+    int fd = ::open(path, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return true;
+    struct stat st;
+    char last = '\n';
+    bool whole = ::fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) ||
+                                          (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last == '\n'));
+    ::close(fd);
+    return whole;
+}
+
+}  // namespace
+
 Wsk_errp Wsk_workspace::get_md_access(std::unique_ptr<Wsk_md_access> &out) { return make_md(out); }
 
 Wsk_errp Wsk_workspace::get_accesslist(Wsk_list_ptr<Wsk_accesslist> &out)
@@ -335,6 +358,8 @@ Wsk_errp Wsk_workspace::get_accesslist(Wsk_list_ptr<Wsk_accesslist> &out)
     Wsk_list_ptr<Wsk_accesslist> list(new Wsk_accesslist);
     if (Wsk_errp e = md->get_contents(list.get()))
         return e;
+    if (!wholly_written(md->path()))
+        return wsk_make_err(2027, 0, libksm_text(msg_corrupted_file), md->path(), list->count() + 1);
     out = std::move(list);
     return nullptr;
 }

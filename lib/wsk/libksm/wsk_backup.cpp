@@ -1,11 +1,16 @@
 #include "wsk_backup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <string>
 
+#include "cmdname.h"
 #include "libksm_cat.h"
 #include "wsk_exec.h"
 #include "wsk_file.h"
@@ -15,6 +20,50 @@
 #include "wsk_wslife.h"
 
 const char wsk_backup_files_dir[] = WSK_METADATA_DIR "/backup/files";
+
+namespace {
+
+const int msg_open_for_writing = 327;
+
+std::string md_path(Wsk_workspace *ws, const char *name)
+{
+    char md[WSK_PATH_MAX];
+    if (Wsk_errp e = ws->get_full_metadata_dir(md))
+        return std::string();  // then nothing is read, and writing is error 1017
+    return std::string(md) + "/" + name;
+}
+
+// PATH holds TEXT whole or is as it was: written to a temporary name beside it, forced to
+// disk, then renamed over it.
+Wsk_errp write_whole(const std::string &path, const std::string &text)
+{
+    std::string tmp = path + ".XXXXXX";
+    int fd = path.empty() ? -1 : ::mkstemp(tmp.data());
+    if (fd < 0)
+        return wsk_make_err(1017, errno, libksm_text(msg_open_for_writing), tmp.c_str());
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    int err = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return wsk_make_err(1017, err, libksm_text(msg_open_for_writing), tmp.c_str());
+    }
+    if (Wsk_errp e = wsk_rename_over(tmp.c_str(), path.c_str(), libksm_text(msg_rename_tmp_failed))) {
+        ::unlink(tmp.c_str());
+        return e;
+    }
+    return nullptr;
+}
+
+std::string first_line(const std::string &path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+}  // namespace
 
 Wsk_errp wsk_make_backup_file(const char *relpath)
 {
@@ -72,4 +121,64 @@ Wsk_errp wsk_remove_backup(Wsk_workspace *ws)
         }
     }
     return wsk_make_err(2080, 0, libksm_text(msg_backup_not_removed), backup.c_str());
+}
+
+std::string wsk_transaction_id()
+{
+    const char *cmd = wsk_get_base_cmdname();
+    const char *host = wsk_hostname();
+    return std::string(cmd && *cmd ? cmd : "-") + " " + std::to_string(::getpid()) + " " +
+           (host && *host ? host : "-") + " " + std::to_string(static_cast<long>(std::time(nullptr)));
+}
+
+Wsk_errp wsk_mark_running(Wsk_workspace *ws, const std::string &id)
+{
+    return write_whole(md_path(ws, "running"), id + "\n");
+}
+
+void wsk_clear_running(Wsk_workspace *ws) { ::unlink(md_path(ws, "running").c_str()); }
+
+std::string wsk_running_id(Wsk_workspace *ws) { return first_line(md_path(ws, "running")); }
+
+Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id)
+{
+    return write_whole(md_path(ws, "backup/owner"), id + "\n");
+}
+
+std::string wsk_area_owner(Wsk_workspace *ws) { return first_line(md_path(ws, "backup/owner")); }
+
+std::string wsk_file_state(const char *path)
+{
+    struct stat st;
+    if (::lstat(path, &st) != 0)
+        return "-";
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_mode);
+}
+
+bool wsk_read_left(Wsk_workspace *ws, Wsk_left_states &out)
+{
+    std::ifstream in(md_path(ws, "backup/left"));
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::size_t blank = line.find(' ');
+        if (blank != std::string::npos)
+            out[line.substr(blank + 1)] = line.substr(0, blank);
+    }
+    return true;
+}
+
+Wsk_errp wsk_record_left(Wsk_workspace *ws, const std::vector<std::string> &paths)
+{
+    Wsk_left_states states;
+    wsk_read_left(ws, states);
+    for (const std::string &p : paths)
+        states[p] = wsk_file_state(p.c_str());
+    std::string text;
+    for (const auto &[path, state] : states)
+        if (path.find('\n') == std::string::npos)
+            text += state + " " + path + "\n";
+    return write_whole(md_path(ws, "backup/left"), text);
 }

@@ -4,8 +4,16 @@
 //                                                    under their names of that moment
 //   Keystow_wsdata/backup/files/Keystow_wsdata/nametable  the name-table records they had
 //   Keystow_wsdata/backup/new                        the files the transaction created
+//   Keystow_wsdata/backup/owner                      the transaction the area belongs to
+//   Keystow_wsdata/backup/left                       how it left the files it touched
+// and beside it Keystow_wsdata/running, the transaction that may be changing the workspace
+// (written before its first change, removed when it ends: one left there was killed).
 // Only the last transaction of a workspace can be undone from it.
 #pragma once
+#include <map>
+#include <string>
+#include <vector>
+
 #include "wsk_err.h"
 
 class Wsk_workspace;
@@ -25,3 +33,27 @@ Wsk_errp wsk_remove_backup(Wsk_workspace *ws);
 // Puts the saved file SAVED back as RELPATH: copied to a temporary name beside it, then
 // renamed over it, so a failed copy leaves the present file as it was.
 Wsk_errp wsk_restore_backup_file(const char *saved, const char *relpath);
+
+// This process's transaction: "COMMAND PID HOST TIME".
+std::string wsk_transaction_id();
+
+// Writes ID as WS's running transaction (Keystow_wsdata/running) / removes it / reads it ("" for
+// none).
+Wsk_errp wsk_mark_running(Wsk_workspace *ws, const std::string &id);
+void wsk_clear_running(Wsk_workspace *ws);
+std::string wsk_running_id(Wsk_workspace *ws);
+
+// Writes ID as the owner of WS's backup area (backup/owner) / reads it ("" for none).
+Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id);
+std::string wsk_area_owner(Wsk_workspace *ws);
+
+// The state of PATH that a later change alters: "-" for nothing there, else its inode, size
+// and modification time.
+std::string wsk_file_state(const char *path);
+
+// backup/left: each path (relative to the root) with its state. Reading gives false when the
+// area has no record; writing enters the present state of every path of PATHS, keeping the
+// other entries.
+using Wsk_left_states = std::map<std::string, std::string>;
+bool wsk_read_left(Wsk_workspace *ws, Wsk_left_states &out);
+Wsk_errp wsk_record_left(Wsk_workspace *ws, const std::vector<std::string> &paths);

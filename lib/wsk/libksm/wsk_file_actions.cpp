@@ -1,11 +1,13 @@
 // The actions of a transaction's files: create, update, conflict, name-history merge and
 // rename. Each saves what it replaces in the backup area first and keeps the name tables in
 // step; a preview prints and counts only.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "wsk_nametable.h"
 #include "wsk_path.h"
 #include "wsk_sccs_prog.h"
+#include "wsk_sccslock.h"
 #include "wsk_sdata.h"
+#include "wsk_sfile_check.h"
 #include "wsk_smart_copy.h"
 #include "wsk_trans_file.h"
 #include "wsk_trans_msgs.h"
@@ -59,12 +63,54 @@ std::vector<Wsk_smid> smids_of(const Wsk_ws_file &view)
     return out;
 }
 
+// The temporary copies (T.s.name.XXXXXX, T.p.name.XXXXXX) a killed transaction left in the
+// SCCS directory DIR of the destination, which this one has write-locked: each directory
+// once a process.
+void remove_killed_copies(const std::string &dir)
+{
+    static std::set<std::string> swept;
+    if (!swept.insert(dir).second)
+        return;
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> left;
+    while (struct dirent *ent = ::readdir(d)) {
+        const std::string name = ent->d_name;
+        std::size_t dot = name.rfind('.');
+        if ((name.compare(0, 4, "T.s.") == 0 || name.compare(0, 4, "T.p.") == 0) && dot > 4 &&
+            name.size() - dot == 7)
+            left.push_back(dir + "/" + name);
+    }
+    ::closedir(d);
+    struct stat st;
+    for (const std::string &path : left)
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
+}
+
+// Locks left on both s-files by killed commands go before SCCS commands meet them, and the
+// destination's temporary copies of killed transactions with them.
+void break_dead_locks(const Wsk_file &f)
+{
+    char s[WSK_PATH_MAX];
+    for (const Wsk_ws_file *view : {f.from.get(), f.to.get()})
+        if (view)
+            wsk_break_dead_locks(view->get_abs_sdotname(s));
+    if (f.to) {
+        std::string sfile = f.to->get_abs_sdotname(s);
+        remove_killed_copies(sfile.substr(0, sfile.rfind('/')));
+    }
+}
+
 }  // namespace
 
 int Wsk_file::execute_prop_action(Wsk_transaction *t)
 {
     if (t->print_problems(this))
         return 0;
+    if (!t->preview())
+        break_dead_locks(*this);
     if (name_state == rename)
         name_err = prop_update_name(t);
     else if (name_state == rename_conflict)
@@ -141,6 +187,8 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
         return e;
     if (copy.empty())
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
+    if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
+        return e;
 
     // A name history that lacks the name is written into the source first, so that both
     // s-files carry the same record; the copy then takes the rewritten source.
@@ -371,6 +419,8 @@ Wsk_errp unlink_file(const char *path)
 
 int Wsk_file::execute_undo_action(Wsk_transaction *t)
 {
+    if (!t->preview())
+        break_dead_locks(*this);
     if (name_state == restore_name)
         name_err = undo_restore_name(t);
     if (!name_err) {
@@ -420,6 +470,10 @@ Wsk_errp Wsk_file::undo_restore(Wsk_transaction *t)
     struct stat st;
     if (::stat(saved, &st) == 0 && st.st_size == 0)
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_saved), saved);
+    // A damaged saved copy never replaces a sound s-file.
+    if (Wsk_errp e = wsk_sfile_check_whole(saved))
+        if (to->exists && !wsk_sfile_check_whole(sfile))
+            return e;
     std::vector<Wsk_smid> old_smids;
     if (to->exists) {
         if (Wsk_errp e = t->renames()->get_smidlist(to.get()))

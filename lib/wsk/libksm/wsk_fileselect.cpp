@@ -204,6 +204,11 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
         issue_warning(2622, 0, libksm_text(msg_comment_char), name, '#');
         return nullptr;
     }
+    // The metadata files would join such a name to the next line.
+    if (name[std::strlen(name) - 1] == '\\') {
+        issue_warning(2643, 0, libksm_text(msg_ends_in_backslash), name);
+        return nullptr;
+    }
     char clean[WSK_PATH_MAX];
     if (wsk_path_remove_dots(name, clean)) {
         issue_warning(2613, 0, libksm_text(msg_too_many_dots_cleaned), name);
@@ -305,27 +310,57 @@ Wsk_errp Wsk_transaction::start_flp(Wsk_workspace *ws, const std::string &dir, c
     return nullptr;
 }
 
+bool Wsk_transaction::names_a_file(const std::string &name) const
+{
+    struct stat st;
+    if (name[0] == '/')
+        return ::lstat(name.c_str(), &st) == 0;
+    for (const Wsk_workspace *ws : {source_, destination_})
+        if (ws && ::lstat((std::string(abs_of(ws)) + "/" + name).c_str(), &st) == 0)
+            return true;
+    return false;
+}
+
 Wsk_errp Wsk_transaction::read_flp_words(FILE *in)
 {
-    std::string word;
+    // Names are separated by white space; a line that names a file whole is one name, so
+    // that blanks in a workspace's path or a file's name do not split it.
+    std::string line;
+    auto take = [this](const std::string &name) -> Wsk_errp {
+        int found = 0;
+        return add_file(name.c_str(), &found);
+    };
     for (;;) {
         int c = std::getc(in);
         if (c == EOF && std::ferror(in) && errno == EINTR && !interrupted()) {
             std::clearerr(in);
             continue;
         }
-        if (c == EOF || std::isspace(c)) {
-            if (!word.empty()) {
-                int found = 0;
-                if (Wsk_errp e = add_file(word.c_str(), &found))
-                    return e;
-                word.clear();
-            }
-            if (c == EOF)
-                return interrupted() ? interruption() : nullptr;
+        if (c != EOF && c != '\n') {
+            line += static_cast<char>(c);
             continue;
         }
-        word += static_cast<char>(c);
+        std::size_t first = line.find_first_not_of(" \t\r\f\v");
+        std::size_t last = line.find_last_not_of(" \t\r\f\v");
+        std::string whole = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+        if (!whole.empty() && whole.find_first_of(" \t\r\f\v") != std::string::npos && names_a_file(whole)) {
+            if (Wsk_errp e = take(whole))
+                return e;
+        } else {
+            std::string word;
+            for (char ch : whole + " ") {
+                if (!std::isspace(static_cast<unsigned char>(ch))) {
+                    word += ch;
+                } else if (!word.empty()) {
+                    if (Wsk_errp e = take(word))
+                        return e;
+                    word.clear();
+                }
+            }
+        }
+        line.clear();
+        if (c == EOF)
+            return interrupted() ? interruption() : nullptr;
     }
 }
 

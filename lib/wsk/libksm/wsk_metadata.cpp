@@ -514,8 +514,9 @@ Wsk_errp Wsk_metadata::add_line(const char *line)
 {
     if (!line || !*line)
         return nullptr;
-    // A newline would make two entries of one (a workspace name split into two others).
-    if (std::strchr(line, '\n'))
+    // A newline would make two entries of one (a workspace name split into two others), a
+    // backslash at the end one of two.
+    if (std::strchr(line, '\n') || line[std::strlen(line) - 1] == '\\')
         return wsk_make_err(2078, EINVAL, libksm_text(172), line);
     Wsk_md_lock_guard guard(*this);
     if (guard.failed())

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "wsk_history.h"
 #include "wsk_path.h"
 #include "wsk_sccs_prog.h"
+#include "wsk_sccslock.h"
 #include "wsk_sdata.h"
 #include "wsk_sfile.h"
 #include "wsk_workspace.h"
@@ -145,10 +147,10 @@ void Wsk_resolve::set_path(const char *file, Wsk_workspace *ws)
     ws_file_ = std::make_unique<Wsk_ws_file>(ws, relname());
     std::size_t slash = path_.rfind('/');
     dir_ = slash == 0 ? "/" : path_.substr(0, slash);
-    base_ = path_.substr(slash + 1);
     char buf[WSK_PATH_MAX];
     sfile_ = ws_file_->get_abs_sdotname(buf);
     pfile_ = ws_file_->get_abs_pdotname(buf);
+    wsk_break_dead_locks(sfile_);  // a killed run's lock would stop every SCCS command here
 }
 
 Wsk_errp Wsk_resolve::set_names(const char *file, Wsk_workspace *ws, int *resolved)
@@ -156,6 +158,7 @@ Wsk_errp Wsk_resolve::set_names(const char *file, Wsk_workspace *ws, int *resolv
     if (!file)
         return nullptr;
     set_path(file, ws);
+    take_back_killed_checkout();
     if (Wsk_errp e = read_conflict())
         return e;
     if (conflict_->child.empty()) {
@@ -181,6 +184,29 @@ Wsk_errp Wsk_resolve::set_names(const char *file, const char *ancestor, const ch
     have_tmpnames_ = true;
     materialized_ = true;
     return read_conflict();
+}
+
+std::string Wsk_resolve::checkout_mark() const
+{
+    char md[WSK_PATH_MAX];
+    if (Wsk_errp e = workspace_->get_full_metadata_dir(md))
+        return std::string();
+    return std::string(md) + "/resolving";
+}
+
+void Wsk_resolve::take_back_killed_checkout()
+{
+    const std::string mark = checkout_mark();
+    std::ifstream in(mark);
+    std::string named;
+    if (!in || !std::getline(in, named) || named != relname())
+        return;
+    if (is_lentout())
+        if (Wsk_errp e = uncheckout()) {
+            e->print();
+            return;
+        }
+    ::unlink(mark.c_str());
 }
 
 bool Wsk_resolve::is_lentout() const
@@ -289,7 +315,7 @@ Wsk_errp Wsk_resolve::sccs_admin_clear_default() const
     std::string sccs;
     if (Wsk_errp e = sccs_prog("sccs", sccs))
         return e;
-    return run_in_dir({sccs, "admin", "-dd", "-db", base_});
+    return run_in_dir({sccs, "admin", "-dd", "-db", sfile_});
 }
 
 Wsk_errp Wsk_resolve::change_default_sid()
@@ -311,6 +337,12 @@ Wsk_errp Wsk_resolve::checkout()
         return e;
     if (Wsk_errp e = sccs_admin_clear_default())
         return e;
+    {
+        std::ofstream mark(checkout_mark(), std::ios::trunc);
+        mark << relname() << "\n";
+        if (!mark.flush())
+            return wsk_make_err(1017, errno, "Open of \"%s\" for writing failed", checkout_mark().c_str());
+    }
     return run_in_dir({get, "-e", "-i" + leaf, "-s", sfile_});
 }
 
@@ -320,9 +352,11 @@ Wsk_errp Wsk_resolve::uncheckout()
     if (Wsk_errp e = sccs_prog("sccs", sccs))
         return e;
     // unedit exits 0 even when it could not rewrite the p-file.
-    Wsk_errp err = run_argv(dir_, {sccs, "unedit", base_}, -2);
+    Wsk_errp err = run_argv(dir_, {sccs, "unedit", sfile_}, -2);
     if (!err && is_lentout())
         return wsk_make_err(2043, 0, libksm_text(msg_resolve_still_checked_out), relname());
+    if (!err)
+        ::unlink(checkout_mark().c_str());
     return err;
 }
 
@@ -336,8 +370,9 @@ Wsk_errp Wsk_resolve::checkin(const char *comment, Callback cb)
     std::string sccs;
     if (Wsk_errp e = sccs_prog("sccs", sccs))
         return e;
-    if (Wsk_errp e = run_in_dir({sccs, "delget", "-s", std::string("-y") + comment, base_}))
+    if (Wsk_errp e = run_in_dir({sccs, "delget", "-s", std::string("-y") + comment, sfile_}))
         return e;
+    ::unlink(checkout_mark().c_str());
     return read_conflict();
 }
 

@@ -121,11 +121,15 @@ private:
     Wsk_errp sccs_admin_clear_default() const;
     Wsk_errp rename_into_clear(const std::string &from, int msg);
     Wsk_errp print_history(const std::string &sid);
+    // Keystow_wsdata/resolving names the file while resolve has it checked out for a check-in:
+    // a run killed then leaves it, and the next run gives the checkout up and starts the file
+    // again.
+    std::string checkout_mark() const;
+    void take_back_killed_checkout();
 
     std::string path_;
     std::size_t relname_offset_ = 0;
     std::string dir_;
-    std::string base_;
     std::string sfile_;
     std::string pfile_;
     std::string parent_tmp_, ancestor_tmp_, merged_tmp_, child_tmp_;

@@ -23,6 +23,7 @@ public:
     Wsk_errp write_temp(std::string &tmpl) const;
 
     bool empty() const { return bytes_.empty(); }
+    const std::string &bytes() const { return bytes_; }
     // The values of the data delta's name-history lines, newline included.
     const std::vector<std::string> &name_history() const { return name_history_; }
     // The data delta records an unresolved conflict.

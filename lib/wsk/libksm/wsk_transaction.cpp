@@ -227,6 +227,7 @@ Wsk_errp Wsk_transaction::transaction()
                 e->print();
         }
     }
+    end_backup_record();
     release_locks();
     timer_command_->stop();
     if (std::getenv("KEYSTOW_TIMING")) {
@@ -258,6 +259,16 @@ Wsk_errp Wsk_transaction::obtain_locks()
         return e;
     }
     locked_ = true;
+    // From here on the workspace may change: a kill leaves this mark, which tells an undo
+    // whether the backup area is the killed transaction's.
+    if (backup_files_ && !destination_->is_not_real()) {
+        running_id_ = wsk_transaction_id();
+        if (Wsk_errp e = wsk_mark_running(destination_, running_id_)) {
+            running_id_.clear();
+            release_locks();
+            return e;
+        }
+    }
     wsk_test_kill_point("locks");
     return nullptr;
 }
@@ -280,6 +291,11 @@ Wsk_errp Wsk_transaction::init_backup()
 {
     if (Wsk_errp e = wsk_remove_backup(destination_))
         return e;
+    std::string area = std::string(abs_of(destination_)) + "/" + wsk_backup_files_dir;
+    if (Wsk_errp e = wsk_create_dirs((area + "/" WSK_METADATA_DIR).c_str()))
+        return e;
+    if (Wsk_errp e = wsk_write_area_owner(destination_, running_id_))
+        return e;
     wsk_test_kill_point("backup-reset");
     if (Wsk_errp e = destination_->get_md_backupnew(backup_new_))
         return e;
@@ -287,17 +303,34 @@ Wsk_errp Wsk_transaction::init_backup()
         backup_new_->set_limit(-1);
     if (Wsk_errp e = backup_new_->open())
         return e;
-    std::string area = std::string(abs_of(destination_)) + "/" + wsk_backup_files_dir;
     Wsk_errp err;
     backup_area_ = std::make_unique<Wsk_workspace>(area.c_str(), &err);
     if (err)
         return err;
-    if (Wsk_errp e = wsk_create_dirs((area + "/" WSK_METADATA_DIR).c_str()))
-        return e;
     if (Wsk_errp e = backup_area_->make_md(backup_nt_))
         return e;
     Wsk_errp unchecked = backup_nt_->write_table();
     return nullptr;
+}
+
+void Wsk_transaction::end_backup_record()
+{
+    if (running_id_.empty())
+        return;
+    if (backup_new_)
+        if (Wsk_errp e = record_left())
+            e->print();
+    wsk_clear_running(destination_);
+}
+
+Wsk_errp Wsk_transaction::record_left()
+{
+    std::vector<std::string> paths;
+    char s[WSK_PATH_MAX], p[WSK_PATH_MAX], g[WSK_PATH_MAX];
+    for (const auto &f : files_)
+        if (f->to && f->has_action())
+            paths.insert(paths.end(), {f->to->get_rel_sdotname(s), f->to->get_rel_pdotname(p), f->to->get_rel_clrname(g)});
+    return wsk_record_left(destination_, paths);
 }
 
 Wsk_errp Wsk_transaction::record_created(const char *name)

@@ -195,6 +195,11 @@ protected:
     virtual Wsk_errp determine_files();
     virtual Wsk_errp execute_actions();
     Wsk_errp init_backup();
+    // At the end of a transaction that marked itself running: backup/left records how it
+    // left its files, and the mark goes.
+    virtual void end_backup_record();
+    // Enters the s-file, p-file and clear file of every file with an action into backup/left.
+    Wsk_errp record_left();
     Wsk_errp update_args_file(Wsk_workspace *child);
     // The command record with the workspaces' names, appended to WS's history; with
     // TRANSACTION_RECORD a COMMAND record is appended first. False when that failed.
@@ -263,6 +268,7 @@ protected:
     bool verbose_ = false;
     bool dashp_given_ = false;
     std::string dashp_name_;  // -p as given
+    std::string running_id_;  // this transaction's mark in the destination, when it wrote one
     bool blocked_ = false;
     bool locked_ = false;  // both locks were had (the command then leaves its records)
     bool force_conflicts_ = false;
@@ -279,6 +285,8 @@ private:
     Wsk_errp check_read_only();
     void close_roots();
     Wsk_errp read_flp_words(FILE *in);
+    // NAME (absolute, or relative to either root) is there.
+    bool names_a_file(const std::string &name) const;
     Wsk_errp start_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,
                        int out_fd, pid_t *pid);
     Wsk_errp finish_flp(pid_t pid, const std::string &program, const char *tmpfile);

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "cmdname.h"
 #include "libksm_cat.h"
@@ -24,6 +27,49 @@
 namespace {
 
 const char *or_empty(const char *s) { return s ? s : ""; }
+
+bool same_contents(const char *a, const char *b)
+{
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb)
+        return false;
+    return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+}
+
+bool present(const char *path)
+{
+    struct stat st;
+    return ::lstat(path, &st) == 0;
+}
+
+// True when a path of F is neither as the undone transaction left it (LEFT) nor as the
+// undo would put it back: work done since that the undo would destroy.
+bool changed_since(const Wsk_file &f, const Wsk_left_states &left)
+{
+    char s[WSK_PATH_MAX], p[WSK_PATH_MAX], g[WSK_PATH_MAX];
+    char saved_s[WSK_PATH_MAX], saved_p[WSK_PATH_MAX], saved_g[WSK_PATH_MAX];
+    struct Path {
+        const char *now, *saved;
+        bool clear;
+    };
+    for (const Path &path : {Path{f.to->get_rel_sdotname(s), f.from->get_abs_sdotname(saved_s), false},
+                             Path{f.to->get_rel_pdotname(p), f.from->get_abs_pdotname(saved_p), false},
+                             Path{f.to->get_rel_clrname(g), f.from->get_abs_clrname(saved_g), true}}) {
+        auto it = left.find(path.now);
+        if (it == left.end() || it->second == wsk_file_state(path.now))
+            continue;
+        struct stat st;
+        // A clear file that is not being edited is only its s-file's text.
+        if (path.clear && (::lstat(path.now, &st) != 0 || (S_ISREG(st.st_mode) && !(st.st_mode & 0222))))
+            continue;
+        bool saved = f.from->exists && present(path.saved);
+        if (saved ? same_contents(path.now, path.saved) : !present(path.now))
+            continue;
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -53,8 +99,11 @@ Wsk_errp Wsk_undo::parse_args()
     opterr = 0;
     optind = 1;
     int c;
-    while ((c = ::getopt(argc_, argv_, "+nw:q")) != -1) {
+    while ((c = ::getopt(argc_, argv_, "+nw:qf")) != -1) {
         switch (c) {
+        case 'f':
+            force_ = true;
+            break;
         case 'n':
             preview_ = true;
             break;
@@ -139,7 +188,46 @@ Wsk_errp Wsk_undo::determine_files()
                         return e;
         }
     }
-    return renames_->match_up_files(rename_candidates_);
+    if (Wsk_errp e = renames_->match_up_files(rename_candidates_))
+        return e;
+    return check_later_work();
+}
+
+Wsk_errp Wsk_undo::check_later_work()
+{
+    Wsk_workspace *ws = workspace_.get();
+    std::string running = wsk_running_id(ws);
+    undoes_interrupted_ = !running.empty() && running == wsk_area_owner(ws);
+    if (!running.empty() && !undoes_interrupted_ && !force_) {
+        refused_ = true;
+        std::string command = running.substr(0, running.find(' '));
+        return wsk_make_err(2640, 0, libksm_text(msg_undo_area_older), or_empty(ws->get_absname()),
+                            command.c_str(), command.c_str(), base_cmd());
+    }
+    Wsk_left_states left;
+    if (force_ || !wsk_read_left(ws, left))
+        return nullptr;
+    for (const auto &f : files_)
+        if (f->has_action() && changed_since(*f, left)) {
+            refused_ = true;
+            issue_warning(2641, 0, libksm_text(msg_undo_changed_since), or_empty(f->to->name()));
+        }
+    if (refused_)
+        return wsk_make_err(2642, 0, libksm_text(msg_undo_refused), or_empty(ws->get_absname()), base_cmd());
+    return nullptr;
+}
+
+void Wsk_undo::end_backup_record()
+{
+    // Once the killed transaction is undone its mark goes, and the area records the files as
+    // the undo left them, so that a later undo sees what changes after it.
+    if (preview_ || !locked_ || refused_ || !undoes_interrupted_ || interrupted() ||
+        counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0)
+        return;
+    if (Wsk_errp e = record_left())
+        e->print();
+    else
+        wsk_clear_running(workspace_.get());
 }
 
 void Wsk_undo::add_md_file(std::unique_ptr<Wsk_file> f)

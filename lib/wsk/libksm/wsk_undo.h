@@ -3,6 +3,9 @@
 // destination the workspace: saved files come back, files listed in backup/new go, renames
 // are turned back. The area is left as it was, so a second undo restores the same again.
 //
+// Files changed since that transaction (s-file, p-file or an edited clear file neither as
+// it left them nor as the area has them) make it refuse before any change, unless -f.
+//
 // Exit status: 0 done (or nothing to do), 1 failed (decisions or actions included), 4
 // conflicts counted.
 #pragma once
@@ -42,8 +45,17 @@ protected:
     // The actions, then the directories the undone transaction made that are empty again go.
     Wsk_errp execute_actions() override;
 
+    void end_backup_record() override;
+
 private:
     Wsk_errp list_area_dir(const std::string &rel);
+    // Refuses (naming each file) when files changed since the transaction being undone, or
+    // when a killed transaction left the area to an earlier one; -f undoes all the same.
+    Wsk_errp check_later_work();
+
+    bool force_ = false;
+    bool refused_ = false;
+    bool undoes_interrupted_ = false;  // the area is that of a transaction that was killed
 
     std::unique_ptr<Wsk_workspace> workspace_, area_;
     std::vector<std::string> created_order_;

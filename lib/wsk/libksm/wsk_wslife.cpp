@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,22 @@ const char leaving_md[] = "." WSK_METADATA_DIR ".leaving";
 
 std::string md_of(const std::string &root) { return root + "/" WSK_METADATA_DIR; }
 
+// Beside the old root while a move runs: ".NAME.Keystow_move" holding the new root, so that
+// after a kill that renamed the tree away the old name still leads to it.
+std::string forward_note(const std::string &root)
+{
+    std::size_t slash = root.rfind('/');
+    return root.substr(0, slash + 1) + "." + root.substr(slash + 1) + ".Keystow_move";
+}
+
+std::string read_forward_note(const std::string &root)
+{
+    std::ifstream in(forward_note(root));
+    std::string to;
+    std::getline(in, to);
+    return to;
+}
+
 bool is_ws_root(const std::string &root)
 {
     struct stat st;
@@ -451,6 +468,15 @@ Wsk_errp copy_ws_tree(const std::string &from, const std::string &to)
 }  // namespace
 
 namespace {
+// The old tree of a move, its record of the move last: a kill while it goes leaves the
+// record, and the next move or delete -f of the old name finishes the removal.
+Wsk_errp remove_moved_tree(const std::string &from)
+{
+    if (Wsk_errp e = remove_contents_except(from, leaving_md))
+        return e;
+    return wsk_remove_tree(from.c_str());
+}
+
 // The new root of REC is a whole workspace that still records the same move.
 bool arrived(const Move_record &rec)
 {
@@ -496,7 +522,13 @@ bool Wsk_workspace::unfinished_move(const char *dest_hint, std::string &to)
         }
         return false;
     }
-    // After a rename on one file system nothing is left here: the new root holds the record.
+    // After a rename on one file system nothing is left here: the new root holds the record,
+    // and the note beside the old root names it.
+    const std::string noted = read_forward_note(root);
+    if (!noted.empty() && is_ws_root(root))
+        ::unlink(forward_note(root).c_str());  // left by a move that never renamed the tree
+    if (!dest_hint && !noted.empty())
+        dest_hint = noted.c_str();
     if (!dest_hint || is_ws_root(root))
         return false;
     Wsk_workspace dest(dest_hint);
@@ -568,9 +600,10 @@ Wsk_errp Wsk_workspace::finish_move(Wsk_workspace *dest)
     relink_children(dest, followers);
     struct stat st;
     if (::lstat(from.c_str(), &st) == 0)
-        if (Wsk_errp e = wsk_remove_tree(from.c_str()))
+        if (Wsk_errp e = remove_moved_tree(from))
             return done(std::move(e));
     drop_move_record(md_of(to));
+    ::unlink(forward_note(from).c_str());
     return done(nullptr);
 }
 
@@ -626,9 +659,12 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
     }
     auto undo = [&](Wsk_errp e) {
         drop_move_record(md_of(from));
+        ::unlink(forward_note(from).c_str());
         Wsk_errp dropped = release_lock(lock.get());
         return e;
     };
+    // Only an aid to recovery: a directory that cannot take it is no reason to stop.
+    std::ofstream(forward_note(from), std::ios::trunc) << to << "\n";
     bool copied = false;
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         int e = errno;
@@ -677,12 +713,13 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
     relink_children(dest, followers);
     if (copied) {
         wsk_test_kill_point("move-relinked");
-        if (Wsk_errp e = wsk_remove_tree(from.c_str())) {
+        if (Wsk_errp e = remove_moved_tree(from)) {
             Wsk_errp dropped = dest->release_lock(lock.get());
             return e;
         }
     }
     drop_move_record(md_of(to));
+    ::unlink(forward_note(from).c_str());
     Wsk_errp dropped = dest->release_lock(lock.get());
 
     Wsk_list_ptr<Wsk_notifylist> subscribers;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "libsccs_cat.h"
 #include "wsk_sfile.h"
@@ -167,17 +168,12 @@ void Wsk_delta::compare() const
 int cmptm(const Wsk_delta *a, const Wsk_delta *b)
 {
     const std::tm &x = a->time, &y = b->time;
-    if (x.tm_year != y.tm_year)
-        return y.tm_year - x.tm_year;
-    if (x.tm_mon != y.tm_mon)
-        return y.tm_mon - x.tm_mon;
-    if (x.tm_mday != y.tm_mday)
-        return y.tm_mday - x.tm_mday;
-    if (x.tm_hour != y.tm_hour)
-        return y.tm_hour - x.tm_hour;
-    if (x.tm_min != y.tm_min)
-        return y.tm_min - x.tm_min;
-    return y.tm_sec - x.tm_sec;
+    // Compared, not subtracted: the fields of a damaged file may be any number.
+    for (auto [u, v] : {std::pair{x.tm_year, y.tm_year}, std::pair{x.tm_mon, y.tm_mon}, std::pair{x.tm_mday, y.tm_mday},
+                        std::pair{x.tm_hour, y.tm_hour}, std::pair{x.tm_min, y.tm_min}, std::pair{x.tm_sec, y.tm_sec}})
+        if (u != v)
+            return v > u ? 1 : -1;
+    return 0;
 }
 
 int wsk_delta_cmp(const Wsk_delta *a, const Wsk_delta *b)

@@ -45,9 +45,15 @@ bool read_lock(const char *lockfile, std::string &out)
     return true;
 }
 
-// Parses "PID HOST\n"; false for any other form.
+// Parses "PID HOST\n", or the bare pid an SCCS command writes (taken as of this host: the
+// suite runs its SCCS commands here); false for any other form.
 bool parse_lock(const std::string &text, long &pid, std::string &host)
 {
+    if (!text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos) {
+        pid = std::atol(text.c_str());
+        host = host_name();
+        return pid > 0;
+    }
     if (text.size() > 512 || text.empty() || text.back() != '\n')
         return false;
     std::size_t i = 0;
@@ -74,6 +80,20 @@ void sleep_ms(long ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Removes LOCKFILE when it is a lock of this host whose process is gone and it did not
+// change since it was read; BEFORE is its state before the reading.
+bool break_dead(const char *lockfile, const struct stat &before)
+{
+    std::string text, host;
+    long pid = 0;
+    if (read_lock(lockfile, text) && parse_lock(text, pid, host) && host == host_name() &&
+        ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+        struct stat now;
+        return ::stat(lockfile, &now) == 0 && same_file(before, now) && ::unlink(lockfile) == 0;
+    }
+    return false;
+}
+
 // After a failed attempt: breaks a dead lock of this host (true), else waits for a young
 // lock to age (false).
 bool break_or_age(const char *lockfile, const Wsk_lock_params &params)
@@ -81,14 +101,8 @@ bool break_or_age(const char *lockfile, const Wsk_lock_params &params)
     struct stat before;
     if (::stat(lockfile, &before) != 0)
         return true;  // gone already: try again at once
-    std::string text, host;
-    long pid = 0;
-    if (read_lock(lockfile, text) && parse_lock(text, pid, host) && host == host_name() &&
-        ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
-        struct stat now;
-        if (::stat(lockfile, &now) == 0 && same_file(before, now) && ::unlink(lockfile) == 0)
-            return true;
-    }
+    if (break_dead(lockfile, before))
+        return true;
     long age_ms = (long(std::time(nullptr)) - long(before.st_mtime)) * 1000;
     if (age_ms < 0)
         sleep_ms(params.age_ms);
@@ -114,10 +128,11 @@ int onelock(pid_t pid, const char *tempname, const char *lockfile)
         int err = errno;
         if (err == EEXIST)
             return -1;
-        if (err == EMFILE || err == ENFILE || err == EACCES) {
+        if (err == EMFILE || err == ENFILE) {
             ::unlink(tempname);
             return -1;
         }
+        // EACCES: an unwritable directory does not pass with waiting.
         return xmsg(tempname, "lockit");
     }
     std::string text = wsk_lock_text(pid);
@@ -149,6 +164,27 @@ int lockit(const char *lockfile, int attempts, pid_t pid)
             sleep_ms(params.retry_ms);
     }
     return -1;
+}
+
+void wsk_break_dead_locks(const std::string &sfile)
+{
+    const std::string dir = dname(sfile);
+    std::size_t slash = sfile.rfind('/');
+    const std::string base = slash == std::string::npos ? sfile : sfile.substr(slash + 1);
+    if (base.size() < 3 || base.compare(0, 2, "s.") != 0)
+        return;
+    const std::string name = base.substr(2);
+    const std::string z = dir + "/z." + name, x = dir + "/x." + name;
+    struct stat st;
+    if (::lstat(z.c_str(), &st) == 0 && !break_dead(z.c_str(), st))
+        return;  // held, or of a form not ours to judge
+    // Without a lock nobody writes the x-file or a p-file's rewrite: one there was left by a
+    // killed command.
+    if (::lstat(z.c_str(), &st) == 0)
+        return;
+    for (const std::string &left : {x, dir + "/p." + name + ".smoosh.tmp"})
+        if (::lstat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(left.c_str());
 }
 
 int mylock(const char *lockfile, pid_t pid)

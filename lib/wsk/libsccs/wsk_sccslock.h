@@ -1,9 +1,9 @@
 // The SCCS z-file lock shared with the SCCS commands: the lock z.name exists while someone
 // changes s.name. It is made by hard-linking a fully written temporary file, so it appears
-// atomically. Our z-files hold "PID HOST\n" in decimal text; a z-file of any other form
-// (an SCCS command's bare pid, another tool's) is never removed, only waited for. The only
-// z-file broken is one of this form, of this host, whose process is gone, and which did not
-// change since it was read.
+// atomically. Our z-files hold "PID HOST\n" in decimal text; an SCCS command's hold its bare
+// pid, taken as of this host (the suite runs its SCCS commands here). A z-file of any other
+// form is never removed, only waited for. The only z-file broken is one of these forms, of
+// this host, whose process is gone, and which did not change since it was read.
 #pragma once
 #include <initializer_list>
 #include <string>
@@ -21,6 +21,10 @@ Wsk_lock_params &wsk_lock_params();
 int lockit(const char *lockfile, int attempts, pid_t pid);
 // Removes LOCKFILE when it is PID's lock of this host: the removal's result, else -1.
 int unlockit(const char *lockfile, pid_t pid);
+// Before SCCS commands run on the s-file SFILE: its z-file is removed when its process is
+// gone, and then, without a z-file, what only a lock holder writes (the x-file, a p-file's
+// ".smoosh.tmp" rewrite): a killed command's half-written copies.
+void wsk_break_dead_locks(const std::string &sfile);
 // 1 when LOCKFILE is PID's lock of this host, else 0.
 int mylock(const char *lockfile, pid_t pid);
 // One attempt: TEMPNAME is written with the lock text and linked to LOCKFILE; 0 on success.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +24,7 @@ namespace {
 constexpr int max_sid = 19;
 constexpr int max_word = 31;
 constexpr char ctl = '\001';
+constexpr int admin_check_seconds = 30;  // the longest wait for "sccs admin -h"
 
 std::string text_from(const std::string &line, std::size_t pos)
 {
@@ -447,9 +451,19 @@ Wsk_errp Wsk_sfile::test_corrupted() const
     int status = 0;
     bool ok = rc == 0;
     if (ok) {
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        // A check held up by a lock tells nothing: after the time limit it is given up.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(admin_check_seconds);
+        pid_t done;
+        while ((done = waitpid(pid, &status, WNOHANG)) == 0 || (done < 0 && errno == EINTR)) {
+            if (std::chrono::steady_clock::now() >= limit) {
+                ::kill(pid, SIGKILL);
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                return nullptr;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ok = done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     if (!ok)
         return wsk_make_err(2043, 0, libsccs_text(35), path.c_str());
@@ -531,7 +545,13 @@ void parse_date_to_tm(const char *text, std::tm *tm)
 {
     *tm = std::tm{};
     std::size_t len = std::strlen(text);
-    auto num = [&](std::size_t off) { return off < len ? std::atoi(text + off) : 0; };
+    // Each field is the two digits at its place ("YY/MM/DD hh:mm:ss"); a damaged one counts 0.
+    auto num = [&](std::size_t off) {
+        int n = 0;
+        for (std::size_t i = off; i < off + 2 && i < len && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+            n = n * 10 + (text[i] - '0');
+        return n;
+    };
     tm->tm_year = num(0);
     if (tm->tm_year < 70)
         tm->tm_year += 100;

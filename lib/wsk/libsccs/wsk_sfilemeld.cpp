@@ -10,6 +10,7 @@
 #include "wsk_exec.h"
 #include "wsk_file.h"
 #include "wsk_sccs_prog.h"
+#include "wsk_sfile_check.h"
 #include "wsk_startup.h"
 
 int wsk_delta_match_count = 0;
@@ -143,6 +144,10 @@ Wsk_errp Wsk_sfilemeld::sfilemeld()
         output_is_special_ = kind == Wsk_target_kind::write_into;
     }
 
+    // A damaged source never reaches a merge that is written.
+    if (!(flags & compare_only))
+        if (Wsk_errp e = wsk_sfile_check_whole(from_path))
+            return e;
     Wsk_sfile from(from_path);
     Wsk_sfile to(to_path);
     if (flags2 & force)

@@ -243,3 +243,9 @@ Wsk_errp wsk_rename_over(const char *tmp, const char *target, const char *failed
         return wsk_make_err(1018, errno, failed_format, tmp, target);
     return nullptr;
 }
+
+Wsk_unlink_guard::~Wsk_unlink_guard()
+{
+    if (!keep && !path.empty())
+        ::unlink(path.c_str());
+}

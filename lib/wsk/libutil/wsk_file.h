@@ -33,3 +33,11 @@ Wsk_errp wsk_not_replaced_err(const char *target);
 // TARGET and TMP left as they are. A failed rename is error 1018 with errno and
 // FAILED_FORMAT (TMP, TARGET).
 Wsk_errp wsk_rename_over(const char *tmp, const char *target, const char *failed_format);
+
+// Removes PATH when it goes out of scope, unless KEEP was set: a temporary file that a failed
+// or interrupted step must not leave behind.
+struct Wsk_unlink_guard {
+    std::string path;
+    bool keep = false;
+    ~Wsk_unlink_guard();
+};

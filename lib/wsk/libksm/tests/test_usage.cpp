@@ -19,7 +19,7 @@ TEST(Usage, Texts)
          "[files and dirs]"},
         {wsk_help_usage, "[subcommand ...]"},
         {wsk_resolve_usage, "[-f] [-n] [-w ws]"},
-        {wsk_ws_rewind_usage, "[-w ws] [-n] [-q] [files ...]"},
+        {wsk_ws_rewind_usage, "[-w ws] [-n] [-q] [-f] [files ...]"},
         {wsk_workspace_usage, "[ws_subcommand ...]"},
         {wsk_keystowtool_usage, ""},
     };

@@ -77,15 +77,42 @@ TEST_F(LockTest, NameWithoutSTakesNoLock)
     sf.unlock_file();
 }
 
+// Ours with this host, or an SCCS command's bare pid.
 TEST_F(LockTest, DeadProcessOfThisHostIsTakenOver)
 {
-    const std::string z = tmp / "z.a.c";
-    fx::write_file(z, std::to_string(dead_pid()) + " " + host() + "\n");
-    Wsk_sfile sf((tmp / "s.a.c").c_str());
-    ASSERT_FALSE(sf.lock_file());
-    EXPECT_EQ(mylock(z.c_str(), getpid()), 1);
-    sf.unlock_file();
-    EXPECT_FALSE(exists(z.c_str()));
+    for (const std::string &text : {std::to_string(dead_pid()) + " " + host() + "\n", std::to_string(dead_pid())}) {
+        const std::string z = tmp / "z.a.c";
+        fx::write_file(z, text);
+        Wsk_sfile sf((tmp / "s.a.c").c_str());
+        ASSERT_FALSE(sf.lock_file()) << text;
+        EXPECT_EQ(mylock(z.c_str(), getpid()), 1);
+        sf.unlock_file();
+        EXPECT_FALSE(exists(z.c_str()));
+    }
+}
+
+// Before SCCS commands run: a dead z-file goes, and then an x-file without a lock.
+TEST_F(LockTest, DeadLocksAndTheirCopiesAreBroken)
+{
+    const std::string s = tmp / "s.a.c", z = tmp / "z.a.c", x = tmp / "x.a.c";
+    const struct {
+        std::string lock;  // empty: no z-file
+        bool broken;
+    } cases[] = {{std::to_string(dead_pid()), true}, {"", true}, {std::to_string(getppid()), false},
+                 {std::to_string(dead_pid()) + " elsewhere.example\n", false}};
+    for (const auto &c : cases) {
+        if (!c.lock.empty())
+            fx::write_file(z, c.lock);
+        const std::string smoosh = tmp / "p.a.c.smoosh.tmp";
+        fx::write_file(x, "half a copy\n");
+        fx::write_file(smoosh, "1.1 1.2 u 26/01/01 00:00:00\n");
+        wsk_break_dead_locks(s);
+        EXPECT_EQ(exists(z.c_str()), !c.lock.empty() && !c.broken) << c.lock;
+        EXPECT_EQ(exists(x.c_str()), !c.broken) << c.lock;
+        EXPECT_EQ(exists(smoosh.c_str()), !c.broken) << c.lock;
+        for (const std::string &f : {z, x, smoosh})
+            unlink(f.c_str());
+    }
 }
 
 // Every other z-file is waited for, then the lock fails with 2068 and the z-file stays.
@@ -95,7 +122,6 @@ TEST_F(LockTest, ForeignLocksAreWaitedFor)
     const std::pair<const char *, std::string> cases[] = {
         {"live process", std::to_string(getppid()) + " " + host() + "\n"},
         {"other host", dead + " elsewhere.example\n"},
-        {"SCCS command", dead},
         {"SCCS command, newline", dead + "\n"},
         {"three bytes", "abc"},
         {"binary pid", std::string("\x01\x02\x03\x04", 4)},
@@ -147,10 +173,10 @@ TEST_F(LockTest, LiveCsscLockIsWaitedFor)
     EXPECT_EQ(fx::read_file(z), std::to_string(pid));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    // Its process is gone, but the z-file is not of our form: still waited for.
-    e = sf.lock_file();
-    ASSERT_TRUE(e);
-    EXPECT_TRUE(exists(z.c_str()));
+    // Its process is gone: the lock is taken over.
+    ASSERT_FALSE(sf.lock_file());
+    EXPECT_EQ(mylock(z.c_str(), getpid()), 1);
+    sf.unlock_file();
 }
 
 // While we hold the lock, CSSC's get -e does not get through.

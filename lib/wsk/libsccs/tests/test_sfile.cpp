@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "sccs_fixture.h"
@@ -120,6 +121,31 @@ TEST(ParseDate, CenturyAndFields)
     parse_date_to_tm("70/12/31 23:59:58", &tm);
     EXPECT_EQ(tm.tm_year, 70);
     EXPECT_EQ(tm.tm_mon, 11);
+}
+
+TEST(ParseDate, DamagedFieldsStayInTheirPlaces)
+{
+    std::tm tm;
+    parse_date_to_tm("2147483648/99999999999 -2147483648:x", &tm);
+    EXPECT_EQ(tm.tm_year, 121);  // "21", taken as 2021
+    EXPECT_EQ(tm.tm_mon, 73);    // "74" less one
+    EXPECT_EQ(tm.tm_mday, 36);
+    EXPECT_EQ(tm.tm_hour, 8);    // "8/"
+    EXPECT_EQ(tm.tm_min, 99);
+    EXPECT_EQ(tm.tm_sec, 99);
+    parse_date_to_tm("", &tm);
+    EXPECT_EQ(tm.tm_year, 100);
+    EXPECT_EQ(tm.tm_mon, -1);
+}
+
+TEST(ParseDate, TimesOfAnyFieldsCompareWithoutOverflow)
+{
+    Wsk_delta a, b;
+    a.time.tm_mday = std::numeric_limits<int>::min();
+    b.time.tm_mday = std::numeric_limits<int>::max();
+    EXPECT_GT(cmptm(&a, &b), 0);
+    EXPECT_LT(cmptm(&b, &a), 0);
+    EXPECT_EQ(cmptm(&a, &a), 0);
 }
 
 TEST(Sids, SamebranchAndMkbranchsid)

@@ -1,0 +1,13 @@
+// The whole-file check of an s-file before it replaces another: its checksum, then its
+// delta table (SIDs, valid dates and times, serials), user list, flags and descriptive text,
+// and a body whose blocks name known deltas and close in order.
+#pragma once
+#include <string>
+
+#include "wsk_err.h"
+
+// Error 2043 ("SCCS file ... is corrupted") naming PATH at the first fault; nothing for a
+// file that cannot be read or is no regular file (its reading reports it).
+Wsk_errp wsk_sfile_check_whole(const char *path);
+// The same check of TEXT, the bytes read from PATH.
+Wsk_errp wsk_sfile_check_text(const char *path, const std::string &text);
