@@ -237,8 +237,8 @@ void Folder::convert(const std::string &operand)
         return;
     }
     if (!check_in(names, revs)) {
-        ::unlink(sfile.c_str());
-        ::unlink(("SCCS/p." + names.base).c_str());
+        wsk_remove_output(sfile.c_str());
+        wsk_remove_output(("SCCS/p." + names.base).c_str());
         return;
     }
     if (Wsk_errp e = rewrite_authors_and_dates(names, file)) {
