@@ -76,7 +76,7 @@ def test_asmx_writes_the_object_into_a_fifo(tmp_path):
 def test_cpass_writes_into_a_device(tmp_path, node, yargs, source, failing):
     (tmp_path / "t.c").write_text(source)
     command = [CPASS, "-Xa"]
-    for y in (*yargs, node):
+    for y in ("-asmx", ASMX, *yargs, node):
         command += ["-y", y]
     r = run([*command, "t.c"], tmp_path)
     assert (r.returncode != 0) == failing, r.stderr
