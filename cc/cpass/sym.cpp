@@ -130,17 +130,39 @@ char *arena_block(std::size_t size)
 sym_hooks hooks;
 int label_counter = 0;
 
-// Symbol table.
+// Symbol table. A bucket's chain is its names' part of the scope chain, in the same order, so
+// the buckets can be rebuilt from the scope chain when they grow.
 constexpr int stab_initial = 500;
-constexpr int buckets = 511;
 Symbol stab_entries[stab_initial];
-int bucket[buckets];
+int bucket_bits = 9;
+std::vector<int> bucket(std::size_t(1) << bucket_bits);
+std::size_t bucketed = 0;  // the symbols in the buckets
 int scope_head = 0;
 int label_head = 0;
 int free_head = 0;
 int current_level = 0;
 
-int bucket_of(const char *name) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(name) % buckets); }
+// Names are interned: the bucket comes from the address.
+std::size_t bucket_of(const char *name)
+{
+    auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name));
+    return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> (64 - bucket_bits));
+}
+
+void count_bucketed()
+{
+    if (++bucketed <= 2 * bucket.size())
+        return;
+    ++bucket_bits;
+    bucket.assign(std::size_t(1) << bucket_bits, 0);
+    std::vector<int> tail(bucket.size(), 0);
+    for (int s = scope_head; s; s = sy_entry(s).scope_link) {
+        std::size_t b = bucket_of(sy_entry(s).name);
+        (tail[b] ? sy_entry(tail[b]).hash_link : bucket[b]) = s;
+        sy_entry(s).hash_link = 0;
+        tail[b] = s;
+    }
+}
 
 int new_symbol()
 {
@@ -169,6 +191,7 @@ void push_front(int s)
     head = s;
     e.scope_link = scope_head;
     scope_head = s;
+    count_bucketed();
 }
 
 const char *current_file() { return st_lookup(er_curname()); }
@@ -195,6 +218,7 @@ void insert_file_scope(int s, bool kept)
     sy_entry(s).scope_link = *link;
     *link = s;
     sy_entry(s).level = 0;
+    count_bucketed();
 }
 
 int copy_symbol(int from, unsigned keep_flags)
@@ -223,8 +247,14 @@ void clear_labels()
 }
 
 // Pragma name table.
+constexpr int pf_buckets = 511;
 Pf_entry pf_entries[stab_initial];
-int pf_bucket[buckets];
+int pf_bucket[pf_buckets];
+
+int pf_bucket_of(const char *name)
+{
+    return static_cast<int>(reinterpret_cast<std::uintptr_t>(name) % pf_buckets);
+}
 
 // Declaration builder.
 const char *const c_names[TY_NBASE] = {
@@ -410,6 +440,7 @@ void sy_clear(int level)
         if (head != s)
             ac_cerror("removing wrong entry");
         head = sy_entry(s).hash_link;
+        --bucketed;
         if (level == 0 && (sy_entry(s).flags & SY_TENTATIVE) && hooks.complete_tentative)
             hooks.complete_tentative(s);
         if (!(sy_entry(s).flags & SY_DEBUGGED) && hooks.scope_debug)
@@ -454,7 +485,7 @@ Pf_entry &pf_entry(int index) { return static_cast<Pf_entry *>(td_pf.storage)[in
 
 int pf_lookup(const char *name, unsigned mask, int create)
 {
-    int &head = pf_bucket[bucket_of(name)];
+    int &head = pf_bucket[pf_bucket_of(name)];
     for (int p = head; p; p = pf_entry(p).hash_link)
         if (pf_entry(p).name == name && (mask == 0 || (pf_entry(p).flags & mask)))
             return p;
