@@ -17,8 +17,34 @@ constexpr std::size_t max_chunks = 75;
 std::uint32_t chunk_size = base_chunk;
 std::vector<std::unique_ptr<symbol[]>> chunks;
 std::uint32_t used_in_last = 0;
+// Chains in creation order; their number doubles when the symbols outnumber them twice over.
 std::vector<symbol *> heads, tails;
+std::size_t symbol_count = 0;
 std::uint32_t ll_val[10];
+
+// FNV-1a: names that differ in one digit (.L12345, fn_12346) land apart.
+std::size_t chain_of(const char *name)
+{
+    std::uint32_t h = 2166136261u;
+    for (const char *p = name; *p; ++p)
+        h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+    return h % heads.size();
+}
+
+void append_to_chain(symbol *s)
+{
+    std::size_t h = chain_of(s->name.c_str());
+    s->next = nullptr;
+    (tails[h] ? tails[h]->next : heads[h]) = s;
+    tails[h] = s;
+}
+
+void grow_chains()
+{
+    heads.assign(heads.size() * 2 + 1, nullptr);
+    tails.assign(heads.size(), nullptr);
+    traverse([](symbol &s) { append_to_chain(&s); });
+}
 
 symbol *new_symbol()
 {
@@ -47,29 +73,28 @@ void creasyms(long long first_input_size)
     used_in_last = 0;
     heads.assign(chunk_size, nullptr);
     tails.assign(chunk_size, nullptr);
+    symbol_count = 0;
     for (auto &v : ll_val)
         v = 0;
 }
 
-std::uint32_t symtab_chains() { return chunk_size; }
+std::uint32_t symtab_chains() { return static_cast<std::uint32_t>(heads.size()); }
 
 symbol *lookup(const char *name, bool create)
 {
     if (heads.empty())
         creasyms(0);
-    std::uint32_t h = ashash(name, chunk_size);
-    for (symbol *s = heads[h]; s; s = s->next)
+    for (symbol *s = heads[chain_of(name)]; s; s = s->next)
         if (s->name == name)
             return s;
     if (!create)
         return nullptr;
     symbol *s = new_symbol();
     s->name = name;
-    if (tails[h])
-        tails[h]->next = s;
+    if (++symbol_count > 2 * heads.size())
+        grow_chains();
     else
-        heads[h] = s;
-    tails[h] = s;
+        append_to_chain(s);
     return s;
 }
 
