@@ -47,11 +47,15 @@ void catch_overflow()
         pthread_attr_destroy(&attr);
     }
     stack_low = reinterpret_cast<std::uintptr_t>(base);
-    signal_stack.resize(std::max<std::size_t>(SIGSTKSZ, 64 * 1024));
-    stack_t ss{};
-    ss.ss_sp = signal_stack.data();
-    ss.ss_size = signal_stack.size();
-    sigaltstack(&ss, nullptr);
+    // a run-time that gave the thread a signal stack of its own (a sanitizer) keeps it
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE)) {
+        signal_stack.resize(std::max<std::size_t>(SIGSTKSZ, 64 * 1024));
+        stack_t ss{};
+        ss.ss_sp = signal_stack.data();
+        ss.ss_size = signal_stack.size();
+        sigaltstack(&ss, nullptr);
+    }
     struct sigaction sa {};
     sa.sa_sigaction = on_segv;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
