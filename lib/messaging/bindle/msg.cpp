@@ -295,13 +295,15 @@ bool MsgSnd::snd_via(Port *port)
     wrapup();
     BINDLE_TRACE(LogBindle, "MsgSnd::snd_via(): msg %s[%d], port %s", n, static_cast<int>(length_), port->name());
     dump();
-    unsigned char header[header_size];
+    // header and body in one write: one system call, and one segment on TCP
+    std::vector<unsigned char> wire(header_size + length_);
     uint16_t major = htons(vmajor_), minor = htons(vminor_);
     uint32_t len = htonl(length_);
-    std::memcpy(header, &major, 2);
-    std::memcpy(header + 2, &minor, 2);
-    std::memcpy(header + 4, &len, 4);
-    return port->snd(header, sizeof header) && port->snd(buf_.data(), length_);
+    std::memcpy(wire.data(), &major, 2);
+    std::memcpy(wire.data() + 2, &minor, 2);
+    std::memcpy(wire.data() + 4, &len, 4);
+    std::memcpy(wire.data() + header_size, buf_.data(), length_);
+    return port->snd(wire.data(), wire.size());
 }
 
 // ---- GStr
