@@ -82,6 +82,12 @@ int run_on_deep_stack(int (*body)(int, char **), int argc, char **argv)
     pthread_attr_destroy(&attr);
     if (!started)
         return body(argc, argv);
+    // signals from outside go to the compiling thread, as in a program of one thread
+    sigset_t outside;
+    sigfillset(&outside);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        sigdelset(&outside, sig);
+    pthread_sigmask(SIG_BLOCK, &outside, nullptr);
     pthread_join(thread, nullptr);
     return r.result;
 }
