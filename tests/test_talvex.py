@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from talvex_util import TVBROKER, TVCTL, Bus, bus, bus_dir, message  # noqa: F401 (fixtures)
+from talvex_util import TVBROKER, TVCTL, Bus, bus, bus_dir, message, wait_for  # noqa: F401 (fixtures)
 
 
 def observed(line):
@@ -259,8 +259,9 @@ def test_connection_storm_is_refused_without_spinning(env, bus_dir):
         for s in storm:
             s.close()
         storm = []
-        # the client from before the storm is still served, and new clients are taken again
-        assert bus.run("send", "Op", "s:after").returncode == 0
+        # new clients are taken again once the broker has seen the storm go (a refused client
+        # sent nothing), and the client from before the storm is still served
+        wait_for(lambda: bus.run("send", "Op", "s:after").returncode == 0, what="a client taken again")
         assert values(observed(watcher.until("observed"))[1]) == ["after"]
         bus.close()
         assert "out of descriptors: refused a client" in bus.broker.stderr.read()
