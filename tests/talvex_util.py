@@ -69,10 +69,10 @@ def message(line):
 
 
 class Bus:
-    def __init__(self, directory, env):
+    def __init__(self, directory, env, **popen):
         self.dir = directory
         self.broker = subprocess.Popen([TVBROKER, "-f", directory], env=env, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE, text=True)
+                                       stderr=subprocess.PIPE, text=True, **popen)
         first = self.broker.stdout.readline()
         assert first.startswith("TALVEX_SESSION="), first + self.broker.stderr.read()
         self.session = first.split("=", 1)[1].split(";")[0].strip("'")

@@ -7,6 +7,7 @@ import os
 import pathlib
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -329,3 +330,21 @@ def test_scribed_sends_notices(bindle, tmp_path, command, expected):
     assert proc.stdout.readline() == expected + "\n"
     assert proc.wait(timeout=10) == 0
     assert read_log(log)[-1] == "sent\t" + command
+
+
+def test_a_stalled_client_holds_up_no_one(bindle):
+    assert bindle.run(*RUN_AS, "connect", "echo")[0] == "available 0"
+    server = bindle.start("serve", "echo")
+    address = server.stdout.readline().split()[1]
+    stalled = []
+    for path in (bindle.base / "bindle.sm.socket", pathlib.Path(address[len("UN:"):])):
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.connect(str(path))
+        s.sendall(b"\x00\x01\x00")  # three bytes of a message header, and then nothing
+        stalled.append(s)
+    try:
+        for _ in range(3):
+            assert bindle.run("connect", "echo", "raw", "hello", timeout=20) == ["available 1", "connect 1", "raw 1"]
+    finally:
+        for s in stalled:
+            s.close()

@@ -2,13 +2,15 @@
 import json
 import os
 import pathlib
+import resource
 import socket
 import struct
 import subprocess
+import time
 
 import pytest
 
-from talvex_util import TVBROKER, TVCTL, Bus, bus, bus_dir, message  # noqa: F401 (fixtures)
+from talvex_util import TVBROKER, TVCTL, Bus, bus, bus_dir, message, wait_for  # noqa: F401 (fixtures)
 
 
 def observed(line):
@@ -232,3 +234,38 @@ def test_broker_of_another_user_is_refused(env, bus_dir, other_user):
         broker.terminate()
         broker.wait(10)
 
+
+
+def cpu_seconds(pid):
+    fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def test_connection_storm_is_refused_without_spinning(env, bus_dir):
+    limit = 48
+    bus = Bus(bus_dir, env, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit)))
+    storm = []
+    try:
+        watcher = bus.tvctl("observe", "-n", "1", "Op")
+        watcher.until("ready")
+        for _ in range(limit + 20):
+            s = socket.socket(socket.AF_UNIX)
+            s.connect(bus.session)
+            storm.append(s)
+        time.sleep(0.5)
+        before = cpu_seconds(bus.broker.pid)
+        time.sleep(1)
+        assert cpu_seconds(bus.broker.pid) - before < 0.5
+        for s in storm:
+            s.close()
+        storm = []
+        # new clients are taken again once the broker has seen the storm go (a refused client
+        # sent nothing), and the client from before the storm is still served
+        wait_for(lambda: bus.run("send", "Op", "s:after").returncode == 0, what="a client taken again")
+        assert values(observed(watcher.until("observed"))[1]) == ["after"]
+        bus.close()
+        assert "out of descriptors: refused a client" in bus.broker.stderr.read()
+    finally:
+        for s in storm:
+            s.close()
+        bus.close()

@@ -8,6 +8,7 @@
 #include <cstdarg>
 
 #include "experiment.h"
+#include "wsk_file.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ int Experiment::pacman(const Sample_sel& sel, const Program_coverage* cov, const
       lines++;
     }
     if (!out.close()) return 1;
-    if (lines == 0) unlink(path.c_str());
+    if (lines == 0) wsk_remove_output(path.c_str());
   }
   return 0;
 }

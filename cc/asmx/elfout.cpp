@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "asdiag.h"
+#include "wsk_file.h"
 #include "codout.h"
 #include "options.h"
 #include "sect.h"
@@ -167,7 +168,10 @@ void aspass2()
 {
     passnbr = 2;
     alloc_lcomm();
-    int fd = open(output_name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    // libelf writes only files it can seek in: a device or FIFO gets the object through a temporary
+    std::string written =
+        wsk_target_kind(output_name.c_str()) == Wsk_target_kind::write_into ? make_temp("asobj") : output_name;
+    int fd = written.empty() ? -1 : open(written.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
         aerror("Cannot Open Output File");
     if (elf_version(EV_CURRENT) == EV_NONE)
@@ -220,6 +224,8 @@ void aspass2()
         elferror("libelf error: elf_update:");
     elf_end(elf);
     if (close(fd) != 0)
+        aerror("trouble closing elf file");
+    if (written != output_name && !wsk_write_into(output_name.c_str(), written.c_str()))
         aerror("trouble closing elf file");
     deltemps();
 }

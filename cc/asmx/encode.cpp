@@ -220,6 +220,22 @@ void immedgen(unsigned width, const exp_value &v)
     Generate(width, act | deferred_flag(tree), value, v.sym, tree);
 }
 
+// An immediate with a field of its own (vector, count, frame size, bytes popped) whatever the
+// operand size: a constant must fit it, signed or unsigned.
+bool field_fits(unsigned width, const exp_value &v)
+{
+    if (!constant(v) || fits(v, -(1 << (width - 1)), (1 << width) - 1))
+        return true;
+    yyerror("Immediate value out of range");
+    return false;
+}
+
+void field_immedgen(unsigned width, const exp_value &v)
+{
+    if (field_fits(width, v))
+        immedgen(width, v);
+}
+
 std::uint32_t reg_field(const operand &r) { return static_cast<std::uint32_t>(r.regno) << 3; }
 std::uint32_t two_regs(const operand &src, const operand &dst)
 {
@@ -455,7 +471,7 @@ void shift(const instr &e, op_size size)
             addrgen32(e.opcode, dst);
         } else {
             addrgen32(e.opcode & 0xC1FF, dst);
-            immedgen(8, operands[0].exp);
+            field_immedgen(8, operands[0].exp);
         }
     } else {
         syntax();
@@ -685,8 +701,8 @@ void encode(const instr &e)
     case 12:
         if (ops(2) && a.imm() && b.imm()) {
             Generate(8, ACT_NONE, e.opcode);
-            immedgen(16, a.exp);
-            immedgen(8, b.exp);
+            field_immedgen(16, a.exp);
+            field_immedgen(8, b.exp);
         } else if (n == 2) {
             syntax();
         }
@@ -719,7 +735,7 @@ void encode(const instr &e)
             Generate(8, ACT_NONE, need(e, "I", "Illegal instruction").opcode);
         } else {
             Generate(8, ACT_NONE, e.opcode);
-            immedgen(8, a.exp);
+            field_immedgen(8, a.exp);
         }
         break;
     case 23:
@@ -729,6 +745,8 @@ void encode(const instr &e)
             const instr *v = variant(e, "E");
             if (!v)
                 return yyerror("Illegal ret");
+            if (!field_fits(16, a.exp))
+                return;
             Generate(8, ACT_NONE, v->opcode);
             Generate(16, actreloc(a.exp.modifier, ACT_16) | deferred_flag(a.exp.tree),
                      static_cast<std::uint32_t>(a.exp.value), a.exp.sym, a.exp.tree);

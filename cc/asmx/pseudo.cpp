@@ -371,7 +371,7 @@ void data_field(std::int32_t width, const exp_value &v)
         yyerror("syntax error");
         return;
     }
-    if (width <= 0 || field_used + width > field_unit) {
+    if (width <= 0 || width > field_unit - field_used) {
         yyerror("Expression crosses field boundary");
         return;
     }

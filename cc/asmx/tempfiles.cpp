@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "wsk_file.h"
+
 namespace {
 // Owned C strings, so that the handler reads nothing that a C++ object could be moving.
 std::vector<char *> temps;
@@ -36,7 +38,7 @@ private:
 extern "C" void onintr(int)
 {
     if (output_name)
-        unlink(output_name);
+        wsk_remove_output(output_name);
     for (char *t : temps)
         unlink(t);
     _exit(127);
@@ -92,7 +94,7 @@ void set_output_file(const std::string &name)
 void remove_output_file()
 {
     if (output_name)
-        unlink(output_name);
+        wsk_remove_output(output_name);
 }
 
 void catch_signals()

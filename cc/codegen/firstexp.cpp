@@ -396,6 +396,7 @@ Opnd memory_at(int r, int disp)
 
 void shift_fold(int r0, int r1, int c)
 {
+    c &= 31;  // the machine's count, which the instruction's byte must hold
     if (c >= 4) {
         into_own(r1, r0);
         iGenInst(ic::shli, iConstOpnd(c), r0);
@@ -538,6 +539,9 @@ void shift(std::uint32_t op, std::uint8_t type, bool constant)
         into_own(s, s);
         count = iRegOpnd(s);
     }
+    // the machine takes a 32-bit shift's count modulo 32, which the instruction's byte must hold
+    if (type == G_I && count.tag == T_CONST && count.sym == -1)
+        count.disp &= 31;
     iGenInst(op, count, r0);
     set_reg(r0, type);
 }

@@ -12,6 +12,8 @@
 #include <set>
 #include <algorithm>
 
+#include "wsk_file.h"
+
 int yDumpInput = 0;
 int yDEVTRACE = 0;
 std::uint32_t yInstallStrLen = 0;
@@ -55,7 +57,7 @@ void yFatal(const char *format, ...)
     std::fputc('\n', stderr);
     std::fflush(stdout);
     for (const auto &path : removals())
-        std::remove(path.c_str());
+        wsk_remove_output(path.c_str());
     std::exit(1);
 }
 
@@ -92,7 +94,7 @@ void yInfWriteDel(const void *buffer, std::size_t size, std::size_t count, FILE 
         return;
     int error = errno;
     std::fclose(stream);
-    std::remove(name);
+    wsk_remove_output(name);
     yFatal("Write failure on %s : %s", name, std::strerror(error ? error : EIO));
 }
 
@@ -105,7 +107,7 @@ void yInfCloseDel(FILE *stream, const char *name)
     if (!failed)
         return;
     int error = errno;
-    std::remove(name);
+    wsk_remove_output(name);
     yFatal("Close failure on %s : %s", name, std::strerror(error ? error : EIO));
 }
 

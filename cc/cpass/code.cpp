@@ -124,6 +124,8 @@ void cg_goto(int label)
 
 void cg_swbeg(ND1 *tree) { switches.push_back({tree, {}}); }
 
+std::size_t cg_swdepth() { return switches.size(); }
+
 void cg_swcase(std::int64_t value, int label)
 {
     auto &cases = switches.back().cases;

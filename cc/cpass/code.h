@@ -2,6 +2,7 @@
 // functions and statements, handed to the IR: function start and end, parameters, expression
 // trees, labels, jumps and switch dispatch.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "trees.h"
@@ -41,3 +42,4 @@ void cg_goto(int label);
 void cg_swbeg(ND1 *tree);     // the controlling expression of a switch, mapped at cg_swend
 void cg_swcase(std::int64_t value, int label);
 void cg_swend(int default_label);  // 0: none
+std::size_t cg_swdepth();     // the switches begun and not yet ended

@@ -17,6 +17,7 @@
 #include "ir/ir_leaves.h"
 #include "options.h"
 #include "redecl.h"
+#include "sh_pragma.h"
 #include "stabdebug.h"
 #include "sym.h"
 #include "tree_build.h"
@@ -374,6 +375,8 @@ int dcl_defid(const char *name, Type t, int context, int k)
     if (defining) {
         e.flags |= SY_DEFINED;
         e.flags &= ~SY_TENTATIVE;
+        if (level == 0)
+            sh_check_weak_alias(result);
     }
     if (k == SC_TYPEDEF)
         e.value = static_cast<int>(st.specs & ~QUALS);

@@ -23,6 +23,7 @@
 #include "gen_prefix.h"
 #include "i18n.h"
 #include "makestate.h"
+#include "wsk_file.h"
 #include "mpass/mpass.h"
 #include "options.h"
 #include "opst.h"
@@ -62,7 +63,7 @@ void remove_ir_file()
     if (ir_output) {
         std::fclose(ir_output);
         ir_output = nullptr;
-        std::remove(ir_filename.c_str());
+        wsk_remove_output(ir_filename.c_str());
     }
 }
 
@@ -71,7 +72,7 @@ extern "C" void on_signal(int sig)
     // Only async-signal-safe calls here.
     const char *name = signal_unlink_name;
     if (name)
-        unlink(name);
+        wsk_remove_output(name);
     _exit(sig);
 }
 

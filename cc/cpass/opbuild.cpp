@@ -142,6 +142,14 @@ ND1 *compound(int op, ND1 *l, ND1 *r)
         incompatible(E_OPERANDS_INCOMPATIBLE_TYPES, l, op, r);
         r->type = TY_INT;
     }
+    // The arithmetic builder would swap a pointer to the left, and the stored-to operand with it.
+    if (op == ASG_PLUS && !ty_isptr(l->type)) {
+        r = tr_contotptr(r);
+        if (ty_isptr(r->type)) {
+            incompatible(E_OPERANDS_INCOMPATIBLE_TYPES, l, op, r);
+            r->type = TY_INT;
+        }
+    }
     bool bits = op == ASG_AND || op == ASG_OR || op == ASG_ER || op == ASG_LS || op == ASG_RS;
     ND1 *p = bits ? bitwise(op, l, r) : arithmetic(op, l, r);
     // The left operand stays as written: the node computes in the balanced type and stores back.

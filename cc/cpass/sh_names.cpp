@@ -26,6 +26,8 @@ void mark_referenced(int sym)
 
 void out_line(const std::string &line) { sdComment(sdHandle, line.c_str()); }
 
+std::string weak_alias_text(const Pf_entry &w) { return std::string("#pragma weak ") + w.name + " = " + w.other; }
+
 void section_calls(Sh_cursor &in, const char *section, unsigned kind)
 {
     bool ok = sh_list(in, [&](tk_token *id) {
@@ -61,7 +63,8 @@ void sh_weak(Sh_cursor &in)
         return;
     }
     const char *name = sh_intern(name_token);
-    mark_referenced(sh_named_symbol(name_token));
+    int name_sym = sh_named_symbol(name_token);
+    mark_referenced(name_sym);
     record(name, PF_WEAK_NAME);
     const char *value_name = nullptr;
     if (value_token) {
@@ -75,10 +78,32 @@ void sh_weak(Sh_cursor &in)
             r.flags |= PF_FUNCTION;
         const char *external = sym ? cg_extname(sym) : nullptr;
         value_name = external ? external : value;
+        // the name becomes the value's alias, which a definition of its own contradicts
+        Pf_entry &w = pf_entry(pf_lookup(name, PF_WEAK_NAME, 0));
+        w.flags |= PF_ALIASED;
+        w.other = value;
+        w.file = st_lookup(er_curname());
+        w.line = in.line();
+        if (name_sym && (sy_entry(name_sym).flags & SY_DEFINED)) {
+            const Symbol &e = sy_entry(name_sym);
+            ulerr(in.line(), E_IDENTIFIER_REDEFINED, name, weak_alias_text(w).c_str(), ty_print_s(e.type),
+                  e.file ? e.file : "", e.line);
+        }
     }
     sdWeak(sdHandle, name);
     if (value_name)
         sdEqu(sdHandle, name, value_name);
+}
+
+void sh_check_weak_alias(int sym)
+{
+    const Symbol &e = sy_entry(sym);
+    int w = pf_lookup(e.name, PF_WEAK_NAME, 0);
+    if (!w || !(pf_entry(w).flags & PF_ALIASED))
+        return;
+    const Pf_entry &alias = pf_entry(w);
+    ac_uerr(E_IDENTIFIER_REDEFINED, 0, e.name, ty_print_s(e.type), weak_alias_text(alias).c_str(), alias.file,
+            alias.line);
 }
 
 void sh_redefine_extname(Sh_cursor &in)

@@ -12,6 +12,8 @@ void sh_redefine_extname(Sh_cursor &in);
 void sh_init(Sh_cursor &in);
 void sh_fini(Sh_cursor &in);
 void sh_int_to_unsigned(Sh_cursor &in);
+// Error 375 when SYM, now being defined at file scope, is a weak name given a value.
+void sh_check_weak_alias(int sym);
 
 // List pragmas (sh_lists.cpp).
 void sh_unknown_control_flow(Sh_cursor &in);

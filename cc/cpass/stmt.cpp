@@ -40,6 +40,7 @@ struct Block_state {
     bool in_switch = false;
     Type switch_type = 0;
     Type unpromoted = 0;
+    std::size_t switch_depth = 0;  // the code generator's switches, this one included
     int dispatch_label = 0;
     ND1 *iteration = nullptr;  // a for loop's third expression
     ND1 *kept_test = nullptr;  // the loop test placed after the body (a branch when it fails)
@@ -604,6 +605,17 @@ void sm_sw_start(ND1 *tree)
     cg_goto(cur.dispatch_label);
     fn.reach = 0;
     cg_swbeg(op_optim(tree));
+    cur.switch_depth = cg_swdepth();
+}
+
+namespace {
+// After a syntax error the parser may have dropped a block of the switch without its end:
+// the innermost switch state then no longer owns the innermost switch record.
+void check_switch_in_step()
+{
+    if (cur.switch_depth != cg_swdepth())
+        ac_cerror("switch stack out of step, %d", static_cast<int>(cg_swdepth()));
+}
 }
 
 void sm_sw_case(ND1 *tree)
@@ -619,6 +631,7 @@ void sm_sw_case(ND1 *tree)
         t1free(tree);
         return;
     }
+    check_switch_in_step();
     int label = getlab();
     std::int64_t v = tr_inconex(tree);
     std::string text = std::to_string(v);
@@ -648,6 +661,7 @@ void sm_default()
 
 void sm_sw_end()
 {
+    check_switch_in_step();
     if (fn.reach) {
         cg_goto(cur.break_label);
         cur.flags |= BREAK_USED;

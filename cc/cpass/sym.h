@@ -98,9 +98,10 @@ const char *sy_name(int index);
 // Pragma name table. Kinds of entries:
 constexpr unsigned PF_RENAMED = 0x2, PF_NEW_NAME = 0x4, PF_WEAK_NAME = 0x8, PF_WEAK_VALUE = 0x10,
                    PF_INIT = 0x20, PF_FINI = 0x40;
-// Flag bits of an entry: the weak value is a function; a renaming was used; the new name was a
-// narrow or wide string.
-constexpr unsigned PF_FUNCTION = 0x80, PF_USED = 1u << 21, PF_NARROW_STRING = 1u << 22, PF_WIDE_STRING = 1u << 23;
+// Flag bits of an entry: the weak value is a function; the weak name was given a value (the
+// entry's other); a renaming was used; the new name was a narrow or wide string.
+constexpr unsigned PF_FUNCTION = 0x80, PF_ALIASED = 0x100, PF_USED = 1u << 21, PF_NARROW_STRING = 1u << 22,
+                   PF_WIDE_STRING = 1u << 23;
 struct Pf_entry {
     const char *name;
     unsigned flags;

@@ -18,6 +18,12 @@ struct Node_segment {
 Node_segment initseg;
 Node_segment *newest = &initseg;
 int next_slot = 0;
+// Freed nodes are found by a scan that resumes where it stopped; after a whole pass the pool
+// grows by half its size before the next, so each allocation costs constant time on average.
+Node_segment *scan_segment = &initseg;
+int scan_slot = 0;
+int segments = 1;
+int growth_left = 0;
 
 unsigned node_class(int op) { return op >= 0 && op < DSIZE ? pcc_dope[op] & DOPE_CLASS : 0; }
 
@@ -37,14 +43,20 @@ ND1 *t1alloc()
 {
     if (next_slot < nodes_per_segment)
         return &newest->nodes[next_slot++];
-    for (Node_segment *s = &initseg; s != newest; s = s->next.get())
-        for (ND1 &n : s->nodes)
-            if (n.op == FREE)
-                return &n;
+    if (growth_left == 0) {
+        for (; scan_segment; scan_segment = scan_segment->next.get(), scan_slot = 0)
+            for (; scan_slot < nodes_per_segment; ++scan_slot)
+                if (scan_segment->nodes[scan_slot].op == FREE)
+                    return &scan_segment->nodes[scan_slot++];
+        scan_segment = &initseg;
+        growth_left = segments / 2 + 1;
+    }
     newest->next.reset(new (std::nothrow) Node_segment());
     if (!newest->next)
         ac_cerr(E_CANT_MALLOC_ND1_TREE);
     newest = newest->next.get();
+    ++segments;
+    --growth_left;
     next_slot = 1;
     return &newest->nodes[0];
 }
@@ -99,6 +111,8 @@ void t1check()
             if (n.op != FREE)
                 ac_cerror("Wasted space");
     next_slot = 0;
+    scan_segment = &initseg;
+    scan_slot = 0;
 }
 
 ND1 *tr_copy(const ND1 *p)

@@ -346,6 +346,9 @@ Wsk_errp snapmk_update(Wsk_cmdvect *entry, int argc, char **argv)
     apply_flags(new_sm, o.flags);
     if (Wsk_errp e = open_existing(old_sm, o.file, o.ws))
         return e;
+    // the update replaces the file, keeping the old one as .bak: a device or FIFO is left alone
+    if (wsk_target_kind(old_sm.name().c_str()) != Wsk_target_kind::replace)
+        return wsk_not_replaced_err(old_sm.name().c_str());
     const std::string root = root_of(old_sm.ws());
     std::printf("Workspace: %s\n\n", root.c_str());
 

@@ -302,17 +302,40 @@ void write_to(Client &c)
     c.out.erase(0, std::size_t(n));
 }
 
-void accept_client(int listener)
+// Held so that a connection can still be taken and closed when descriptors run out: else the
+// listener stays readable and the loop spins.
+int reserve_fd = -1;
+
+void open_reserve() { reserve_fd = open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+// Out of descriptors: the waiting connection is refused; false when even that is impossible.
+bool refuse_excess(int listener)
+{
+    if (reserve_fd < 0)
+        open_reserve();
+    if (reserve_fd < 0)
+        return false;
+    close(reserve_fd);
+    int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0)
+        close(fd);
+    open_reserve();
+    std::fprintf(stderr, "tvbroker: out of descriptors: refused a client\n");
+    return true;
+}
+
+// False when the listener must rest: a connection waits that cannot be taken.
+bool accept_client(int listener)
 {
     int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
-        return;
+        return !(errno == EMFILE || errno == ENFILE) || refuse_excess(listener);
     uid_t uid;
     pid_t pid;
     if (!tv_peer_cred(fd, &uid, &pid) || uid != geteuid()) {
         std::fprintf(stderr, "tvbroker: refused a client of user %ld\n", long(uid));
         close(fd);
-        return;
+        return true;
     }
     auto c = std::make_unique<Client>();
     c->fd = fd;
@@ -323,6 +346,7 @@ void accept_client(int listener)
     w.str(default_session);
     queue(*c, w);
     clients.push_back(std::move(c));
+    return true;
 }
 
 // Requests held by or sent by a departed client go on or are dropped.
@@ -357,12 +381,17 @@ std::string shell_quote(const std::string &s)
 
 int serve(int listener)
 {
+    open_reserve();
+    constexpr int listener_rest_ms = 100;
+    bool resting = false;
     for (;;) {
         bury_dead();
-        std::vector<pollfd> fds = {{signal_pipe[0], POLLIN, 0}, {listener, POLLIN, 0}};
+        std::vector<pollfd> fds = {{signal_pipe[0], POLLIN, 0}, {listener, short(resting ? 0 : POLLIN), 0}};
         for (auto &c : clients)
             fds.push_back({c->fd, short(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        int ready = poll(fds.data(), fds.size(), resting ? listener_rest_ms : -1);
+        resting = false;
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return 1;
@@ -370,7 +399,7 @@ int serve(int listener)
         if (fds[0].revents)
             return 0;
         if (fds[1].revents & POLLIN)
-            accept_client(listener);
+            resting = !accept_client(listener);
         std::size_t i = 2;
         for (auto &c : clients) {
             if (i >= fds.size())

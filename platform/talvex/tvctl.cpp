@@ -187,6 +187,7 @@ int observe(std::vector<std::string> args)
         if (Tv_message *m = receive_one())
             tv_message_destroy(m);
     std::printf("events %ld\n", count);
+    tv_pattern_destroy(p);
     return 0;
 }
 
@@ -245,6 +246,7 @@ int handle(std::vector<std::string> args)
         }
         tv_message_destroy(m);
     }
+    tv_pattern_destroy(p);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 assemble without one."""
 import pytest
 
-from asmx_util import assemble, diag, first_message, header
+from asmx_util import assemble, diag, first_message, gas, header, section_bytes
 
 
 @pytest.mark.parametrize("source, message", [
@@ -74,6 +74,15 @@ from asmx_util import assemble, diag, first_message, header
     (".long 7\\%0\n", "Division by zero"),
     (".byte 3:1,5\n", "Expression crosses field boundary"),
     (".byte 5:1,5:1\n", "Expression crosses field boundary"),
+    (".byte 3:1, 2147483647:2\n", "Expression crosses field boundary"),
+    ("int $256\n", "Immediate value out of range"),
+    ("int $-129\n", "Immediate value out of range"),
+    ("ret $70000\n", "Immediate value out of range"),
+    ("lret $-32769\n", "Immediate value out of range"),
+    ("enter $70000, $0\n", "Immediate value out of range"),
+    ("enter $0, $256\n", "Immediate value out of range"),
+    ("shll $256, %eax\n", "Immediate value out of range"),
+    ("rorw $-129, (%eax)\n", "Immediate value out of range"),
     (".long <s>x+4\n", "Illegal fixup generation"),
     (".float 1.5.5\n", "conv287 errored"),
     (".bcd 12a\n", "conv287 errored"),
@@ -154,3 +163,11 @@ def test_transition_section_type_conflict(run, workdir):
     r = assemble(run, workdir, '.section .s,"bx"\n', "-T")
     assert diag("section type has already been set", warning=True) in r.stderr
     assert r.returncode == 0
+
+
+def test_immediate_fields_at_their_limits_match_gas(run, workdir):
+    source = ("int $255\nint $-128\nret $65535\nret $-32768\nlret $65535\nenter $65535, $255\n"
+              "enter $-32768, $-128\nshll $255, %eax\nsarb $-128, %cl\n")
+    r = assemble(run, workdir, source)
+    assert (r.returncode, r.stderr) == (0, "")
+    assert section_bytes(workdir / "t.o", ".text") == section_bytes(gas(workdir, source), ".text")

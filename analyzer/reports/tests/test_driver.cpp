@@ -25,4 +25,13 @@ TEST(Driver, WritesTheSummaryOfT1) {
   EXPECT_EQ(run(dir.path("missing.er") + " summary -f " + out), 2);
 }
 
+TEST(Driver, SampleNumbersOutsideTheExperimentAreUsageErrors) {
+  Wsk_test_dir dir("an_rpt_driver_samples");
+  fixture::write_experiment(dir.str(), fixture::t1(), "p", "exp");
+  const std::string out = dir.path("summary.txt");
+  for (const char* samples : {"3", "1-3", "0", "2-1", "1,9", "-1"})
+    EXPECT_EQ(run(dir.path("p.er") + " summary -s " + samples + " -f " + out + " 2>/dev/null"), 2) << samples;
+  EXPECT_EQ(run(dir.path("p.er") + " summary -s 2 -f " + out), 0);
+}
+
 }  // namespace

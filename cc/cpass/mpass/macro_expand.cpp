@@ -35,9 +35,9 @@ bool is_newline(const tk_token *t)
 
 bool is_defined(const tk_token *t) { return t->kind == tk_id && tk_is(t, "defined"); }
 
-// Appends the rest of the line, or the next line, to NAME's list in MODE; the first new token
-// or null.
-tk_token *read_more(tk_token *name, int mode) { return bf_tokenize(nullptr, mode, name); }
+// Appends the rest of the line, or the next line, in MODE to the list that holds AT (the
+// nearer its end, the shorter the walk to it); the first new token or null.
+tk_token *read_more(tk_token *at, int mode) { return bf_tokenize(nullptr, mode, at); }
 
 // The "(" of a call of the function-like macro named by NAME, or null.
 tk_token *find_paren(tk_token *name, bool readok)
@@ -75,8 +75,7 @@ tk_token *chain(const std::vector<tk_token *> &v)
 
 // Collects the arguments from LPAREN to the matching ")"; RPAREN receives it. False at the end
 // of the input (error 87).
-bool get_args(st_macro *m, tk_token *name, tk_token *lparen, bool readok, arglist &args,
-              tk_token *&rparen)
+bool get_args(st_macro *m, tk_token *lparen, bool readok, arglist &args, tk_token *&rparen)
 {
     std::vector<tk_token *> cur;
     bool pending_ws = false;
@@ -85,7 +84,7 @@ bool get_args(st_macro *m, tk_token *name, tk_token *lparen, bool readok, arglis
     tk_token *prev = lparen;
     for (;;) {
         if (!p) {
-            p = readok ? read_more(name, bf_inargs) : nullptr;
+            p = readok ? read_more(prev, bf_inargs) : nullptr;  // prev ends the list
             if (!p) {
                 for (tk_token *t : cur)
                     t->next = nullptr, tk_rm(t);
@@ -425,7 +424,7 @@ tk_token *walk(tk_token *list, int ctx, bool readok)
         }
         arglist args;
         tk_token *rparen = nullptr;
-        if (!get_args(m, t, lparen, readok && !(ctx & ctx_noread), args, rparen)) {
+        if (!get_args(m, lparen, readok && !(ctx & ctx_noread), args, rparen)) {
             pp = &t->next;
             continue;
         }

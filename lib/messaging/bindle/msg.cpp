@@ -384,6 +384,18 @@ bool MsgRcv::prepare()
     return true;
 }
 
+namespace {
+uint32_t body_length(const unsigned char *header)
+{
+    return static_cast<uint32_t>(header[4]) << 24 | header[5] << 16 | header[6] << 8 | header[7];
+}
+}  // namespace
+
+bool MsgRcv::frame_in(const unsigned char *bytes, size_t n)
+{
+    return n >= header_size && n - header_size >= body_length(bytes);
+}
+
 bool MsgRcv::rcv_via(Port *port)
 {
     if (!port || port->disconnected()) {
@@ -400,7 +412,7 @@ bool MsgRcv::rcv_via(Port *port)
     } else {
         uint16_t major = static_cast<uint16_t>(header[0] << 8 | header[1]);
         uint16_t minor = static_cast<uint16_t>(header[2] << 8 | header[3]);
-        uint32_t len = static_cast<uint32_t>(header[4]) << 24 | header[5] << 16 | header[6] << 8 | header[7];
+        uint32_t len = body_length(header);
         // The body grows with the bytes that arrive: a peer announcing more than it sends costs
         // only what it sent.
         std::vector<unsigned char> body;

@@ -133,6 +133,9 @@ private:
 
 class MsgRcv : public Msg {
 public:
+    // Whether the N bytes at BYTES begin with a whole message (header and body).
+    static bool frame_in(const unsigned char *bytes, size_t n);
+
     MsgRcv() = default;
     MsgRcv(const MsgRcv &) = default;
     MsgRcv &operator=(const MsgRcv &) = delete;

@@ -7,6 +7,7 @@
 #include "surrogate_info.h"
 #include "surrogate_sm.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -72,8 +73,32 @@ void ServiceClient::disconnect()
 void ServiceClient::readable(int, uint16_t, void *self)
 {
     auto *client = static_cast<ServiceClient *>(self);
-    client->handle_message(client->auth_style());
+    client->take_input();
     client->service_.sweep();
+}
+
+// Handles every whole message read ahead; a part of one waits for its rest, at most
+// Port::io_timeout_ms. A closed peer is seen by the receive that finds no whole message.
+void ServiceClient::take_input()
+{
+    bool open = port_owned_->read_ahead();
+    while (port_owned_ && connected()) {
+        bool whole = MsgRcv::frame_in(port_owned_->ahead(), port_owned_->ahead_size());
+        if (!whole && open)
+            break;
+        handle_message(auth_style());
+        if (!whole)
+            break;
+    }
+    if (!port_owned_ || !port_owned_->ahead_size())
+        partial_since_.reset();
+    else if (!partial_since_)
+        partial_since_ = std::chrono::steady_clock::now();
+}
+
+bool ServiceClient::stalled(std::chrono::steady_clock::time_point now) const
+{
+    return partial_since_ && now - *partial_since_ > std::chrono::milliseconds(Port::io_timeout_ms);
 }
 
 void ServiceClient::work(int, uint16_t, void *self)
@@ -133,13 +158,18 @@ void Service::acceptable(int, uint16_t, void *self)
 {
     auto *service = static_cast<Service *>(self);
     while (auto port = service->transport_->Port_new()) {
-        port->non_blocking(false);
+        // a client that sends part of a message must not hold up the others
+        port->non_blocking(true);
         service->clients_.push_back(std::make_unique<ServiceClient>(*service, std::move(port)));
     }
 }
 
 void Service::sweep()
 {
+    auto now = std::chrono::steady_clock::now();
+    for (auto &c : clients_)
+        if (!c->in_handler() && c->stalled(now))
+            c->prim_disconnect();
     for (auto it = clients_.begin(); it != clients_.end();) {
         if ((*it)->connected() || (*it)->in_handler()) {
             ++it;

@@ -8,8 +8,10 @@
 #include "netaddr.h"
 #include "transport.h"
 
+#include <chrono>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Service;
@@ -32,13 +34,18 @@ protected:
     void prim_disconnect() override;
 
 private:
+    friend class Service;
     static void readable(int fd, uint16_t events, void *self);
+    void take_input();
+    // Whether a part of a message has waited past the timeout at NOW.
+    bool stalled(std::chrono::steady_clock::time_point now) const;
     static void work(int fd, uint16_t events, void *self);
     void hello(MsgRcv &msg);
 
     Service &service_;
     std::unique_ptr<Port> port_owned_;
     bool greeted_ = false;
+    std::optional<std::chrono::steady_clock::time_point> partial_since_;  // a partial message waits
 };
 
 class Service {

@@ -5,6 +5,7 @@
 #include "gerr.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -57,7 +59,13 @@ public:
             set_peer(cred.uid, cred.pid);
     }
 
-    bool non_blocking(bool on) override { return set_non_blocking(fd(), on, "PortSocket"); }
+    bool non_blocking(bool on) override
+    {
+        if (!set_non_blocking(fd(), on, "PortSocket"))
+            return false;
+        non_blocking_ = on;
+        return true;
+    }
 
     bool snd(const void *bytes, size_t n) override
     {
@@ -71,6 +79,13 @@ public:
             ssize_t done = send(fd(), p, left, MSG_NOSIGNAL);
             if (done < 0 && errno == EINTR)
                 continue;
+            if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && non_blocking_) {
+                if (wait_for(POLLOUT))
+                    continue;
+                GErr::warn("PortSocket::snd(): peer reads nothing -- fd=%d dropped", fd());
+                mark_disconnected();
+                return false;
+            }
             if (done < 0) {
                 GErr::warn("PortSocket::snd(): write() failed -- %s", GErr::sysmsg());
                 GErr::warn("PortSocket::snd(): sz=%d fd=%d.", static_cast<int>(n), fd());
@@ -89,11 +104,20 @@ public:
     bool rcv(void *buffer, size_t n) override
     {
         char *p = static_cast<char *>(buffer);
-        size_t left = n;
+        size_t from_ahead = take_ahead(p, n);
+        p += from_ahead;
+        size_t left = n - from_ahead;
         while (left > 0) {
             ssize_t got = read(fd(), p, left);
             if (got < 0 && errno == EINTR)
                 continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && non_blocking_) {
+                if (wait_for(POLLIN))
+                    continue;
+                BINDLE_TRACE(LogBindle, "PortSocket::rcv() peer silent -- disconnected");
+                mark_disconnected();
+                return false;
+            }
             if (got == 0 || (got < 0 && errno == EBADMSG)) {
                 BINDLE_TRACE(LogBindle, "PortSocket::rcv() unexpected disconnect");
                 mark_disconnected();
@@ -115,6 +139,25 @@ public:
             left -= static_cast<size_t>(got);
         }
         return true;
+    }
+
+    bool read_ahead() override
+    {
+        if (ahead_at_ == ahead_.size()) {
+            ahead_.clear();
+            ahead_at_ = 0;
+        }
+        for (;;) {
+            size_t at = ahead_.size();
+            ahead_.resize(at + 4096);
+            ssize_t got = read(fd(), ahead_.data() + at, 4096);
+            ahead_.resize(at + static_cast<size_t>(got > 0 ? got : 0));
+            if (got > 0)
+                continue;
+            if (got < 0 && errno == EINTR)
+                continue;
+            return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
     }
 
     int cl_rcv(void *buffer, size_t size) override
@@ -159,6 +202,21 @@ public:
             return false;
         }
     }
+
+private:
+    // Waits until the socket is ready for EVENTS, at most io_timeout_ms; false when it is not.
+    bool wait_for(short events)
+    {
+        pollfd p{fd(), events, 0};
+        for (;;) {
+            int n = poll(&p, 1, io_timeout_ms);
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n > 0;
+        }
+    }
+
+    bool non_blocking_ = false;
 };
 
 class TransportSocket : public Transport {
@@ -398,6 +456,14 @@ Port::Port(int fd, Transport *transport) : fd_(fd), transport_(transport)
     std::snprintf(name_, sizeof name_, "fd %2d", fd);
     if (transport_)
         ++transport_->ports_;
+}
+
+size_t Port::take_ahead(void *p, size_t n)
+{
+    size_t k = std::min(n, ahead_size());
+    std::memcpy(p, ahead(), k);
+    ahead_at_ += k;
+    return k;
 }
 
 Port::~Port()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class Transport;
 
@@ -22,8 +23,16 @@ public:
     virtual bool non_blocking(bool on) = 0;
     // Writes all n bytes.
     virtual bool snd(const void *bytes, size_t n) = 0;
-    // Reads exactly n bytes.
+    // Reads exactly n bytes, the read-ahead first; a non-blocking port waits for the rest up to
+    // io_timeout_ms and is then disconnected.
     virtual bool rcv(void *buffer, size_t n) = 0;
+    // Moves what the socket holds now into the read-ahead without waiting; false when the peer
+    // has closed its end or the read failed (the read-ahead stays).
+    virtual bool read_ahead() = 0;
+    // The bytes read ahead and not yet received.
+    const unsigned char *ahead() const { return ahead_.data() + ahead_at_; }
+    size_t ahead_size() const { return ahead_.size() - ahead_at_; }
+    static constexpr int io_timeout_ms = 30000;
     // One datagram in: its size, or -1.
     virtual int cl_rcv(void *buffer, size_t size) = 0;
     virtual bool cl_snd(const void *bytes, size_t n, const NetAddr &to) = 0;
@@ -44,6 +53,11 @@ protected:
         peer_uid_ = uid;
         peer_pid_ = pid;
     }
+    // Up to N bytes of the read-ahead into P; their count.
+    size_t take_ahead(void *p, size_t n);
+
+    std::vector<unsigned char> ahead_;
+    size_t ahead_at_ = 0;
 
 private:
     int fd_;

@@ -233,6 +233,45 @@ Wsk_target_kind wsk_target_kind(const char *target)
     return Wsk_target_kind::leave;
 }
 
+int wsk_remove_output(const char *target)
+{
+    if (wsk_target_kind(target) != Wsk_target_kind::replace) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::unlink(target);
+}
+
+bool wsk_write_into(const char *target, const char *src)
+{
+    Fd in(::open(src, O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return false;
+    Fd out(::open(target, O_WRONLY | O_CLOEXEC));
+    if (out.get() < 0)
+        return false;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n < 0)
+                return false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out.get(), buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
+    return ::close(out.release()) == 0;
+}
+
 Wsk_errp wsk_not_replaced_err(const char *target) { return wsk_make_err(1018, 0, libutil_text(71), target); }
 
 Wsk_errp wsk_rename_over(const char *tmp, const char *target, const char *failed_format)

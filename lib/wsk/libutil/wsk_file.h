@@ -27,6 +27,12 @@ Wsk_errp wsk_create_file_dirs(const char *path, std::vector<std::string> *made =
 // FIFO), or nothing (a directory, a socket).
 enum class Wsk_target_kind { replace, write_into, leave };
 Wsk_target_kind wsk_target_kind(const char *target);
+// Removes the output TARGET (after a failure) only when it may be replaced: a device or FIFO
+// stays. Async-signal-safe; -1 with errno on failure or when TARGET stays.
+int wsk_remove_output(const char *target);
+// Copies the file SRC into TARGET, a file that is written into (opened without creating or
+// truncating it). False with errno on failure.
+bool wsk_write_into(const char *target, const char *src);
 // Error 1018 naming TARGET, a file that is not replaced.
 Wsk_errp wsk_not_replaced_err(const char *target);
 // Renames TMP over TARGET when TARGET may be replaced; otherwise error 1018 naming it, with

@@ -28,7 +28,8 @@ int usage() {
   return 2;
 }
 
-bool select_samples(Sample_sel& sel, const std::string& text) {
+// Ranges of sample numbers from 1 to COUNT; false for any other.
+bool select_samples(Sample_sel& sel, const std::string& text, int count) {
   std::stringstream items(text);
   std::string item;
   while (std::getline(items, item, ',')) {
@@ -38,6 +39,7 @@ bool select_samples(Sample_sel& sel, const std::string& text) {
     if (!(in >> r.first)) return false;
     r.last = r.first;
     if (in >> dash && (dash != '-' || !(in >> r.last))) return false;
+    if (r.first < 1 || r.last < r.first || r.last > count) return false;
     r.first--;
     r.last--;
     sel.include_range(&r);
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
   if (samples.empty()) {
     Range all{0, e.size() - 1};
     sel.include_range(&all);
-  } else if (!select_samples(sel, samples)) {
+  } else if (!select_samples(sel, samples, e.size())) {
     return usage();
   }
   std::unique_ptr<pf_print_common_display> report;

@@ -14,6 +14,8 @@ public:
     bool non_blocking(bool) override { return true; }
     bool snd(const void *bytes, size_t n) override;
     bool rcv(void *buffer, size_t n) override;
+    // the buffer is read on demand: nothing is read ahead
+    bool read_ahead() override { return pos_ < input_.size(); }
     int cl_rcv(void *, size_t) override { return -1; }
     bool cl_snd(const void *, size_t, const NetAddr &) override { return false; }
 

@@ -1,0 +1,1 @@
+int s; void g(void) { s += (0)(); }

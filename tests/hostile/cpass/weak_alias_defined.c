@@ -1,0 +1,3 @@
+#pragma weak f = g
+int g(void) { return 1; }
+int f(void) { return 2; }
