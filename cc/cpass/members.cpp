@@ -329,7 +329,7 @@ ND1 *tr_return(ND1 *expr, Type function)
     expr = tr_conv(expr, returned, {E_SM_RETURN, get_msg(E_SM_RETURN)}, CONV_ASSIGN);
     ND1 *slot = tr_newnode(RNODE);
     slot->type = returned;
-    return tr_build(ASSIGN, slot, expr);
+    return tr_init_build(slot, expr);
 }
 
 Va_arg_record *va_arg_alloc(ND1 *type_node, ND1 *operand)
