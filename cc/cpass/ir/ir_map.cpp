@@ -456,6 +456,12 @@ Node *asgop(ND1 *p, int irop, int goal)
         ir_set_bf_attrs(x, bo, bw);
         old = x;
     }
+    // A right operand of another arithmetic type carries the balanced type: the operation is
+    // done in it and its result converted back for the store.
+    bool shift = p->op == ASG_LS || p->op == ASG_RS;
+    if (!outer && !shift && ty_isarith(field_type) && ty_isarith(p->right->type) &&
+        ty_kind(p->right->type) != ty_kind(field_type))
+        outer = p->right->type;
     Node *r = value(p->right);
     Node *nw;
     IrType nt = ir_type(p);
