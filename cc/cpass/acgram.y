@@ -1,6 +1,7 @@
 /* The grammar of a translation unit. Token codes are the lexer's; only the dangling else
-   conflicts. */
-%expect 1
+   conflicts, and an error just after a block's declarations, which the declarations' own
+   recovery takes. */
+%expect 2
 %define lr.default-reduction consistent
 %initial-action { dcl_init_hooks(); }
 
@@ -351,9 +352,11 @@ compound
     : T_LC { sm_lc(); } declarations statements T_RC { sm_rc(); }
     ;
 
+/* A declaration that goes wrong recovers inside its block, as a statement does. */
 declarations
     : %empty
     | declarations declaration
+    | declarations error T_SEMI { dcl_recover(false); dcl_start(); }
     ;
 
 statements
