@@ -1,0 +1,146 @@
+"""Small C89 programs compiled by cpass in every output form (the assembly text through as --32,
+quarn's direct object, asmx's object) run as gcc -m32 -O0 builds them."""
+import pytest
+
+from programs import cpass_object, gcc_outcome, link, outcome
+from quarn_util import i386rt_archive
+
+HEAD = "int printf(const char *, ...);\n"
+
+GLOBALS_20 = "".join(f"int g{i} = {i};\n" for i in range(20))
+
+PROGRAMS = {
+    # a typedef name in a cast or sizeof where an expression is a declaration's part
+    "typedef_cast_in_bounds": HEAD + """#include <stddef.h>
+typedef unsigned U;
+typedef struct { int a; char m; } K;
+char s[(U)4];
+struct S { char t[(U)3]; unsigned w : (U)5; };
+char space[offsetof(K, m)];
+enum { E = (U)7, F = sizeof(U) };
+int main(void)
+{
+    char b[(U)5], c[sizeof(U) + 1];
+    struct S x;
+    int (*pa)[(U)2];
+    printf("%d %d %d %d %d %d %d %d\\n", (int)sizeof s, (int)sizeof x.t, (int)sizeof b, (int)sizeof c,
+           (int)sizeof space, E, F, (int)sizeof *pa);
+    return 0;
+}
+""",
+    "typedef_names_for_labels_and_fields": HEAD + """typedef int s;
+typedef unsigned V;
+struct B { V : 3; V f : 4; };
+int main(void)
+{
+    int n = 0;
+    struct B b;
+    b.f = 9;
+    if (b.f)
+        goto s;
+    n = 5;
+s:  n++;
+    {
+        s k = 2;
+        n += k;
+    }
+    printf("%d %d %d\\n", n, b.f, (int)sizeof(struct B));
+    return 0;
+}
+""",
+    "const_members_copied": HEAD + """struct C { const int k; int v; };
+struct C mk(int a) { struct C c = { 1, 2 }; c.v = a; return c; }
+struct C pass(struct C c) { return c; }
+int main(void)
+{
+    struct C a = { 3, 4 };
+    struct C b = a;
+    struct C c = mk(7);
+    struct C d = pass(b);
+    const struct C e = mk(8);
+    printf("%d %d %d %d %d %d %d\\n", b.k, b.v, c.k, c.v, d.k, d.v, e.v);
+    return 0;
+}
+""",
+    "compound_assignment_with_wider_right": HEAD + """struct B { unsigned f : 5; signed int g : 7; } bf;
+int main(void)
+{
+    int a = 7, b = 3, i = -3;
+    long long ll = 0x100000003LL;
+    double d = 2.5;
+    float f = 1.5f;
+    unsigned char c = 10;
+    short s = 300;
+    unsigned u = 9;
+    char *p = "abcdef";
+    a &= ll; b += d; f += d;
+    printf("%d %d %f\\n", a, b, f);
+    c /= i; s %= i; printf("%d %d\\n", c, s);
+    s -= ll; u /= d; printf("%d %u\\n", s, u);
+    bf.f = 3; bf.f += d; bf.g = -5; bf.g *= d; printf("%u %d\\n", bf.f, bf.g);
+    bf.f |= ll; p += ll; printf("%u %c\\n", bf.f, *p);
+    ll += d; f *= ll; printf("%lld %f\\n", ll, f);
+    a = (u += d); d += f; printf("%d %u %f\\n", a, u, d);
+    ll <<= c; printf("%lld\\n", ll);
+    return 0;
+}
+""",
+    "six_floating_comparisons_live_at_once": HEAD + """double f1 = 1.0, f2 = 2.0, z = 0.0;
+int main(void)
+{
+    float g1 = 3.0f, g2 = 3.0f;
+    double nan = z / z;
+    printf("%d %d %d %d %d %d\\n", f1 < f2, f1 <= f2, f1 == f2, f1 >= f2, f1 > f2, f1 != f2);
+    printf("%d %d %d %d %d %d\\n", g1 < g2, g1 <= g2, g1 == g2, g1 >= g2, g1 > g2, g1 != g2);
+    printf("%d %d %d %d %d %d\\n", nan < f2, nan <= f2, nan == f2, nan >= f2, nan > f2, nan != f2);
+    return 0;
+}
+""",
+    "va_arg_of_odd_sized_structures": HEAD + """#include <stdarg.h>
+struct N { char c[9]; };
+struct T { char c[3]; };
+int sum(int n, ...)
+{
+    va_list ap;
+    int t = 0;
+    va_start(ap, n);
+    while (n--) {
+        struct N x = va_arg(ap, struct N);
+        struct T y = va_arg(ap, struct T);
+        t += x.c[0] + x.c[8] + y.c[2];
+        t += va_arg(ap, int);
+    }
+    va_end(ap);
+    return t;
+}
+int main(void)
+{
+    struct N a = {{1, 2, 3, 4, 5, 6, 7, 8, 9}}, b = {{10, 0, 0, 0, 0, 0, 0, 0, 20}};
+    struct T c = {{1, 2, 3}};
+    printf("%d\\n", sum(2, a, c, 100, b, c, 1000));
+    return 0;
+}
+""",
+    "chained_stores_after_twenty_globals": HEAD + GLOBALS_20 + """short u = 0x1201;
+char q;
+int w = 3;
+void f(short *au, char *cq, int *bb) { *au = *cq = (*bb |= 208) && 7; }
+int main(void)
+{
+    f(&u, &q, &w);
+    printf("%d %d %d\\n", u, q, w);
+    return 0;
+}
+""",
+}
+
+
+@pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
+@pytest.mark.parametrize("mode", ["text", "direct", "asmx"])
+@pytest.mark.parametrize("name", PROGRAMS)
+def test_program_runs_as_gcc_builds_it(tmp_path, name, mode):
+    source = PROGRAMS[name]
+    expected = gcc_outcome(tmp_path, {"t.c": source})
+    assert expected[1] == 0
+    obj = cpass_object(tmp_path, source, mode=mode)
+    assert outcome(link(tmp_path, [obj])) == expected
