@@ -556,6 +556,29 @@ void genargs(ND1 *list, Triple *&last)
     last = join_list(last, param);
 }
 
+// The function a call names directly, or 0.
+int called_symbol(const ND1 *f)
+{
+    if (f->op == UNARY_AND)
+        f = f->left;
+    return f->op == NAME || f->op == ICON ? f->sym : 0;
+}
+
+// What the function pragmas said of the called symbol, on its call triple.
+void pragma_attributes(Triple *call, int sym)
+{
+    if (sym <= 0)
+        return;
+    unsigned flags = sy_entry(sym).flags;
+    call->inline_flags = (flags & SY_INLINE) ? 1 : (flags & SY_NO_INLINE) ? 2 : 0;
+    static const struct { unsigned mark; std::uint8_t attr; } attrs[] = {
+        {SY_RARELY_CALLED, 4}, {SY_NO_RETURN, 8}, {SY_NEW_MEMORY, 16}, {SY_NO_GLOBAL_READS, 32},
+        {SY_NO_GLOBAL_WRITES, 64}};
+    for (const auto &a : attrs)
+        if (flags & a.mark)
+            call->call_attrs |= a.attr;
+}
+
 Node *gencall(ND1 *p, int goal)
 {
     Triple *last = nullptr;
@@ -571,8 +594,10 @@ Node *gencall(ND1 *p, int goal)
     } else {
         rt = ir_type(p);
     }
+    int sym = called_symbol(p->left);
     Node *f = value(p->left);
     Triple *call = emit(goal == VALUE ? OP_FCALL : OP_SCALL, f, last, rt);
+    pragma_attributes(call, sym);
     if (stcall) {
         call->flags |= TR_STCALL;
         call->type.tword = tw_add(call->type.tword, M_PTR);
