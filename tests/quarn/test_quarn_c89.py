@@ -144,3 +144,17 @@ def test_program_runs_as_gcc_builds_it(tmp_path, name, mode):
     assert expected[1] == 0
     obj = cpass_object(tmp_path, source, mode=mode)
     assert outcome(link(tmp_path, [obj])) == expected
+
+
+FILE_ASM = HEAD + """asm("\\t.text\\n\\t.globl answer\\nanswer:\\n\\tmovl $42,%eax\\n\\tret");
+int answer(void);
+int main(void) { printf("%d\\n", answer()); return 0; }
+"""
+
+
+@pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
+@pytest.mark.parametrize("mode", ["text", "direct", "asmx"])
+def test_file_scope_asm_reaches_the_object(tmp_path, mode):
+    """With quarn in process and no side-door file the text goes into quarn's assembly text."""
+    obj = cpass_object(tmp_path, FILE_ASM, mode=mode, args=("-Xa", "-1m"))
+    assert outcome(link(tmp_path, [obj])) == ("42\n", 0)
