@@ -1,13 +1,13 @@
 """Small C89 programs compiled by cpass in every output form (the assembly text through as --32,
 quarn's direct object, asmx's object) run as gcc -m32 -O0 builds them."""
+import concurrent.futures
+
 import pytest
 
 from programs import cpass_object, gcc_outcome, link, outcome
 from quarn_util import i386rt_archive
 
 HEAD = "int printf(const char *, ...);\n"
-
-GLOBALS_20 = "".join(f"int g{i} = {i};\n" for i in range(20))
 
 PROGRAMS = {
     # a typedef name in a cast or sizeof where an expression is a declaration's part
@@ -121,17 +121,6 @@ int main(void)
     return 0;
 }
 """,
-    "chained_stores_after_twenty_globals": HEAD + GLOBALS_20 + """short u = 0x1201;
-char q;
-int w = 3;
-void f(short *au, char *cq, int *bb) { *au = *cq = (*bb |= 208) && 7; }
-int main(void)
-{
-    f(&u, &q, &w);
-    printf("%d %d %d\\n", u, q, w);
-    return 0;
-}
-""",
 }
 
 
@@ -158,3 +147,31 @@ def test_file_scope_asm_reaches_the_object(tmp_path, mode):
     """With quarn in process and no side-door file the text goes into quarn's assembly text."""
     obj = cpass_object(tmp_path, FILE_ASM, mode=mode, args=("-Xa", "-1m"))
     assert outcome(link(tmp_path, [obj])) == ("42\n", 0)
+
+
+def chained_stores(globals_before):
+    return HEAD + "".join(f"int g{i} = {i};\n" for i in range(globals_before)) + """short u = 0x1234;
+char q;
+int w = 3;
+void f(short *au, char *cq, int *bb) { *au = *cq = (*bb |= 208) && 7; }
+int main(void)
+{
+    f(&u, &q, &w);
+    printf("%d %d %d\\n", u, q, w);
+    return 0;
+}
+"""
+
+
+@pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
+def test_chained_stores_whatever_data_come_first(tmp_path):
+    """The temporaries of a chain of stores have the stored types wherever the tree nodes of the
+    earlier data leave the allocator: a sweep of more than one node segment of them."""
+    def build(n):
+        d = tmp_path / str(n)
+        d.mkdir()
+        return n, outcome(link(d, [cpass_object(d, chained_stores(n), mode="direct")]))
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        results = dict(pool.map(build, range(200, 340)))
+    assert {n: r for n, r in results.items() if r != ("1 1 211\n", 0)} == {}

@@ -271,6 +271,7 @@ Node *assign(ND1 *p, int goal)
     IrType t = ir_type(l);
     if (tw_outer(t.tword) == M_ARY)  // an array is stored as one structure
         t.tword = B_STRTY;
+    Type target = l->type;  // l is released before the value's temporary is made
     bool vol = p->flags & NF_VOLATILE;
     bool indirect = l->op == STAR;
     Node *dest;
@@ -299,7 +300,7 @@ Node *assign(ND1 *p, int goal)
     }
     if (field) {
         if (!(non_volatile(v) && ir_cost(v) <= 2)) {
-            Leaf *tmp = ir_temp(l->type);
+            Leaf *tmp = ir_temp(target);
             emit(OP_ASSIGN, tmp, v, tmp->type);
             v = tmp;
         }
@@ -314,7 +315,7 @@ Node *assign(ND1 *p, int goal)
         put(v, vol);
         return v;
     }
-    Leaf *tmp = ir_temp(l->type);
+    Leaf *tmp = ir_temp(target);
     emit(OP_ASSIGN, tmp, v, tmp->type);
     put(tmp, vol);
     return tmp;
