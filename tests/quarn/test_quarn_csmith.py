@@ -16,9 +16,7 @@ SETS = {
     "no-arrays": (tuple(csmith_diff.CSMITH_OPTIONS) + ("--no-arrays",), range(1, 81), 40),
 }
 # Seeds whose fault is known and not mended yet, with the fault.
-KNOWN = {
-    "no-arrays": {25: "another checksum", 38: "No value for r2 in iMaterialize()"},
-}
+KNOWN = {}
 
 
 def jobs():
