@@ -124,6 +124,66 @@ int main(void)
 }
 
 
+INTEGRAL = ["char", "signed char", "unsigned char", "short", "unsigned short", "int", "unsigned", "long",
+            "unsigned long", "long long", "unsigned long long"]
+FLOATING = ["float", "double", "long double"]
+ARITHMETIC_OPS = ["+", "-", "*", "/", "<", "<=", "==", "!=", ">", ">=", "&&", "||"]
+INTEGRAL_OPS = ["%", "<<", ">>", "&", "|", "^"]
+
+
+def shown(expr, floating):
+    """A printf line of EXPR's value and size: a floating value of type FLOATING stored in a
+    variable first (gcc keeps the x87's excess precision until a store), as long double, an
+    integral one as its bits."""
+    if floating:
+        return (f'    {{ {floating} r = {expr}; printf("%.10Lg %d\\n", (long double)r, (int)sizeof({expr})); }}\n')
+    return f'    printf("%llu %d\\n", (unsigned long long)({expr}), (int)sizeof({expr}));\n'
+
+
+def operator_table():
+    """Every binary and compound assignment operator over every pair of arithmetic types, each
+    pair in a routine of its own; the values are defined in both compilers (no overflow of a
+    signed type, no shift by the width)."""
+    types = INTEGRAL + FLOATING
+    routines, calls = [], []
+    for i, a in enumerate(types):
+        for j, b in enumerate(types):
+            both_integral = a in INTEGRAL and b in INTEGRAL
+            floating = max((t for t in (a, b) if t in FLOATING), key=FLOATING.index, default=None)
+            body = [f"    {a} x = 100, y = -7;\n", f"    {b} u = 3, v = 5;\n", f"    {a} z;\n"]
+            for op in ARITHMETIC_OPS + (INTEGRAL_OPS if both_integral else []):
+                left = "x" if op in ("<<", ">>") else "y"
+                arithmetic = op in ARITHMETIC_OPS[:4]
+                body.append(shown(f"{left} {op} u", arithmetic and floating))
+                body.append(shown(f"u {op} v", arithmetic and b in FLOATING and b))
+            for op in ["+", "-", "*", "/"] + (INTEGRAL_OPS if both_integral else []):
+                body.append(f"    z = x; z {op}= u;\n")
+                body.append(shown("z", a in FLOATING and a))
+            routines.append(f"void t{i}_{j}(void)\n{{\n" + "".join(body) + "}\n")
+            calls.append(f"    t{i}_{j}();\n")
+    return HEAD + "".join(routines) + "int main(void)\n{\n" + "".join(calls) + "    return 0;\n}\n"
+
+
+def conversion_table():
+    """Casts between every pair of arithmetic types of values each target can hold or wraps."""
+    types = INTEGRAL + FLOATING
+    lines = []
+    for a in types:
+        values = ["-1", "300", "-129", "65537"] if a in INTEGRAL else ["3.75", "100.25", "1e10", "-0.5"]
+        for b in types:
+            for value in values:
+                # a floating value whose integral part the target cannot hold is undefined; a
+                # negative one for an unsigned target draws a warning
+                if b in INTEGRAL and ((value == "1e10" and "long long" not in b) or
+                                      (value == "-0.5" and "unsigned" in b)):
+                    continue
+                lines.append(shown(f"({b})({a})({value})", b in FLOATING and b))
+    return HEAD + "int main(void)\n{\n" + "".join(lines) + "    return 0;\n}\n"
+
+
+PROGRAMS["operators_over_type_pairs"] = operator_table()
+PROGRAMS["conversions_between_type_pairs"] = conversion_table()
+
 @pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
 @pytest.mark.parametrize("mode", ["text", "direct", "asmx"])
 @pytest.mark.parametrize("name", PROGRAMS)
