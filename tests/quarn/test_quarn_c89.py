@@ -121,6 +121,203 @@ int main(void)
     return 0;
 }
 """,
+    "declarators_and_initialisers": HEAD + """typedef int (*Fp)(int);
+typedef char Row[3];
+static int twice(int a) { return 2 * a; }
+int (*table[2])(int) = { twice, 0 };
+char *(*pick(int which))[2];
+static char *names[2] = { "zero", "one" };
+char *(*pick(int which))[2] { (void)which; return &names; }
+Row grid[2] = { { 1, 2, 3 }, { 4 } };
+const char text[] = "text";
+char exact[4] = "abcd";
+struct In { short s; char c[2]; } inner = { 7, { 'x' } };
+struct Out { int n; struct In in; int tail[3]; } outer = { 1, { 2, "y" }, { 5, 6 } };
+union Un { unsigned char b[4]; int i; } un = { { 1, 2, 3, 4 } };
+int *ip = &outer.tail[1], **ipp = &ip;
+long offset = (char *)&outer.tail[2] - (char *)&outer;
+int main(void)
+{
+    Fp f = table[0];
+    int local[] = { 3, 1, 4, 1, 5 };
+    struct In copy = inner;
+    static int counter = 10;
+    int i, sum = 0;
+    for (i = 0; i < (int)(sizeof local / sizeof local[0]); i++)
+        sum += local[i];
+    printf("%d %s %d %d %d\\n", f(21), (*pick(0))[1], grid[1][0] + grid[0][2], sum, (int)sizeof text);
+    printf("%c%c%c%c %d %c %d %d %d\\n", exact[0], exact[1], exact[2], exact[3], copy.s, copy.c[0], outer.in.s,
+           outer.tail[2], **ipp);
+    counter++;
+    printf("%d %ld %d\\n", un.b[3], offset, counter);
+    return 0;
+}
+""",
+    "bit_fields_unions_and_enums": HEAD + """enum Colour { RED, GREEN = 5, BLUE, LAST = BLUE + 10 };
+struct Bits { unsigned a : 3; signed int b : 5; unsigned : 0; unsigned c : 12; unsigned d : 1; };
+union Mixed { struct Bits bits; unsigned word[2]; double d; };
+struct Flags { unsigned ready : 1, busy : 1, code : 6; };
+int main(void)
+{
+    struct Bits x;
+    union Mixed m;
+    struct Flags f = { 1, 0, 33 };
+    enum Colour c = BLUE;
+    x.a = 9; x.b = -6; x.c = 4095; x.d = 3;
+    x.b += 2; x.c >>= 3; x.a++;
+    m.word[0] = m.word[1] = 0;
+    m.bits.a = 5; m.bits.c = 77;
+    printf("%u %d %u %u %d\\n", x.a, x.b, x.c, x.d, (int)sizeof x);
+    printf("%u %u %d\\n", m.word[0], m.word[1], (int)sizeof m);
+    printf("%u %u %u %d\\n", f.ready, f.busy, f.code, (int)sizeof f);
+    printf("%d %d %d %d %d\\n", RED, GREEN, c, LAST, c == BLUE);
+    f.code = f.code * 2 + c;
+    printf("%u\\n", f.code);
+    return 0;
+}
+""",
+    "switch_goto_and_loops": HEAD + """static int classify(long v)
+{
+    switch (v) {
+    case -3: return 1;
+    case 0: case 1: return 2;
+    case 1000000: return 3;
+    default:
+        if (v > 10)
+            break;
+        return 4;
+    }
+    return 5;
+}
+static int dense(unsigned char c)
+{
+    int r = 0;
+    switch (c) {
+    case 'a': r += 1;
+    case 'b': r += 2; break;
+    case 'c': r += 4; break;
+    case 'd': case 'e': case 'f': case 'g': r += 8; break;
+    }
+    return r;
+}
+int main(void)
+{
+    int i = 0, total = 0, j;
+    long long big = 5;
+again:
+    total += i;
+    if (++i < 5)
+        goto again;
+    for (j = 0; j < 10; j++) {
+        if (j == 2)
+            continue;
+        if (j == 7)
+            break;
+        total += j;
+    }
+    do total--; while (total > 40);
+    while (big--)
+        total += (int)big;
+    switch (big) { case -1: total += 100; break; default: total = 0; }
+    printf("%d %d %d %d %d %d\\n", total, classify(-3), classify(1), classify(1000000), classify(11),
+           classify(7));
+    printf("%d %d %d %d %d\\n", dense('a'), dense('b'), dense('c'), dense('f'), dense('z'));
+    return 0;
+}
+""",
+    "structures_passed_and_returned": HEAD + """struct Small { char c; };
+struct Three { char c[3]; };
+struct Pair { int a; double d; };
+struct Big { int v[9]; long long ll; };
+static struct Small s1(struct Small x) { x.c++; return x; }
+static struct Three s3(struct Three x) { x.c[2] = 'z'; return x; }
+static struct Pair mkpair(int a, double d) { struct Pair p; p.a = a; p.d = d; return p; }
+static struct Big grow(struct Big b, int by) { int i; for (i = 0; i < 9; i++) b.v[i] += by; b.ll <<= by; return b; }
+static double sum(struct Pair p, struct Big b, struct Three t)
+{
+    return p.a + p.d + b.v[8] + (double)b.ll + t.c[0];
+}
+int main(void)
+{
+    struct Small a = { 'a' };
+    struct Three t = { { 'p', 'q', 'r' } };
+    struct Big b = { { 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 3 };
+    struct Pair p = mkpair(4, 0.5);
+    struct Big g = grow(b, 2);
+    a = s1(s1(a));
+    t = s3(t);
+    printf("%c %c%c%c %d %g\\n", a.c, t.c[0], t.c[1], t.c[2], p.a, p.d);
+    printf("%d %lld %d %lld %g\\n", g.v[0], g.ll, b.v[0], b.ll, sum(mkpair(1, 1.25), grow(g, 1), s3(t)));
+    printf("%d\\n", grow(b, 3).v[4]);
+    return 0;
+}
+""",
+    "variadic_calls": HEAD + """#include <stdarg.h>
+static double mixed(const char *kinds, ...)
+{
+    va_list ap;
+    double total = 0;
+    va_start(ap, kinds);
+    for (; *kinds; kinds++)
+        switch (*kinds) {
+        case 'i': total += va_arg(ap, int); break;
+        case 'l': total += (double)va_arg(ap, long long); break;
+        case 'd': total += va_arg(ap, double); break;
+        case 'L': total += (double)va_arg(ap, long double); break;
+        case 'p': total += *va_arg(ap, int *); break;
+        }
+    va_end(ap);
+    return total;
+}
+static int forward(const char *format, ...)
+{
+    va_list ap, copy;
+    int first;
+    va_start(ap, format);
+    va_copy(copy, ap);
+    first = va_arg(copy, int);
+    va_end(copy);
+    va_end(ap);
+    return first;
+}
+int main(void)
+{
+    int seven = 7;
+    char c = 'A';
+    short s = -2;
+    float f = 0.25f;
+    printf("%g\\n", mixed("ildLpiid", 1, 10000000000LL, 2.5, (long double)3.25, &seven, c, s, f));
+    printf("%d %s %c %5.2f %-4d| %lld %x %o %e\\n", forward("", 42), "str", c, 3.14159, 12, -5LL, 255u, 8, 1e6);
+    return 0;
+}
+""",
+    "preprocessor_and_grammar": HEAD + """#define CAT(a, b) a##b
+#define STR(x) #x
+#define XSTR(x) STR(x)
+#define TYPE unsigned long
+#define DECLARE(t, n) t n = (t)-1
+#define MAX(a, b) ((a) > (b) ? (a) : (b))
+#define EMPTY
+#define LIST 1, 2, 3
+typedef TYPE Word;
+DECLARE(Word, CAT(wo, rd));
+static int arr[] = { LIST };
+#if defined(TYPE) && (MAX(2, 3) == 3) && !defined(UNDEFINED)
+#define CHOSEN "yes"
+#elif 1
+#define CHOSEN "elif"
+#else
+#define CHOSEN "no"
+#endif
+int main(void)
+{
+    int EMPTY x = MAX(arr[0], arr[2]);
+    Word (w) = CAT(wo, rd);
+    printf("%s %s %lu %d %d %s %d\\n", STR(a + b), XSTR(TYPE), w, x, (int)(sizeof arr / sizeof *arr), CHOSEN,
+           __LINE__);
+    return 0;
+}
+""",
 }
 
 
