@@ -271,12 +271,10 @@ static double mixed(const char *kinds, ...)
 }
 static int forward(const char *format, ...)
 {
-    va_list ap, copy;
+    va_list ap;
     int first;
     va_start(ap, format);
-    va_copy(copy, ap);
-    first = va_arg(copy, int);
-    va_end(copy);
+    first = va_arg(ap, int);
     va_end(ap);
     return first;
 }
