@@ -358,22 +358,21 @@ std::uint32_t live_after(const Pos &from, const Pos &to)
     return live;
 }
 
-// The first place after FROM and before TO where paths may join: a label or the start of a
-// block (block -1 when there is none, or when TO follows it at once).
-Pos first_join(const Pos &from, const Pos &to)
+// Whether paths may join strictly between FROM and TO: a label or the start of a block.
+bool joins_between(const Pos &from, const Pos &to)
 {
     for (Pos prev = from, p = following(from); p.block != -1 && p != to; prev = p, p = following(p))
         if (at(p).op == ic::Label || p.block != prev.block)
-            return following(p) == to ? Pos{} : p;
-    return {};
+            return true;
+    return false;
 }
 
 // Cuts the interval between two of its occurrences, the latest two that are not neighbours: a
 // store into the register's spill slot after the earlier ends the first part, a load from it
-// before the later begins the second. When paths join between the two (the earlier occurrence
-// may be the definition on one branch only), the store waits for the join. The first part ends
-// before the walk: the registers of the values allocated since and live across its end are not
-// its to take.
+// before the later begins the second. When paths join between the two, the earlier occurrence
+// may be the definition on one branch only: every earlier definition stores too. The first part
+// ends before the walk: the registers of the values allocated since and live across its end are
+// not its to take.
 void shatter2(const Interval &iv, const std::vector<Node> &nodes, std::uint32_t avail)
 {
     std::size_t k = nodes.size();
@@ -391,12 +390,11 @@ void shatter2(const Interval &iv, const std::vector<Node> &nodes, std::uint32_t 
     Interval first = iv, second = iv;
     first.end = earlier;
     std::uint32_t store = wide ? ic::Stl : ic::Sti;
-    Pos join = first_join(earlier.at, later.at);
-    if (join.block != -1 && at(join).op == ic::Label)
-        first.end = {{join.block, insert_after(join, store, iv.reg, slot, 1)}, 0};
-    else if (join.block != -1)
-        first.end = {{join.block, insert_before(join, store, iv.reg, slot, 1)}, 0};
-    else if (transfers(at(earlier.at).op))  // stored before a jump that reads it
+    if (joins_between(earlier.at, later.at))
+        for (std::size_t i = 0; i + 2 < k; ++i)
+            if (nodes[i].def)
+                insert_after(nodes[i].at.at, store, iv.reg, slot, 0);
+    if (transfers(at(earlier.at).op))  // stored before a jump that reads it
         insert_before(earlier.at, store, iv.reg, slot, 1);
     else
         first.end = {{earlier.at.block, insert_after(earlier.at, store, iv.reg, slot, 1)}, 0};

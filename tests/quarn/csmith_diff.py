@@ -79,10 +79,10 @@ def errors_of(stderr):
 
 
 def refusal(messages):
-    """The refused form all MESSAGES name, or None."""
-    forms = {form for text, form in REFUSED.items() for m in messages if m.startswith(text)}
+    """The refused forms MESSAGES name, or None when one of them names no refused form."""
+    forms = sorted({form for text, form in REFUSED.items() for m in messages if m.startswith(text)})
     known = all(any(m.startswith(text) for text in REFUSED) for m in messages)
-    return forms.pop() if known and len(forms) == 1 else None
+    return "; ".join(forms) if known else None
 
 
 def cpass_outcome(d, form, expected):
