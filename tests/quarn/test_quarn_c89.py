@@ -15,7 +15,7 @@ PROGRAMS = {
 typedef unsigned U;
 typedef struct { int a; char m; } K;
 char s[(U)4];
-struct S { char t[(U)3]; unsigned w : (U)5; };
+struct S { char t[(U)3]; unsigned w : (U)5; char sp[offsetof(K, m) + 1]; };
 char space[offsetof(K, m)];
 enum { E = (U)7, F = sizeof(U) };
 int main(void)
@@ -23,8 +23,8 @@ int main(void)
     char b[(U)5], c[sizeof(U) + 1];
     struct S x;
     int (*pa)[(U)2];
-    printf("%d %d %d %d %d %d %d %d\\n", (int)sizeof s, (int)sizeof x.t, (int)sizeof b, (int)sizeof c,
-           (int)sizeof space, E, F, (int)sizeof *pa);
+    printf("%d %d %d %d %d %d %d %d %d\\n", (int)sizeof s, (int)sizeof x.t, (int)sizeof b, (int)sizeof c,
+           (int)sizeof space, E, F, (int)sizeof *pa, (int)sizeof x.sp);
     return 0;
 }
 """,
