@@ -77,6 +77,10 @@ bool is_division(std::uint32_t op) { return op == ic::divi || op == ic::remi || 
 bool is_shift(std::uint32_t op) { return op >= ic::shli && op <= ic::srll; }
 bool is_set(std::uint32_t op) { return op >= ic::ra && op <= ic::rne; }
 bool is_byte_store(std::uint32_t op) { return op == ic::Stb || op == ic::Sth; }
+bool is_extension(std::uint32_t op)
+{
+    return op == ic::sextb || op == ic::Zextb || op == ic::sexth || op == ic::Zexth;
+}
 // Every call clobbers eax, edx and ecx, whatever it returns.
 bool is_call(std::uint32_t op)
 {
@@ -129,6 +133,9 @@ std::uint32_t need_at(const IcodeInst &in, int place)
     if (place == 2 && is_shift(in.op))
         return ECX;
     if (place == 0 && (is_set(in.op) || is_byte_store(in.op)))
+        return BYTE_REGS;
+    // an extension from a register reads its byte or word name
+    if (place == 2 && is_extension(in.op) && in.opnd.tag == T_REG && !in.opnd.mem)
         return BYTE_REGS;
     return ANY;
 }

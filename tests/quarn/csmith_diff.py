@@ -37,7 +37,9 @@ COMPILE_LIMIT = 120
 RUN_LIMIT = 10
 # Compile errors on forms outside C89 that csmith writes: a message text and the form behind it.
 REFUSED = {
-    "non-constant initializer": "an automatic aggregate initialised with addresses of automatics (C99)",
+    "non-constant initializer": "an automatic aggregate initialised with addresses that are not constant (C99)",
+    "an address is not allowed in a constant initializer":
+        "an automatic aggregate initialised with addresses that are not constant (C99)",
     "bit-field size <= 0": "an unnamed zero-width bit-field in a union (the compiler's own rule)",
 }
 FORMS = ("text", "direct", "asmx")

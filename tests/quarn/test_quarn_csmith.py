@@ -8,12 +8,16 @@ import pytest
 
 import csmith_diff
 
+# Seeds of the runs by hand whose programs met a fault since mended (csmith --no-arrays): a
+# spill on both branches of a join (1264), an extension from a register without a byte name
+# (1725).
+FOUND = [1264, 1725]
 # Option sets: csmith's options, the seeds and how many of them at least compile and compare.
 # Programs of the usual set mostly initialise automatic arrays with addresses (refused); those
 # without arrays nearly all compile.
 SETS = {
     "usual": (tuple(csmith_diff.CSMITH_OPTIONS), range(1, 41), 5),
-    "no-arrays": (tuple(csmith_diff.CSMITH_OPTIONS) + ("--no-arrays",), range(1, 81), 40),
+    "no-arrays": (tuple(csmith_diff.CSMITH_OPTIONS) + ("--no-arrays",), [*range(1, 81), *FOUND], 40),
 }
 # Seeds whose fault is known and not mended yet, with the fault.
 KNOWN = {}
