@@ -429,3 +429,27 @@ def test_intrinsic_fabs(tmp_path, args, names):
     for p, name in zip(procs, names):
         (leaf,) = [l for l in p["leaves"] if l.get("text") == name]
         assert leaf["flags"][0] & 0xF == (1 if name != "fabs" else 0)
+
+
+def test_function_pragmas_reach_the_calls(tmp_path):
+    source = """void die(const char *);
+void *grab(int);
+int pure(int);
+void cold(void);
+int both(int);
+int plain(int);
+#pragma does_not_return(die)
+#pragma returns_new_memory(grab)
+#pragma does_not_read_global_data(pure)
+#pragma does_not_write_global_data(pure)
+#pragma rarely_called(cold)
+#pragma inline(both)
+#pragma no_inline(plain)
+int f(int a) { void *p = grab(a); cold(); if (!p) die("x"); both(a); plain(a); return pure(a); }
+"""
+    (p,) = ir_of(tmp_path, source)
+    calls = [(t["op"], t["attrs"][0], t["attrs"][2]) for t in p["triples"] if t["op"] in ("fcall", "scall")]
+    # byte 20: 1 inline, 2 don't-inline; byte 22: 4 rarely executed, 8 never returns, 16 new
+    # memory, 32 no global reads, 64 no global writes
+    assert calls == [("fcall", 0, 16), ("scall", 0, 4), ("scall", 0, 8), ("scall", 1, 0), ("scall", 2, 0),
+                     ("fcall", 0, 32 | 64)]

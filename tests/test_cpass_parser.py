@@ -342,6 +342,11 @@ CASES = [
      msg(1, "syntax error before or at: {")
      + msg(3, "identifier redeclared: y\n\tcurrent : long\n\tprevious: int : \"t.c\", line 2"), 2),
     ("void f(void) { int g(int a; }\nstatic int x;\n", (), msg(1, "syntax error before or at: ;"), 2),
+    # a block's broken declaration recovers inside the block: later messages of the file stay
+    ("int f(void)\n{\n    int x = 1\n    int y;\n    y = 2;\n    return x + y;\n}\n"
+     "int g(void) { return undeclared; }\nint h(void) { int a; a = ; return a; }\n", (),
+     msg(4, "syntax error before or at: int") + msg(5, "undefined symbol: y")
+     + msg(8, "undefined symbol: undeclared") + msg(9, "syntax error before or at: ;"), 2),
     ("struct s { struct s *next; struct s self; int a; };\n", (), msg(1, "incomplete struct/union/enum s: self"), 2),
     # tags, members and enumerators
     ("struct s { int x; };\nstruct s { int y; };\n", (), msg(2, "(struct) tag redeclared: s"), 2),

@@ -77,6 +77,10 @@ bool is_division(std::uint32_t op) { return op == ic::divi || op == ic::remi || 
 bool is_shift(std::uint32_t op) { return op >= ic::shli && op <= ic::srll; }
 bool is_set(std::uint32_t op) { return op >= ic::ra && op <= ic::rne; }
 bool is_byte_store(std::uint32_t op) { return op == ic::Stb || op == ic::Sth; }
+bool is_extension(std::uint32_t op)
+{
+    return op == ic::sextb || op == ic::Zextb || op == ic::sexth || op == ic::Zexth;
+}
 // Every call clobbers eax, edx and ecx, whatever it returns.
 bool is_call(std::uint32_t op)
 {
@@ -129,6 +133,9 @@ std::uint32_t need_at(const IcodeInst &in, int place)
     if (place == 2 && is_shift(in.op))
         return ECX;
     if (place == 0 && (is_set(in.op) || is_byte_store(in.op)))
+        return BYTE_REGS;
+    // an extension from a register reads its byte or word name
+    if (place == 2 && is_extension(in.op) && in.opnd.tag == T_REG && !in.opnd.mem)
         return BYTE_REGS;
     return ANY;
 }
@@ -358,10 +365,21 @@ std::uint32_t live_after(const Pos &from, const Pos &to)
     return live;
 }
 
+// Whether paths may join strictly between FROM and TO: a label or the start of a block.
+bool joins_between(const Pos &from, const Pos &to)
+{
+    for (Pos prev = from, p = following(from); p.block != -1 && p != to; prev = p, p = following(p))
+        if (at(p).op == ic::Label || p.block != prev.block)
+            return true;
+    return false;
+}
+
 // Cuts the interval between two of its occurrences, the latest two that are not neighbours: a
 // store into the register's spill slot after the earlier ends the first part, a load from it
-// before the later begins the second. The first part ends before the walk: the registers of the
-// values allocated since and live across its end are not its to take.
+// before the later begins the second. When paths join between the two, the earlier occurrence
+// may be the definition on one branch only: every earlier definition stores too. The first part
+// ends before the walk: the registers of the values allocated since and live across its end are
+// not its to take.
 void shatter2(const Interval &iv, const std::vector<Node> &nodes, std::uint32_t avail)
 {
     std::size_t k = nodes.size();
@@ -379,6 +397,10 @@ void shatter2(const Interval &iv, const std::vector<Node> &nodes, std::uint32_t 
     Interval first = iv, second = iv;
     first.end = earlier;
     std::uint32_t store = wide ? ic::Stl : ic::Sti;
+    if (joins_between(earlier.at, later.at))
+        for (std::size_t i = 0; i + 2 < k; ++i)
+            if (nodes[i].def)
+                insert_after(nodes[i].at.at, store, iv.reg, slot, 0);
     if (transfers(at(earlier.at).op))  // stored before a jump that reads it
         insert_before(earlier.at, store, iv.reg, slot, 1);
     else

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "objmodel.h"
 #include "options.h"
+#include "quarn.h"
 #include "sasparse.h"
 #include "symtab.h"
 #include "ysupport.h"
@@ -36,6 +38,7 @@ struct End_item {
     int first, second;
 };
 std::vector<End_item> end_guck;
+std::vector<std::string> file_asm;  // file-scope asm texts, in order
 
 const Sd_cell *nodes;
 
@@ -496,8 +499,17 @@ bool notWeak(int symbol)
     return !(weak && equated);
 }
 
+void yFileAsm(const char *text)
+{
+    file_asm.emplace_back(text);
+    yForceAs = 1;
+}
+
 void yEmitEndGuck(FILE *out)
 {
+    for (const std::string &text : file_asm)
+        std::fprintf(out, "/ASM\n%s\n/ASMEND\n", text.c_str());
+    file_asm.clear();
     if (end_guck.empty())
         return;
     std::fputc('\n', out);
@@ -529,6 +541,7 @@ void ySasRefresh()
     section_stack.clear();
     init_pending = fini_pending = false;
     end_guck.clear();
+    file_asm.clear();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 /* The grammar of a translation unit. Token codes are the lexer's; only the dangling else
-   conflicts. */
-%expect 1
+   conflicts, and an error just after a block's declarations, which the declarations' own
+   recovery takes. */
+%expect 2
 %define lr.default-reduction consistent
 %initial-action { dcl_init_hooks(); }
 
@@ -196,10 +197,15 @@ member_dcls
     | member_dcls T_COMMA { dcl_clr_type(); } member_dcl { dcl_set_type(); $$.dn = dcl_mlist($1.dn, $4.dn); }
     ;
 
+/* A field width is an expression, as an array bound. */
+width_colon
+    : T_COLON { dcl_set_type(); }
+    ;
+
 member_dcl
     : s_dcor declarator { $$.dn = dcl_mbr($2.dn, false, nullptr); }
-    | s_dcor declarator T_COLON cond_expr { $$.dn = dcl_mbr($2.dn, true, $4.node); }
-    | s_dcor T_COLON cond_expr { $$.dn = dcl_mbr(0, true, $3.node); }
+    | s_dcor declarator width_colon cond_expr { $$.dn = dcl_mbr($2.dn, true, $4.node); }
+    | s_dcor width_colon cond_expr { $$.dn = dcl_mbr(0, true, $3.node); }
     | error { $$.dn = 0; }
     ;
 
@@ -214,8 +220,8 @@ enum_rest
     ;
 
 enum_body
-    : T_LC enumerators T_RC { dcl_e_enu($2.dn); }
-    | T_LC enumerators T_COMMA T_RC { dcl_noenumcomma(); dcl_e_enu($2.dn); }
+    : T_LC enumerators T_RC { dcl_clr_type(); dcl_e_enu($2.dn); }
+    | T_LC enumerators T_COMMA T_RC { dcl_clr_type(); dcl_noenumcomma(); dcl_e_enu($2.dn); }
     ;
 
 enumerators
@@ -225,7 +231,7 @@ enumerators
 
 enumerator
     : T_IDENT { $$.dn = dcl_menu($1.name, false, static_cast<int>($1.line)); }
-    | T_IDENT T_ASSIGN { $$.dn = dcl_menu($1.name, true, static_cast<int>($1.line)); } cond_expr { dcl_eexpr($3.dn, $4.node); $$.dn = $3.dn; }
+    | T_IDENT T_ASSIGN { dcl_set_type(); $$.dn = dcl_menu($1.name, true, static_cast<int>($1.line)); } cond_expr { dcl_clr_type(); dcl_eexpr($3.dn, $4.node); $$.dn = $3.dn; }
     ;
 
 declarator
@@ -251,9 +257,15 @@ direct_dcl
     : T_IDENT { $$.dn = dcl_dcor($1.name, static_cast<int>($1.line)); }
     | T_VA_ARG_INCR { $$.dn = dcl_dcor($1.name, static_cast<int>($1.line)); }
     | T_LP declarator T_RP { dcl_e_paren(); $$.dn = $2.dn; }
-    | direct_dcl T_LB T_RB { $$.dn = dcl_arrof($1.dn, nullptr); }
-    | direct_dcl T_LB cond_expr T_RB { $$.dn = dcl_arrof($1.dn, $3.node); }
+    | direct_dcl bound_open T_RB { dcl_clr_type(); $$.dn = dcl_arrof($1.dn, nullptr); }
+    | direct_dcl bound_open cond_expr T_RB { dcl_clr_type(); $$.dn = dcl_arrof($1.dn, $3.node); }
     | direct_dcl T_LP { dcl_f_lp(); } param_part T_RP { dcl_f_rp(); $$.dn = dcl_func($1.dn, $4.dn); }
+    ;
+
+/* An array bound is an expression: a typedef name there is a type (a cast, sizeof). The
+   reductions after "[" and "]" take no look-ahead, so the lexer is told before it reads on. */
+bound_open
+    : T_LB { dcl_set_type(); }
     ;
 
 param_part
@@ -306,10 +318,10 @@ abstract
 
 direct_abstract
     : T_LP abstract T_RP { $$.dn = $2.dn; }
-    | T_LB T_RB { $$.dn = dcl_arrof(0, nullptr); }
-    | T_LB cond_expr T_RB { $$.dn = dcl_arrof(0, $2.node); }
-    | direct_abstract T_LB T_RB { $$.dn = dcl_arrof($1.dn, nullptr); }
-    | direct_abstract T_LB cond_expr T_RB { $$.dn = dcl_arrof($1.dn, $3.node); }
+    | bound_open T_RB { dcl_clr_type(); $$.dn = dcl_arrof(0, nullptr); }
+    | bound_open cond_expr T_RB { dcl_clr_type(); $$.dn = dcl_arrof(0, $2.node); }
+    | direct_abstract bound_open T_RB { dcl_clr_type(); $$.dn = dcl_arrof($1.dn, nullptr); }
+    | direct_abstract bound_open cond_expr T_RB { dcl_clr_type(); $$.dn = dcl_arrof($1.dn, $3.node); }
     | T_LP { dcl_f_lp(); } abstract_params T_RP { dcl_f_rp(); $$.dn = dcl_func(0, $3.dn); }
     | direct_abstract T_LP { dcl_f_lp(); } abstract_params T_RP { dcl_f_rp(); $$.dn = dcl_func($1.dn, $4.dn); }
     ;
@@ -340,9 +352,11 @@ compound
     : T_LC { sm_lc(); } declarations statements T_RC { sm_rc(); }
     ;
 
+/* A declaration that goes wrong recovers inside its block, as a statement does. */
 declarations
     : %empty
     | declarations declaration
+    | declarations error T_SEMI { dcl_recover(false); dcl_start(); }
     ;
 
 statements
@@ -361,7 +375,7 @@ statement
     | T_DO { sm_do_start(); } statement T_WHILE T_LP expr T_RP T_SEMI { sm_do_end($6.node); }
     | T_FOR T_LP expr_opt T_SEMI { sm_for_init($3.node); } expr_opt T_SEMI { sm_for_control($6.node); }
       expr_opt T_RP { sm_for_iter($9.node); } statement { sm_for_end(); }
-    | T_GOTO T_IDENT T_SEMI { sm_goto($2.name, static_cast<int>($2.line)); }
+    | T_GOTO label_name T_SEMI { sm_goto($2.name, static_cast<int>($2.line)); }
     | T_CONTINUE T_SEMI { sm_continue(); }
     | T_BREAK T_SEMI { sm_break(); }
     | T_RETURN expr_opt T_SEMI { sm_return($2.node); }
@@ -461,6 +475,13 @@ postfix
     | T_IDENT T_LP arguments T_RP { $$.node = tr_build(CALL, called($1), $3.node); }
     | postfix T_STROP member_name { $$.node = tr_build($2.op, $1.node, tr_su_mbr($2.op, $1.node, $3.name, static_cast<int>($3.line))); }
     | postfix T_INCOP { $$.node = tr_build($2.op, nullptr, $1.node); }
+    ;
+
+/* Labels have a name space of their own; at a statement's start the lexer reads a typedef
+   name before ":" as an identifier. */
+label_name
+    : T_IDENT
+    | T_TYPENAME
     ;
 
 member_name

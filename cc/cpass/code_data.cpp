@@ -14,6 +14,7 @@
 #include "ir/ir.h"
 #include "ir/ir_leaves.h"
 #include "options.h"
+#include "quarn.h"
 #include "sh_pragma.h"
 #include "stabdebug.h"
 #include "sym.h"
@@ -520,6 +521,9 @@ void cg_asmold(ND1 *string)
             if (verbose)
                 ac_werr(E_ASM_DISABLES_OPTIMIZATION, 0);
         }
+    } else if (useQuarn && outfile_name.empty()) {
+        // the data go to quarn as records, which carry no text: quarn prints it itself
+        yFileAsm(text);
     } else {
         out_text("/ASM");
         out_text(text);

@@ -571,6 +571,7 @@ void dcl_topnull() { ac_werr(E_EMPTY_DECLARATION, 0); }
 bool dcl_oktype() { return st.oktype; }
 void dcl_set_type() { st.oktype = true; }
 void dcl_clr_type() { st.oktype = false; }
+bool dcl_in_members() { return st.context == DS_STRUCT || st.context == DS_UNION; }
 
 void dcl_s_dcor() { st.name = nullptr; }
 

@@ -23,6 +23,7 @@ void dcl_topnull();
 bool dcl_oktype();                // the lexer may read a typedef name as a type here
 void dcl_set_type();
 void dcl_clr_type();
+bool dcl_in_members();            // reading the members of a struct or union
 
 // Declarator chains: node indexes, 0 none; a chain lists its constructors from the base type
 // towards the name.

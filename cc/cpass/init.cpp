@@ -187,7 +187,7 @@ bool first_value(ND1 *&value)
     }
     ND1 *target = tr_symbol(sym);
     target->type = ty_unqual(target->type, TQ_CONST);
-    sm_init_expr(tr_build(ASSIGN, target, value));
+    sm_init_expr(tr_init_build(target, value));
     return false;
 }
 

@@ -289,6 +289,16 @@ void invalid_token(const tk_token *t)
 // A token's line for the browser: negated when the token comes from a macro expansion.
 long browser_line(const tk_token *t) { return (t->browser & 1) ? -t->line : t->line; }
 
+// A name before ":" outside a member list labels a statement, whatever else it names; in a
+// member list it may be the type of an unnamed field.
+bool label_ahead()
+{
+    if (dcl_in_members())
+        return false;
+    const tk_token *next = peek();
+    return next && next->kind == tk_colon;
+}
+
 int identifier(const tk_token *t)
 {
     std::size_t n = static_cast<std::size_t>(t->length);
@@ -320,7 +330,7 @@ int identifier(const tk_token *t)
         return T_ELLIPSIS;
     }
     int s = sy_lookup(name, SY_NORMAL, 0);
-    if (s && sy_entry(s).sclass == SC_TYPEDEF && dcl_oktype()) {
+    if (s && sy_entry(s).sclass == SC_TYPEDEF && dcl_oktype() && !label_ahead()) {
         yylval.sym = s;
         return T_TYPENAME;
     }

@@ -329,7 +329,7 @@ ND1 *tr_return(ND1 *expr, Type function)
     expr = tr_conv(expr, returned, {E_SM_RETURN, get_msg(E_SM_RETURN)}, CONV_ASSIGN);
     ND1 *slot = tr_newnode(RNODE);
     slot->type = returned;
-    return tr_build(ASSIGN, slot, expr);
+    return tr_init_build(slot, expr);
 }
 
 Va_arg_record *va_arg_alloc(ND1 *type_node, ND1 *operand)
@@ -352,7 +352,9 @@ ND1 *tr_va_arg_incr(ND1 *type_node, Va_arg_record *record)
     type_node->type = list->type = p;
     ND1 *step = tr_newnode(INCR);
     step->left = list;
-    step->right = tr_icon(static_cast<std::int64_t>(ty_size(ty_target(p)) / 8));
+    // every argument takes a whole number of words on the stack
+    std::int64_t bytes = static_cast<std::int64_t>(ty_size(ty_target(p)) / 8);
+    step->right = tr_icon((bytes + 3) & ~std::int64_t{3});
     step->type = p;
     step->flags = NF_SIDEEFFECT;
     ND1 *c = tr_newnode(CAST);

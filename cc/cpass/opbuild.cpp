@@ -279,11 +279,13 @@ ND1 *logical(int op, ND1 *l, ND1 *r)
 
 bool unknown_size(Type t) { return (ty_word(t) & TF_SUE) && ty_size(t) == 0; }
 
-ND1 *assign(ND1 *l, ND1 *r)
+// INITIAL: the store of an initial or returned value, which a const object or const members
+// of a structure do not refuse.
+ND1 *assign(ND1 *l, ND1 *r, bool initial = false)
 {
     if (unknown_size(r->type))
         ac_uerr(E_UNKNOWN_OPERAND_SIZE, 0, opst[ASSIGN]);
-    if (!modifiable(l, ASSIGN)) {
+    if (!(initial && tr_lvalue(l) == 1) && !modifiable(l, ASSIGN)) {
         t1free(r);
         return l;
     }
@@ -466,21 +468,25 @@ ND1 *dispatch(int op, ND1 *l, ND1 *r)
         ac_cerror("can't handle OP %s", op >= 0 && op < DSIZE && opst[op] ? opst[op] : "?");
     }
 }
-}
 
-ND1 *tr_build(int op, ND1 *l, ND1 *r)
+ND1 *build(int op, ND1 *l, ND1 *r, bool initial)
 {
     if (op < PLUS || op > UPLUS)
         ac_cerror("can't handle OP %s", op >= 0 && op < DSIZE && opst[op] ? opst[op] : "?");
     if (void_checked(op) &&
         ((l && ty_isvoid(l->type)) || ((pcc_dope[op] & DOPE_DYADIC) && r && ty_isvoid(r->type))))
         ac_uerr(E_OPERAND_CANT_BE_VOID_TYPE, 0, opst[op]);
-    ND1 *p = dispatch(op, l, r);
+    ND1 *p = initial ? assign(l, r, true) : dispatch(op, l, r);
     unsigned side = ((l ? l->flags : 0) | (r ? r->flags : 0)) & NF_SIDEEFFECT;
     if (p->op != FREE)
         p->flags |= side;
     return p;
 }
+}
+
+ND1 *tr_build(int op, ND1 *l, ND1 *r) { return build(op, l, r, false); }
+
+ND1 *tr_init_build(ND1 *target, ND1 *value) { return build(ASSIGN, target, value, true); }
 
 ND1 *tr_asg_build(int op, ND1 *l, ND1 *r)
 {

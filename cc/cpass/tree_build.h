@@ -44,6 +44,8 @@ extern int tr_argno;  // the argument being converted, from 0
 // Operators.
 ND1 *tr_build(int op, ND1 *left, ND1 *right);
 ND1 *tr_asg_build(int op, ND1 *left, ND1 *right);
+// TARGET = VALUE storing an initial or returned value: const in TARGET's type does not refuse it.
+ND1 *tr_init_build(ND1 *target, ND1 *value);
 int tr_lvalue(ND1 *tree);  // 0 not an lvalue, 1 not modifiable, 2 modifiable
 
 // Members, names, calls, returns and va_arg.

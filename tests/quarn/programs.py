@@ -19,9 +19,13 @@ def checked(*command, cwd):
 
 
 def cpass_object(tmp_path, source, name="t", mode="text", args=("-Xa",), yargs=()):
-    """NAME.o of SOURCE through cpass with -y YARGS: MODE "text" (-S, then as --32) or "asmx" (-a -o)."""
+    """NAME.o of SOURCE through cpass with -y YARGS: MODE "text" (-S, then as --32), "direct" (the
+    object quarn writes itself, -o) or "asmx" (-a -o)."""
     assembler(tmp_path)
-    if mode == "text":
+    if mode == "direct":
+        r = quarn(tmp_path, source, "-asmx", "./as32", *yargs, "-o", f"{name}.o", args=args, name=f"{name}.c")
+        assert (r.returncode, r.stdout, r.stderr) == (0, "", ""), r.stderr[-3000:]
+    elif mode == "text":
         r = quarn(tmp_path, source, "-asmx", "./as32", *yargs, "-S", f"{name}.s", args=args, name=f"{name}.c")
         assert (r.returncode, r.stdout, r.stderr) == (0, "", ""), r.stderr[-3000:]
         checked("as", "--32", "-o", f"{name}.o", f"{name}.s", cwd=tmp_path)

@@ -272,6 +272,7 @@ Node *assign(ND1 *p, int goal)
     IrType t = ir_type(l);
     if (tw_outer(t.tword) == M_ARY)  // an array is stored as one structure
         t.tword = B_STRTY;
+    Type target = l->type;  // l is released before the value's temporary is made
     bool vol = p->flags & NF_VOLATILE;
     bool indirect = l->op == STAR;
     Node *dest;
@@ -300,7 +301,7 @@ Node *assign(ND1 *p, int goal)
     }
     if (field) {
         if (!(non_volatile(v) && ir_cost(v) <= 2)) {
-            Leaf *tmp = ir_temp(l->type);
+            Leaf *tmp = ir_temp(target);
             emit(OP_ASSIGN, tmp, v, tmp->type);
             v = tmp;
         }
@@ -315,7 +316,7 @@ Node *assign(ND1 *p, int goal)
         put(v, vol);
         return v;
     }
-    Leaf *tmp = ir_temp(l->type);
+    Leaf *tmp = ir_temp(target);
     emit(OP_ASSIGN, tmp, v, tmp->type);
     put(tmp, vol);
     return tmp;
@@ -457,6 +458,12 @@ Node *asgop(ND1 *p, int irop, int goal)
         ir_set_bf_attrs(x, bo, bw);
         old = x;
     }
+    // A right operand of another arithmetic type carries the balanced type: the operation is
+    // done in it and its result converted back for the store.
+    bool shift = p->op == ASG_LS || p->op == ASG_RS;
+    if (!outer && !shift && ty_isarith(field_type) && ty_isarith(p->right->type) &&
+        ty_kind(p->right->type) != ty_kind(field_type))
+        outer = p->right->type;
     Node *r = value(p->right);
     Node *nw;
     IrType nt = ir_type(p);
@@ -551,6 +558,29 @@ void genargs(ND1 *list, Triple *&last)
     last = join_list(last, param);
 }
 
+// The function a call names directly, or 0.
+int called_symbol(const ND1 *f)
+{
+    if (f->op == UNARY_AND)
+        f = f->left;
+    return f->op == NAME || f->op == ICON ? f->sym : 0;
+}
+
+// What the function pragmas said of the called symbol, on its call triple.
+void pragma_attributes(Triple *call, int sym)
+{
+    if (sym <= 0)
+        return;
+    unsigned flags = sy_entry(sym).flags;
+    call->inline_flags = (flags & SY_INLINE) ? 1 : (flags & SY_NO_INLINE) ? 2 : 0;
+    static const struct { unsigned mark; std::uint8_t attr; } attrs[] = {
+        {SY_RARELY_CALLED, 4}, {SY_NO_RETURN, 8}, {SY_NEW_MEMORY, 16}, {SY_NO_GLOBAL_READS, 32},
+        {SY_NO_GLOBAL_WRITES, 64}};
+    for (const auto &a : attrs)
+        if (flags & a.mark)
+            call->call_attrs |= a.attr;
+}
+
 Node *gencall(ND1 *p, int goal)
 {
     Triple *last = nullptr;
@@ -566,8 +596,10 @@ Node *gencall(ND1 *p, int goal)
     } else {
         rt = ir_type(p);
     }
+    int sym = called_symbol(p->left);
     Node *f = value(p->left);
     Triple *call = emit(goal == VALUE ? OP_FCALL : OP_SCALL, f, last, rt);
+    pragma_attributes(call, sym);
     if (stcall) {
         call->flags |= TR_STCALL;
         call->type.tword = tw_add(call->type.tword, M_PTR);

@@ -1,0 +1,432 @@
+"""Small C89 programs compiled by cpass in every output form (the assembly text through as --32,
+quarn's direct object, asmx's object) run as gcc -m32 -O0 builds them."""
+import concurrent.futures
+
+import pytest
+
+from programs import cpass_object, gcc_outcome, link, outcome
+from quarn_util import i386rt_archive
+
+HEAD = "int printf(const char *, ...);\n"
+
+PROGRAMS = {
+    # a typedef name in a cast or sizeof where an expression is a declaration's part
+    "typedef_cast_in_bounds": HEAD + """#include <stddef.h>
+typedef unsigned U;
+typedef struct { int a; char m; } K;
+char s[(U)4];
+struct S { char t[(U)3]; unsigned w : (U)5; char sp[offsetof(K, m) + 1]; };
+char space[offsetof(K, m)];
+enum { E = (U)7, F = sizeof(U) };
+int main(void)
+{
+    char b[(U)5], c[sizeof(U) + 1];
+    struct S x;
+    int (*pa)[(U)2];
+    printf("%d %d %d %d %d %d %d %d %d\\n", (int)sizeof s, (int)sizeof x.t, (int)sizeof b, (int)sizeof c,
+           (int)sizeof space, E, F, (int)sizeof *pa, (int)sizeof x.sp);
+    return 0;
+}
+""",
+    "typedef_names_for_labels_and_fields": HEAD + """typedef int s;
+typedef unsigned V;
+struct B { V : 3; V f : 4; };
+int main(void)
+{
+    int n = 0;
+    struct B b;
+    b.f = 9;
+    if (b.f)
+        goto s;
+    n = 5;
+s:  n++;
+    {
+        s k = 2;
+        n += k;
+    }
+    printf("%d %d %d\\n", n, b.f, (int)sizeof(struct B));
+    return 0;
+}
+""",
+    "const_members_copied": HEAD + """struct C { const int k; int v; };
+struct C mk(int a) { struct C c = { 1, 2 }; c.v = a; return c; }
+struct C pass(struct C c) { return c; }
+int main(void)
+{
+    struct C a = { 3, 4 };
+    struct C b = a;
+    struct C c = mk(7);
+    struct C d = pass(b);
+    const struct C e = mk(8);
+    printf("%d %d %d %d %d %d %d\\n", b.k, b.v, c.k, c.v, d.k, d.v, e.v);
+    return 0;
+}
+""",
+    "compound_assignment_with_wider_right": HEAD + """struct B { unsigned f : 5; signed int g : 7; } bf;
+int main(void)
+{
+    int a = 7, b = 3, i = -3;
+    long long ll = 0x100000003LL;
+    double d = 2.5;
+    float f = 1.5f;
+    unsigned char c = 10;
+    short s = 300;
+    unsigned u = 9;
+    char *p = "abcdef";
+    a &= ll; b += d; f += d;
+    printf("%d %d %f\\n", a, b, f);
+    c /= i; s %= i; printf("%d %d\\n", c, s);
+    s -= ll; u /= d; printf("%d %u\\n", s, u);
+    bf.f = 3; bf.f += d; bf.g = -5; bf.g *= d; printf("%u %d\\n", bf.f, bf.g);
+    bf.f |= ll; p += ll; printf("%u %c\\n", bf.f, *p);
+    ll += d; f *= ll; printf("%lld %f\\n", ll, f);
+    a = (u += d); d += f; printf("%d %u %f\\n", a, u, d);
+    ll <<= c; printf("%lld\\n", ll);
+    return 0;
+}
+""",
+    "six_floating_comparisons_live_at_once": HEAD + """double f1 = 1.0, f2 = 2.0, z = 0.0;
+int main(void)
+{
+    float g1 = 3.0f, g2 = 3.0f;
+    double nan = z / z;
+    printf("%d %d %d %d %d %d\\n", f1 < f2, f1 <= f2, f1 == f2, f1 >= f2, f1 > f2, f1 != f2);
+    printf("%d %d %d %d %d %d\\n", g1 < g2, g1 <= g2, g1 == g2, g1 >= g2, g1 > g2, g1 != g2);
+    printf("%d %d %d %d %d %d\\n", nan < f2, nan <= f2, nan == f2, nan >= f2, nan > f2, nan != f2);
+    return 0;
+}
+""",
+    "va_arg_of_odd_sized_structures": HEAD + """#include <stdarg.h>
+struct N { char c[9]; };
+struct T { char c[3]; };
+int sum(int n, ...)
+{
+    va_list ap;
+    int t = 0;
+    va_start(ap, n);
+    while (n--) {
+        struct N x = va_arg(ap, struct N);
+        struct T y = va_arg(ap, struct T);
+        t += x.c[0] + x.c[8] + y.c[2];
+        t += va_arg(ap, int);
+    }
+    va_end(ap);
+    return t;
+}
+int main(void)
+{
+    struct N a = {{1, 2, 3, 4, 5, 6, 7, 8, 9}}, b = {{10, 0, 0, 0, 0, 0, 0, 0, 20}};
+    struct T c = {{1, 2, 3}};
+    printf("%d\\n", sum(2, a, c, 100, b, c, 1000));
+    return 0;
+}
+""",
+    "declarators_and_initialisers": HEAD + """typedef int (*Fp)(int);
+typedef char Row[3];
+static int twice(int a) { return 2 * a; }
+int (*table[2])(int) = { twice, 0 };
+char *(*pick(int which))[2];
+static char *names[2] = { "zero", "one" };
+char *(*pick(int which))[2] { (void)which; return &names; }
+Row grid[2] = { { 1, 2, 3 }, { 4 } };
+const char text[] = "text";
+char exact[4] = "abcd";
+struct In { short s; char c[2]; } inner = { 7, { 'x' } };
+struct Out { int n; struct In in; int tail[3]; } outer = { 1, { 2, "y" }, { 5, 6 } };
+union Un { unsigned char b[4]; int i; } un = { { 1, 2, 3, 4 } };
+int *ip = &outer.tail[1], **ipp = &ip;
+long offset = (char *)&outer.tail[2] - (char *)&outer;
+int main(void)
+{
+    Fp f = table[0];
+    int local[] = { 3, 1, 4, 1, 5 };
+    struct In copy = inner;
+    static int counter = 10;
+    int i, sum = 0;
+    for (i = 0; i < (int)(sizeof local / sizeof local[0]); i++)
+        sum += local[i];
+    printf("%d %s %d %d %d\\n", f(21), (*pick(0))[1], grid[1][0] + grid[0][2], sum, (int)sizeof text);
+    printf("%c%c%c%c %d %c %d %d %d\\n", exact[0], exact[1], exact[2], exact[3], copy.s, copy.c[0], outer.in.s,
+           outer.tail[2], **ipp);
+    counter++;
+    printf("%d %ld %d\\n", un.b[3], offset, counter);
+    return 0;
+}
+""",
+    "bit_fields_unions_and_enums": HEAD + """enum Colour { RED, GREEN = 5, BLUE, LAST = BLUE + 10 };
+struct Bits { unsigned a : 3; signed int b : 5; unsigned : 0; unsigned c : 12; unsigned d : 1; };
+union Mixed { struct Bits bits; unsigned word[2]; double d; };
+struct Flags { unsigned ready : 1, busy : 1, code : 6; };
+int main(void)
+{
+    struct Bits x;
+    union Mixed m;
+    struct Flags f = { 1, 0, 33 };
+    enum Colour c = BLUE;
+    x.a = 9; x.b = -6; x.c = 4095; x.d = 3;
+    x.b += 2; x.c >>= 3; x.a++;
+    m.word[0] = m.word[1] = 0;
+    m.bits.a = 5; m.bits.c = 77;
+    printf("%u %d %u %u %d\\n", x.a, x.b, x.c, x.d, (int)sizeof x);
+    printf("%u %u %d\\n", m.word[0], m.word[1], (int)sizeof m);
+    printf("%u %u %u %d\\n", f.ready, f.busy, f.code, (int)sizeof f);
+    printf("%d %d %d %d %d\\n", RED, GREEN, c, LAST, c == BLUE);
+    f.code = f.code * 2 + c;
+    printf("%u\\n", f.code);
+    return 0;
+}
+""",
+    "switch_goto_and_loops": HEAD + """static int classify(long v)
+{
+    switch (v) {
+    case -3: return 1;
+    case 0: case 1: return 2;
+    case 1000000: return 3;
+    default:
+        if (v > 10)
+            break;
+        return 4;
+    }
+    return 5;
+}
+static int dense(unsigned char c)
+{
+    int r = 0;
+    switch (c) {
+    case 'a': r += 1;
+    case 'b': r += 2; break;
+    case 'c': r += 4; break;
+    case 'd': case 'e': case 'f': case 'g': r += 8; break;
+    }
+    return r;
+}
+int main(void)
+{
+    int i = 0, total = 0, j;
+    long long big = 5;
+again:
+    total += i;
+    if (++i < 5)
+        goto again;
+    for (j = 0; j < 10; j++) {
+        if (j == 2)
+            continue;
+        if (j == 7)
+            break;
+        total += j;
+    }
+    do total--; while (total > 40);
+    while (big--)
+        total += (int)big;
+    switch (big) { case -1: total += 100; break; default: total = 0; }
+    printf("%d %d %d %d %d %d\\n", total, classify(-3), classify(1), classify(1000000), classify(11),
+           classify(7));
+    printf("%d %d %d %d %d\\n", dense('a'), dense('b'), dense('c'), dense('f'), dense('z'));
+    return 0;
+}
+""",
+    "structures_passed_and_returned": HEAD + """struct Small { char c; };
+struct Three { char c[3]; };
+struct Pair { int a; double d; };
+struct Big { int v[9]; long long ll; };
+static struct Small s1(struct Small x) { x.c++; return x; }
+static struct Three s3(struct Three x) { x.c[2] = 'z'; return x; }
+static struct Pair mkpair(int a, double d) { struct Pair p; p.a = a; p.d = d; return p; }
+static struct Big grow(struct Big b, int by) { int i; for (i = 0; i < 9; i++) b.v[i] += by; b.ll <<= by; return b; }
+static double sum(struct Pair p, struct Big b, struct Three t)
+{
+    return p.a + p.d + b.v[8] + (double)b.ll + t.c[0];
+}
+int main(void)
+{
+    struct Small a = { 'a' };
+    struct Three t = { { 'p', 'q', 'r' } };
+    struct Big b = { { 1, 2, 3, 4, 5, 6, 7, 8, 9 }, 3 };
+    struct Pair p = mkpair(4, 0.5);
+    struct Big g = grow(b, 2);
+    a = s1(s1(a));
+    t = s3(t);
+    printf("%c %c%c%c %d %g\\n", a.c, t.c[0], t.c[1], t.c[2], p.a, p.d);
+    printf("%d %lld %d %lld %g\\n", g.v[0], g.ll, b.v[0], b.ll, sum(mkpair(1, 1.25), grow(g, 1), s3(t)));
+    printf("%d\\n", grow(b, 3).v[4]);
+    return 0;
+}
+""",
+    "variadic_calls": HEAD + """#include <stdarg.h>
+static double mixed(const char *kinds, ...)
+{
+    va_list ap;
+    double total = 0;
+    va_start(ap, kinds);
+    for (; *kinds; kinds++)
+        switch (*kinds) {
+        case 'i': total += va_arg(ap, int); break;
+        case 'l': total += (double)va_arg(ap, long long); break;
+        case 'd': total += va_arg(ap, double); break;
+        case 'L': total += (double)va_arg(ap, long double); break;
+        case 'p': total += *va_arg(ap, int *); break;
+        }
+    va_end(ap);
+    return total;
+}
+static int forward(const char *format, ...)
+{
+    va_list ap;
+    int first;
+    va_start(ap, format);
+    first = va_arg(ap, int);
+    va_end(ap);
+    return first;
+}
+int main(void)
+{
+    int seven = 7;
+    char c = 'A';
+    short s = -2;
+    float f = 0.25f;
+    printf("%g\\n", mixed("ildLpiid", 1, 10000000000LL, 2.5, (long double)3.25, &seven, c, s, f));
+    printf("%d %s %c %5.2f %-4d| %lld %x %o %e\\n", forward("", 42), "str", c, 3.14159, 12, -5LL, 255u, 8, 1e6);
+    return 0;
+}
+""",
+    "preprocessor_and_grammar": HEAD + """#define CAT(a, b) a##b
+#define STR(x) #x
+#define XSTR(x) STR(x)
+#define TYPE unsigned long
+#define DECLARE(t, n) t n = (t)-1
+#define MAX(a, b) ((a) > (b) ? (a) : (b))
+#define EMPTY
+#define LIST 1, 2, 3
+typedef TYPE Word;
+DECLARE(Word, CAT(wo, rd));
+static int arr[] = { LIST };
+#if defined(TYPE) && (MAX(2, 3) == 3) && !defined(UNDEFINED)
+#define CHOSEN "yes"
+#elif 1
+#define CHOSEN "elif"
+#else
+#define CHOSEN "no"
+#endif
+int main(void)
+{
+    int EMPTY x = MAX(arr[0], arr[2]);
+    Word (w) = CAT(wo, rd);
+    printf("%s %s %lu %d %d %s %d\\n", STR(a + b), XSTR(TYPE), w, x, (int)(sizeof arr / sizeof *arr), CHOSEN,
+           __LINE__);
+    return 0;
+}
+""",
+}
+
+
+INTEGRAL = ["char", "signed char", "unsigned char", "short", "unsigned short", "int", "unsigned", "long",
+            "unsigned long", "long long", "unsigned long long"]
+FLOATING = ["float", "double", "long double"]
+ARITHMETIC_OPS = ["+", "-", "*", "/", "<", "<=", "==", "!=", ">", ">=", "&&", "||"]
+INTEGRAL_OPS = ["%", "<<", ">>", "&", "|", "^"]
+
+
+def shown(expr, floating):
+    """A printf line of EXPR's value and size: a floating value of type FLOATING stored in a
+    variable first (gcc keeps the x87's excess precision until a store), as long double, an
+    integral one as its bits."""
+    if floating:
+        return (f'    {{ {floating} r = {expr}; printf("%.10Lg %d\\n", (long double)r, (int)sizeof({expr})); }}\n')
+    return f'    printf("%llu %d\\n", (unsigned long long)({expr}), (int)sizeof({expr}));\n'
+
+
+def operator_table():
+    """Every binary and compound assignment operator over every pair of arithmetic types, each
+    pair in a routine of its own; the values are defined in both compilers (no overflow of a
+    signed type, no shift by the width)."""
+    types = INTEGRAL + FLOATING
+    routines, calls = [], []
+    for i, a in enumerate(types):
+        for j, b in enumerate(types):
+            both_integral = a in INTEGRAL and b in INTEGRAL
+            floating = max((t for t in (a, b) if t in FLOATING), key=FLOATING.index, default=None)
+            body = [f"    {a} x = 100, y = -7;\n", f"    {b} u = 3, v = 5;\n", f"    {a} z;\n"]
+            for op in ARITHMETIC_OPS + (INTEGRAL_OPS if both_integral else []):
+                left = "x" if op in ("<<", ">>") else "y"
+                arithmetic = op in ARITHMETIC_OPS[:4]
+                body.append(shown(f"{left} {op} u", arithmetic and floating))
+                body.append(shown(f"u {op} v", arithmetic and b in FLOATING and b))
+            for op in ["+", "-", "*", "/"] + (INTEGRAL_OPS if both_integral else []):
+                body.append(f"    z = x; z {op}= u;\n")
+                body.append(shown("z", a in FLOATING and a))
+            routines.append(f"void t{i}_{j}(void)\n{{\n" + "".join(body) + "}\n")
+            calls.append(f"    t{i}_{j}();\n")
+    return HEAD + "".join(routines) + "int main(void)\n{\n" + "".join(calls) + "    return 0;\n}\n"
+
+
+def conversion_table():
+    """Casts between every pair of arithmetic types of values each target can hold or wraps."""
+    types = INTEGRAL + FLOATING
+    lines = []
+    for a in types:
+        values = ["-1", "300", "-129", "65537"] if a in INTEGRAL else ["3.75", "100.25", "1e10", "-0.5"]
+        for b in types:
+            for value in values:
+                # a floating value whose integral part the target cannot hold is undefined; a
+                # negative one for an unsigned target draws a warning
+                if b in INTEGRAL and ((value == "1e10" and "long long" not in b) or
+                                      (value == "-0.5" and "unsigned" in b)):
+                    continue
+                lines.append(shown(f"({b})({a})({value})", b in FLOATING and b))
+    return HEAD + "int main(void)\n{\n" + "".join(lines) + "    return 0;\n}\n"
+
+
+PROGRAMS["operators_over_type_pairs"] = operator_table()
+PROGRAMS["conversions_between_type_pairs"] = conversion_table()
+
+@pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
+@pytest.mark.parametrize("mode", ["text", "direct", "asmx"])
+@pytest.mark.parametrize("name", PROGRAMS)
+def test_program_runs_as_gcc_builds_it(tmp_path, name, mode):
+    source = PROGRAMS[name]
+    expected = gcc_outcome(tmp_path, {"t.c": source})
+    assert expected[1] == 0
+    obj = cpass_object(tmp_path, source, mode=mode)
+    assert outcome(link(tmp_path, [obj])) == expected
+
+
+FILE_ASM = HEAD + """asm("\\t.text\\n\\t.globl answer\\nanswer:\\n\\tmovl $42,%eax\\n\\tret");
+int answer(void);
+int main(void) { printf("%d\\n", answer()); return 0; }
+"""
+
+
+@pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
+@pytest.mark.parametrize("mode", ["text", "direct", "asmx"])
+def test_file_scope_asm_reaches_the_object(tmp_path, mode):
+    """With quarn in process and no side-door file the text goes into quarn's assembly text."""
+    obj = cpass_object(tmp_path, FILE_ASM, mode=mode, args=("-Xa", "-1m"))
+    assert outcome(link(tmp_path, [obj])) == ("42\n", 0)
+
+
+def chained_stores(globals_before):
+    return HEAD + "".join(f"int g{i} = {i};\n" for i in range(globals_before)) + """short u = 0x1234;
+char q;
+int w = 3;
+void f(short *au, char *cq, int *bb) { *au = *cq = (*bb |= 208) && 7; }
+int main(void)
+{
+    f(&u, &q, &w);
+    printf("%d %d %d\\n", u, q, w);
+    return 0;
+}
+"""
+
+
+@pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
+def test_chained_stores_whatever_data_come_first(tmp_path):
+    """The temporaries of a chain of stores have the stored types wherever the tree nodes of the
+    earlier data leave the allocator: a sweep of more than one node segment of them."""
+    def build(n):
+        d = tmp_path / str(n)
+        d.mkdir()
+        return n, outcome(link(d, [cpass_object(d, chained_stores(n), mode="direct")]))
+
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        results = dict(pool.map(build, range(200, 340)))
+    assert {n: r for n, r in results.items() if r != ("1 1 211\n", 0)} == {}
