@@ -373,3 +373,13 @@ def test_damaged_dates_of_a_snapmark_file_end_cleanly(run, ws, tmp_path, date):
     for n, extra in enumerate(([], ["-x"])):
         r = snapmk(run, ws, "extract", *extra, "-d", tmp_path / f"out{n}")
         assert r.returncode in (0, 1) and "runtime error" not in r.stderr and "Sanitizer" not in r.stderr, r.stderr
+
+
+@pytest.mark.parametrize("subcommand", ["create", "update"])
+def test_a_device_as_the_snapmark_file_is_never_replaced(run, ws, tmp_path, subcommand):
+    node = tmp_path / "null"
+    os.mknod(node, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    before = sorted(os.listdir(tmp_path))
+    r = snapmk(run, ws, subcommand, "-c", "x", "-k", node, "dir/a.c")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert stat.S_ISCHR(os.lstat(node).st_mode) and sorted(os.listdir(tmp_path)) == before

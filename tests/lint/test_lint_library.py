@@ -1,6 +1,8 @@
 """lintpass -o: the lint library it writes, read back by lnfix and by lintpass itself."""
 import os
+import stat
 import struct
+import threading
 
 import pytest
 
@@ -189,3 +191,24 @@ def test_library_run_keeps_only_the_messages_a_library_needs(env, tmp_path):
     assert len(messages(plain)) == 7
     r = lintpass(env, "-Npp", "-o", str(tmp_path / "w" / "lib.ln"), a)
     assert (messages(r), r.returncode) == (["function returns value which is always ignored: local"], 0)
+
+
+def test_library_into_a_device_or_a_fifo(env, tmp_path, inputs):
+    """A device or FIFO named by -o is written in place: never removed or renamed over."""
+    a, b, _ = inputs
+    lib = tmp_path / "w" / "lib.ln"
+    assert lintpass(env, "-o", str(lib), a, b).returncode == 0
+    node = tmp_path / "null"
+    os.mknod(node, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    r = lintpass(env, "-o", str(node), a, b)
+    assert (r.stdout, r.returncode) == ("", 0)
+    assert stat.S_ISCHR(os.lstat(node).st_mode)
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    got = []
+    reader = threading.Thread(target=lambda: got.append(fifo.read_bytes()), daemon=True)
+    reader.start()
+    r = lintpass(env, "-o", str(fifo), a, b)
+    reader.join(20)
+    assert (r.stdout, r.returncode) == ("", 0)
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode) and got == [lib.read_bytes()]
