@@ -157,7 +157,7 @@ def test_main_window(gui, kenv, top, tmp_path):
     cascades = [w for w in tool.widgets.values() if "Cascade" in w.get("class", "")
                 and w["path"].rsplit(".", 1)[0].endswith("main_menubar")]
     assert [(w["label"]) for w in sorted(cascades, key=lambda w: w["x"])] == [
-        "File", "Edit", "View", "Transactions", "Options", "Help"]
+        "File", "Edit", "View", "Transactions", "Options", "Crewline", "Help"]
     assert tool.footer() == NONE_LOADED
     assert tool.find("main_right_label")["label"] == " "
     assert [tool.find(t)["state"] for t in ("main_vertical_tgl", "main_hor_tgl", "main_full_tgl",
@@ -165,7 +165,7 @@ def test_main_window(gui, kenv, top, tmp_path):
     assert tool.dialog() is None
     shot(kenv, tool.window, tmp_path / "main.png")
     err = tool.exit()
-    assert "cannot create Crewline menu" in err
+    assert "cannot create Crewline menu" not in err
     assert " list " not in err  # outside any workspace nothing is listed
 
 
