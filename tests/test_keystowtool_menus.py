@@ -11,7 +11,7 @@ from mgui_layout import children
 from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas, click_on, names
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
-from xharness import click, poll, xdotool
+from xharness import click, poll, shot, xdotool
 
 LOAD_WS_TITLE = "Forgebay Configuring: Load Workspaces"
 
@@ -228,3 +228,14 @@ def test_demos_with_an_unexecutable_viewer(gui, kenv, top, private_stage):
     menu(tool, "main_file_cas", "main_load_par_btn")
     until_footer(tool, "No workspaces selected to load parent")
     tool.exit()
+
+
+def test_send_comments_on_the_topic_of_the_resource_file(gui, kenv, top, tmp_path):
+    tool = Tool(gui, kenv, cwd=top)
+    menu(tool, "helpButton", "Send Comments")
+    topic = poll(lambda: next((w for w in tool._refresh().widgets.values()
+                               if w["path"].endswith(".commentbox.commentPanel.panedWindow.commentWindowForm.windowLabel")
+                               and w["viewable"]), None))
+    assert topic["shown"] == "Crewline"
+    shot(kenv, "root", tmp_path / "comments.png")
+    assert "CommentTopic" not in tool.exit()
