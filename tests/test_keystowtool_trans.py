@@ -424,6 +424,13 @@ def test_file_list(gui, stand_in, top, tmp_path):
     press(tool, "trans_ibc_save_btn")
     until_left(tool, "Saved args file for C")
     assert (top / "C" / "Keystow_wsdata" / "args").read_text().splitlines()[1:] == ["src/", "."]
+    # Opened again on C, the list comes from its args file: no prompt to add files.
+    press(tool, "trans_ibc_close")
+    poll(lambda: not widget(tool._refresh(), "trans_form")["viewable"])
+    menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
+    poll(lambda: widget(tool._refresh(), "trans_form")["viewable"])
+    assert widget(tool, "trans_ibc_list")["items"] == ["src/", "."]
+    assert footers(tool)[0] != "No files to ferryin - Hit =>Add..."
 
     # File-list programs come from their own chooser and must be executable files.
     choose(tool, "trans_option2", "trans_ibc_flp_btn")

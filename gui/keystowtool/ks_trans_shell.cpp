@@ -564,6 +564,25 @@ bool trans_shell_c::related_pair(const std::string &a, const std::string &b, std
     return true;
 }
 
+bool trans_shell_c::pair_from_selection(const std::vector<std::string> &selected, bool ferryout, std::string &parent,
+                                        std::string &child)
+{
+    if (selected.size() == 2)
+        return related_pair(selected[0], selected[1], parent, child, ferryout);
+    if (selected.size() == 1) {
+        child = selected[0];
+        std::unique_ptr<Wsk_workspace> p;
+        Wsk_workspace ws(child.c_str());
+        if (Wsk_errp err = ws.get_parent(p)) {
+            issue_errdialog(err->message());
+            return false;
+        }
+        if (p)
+            parent = p->absname();
+    }
+    return true;
+}
+
 void trans_shell_c::setup_ferryin_update()
 {
     Wsk_gui *gui = get_gui();
@@ -575,53 +594,31 @@ void trans_shell_c::setup_ferryin_update()
     gui->clear_footer(WSK_GUI_LEFT_FOOTER);
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
     std::string to, from;
-    if (selected.size() == 1) {
-        to = selected[0];
-        std::unique_ptr<Wsk_workspace> parent;
-        Wsk_workspace child(to.c_str());
-        if (Wsk_errp err = child.get_parent(parent)) {
-            issue_errdialog(err->message());
-            return;
-        }
-        if (parent)
-            from = parent->absname();
-    } else if (selected.size() == 2 && !related_pair(selected[0], selected[1], from, to)) {
+    if (!pair_from_selection(selected, false, from, to))
         return;
-    }
     ks_set_field(ibc.parent, from);
     ks_set_field(ibc.child, to);
     set_argument_lists(to);
     if (to.empty() || !is_workspace(to))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(to.empty() ? "Enter a Child Workspace Directory"
                                                         : "Enter a valid Child Workspace Directory"));
-    else if (from.empty())
-        print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Parent Workspace Directory"));
-    else
+    else if (from.empty() || !Wsk_gui_util::is_directory(from))
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(from.empty() ? "Enter a Parent Workspace Directory"
+                                                          : "Enter a valid Parent Workspace Directory"));
+    else if (ibc.files.empty())
         print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryin - Hit =>Add..."));
 }
 
 void trans_shell_c::setup_ferryout()
 {
-    Wsk_gui *gui = get_gui();
     const std::vector<std::string> selected = ks_selected_names();
     if (selected.size() > 2) {
-        gui->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 2 workspaces for a Ferryout"));
+        get_gui()->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 2 workspaces for a Ferryout"));
         return;
     }
     std::string parent, child;
-    if (selected.size() == 1) {
-        child = selected[0];
-        std::unique_ptr<Wsk_workspace> p;
-        Wsk_workspace ws(child.c_str());
-        if (Wsk_errp err = ws.get_parent(p)) {
-            issue_errdialog(err->message());
-            return;
-        }
-        if (p)
-            parent = p->absname();
-    } else if (selected.size() == 2 && !related_pair(selected[0], selected[1], parent, child, true)) {
+    if (!pair_from_selection(selected, true, parent, child))
         return;
-    }
     ks_set_field(ob.parent, parent);
     ks_set_field(ob.child, child);
     set_argument_lists(child);
