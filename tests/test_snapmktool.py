@@ -460,4 +460,4 @@ def test_exit_after_the_add_files_chooser(gui, xenv, ws, added):
     time.sleep(0.3)  # the posted menu takes the pointer grab
     press(xenv, proc, "main_exit_btn")
     rc, _, err = proc.finish()
-    assert (rc, err) == (0, "")
+    assert (rc, err) == (0, ""), err
