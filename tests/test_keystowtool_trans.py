@@ -9,7 +9,7 @@ import pytest
 from conftest import STAGE
 from ferryin_util import FERRYIN, family  # noqa: F401 (fixtures)
 from test_keystowtool import KEYSTOWTOOL, Tool, kenv, mkws, top  # noqa: F401 (fixtures)
-from test_keystowtool_canvas import Canvas
+from test_keystowtool_canvas import Canvas, click_on
 from test_keystowtool_menus import menu, select
 from test_keystowtool_props import choose, press, type_into, widget
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
@@ -451,4 +451,29 @@ def test_file_list(gui, stand_in, top, tmp_path):
     poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == [])
     press(tool, "trans_ibc_close")
     poll(lambda: not any(p.endswith("fcDlg") and w["viewable"] for p, w in tool._refresh().widgets.items()))
+    tool.exit()
+
+
+@pytest.mark.parametrize("items, form, fields_of", [
+    (["Ferryout..."], "trans_ob_form", lambda top: (f"{top}/P", f"{top}/C")),
+    (["Ferryin", "Update..."], "trans_ibc_form", lambda top: (f"{top}/P", f"{top}/C")),
+    (["Ferryin", "Create..."], "trans_ibc_form", lambda top: (f"{top}/C", "")),
+])
+def test_canvas_popup_opens_the_transactions(gui, kenv, top, tmp_path, items, form, fields_of):
+    """The canvas popup's transactions open the Transactions window as the menu bar's do."""
+    mkws(kenv, top, "P")
+    mkws(kenv, top, "C", parent="P")
+    tool = Tool(gui, kenv, [f"{top}/P", f"{top}/C"], cwd=top)
+    select(tool, f"{top}/C")
+    click_on(tool, f"{top}/C", "click", 3)
+    for item in items:
+        button = poll(lambda: next((w for w in tool._refresh().widgets.values() if w.get("label") == item
+                                    and w["viewable"] and (".popup." in w["path"] or ".pullright." in w["path"])),
+                                   None))
+        xdotool(kenv, "mousemove", button["x"] + button["width"] // 2, button["y"] + button["height"] // 2,
+                "click", 1)
+    poll(lambda: widget(tool._refresh(), "trans_shell")["viewable"] and widget(tool, form)["viewable"])
+    prefix = form.rsplit("_", 1)[0]
+    assert (widget(tool, f"{prefix}_parent")["value"], widget(tool, f"{prefix}_child")["value"]) == fields_of(top)
+    shot(kenv, "root", tmp_path / "popup.png")
     tool.exit()
