@@ -15,7 +15,7 @@ from test_keystowtool_props import choose, press, type_into, widget
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from ws_util import mailer, ws  # noqa: F401 (fixtures)
 from wsfiles_util import admin
-from xharness import find_window, poll, shot, xdotool
+from xharness import find_window, poll, shot, wmclose, xdotool
 
 TITLE = "Forgebay Configuring: Transactions"
 RECORD = 'printf "%s\\n" "$@" > "$STAND_IN_ARGS"\n'
@@ -327,6 +327,9 @@ def test_output_window(gui, stand_in, top, tmp_path):
     type_into(tool, "trans_ibc_child", f"{top}/C")
     ferryin(tool)
     until_left(tool, "Ferryin completed")
+    out = widget(tool._refresh(), "output_dialog")
+    assert (out["width"], out["height"]) == (600, 450)
+    shot(env, out["window"], tmp_path / "output.png")
     saved = tmp_path / "saved.log"
     menu(tool, "output_file_cas", "output_saveas_btn")
     poll(lambda: widget(tool._refresh(), "save_dialog")["viewable"])
@@ -476,4 +479,24 @@ def test_canvas_popup_opens_the_transactions(gui, kenv, top, tmp_path, items, fo
     prefix = form.rsplit("_", 1)[0]
     assert (widget(tool, f"{prefix}_parent")["value"], widget(tool, f"{prefix}_child")["value"]) == fields_of(top)
     shot(kenv, "root", tmp_path / "popup.png")
+    tool.exit()
+
+
+@pytest.mark.parametrize("how", ["Close", "window manager"])
+def test_closing_the_transactions_window_closes_its_output(gui, stand_in, top, how):
+    env, set_body, _ = stand_in
+    set_body("echo one\n")
+    mkws(env, top, "P")
+    tool = Tool(gui, env, [f"{top}/P"], cwd=top)
+    open_create(tool, f"{top}/P")
+    type_into(tool, "trans_ibc_child", f"{top}/C")
+    ferryin(tool)
+    until_left(tool, "Ferryin completed")
+    assert widget(tool._refresh(), "output_dialog")["viewable"]
+    if how == "Close":
+        press(tool, "trans_ibc_close")
+    else:
+        wmclose(env, widget(tool, "trans_shell")["window"])
+    poll(lambda: not widget(tool._refresh(), "trans_form")["viewable"])
+    poll(lambda: not widget(tool._refresh(), "output_dialog")["viewable"])
     tool.exit()

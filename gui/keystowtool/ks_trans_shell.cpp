@@ -7,6 +7,7 @@
 #include <Xm/Label.h>
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
+#include <Xm/Protocols.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Separator.h>
@@ -81,8 +82,9 @@ output_shell_c::output_shell_c(Widget parent)
     output_shell = XtVaCreatePopupShell("output_shell", xmDialogShellWidgetClass, parent, XmNtitle,
                                         tr("Forgebay Configuring: Transaction Output"), XmNdeleteResponse, XmUNMAP,
                                         XmNallowShellResize, True, nullptr);
+    // The form keeps its size when its children are managed (it would shrink to them).
     output_dialog = XtVaCreateWidget("output_dialog", xmFormWidgetClass, output_shell, XmNwidth, 600, XmNheight, 450,
-                                     nullptr);
+                                     XmNresizePolicy, XmRESIZE_NONE, nullptr);
     Widget bar = XmCreateMenuBar(output_dialog, const_cast<char *>("menuBar1"), nullptr, 0);
     XtVaSetValues(bar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
                   XmATTACH_FORM, nullptr);
@@ -354,7 +356,12 @@ Widget ks_trans_field_row(Widget parent, const char *row_name, const char *label
 trans_shell_c::trans_shell_c(Widget parent)
 {
     trans_shell = XtVaCreatePopupShell("trans_shell", topLevelShellWidgetClass, parent, XmNtitle,
-                                       tr("Forgebay Configuring: Transactions"), XmNdeleteResponse, XmUNMAP, nullptr);
+                                       tr("Forgebay Configuring: Transactions"), XmNdeleteResponse, XmDO_NOTHING,
+                                       nullptr);
+    // The window manager's close is the panes' Close.
+    XmAddWMProtocolCallback(trans_shell, XmInternAtom(XtDisplay(trans_shell), const_cast<char *>("WM_DELETE_WINDOW"),
+                                                      False),
+                            ks_trans_close_cb, nullptr);
     wsk_set_icon("trans_48.xpm", trans_shell);
     trans_form = XtVaCreateManagedWidget("trans_form", xmRowColumnWidgetClass, trans_shell, nullptr);
     Widget menu = XmCreatePulldownMenu(trans_form, const_cast<char *>("trans_menu1"), nullptr, 0);
@@ -893,6 +900,8 @@ void trans_shell_c::close()
         XtUnmanageChild(file_chooser_->dialog.fcDlg);
     if (flp_chooser_)
         XtUnmanageChild(flp_chooser_->dialog.fcDlg);
+    if (output_)
+        output_->hide();
     XtPopdown(trans_shell);
 }
 
