@@ -239,3 +239,26 @@ def test_send_comments_on_the_topic_of_the_resource_file(gui, kenv, top, tmp_pat
     assert topic["shown"] == "Crewline"
     shot(kenv, "root", tmp_path / "comments.png")
     assert "CommentTopic" not in tool.exit()
+
+
+@pytest.mark.parametrize("listing, shown", [
+    ("#!/bin/sh\necho \"Crewline 2.1 $*\"\n", "Crewline 2.1 -h\n"),
+    (None, "version: not found"),
+])
+def test_product_versions_in_the_window(gui, kenv, top, tmp_path, listing, shown):
+    """The versions command's output, or its error, in the Product Versions window."""
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    if listing:
+        (bin_dir / "version").write_text(listing)
+        (bin_dir / "version").chmod(0o755)
+    tool = Tool(gui, dict(kenv, PATH=f"{bin_dir}:{kenv['PATH']}"), cwd=top)
+    menu(tool, "helpButton", "About Toolname")
+    button = poll(lambda: next((w for w in tool._refresh().widgets.values() if w["path"].endswith(".prod_version")
+                                and w["viewable"]), None))
+    click(tool.env, button["x"] + button["width"] // 2, button["y"] + button["height"] // 2)
+    text = poll(lambda: next((w for w in tool._refresh().widgets.values()
+                              if w["path"].endswith(".product_version_text") and w["viewable"]), None))
+    assert shown in text["value"]
+    shot(kenv, "root", tmp_path / "versions.png")
+    assert "not found" not in tool.exit()
