@@ -360,7 +360,7 @@ def test_a_resolve_pane_opened_during_a_run_leaves_the_form_usable(gui, programs
 
 def test_the_followup_roots_the_choosers_at_the_parent(gui, programs, top):
     """A chooser opened on the ferryout pane (at the child) is at the parent after the follow-up."""
-    from test_keystowtool_trans import open_chooser, press_shown, shown_widget
+    from test_keystowtool_trans import open_chooser, press_shown
     env = programs.env
     blocked(env, top)
     tool = Tool(gui, env, [f"{top}/P", f"{top}/C"], cwd=top)
