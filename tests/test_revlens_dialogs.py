@@ -248,8 +248,11 @@ def test_find_checked_out_counts(gui, xenv, tmp_path, env, find_ws, checked_out,
     proc = started(gui, xenv, d, 1 + 3)
     win = open_find(xenv, proc)
     assert widget(proc, "ws_text")["value"] == str(ws)
+    assert not widget(proc, "fnd_goto_btn")["sensitive"]
+    assert widget(proc, "fnd_footer")["label"] == " "
     search(xenv, proc, footer)
     assert sorted(list_items(proc)) == [f"{d}/{n}" for n in checked_out]
+    assert widget(proc, "fnd_goto_btn")["sensitive"] == bool(checked_out)
     if len(checked_out) == 2:
         shot(xenv, win, tmp_path / "find.png")
 
