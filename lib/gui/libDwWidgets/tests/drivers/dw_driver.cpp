@@ -176,6 +176,21 @@ void help_menu(const std::string &variant)
             XmStringFree(s);
         }, button);
     }
+    if (variant == "setcomments") {
+        // Opens the comment box, then changes the Help menu's comment resources.
+        XtAppAddTimeOut(app, 50, [](XtPointer client, XtIntervalId *) {
+            Widget help = static_cast<Widget>(client);
+            Widget menu = nullptr;
+            XtVaGetValues(help, XmNsubMenuId, &menu, nullptr);
+            XtCallCallbacks(XtNameToWidget(menu, "Send Comments"), XmNactivateCallback, nullptr);
+            XmString header = xm("Later header");
+            XtVaSetValues(help, "commentTopic", 6, "commentHeaderText", header, "commentBoxTitle", "Later title",
+                          nullptr);
+            XmStringFree(header);
+            std::printf("comments set\n");
+            std::fflush(stdout);
+        }, button);
+    }
     if (variant == "sep15") {
         // Once start-up warnings are no longer held back.
         XtAppAddTimeOut(app, 300, [](XtPointer client, XtIntervalId *) {
@@ -404,7 +419,7 @@ const std::map<std::string, Scene> &scenes()
         {"file", [](int argc, char **argv) { file_chooser(argc, argv); }},
         // grid [child|resize W H|select N|override]
         {"grid", [](int argc, char **argv) { grid(argc, argv); }},
-        // helpmenu [nobar|sep15]
+        // helpmenu [nobar|sep15|comments|setcomments]
         {"helpmenu", [](int argc, char **argv) { help_menu(argc > 2 ? argv[2] : ""); }},
         // help [register]: a button "ask" whose activation asks for help on the shell.
         {"help", [](int argc, char **argv) {
