@@ -316,3 +316,15 @@ def test_focus_frame_goes_with_the_focus(gui, tmp_path):
     poll(lambda: colour_at(shot(gui.env, grid["window"], tmp_path / "focus.png"), x + 1, y + 1) == (0, 0, 255))
     xdotool(gui.env, "key", "Tab")
     poll(lambda: colour_at(shot(gui.env, grid["window"], tmp_path / "away.png"), x + 1, y + 1) != (0, 0, 255))
+
+
+@pytest.mark.parametrize("headings, stays", [([], True), (["-xrm", "*grid.dataColHeadings: (Name, 0)"], False)])
+def test_a_scroll_bar_no_longer_needed_goes_only_with_headings_along_it(gui, headings, stays):
+    """Under the as-needed policy the vertical bar of a column too long for the grid is shown;
+    once the grid is tall enough it stays unless column headings run along it."""
+    column = "".join(f"(c{i}, nil, 0, {i}, 0, nil, nil, {i})" for i in range(8))
+    p = start(gui, column, "-xrm", "*grid.scrollBarDisplayPolicy: AS_NEEDED", "-xrm", "*grid.width: 120",
+              "-xrm", "*grid.height: 100", *headings, variant=["resize", "200", "600"])
+    poll(lambda: gui_dump(p)[GRID]["height"] > 300)
+    assert len([c for c in cells(p).values()]) == 8
+    assert gui_dump(p)[f"{GRID}.vert_scroll"]["managed"] == stays

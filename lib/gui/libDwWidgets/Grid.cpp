@@ -339,8 +339,7 @@ int visible_count(const std::vector<int> &sizes, int first, int spacing, int are
 }
 
 // Cell places and the scroll bars: a bar that became needed (or, under the static policy, the
-// vertical one) is managed, one no longer needed goes; their values follow the top row and
-// the left column.
+// vertical one) is managed; their values follow the top row and the left column.
 void layout_and_scroll_bars(Widget w)
 {
     DwGridPart &p = part(w);
@@ -352,10 +351,14 @@ void layout_and_scroll_bars(Widget w)
                                                   visible_count(s.heights, 0, p.cell_spacing, s.areaHeight));
         const bool hNeeded = DwGridNeedsScrollBar(false, s.columns,
                                                   visible_count(s.widths, 0, p.cell_spacing, s.areaWidth));
-        if (vNeeded == bool(XtIsManaged(vbar)) && hNeeded == bool(XtIsManaged(hbar)))
+        // A bar no longer needed goes only when headings run along it (column headings for
+        // the vertical bar, row headings for the horizontal one); otherwise it stays.
+        const bool vShown = vNeeded || (XtIsManaged(vbar) && s.colHeadingHeight == 0);
+        const bool hShown = hNeeded || (XtIsManaged(hbar) && s.rowHeadingWidth == 0);
+        if (vShown == bool(XtIsManaged(vbar)) && hShown == bool(XtIsManaged(hbar)))
             break;
-        vNeeded ? XtManageChild(vbar) : XtUnmanageChild(vbar);
-        hNeeded ? XtManageChild(hbar) : XtUnmanageChild(hbar);
+        vShown ? XtManageChild(vbar) : XtUnmanageChild(vbar);
+        hShown ? XtManageChild(hbar) : XtUnmanageChild(hbar);
     }
     const int shadow = reinterpret_cast<XmManagerWidget>(w)->manager.shadow_thickness;
     const int vw = XtIsManaged(vbar) ? XtWidth(vbar) : 0, hh = XtIsManaged(hbar) ? XtHeight(hbar) : 0;
