@@ -328,3 +328,10 @@ def test_a_scroll_bar_no_longer_needed_goes_only_with_headings_along_it(gui, hea
     poll(lambda: gui_dump(p)[GRID]["height"] > 300)
     assert len([c for c in cells(p).values()]) == 8
     assert gui_dump(p)[f"{GRID}.vert_scroll"]["managed"] == stays
+
+
+def test_a_font_list_without_a_default_font_warns(gui):
+    p = start(gui, items("a", "b"), variant=["xftfont"])
+    assert "a" in cells(p)  # drawn all the same
+    _, err = p.end()
+    assert "Couldn't get the default font from the supplied font_list" in err

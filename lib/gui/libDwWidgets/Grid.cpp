@@ -950,6 +950,9 @@ void initialize(Widget request, Widget w, ArgList, Cardinal *)
     XtAddEventHandler(w, KeyPressMask, False, key_pressed, nullptr);
     for (XmFontList *list : {&p.font, &p.heading_font})
         *list = XmFontListCopy(*list ? *list : XmeGetDefaultRenderTable(w, XmBUTTON_FONTLIST));
+    XFontStruct *default_font = nullptr;
+    if (!XmeRenderTableGetDefaultFont(p.font, &default_font))
+        warn(GRID_NO_DEFAULT_FONT);
     for (const char *name : {"vert_scroll", "horiz_scroll"}) {
         const bool vertical = name[0] == 'v';
         Widget bar = XtVaCreateWidget(name, xmScrollBarWidgetClass, w, XmNorientation,

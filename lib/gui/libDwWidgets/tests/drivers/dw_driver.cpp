@@ -252,7 +252,20 @@ void grid(int argc, char **argv)
             std::fflush(stdout);
         }, nullptr);
     }
-    Widget g = XtVaCreateManagedWidget("grid", dwGridWidgetClass, parent, nullptr);
+    Widget g = nullptr;
+    if (variant == "xftfont") {
+        // A font list of one client-side font: it has no server font to draw with.
+        Arg args[2];
+        XtSetArg(args[0], XmNfontType, XmFONT_IS_XFT);
+        XtSetArg(args[1], XmNfontName, "monospace");
+        XmRendition rendition = XmRenditionCreate(shell, const_cast<char *>("xft"), args, 2);
+        XmRenderTable table = XmRenderTableAddRenditions(nullptr, &rendition, 1, XmMERGE_REPLACE);
+        XmRenditionFree(rendition);
+        g = XtVaCreateManagedWidget("grid", dwGridWidgetClass, parent, XmNfontList, table, nullptr);
+        XmRenderTableFree(table);
+    } else {
+        g = XtVaCreateManagedWidget("grid", dwGridWidgetClass, parent, nullptr);
+    }
     for (const char *name : {"singleSelectionCallback", "multipleSelectionCallback", "defaultActionCallback"})
         XtAddCallback(g, name, print_cells, const_cast<char *>(name));
     XtAddCallback(g, "textChangedCallback", print_text_changed, nullptr);
