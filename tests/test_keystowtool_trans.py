@@ -358,17 +358,23 @@ def test_output_window(gui, stand_in, top, tmp_path):
     tool.exit()
 
 
-def test_output_window_stays_down_when_asked(gui, stand_in, top):
+def created_by_a_ferryin(gui, stand_in, top):
+    """C created from P by a ferryin of the stand-in that prints one line; the tool."""
     env, set_body, _ = stand_in
     set_body("echo one\n")
-    home = pathlib.Path(env["HOME"])
-    (home / ".keystowtoolrc").write_text("keystowtool.auto_display_output: False\n")
     mkws(env, top, "P")
     tool = Tool(gui, env, [f"{top}/P"], cwd=top)
     open_create(tool, f"{top}/P")
     type_into(tool, "trans_ibc_child", f"{top}/C")
     ferryin(tool)
     until_left(tool, "Ferryin completed")
+    return tool
+
+
+def test_output_window_stays_down_when_asked(gui, stand_in, top):
+    home = pathlib.Path(stand_in[0]["HOME"])
+    (home / ".keystowtoolrc").write_text("keystowtool.auto_display_output: False\n")
+    tool = created_by_a_ferryin(gui, stand_in, top)
     assert not any(p.endswith("output_dialog") and w["viewable"] for p, w in tool._refresh().widgets.items())
     tool.exit()
 
@@ -484,19 +490,12 @@ def test_canvas_popup_opens_the_transactions(gui, kenv, top, tmp_path, items, fo
 
 @pytest.mark.parametrize("how", ["Close", "window manager"])
 def test_closing_the_transactions_window_closes_its_output(gui, stand_in, top, how):
-    env, set_body, _ = stand_in
-    set_body("echo one\n")
-    mkws(env, top, "P")
-    tool = Tool(gui, env, [f"{top}/P"], cwd=top)
-    open_create(tool, f"{top}/P")
-    type_into(tool, "trans_ibc_child", f"{top}/C")
-    ferryin(tool)
-    until_left(tool, "Ferryin completed")
+    tool = created_by_a_ferryin(gui, stand_in, top)
     assert widget(tool._refresh(), "output_dialog")["viewable"]
     if how == "Close":
         press(tool, "trans_ibc_close")
     else:
-        wmclose(env, widget(tool, "trans_shell")["window"])
+        wmclose(tool.env, widget(tool, "trans_shell")["window"])
     poll(lambda: not widget(tool._refresh(), "trans_form")["viewable"])
     poll(lambda: not widget(tool._refresh(), "output_dialog")["viewable"])
     tool.exit()

@@ -142,6 +142,14 @@ void print_buttons(Widget dialog)
 
 // A main window with a menu bar holding the Help menu (in a row column that is no menu bar
 // with "nobar"), buttons "okBtn" and "cancelBtn", and a spare1 callback that prints.
+// The Help menu's Send Comments, as if chosen.
+void send_comments(Widget help)
+{
+    Widget menu = nullptr;
+    XtVaGetValues(help, XmNsubMenuId, &menu, nullptr);
+    XtCallCallbacks(XtNameToWidget(menu, "Send Comments"), XmNactivateCallback, nullptr);
+}
+
 void help_menu(const std::string &variant)
 {
     Widget main = XtVaCreateManagedWidget("main", xmMainWindowWidgetClass, shell, nullptr);
@@ -162,10 +170,7 @@ void help_menu(const std::string &variant)
     if (variant == "comments") {
         // Opens the comment box as soon as the menu exists and prints its message line then.
         XtAppAddTimeOut(app, 50, [](XtPointer client, XtIntervalId *) {
-            Widget help = static_cast<Widget>(client);
-            Widget menu = nullptr;
-            XtVaGetValues(help, XmNsubMenuId, &menu, nullptr);
-            XtCallCallbacks(XtNameToWidget(menu, "Send Comments"), XmNactivateCallback, nullptr);
+            send_comments(static_cast<Widget>(client));
             XmString s = nullptr;
             XtVaGetValues(XtNameToWidget(shell, "*commentbox.MessageArea"), XmNlabelString, &s, nullptr);
             char *text = nullptr;
@@ -180,9 +185,7 @@ void help_menu(const std::string &variant)
         // Opens the comment box, then changes the Help menu's comment resources.
         XtAppAddTimeOut(app, 50, [](XtPointer client, XtIntervalId *) {
             Widget help = static_cast<Widget>(client);
-            Widget menu = nullptr;
-            XtVaGetValues(help, XmNsubMenuId, &menu, nullptr);
-            XtCallCallbacks(XtNameToWidget(menu, "Send Comments"), XmNactivateCallback, nullptr);
+            send_comments(help);
             XmString header = xm("Later header");
             XtVaSetValues(help, "commentTopic", 6, "commentHeaderText", header, "commentBoxTitle", "Later title",
                           nullptr);
