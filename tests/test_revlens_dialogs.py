@@ -116,6 +116,16 @@ def test_check_in_new_lists_filters_and_checks_in(gui, xenv, tmp_path, env, new_
     assert proc.finish()[0] == 0
 
 
+def test_check_in_new_comment_wraps_at_the_right_edge(gui, xenv, tmp_path, env, new_dir):
+    proc = started(gui, xenv, new_dir, 3)
+    menu_choose(xenv, proc, "version_cas", "Check In New...")
+    win = find_window(xenv, CHECKIN_NEW)
+    type_into(xenv, proc, "chk_text", "a first comment line long enough to reach past the right edge of the box")
+    poll(lambda: widget(proc, "chk_text")["value"].endswith("of the box"))
+    assert not any(p.endswith("chk_textSW.HorScrollBar") and w["viewable"] for p, w in gui_dump(proc).items())
+    shot(xenv, win, tmp_path / "comment.png")
+
+
 def test_check_in_new_errors(gui, xenv, tmp_path, env, new_dir):
     proc = started(gui, xenv, new_dir, 3)
     menu_choose(xenv, proc, "version_cas", "Check In New...")
