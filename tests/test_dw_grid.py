@@ -206,6 +206,15 @@ def test_editing_a_cell_reports_the_new_label(gui, tmp_path):
     shot(gui.env, gui_dump(p)[GRID]["window"], tmp_path / "edited.png")
 
 
+def scroll_lines(p):
+    """The driver's "vscroll" lines so far (what it printed is read for a moment)."""
+    try:
+        p.wait_line("no such line", timeout=0.3)
+    except AssertionError:
+        pass
+    return [line for line in p.lines if line.startswith("vscroll ")]
+
+
 def test_arrows_scroll_the_focus_cell_into_view(gui, tmp_path):
     column = "".join(f"(c{i}, nil, 0, {i}, 0, nil, nil, {i})" for i in range(20))
     p = start(gui, column, *FAST_DOUBLE, "-xrm", "*grid.width: 120", "-xrm", "*grid.height: 100")
@@ -222,8 +231,12 @@ def test_arrows_scroll_the_focus_cell_into_view(gui, tmp_path):
     shot(gui.env, grid["window"], tmp_path / "scrolled.png")
     top = lambda: min((c for c in cells(p).values() if c["y"] >= grid["y"]), key=lambda c: c["y"])["label"]
     before = top()
+    pitch = cells(p)["c1"]["y"] - cells(p)["c0"]["y"]
     xdotool(gui.env, "key", "Next")
     poll(lambda: int(top()[1:]) > int(before[1:]))
+    # The scroll bar counts pixels: its value is the top row's place, a step one row.
+    value, step, page = map(int, poll(lambda: scroll_lines(p))[-1].split()[1:])
+    assert (value, step) == (int(top()[1:]) * pitch, pitch) and page % pitch == 0 and page >= pitch
     xdotool(gui.env, "key", "Prior")
     poll(lambda: top() == before)
 

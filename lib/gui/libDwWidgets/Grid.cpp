@@ -366,13 +366,20 @@ void layout_and_scroll_bars(Widget w)
                       XtWidth(vbar), static_cast<Dimension>(std::max(XtHeight(w) - 2 * shadow - hh, 1)), 0);
     XtConfigureWidget(hbar, static_cast<Position>(shadow), static_cast<Position>(XtHeight(w) - shadow - hh),
                       static_cast<Dimension>(std::max(XtWidth(w) - 2 * shadow - vw, 1)), XtHeight(hbar), 0);
-    auto set = [](Widget bar, int count, int first, int shown) {
-        shown = std::clamp(shown, 1, std::max(count, 1));
-        XtVaSetValues(bar, XmNminimum, 0, XmNmaximum, std::max(count, 1), XmNsliderSize, shown, XmNvalue,
-                      std::min(first, std::max(count, 1) - shown), XmNincrement, 1, XmNpageIncrement, shown, nullptr);
+    // Pixel units: the value is the position of the first row (column) shown in the table, the
+    // increment that row's size plus the spacing, a page as many of those as are shown.
+    auto set = [spacing = p.cell_spacing](Widget bar, const std::vector<int> &sizes, int first, int area) {
+        const std::vector<int> at = DwGridOffsets(0, sizes, spacing);
+        const int extent = sizes.empty() ? 1 : std::max(at.back() + sizes.back(), 1);
+        const int slider = std::clamp(area, 1, extent);
+        const int step = sizes.empty() ? 1 : sizes[static_cast<std::size_t>(first)] + spacing;
+        const int shown = std::max(visible_count(sizes, first, spacing, area), 1);
+        const int value = sizes.empty() ? 0 : at[static_cast<std::size_t>(first)];
+        XtVaSetValues(bar, XmNminimum, 0, XmNmaximum, extent, XmNsliderSize, slider, XmNvalue,
+                      std::min(value, extent - slider), XmNincrement, step, XmNpageIncrement, step * shown, nullptr);
     };
-    set(vbar, s.rows, s.topRow, visible_count(s.heights, s.topRow, p.cell_spacing, s.areaHeight));
-    set(hbar, s.columns, s.leftColumn, visible_count(s.widths, s.leftColumn, p.cell_spacing, s.areaWidth));
+    set(vbar, s.heights, s.topRow, s.areaHeight);
+    set(hbar, s.widths, s.leftColumn, s.areaWidth);
 }
 
 // The grid has the keyboard focus while its gadget is Motif's focus widget (or a focus event
@@ -701,14 +708,18 @@ void show_cell(Widget w, int index)
     layout_and_scroll_bars(w);
 }
 
-// Any move of a scroll bar: its value is the first row or column shown.
+// Any move of a scroll bar.
 void scrolled(Widget bar, XtPointer client, XtPointer call)
 {
     Widget w = static_cast<Widget>(client);
     DwGridState &s = state(w);
     end_edit(w);
+    // The row (column) at the new pixel position becomes the first one shown.
     const int value = static_cast<XmScrollBarCallbackStruct *>(call)->value;
-    (XtName(bar)[0] == 'v' ? s.topRow : s.leftColumn) = value;
+    const bool vertical = XtName(bar)[0] == 'v';
+    const std::vector<int> at = DwGridOffsets(0, vertical ? s.heights : s.widths, part(w).cell_spacing);
+    const int first = static_cast<int>(std::upper_bound(at.begin(), at.end(), value) - at.begin()) - 1;
+    (vertical ? s.topRow : s.leftColumn) = std::max(first, 0);
     layout_and_scroll_bars(w);
     redraw(w);
 }

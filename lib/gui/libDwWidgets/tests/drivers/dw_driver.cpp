@@ -237,7 +237,9 @@ void print_text_changed(Widget, XtPointer, XtPointer call)
 
 // A grid "grid" from its resources (-xrm); its callbacks print. VARIANT "child" adds a child,
 // "resize W H" resizes it after start-up, "select N" puts a button beside it that sets
-// numSelectedCells to N, "override" gives new contents to two places.
+// numSelectedCells to N, "override" gives new contents to two places, "xftfont" gives it a font
+// list without a server font. Moves of its vertical scroll bar print "vscroll VALUE INCREMENT
+// PAGE".
 void grid(int argc, char **argv)
 {
     const std::string variant = argc > 2 ? argv[2] : "";
@@ -272,6 +274,16 @@ void grid(int argc, char **argv)
     for (const char *name : {"singleSelectionCallback", "multipleSelectionCallback", "defaultActionCallback"})
         XtAddCallback(g, name, print_cells, const_cast<char *>(name));
     XtAddCallback(g, "textChangedCallback", print_text_changed, nullptr);
+    // "vscroll VALUE INCREMENT PAGE" after each move of the vertical scroll bar (once the grid
+    // has taken it).
+    for (const char *moved : {XmNvalueChangedCallback, XmNincrementCallback, XmNdecrementCallback,
+                              XmNpageIncrementCallback, XmNpageDecrementCallback})
+        XtAddCallback(XtNameToWidget(g, "vert_scroll"), moved, [](Widget bar, XtPointer, XtPointer) {
+            int value = 0, increment = 0, page = 0;
+            XtVaGetValues(bar, XmNvalue, &value, XmNincrement, &increment, XmNpageIncrement, &page, nullptr);
+            std::printf("vscroll %d %d %d\n", value, increment, page);
+            std::fflush(stdout);
+        }, nullptr);
     if (variant == "child")
         label(g, "intruder", "intruder");
     if (variant == "resize" && argc > 4) {
@@ -433,7 +445,7 @@ const std::map<std::string, Scene> &scenes()
          }},
         // file DIR [sccs|setmulti|workarea2|children|dircb]
         {"file", [](int argc, char **argv) { file_chooser(argc, argv); }},
-        // grid [child|resize W H|select N|override]
+        // grid [child|resize W H|select N|override|xftfont]
         {"grid", [](int argc, char **argv) { grid(argc, argv); }},
         // helpmenu [nobar|sep15|comments|setcomments]
         {"helpmenu", [](int argc, char **argv) { help_menu(argc > 2 ? argv[2] : ""); }},
