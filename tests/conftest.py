@@ -33,9 +33,12 @@ def sccs_dir():
 
 @pytest.fixture
 def env(tmp_path):
-    """A clean environment: C locale, UTC, the staged programs and the SCCS tools on PATH."""
+    """A clean environment: C locale, UTC, the staged programs and the SCCS tools on PATH (and the
+    sanitizers' options of a sanitizer run)."""
     home = tmp_path / "home"
     home.mkdir()
+    sanitizers = {name: os.environ[name] for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
+                  if name in os.environ}
     return {
         "PATH": f"{STAGE / 'bin'}:{SCCS_DIR}:/usr/bin:/bin",
         "HOME": str(home),
@@ -43,6 +46,7 @@ def env(tmp_path):
         "LOGNAME": os.environ.get("LOGNAME", os.environ.get("USER", "root")),
         "LC_ALL": "C",
         "TZ": "UTC",
+        **sanitizers,
     }
 
 

@@ -206,6 +206,15 @@ def test_editing_a_cell_reports_the_new_label(gui, tmp_path):
     shot(gui.env, gui_dump(p)[GRID]["window"], tmp_path / "edited.png")
 
 
+def scroll_lines(p):
+    """The driver's "vscroll" lines so far (what it printed is read for a moment)."""
+    try:
+        p.wait_line("no such line", timeout=0.3)
+    except AssertionError:
+        pass
+    return [line for line in p.lines if line.startswith("vscroll ")]
+
+
 def test_arrows_scroll_the_focus_cell_into_view(gui, tmp_path):
     column = "".join(f"(c{i}, nil, 0, {i}, 0, nil, nil, {i})" for i in range(20))
     p = start(gui, column, *FAST_DOUBLE, "-xrm", "*grid.width: 120", "-xrm", "*grid.height: 100")
@@ -222,8 +231,12 @@ def test_arrows_scroll_the_focus_cell_into_view(gui, tmp_path):
     shot(gui.env, grid["window"], tmp_path / "scrolled.png")
     top = lambda: min((c for c in cells(p).values() if c["y"] >= grid["y"]), key=lambda c: c["y"])["label"]
     before = top()
+    pitch = cells(p)["c1"]["y"] - cells(p)["c0"]["y"]
     xdotool(gui.env, "key", "Next")
     poll(lambda: int(top()[1:]) > int(before[1:]))
+    # The scroll bar counts pixels: its value is the top row's place, a step one row.
+    value, step, page = map(int, poll(lambda: scroll_lines(p))[-1].split()[1:])
+    assert (value, step) == (int(top()[1:]) * pitch, pitch) and page % pitch == 0 and page >= pitch
     xdotool(gui.env, "key", "Prior")
     poll(lambda: top() == before)
 
@@ -316,3 +329,22 @@ def test_focus_frame_goes_with_the_focus(gui, tmp_path):
     poll(lambda: colour_at(shot(gui.env, grid["window"], tmp_path / "focus.png"), x + 1, y + 1) == (0, 0, 255))
     xdotool(gui.env, "key", "Tab")
     poll(lambda: colour_at(shot(gui.env, grid["window"], tmp_path / "away.png"), x + 1, y + 1) != (0, 0, 255))
+
+
+@pytest.mark.parametrize("headings, stays", [([], True), (["-xrm", "*grid.dataColHeadings: (Name, 0)"], False)])
+def test_a_scroll_bar_no_longer_needed_goes_only_with_headings_along_it(gui, headings, stays):
+    """Under the as-needed policy the vertical bar of a column too long for the grid is shown;
+    once the grid is tall enough it stays unless column headings run along it."""
+    column = "".join(f"(c{i}, nil, 0, {i}, 0, nil, nil, {i})" for i in range(8))
+    p = start(gui, column, "-xrm", "*grid.scrollBarDisplayPolicy: AS_NEEDED", "-xrm", "*grid.width: 120",
+              "-xrm", "*grid.height: 100", *headings, variant=["resize", "200", "600"])
+    poll(lambda: gui_dump(p)[GRID]["height"] > 300)
+    assert len([c for c in cells(p).values()]) == 8
+    assert gui_dump(p)[f"{GRID}.vert_scroll"]["managed"] == stays
+
+
+def test_a_font_list_without_a_default_font_warns(gui):
+    p = start(gui, items("a", "b"), variant=["xftfont"])
+    assert "a" in cells(p)  # drawn all the same
+    _, err = p.end()
+    assert "Couldn't get the default font from the supplied font_list" in err

@@ -7,7 +7,7 @@ import stat
 import pytest
 
 from conftest import BUILD
-from xharness import click, gui_dump, dump_pid, poll, shot, xdotool
+from xharness import click, colours_in, gui_dump, dump_pid, poll, shot, xdotool
 
 DRIVER = BUILD / "tests" / "drivers" / "dw_driver"
 BAR = "dw_driver.main.bar"
@@ -392,3 +392,15 @@ def test_cancel_keeps_the_text_in_dead_letter(gui, tmp_path, typed):
         assert stat.S_IMODE(letter.stat().st_mode) == 0o666 & ~mask
     else:
         assert not letter.exists()
+
+
+def test_comment_resources_set_later_reach_the_open_comment_box(gui, tmp_path):
+    p = start(gui, "setcomments", *COMMENT_RESOURCES)
+    assert "comments set" in p.lines
+    tree = poll(lambda: (t := gui_dump(p)) and t.get("dw_driver.shell", {}).get("title") == "Later title" and t)
+    assert tree[f"{PANEL}.panedWindow.commentWindowForm.windowLabel"]["shown"] == "Crewline"
+    shot(gui.env, tree["dw_driver.shell"]["window"], tmp_path / "later.png")
+    header = tree[f"{PANEL}.headerLabel"]
+    x, y = header["x"] - tree["dw_driver.shell"]["x"], header["y"] - tree["dw_driver.shell"]["y"]
+    # "Later header" is shorter than the text it replaced: the end of the old line is blank now.
+    assert len(colours_in(tmp_path / "later.png", x + 120, y, header["width"] - 120, header["height"])) == 1

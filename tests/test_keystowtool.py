@@ -2,12 +2,13 @@
 Xvfb with the test's own broker, HOME and LC_ALL=C."""
 import os
 import pathlib
+import signal
 import subprocess
 
 import pytest
 
 from conftest import STAGE
-from talvex_util import bus, bus_dir, message  # noqa: F401 (fixtures)
+from talvex_util import TVCTL, bus, bus_dir, message  # noqa: F401 (fixtures)
 from xharness import click, find_window, gui_dump, poll, shot, wmclose
 
 KEYSTOWTOOL = STAGE / "bin" / "keystowtool"
@@ -102,6 +103,47 @@ def test_without_broker(xenv, tmp_path):
     assert r.stderr.endswith("Unable to open Talvex channel\n")
 
 
+def brokers_of(tmpdir):
+    """The pids of the staged brokers running with TMPDIR in their environment."""
+    found = []
+    for proc in pathlib.Path("/proc").glob("[0-9]*"):
+        try:
+            if os.readlink(proc / "exe") == os.path.realpath(STAGE / "bin" / "tvbroker") and \
+                    f"TMPDIR={tmpdir}".encode() in (proc / "environ").read_bytes().split(b"\0"):
+                found.append(int(proc.name))
+        except OSError:
+            pass
+    return found
+
+
+def test_first_program_of_a_session_starts_its_broker(gui, xenv, bus_dir, top):
+    """With no session named, the first program starts the run directory's broker in the private
+    directory of TMPDIR; the next program of the session finds it there."""
+    e = dict(xenv, TMPDIR=bus_dir, KEYSTOW_GUI_DEBUG="1")
+    first = Tool(gui, e, cwd=top)
+    session = pathlib.Path(bus_dir) / f"talvex-{os.geteuid()}" / "bus"
+    brokers = brokers_of(bus_dir)
+    try:
+        assert len(brokers) == 1 and session.is_socket()
+        assert session.parent.stat().st_mode & 0o777 == 0o700
+        second = gui.start([KEYSTOWTOOL], env=e, cwd=top)
+        gui_dump(second)
+        assert brokers_of(bus_dir) == brokers
+        server = subprocess.Popen([TVCTL, "server"], env=dict(e, TALVEX_SESSION=str(session)), text=True,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        assert server.stdout.readline().startswith("procid ")
+        server.stdin.write("count\n")
+        server.stdin.flush()
+        assert server.stdout.readline() == "count 2\n"
+        server.stdin.close()
+        server.wait(10)
+        first.exit()
+        assert "Unable to open Talvex channel" not in second.end()[1]
+    finally:
+        for pid in brokers:
+            os.kill(pid, signal.SIGTERM)
+
+
 def test_main_window(gui, kenv, top, tmp_path):
     tool = Tool(gui, kenv, cwd=top)
     props = subprocess.run(["xprop", "-id", str(tool.window), "WM_NAME", "WM_CLASS", "WM_HINTS"], env=kenv,
@@ -115,7 +157,7 @@ def test_main_window(gui, kenv, top, tmp_path):
     cascades = [w for w in tool.widgets.values() if "Cascade" in w.get("class", "")
                 and w["path"].rsplit(".", 1)[0].endswith("main_menubar")]
     assert [(w["label"]) for w in sorted(cascades, key=lambda w: w["x"])] == [
-        "File", "Edit", "View", "Transactions", "Options", "Help"]
+        "File", "Edit", "View", "Transactions", "Options", "Crewline", "Help"]
     assert tool.footer() == NONE_LOADED
     assert tool.find("main_right_label")["label"] == " "
     assert [tool.find(t)["state"] for t in ("main_vertical_tgl", "main_hor_tgl", "main_full_tgl",
@@ -123,7 +165,7 @@ def test_main_window(gui, kenv, top, tmp_path):
     assert tool.dialog() is None
     shot(kenv, tool.window, tmp_path / "main.png")
     err = tool.exit()
-    assert "cannot create Crewline menu" in err
+    assert "cannot create Crewline menu" not in err
     assert " list " not in err  # outside any workspace nothing is listed
 
 

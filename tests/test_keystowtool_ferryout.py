@@ -356,3 +356,26 @@ def test_a_resolve_pane_opened_during_a_run_leaves_the_form_usable(gui, programs
     assert widget(tool, "trans_option1")["sensitive"]
     assert all(widget(tool, w)["sensitive"] for w in ("widget3", "widget4", "trans_rc11", "trans_option4"))
     tool.exit()
+
+
+def test_the_followup_roots_the_choosers_at_the_parent(gui, programs, top):
+    """A chooser opened on the ferryout pane (at the child) is at the parent after the follow-up."""
+    from test_keystowtool_trans import open_chooser, press_shown
+    env = programs.env
+    blocked(env, top)
+    tool = Tool(gui, env, [f"{top}/P", f"{top}/C"], cwd=top)
+    xdotool(env, "windowsize", tool.window, 1000, 800)
+    open_ferryout(tool, f"{top}/C")
+    open_chooser(tool, "trans_ob_add_btn")
+    press_shown(tool, "fcCancelBtn")
+    poll(lambda: not any(p.endswith("dirNameText") and w["viewable"] for p, w in tool._refresh().widgets.items()))
+    press(tool, "trans_ob_auto")
+    comment(tool, "mine")
+    ferryout(tool)
+    until_left(tool, "Ferryin completed")
+    press(tool._refresh(), "output_close")  # it covers the pane
+    poll(lambda: not widget(tool._refresh(), "output_dialog")["viewable"])
+    open_chooser(tool, "trans_ibc_add_btn")
+    assert not showing(tool, "resyncPrompt.dialog_box")
+    shot(env, "root", top.parent / "chooser.png")
+    tool.exit()

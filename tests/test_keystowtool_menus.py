@@ -11,7 +11,7 @@ from mgui_layout import children
 from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas, click_on, names
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
-from xharness import click, poll, xdotool
+from xharness import click, poll, shot, xdotool
 
 LOAD_WS_TITLE = "Forgebay Configuring: Load Workspaces"
 
@@ -228,3 +228,37 @@ def test_demos_with_an_unexecutable_viewer(gui, kenv, top, private_stage):
     menu(tool, "main_file_cas", "main_load_par_btn")
     until_footer(tool, "No workspaces selected to load parent")
     tool.exit()
+
+
+def test_send_comments_on_the_topic_of_the_resource_file(gui, kenv, top, tmp_path):
+    tool = Tool(gui, kenv, cwd=top)
+    menu(tool, "helpButton", "Send Comments")
+    topic = poll(lambda: next((w for w in tool._refresh().widgets.values()
+                               if w["path"].endswith(".commentbox.commentPanel.panedWindow.commentWindowForm.windowLabel")
+                               and w["viewable"]), None))
+    assert topic["shown"] == "Crewline"
+    shot(kenv, "root", tmp_path / "comments.png")
+    assert "CommentTopic" not in tool.exit()
+
+
+@pytest.mark.parametrize("listing, shown", [
+    ("#!/bin/sh\necho \"Crewline 2.1 $*\"\n", "Crewline 2.1 -h\n"),
+    (None, "version: not found"),
+])
+def test_product_versions_in_the_window(gui, kenv, top, tmp_path, listing, shown):
+    """The versions command's output, or its error, in the Product Versions window."""
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    if listing:
+        (bin_dir / "version").write_text(listing)
+        (bin_dir / "version").chmod(0o755)
+    tool = Tool(gui, dict(kenv, PATH=f"{bin_dir}:{kenv['PATH']}"), cwd=top)
+    menu(tool, "helpButton", "About Toolname")
+    button = poll(lambda: next((w for w in tool._refresh().widgets.values() if w["path"].endswith(".prod_version")
+                                and w["viewable"]), None))
+    click(tool.env, button["x"] + button["width"] // 2, button["y"] + button["height"] // 2)
+    text = poll(lambda: next((w for w in tool._refresh().widgets.values()
+                              if w["path"].endswith(".product_version_text") and w["viewable"]), None))
+    assert shown in text["value"]
+    shot(kenv, "root", tmp_path / "versions.png")
+    assert "not found" not in tool.exit()

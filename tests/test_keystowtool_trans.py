@@ -9,13 +9,13 @@ import pytest
 from conftest import STAGE
 from ferryin_util import FERRYIN, family  # noqa: F401 (fixtures)
 from test_keystowtool import KEYSTOWTOOL, Tool, kenv, mkws, top  # noqa: F401 (fixtures)
-from test_keystowtool_canvas import Canvas
+from test_keystowtool_canvas import Canvas, click_on
 from test_keystowtool_menus import menu, select
 from test_keystowtool_props import choose, press, type_into, widget
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from ws_util import mailer, ws  # noqa: F401 (fixtures)
 from wsfiles_util import admin
-from xharness import find_window, poll, shot, xdotool
+from xharness import find_window, poll, shot, wmclose, xdotool
 
 TITLE = "Forgebay Configuring: Transactions"
 RECORD = 'printf "%s\\n" "$@" > "$STAND_IN_ARGS"\n'
@@ -327,6 +327,9 @@ def test_output_window(gui, stand_in, top, tmp_path):
     type_into(tool, "trans_ibc_child", f"{top}/C")
     ferryin(tool)
     until_left(tool, "Ferryin completed")
+    out = widget(tool._refresh(), "output_dialog")
+    assert (out["width"], out["height"]) == (600, 450)
+    shot(env, out["window"], tmp_path / "output.png")
     saved = tmp_path / "saved.log"
     menu(tool, "output_file_cas", "output_saveas_btn")
     poll(lambda: widget(tool._refresh(), "save_dialog")["viewable"])
@@ -355,17 +358,23 @@ def test_output_window(gui, stand_in, top, tmp_path):
     tool.exit()
 
 
-def test_output_window_stays_down_when_asked(gui, stand_in, top):
+def created_by_a_ferryin(gui, stand_in, top):
+    """C created from P by a ferryin of the stand-in that prints one line; the tool."""
     env, set_body, _ = stand_in
     set_body("echo one\n")
-    home = pathlib.Path(env["HOME"])
-    (home / ".keystowtoolrc").write_text("keystowtool.auto_display_output: False\n")
     mkws(env, top, "P")
     tool = Tool(gui, env, [f"{top}/P"], cwd=top)
     open_create(tool, f"{top}/P")
     type_into(tool, "trans_ibc_child", f"{top}/C")
     ferryin(tool)
     until_left(tool, "Ferryin completed")
+    return tool
+
+
+def test_output_window_stays_down_when_asked(gui, stand_in, top):
+    home = pathlib.Path(stand_in[0]["HOME"])
+    (home / ".keystowtoolrc").write_text("keystowtool.auto_display_output: False\n")
+    tool = created_by_a_ferryin(gui, stand_in, top)
     assert not any(p.endswith("output_dialog") and w["viewable"] for p, w in tool._refresh().widgets.items())
     tool.exit()
 
@@ -424,6 +433,13 @@ def test_file_list(gui, stand_in, top, tmp_path):
     press(tool, "trans_ibc_save_btn")
     until_left(tool, "Saved args file for C")
     assert (top / "C" / "Keystow_wsdata" / "args").read_text().splitlines()[1:] == ["src/", "."]
+    # Opened again on C, the list comes from its args file: no prompt to add files.
+    press(tool, "trans_ibc_close")
+    poll(lambda: not widget(tool._refresh(), "trans_form")["viewable"])
+    menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
+    poll(lambda: widget(tool._refresh(), "trans_form")["viewable"])
+    assert widget(tool, "trans_ibc_list")["items"] == ["src/", "."]
+    assert footers(tool)[0] != "No files to ferryin - Hit =>Add..."
 
     # File-list programs come from their own chooser and must be executable files.
     choose(tool, "trans_option2", "trans_ibc_flp_btn")
@@ -444,4 +460,42 @@ def test_file_list(gui, stand_in, top, tmp_path):
     poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == [])
     press(tool, "trans_ibc_close")
     poll(lambda: not any(p.endswith("fcDlg") and w["viewable"] for p, w in tool._refresh().widgets.items()))
+    tool.exit()
+
+
+@pytest.mark.parametrize("items, form, fields_of", [
+    (["Ferryout..."], "trans_ob_form", lambda top: (f"{top}/P", f"{top}/C")),
+    (["Ferryin", "Update..."], "trans_ibc_form", lambda top: (f"{top}/P", f"{top}/C")),
+    (["Ferryin", "Create..."], "trans_ibc_form", lambda top: (f"{top}/C", "")),
+])
+def test_canvas_popup_opens_the_transactions(gui, kenv, top, tmp_path, items, form, fields_of):
+    """The canvas popup's transactions open the Transactions window as the menu bar's do."""
+    mkws(kenv, top, "P")
+    mkws(kenv, top, "C", parent="P")
+    tool = Tool(gui, kenv, [f"{top}/P", f"{top}/C"], cwd=top)
+    select(tool, f"{top}/C")
+    click_on(tool, f"{top}/C", "click", 3)
+    for item in items:
+        button = poll(lambda: next((w for w in tool._refresh().widgets.values() if w.get("label") == item
+                                    and w["viewable"] and (".popup." in w["path"] or ".pullright." in w["path"])),
+                                   None))
+        xdotool(kenv, "mousemove", button["x"] + button["width"] // 2, button["y"] + button["height"] // 2,
+                "click", 1)
+    poll(lambda: widget(tool._refresh(), "trans_shell")["viewable"] and widget(tool, form)["viewable"])
+    prefix = form.rsplit("_", 1)[0]
+    assert (widget(tool, f"{prefix}_parent")["value"], widget(tool, f"{prefix}_child")["value"]) == fields_of(top)
+    shot(kenv, "root", tmp_path / "popup.png")
+    tool.exit()
+
+
+@pytest.mark.parametrize("how", ["Close", "window manager"])
+def test_closing_the_transactions_window_closes_its_output(gui, stand_in, top, how):
+    tool = created_by_a_ferryin(gui, stand_in, top)
+    assert widget(tool._refresh(), "output_dialog")["viewable"]
+    if how == "Close":
+        press(tool, "trans_ibc_close")
+    else:
+        wmclose(tool.env, widget(tool, "trans_shell")["window"])
+    poll(lambda: not widget(tool._refresh(), "trans_form")["viewable"])
+    poll(lambda: not widget(tool._refresh(), "output_dialog")["viewable"])
     tool.exit()

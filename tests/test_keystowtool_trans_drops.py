@@ -39,9 +39,13 @@ def until_pane(tool, wanted, form="ibc"):
 
 
 def aside(tool):
-    """The Transactions window moved off the main window's menu bar and canvas."""
+    """The Transactions window moved off the main window's menu bar and canvas, its output window
+    closed."""
     xdotool(tool.env, "windowmove", find_window(tool.env, "Forgebay Configuring: Transactions"), 640, 0)
     poll(lambda: widget(tool._refresh(), "trans_shell")["x"] >= 640)
+    if any(p.endswith("output_dialog") and w["viewable"] for p, w in tool.widgets.items()):
+        press(tool, "output_close")
+        poll(lambda: not widget(tool._refresh(), "output_dialog")["viewable"])
 
 
 def close(tool):

@@ -116,6 +116,16 @@ def test_check_in_new_lists_filters_and_checks_in(gui, xenv, tmp_path, env, new_
     assert proc.finish()[0] == 0
 
 
+def test_check_in_new_comment_wraps_at_the_right_edge(gui, xenv, tmp_path, env, new_dir):
+    proc = started(gui, xenv, new_dir, 3)
+    menu_choose(xenv, proc, "version_cas", "Check In New...")
+    win = find_window(xenv, CHECKIN_NEW)
+    type_into(xenv, proc, "chk_text", "a first comment line long enough to reach past the right edge of the box")
+    poll(lambda: widget(proc, "chk_text")["value"].endswith("of the box"))
+    assert not any(p.endswith("chk_textSW.HorScrollBar") and w["viewable"] for p, w in gui_dump(proc).items())
+    shot(xenv, win, tmp_path / "comment.png")
+
+
 def test_check_in_new_errors(gui, xenv, tmp_path, env, new_dir):
     proc = started(gui, xenv, new_dir, 3)
     menu_choose(xenv, proc, "version_cas", "Check In New...")
@@ -248,8 +258,11 @@ def test_find_checked_out_counts(gui, xenv, tmp_path, env, find_ws, checked_out,
     proc = started(gui, xenv, d, 1 + 3)
     win = open_find(xenv, proc)
     assert widget(proc, "ws_text")["value"] == str(ws)
+    assert not widget(proc, "fnd_goto_btn")["sensitive"]
+    assert widget(proc, "fnd_footer")["label"] == " "
     search(xenv, proc, footer)
     assert sorted(list_items(proc)) == [f"{d}/{n}" for n in checked_out]
+    assert widget(proc, "fnd_goto_btn")["sensitive"] == bool(checked_out)
     if len(checked_out) == 2:
         shot(xenv, win, tmp_path / "find.png")
 

@@ -260,7 +260,8 @@ def test_without_a_bus(gui, xenv, tool, d, env):
     token = f"only in {d}\n"
     delta(d, env, "h.c", token, "marked")
     proc, win = open_history(gui, xenv, d, env_extra={"PATH": fakes_path(xenv), "FAKE_WEAVEDIFF_DIR": str(tool.dir),
-                                                                "TMPDIR": str(tool.tmp)})
+                                                                "TMPDIR": str(tool.tmp),
+                                                                "TALVEX_SESSION": str(d / "no-bus")})
     compare(xenv, proc, ["1.3", "1.4"])
     assert dialog_message(proc, "error_dlg") == "Cannot communicate with Merging window, Talvex error 1006"
     settle()

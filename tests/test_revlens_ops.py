@@ -9,7 +9,7 @@ import subprocess
 import pytest
 
 from conftest import STAGE, sccs
-from xharness import find_window, gui_dump, poll, xdotool
+from xharness import find_window, gui_dump, poll, shot, xdotool
 from test_revlens import ALL, canvas, footer_text, menu_choose
 
 REVLENS = STAGE / "bin" / "revlens"
@@ -220,6 +220,19 @@ def test_edit_and_latest_diffs(gui, xenv, tmp_path, env):
     assert log.read_text().splitlines()[1] == f"1|{d}/a.c|PROJECTDIR=|"
     find_window(xenv, INFO)
     assert not (d / "SCCS" / "p.a.c").exists()
+
+
+@pytest.mark.parametrize("editor", [None, "/nonexistent/editor -x"])
+def test_an_editor_that_cannot_start_is_reported(gui, xenv, tmp_path, env, editor):
+    """The default editor (not on this machine) or a missing one: the information dialog says so."""
+    d = make_d(tmp_path, env, names=("a.c",), checked_out=())
+    proc = started(gui, xenv, d, 2, env_extra={"REVLENS_EDITOR_CMD": editor} if editor else {})
+    select(xenv, proc, ["a.c"])
+    menu_choose(xenv, proc, "file_cas", "Edit")
+    find_window(xenv, INFO)
+    assert poll(lambda: any(w.get("label", "").startswith("There was a problem bringing up")
+                            and w["viewable"] for w in gui_dump(proc).values()))
+    shot(xenv, find_window(xenv, INFO), tmp_path / "editor.png")
 
 
 def test_demos_runs_the_viewer_unwaited(gui, xenv, tmp_path, env):

@@ -444,3 +444,20 @@ def test_exit_removes_the_list_file(gui, xenv, ws, snapshot, tmp_path, fake, how
         wmclose(xenv, find_window(xenv, TITLE))
     assert proc.finish()[0] == 0
     assert not os.path.exists(list_file)
+
+
+@pytest.mark.parametrize("added", [[], ["src/a.c"]])
+def test_exit_after_the_add_files_chooser(gui, xenv, ws, added):
+    proc = start(gui, xenv, cwd=ws)
+    if added:
+        add_names(xenv, proc, added)
+    else:
+        press(xenv, proc, "add_btn")
+        find_window(xenv, "Snapmarking: Add Files")
+        press(xenv, proc, "fcCancelBtn")
+    press(xenv, proc, "main_file_cas")
+    widget(proc, "main_exit_btn")
+    time.sleep(0.3)  # the posted menu takes the pointer grab
+    press(xenv, proc, "main_exit_btn")
+    rc, _, err = proc.finish()
+    assert (rc, err) == (0, ""), err

@@ -24,6 +24,9 @@ enum Popup_item { POPUP_FERRYIN, POPUP_FERRYOUT, POPUP_LOAD_PARENT, POPUP_LOAD_C
 void canvas_menu_callback(Widget w, XtPointer client, XtPointer call)
 {
     switch (static_cast<int>(reinterpret_cast<intptr_t>(client))) {
+    case POPUP_FERRYOUT:
+        ks_ferryout_callback(w, nullptr, call);
+        break;
     case POPUP_LOAD_PARENT:
         load_parent_workspace(w, nullptr, call);
         break;
@@ -34,6 +37,15 @@ void canvas_menu_callback(Widget w, XtPointer client, XtPointer call)
         get_gui()->unload_selected();
         break;
     }
+}
+
+// The Ferryin pull-right: Create... (0) and Update... (1), as in the Transactions menu.
+void canvas_menu_pullright_callback(Widget w, XtPointer client, XtPointer call)
+{
+    if (reinterpret_cast<intptr_t>(client) == 0)
+        ks_ferryin_create_callback(w, nullptr, call);
+    else
+        ks_ferryin_update_callback(w, nullptr, call);
 }
 
 void unload_callback(Widget, XtPointer, XtPointer) { get_gui()->unload_selected(); }
@@ -86,11 +98,12 @@ Widget Wsk_gui::create_canvas_menu(Widget parent)
     Widget popup = XmCreateSimplePopupMenu(parent, gettext("popup"), args, 4);
 
     XmString pull[] = {XmStringCreateLocalized(gettext("Create...")), XmStringCreateLocalized(gettext("Update..."))};
-    Arg pull_args[3];
+    Arg pull_args[4];
     XtSetArg(pull_args[0], XmNbuttonCount, 2);
     XtSetArg(pull_args[1], XmNbuttons, pull);
     XtSetArg(pull_args[2], XmNpostFromButton, POPUP_FERRYIN);
-    XmCreateSimplePulldownMenu(popup, gettext("pullright"), pull_args, 3);
+    XtSetArg(pull_args[3], XmNsimpleCallback, canvas_menu_pullright_callback);
+    XmCreateSimplePulldownMenu(popup, gettext("pullright"), pull_args, 4);
     for (XmString s : strings)
         XmStringFree(s);
     for (XmString s : pull)

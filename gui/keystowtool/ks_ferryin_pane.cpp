@@ -92,31 +92,14 @@ bool Wsk_gui_ferryin::verify_parent_ws()
 
 bool Wsk_gui_ferryin::process()
 {
-    shell_.output().set_footer("");
-    shell_.print_footer(WSK_GUI_LEFT_FOOTER, " ");
-    shell_.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     const Ks_list_form &form = shell_.ibc;
-    request_.preview = form.toggle(Ks_list_form::preview);
-    request_.verbose = form.toggle(Ks_list_form::verbose);
-    request_.quiet = form.toggle(Ks_list_form::quiet);
-    request_.skip_gets = form.toggle(Ks_list_form::skip_gets);
+    read_ferry_options(form, request_);
     request_.force_conflicts = form.toggle(Ks_list_form::fourth);
-    request_.skip_backups = form.toggle(Ks_list_form::skip_backups);
-    if (!verify_child_ws() || !verify_parent_ws())
+    if (!verify_child_ws() || !verify_parent_ws() || !complete_ferry_request("ferryin", form, request_))
         return false;
-    char program[WSK_PATH_MAX];
-    if (Wsk_errp err = wsk_find_executable("ferryin", program)) {
-        shell_.issue_errdialog(err->message());
-        return false;
-    }
-    request_.program = program;
-    request_.child = ks_field_text(form.child);
-    request_.parent = ks_field_text(form.parent);
     char *comment = XmTextGetString(form.comment);
     request_.comment = comment;
     XtFree(comment);
-    request_.files = shell_.files();
-    request_.flps = shell_.flps();
     return start(request_);
 }
 
@@ -141,16 +124,8 @@ bool Wsk_gui_ferryin::run_followup(const Ks_ferryin_request &request)
 
 bool Wsk_gui_ferryin::start(const Ks_ferryin_request &request)
 {
-    disable_panel();
-    shell_.print_footer(WSK_GUI_LEFT_FOOTER,
-                        ks_printf(tr("ferryin %sfrom %s to %s..."), request.preview ? tr("preview ") : "",
-                                  Wsk_gui_util::basename(request.parent.c_str()),
-                                  Wsk_gui_util::basename(request.child.c_str())));
-    if (get_gui()->props().auto_display_output())
-        shell_.output().show();
     counts_ = {};
-    show_ferry_counts(counts_, request_.quiet);
-    return run(ks_ferryin_command(request));
+    return start_ferry(request, "ferryin %sfrom %s to %s...", request.parent, request.child, counts_);
 }
 
 void Wsk_gui_ferryin::line(const std::string &text)

@@ -89,15 +89,8 @@ bool Wsk_gui_ferryout::verify_comment()
 
 bool Wsk_gui_ferryout::process()
 {
-    shell_.output().set_footer("");
-    shell_.print_footer(WSK_GUI_LEFT_FOOTER, " ");
-    shell_.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     const Ks_list_form &form = shell_.ob;
-    request_.preview = form.toggle(Ks_list_form::preview);
-    request_.verbose = form.toggle(Ks_list_form::verbose);
-    request_.quiet = form.toggle(Ks_list_form::quiet);
-    request_.skip_gets = form.toggle(Ks_list_form::skip_gets);
-    request_.skip_backups = form.toggle(Ks_list_form::skip_backups);
+    read_ferry_options(form, request_);
     // The property is read afresh for every run.
     Wsk_gui_props props;
     props.load();
@@ -105,27 +98,10 @@ bool Wsk_gui_ferryout::process()
     char *comment = XmTextGetString(form.comment);
     request_.comment = request_.preview ? "" : comment;
     XtFree(comment);
-    if (!verify_child_ws() || !verify_parent_ws() || !verify_comment())
+    if (!verify_child_ws() || !verify_parent_ws() || !verify_comment() ||
+        !complete_ferry_request("ferryout", form, request_))
         return false;
-    char program[WSK_PATH_MAX];
-    if (Wsk_errp err = wsk_find_executable("ferryout", program)) {
-        shell_.issue_errdialog(err->message());
-        return false;
-    }
-    request_.program = program;
-    request_.child = ks_field_text(form.child);
-    request_.parent = ks_field_text(form.parent);
-    request_.files = shell_.files();
-    request_.flps = shell_.flps();
-    disable_panel();
-    shell_.print_footer(WSK_GUI_LEFT_FOOTER,
-                        ks_printf(tr("ferryout %sfrom %s to %s..."), request_.preview ? tr("preview ") : "",
-                                  Wsk_gui_util::basename(request_.child.c_str()),
-                                  Wsk_gui_util::basename(request_.parent.c_str())));
-    if (get_gui()->props().auto_display_output())
-        shell_.output().show();
-    show_ferry_counts(counts_, request_.quiet);
-    return run(ks_ferryin_command(request_));
+    return start_ferry(request_, "ferryout %sfrom %s to %s...", request_.child, request_.parent, counts_);
 }
 
 void Wsk_gui_ferryout::line(const std::string &text)

@@ -4,10 +4,14 @@
 #include <libintl.h>
 
 #include "ks_gui.h"
+#include "ks_gui_util.h"
 #include "ks_text.h"
 #include "ks_trans_shell.h"
 #include "ks_widgets.h"
 #include "mgui_util.h"
+#include "wsk_exec.h"
+#include "wsk_path.h"
+#include "wsk_startup.h"
 
 Ks_trans_runner::Ks_trans_runner(trans_shell_c &shell, Widget button, const char *label)
     : shell_(shell), button_(button), label_(label)
@@ -124,4 +128,45 @@ void Ks_trans_runner::show_ferry_counts(const Ks_trans_counts &c, bool quiet)
     shell_.print_footer(WSK_GUI_RIGHT_FOOTER, ks_printf(gettext("%d of %d changes processed"), c.processed(), c.changes));
     shell_.output().set_footer(ks_printf(gettext("%d changes, %d creates, %d updates, %d conflicts, %d renames"),
                                          c.changes, c.creates, c.updates, c.conflicts, c.renames));
+}
+
+void Ks_trans_runner::read_ferry_options(const Ks_list_form &form, Ks_ferryin_request &request)
+{
+    shell_.output().set_footer("");
+    shell_.print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    shell_.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    request.preview = form.toggle(Ks_list_form::preview);
+    request.verbose = form.toggle(Ks_list_form::verbose);
+    request.quiet = form.toggle(Ks_list_form::quiet);
+    request.skip_gets = form.toggle(Ks_list_form::skip_gets);
+    request.skip_backups = form.toggle(Ks_list_form::skip_backups);
+}
+
+bool Ks_trans_runner::complete_ferry_request(const char *program_name, const Ks_list_form &form,
+                                             Ks_ferryin_request &request)
+{
+    char program[WSK_PATH_MAX];
+    if (Wsk_errp err = wsk_find_executable(program_name, program)) {
+        shell_.issue_errdialog(err->message());
+        return false;
+    }
+    request.program = program;
+    request.child = ks_field_text(form.child);
+    request.parent = ks_field_text(form.parent);
+    request.files = shell_.files();
+    request.flps = shell_.flps();
+    return true;
+}
+
+bool Ks_trans_runner::start_ferry(const Ks_ferryin_request &request, const char *format, const std::string &from,
+                                  const std::string &to, const Ks_trans_counts &counts)
+{
+    disable_panel();
+    shell_.print_footer(WSK_GUI_LEFT_FOOTER,
+                        ks_printf(gettext(format), request.preview ? gettext("preview ") : "",
+                                  Wsk_gui_util::basename(from.c_str()), Wsk_gui_util::basename(to.c_str())));
+    if (get_gui()->props().auto_display_output())
+        shell_.output().show();
+    show_ferry_counts(counts, request.quiet);
+    return run(ks_ferryin_command(request));
 }

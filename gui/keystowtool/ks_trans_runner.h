@@ -7,6 +7,7 @@
 #include "ks_trans_run.h"
 
 class trans_shell_c;
+struct Ks_list_form;
 
 class Ks_trans_runner {
 public:
@@ -40,6 +41,15 @@ protected:
     void report(const std::string &text);
     // A ferryin's or ferryout's progress in both footers, unless QUIET.
     void show_ferry_counts(const Ks_trans_counts &counts, bool quiet);
+    // The ferryin and ferryout forms: both footers cleared and the options they share read
+    // into REQUEST.
+    void read_ferry_options(const Ks_list_form &form, Ks_ferryin_request &request);
+    // PROGRAM_NAME's path, the form's workspaces and the lists into REQUEST; false (the error
+    // shown) when the program is not found.
+    bool complete_ferry_request(const char *program_name, const Ks_list_form &form, Ks_ferryin_request &request);
+    // Runs REQUEST, the footer saying FORMAT ("... %sfrom %s to %s...") with FROM and TO.
+    bool start_ferry(const Ks_ferryin_request &request, const char *format, const std::string &from,
+                     const std::string &to, const Ks_trans_counts &counts);
 
     trans_shell_c &shell_;
 

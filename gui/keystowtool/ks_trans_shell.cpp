@@ -7,6 +7,7 @@
 #include <Xm/Label.h>
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
+#include <Xm/Protocols.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Separator.h>
@@ -81,8 +82,9 @@ output_shell_c::output_shell_c(Widget parent)
     output_shell = XtVaCreatePopupShell("output_shell", xmDialogShellWidgetClass, parent, XmNtitle,
                                         tr("Forgebay Configuring: Transaction Output"), XmNdeleteResponse, XmUNMAP,
                                         XmNallowShellResize, True, nullptr);
+    // The form keeps its size when its children are managed (it would shrink to them).
     output_dialog = XtVaCreateWidget("output_dialog", xmFormWidgetClass, output_shell, XmNwidth, 600, XmNheight, 450,
-                                     nullptr);
+                                     XmNresizePolicy, XmRESIZE_NONE, nullptr);
     Widget bar = XmCreateMenuBar(output_dialog, const_cast<char *>("menuBar1"), nullptr, 0);
     XtVaSetValues(bar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
                   XmATTACH_FORM, nullptr);
@@ -354,7 +356,12 @@ Widget ks_trans_field_row(Widget parent, const char *row_name, const char *label
 trans_shell_c::trans_shell_c(Widget parent)
 {
     trans_shell = XtVaCreatePopupShell("trans_shell", topLevelShellWidgetClass, parent, XmNtitle,
-                                       tr("Forgebay Configuring: Transactions"), XmNdeleteResponse, XmUNMAP, nullptr);
+                                       tr("Forgebay Configuring: Transactions"), XmNdeleteResponse, XmDO_NOTHING,
+                                       nullptr);
+    // The window manager's close is the panes' Close.
+    XmAddWMProtocolCallback(trans_shell, XmInternAtom(XtDisplay(trans_shell), const_cast<char *>("WM_DELETE_WINDOW"),
+                                                      False),
+                            ks_trans_close_cb, nullptr);
     wsk_set_icon("trans_48.xpm", trans_shell);
     trans_form = XtVaCreateManagedWidget("trans_form", xmRowColumnWidgetClass, trans_shell, nullptr);
     Widget menu = XmCreatePulldownMenu(trans_form, const_cast<char *>("trans_menu1"), nullptr, 0);
@@ -564,6 +571,25 @@ bool trans_shell_c::related_pair(const std::string &a, const std::string &b, std
     return true;
 }
 
+bool trans_shell_c::pair_from_selection(const std::vector<std::string> &selected, bool ferryout, std::string &parent,
+                                        std::string &child)
+{
+    if (selected.size() == 2)
+        return related_pair(selected[0], selected[1], parent, child, ferryout);
+    if (selected.size() == 1) {
+        child = selected[0];
+        std::unique_ptr<Wsk_workspace> p;
+        Wsk_workspace ws(child.c_str());
+        if (Wsk_errp err = ws.get_parent(p)) {
+            issue_errdialog(err->message());
+            return false;
+        }
+        if (p)
+            parent = p->absname();
+    }
+    return true;
+}
+
 void trans_shell_c::setup_ferryin_update()
 {
     Wsk_gui *gui = get_gui();
@@ -575,53 +601,31 @@ void trans_shell_c::setup_ferryin_update()
     gui->clear_footer(WSK_GUI_LEFT_FOOTER);
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
     std::string to, from;
-    if (selected.size() == 1) {
-        to = selected[0];
-        std::unique_ptr<Wsk_workspace> parent;
-        Wsk_workspace child(to.c_str());
-        if (Wsk_errp err = child.get_parent(parent)) {
-            issue_errdialog(err->message());
-            return;
-        }
-        if (parent)
-            from = parent->absname();
-    } else if (selected.size() == 2 && !related_pair(selected[0], selected[1], from, to)) {
+    if (!pair_from_selection(selected, false, from, to))
         return;
-    }
     ks_set_field(ibc.parent, from);
     ks_set_field(ibc.child, to);
     set_argument_lists(to);
     if (to.empty() || !is_workspace(to))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(to.empty() ? "Enter a Child Workspace Directory"
                                                         : "Enter a valid Child Workspace Directory"));
-    else if (from.empty())
-        print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Parent Workspace Directory"));
-    else
+    else if (from.empty() || !Wsk_gui_util::is_directory(from))
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(from.empty() ? "Enter a Parent Workspace Directory"
+                                                          : "Enter a valid Parent Workspace Directory"));
+    else if (ibc.files.empty())
         print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryin - Hit =>Add..."));
 }
 
 void trans_shell_c::setup_ferryout()
 {
-    Wsk_gui *gui = get_gui();
     const std::vector<std::string> selected = ks_selected_names();
     if (selected.size() > 2) {
-        gui->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 2 workspaces for a Ferryout"));
+        get_gui()->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 2 workspaces for a Ferryout"));
         return;
     }
     std::string parent, child;
-    if (selected.size() == 1) {
-        child = selected[0];
-        std::unique_ptr<Wsk_workspace> p;
-        Wsk_workspace ws(child.c_str());
-        if (Wsk_errp err = ws.get_parent(p)) {
-            issue_errdialog(err->message());
-            return;
-        }
-        if (p)
-            parent = p->absname();
-    } else if (selected.size() == 2 && !related_pair(selected[0], selected[1], parent, child, true)) {
+    if (!pair_from_selection(selected, true, parent, child))
         return;
-    }
     ks_set_field(ob.parent, parent);
     ks_set_field(ob.child, child);
     set_argument_lists(child);
@@ -896,6 +900,8 @@ void trans_shell_c::close()
         XtUnmanageChild(file_chooser_->dialog.fcDlg);
     if (flp_chooser_)
         XtUnmanageChild(flp_chooser_->dialog.fcDlg);
+    if (output_)
+        output_->hide();
     XtPopdown(trans_shell);
 }
 

@@ -155,6 +155,10 @@ private:
     // answers; false when the user cancels or a parent cannot be read.
     bool related_pair(const std::string &a, const std::string &b, std::string &from, std::string &to,
                       bool ferryout = false);
+    // PARENT and CHILD from the canvas selection: one workspace is the child and its parent
+    // file names the parent; two go through related_pair. False when the set-up stops.
+    bool pair_from_selection(const std::vector<std::string> &selected, bool ferryout, std::string &parent,
+                             std::string &child);
     void setup_ferryin_create();
     void setup_ferryin_update();
     void setup_ferryout();

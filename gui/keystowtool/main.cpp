@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     cwConfigHelp(main_window.helpButton, "2.1 Beta", run_dir);
     XtVaSetValues(main_window.helpButton, "splashVersionLabel", "Crewline 2.1", nullptr);
 
-    Tv_string procid(tv_open());
+    Tv_string procid(tv_open_session(run_dir));
     if (tv_pointer_error(procid.get()) != TV_OK) {
         std::fprintf(stderr, "%s", gettext("Unable to open Talvex channel\n"));
         return 255;

@@ -106,6 +106,9 @@ void RL_checkinnew_obj::build(Widget parent)
     Arg args[10];
     int n = 0;
     XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
+    // Long comment lines wrap at the right edge instead of running out of sight.
+    XtSetArg(args[n], XmNwordWrap, True), ++n;
+    XtSetArg(args[n], XmNscrollHorizontal, False), ++n;
     XtSetArg(args[n], XmNrows, 4), ++n;
     XtSetArg(args[n], XmNcolumns, 50), ++n;
     XtSetArg(args[n], XmNbottomAttachment, XmATTACH_FORM), ++n;

@@ -110,8 +110,12 @@ void RL_bring_up_editor(const std::string &path, bool remove_after)
 {
     const std::string &editor = get_props().editor_cmd;
     const std::string quoted = shell_escape(path);
-    const std::string line = remove_after ? "(" + editor + " " + quoted + "; rm -f " + quoted + ") &"
-                                          : editor + " " + quoted + " &";
+    // The editor runs in the background, so the shell first checks that its program can be
+    // found: otherwise the shell's status would say nothing about it.
+    const std::string program = editor.substr(0, editor.find_first_of(" \t"));
+    const std::string found = "command -v " + program + " >/dev/null 2>&1 || exit 127; ";
+    const std::string line = found + (remove_after ? "(" + editor + " " + quoted + "; rm -f " + quoted + ") &"
+                                                   : editor + " " + quoted + " &");
     get_basewin().setLeftFooter(format(tr("Invoking %s..."), editor).c_str());
     int rc = 0;
     if (wsk_system_with_rc_no_quoting(line.c_str(), &rc) || rc != 0)

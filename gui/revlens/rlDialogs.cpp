@@ -96,9 +96,12 @@ RL_checkin_obj::RL_checkin_obj(Widget parent, XtAppContext app, XtCallbackProc a
     Widget label = XtVaCreateManagedWidget("chk_cmt_label", xmLabelWidgetClass, form, XmNtopAttachment,
                                            XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
     set_label(label, tr("Comment:"));
-    Arg args[8];
+    Arg args[10];
     int n = 0;
     XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
+    // Long comment lines wrap at the right edge instead of running out of sight.
+    XtSetArg(args[n], XmNwordWrap, True), ++n;
+    XtSetArg(args[n], XmNscrollHorizontal, False), ++n;
     XtSetArg(args[n], XmNrows, 6), ++n;
     XtSetArg(args[n], XmNcolumns, 50), ++n;
     XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET), ++n;

@@ -124,7 +124,7 @@ void RL_find_obj::build(Widget parent)
     fnd_footer = XtVaCreateManagedWidget("fnd_footer", xmLabelWidgetClass, form, XmNalignment, XmALIGNMENT_BEGINNING,
                                          XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                                          XmNrightAttachment, XmATTACH_FORM, nullptr);
-    rl_set_label(fnd_footer, "...");
+    rl_set_label(fnd_footer, " ");
     Widget sep4 = XtVaCreateManagedWidget("separator4", xmSeparatorWidgetClass, form, XmNbottomAttachment,
                                           XmATTACH_WIDGET, XmNbottomWidget, fnd_footer, XmNleftAttachment,
                                           XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
@@ -140,6 +140,7 @@ void RL_find_obj::build(Widget parent)
     fnd_start_btn = rl_push_button(box, "fnd_start_btn", "Start");
     fnd_stop_btn = rl_push_button(box, "fnd_stop_btn", "Stop");
     fnd_goto_btn = rl_push_button(box, "fnd_goto_btn", "GoTo");
+    XtSetSensitive(fnd_goto_btn, False);  // until a search finds a file
     fnd_close_btn = rl_push_button(box, "fnd_close_btn", "Close");
     XtAddCallback(fnd_start_btn, XmNactivateCallback, on<&RL_find_obj::start>, this);
     XtAddCallback(fnd_stop_btn, XmNactivateCallback, on<&RL_find_obj::stop>, this);

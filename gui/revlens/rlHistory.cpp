@@ -285,6 +285,9 @@ void RL_history_obj::build(Widget parent)
     Arg args[10];
     int n = 0;
     XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
+    // Long comment lines wrap at the right edge instead of running out of sight.
+    XtSetArg(args[n], XmNwordWrap, True), ++n;
+    XtSetArg(args[n], XmNscrollHorizontal, False), ++n;
     XtSetArg(args[n], XmNeditable, False), ++n;
     XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET), ++n;
     XtSetArg(args[n], XmNtopWidget, cmt), ++n;

@@ -177,7 +177,9 @@ int Weavediff_tv::init_wd_tv()
 {
     current = this;
     set_tv_path();
-    Tv_string procid(tv_open());
+    const char *run_dir = nullptr;
+    wsk_find_run_dir(&run_dir);
+    Tv_string procid(tv_open_session(run_dir));
     if (!procid)
         return open_status_ = tv_pointer_error(nullptr);
     const int fd = tv_fd();

@@ -180,7 +180,10 @@ void Wsk_gui::remove_list_file()
 void Wsk_gui::exit_program()
 {
     remove_list_file();
+    // The choosers' canvas objects go while the canvas library's own state still lives; the
+    // exit handlers would destroy them after it.
     close_ws_chooser();
+    add_files_.reset();
     if (Wsk_cleanup *context = Wsk_cleanup::access())
         delete context;
     std::exit(0);

@@ -44,6 +44,10 @@ using Tv_string = std::unique_ptr<char, Tv_free_deleter>;
 
 // Connection. tv_open returns this process's procid (null on failure).
 char *tv_open();
+// tv_open for the programs of a session: when TALVEX_SESSION names no socket, the session's
+// socket is the one in tv_default_bus_dir(); when nobody listens there, RUN_DIR's tvbroker is
+// started for it first. TALVEX_SESSION is then set for this process and its children.
+char *tv_open_session(const char *run_dir);
 int tv_fd();
 char *tv_default_procid();
 char *tv_default_session();

@@ -3,7 +3,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 bool tv_peer_cred(int fd, uid_t *uid, pid_t *pid)
@@ -38,4 +41,10 @@ std::string tv_private_dir_problem(const std::string &dir, uid_t owner)
     if ((st.st_mode & 07777) != 0700)
         return dir + " is open to others (its mode must be 0700)";
     return {};
+}
+
+std::string tv_default_bus_dir()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/talvex-" + std::to_string(geteuid());
 }

@@ -1,4 +1,5 @@
-// Who is at the other end of the session's socket, and whether its directory is private.
+// Who is at the other end of the session's socket, whether its directory is private, and
+// where the session's broker listens when nobody names its socket.
 #pragma once
 #include <sys/types.h>
 
@@ -11,3 +12,6 @@ bool tv_peer_is_user(int fd, uid_t user);
 // Empty when DIR is a directory (not a symbolic link) of OWNER that no one else may enter
 // (mode 0700); otherwise what is wrong with it.
 std::string tv_private_dir_problem(const std::string &dir, uid_t owner);
+// The directory of the session's socket when TALVEX_SESSION names none:
+// $TMPDIR/talvex-<uid> (/tmp without TMPDIR).
+std::string tv_default_bus_dir();

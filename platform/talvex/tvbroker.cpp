@@ -430,8 +430,7 @@ int main(int argc, char **argv)
         }
     }
     if (dir.empty()) {
-        const char *tmp = std::getenv("TMPDIR");
-        dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/talvex-" + std::to_string(geteuid());
+        dir = tv_default_bus_dir();
         if (mkdir(dir.c_str(), 0700) == 0 && chmod(dir.c_str(), 0700) != 0)
             std::perror(dir.c_str());
     }

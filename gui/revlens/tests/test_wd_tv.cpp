@@ -43,7 +43,7 @@ TEST(MergeGuiReplies, TextsAndCallbacks)
 
 TEST(MergeGuiStart, ScaleOptionAndPath)
 {
-    ::unsetenv("TALVEX_SESSION");
+    ::setenv("TALVEX_SESSION", "/nonexistent/bus", 1);
     Weavediff_tv client(nullptr);
     EXPECT_FALSE(client.connected());
     EXPECT_EQ(client.open_status(), TV_ERR_NOMP);

@@ -424,6 +424,32 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
     recopy(p.email_address, o.email_address);
     recopy(p.app_name, o.app_name);
     recopy(p.app_version, o.app_version);
+    // New texts are copied and go to the widgets that show them.
+    const struct {
+        XmString DwCommentBoxPart::*text;
+        Widget target;
+        int button;  // a dialog button, or -1
+    } texts[] = {
+        {&DwCommentBoxPart::header_text, XtNameToWidget(p.panel, "headerLabel"), -1},
+        {&DwCommentBoxPart::send_text, XtNameToWidget(p.panel, "sendLabel"), -1},
+        {&DwCommentBoxPart::fax_text, XtNameToWidget(p.panel, "faxLabel"), -1},
+        {&DwCommentBoxPart::window_label_text, p.option_menu, -1},
+        {&DwCommentBoxPart::toggle_text, p.toggle, -1},
+        {&DwCommentBoxPart::send_label, nullptr, DW_BUTTON_OK},
+        {&DwCommentBoxPart::print_label, nullptr, DW_BUTTON_APPLY},
+        {&DwCommentBoxPart::cancel_label, nullptr, DW_BUTTON_CANCEL},
+        {&DwCommentBoxPart::help_label, nullptr, DW_BUTTON_HELP},
+    };
+    for (const auto &t : texts) {
+        if (p.*t.text == o.*t.text)
+            continue;
+        p.*t.text = p.*t.text ? XmStringCopy(p.*t.text) : XmStringCopy(o.*t.text);
+        XmStringFree(o.*t.text);
+        if (t.button >= 0)
+            set_button(w, t.button, p.*t.text);
+        else if (t.target)
+            XtVaSetValues(t.target, XmNlabelString, p.*t.text, nullptr);
+    }
     return False;
 }
 }

@@ -339,8 +339,7 @@ int visible_count(const std::vector<int> &sizes, int first, int spacing, int are
 }
 
 // Cell places and the scroll bars: a bar that became needed (or, under the static policy, the
-// vertical one) is managed, one no longer needed goes; their values follow the top row and
-// the left column.
+// vertical one) is managed; their values follow the top row and the left column.
 void layout_and_scroll_bars(Widget w)
 {
     DwGridPart &p = part(w);
@@ -352,10 +351,14 @@ void layout_and_scroll_bars(Widget w)
                                                   visible_count(s.heights, 0, p.cell_spacing, s.areaHeight));
         const bool hNeeded = DwGridNeedsScrollBar(false, s.columns,
                                                   visible_count(s.widths, 0, p.cell_spacing, s.areaWidth));
-        if (vNeeded == bool(XtIsManaged(vbar)) && hNeeded == bool(XtIsManaged(hbar)))
+        // A bar no longer needed goes only when headings run along it (column headings for
+        // the vertical bar, row headings for the horizontal one); otherwise it stays.
+        const bool vShown = vNeeded || (XtIsManaged(vbar) && s.colHeadingHeight == 0);
+        const bool hShown = hNeeded || (XtIsManaged(hbar) && s.rowHeadingWidth == 0);
+        if (vShown == bool(XtIsManaged(vbar)) && hShown == bool(XtIsManaged(hbar)))
             break;
-        vNeeded ? XtManageChild(vbar) : XtUnmanageChild(vbar);
-        hNeeded ? XtManageChild(hbar) : XtUnmanageChild(hbar);
+        vShown ? XtManageChild(vbar) : XtUnmanageChild(vbar);
+        hShown ? XtManageChild(hbar) : XtUnmanageChild(hbar);
     }
     const int shadow = reinterpret_cast<XmManagerWidget>(w)->manager.shadow_thickness;
     const int vw = XtIsManaged(vbar) ? XtWidth(vbar) : 0, hh = XtIsManaged(hbar) ? XtHeight(hbar) : 0;
@@ -363,13 +366,20 @@ void layout_and_scroll_bars(Widget w)
                       XtWidth(vbar), static_cast<Dimension>(std::max(XtHeight(w) - 2 * shadow - hh, 1)), 0);
     XtConfigureWidget(hbar, static_cast<Position>(shadow), static_cast<Position>(XtHeight(w) - shadow - hh),
                       static_cast<Dimension>(std::max(XtWidth(w) - 2 * shadow - vw, 1)), XtHeight(hbar), 0);
-    auto set = [](Widget bar, int count, int first, int shown) {
-        shown = std::clamp(shown, 1, std::max(count, 1));
-        XtVaSetValues(bar, XmNminimum, 0, XmNmaximum, std::max(count, 1), XmNsliderSize, shown, XmNvalue,
-                      std::min(first, std::max(count, 1) - shown), XmNincrement, 1, XmNpageIncrement, shown, nullptr);
+    // Pixel units: the value is the position of the first row (column) shown in the table, the
+    // increment that row's size plus the spacing, a page as many of those as are shown.
+    auto set = [spacing = p.cell_spacing](Widget bar, const std::vector<int> &sizes, int first, int area) {
+        const std::vector<int> at = DwGridOffsets(0, sizes, spacing);
+        const int extent = sizes.empty() ? 1 : std::max(at.back() + sizes.back(), 1);
+        const int slider = std::clamp(area, 1, extent);
+        const int step = sizes.empty() ? 1 : sizes[static_cast<std::size_t>(first)] + spacing;
+        const int shown = std::max(visible_count(sizes, first, spacing, area), 1);
+        const int value = sizes.empty() ? 0 : at[static_cast<std::size_t>(first)];
+        XtVaSetValues(bar, XmNminimum, 0, XmNmaximum, extent, XmNsliderSize, slider, XmNvalue,
+                      std::min(value, extent - slider), XmNincrement, step, XmNpageIncrement, step * shown, nullptr);
     };
-    set(vbar, s.rows, s.topRow, visible_count(s.heights, s.topRow, p.cell_spacing, s.areaHeight));
-    set(hbar, s.columns, s.leftColumn, visible_count(s.widths, s.leftColumn, p.cell_spacing, s.areaWidth));
+    set(vbar, s.heights, s.topRow, s.areaHeight);
+    set(hbar, s.widths, s.leftColumn, s.areaWidth);
 }
 
 // The grid has the keyboard focus while its gadget is Motif's focus widget (or a focus event
@@ -698,14 +708,18 @@ void show_cell(Widget w, int index)
     layout_and_scroll_bars(w);
 }
 
-// Any move of a scroll bar: its value is the first row or column shown.
+// Any move of a scroll bar.
 void scrolled(Widget bar, XtPointer client, XtPointer call)
 {
     Widget w = static_cast<Widget>(client);
     DwGridState &s = state(w);
     end_edit(w);
+    // The row (column) at the new pixel position becomes the first one shown.
     const int value = static_cast<XmScrollBarCallbackStruct *>(call)->value;
-    (XtName(bar)[0] == 'v' ? s.topRow : s.leftColumn) = value;
+    const bool vertical = XtName(bar)[0] == 'v';
+    const std::vector<int> at = DwGridOffsets(0, vertical ? s.heights : s.widths, part(w).cell_spacing);
+    const int first = static_cast<int>(std::upper_bound(at.begin(), at.end(), value) - at.begin()) - 1;
+    (vertical ? s.topRow : s.leftColumn) = std::max(first, 0);
     layout_and_scroll_bars(w);
     redraw(w);
 }
@@ -947,6 +961,9 @@ void initialize(Widget request, Widget w, ArgList, Cardinal *)
     XtAddEventHandler(w, KeyPressMask, False, key_pressed, nullptr);
     for (XmFontList *list : {&p.font, &p.heading_font})
         *list = XmFontListCopy(*list ? *list : XmeGetDefaultRenderTable(w, XmBUTTON_FONTLIST));
+    XFontStruct *default_font = nullptr;
+    if (!XmeRenderTableGetDefaultFont(p.font, &default_font))
+        warn(GRID_NO_DEFAULT_FONT);
     for (const char *name : {"vert_scroll", "horiz_scroll"}) {
         const bool vertical = name[0] == 'v';
         Widget bar = XtVaCreateWidget(name, xmScrollBarWidgetClass, w, XmNorientation,

@@ -270,6 +270,36 @@ void set_up_help(Widget w)
     help_set_up = true;
 }
 
+// The comment box's resources as the Help menu holds them.
+std::vector<Arg> comment_box_args(const DwHelpCascadeButtonPart &p)
+{
+    std::vector<Arg> args(DW_CT_COUNT + 6);
+    Cardinal n = 0;
+    XtSetArg(args[n], str("commentTopic"), p.comment_topic), ++n;
+    for (int i = 0; i < DW_CT_COUNT; ++i)
+        XtSetArg(args[n], const_cast<char *>(comment_text_names[i]), p.comment_texts[i]), ++n;
+    XtSetArg(args[n], XmNmarginWidth, p.comment_margin_width), ++n;
+    XtSetArg(args[n], XmNmarginHeight, p.comment_margin_height), ++n;
+    XtSetArg(args[n], str("emailAddress"), p.email_address), ++n;
+    if (p.app_name)
+        XtSetArg(args[n], str("appName"), p.app_name), ++n;
+    if (p.app_version)
+        XtSetArg(args[n], str("appVersion"), p.app_version), ++n;
+    args.resize(n);
+    return args;
+}
+
+// Whether a resource that the comment box takes changed from O to P.
+bool comment_resources_changed(const DwHelpCascadeButtonPart &o, const DwHelpCascadeButtonPart &p)
+{
+    for (int i = 0; i < DW_CT_COUNT; ++i)
+        if (p.comment_texts[i] != o.comment_texts[i])
+            return true;
+    return p.comment_topic != o.comment_topic || p.comment_margin_width != o.comment_margin_width ||
+           p.comment_margin_height != o.comment_margin_height || p.email_address != o.email_address ||
+           p.app_name != o.app_name || p.app_version != o.app_version || p.comment_box_title != o.comment_box_title;
+}
+
 void open_comment_box(Widget w)
 {
     DwHelpCascadeButtonPart &p = part(w);
@@ -282,19 +312,9 @@ void open_comment_box(Widget w)
     }
     p.comment_shell = XtVaCreatePopupShell("shell", xmDialogShellWidgetClass, p.shell, XmNtitle,
                                            p.comment_box_title, XmNdeleteResponse, XmUNMAP, nullptr);
-    std::vector<Arg> args(20);
-    Cardinal n = 0;
-    XtSetArg(args[n], str("commentTopic"), p.comment_topic), ++n;
-    for (int i = 0; i < DW_CT_COUNT; ++i)
-        XtSetArg(args[n], const_cast<char *>(comment_text_names[i]), p.comment_texts[i]), ++n;
-    XtSetArg(args[n], XmNmarginWidth, p.comment_margin_width), ++n;
-    XtSetArg(args[n], XmNmarginHeight, p.comment_margin_height), ++n;
-    XtSetArg(args[n], str("emailAddress"), p.email_address), ++n;
-    if (p.app_name)
-        XtSetArg(args[n], str("appName"), p.app_name), ++n;
-    if (p.app_version)
-        XtSetArg(args[n], str("appVersion"), p.app_version), ++n;
-    p.comment_box = XtCreateWidget("commentbox", dwCommentBoxWidgetClass, p.comment_shell, args.data(), n);
+    std::vector<Arg> args = comment_box_args(p);
+    p.comment_box = XtCreateWidget("commentbox", dwCommentBoxWidgetClass, p.comment_shell, args.data(),
+                                   static_cast<Cardinal>(args.size()));
     XtManageChild(p.comment_box);
 }
 
@@ -518,6 +538,8 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
 {
     DwHelpCascadeButtonPart &o = part(old);
     DwHelpCascadeButtonPart &p = part(w);
+    const bool comment_changed = comment_resources_changed(o, p);
+    const bool help_context_changed = p.help_title != o.help_title || p.help_volume != o.help_volume;
     // Entry topics and labels set after creation are copied too.
     for (int e = 0; e < DW_ENTRY_COUNT; ++e) {
         DwHelpEntryResources &r = p.entries[e];
@@ -583,6 +605,13 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
             create_items(w);
         }
     }
+    if (comment_changed && p.comment_box) {
+        std::vector<Arg> args = comment_box_args(p);
+        XtSetValues(p.comment_box, args.data(), static_cast<Cardinal>(args.size()));
+        XtVaSetValues(p.comment_shell, XmNtitle, p.comment_box_title, nullptr);
+    }
+    if (help_context_changed && help_set_up)
+        set_up_help(w);
     return False;
 }
 }

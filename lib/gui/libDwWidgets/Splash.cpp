@@ -173,7 +173,9 @@ void show_versions(Widget w, XtPointer client, XtPointer)
     }
     if (s.versionsCommand.empty())
         return;
-    FILE *p = ::popen(s.versionsCommand.c_str(), "r");
+    // The listing's errors (a command not found) are shown with it.
+    const std::string command = "exec 2>&1; " + s.versionsCommand;
+    FILE *p = ::popen(command.c_str(), "r");
     if (!p)
         return;
     std::string output;

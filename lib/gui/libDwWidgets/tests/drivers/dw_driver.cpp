@@ -142,6 +142,14 @@ void print_buttons(Widget dialog)
 
 // A main window with a menu bar holding the Help menu (in a row column that is no menu bar
 // with "nobar"), buttons "okBtn" and "cancelBtn", and a spare1 callback that prints.
+// The Help menu's Send Comments, as if chosen.
+void send_comments(Widget help)
+{
+    Widget menu = nullptr;
+    XtVaGetValues(help, XmNsubMenuId, &menu, nullptr);
+    XtCallCallbacks(XtNameToWidget(menu, "Send Comments"), XmNactivateCallback, nullptr);
+}
+
 void help_menu(const std::string &variant)
 {
     Widget main = XtVaCreateManagedWidget("main", xmMainWindowWidgetClass, shell, nullptr);
@@ -162,10 +170,7 @@ void help_menu(const std::string &variant)
     if (variant == "comments") {
         // Opens the comment box as soon as the menu exists and prints its message line then.
         XtAppAddTimeOut(app, 50, [](XtPointer client, XtIntervalId *) {
-            Widget help = static_cast<Widget>(client);
-            Widget menu = nullptr;
-            XtVaGetValues(help, XmNsubMenuId, &menu, nullptr);
-            XtCallCallbacks(XtNameToWidget(menu, "Send Comments"), XmNactivateCallback, nullptr);
+            send_comments(static_cast<Widget>(client));
             XmString s = nullptr;
             XtVaGetValues(XtNameToWidget(shell, "*commentbox.MessageArea"), XmNlabelString, &s, nullptr);
             char *text = nullptr;
@@ -174,6 +179,19 @@ void help_menu(const std::string &variant)
             std::fflush(stdout);
             XtFree(text);
             XmStringFree(s);
+        }, button);
+    }
+    if (variant == "setcomments") {
+        // Opens the comment box, then changes the Help menu's comment resources.
+        XtAppAddTimeOut(app, 50, [](XtPointer client, XtIntervalId *) {
+            Widget help = static_cast<Widget>(client);
+            send_comments(help);
+            XmString header = xm("Later header");
+            XtVaSetValues(help, "commentTopic", 6, "commentHeaderText", header, "commentBoxTitle", "Later title",
+                          nullptr);
+            XmStringFree(header);
+            std::printf("comments set\n");
+            std::fflush(stdout);
         }, button);
     }
     if (variant == "sep15") {
@@ -219,7 +237,9 @@ void print_text_changed(Widget, XtPointer, XtPointer call)
 
 // A grid "grid" from its resources (-xrm); its callbacks print. VARIANT "child" adds a child,
 // "resize W H" resizes it after start-up, "select N" puts a button beside it that sets
-// numSelectedCells to N, "override" gives new contents to two places.
+// numSelectedCells to N, "override" gives new contents to two places, "xftfont" gives it a font
+// list without a server font. Moves of its vertical scroll bar print "vscroll VALUE INCREMENT
+// PAGE".
 void grid(int argc, char **argv)
 {
     const std::string variant = argc > 2 ? argv[2] : "";
@@ -237,10 +257,33 @@ void grid(int argc, char **argv)
             std::fflush(stdout);
         }, nullptr);
     }
-    Widget g = XtVaCreateManagedWidget("grid", dwGridWidgetClass, parent, nullptr);
+    Widget g = nullptr;
+    if (variant == "xftfont") {
+        // A font list of one client-side font: it has no server font to draw with.
+        Arg args[2];
+        XtSetArg(args[0], XmNfontType, XmFONT_IS_XFT);
+        XtSetArg(args[1], XmNfontName, "monospace");
+        XmRendition rendition = XmRenditionCreate(shell, const_cast<char *>("xft"), args, 2);
+        XmRenderTable table = XmRenderTableAddRenditions(nullptr, &rendition, 1, XmMERGE_REPLACE);
+        XmRenditionFree(rendition);
+        g = XtVaCreateManagedWidget("grid", dwGridWidgetClass, parent, XmNfontList, table, nullptr);
+        XmRenderTableFree(table);
+    } else {
+        g = XtVaCreateManagedWidget("grid", dwGridWidgetClass, parent, nullptr);
+    }
     for (const char *name : {"singleSelectionCallback", "multipleSelectionCallback", "defaultActionCallback"})
         XtAddCallback(g, name, print_cells, const_cast<char *>(name));
     XtAddCallback(g, "textChangedCallback", print_text_changed, nullptr);
+    // "vscroll VALUE INCREMENT PAGE" after each move of the vertical scroll bar (once the grid
+    // has taken it).
+    for (const char *moved : {XmNvalueChangedCallback, XmNincrementCallback, XmNdecrementCallback,
+                              XmNpageIncrementCallback, XmNpageDecrementCallback})
+        XtAddCallback(XtNameToWidget(g, "vert_scroll"), moved, [](Widget bar, XtPointer, XtPointer) {
+            int value = 0, increment = 0, page = 0;
+            XtVaGetValues(bar, XmNvalue, &value, XmNincrement, &increment, XmNpageIncrement, &page, nullptr);
+            std::printf("vscroll %d %d %d\n", value, increment, page);
+            std::fflush(stdout);
+        }, nullptr);
     if (variant == "child")
         label(g, "intruder", "intruder");
     if (variant == "resize" && argc > 4) {
@@ -402,9 +445,9 @@ const std::map<std::string, Scene> &scenes()
          }},
         // file DIR [sccs|setmulti|workarea2|children|dircb]
         {"file", [](int argc, char **argv) { file_chooser(argc, argv); }},
-        // grid [child|resize W H|select N|override]
+        // grid [child|resize W H|select N|override|xftfont]
         {"grid", [](int argc, char **argv) { grid(argc, argv); }},
-        // helpmenu [nobar|sep15]
+        // helpmenu [nobar|sep15|comments|setcomments]
         {"helpmenu", [](int argc, char **argv) { help_menu(argc > 2 ? argv[2] : ""); }},
         // help [register]: a button "ask" whose activation asks for help on the shell.
         {"help", [](int argc, char **argv) {
