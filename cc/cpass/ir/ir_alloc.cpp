@@ -42,30 +42,34 @@ const Op_descr op_descr[N_OPS] = {
 Procedure proc;
 
 namespace {
-// Records are handed out from chunks of 200 and released together.
+// Records are handed out from chunks of 200 and released together; the chunks are kept for
+// the next procedure, each record cleared when it is handed out again.
 template <typename T>
 class Pool {
 public:
     T *take()
     {
-        if (chunks_.empty() || used_ == chunk_records) {
-            chunks_.push_back(std::make_unique<T[]>(chunk_records));
+        if (used_ == chunk_records) {
+            ++current_;
             used_ = 0;
         }
-        T *r = &chunks_.back()[used_++];
+        if (current_ == chunks_.size())
+            chunks_.push_back(std::make_unique<T[]>(chunk_records));
+        T *r = &chunks_[current_][used_++];
         *r = T{};
         return r;
     }
     void release()
     {
-        chunks_.clear();
+        current_ = 0;
         used_ = 0;
     }
 
 private:
     static constexpr std::size_t chunk_records = 200;
     std::vector<std::unique_ptr<T[]>> chunks_;
-    std::size_t used_ = 0;
+    std::size_t current_ = 0;  // the chunk records are taken from
+    std::size_t used_ = 0;     // records taken from it
 };
 
 Pool<Triple> triples;
