@@ -1,0 +1,29 @@
+// Rows of a constant table of grist operators, found by operator without a scan.
+#ifndef QUARN_OPINDEX_H
+#define QUARN_OPINDEX_H
+
+#include <cstddef>
+#include <vector>
+
+// KEYS gives the operators a row stands for; where two rows share one, the first is found.
+template <typename Row>
+class OpIndex {
+public:
+    template <std::size_t N, typename Keys>
+    OpIndex(const Row (&rows)[N], Keys keys)
+    {
+        for (const Row &row : rows)
+            for (unsigned op : keys(row)) {
+                if (op >= rows_.size())
+                    rows_.resize(op + 1, nullptr);
+                if (!rows_[op])
+                    rows_[op] = &row;
+            }
+    }
+    const Row *find(unsigned op) const { return op < rows_.size() ? rows_[op] : nullptr; }
+
+private:
+    std::vector<const Row *> rows_;
+};
+
+#endif
