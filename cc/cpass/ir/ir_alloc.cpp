@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "err.h"
@@ -86,7 +87,7 @@ struct Buffer {
     std::size_t size = 0;
 };
 std::vector<Buffer> buffers;
-std::unordered_map<std::string, const char *> interned;  // texts under 64 bytes with the NUL
+std::unordered_map<std::string_view, const char *> interned;  // texts under 64 bytes with the NUL, by their copies
 constexpr std::size_t buffer_size = 1024, intern_limit = 64;
 }
 
@@ -113,11 +114,11 @@ const char *new_string(const char *text)
     std::size_t n = std::strlen(text) + 1;
     if (n >= intern_limit)
         return add_bytes(text, n);
-    auto it = interned.find(text);
+    auto it = interned.find(std::string_view(text, n - 1));
     if (it != interned.end())
         return it->second;
     const char *copy = add_bytes(text, n);
-    interned.emplace(text, copy);
+    interned.emplace(std::string_view(copy, n - 1), copy);
     return copy;
 }
 
