@@ -5,7 +5,6 @@
 #include "expand.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 
 #include "asmtext.h"
@@ -456,7 +455,7 @@ std::uint32_t direct_op(unsigned g)
         {gr::Stl, ic::Stl}, {gr::Stlc, ic::Stl}, {gr::Stb, ic::Stb}, {gr::Stbc, ic::Stb},
         {gr::Sth, ic::Sth}, {gr::Sthc, ic::Sth},
     };
-    static const OpIndex<Direct> index(table, [](const Direct &d) { return std::array<unsigned, 1>{d.grist}; });
+    static const OpIndex<Direct> index(table, &Direct::grist);
     const Direct *d = index.find(g);
     return d ? d->icode : ic::IPh;
 }
@@ -645,7 +644,7 @@ const Cbr *find_cbr(unsigned op)
         {gr::Cbrleul, ic::cmpul, ic::jbe, false}, {gr::Cbrltul, ic::cmpul, ic::jb, false},
         {gr::Cbrgel, ic::Subl, ic::jge, false}, {gr::Cbrltl, ic::Subl, ic::jl, false},
     };
-    static const OpIndex<Cbr> index(table, [](const Cbr &c) { return std::array<unsigned, 1>{c.grist}; });
+    static const OpIndex<Cbr> index(table, &Cbr::grist);
     return index.find(op);
 }
 
@@ -798,7 +797,7 @@ void translate(unsigned op)
         {Umaxl, ic::jae, ic::jbe, true}, {Uminl, ic::jbe, ic::jae, true}, {Maxic, ic::jge, ic::jle, false},
         {Minic, ic::jle, ic::jge, false}, {Umaxic, ic::jae, ic::jbe, false}, {Uminic, ic::jbe, ic::jae, false},
     };
-    static const OpIndex<MinMax> min_max_of(min_maxes, [](const MinMax &m) { return std::array<unsigned, 1>{m.grist}; });
+    static const OpIndex<MinMax> min_max_of(min_maxes, &MinMax::grist);
     if (const MinMax *m = min_max_of.find(op))
         return min_max(*m, op == Maxic || op == Minic || op == Umaxic || op == Uminic);
     if (const Cbr *c = find_cbr(op))
@@ -827,7 +826,7 @@ void translate(unsigned op)
         {Rnel, ic::cmpl, ic::rne, false}, {Urgel, ic::cmpul, ic::rae, false}, {Urgtl, ic::cmpul, ic::ra, false},
         {Urlel, ic::cmpul, ic::rbe, false}, {Urltl, ic::cmpul, ic::rb, false},
     };
-    static const OpIndex<Rcc> rcc_of(rccs, [](const Rcc &r) { return std::array<unsigned, 1>{r.grist}; });
+    static const OpIndex<Rcc> rcc_of(rccs, &Rcc::grist);
     if (const Rcc *r = rcc_of.find(op))
         return compare_value(r->cmp, r->set, r->constant);
     if (iTranslateFloat(op))

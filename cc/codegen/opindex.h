@@ -1,7 +1,6 @@
 // Rows of a constant table of grist operators, found by operator without a scan.
-#ifndef QUARN_OPINDEX_H
-#define QUARN_OPINDEX_H
-
+#pragma once
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -20,10 +19,13 @@ public:
                     rows_[op] = &row;
             }
     }
+    template <std::size_t N>
+    OpIndex(const Row (&rows)[N], unsigned Row::*key)
+        : OpIndex(rows, [key](const Row &row) { return std::array<unsigned, 1>{row.*key}; })
+    {
+    }
     const Row *find(unsigned op) const { return op < rows_.size() ? rows_[op] : nullptr; }
 
 private:
     std::vector<const Row *> rows_;
 };
-
-#endif

@@ -595,7 +595,7 @@ bool iTranslateFloat(unsigned op)
         {Mulf, ic::Mulf, true, G_F}, {Divf, ic::Divf, false, G_F}, {Addx, ic::Addx, true, G_X},
         {Subx, ic::Subx, false, G_X}, {Mulx, ic::Mulx, true, G_X}, {Divx, ic::Divx, false, G_X},
     };
-    static const OpIndex<Binary> binary_of(binaries, [](const Binary &b) { return std::array<unsigned, 1>{b.op}; });
+    static const OpIndex<Binary> binary_of(binaries, &Binary::op);
     if (const Binary *b = binary_of.find(op))
         return binary(b->icop, b->commutative, b->type), true;
     static const FloatCompare compares[] = {
