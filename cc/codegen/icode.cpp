@@ -1,11 +1,11 @@
 // Icode records, their operator table, insertion, assembly text and dumps.
 #include "icode.h"
 
+#include "asmtext.h"
 #include "grist.h"
 #include "symtab.h"
 #include "ysupport.h"
 
-#include <charconv>
 #include <string>
 
 static_assert(ic::cheat == 9 && ic::divi == 15 && ic::ja == 25 && ic::LabelEh == 36 && ic::Line == 43 &&
@@ -224,9 +224,7 @@ void append_number(std::string &text, int n, bool signed_always = false)
 {
     if (signed_always && n >= 0)
         text += '+';
-    char digits[16];
-    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    text.append(digits, end);
+    yAppendDecimal(text, n);
 }
 
 void append_opnd(std::string &text, const Opnd &o)
