@@ -23,7 +23,6 @@ Stream streams[2];
 // A record under construction; operands are built in preorder after their node.
 class Record {
 public:
-    Record() { cells_.reserve(16); }  // room for most directives at once
     int add(std::uint32_t op, std::uint32_t a = 0, std::uint32_t b = 0)
     {
         cells_.push_back({a, b, op});
