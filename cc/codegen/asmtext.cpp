@@ -2,6 +2,7 @@
 // operations as assembly text; the start and end of the assembly output.
 #include "asmtext.h"
 
+#include <charconv>
 #include <memory>
 
 #include "ert.h"
@@ -99,6 +100,12 @@ void floatPass(std::uint32_t op, const Opnd &operand, int size)
 void yGotLoad(int base, int symbol, int destination)
 {
     std::fprintf(yDots, "\tmovl\t%s@GOT(%s),%s\n", ysymbol_name(symbol), reg_name(base), reg_name(destination));
+}
+
+void yAppendDecimal(std::string &text, int n)
+{
+    char digits[16];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
 Opnd yHighWord(const Opnd &o)

@@ -32,6 +32,9 @@ void lintBin(const char *first, const char *second, const IcodeInst &in);
 // The operand's high word: a memory operand 4 bytes on, a register pair's second register.
 Opnd yHighWord(const Opnd &o);
 
+// Appends N in decimal, as %d prints it.
+void yAppendDecimal(std::string &text, int n);
+
 // The pushed-argument count: 32-bit words pushed since the last call.
 extern int yArgWords;
 

@@ -33,6 +33,7 @@
 namespace {
 double user_seconds, system_seconds;  // quarn's accumulated CPU time
 double entry_user, entry_system;      // the readings on entry to the current entry point
+bool timed = true;                    // the readings are taken: while the options are read, and for -v
 bool initialised = false;
 
 FILE *yDoto, *yDotd;
@@ -47,10 +48,16 @@ void read_cpu(double *user, double *system)
     *system = seconds(u.ru_stime);
 }
 
-void enter() { read_cpu(&entry_user, &entry_system); }
+void enter()
+{
+    if (timed)
+        read_cpu(&entry_user, &entry_system);
+}
 
 void leave()
 {
+    if (!timed)
+        return;
     double user, system;
     read_cpu(&user, &system);
     user_seconds += user - entry_user;
@@ -156,6 +163,7 @@ void yRefreshQuarn()
 void yInit(int argc, char **argv)
 {
     user_seconds = system_seconds = 0;
+    timed = true;
     enter();
     if (initialised)
         yRefreshQuarn();
@@ -180,6 +188,7 @@ void yInit(int argc, char **argv)
         yInlinerReadFiles();
     verbose("Exited yInit()\n");
     leave();
+    timed = yVerboser != 0;  // only the verbose report prints the time
 }
 
 void yIR(ir::Hdr *hdr, ir::Block *first_block, ir::Leaf *first_leaf, ir::Segment *first_seg)

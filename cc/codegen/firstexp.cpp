@@ -10,6 +10,7 @@
 #include "asmtext.h"
 #include "grist.h"
 #include "objmodel.h"
+#include "opindex.h"
 #include "options.h"
 #include "regalloc.h"
 #include "secondexp.h"
@@ -455,10 +456,9 @@ std::uint32_t direct_op(unsigned g)
         {gr::Stl, ic::Stl}, {gr::Stlc, ic::Stl}, {gr::Stb, ic::Stb}, {gr::Stbc, ic::Stb},
         {gr::Sth, ic::Sth}, {gr::Sthc, ic::Sth},
     };
-    for (const Direct &d : table)
-        if (d.grist == g)
-            return d.icode;
-    return ic::IPh;
+    static const OpIndex<Direct> index(table, &Direct::grist);
+    const Direct *d = index.find(g);
+    return d ? d->icode : ic::IPh;
 }
 
 std::uint8_t loaded_type(unsigned g)
@@ -648,10 +648,8 @@ const Cbr *find_cbr(unsigned op)
         {gr::Cbrleul, ic::cmpul, ic::jbe, false}, {gr::Cbrltul, ic::cmpul, ic::jb, false},
         {gr::Cbrgel, ic::Subl, ic::jge, false}, {gr::Cbrltl, ic::Subl, ic::jl, false},
     };
-    for (const Cbr &c : table)
-        if (c.grist == op)
-            return &c;
-    return nullptr;
+    static const OpIndex<Cbr> index(table, &Cbr::grist);
+    return index.find(op);
 }
 
 void call_marks(int handler_label, int handler_sym)
@@ -803,9 +801,9 @@ void translate(unsigned op)
         {Umaxl, ic::jae, ic::jbe, true}, {Uminl, ic::jbe, ic::jae, true}, {Maxic, ic::jge, ic::jle, false},
         {Minic, ic::jle, ic::jge, false}, {Umaxic, ic::jae, ic::jbe, false}, {Uminic, ic::jbe, ic::jae, false},
     };
-    for (const MinMax &m : min_maxes)
-        if (m.grist == op)
-            return min_max(m, op == Maxic || op == Minic || op == Umaxic || op == Uminic);
+    static const OpIndex<MinMax> min_max_of(min_maxes, &MinMax::grist);
+    if (const MinMax *m = min_max_of.find(op))
+        return min_max(*m, op == Maxic || op == Minic || op == Umaxic || op == Uminic);
     if (const Cbr *c = find_cbr(op))
         return compare_branch(*c);
     if (op == Cbrgtl || op == Cbrlel) {
@@ -832,9 +830,9 @@ void translate(unsigned op)
         {Rnel, ic::cmpl, ic::rne, false}, {Urgel, ic::cmpul, ic::rae, false}, {Urgtl, ic::cmpul, ic::ra, false},
         {Urlel, ic::cmpul, ic::rbe, false}, {Urltl, ic::cmpul, ic::rb, false},
     };
-    for (const Rcc &r : rccs)
-        if (r.grist == op)
-            return compare_value(r.cmp, r.set, r.constant);
+    static const OpIndex<Rcc> rcc_of(rccs, &Rcc::grist);
+    if (const Rcc *r = rcc_of.find(op))
+        return compare_value(r->cmp, r->set, r->constant);
     if (iTranslateFloat(op))
         return;
     switch (op) {

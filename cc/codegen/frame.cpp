@@ -6,19 +6,26 @@
 #include "icode.h"
 #include "regalloc.h"
 
+#include <array>
+#include <iterator>
+
 namespace {
 const int callee_saved[] = {R_EBX, R_ESI, R_EDI};
 
-// Register R appears anywhere in the routine's icode.
-bool appears(int r)
+// The callee-saved registers that appear anywhere in the routine's icode, by their place in
+// callee_saved.
+std::array<bool, std::size(callee_saved)> appearing_saved()
 {
+    std::array<bool, std::size(callee_saved)> seen{};
     const auto &blocks = yCurRtn().blocks;
     for (std::size_t b = 0; b < blocks.size() && b < yIcode.size(); ++b)
         for (int i = blocks[b].first; i != -1; i = yIcode[b][i].next)
-            for (int place = 0; place < 3; ++place)
-                if (iGetRegister(yIcode[b][i], place) == r)
-                    return true;
-    return false;
+            for (int place = 0; place < 3; ++place) {
+                int r = iGetRegister(yIcode[b][i], place);
+                for (std::size_t k = 0; k < seen.size(); ++k)
+                    seen[k] = seen[k] || r == callee_saved[k];
+            }
+    return seen;
 }
 }  // namespace
 
@@ -35,8 +42,9 @@ int yFinalFrame()
 std::vector<int> ySavedRegisters()
 {
     std::vector<int> saved;
-    for (int r : callee_saved)
-        if (yUsedRegs[r] || appears(r))
-            saved.push_back(r);
+    auto appearing = appearing_saved();
+    for (std::size_t k = 0; k < appearing.size(); ++k)
+        if (yUsedRegs[callee_saved[k]] || appearing[k])
+            saved.push_back(callee_saved[k]);
     return saved;
 }

@@ -1,9 +1,12 @@
 // Icode records, their operator table, insertion, assembly text and dumps.
 #include "icode.h"
 
+#include "asmtext.h"
 #include "grist.h"
 #include "symtab.h"
 #include "ysupport.h"
+
+#include <string>
 
 static_assert(ic::cheat == 9 && ic::divi == 15 && ic::ja == 25 && ic::LabelEh == 36 && ic::Line == 43 &&
               ic::muli == 51 && ic::IPh == 60 && ic::ra == 66 && ic::Stb == 84 && ic::Zextb == 100 &&
@@ -215,59 +218,97 @@ void InsertRegister(IcodeInst &in, int place, int r)
 
 namespace {
 const char *reg_text(int r) { return r >= 0 && r < 16 ? iRegNm[r] : iRegImage(r); }
-}  // namespace
 
-void yGenOpnd(const Opnd &o)
+// The assembly text is built a line at a time and written with one call.
+void append_number(std::string &text, int n, bool signed_always = false)
+{
+    if (signed_always && n >= 0)
+        text += '+';
+    yAppendDecimal(text, n);
+}
+
+void append_opnd(std::string &text, const Opnd &o)
 {
     if (o.tag == T_NONE)
         return;
     if (!o.mem) {
         if (o.tag != T_CONST) {
-            std::fputs(reg_text(o.base), yDots);
+            text += reg_text(o.base);
             return;
         }
-        std::fputc('$', yDots);
-        if (o.sym != -1)
-            std::fprintf(yDots, "%s+", ysymbol_name(o.sym));
-        std::fprintf(yDots, "%d", o.disp);
+        text += '$';
+        if (o.sym != -1) {
+            text += ysymbol_name(o.sym);
+            text += '+';
+        }
+        append_number(text, o.disp);
         return;
     }
     if (o.tag & T_CONST) {
         if (o.sym != -1) {
-            std::fputs(ysymbol_name(o.sym), yDots);
+            text += ysymbol_name(o.sym);
             if (o.disp != 0)
-                std::fprintf(yDots, "%+d", o.disp);
+                append_number(text, o.disp, true);
         } else {
-            std::fprintf(yDots, "%d", o.disp);
+            append_number(text, o.disp);
         }
     }
     if (o.tag == T_CONST)
         return;
-    std::fputc('(', yDots);
+    text += '(';
     if (o.tag & T_REG)
-        std::fputs(reg_text(o.base), yDots);
+        text += reg_text(o.base);
     if (o.tag & 4) {
-        std::fprintf(yDots, ",%s", reg_text(o.index));
-        if (o.scale != 0)
-            std::fprintf(yDots, ",%d", 1 << o.scale);
+        text += ',';
+        text += reg_text(o.index);
+        if (o.scale != 0) {
+            text += ',';
+            append_number(text, 1 << o.scale);
+        }
     }
-    std::fputc(')', yDots);
+    text += ')';
+}
+
+void write_text(const std::string &text) { std::fwrite(text.data(), 1, text.size(), yDots); }
+
+std::string &line_buffer()
+{
+    static std::string line;
+    line.clear();
+    return line;
+}
+}  // namespace
+
+void yGenOpnd(const Opnd &o)
+{
+    std::string &text = line_buffer();
+    append_opnd(text, o);
+    write_text(text);
 }
 
 void yGenIcodeInst(const IcodeInst &in)
 {
     const IopRow &row = yIoptab[in.op];
-    std::fprintf(yDots, "\t%s\t", row.text ? row.text : row.name);
+    std::string &text = line_buffer();
+    text += '\t';
+    text += row.text ? row.text : row.name;
+    text += '\t';
     if (row.result == IT_NONE) {
-        if (in.reg != R_NONE)
-            std::fprintf(yDots, "%s, ", reg_text(in.reg));
-        yGenOpnd(in.opnd);
+        if (in.reg != R_NONE) {
+            text += reg_text(in.reg);
+            text += ", ";
+        }
+        append_opnd(text, in.opnd);
     } else {
-        yGenOpnd(in.opnd);
-        if (in.reg != R_NONE)
-            std::fprintf(yDots, "%c %s", in.opnd.tag != T_NONE ? ',' : ' ', reg_text(in.reg));
+        append_opnd(text, in.opnd);
+        if (in.reg != R_NONE) {
+            text += in.opnd.tag != T_NONE ? ',' : ' ';
+            text += ' ';
+            text += reg_text(in.reg);
+        }
     }
-    std::fputc('\n', yDots);
+    text += '\n';
+    write_text(text);
 }
 
 const char *iRegImage(int r)

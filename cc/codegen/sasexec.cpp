@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "objmodel.h"
 #include "options.h"
@@ -570,11 +571,12 @@ int last_cell(const Sd_cell *cells, int n)
 
 int ySasProcess(const Sd_cell *cells, int root)
 {
-    Sas_record r;
-    r.cells.assign(cells + root, cells + last_cell(cells, root) + 1);
-    executed.push_back(r);
-    if (accept_all)
+    if (accept_all) {
+        Sas_record r;
+        r.cells.assign(cells + root, cells + last_cell(cells, root) + 1);
+        executed.push_back(std::move(r));
         return 1;
+    }
     for (std::uint32_t op : rejected)
         if (cells[root].op == op)
             return 0;

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "asmtext.h"
@@ -31,11 +32,37 @@ int profile_offset;              // this routine's next counter slot
 bool profile_request;            // a -pic profiling call waits for the end of the block
 
 void put(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Formats of %s, %d and %% alone are expanded here, in one write; others go to vfprintf.
 void put(const char *format, ...)
 {
-    va_list ap;
+    static std::string text;
+    text.clear();
+    va_list ap, args;
     va_start(ap, format);
-    std::vfprintf(yDots, format, ap);
+    va_copy(args, ap);
+    bool plain = true;
+    for (const char *p = format; plain && *p; ++p) {
+        if (*p != '%') {
+            text += *p;
+        } else if (p[1] == 's') {
+            const char *s = va_arg(args, const char *);
+            text += s ? s : "(null)";
+            ++p;
+        } else if (p[1] == 'd') {
+            yAppendDecimal(text, va_arg(args, int));
+            ++p;
+        } else if (p[1] == '%') {
+            text += '%';
+            ++p;
+        } else {
+            plain = false;
+        }
+    }
+    va_end(args);
+    if (plain)
+        std::fwrite(text.data(), 1, text.size(), yDots);
+    else
+        std::vfprintf(yDots, format, ap);
     va_end(ap);
 }
 

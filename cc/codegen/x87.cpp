@@ -1,9 +1,11 @@
 // The x87 stack model and the translation of the floating grist families.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "expand.h"
 #include "objmodel.h"
+#include "opindex.h"
 #include "options.h"
 #include "temps.h"
 #include "xlate.h"
@@ -593,16 +595,17 @@ bool iTranslateFloat(unsigned op)
         {Mulf, ic::Mulf, true, G_F}, {Divf, ic::Divf, false, G_F}, {Addx, ic::Addx, true, G_X},
         {Subx, ic::Subx, false, G_X}, {Mulx, ic::Mulx, true, G_X}, {Divx, ic::Divx, false, G_X},
     };
-    for (const Binary &b : binaries)
-        if (b.op == op)
-            return binary(b.icop, b.commutative, b.type), true;
+    static const OpIndex<Binary> binary_of(binaries, &Binary::op);
+    if (const Binary *b = binary_of.find(op))
+        return binary(b->icop, b->commutative, b->type), true;
     static const FloatCompare compares[] = {
         {Reqd, Reqf, Reqx, ic::re, true}, {Rned, Rnef, Rnex, ic::rne, true}, {Rged, Rgef, Rgex, ic::rae, false},
         {Rgtd, Rgtf, Rgtx, ic::ra, false}, {Rled, Rlef, Rlex, ic::rbe, false}, {Rltd, Rltf, Rltx, ic::rb, false},
     };
-    for (const FloatCompare &c : compares)
-        if (op == c.d || op == c.f || op == c.x)
-            return compare_value(c, op), true;
+    static const OpIndex<FloatCompare> compare_of(
+        compares, [](const FloatCompare &c) { return std::array<unsigned, 3>{c.d, c.f, c.x}; });
+    if (const FloatCompare *c = compare_of.find(op))
+        return compare_value(*c, op), true;
     static const FloatBranch branches[] = {
         {Cbreqd, Cbreqf, Cbreqx, ic::je, true, 2}, {Cbrned, Cbrnef, Cbrnex, ic::jne, true, 1},
         {Cbrged, Cbrgef, Cbrgex, ic::jae, false, 2}, {Cbrgtd, Cbrgtf, Cbrgtx, ic::ja, false, 2},
@@ -610,9 +613,10 @@ bool iTranslateFloat(unsigned op)
         {Cbrnltd, Cbrnltf, Cbrnltx, ic::jae, false, 1}, {Cbrnled, Cbrnlef, Cbrnlex, ic::ja, false, 1},
         {Cbrngtd, Cbrngtf, Cbrngtx, ic::jbe, false, 1}, {Cbrnged, Cbrngef, Cbrngex, ic::jb, false, 1},
     };
-    for (const FloatBranch &c : branches)
-        if (op == c.d || op == c.f || op == c.x)
-            return compare_branch(c, op), true;
+    static const OpIndex<FloatBranch> branch_of(
+        branches, [](const FloatBranch &c) { return std::array<unsigned, 3>{c.d, c.f, c.x}; });
+    if (const FloatBranch *c = branch_of.find(op))
+        return compare_branch(*c, op), true;
     switch (op) {
     case Absd: unary(ic::Absd, G_D); return true;
     case Absf: unary(ic::Absf, G_F); return true;

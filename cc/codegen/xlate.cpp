@@ -4,6 +4,7 @@
 #include "xlate.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -440,8 +441,8 @@ int xlate(Node *n)
 
 const char *yGenLabelName(int n)
 {
-    static char name[24];
-    std::snprintf(name, sizeof name, ".L%d", n);
+    static char name[24] = ".L";
+    *std::to_chars(name + 2, name + sizeof name - 1, n).ptr = '\0';
     return name;
 }
 

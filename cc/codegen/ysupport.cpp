@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <set>
+#include <unordered_map>
 #include <algorithm>
 
 #include "wsk_file.h"
@@ -21,7 +21,7 @@ std::uint32_t yInstallStrLen = 0;
 std::vector<ySymbol> ySym;
 
 namespace {
-std::map<std::string, int> symbol_index;
+std::unordered_map<std::string, int> symbol_index;
 std::vector<int> entries;  // the symbol of each entry
 
 std::string &pool()
@@ -165,14 +165,16 @@ const std::string &ystring_pool() { return pool(); }
 
 int ySeSymbol(const char *name)
 {
-    auto it = symbol_index.find(name);
+    static std::string key;  // reused, so a look-up allocates nothing
+    key.assign(name);
+    auto it = symbol_index.find(key);
     if (it != symbol_index.end())
         return it->second;
     int n = static_cast<int>(ySym.size());
     ySymbol s;
     s.name = yInstallStr(name);
     ySym.push_back(s);
-    symbol_index.emplace(name, n);
+    symbol_index.emplace(key, n);
     return n;
 }
 

@@ -72,6 +72,6 @@ void yRefreshTables();
 struct Sas_record {
     std::vector<Sd_cell> cells;
 };
-std::vector<Sas_record> &sas_executed();  // the records ySasProcess received, in order
+std::vector<Sas_record> &sas_executed();  // the records kept while all are accepted, in order
 void sas_reject(std::uint32_t op);         // ySasProcess answers 0 for records of directive OP
 void sas_accept_all(bool on);              // records are kept and accepted, not executed

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "err.h"
@@ -42,30 +43,34 @@ const Op_descr op_descr[N_OPS] = {
 Procedure proc;
 
 namespace {
-// Records are handed out from chunks of 200 and released together.
+// Records are handed out from chunks of 200 and released together; the chunks are kept for
+// the next procedure, each record cleared when it is handed out again.
 template <typename T>
 class Pool {
 public:
     T *take()
     {
-        if (chunks_.empty() || used_ == chunk_records) {
-            chunks_.push_back(std::make_unique<T[]>(chunk_records));
+        if (used_ == chunk_records) {
+            ++current_;
             used_ = 0;
         }
-        T *r = &chunks_.back()[used_++];
+        if (current_ == chunks_.size())
+            chunks_.push_back(std::make_unique<T[]>(chunk_records));
+        T *r = &chunks_[current_][used_++];
         *r = T{};
         return r;
     }
     void release()
     {
-        chunks_.clear();
+        current_ = 0;
         used_ = 0;
     }
 
 private:
     static constexpr std::size_t chunk_records = 200;
     std::vector<std::unique_ptr<T[]>> chunks_;
-    std::size_t used_ = 0;
+    std::size_t current_ = 0;  // the chunk records are taken from
+    std::size_t used_ = 0;     // records taken from it
 };
 
 Pool<Triple> triples;
@@ -82,7 +87,7 @@ struct Buffer {
     std::size_t size = 0;
 };
 std::vector<Buffer> buffers;
-std::unordered_map<std::string, const char *> interned;  // texts under 64 bytes with the NUL
+std::unordered_map<std::string_view, const char *> interned;  // texts under 64 bytes with the NUL, by their copies
 constexpr std::size_t buffer_size = 1024, intern_limit = 64;
 }
 
@@ -109,11 +114,11 @@ const char *new_string(const char *text)
     std::size_t n = std::strlen(text) + 1;
     if (n >= intern_limit)
         return add_bytes(text, n);
-    auto it = interned.find(text);
+    auto it = interned.find(std::string_view(text, n - 1));
     if (it != interned.end())
         return it->second;
     const char *copy = add_bytes(text, n);
-    interned.emplace(text, copy);
+    interned.emplace(std::string_view(copy, n - 1), copy);
     return copy;
 }
 

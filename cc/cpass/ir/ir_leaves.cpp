@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +59,7 @@ enum { SEG_ARG = 0, SEG_HEAP = 5, SEG_DREG = 6, SEG_FREG = 7 };
 
 std::vector<Segment *> user_segments;
 std::vector<Leaf *> shared_leaves;
+
 std::unordered_map<int, std::vector<Leaf *>> symbol_leaves;
 
 bool is_text_constant(std::uint32_t tword)
@@ -82,27 +84,79 @@ bool is_integer_constant(std::uint32_t tword)
     }
 }
 
+// What makes two shared leaves of a type other than a pointer one: such a type matches only
+// itself, and a leaf's key is kept in its own record, so the index holds the first leaf of each.
+struct Shared_key {
+    int cls;
+    IrType type;
+    const Location *loc;  // variables and address constants
+    const Constant *val;  // constants: the integer value, or else the text
+};
+struct Shared_key_hash {
+    std::size_t operator()(const Shared_key &k) const
+    {
+        std::size_t h = static_cast<std::size_t>(k.cls) * 31 + k.type.tword;
+        h = h * 31 + k.type.size * 7 + k.type.align;
+        if (k.loc)
+            return (h * 31 + static_cast<std::size_t>(k.loc->offset)) * 31 +
+                   std::hash<const void *>()(k.loc->seg) + static_cast<std::size_t>(k.loc->label);
+        if (is_integer_constant(k.type.tword))
+            return (h * 31 + k.val->low) * 31 + k.val->high;
+        return h * 31 + std::hash<std::string_view>()(k.val->text);
+    }
+};
+struct Shared_key_equal {
+    bool operator()(const Shared_key &a, const Shared_key &b) const
+    {
+        if (a.cls != b.cls || a.type.tword != b.type.tword || a.type.size != b.type.size ||
+            a.type.align != b.type.align || !a.loc != !b.loc)
+            return false;
+        if (a.loc)
+            return a.loc->offset == b.loc->offset && a.loc->seg == b.loc->seg && a.loc->label == b.loc->label;
+        if (is_integer_constant(a.type.tword))
+            return a.val->low == b.val->low && a.val->high == b.val->high;
+        return std::strcmp(a.val->text, b.val->text) == 0;
+    }
+};
+std::unordered_map<Shared_key, Leaf *, Shared_key_hash, Shared_key_equal> shared_index;
+
+void forget_shared_leaves()
+{
+    shared_leaves.clear();
+    shared_index.clear();
+}
+
 // The shared leaf of class CLS and type T at LOC (variables) or with VAL (constants).
 Leaf *lookup_leaf(int cls, const IrType &t, const Location *loc, const Constant *val)
 {
-    for (Leaf *l : shared_leaves) {
-        if (l->cls() != cls || !same_irtype(l->type, t))
-            continue;
-        if (loc) {
-            if (l->loc.offset == loc->offset && l->loc.seg == loc->seg && l->loc.label == loc->label)
-                return l;
-            continue;
-        }
-        if (val->form == 1 || l->val.form == 1)
-            continue;
-        if (is_integer_constant(t.tword)) {
-            if (l->val.low == val->low && l->val.high == val->high)
-                return l;
-        } else if (is_text_constant(t.tword)) {
-            if (l->val.text && val->text && std::strcmp(l->val.text, val->text) == 0)
-                return l;
-        } else {
-            ac_cerror("lookup_leaf: no literal pool for tword");
+    // Pointer types match one another and odd constants take the scan; the others the index.
+    bool indexed = tw_outer(t.tword) != M_PTR &&
+                   (loc || (val->form != 1 && (is_integer_constant(t.tword) ||
+                                               (is_text_constant(t.tword) && val->text))));
+    if (indexed) {
+        auto found = shared_index.find({cls, t, loc, val});
+        if (found != shared_index.end())
+            return found->second;
+    } else {
+        for (Leaf *l : shared_leaves) {
+            if (l->cls() != cls || !same_irtype(l->type, t))
+                continue;
+            if (loc) {
+                if (l->loc.offset == loc->offset && l->loc.seg == loc->seg && l->loc.label == loc->label)
+                    return l;
+                continue;
+            }
+            if (val->form == 1 || l->val.form == 1)
+                continue;
+            if (is_integer_constant(t.tword)) {
+                if (l->val.low == val->low && l->val.high == val->high)
+                    return l;
+            } else if (is_text_constant(t.tword)) {
+                if (l->val.text && val->text && std::strcmp(l->val.text, val->text) == 0)
+                    return l;
+            } else {
+                ac_cerror("lookup_leaf: no literal pool for tword");
+            }
         }
     }
     Leaf *l = new_leaf(cls);
@@ -112,6 +166,8 @@ Leaf *lookup_leaf(int cls, const IrType &t, const Location *loc, const Constant 
     else
         l->val = *val;
     shared_leaves.push_back(l);
+    if (indexed)
+        shared_index.emplace(Shared_key{cls, l->type, loc ? &l->loc : nullptr, loc ? nullptr : &l->val}, l);
     return l;
 }
 
@@ -179,7 +235,7 @@ void link_builtin_segments()
     proc.first_seg = proc.last_seg = nullptr;
     proc.nsegs = 0;
     user_segments.clear();
-    shared_leaves.clear();
+    forget_shared_leaves();
     for (int i = 0; i < 8; ++i) {
         const Builtin &d = builtin_desc[i];
         Segment &s = builtin[i];
@@ -594,7 +650,7 @@ void forget_symbol_leaves()
     for (const auto &e : symbol_leaves)
         sy_entry(e.first).ir_extra = 0;
     symbol_leaves.clear();
-    shared_leaves.clear();
+    forget_shared_leaves();
     user_segments.clear();
 }
 
