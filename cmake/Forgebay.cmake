@@ -113,6 +113,15 @@ set(FORGEBAY_SANITIZE_TESTS
   "^unit/(analyzer_|bindle_|buildscope_build_|buildscope_target_|collectable_|demangle_|htmlwidget|jobchart_|jobmsg_|lint_)")
 set(FORGEBAY_SANITIZE_SKIP "^unit/analyzer_gui")
 set(FORGEBAY_SANITIZE_NO_LEAK_CHECK "^unit/htmlwidgetx_")
+# The programs the sanitizer step runs besides its entries' binaries.
+set(FORGEBAY_SANITIZE_PROGRAMS
+  analyzer_units
+  lintpass lnpref lint_fuzz_replay lnpref_fuzz_replay
+  htmlwidget_fuzz_seeds jobmsg_fuzz_seeds libpubhvbi18n_1_cat
+  sfilemeld workspace def.dir.flp snapmk rcsfold
+  buildscope tlbindle_svc_mgr scribed bindle_client buildscope_graphics wmclose xbellcount
+  hivebuild_stand_in test_jobloom
+  cpass asmx KTRX_QDEV_ZC_cpass_cat)
 
 # Gives the entry NAME, added in the current directory, the time limit and, where it is one the
 # sanitizer build runs, the label "sanitize". Every add_test is followed by it.
@@ -120,6 +129,8 @@ function(forgebay_test_properties name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${FORGEBAY_TEST_TIMEOUT})
   if(name MATCHES "${FORGEBAY_SANITIZE_TESTS}" AND NOT name MATCHES "${FORGEBAY_SANITIZE_SKIP}")
     set_property(TEST ${name} APPEND PROPERTY LABELS sanitize)
+    string(REGEX REPLACE "^unit/" "" binary ${name})
+    set_property(GLOBAL APPEND PROPERTY FORGEBAY_SANITIZE_BINARIES ${binary})
     if(name MATCHES "${FORGEBAY_SANITIZE_NO_LEAK_CHECK}")
       set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
     endif()
@@ -216,4 +227,16 @@ function(forgebay_numlib_object name)
   target_link_libraries(numlib_${name} INTERFACE ${out})
   add_dependencies(numlib_${name} numlib_${name}_stage)
   set_property(GLOBAL APPEND PROPERTY FORGEBAY_NUMLIB_OBJECTS ${name})
+endfunction()
+
+# Called once every area is added: the target sanitize_binaries builds what the sanitizer step
+# needs in one parallel build (an entry unit/NAME runs the target NAME where there is one).
+function(forgebay_sanitize_target)
+  get_property(binaries GLOBAL PROPERTY FORGEBAY_SANITIZE_BINARIES)
+  add_custom_target(sanitize_binaries)
+  foreach(t IN LISTS binaries FORGEBAY_SANITIZE_PROGRAMS)
+    if(TARGET ${t})
+      add_dependencies(sanitize_binaries ${t})
+    endif()
+  endforeach()
 endfunction()

@@ -461,6 +461,8 @@ Port::Port(int fd, Transport *transport) : fd_(fd), transport_(transport)
 size_t Port::take_ahead(void *p, size_t n)
 {
     size_t k = std::min(n, ahead_size());
+    if (k == 0)
+        return 0;
     std::memcpy(p, ahead(), k);
     ahead_at_ += k;
     return k;
