@@ -9,6 +9,7 @@
 #include "actions.h"
 #include "asdiag.h"
 #include "browse.h"
+#include "cb_enter.h"
 #include "gram.h"
 #include "instab.h"
 #include "listing.h"
@@ -35,6 +36,8 @@ int nextchar()
 {
     if (npushed)
         return pushed[--npushed];
+    if (!cb_flag)  // no browser protocol to follow
+        return getc_unlocked(input);
     return cb_as_cpp_protocol(input);
 }
 
