@@ -205,18 +205,19 @@ def test_plugin_without_a_name(gui, jenv, project, tmp_path):
 def test_real_chart_during_a_build(gui, jenv, project, tmp_path):
     env = dict(jenv, FB_JOBCHART_LIBFILE=str(tmp_path / "missing.so"), HIVEBUILD_HOSTS="localhost 3")
     del env["HIVEBUILD_SCRIPT"]
-    (project / "Makefile").write_text("all: a b c\na:\n\t@sleep 1; echo a\nb:\n\t@sleep 4; echo b\n"
+    (project / "Makefile").write_text("all: a b c\na:\n\t@sleep 1; echo a\nb:\n\t@sleep 8; echo b\n"
                                       "c:\n\t@sleep 1; false\n")
     scope = Jobs(gui, env, project)
     scope.key("F3")
     window = scope.open_jobs_window()
-    poll(lambda: "a\n" in scope.text(), timeout=20)
-    time.sleep(1.5)
-    during = shot(env, window, tmp_path / "real-during.png")
     chart = scope.region("jobs_graph_cform")
-    assert scope.wait_end().rstrip().endswith("Failed")
-    time.sleep(0.5)
-    after = shot(env, window, tmp_path / "real-after.png")
+
+    def shows(colours, name):
+        return colours <= colours_in(shot(env, window, tmp_path / name), *chart)
+
     # Blue: a succeeded bar; green: one in progress; red: the failed one.
-    assert {(0, 0, 255), (0, 255, 0)} <= colours_in(during, *chart)
-    assert {(0, 0, 255), (255, 0, 0)} <= colours_in(after, *chart)
+    poll(lambda: "a\n" in scope.text(), timeout=20)
+    poll(lambda: shows({(0, 0, 255), (0, 255, 0)}, "real-during.png"), timeout=6, interval=0.3)
+    assert "b\n" not in scope.text()
+    assert scope.wait_end().rstrip().endswith("Failed")
+    poll(lambda: shows({(0, 0, 255), (255, 0, 0)}, "real-after.png"), timeout=10, interval=0.3)

@@ -9,9 +9,11 @@
 #include <Xm/ToggleBG.h>
 #include <Xm/XmP.h>
 #include <X11/Shell.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -21,7 +23,7 @@ namespace {
 struct Dump_state {
     std::string dir;
     Widget shell = nullptr;
-    XtSignalId signal = 0;
+    XtInputId input = 0;
     int count = 0;
     std::vector<DwTestDumpSource> sources;
 };
@@ -32,10 +34,18 @@ Dump_state &state()
     return s;
 }
 
+// The handler writes a byte to a pipe the event loop watches: a signal that comes just before
+// the loop blocks still wakes it (a bare XtNoticeSignal would wait for the next event).
+int wake_pipe[2] = {-1, -1};
+
 void on_sigusr1(int)
 {
-    if (state().signal)
-        XtNoticeSignal(state().signal);
+    const int saved = errno;
+    const char byte = 0;
+    if (::write(wake_pipe[1], &byte, 1) < 0) {
+        // pipe full: dumps are already pending
+    }
+    errno = saved;
 }
 
 std::string xm_text(XmString s)
@@ -145,7 +155,7 @@ void dump_widget(Widget w, const std::string &parent_path, std::ostream &out)
             dump_widget(w->core.popup_list[i], path, out);
 }
 
-void write_dump(XtPointer, XtSignalId *)
+void write_dump()
 {
     Dump_state &s = state();
     std::ostringstream lines;
@@ -160,17 +170,26 @@ void write_dump(XtPointer, XtSignalId *)
     }
     std::rename(partial.c_str(), (base + ".json").c_str());
 }
+
+// One dump for every signal received.
+void on_wake(XtPointer, int *fd, XtInputId *)
+{
+    char bytes[64];
+    for (ssize_t n; (n = ::read(*fd, bytes, sizeof bytes)) > 0;)
+        for (ssize_t i = 0; i < n; ++i)
+            write_dump();
+}
 }
 
 bool DwTestDumpInstall(XtAppContext app, Widget shell)
 {
     const char *dir = std::getenv("FORGEBAY_GUI_DUMP");
     Dump_state &s = state();
-    if (!dir || !*dir || s.signal || !app || !shell)
+    if (!dir || !*dir || s.input || !app || !shell || ::pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
         return false;
     s.dir = dir;
     s.shell = shell;
-    s.signal = XtAppAddSignal(app, write_dump, nullptr);
+    s.input = XtAppAddInput(app, wake_pipe[0], reinterpret_cast<XtPointer>(XtInputReadMask), on_wake, nullptr);
     struct sigaction action {};
     action.sa_handler = on_sigusr1;
     sigemptyset(&action.sa_mask);
