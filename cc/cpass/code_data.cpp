@@ -44,7 +44,21 @@ void out_text(const char *line) { sdComment(sdHandle, line); }
 // An object's alignment in bits: its type's, or a larger one of #pragma align.
 unsigned object_align(const Symbol &s) { return std::max<unsigned>(ty_align(s.type), align_use(s.name)); }
 
-std::string label_name(int label) { return ".L" + std::to_string(label); }
+// A compiler label's assembler name: ".L" and its number, made global under globalize mode 3.
+std::string label_name(int label) { return makeingl((".L" + std::to_string(label)).c_str()); }
+
+// NAME made global: the prefix and NAME at file scope; in a function the prefix with "B" as its
+// third character, then the function's name, "." and NAME.
+const char *global_name(const char *name, bool file_scope)
+{
+    std::string prefix = da_glob_prefix;
+    if (file_scope)
+        return st_lookup((prefix + name).c_str());
+    int f = getcurrfun();
+    if (prefix.size() > 2)
+        prefix[2] = 'B';
+    return st_lookup((prefix + (f ? sy_entry(f).name : "") + "." + name).c_str());
+}
 
 void set_align(unsigned bits)
 {
@@ -53,6 +67,16 @@ void set_align(unsigned bits)
     remembered_align = bits;
     if (bits > 8)
         sdAlign(sdHandle, static_cast<int>(bits / 8));
+}
+
+// Defines a compiler label with the alignment of type T.
+void define_label(int label, Type t)
+{
+    std::string name = label_name(label);
+    set_align(ty_align(t));
+    if (globalize_flag == 3 && da_glob_prefix)
+        sdGlobal(sdHandle, name.c_str());
+    sdLabel(sdHandle, name.c_str());
 }
 
 void select_data() { cg_setlocctr(acc.section); }
@@ -232,13 +256,14 @@ const char *makestgl(int sym)
     if (!globalize_flag || !da_glob_prefix || s.sclass != SC_STATIC || ty_isfunc(s.type) ||
         pf_lookup(s.name, PF_WEAK_VALUE, 0))
         return nullptr;
-    std::string prefix = da_glob_prefix;
-    if (s.level == 0)
-        return st_lookup((prefix + s.name).c_str());
-    int f = getcurrfun();
-    if (prefix.size() > 2)
-        prefix[2] = 'B';
-    return st_lookup((prefix + (f ? sy_entry(f).name : "") + "." + s.name).c_str());
+    return global_name(s.name, s.level == 0);
+}
+
+const char *makeingl(const char *name)
+{
+    if (globalize_flag != 3 || !da_glob_prefix)
+        return st_lookup(name);
+    return global_name(name, getcurrfun() == 0);
 }
 
 const char *cg_extname(int sym)
@@ -283,7 +308,7 @@ void cg_tentative(int sym)
     db_symbol(sym, true);
     const char *name = cg_extname(sym);
     std::uint64_t size = ty_size(s.type) / 8;
-    if (makestgl(sym) && s.level <= 2) {
+    if (makestgl(sym) && (s.level <= 2 || globalize_flag == 3)) {
         // a static made global for debugging: a bss object under its global name
         cg_setlocctr(6);
         sdGlobal(sdHandle, name);
@@ -451,8 +476,7 @@ ND1 *cg_strout(ND1 *string)
     if (!written) {
         int saved = locctr;
         cg_setlocctr(read_only ? 8 : 4);
-        set_align(ty_align(TY_LONG));
-        sdLabel(sdHandle, label_name(label).c_str());
+        define_label(label, TY_LONG);
         cg_strinit(tr_copy(string), 0, false, false);
         cg_setlocctr(saved);
     }
@@ -468,10 +492,8 @@ ND1 *cg_defstat(Type t, int label)
 {
     if (label == 0)
         label = getlab();
-    if (label > 0) {
-        set_align(ty_align(t));
-        sdLabel(sdHandle, label_name(label).c_str());
-    }
+    if (label > 0)
+        define_label(label, t);
     ND1 *ref = tr_newnode(NAME);
     ref->sym = -(label < 0 ? -label : label);
     ref->type = t;

@@ -300,9 +300,9 @@ Leaf *ir_param_var(const char *name, int offset, const IrType &t)
 
 Leaf *ir_static_var(const char *name, int label, int offset, const IrType &t)
 {
-    std::string seg = ".L" + std::to_string(label);
+    const char *seg = makeingl((".L" + std::to_string(label)).c_str());
     bool named = name && *name;
-    Segment *s = lookup_segment(seg.c_str(), BSS_SEG, STG_SEG, USER_SEG, named ? EXTSTG_SEG : LCLSTG_SEG,
+    Segment *s = lookup_segment(seg, BSS_SEG, STG_SEG, USER_SEG, named ? EXTSTG_SEG : LCLSTG_SEG,
                                 NO_REG, 0, 0, 0);
     Leaf *l = var_leaf(name, s, offset, t);
     l->flags2 |= LF2_STATIC;
