@@ -3,7 +3,8 @@ output, given to quarn as a separate back end (build-tree quarn_irfile), make th
 quarn makes in process. The programs write data while a function is being built (literals,
 initialised block statics, images of automatic aggregates, switch tables, floating constants,
 asm text), so the section switches among a routine's code are checked: objdump -d and -s,
-readelf -S and -s of both objects compare equal, and the program runs as gcc's build."""
+readelf -S and -s of both objects compare equal, and the program runs as gcc's build. The
+self-checking programs pass through the IR file too."""
 import subprocess
 
 import pytest
@@ -11,7 +12,8 @@ import pytest
 from conftest import BUILD
 from cpass_util import CPASS
 from programs import checked, gcc_outcome, link, outcome, readable, run
-from quarn_util import assembler, quarn
+from quarn_util import assembler, i386rt_archive, quarn
+from test_quarn_selfcheck import LINK, PROGRAMS as SELFCHECK, run_program, units
 
 BACK_END = BUILD / "cc" / "codegen" / "quarn_irfile"
 
@@ -113,15 +115,16 @@ def in_process(tmp_path, source, args, yargs):
     return tmp_path / "in.o"
 
 
-def through_ir_file(tmp_path, args, yargs):
-    """t.c through cpass writing ir.out and the side-door text, then the separate back end."""
-    with open(tmp_path / "side.s", "w") as side:
-        r = subprocess.run([str(CPASS), "-Xa", *args, "t.c"], cwd=tmp_path, stdout=side,
+def through_ir_file(tmp_path, args, yargs, unit="t.c", obj="ir.o"):
+    """UNIT through cpass writing its IR file and the side-door text, then the separate back end."""
+    stem = unit[:-2]
+    with open(tmp_path / f"{stem}.side", "w") as side:
+        r = subprocess.run([str(CPASS), "-Xa", *args, "-r", f"{stem}.ir", unit], cwd=tmp_path, stdout=side,
                            stderr=subprocess.PIPE, text=True)
     assert r.returncode == 0, r.stderr[-3000:]
-    assert (tmp_path / "ir.out").stat().st_size > 0
-    checked(BACK_END, "ir.out", "side.s", "-asmx", "./as32", *yargs, "-o", "ir.o", cwd=tmp_path)
-    return tmp_path / "ir.o"
+    assert (tmp_path / f"{stem}.ir").stat().st_size > 0
+    checked(BACK_END, f"{stem}.ir", f"{stem}.side", "-asmx", "./as32", *yargs, "-o", obj, cwd=tmp_path)
+    return tmp_path / obj
 
 
 def views(tmp_path, obj):
@@ -154,10 +157,40 @@ def test_section_switches_stay_beside_their_data(tmp_path):
     (tmp_path / "t.c").write_text(PROGRAMS["images"])
     assembler(tmp_path)
     through_ir_file(tmp_path, (), ())
-    side = (tmp_path / "side.s").read_text()
+    side = (tmp_path / "t.side").read_text()
     data = [line for line in side.splitlines() if not line.startswith("\t.stab") and not line.startswith("\t.xstabs")]
     assert data[0] == '\t.file\t"t.c"'
     assert data[1] in ("\t.section\t.rodata", "\t.section\t.data1"), data
-    text = run(BACK_END, "ir.out", "side.s", "-asmx", "./as32", "-S", "ir.s", cwd=tmp_path)
+    text = run(BACK_END, "t.ir", "t.side", "-asmx", "./as32", "-S", "ir.s", cwd=tmp_path)
     assert text.returncode == 0, text.stderr
     assert "cheater" not in (tmp_path / "ir.s").read_text()
+
+
+# -pic: the back end's own argument, withholding %ebx.
+@pytest.mark.parametrize("yargs", [(), ("-pic",)], ids=["plain", "pic"])
+@pytest.mark.parametrize("name", SELFCHECK)
+def test_self_checking_programs_through_the_ir_file(tmp_path, name, yargs):
+    assert BACK_END.is_file(), f"{BACK_END} is not built"
+    assembler(tmp_path)
+    objects = []
+    for unit in units(name):
+        (tmp_path / unit.name).write_text(unit.read_text())
+        objects.append(through_ir_file(tmp_path, (), yargs, unit=unit.name, obj=f"{unit.stem}.o"))
+    checked(*LINK, *objects, i386rt_archive(), "-o", name, cwd=tmp_path)
+    r = run_program(tmp_path / name)
+    assert (r.returncode, r.stdout) == (0, "ok\n"), r.stdout
+
+
+def test_damaged_ir_file_is_refused(tmp_path):
+    (tmp_path / "t.c").write_text(PROGRAMS["literals"])
+    assembler(tmp_path)
+    through_ir_file(tmp_path, (), ())
+    record = (tmp_path / "t.ir").read_bytes()
+    bad_left = bytearray(record)
+    bad_left[104 + 32:104 + 36] = (0x7ffffff0).to_bytes(4, "little")  # the first triple's left operand
+    for damaged, message in ((record[:50], "IR file: a record of 50 bytes is shorter than its header\n"),
+                             (bytes(bad_left), "IR file: node reference 2147483632 lies in no node area\n")):
+        (tmp_path / "bad.ir").write_bytes(damaged)
+        r = run(BACK_END, "bad.ir", "t.side", "-asmx", "./as32", "-S", "bad.s", cwd=tmp_path)
+        assert (r.returncode, r.stderr) == (1, message)
+        assert not (tmp_path / "bad.s").exists()
