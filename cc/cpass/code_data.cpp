@@ -45,7 +45,11 @@ void out_text(const char *line) { sdComment(sdHandle, line); }
 unsigned object_align(const Symbol &s) { return std::max<unsigned>(ty_align(s.type), align_use(s.name)); }
 
 // A compiler label's assembler name: ".L" and its number, made global under globalize mode 3.
-std::string label_name(int label) { return makeingl((".L" + std::to_string(label)).c_str()); }
+std::string label_name(int label)
+{
+    std::string name = ".L" + std::to_string(label);
+    return makeingl(name.c_str());
+}
 
 // NAME made global: the prefix and NAME at file scope; in a function the prefix with "B" as its
 // third character, then the function's name, "." and NAME.
@@ -262,7 +266,7 @@ const char *makestgl(int sym)
 const char *makeingl(const char *name)
 {
     if (globalize_flag != 3 || !da_glob_prefix)
-        return st_lookup(name);
+        return name;
     return global_name(name, getcurrfun() == 0);
 }
 

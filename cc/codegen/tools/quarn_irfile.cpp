@@ -23,8 +23,11 @@ class Procedure_record {
 public:
     Procedure_record(const std::vector<std::uint8_t> &file, std::size_t start);
     std::uint32_t length() const { return rec_len_; }
-    void hand_over() { yIR(&hdr_, blocks_.empty() ? nullptr : &blocks_[0], leaves_.empty() ? nullptr : &leaves_[0],
-                           segs_.empty() ? nullptr : &segs_[0]); }
+    void hand_over()
+    {
+        yIR(&hdr_, blocks_.empty() ? nullptr : blocks_.data(), leaves_.empty() ? nullptr : leaves_.data(),
+            segs_.empty() ? nullptr : segs_.data());
+    }
 
 private:
     const std::uint8_t *rec_;

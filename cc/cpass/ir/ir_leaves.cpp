@@ -300,10 +300,10 @@ Leaf *ir_param_var(const char *name, int offset, const IrType &t)
 
 Leaf *ir_static_var(const char *name, int label, int offset, const IrType &t)
 {
-    const char *seg = makeingl((".L" + std::to_string(label)).c_str());
+    std::string seg = ".L" + std::to_string(label);
     bool named = name && *name;
-    Segment *s = lookup_segment(seg, BSS_SEG, STG_SEG, USER_SEG, named ? EXTSTG_SEG : LCLSTG_SEG,
-                                NO_REG, 0, 0, 0);
+    Segment *s = lookup_segment(makeingl(seg.c_str()), BSS_SEG, STG_SEG, USER_SEG,
+                                named ? EXTSTG_SEG : LCLSTG_SEG, NO_REG, 0, 0, 0);
     Leaf *l = var_leaf(name, s, offset, t);
     l->flags2 |= LF2_STATIC;
     return l;
