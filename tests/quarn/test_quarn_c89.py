@@ -316,6 +316,23 @@ int main(void)
     return 0;
 }
 """,
+    # string literals whose addresses are members of an initialised object, after padding
+    "literals_inside_initialised_objects": HEAD + """#include <stddef.h>
+static const struct { const char *z; unsigned char e; } ops[] = {
+    { "match", 64 }, { "glob", 66 }, { "like", 65 }, { "regexp", 67 } };
+struct W { short n; const wchar_t *w; char tag[3]; const char *s; };
+struct W ws[] = { { 1, L"ab", "xy", "one" }, { 2, L"c", "z", "two" } };
+int main(void)
+{
+    static const struct { char k; const char *name; } local[] = { { 'a', "alpha" }, { 'b', "beta" } };
+    int i;
+    for (i = 0; i < 4; i++)
+        printf("%s %d\\n", ops[i].z, ops[i].e);
+    for (i = 0; i < 2; i++)
+        printf("%d %d %s %s %c %s\\n", ws[i].n, (int)ws[i].w[0], ws[i].tag, ws[i].s, local[i].k, local[i].name);
+    return 0;
+}
+""",
 }
 
 
