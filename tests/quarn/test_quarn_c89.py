@@ -316,6 +316,22 @@ int main(void)
     return 0;
 }
 """,
+    # an unsigned value computed in registers while the address that reached it is still live,
+    # converted to floating
+    "unsigned_to_floating_from_registers": HEAD + """struct P { unsigned long long n; char b; double r; unsigned u; };
+double scaled(struct P *p) { return p->r * (p->n - 1); }
+float narrow(struct P *p) { return (float)(p->n + p->u); }
+long double wide(struct P *p) { return (p->u - 1u) * p->r; }
+int main(void)
+{
+    struct P p;
+    p.n = 3; p.r = 0.5; p.u = 7;
+    printf("%g %g %g\\n", scaled(&p), narrow(&p), (double)wide(&p));
+    p.n = 0; p.u = 0;
+    printf("%g %g %g\\n", scaled(&p), narrow(&p), (double)wide(&p));
+    return 0;
+}
+""",
     # string literals whose addresses are members of an initialised object, after padding
     "literals_inside_initialised_objects": HEAD + """#include <stddef.h>
 static const struct { const char *z; unsigned char e; } ops[] = {
