@@ -47,7 +47,15 @@ MACROS = [
     # Unix layer calls) keeps that part out, and INFINITY is made from a double product instead.
     "-D_XOPEN_SOURCE=500",
     "-DINFINITY=(1e308*10)",
+    # gcc's builds take the paths cpass's take, without gcc's intrinsics and work-arounds (one of
+    # them, for i386, fails its own assert check under SQLITE_DEBUG)
+    "-DSQLITE_DISABLE_INTRINSIC",
 ]
+# Parts that are off by default, on so that more of the library is compiled and run.
+MACROS += ["-DSQLITE_ENABLE_" + part for part in (
+    "FTS4", "FTS5", "RTREE", "GEOPOLY", "DBSTAT_VTAB", "DBPAGE_VTAB", "STMTVTAB", "BYTECODE_VTAB", "CARRAY",
+    "PERCENTILE", "OFFSET_SQL_FUNC", "STAT4", "SESSION", "PREUPDATE_HOOK", "COLUMN_METADATA", "NORMALIZE",
+    "EXPLAIN_COMMENTS")]
 # The library's own assert checks. shell.c is built without it: its debug part declares after a
 # statement, which is not C89.
 DEBUG_MACROS = ["-DSQLITE_DEBUG"]
@@ -128,12 +136,14 @@ def compile_command(compiler, form, source, obj, macros):
 
 
 def builds(forms):
-    """{build name: (compiler, form, {source: extra macros})}: gcc's, cpass's in each form and the
-    SQLITE_DEBUG build of the library through cpass's direct object."""
-    table = {"gcc": ("gcc", None, {"sqlite3.c": [], "shell.c": []})}
+    """{build name: (compiler, form, {source: extra macros}, reference build)}: gcc's and cpass's in
+    each form, and both again with the library's SQLITE_DEBUG (cpass through its direct object)."""
+    plain = {"sqlite3.c": [], "shell.c": []}
+    debug = {"sqlite3.c": DEBUG_MACROS, "shell.c": []}
+    table = {"gcc": ("gcc", None, plain, "gcc"), "gcc-debug": ("gcc", None, debug, "gcc-debug")}
     for form in forms:
-        table[f"cpass-{form}"] = ("cpass", form, {"sqlite3.c": [], "shell.c": []})
-    table["cpass-debug"] = ("cpass", "direct", {"sqlite3.c": DEBUG_MACROS, "shell.c": []})
+        table[f"cpass-{form}"] = ("cpass", form, plain, "gcc")
+    table["cpass-debug"] = ("cpass", "direct", debug, "gcc-debug")
     return table
 
 
@@ -158,7 +168,8 @@ def build_all(work, sources, table, jobs):
         (work / name / "as32").chmod(0o755)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         done = list(pool.map(lambda t: compile_one(work, sources, *t),
-                             [(name, c, f, s, e) for name, (c, f, units) in table.items() for s, e in units.items()]))
+                             [(name, c, f, s, e) for name, (c, f, units, _) in table.items()
+                              for s, e in units.items()]))
     shells, seconds = {}, {}
     for name, source, _, s in done:
         seconds[(name, source)] = s
@@ -256,21 +267,21 @@ def report(args, forms):
         print(f"compile {source}: " + ", ".join(f"{name} {seconds[(name, source)]:.1f} s" for name in table))
     bad = 0
     for script, by_build in outcomes.items():
-        expected = by_build["gcc"]
-        differing = [name for name, result in by_build.items() if result != expected]
-        if expected[0] is None:
-            differing.insert(0, "gcc ran out of time")
+        differing = [name for name, result in by_build.items() if result != by_build[table[name][3]]]
+        differing += [f"{name} ran out of time" for name, result in by_build.items() if result[0] is None]
         bad += bool(differing)
         print(f"{script}: " + ("same" if not differing else "DIFFERS: " + ", ".join(differing)))
     reference = checks[("gcc", "gcc")][1]
+    unclean = 0
     for (writer, checker), (status, output) in checks.items():
         fine = status == 0 and SELFTEST_CLEAN.search(output) and output == reference
-        bad += not fine
+        unclean += not fine
         if not fine:
             print(f".selftest of {writer}'s database by {checker}: status {status}\n{output}")
     clean = SELFTEST_CLEAN.search(reference)
     print(f".selftest: {len(checks)} writer/checker pairs of {clean.group(1) if clean else '?'} tests each, " +
-          ("all clean" if bad == 0 else "see above"))
+          ("all clean" if unclean == 0 else f"{unclean} failing"))
+    bad += unclean
     print(f"{len(outcomes)} scripts through {len(shells)} builds: " +
           ("all outputs equal" if bad == 0 else f"{bad} failing") + f"; {time.monotonic() - start:.1f} s")
     return 1 if bad else 0

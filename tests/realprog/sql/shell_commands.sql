@@ -26,3 +26,30 @@ SELECT a * 2 FROM sc ORDER BY a;
 4
 6
 END
+.mode list
+.once dumped.sql
+.dump
+CREATE TABLE copy AS SELECT * FROM sc WHERE 0;
+.import --csv --skip 1 /dev/null copy
+.mode quote
+SELECT * FROM sc ORDER BY a;
+.dbinfo
+.intck
+.expert
+SELECT b FROM sc WHERE a > 1 ORDER BY c;
+.stats off
+.show
+CREATE TABLE tracked(k INTEGER PRIMARY KEY, v);
+INSERT INTO tracked VALUES (1, 'old'), (2, 'gone');
+.session open main s1
+.session s1 attach tracked
+INSERT INTO tracked VALUES (3, 'four');
+UPDATE tracked SET v = 'new' WHERE k = 1;
+DELETE FROM tracked WHERE k = 2;
+.session s1 changeset changes.bin
+.session s1 close
+SELECT length(readfile('changes.bin')), hex(readfile('changes.bin'));
+.open copy.db
+.read dumped.sql
+SELECT * FROM sc ORDER BY a;
+.sha3sum
