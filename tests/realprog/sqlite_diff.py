@@ -184,10 +184,13 @@ def build_all(work, sources, table, jobs):
 
 
 def run_script(shell, script, d):
-    """(status, stdout, stderr) of SCRIPT run by SHELL on a fresh database in D."""
+    """(status, stdout, stderr) of SCRIPT run by SHELL on a fresh database in D (its outputs are
+    kept there too)."""
     d.mkdir(parents=True)
     with open(script, "rb") as stdin:
         status, out, err, _ = run([shell, "test.db"], d, RUN_LIMIT, stdin=stdin)
+    (d / "stdout").write_bytes(out)
+    (d / "stderr").write_bytes(err)
     return status, out, err
 
 

@@ -3,7 +3,7 @@ PRAGMA cache_size = 8;
 PRAGMA auto_vacuum = INCREMENTAL;
 CREATE TABLE big(id INTEGER PRIMARY KEY, payload BLOB, note TEXT COLLATE NOCASE);
 WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 3000)
-  INSERT INTO big SELECT i, zeroblob(i % 50 * 37) || randomblob(0) , printf('Row%04d ', (i * 7) % 3001) FROM r;
+  INSERT INTO big SELECT i, zeroblob(i % 50 * 37), printf('Row%04d ', (i * 7) % 3001) FROM r;
 UPDATE big SET payload = NULL WHERE id % 3000 = 1;
 INSERT INTO big VALUES (5000, zeroblob(200000), 'huge');
 SELECT count(*), sum(length(payload)), max(length(payload)) FROM big;
