@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """A real program through cpass: the SQL database library and its shell, compared with gcc's build.
 
-sqlite_diff.py [--keep DIR] [--jobs N] [--forms direct,text,asmx]
+sqlite_diff.py [--keep DIR] [--jobs N] [--forms direct,text,asmx,pic]
 
 fetches the npm package sqlite3 (pinned version, checked sha256) into the cache directory
 ($FORGEBAY_REALPROG_CACHE, else realprog/ of the build tree), takes sqlite3.c, shell.c and sqlite3.h
-out of the source tarball inside it, builds the shell with gcc -m32 -O0 and with cpass (quarn's
-direct object by default; the library again with SQLITE_DEBUG, its assert checks on), runs every
-sql/*.sql through each build in a fresh database and compares standard output, standard error
-and exit status byte for byte. The shell's .selftest then checks each build's database files
-with the other build. Prints a summary; the status is 1 when anything differs or fails.
+out of the source tarball inside it and builds the shell with gcc -m32 -O0 and with cpass in each
+form (default: quarn's direct object, and "pic", the library as a shared library of -pic code);
+the library is built again with SQLITE_DEBUG (its assert checks) by both. Every sql/*.sql runs
+through each build on a fresh database; standard output, standard error and exit status are
+compared byte for byte with gcc's build of the same configuration. The shell's .selftest then
+checks each build's database with every build. Prints a summary; the status is 1 when anything
+differs or fails.
 """
 import argparse
 import concurrent.futures
@@ -124,40 +126,59 @@ def run(command, cwd, limit, stdin=None):
         return None, b"", b"", time.monotonic() - start
 
 
-def compile_command(compiler, form, source, obj, macros):
-    if compiler == "gcc":
+def compile_command(form, source, obj, macros):
+    if form == "gcc":
         return ["gcc", "-m32", "-O0", "-w", *macros, "-c", "-o", obj, source]
     y = {"text": ["-asmx", "./as32", "-S", obj.with_suffix(".s")], "direct": ["-asmx", "./as32", "-o", obj],
-         "asmx": ["-asmx", ASMX, "-a", "-o", obj]}[form]
-    command = [CPASS, "-Xa", *macros]
+         "asmx": ["-asmx", ASMX, "-a", "-o", obj], "pic": ["-asmx", "./as32", "-pic", "-o", obj]}[form]
+    # position-independent code with the small global offset table
+    command = [CPASS, "-Xa", *(["-2k"] if form == "pic" else []), *macros]
     for a in y:
         command += ["-y", a]
     return command + [source]
 
 
 def builds(forms):
-    """{build name: (compiler, form, {source: extra macros}, reference build)}: gcc's and cpass's in
-    each form, and both again with the library's SQLITE_DEBUG (cpass through its direct object)."""
-    plain = {"sqlite3.c": [], "shell.c": []}
-    debug = {"sqlite3.c": DEBUG_MACROS, "shell.c": []}
-    table = {"gcc": ("gcc", None, plain, "gcc"), "gcc-debug": ("gcc", None, debug, "gcc-debug")}
+    """{build name: ({source: (form, extra macros)}, reference build)}: gcc's and cpass's in each
+    form, and both again with the library's SQLITE_DEBUG (cpass through its direct object). Under
+    "pic" the library is a shared library of position-independent code that the shell calls."""
+    def units(library_form, shell_form, debug=False):
+        return {"sqlite3.c": (library_form, DEBUG_MACROS if debug else []), "shell.c": (shell_form, [])}
+    table = {"gcc": (units("gcc", "gcc"), "gcc"), "gcc-debug": (units("gcc", "gcc", True), "gcc-debug")}
     for form in forms:
-        table[f"cpass-{form}"] = ("cpass", form, plain, "gcc")
-    table["cpass-debug"] = ("cpass", "direct", debug, "gcc-debug")
+        table[f"cpass-{form}"] = (units(form, "direct" if form == "pic" else form), "gcc")
+    table["cpass-debug"] = (units("direct", "direct", True), "gcc-debug")
     return table
 
 
-def compile_one(work, sources, name, compiler, form, source, extra):
+def compile_one(work, sources, name, form, source, extra):
     d = work / name
     obj = d / (pathlib.Path(source).stem + ".o")
-    status, out, err, seconds = run(compile_command(compiler, form, sources / source, obj, MACROS + extra), d,
+    status, out, err, seconds = run(compile_command(form, sources / source, obj, MACROS + extra), d,
                                     COMPILE_LIMIT)
     if status == 0 and form == "text":
         status, out, err, more = run(["as", "--32", "-o", obj, obj.with_suffix(".s")], d, COMPILE_LIMIT)
         seconds += more
     if status != 0:
-        raise Failure(f"{name}: {compiler} {source}: status {status}\n{err.decode(errors='replace')[-3000:]}")
+        raise Failure(f"{name}: {form} {source}: status {status}\n{err.decode(errors='replace')[-3000:]}")
     return name, source, obj, seconds
+
+
+def link(d, objects, shared):
+    """D/sqlite3 of {source: object}; with SHARED the library's object becomes D/libsqlite3.so first."""
+    commands = []
+    if shared:
+        commands.append(["gcc", "-m32", "-shared", "-Wl,-z,noexecstack", "-o", d / "libsqlite3.so",
+                         objects.pop("sqlite3.c"), RUNTIME, "-lm"])
+        libraries = ["-L", d, "-lsqlite3", f"-Wl,-rpath,{d}"]
+    else:
+        libraries = []
+    commands.append([*LINK, *sorted(objects.values()), *libraries, RUNTIME, "-lm", "-o", d / "sqlite3"])
+    for command in commands:
+        status, _, err, _ = run(command, d, COMPILE_LIMIT)
+        if status != 0:
+            raise Failure(f"{d.name}: link: {err.decode(errors='replace')[-3000:]}")
+    return d / "sqlite3"
 
 
 def build_all(work, sources, table, jobs):
@@ -168,18 +189,13 @@ def build_all(work, sources, table, jobs):
         (work / name / "as32").chmod(0o755)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         done = list(pool.map(lambda t: compile_one(work, sources, *t),
-                             [(name, c, f, s, e) for name, (c, f, units, _) in table.items()
-                              for s, e in units.items()]))
-    shells, seconds = {}, {}
-    for name, source, _, s in done:
-        seconds[(name, source)] = s
-    for name in table:
-        objects = sorted(o for n, _, o, _ in done if n == name)
-        shell = work / name / "sqlite3"
-        status, _, err, _ = run([*LINK, *objects, RUNTIME, "-lm", "-o", shell], work / name, COMPILE_LIMIT)
-        if status != 0:
-            raise Failure(f"{name}: link: {err.decode(errors='replace')[-3000:]}")
-        shells[name] = shell
+                             [(name, form, s, e) for name, (units, _) in table.items()
+                              for s, (form, e) in units.items()]))
+    seconds = {(name, source): s for name, source, _, s in done}
+    shells = {}
+    for name, (units, _) in table.items():
+        objects = {source: o for n, source, o, _ in done if n == name}
+        shells[name] = link(work / name, objects, units["sqlite3.c"][0] == "pic")
     return shells, seconds
 
 
@@ -239,12 +255,12 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--keep", type=pathlib.Path, help="build and run in DIR (kept) instead of a temporary one")
     parser.add_argument("--jobs", type=int, default=6)
-    parser.add_argument("--forms", default="direct", help="cpass output forms, of direct,text,asmx")
+    parser.add_argument("--forms", default="direct,pic", help="cpass output forms, of direct,text,asmx,pic")
     parser.add_argument("--cache", type=pathlib.Path, default=None)
     args = parser.parse_args(argv)
     forms = [f for f in args.forms.split(",") if f]
-    if not forms or any(f not in ("direct", "text", "asmx") for f in forms):
-        parser.error("--forms takes direct, text and asmx")
+    if not forms or any(f not in ("direct", "text", "asmx", "pic") for f in forms):
+        parser.error("--forms takes direct, text, asmx and pic")
     try:
         return report(args, forms)
     except Failure as e:
@@ -270,7 +286,7 @@ def report(args, forms):
         print(f"compile {source}: " + ", ".join(f"{name} {seconds[(name, source)]:.1f} s" for name in table))
     bad = 0
     for script, by_build in outcomes.items():
-        differing = [name for name, result in by_build.items() if result != by_build[table[name][3]]]
+        differing = [name for name, result in by_build.items() if result != by_build[table[name][1]]]
         differing += [f"{name} ran out of time" for name, result in by_build.items() if result[0] is None]
         bad += bool(differing)
         print(f"{script}: " + ("same" if not differing else "DIFFERS: " + ", ".join(differing)))
