@@ -20,6 +20,7 @@ import io
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import tarfile
@@ -111,6 +112,7 @@ def fetch(cache):
             if member is None:
                 raise Failure(f"{SOURCE_TARBALL} holds no {n}")
             (partial / n).write_bytes(member.read())
+    shutil.rmtree(sources, ignore_errors=True)
     partial.replace(sources)
     return sources
 
