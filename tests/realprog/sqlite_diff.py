@@ -15,6 +15,7 @@ differs or fails.
 """
 import argparse
 import concurrent.futures
+import contextlib
 import hashlib
 import io
 import os
@@ -273,10 +274,11 @@ def main(argv=None):
 def report(args, forms):
     start = time.monotonic()
     sources = fetch(args.cache or default_cache())
-    with tempfile.TemporaryDirectory(prefix="sqlite_diff.") as tmp:
-        work = args.keep or pathlib.Path(tmp)
-        if args.keep:
-            work.mkdir(parents=True, exist_ok=False)
+    if args.keep:
+        args.keep.mkdir(parents=True, exist_ok=False)
+    with contextlib.nullcontext(str(args.keep)) if args.keep else tempfile.TemporaryDirectory(
+            prefix="sqlite_diff.") as tmp:
+        work = pathlib.Path(tmp)
         table = builds(forms)
         shells, seconds = build_all(work, sources, table, args.jobs)
         scripts = sorted((HERE / "sql").glob("*.sql"))
