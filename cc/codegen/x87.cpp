@@ -338,8 +338,11 @@ void unsigned_to_float(bool wide, std::uint8_t to)
     yTypeMap[s1] = wide ? G_L : G_I;
     yTemp *t = yGetTemp(wide ? 8 : 4, 2);
     int r1 = W(1);
-    Opnd source = is_virtual(r1) && entry(r1).mem ? entry(r1) : iRegOpnd(in_register(r1));
-    iGenInst(wide ? ic::Ldl : ic::Ldi, source, s1);
+    // a register operand is copied with a move: a load's operand registers hold an address
+    if (is_virtual(r1) && entry(r1).mem)
+        iGenInst(wide ? ic::Ldl : ic::Ldi, entry(r1), s1);
+    else
+        iGenInst(wide ? ic::movl : ic::movi, iRegOpnd(in_register(r1)), s1);
     if (!wide)
         iGenInst(ic::Subi, iConstOpnd(static_cast<int>(0x80000000u)), s1);
     iGenInst(wide ? ic::Stl : ic::Sti, temp_slot(t), s1);

@@ -425,12 +425,33 @@ void cg_inend()
     acc.position = 0;
 }
 
+namespace {
+// The N characters of a string literal, padded with zeros past its end; the accumulator of the
+// object being initialised is left alone.
+void literal_data(const ND1 *string, unsigned n)
+{
+    unsigned length = static_cast<unsigned>(string->value) + 1;
+    const char *bytes = static_cast<const char *>(string->extra);
+    if (!wide_literal(string)) {
+        std::string data(bytes, std::min(n, length));
+        data.resize(n, '\0');
+        remembered_align = 8;
+        sdAscii(sdHandle, data.data(), n);
+        return;
+    }
+    // the lexer keeps wide characters as four bytes, the most significant first
+    for (unsigned i = 0; i < n; ++i) {
+        std::uint32_t w = 0;
+        for (unsigned k = 0; i < length && k < 4; ++k)
+            w = w << 8 | static_cast<unsigned char>(bytes[4 * i + k]);
+        item(32, 32, w, nullptr);
+    }
+}
+}
+
 void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
 {
-    bool wide = wide_literal(string);
-    unsigned length = static_cast<unsigned>(string->value) + 1;
-    unsigned n = count ? count : length;
-    const char *bytes = static_cast<const char *>(string->extra);
+    unsigned n = count ? count : static_cast<unsigned>(string->value) + 1;
     int saved = locctr;
     if (separate) {
         cg_setlocctr(writable ? 4 : 8);
@@ -438,24 +459,11 @@ void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
     } else {
         inflush();
     }
-    if (!wide) {
-        std::string data(bytes, std::min(n, length));
-        data.resize(n, '\0');
-        remembered_align = 8;
-        sdAscii(sdHandle, data.data(), n);
-    } else {
-        // the lexer keeps wide characters as four bytes, the most significant first
-        for (unsigned i = 0; i < n; ++i) {
-            std::uint32_t w = 0;
-            for (unsigned k = 0; i < length && k < 4; ++k)
-                w = w << 8 | static_cast<unsigned char>(bytes[4 * i + k]);
-            item(32, 32, w, nullptr);
-        }
-    }
+    literal_data(string, n);
     if (separate)
         cg_setlocctr(saved);
     else
-        acc.position += static_cast<std::uint64_t>(n) * (wide ? 32 : 8);
+        acc.position += static_cast<std::uint64_t>(n) * (wide_literal(string) ? 32 : 8);
     t1free(string);
 }
 
@@ -481,7 +489,7 @@ ND1 *cg_strout(ND1 *string)
         int saved = locctr;
         cg_setlocctr(read_only ? 8 : 4);
         define_label(label, TY_LONG);
-        cg_strinit(tr_copy(string), 0, false, false);
+        literal_data(string, static_cast<unsigned>(length));
         cg_setlocctr(saved);
     }
     ND1 *ref = tr_newnode(ICON);

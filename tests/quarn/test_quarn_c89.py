@@ -316,6 +316,39 @@ int main(void)
     return 0;
 }
 """,
+    # an unsigned value computed in registers while the address that reached it is still live,
+    # converted to floating
+    "unsigned_to_floating_from_registers": HEAD + """struct P { unsigned long long n; char b; double r; unsigned u; };
+double scaled(struct P *p) { return p->r * (p->n - 1); }
+float narrow(struct P *p) { return (float)(p->n + p->u); }
+long double wide(struct P *p) { return (p->u - 1u) * p->r; }
+int main(void)
+{
+    struct P p;
+    p.n = 3; p.r = 0.5; p.u = 7;
+    printf("%g %g %g\\n", scaled(&p), narrow(&p), (double)wide(&p));
+    p.n = 0; p.u = 0;
+    printf("%g %g %g\\n", scaled(&p), narrow(&p), (double)wide(&p));
+    return 0;
+}
+""",
+    # string literals whose addresses are members of an initialised object, after padding
+    "literals_inside_initialised_objects": HEAD + """#include <stddef.h>
+static const struct { const char *z; unsigned char e; } ops[] = {
+    { "match", 64 }, { "glob", 66 }, { "like", 65 }, { "regexp", 67 } };
+struct W { short n; const wchar_t *w; char tag[3]; const char *s; };
+struct W ws[] = { { 1, L"ab", "xy", "one" }, { 2, L"c", "z", "two" } };
+int main(void)
+{
+    static const struct { char k; const char *name; } local[] = { { 'a', "alpha" }, { 'b', "beta" } };
+    int i;
+    for (i = 0; i < 4; i++)
+        printf("%s %d\\n", ops[i].z, ops[i].e);
+    for (i = 0; i < 2; i++)
+        printf("%d %d %s %s %c %s\\n", ws[i].n, (int)ws[i].w[0], ws[i].tag, ws[i].s, local[i].k, local[i].name);
+    return 0;
+}
+""",
 }
 
 

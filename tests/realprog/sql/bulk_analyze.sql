@@ -1,0 +1,23 @@
+CREATE TABLE big(id INTEGER PRIMARY KEY, grp INT, val REAL, name TEXT);
+WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 5000)
+  INSERT INTO big SELECT i, (i * 7919) % 37, (i * 2654435761 % 1000003) / 1000.0, printf('n%05d', (i * 31) % 5003) FROM r;
+CREATE INDEX big_grp ON big(grp);
+CREATE INDEX big_name ON big(name, val);
+SELECT count(*), sum(grp), printf('%.6f', sum(val)), min(name), max(name) FROM big;
+SELECT grp, count(*), printf('%.4f', avg(val)) FROM big GROUP BY grp ORDER BY grp LIMIT 8;
+ANALYZE;
+SELECT tbl, idx, stat FROM sqlite_stat1 ORDER BY tbl, idx;
+EXPLAIN QUERY PLAN SELECT * FROM big WHERE grp = 3 AND name > 'n04000';
+SELECT count(*) FROM big WHERE name BETWEEN 'n01000' AND 'n02000';
+DELETE FROM big WHERE id % 3 = 0;
+UPDATE big SET name = name || 'x' WHERE grp < 5;
+PRAGMA integrity_check;
+SELECT count(*), printf('%.6f', total(val)) FROM big;
+VACUUM;
+PRAGMA integrity_check;
+PRAGMA page_count;
+SELECT count(*), sum(id) FROM big WHERE name LIKE '%x';
+SELECT id, name FROM big ORDER BY val DESC, id LIMIT 5;
+SELECT grp, group_concat(id) FROM (SELECT grp, id FROM big WHERE id < 60 ORDER BY id) GROUP BY grp ORDER BY grp LIMIT 5;
+REINDEX;
+PRAGMA quick_check;

@@ -1,0 +1,10 @@
+SELECT date('2024-02-28', '+1 day'), date('2023-02-28', '+1 day'), date('2000-01-31', '+1 month');
+SELECT datetime('2024-03-10 12:34:56', '-90 minutes'), time('12:00', '+13 hours'), julianday('2000-01-01 12:00:00');
+SELECT strftime('%Y|%m|%d|%H|%M|%S|%j|%w|%W|%s|%f', '2021-07-04 05:06:07.891');
+SELECT date('2024-01-15', 'start of month'), date('2024-05-15', 'start of year'), date('2024-05-15', 'weekday 0');
+SELECT datetime(1700000000, 'unixepoch'), datetime(2460000.5), unixepoch('1970-01-02');
+SELECT date('1999-12-31', '+1 year', '-2 months', '+3 days'), datetime('2038-01-19 03:14:07', '+1 second');
+SELECT timediff('2024-03-01', '2023-02-01'), date('0001-01-01', '-1 day'), date('9999-12-31', '+1 day');
+SELECT strftime('%Y-%m-%dT%H:%M:%fZ', '2020-02-29 23:59:59.999', '+1 second'), julianday('bogus');
+SELECT date('2024-02-29', '+1 year'), date('2024-02-29', '+1 year', 'floor'), date('2024-02-29', '-1 year', 'ceiling');
+SELECT strftime('%G-W%V-%u', d), strftime('%a %b %e %I %p %k %l', d) FROM (SELECT '2021-01-03 15:30:00' AS d);

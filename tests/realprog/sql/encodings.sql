@@ -1,0 +1,10 @@
+PRAGMA encoding = 'UTF-16le';
+CREATE TABLE u(s TEXT);
+INSERT INTO u VALUES ('plain'), ('Grüße'), ('日本語テキスト'), ('emoji 😀 here'), ('');
+SELECT s, length(s), octet_length(s), hex(s), upper(s), unicode(substr(s, 2)) FROM u ORDER BY rowid;
+SELECT s FROM u ORDER BY s;
+SELECT hex(CAST(s AS BLOB)) FROM u WHERE s LIKE 'gr%';
+PRAGMA encoding;
+SELECT instr(s, 'テ'), substr(s, -3, 2), replace(s, '本', 'X') FROM u WHERE rowid = 3;
+SELECT char(0x10FFFF) = char(1114111), length(char(0x1F600, 0x41)), hex(char(0xE9));
+SELECT printf('%-8s|%8s|', 'äö', 'ü'), printf('%.2s', '日本語'), length(printf('%5c', 'x'));

@@ -1,0 +1,14 @@
+SELECT value FROM generate_series(1, 20, 3);
+SELECT sum(value), count(*) FROM generate_series(-1000, 100000, 7);
+SELECT hex(sha3('abc')), hex(sha3('abc', 384)), hex(sha3_query('SELECT 1, 2.5, ''x'', x''00'''));
+SELECT decimal_add('1.00000000000000000001', '2.5'), decimal_mul('12345678901234567890', '98765432109876543210');
+SELECT decimal_sum(v) FROM (SELECT '0.1' AS v UNION ALL SELECT '0.2' UNION ALL SELECT '-0.3000000000000000001');
+SELECT decimal('1e-5'), decimal_cmp('2', '10'), decimal_exp('123.456');
+SELECT ieee754(1.5), ieee754(-0.1), ieee754(6, -2), ieee754_mantissa(3.0), ieee754_exponent(3.0), hex(ieee754_to_blob(2.0));
+SELECT base64(x'00ff10203040'), hex(base64('AP8QIDBA')), base85(x'0102030405060708'), hex(base85(base85(x'cafe')));
+SELECT 'abc123' REGEXP '^[a-z]+[0-9]+$', regexp('(ab|cd)+e', 'xxcdabey'), regexpi('ABC', 'xabcx');
+CREATE TABLE uints(s TEXT COLLATE uint);
+INSERT INTO uints VALUES ('file10'), ('file9'), ('file100'), ('file1'), ('a2b'), ('a10b');
+SELECT s FROM uints ORDER BY s;
+SELECT candidate FROM completion('sel', 'sel') ORDER BY 1 LIMIT 3;
+SELECT percentile(value, 37.5), median(value) FROM generate_series(1, 1001);

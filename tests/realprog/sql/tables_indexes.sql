@@ -1,0 +1,26 @@
+CREATE TABLE person(id INTEGER PRIMARY KEY, name TEXT NOT NULL, age INT, city TEXT);
+INSERT INTO person(name, age, city) VALUES ('ada', 36, 'london'), ('bo', 22, 'paris'), ('cy', 51, 'rome'),
+  ('di', 22, 'london'), ('ed', NULL, 'oslo'), ('fi', 70, 'paris');
+CREATE INDEX person_city ON person(city, age DESC);
+CREATE UNIQUE INDEX person_name ON person(name);
+SELECT * FROM person ORDER BY id;
+SELECT name FROM person WHERE city = 'london' ORDER BY age DESC;
+EXPLAIN QUERY PLAN SELECT name FROM person WHERE city = 'paris' AND age > 30;
+SELECT city, count(*), min(age), max(age), avg(age), total(age) FROM person GROUP BY city ORDER BY city;
+INSERT INTO person(name) VALUES ('ada');
+INSERT OR REPLACE INTO person(id, name, age, city) VALUES (2, 'bo', 23, 'paris');
+UPDATE person SET age = age + 1 WHERE age IS NOT NULL;
+DELETE FROM person WHERE city = 'oslo';
+SELECT id, name, age, typeof(age) FROM person ORDER BY name;
+ALTER TABLE person ADD COLUMN note TEXT DEFAULT 'none';
+ALTER TABLE person RENAME COLUMN city TO town;
+SELECT * FROM person WHERE town LIKE 'L%' ORDER BY id;
+CREATE TABLE kv(k TEXT PRIMARY KEY, v) WITHOUT ROWID;
+INSERT INTO kv VALUES ('b', 2), ('a', 1.5), ('c', x'00ff'), ('d', NULL);
+SELECT k, v, typeof(v) FROM kv ORDER BY k DESC;
+INSERT INTO kv VALUES ('a', 9) ON CONFLICT(k) DO UPDATE SET v = v * 10;
+SELECT * FROM kv WHERE k = 'a';
+SELECT sql FROM sqlite_schema ORDER BY name;
+PRAGMA index_list(person);
+PRAGMA table_info(person);
+PRAGMA integrity_check;

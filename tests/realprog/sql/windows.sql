@@ -1,0 +1,14 @@
+CREATE TABLE s(g TEXT, x INT, y REAL);
+INSERT INTO s VALUES ('a', 1, 1.5), ('a', 2, 2.5), ('a', 3, NULL), ('b', 4, 10), ('b', 5, -3.25), ('c', 6, 0);
+SELECT g, x, row_number() OVER (PARTITION BY g ORDER BY x DESC) FROM s ORDER BY g, x;
+SELECT g, x, rank() OVER w, dense_rank() OVER w, percent_rank() OVER w, cume_dist() OVER w
+  FROM s WINDOW w AS (ORDER BY g) ORDER BY x;
+SELECT x, sum(x) OVER (ORDER BY x ROWS BETWEEN 1 PRECEDING AND 1 FOLLOWING),
+  avg(y) OVER (ORDER BY x ROWS UNBOUNDED PRECEDING) FROM s ORDER BY x;
+SELECT x, lag(x) OVER (ORDER BY x), lead(x, 2, -1) OVER (ORDER BY x), first_value(x) OVER (PARTITION BY g),
+  last_value(x) OVER (PARTITION BY g ORDER BY x RANGE BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING),
+  nth_value(x, 2) OVER (ORDER BY x) FROM s ORDER BY x;
+SELECT x, ntile(4) OVER (ORDER BY x), count(*) OVER (), group_concat(x, '.') OVER (ORDER BY x GROUPS 1 PRECEDING)
+  FROM s ORDER BY x;
+SELECT g, x, sum(x) FILTER (WHERE x % 2 = 1) OVER (PARTITION BY g) FROM s ORDER BY x;
+SELECT x, max(y) OVER (ORDER BY x RANGE BETWEEN 1 PRECEDING AND CURRENT ROW EXCLUDE CURRENT ROW) FROM s ORDER BY x;
