@@ -552,7 +552,8 @@ Wsk_errp Wsk_md_nametable::read_table(Wsk_transaction *t, Wsk_smid_int_hash *dup
         bool had_edits = !edits.empty();
         if (!had_edits && writable_)
             editlog_->remove();
-        write_pending_ = true;
+        // A table read as it is on disk is written again only once it changes.
+        write_pending_ = false;
         if (Wsk_errp e = build_from_memory(edits, &state)) {
             release();
             return e;
