@@ -31,8 +31,8 @@ bool split_pair(const std::string &gfile, const std::string &sfile, std::string 
     return !name->empty() && sfile == *dir + sccs_prefix + *name;
 }
 
-// The argument vector "get -s -G<gfile> <sfile>" over WORDS (which must outlive it).
-std::vector<char *> single_argv(std::vector<std::string> &words)
+// The argument vector over WORDS (which must outlive it).
+std::vector<char *> argv_of(std::vector<std::string> &words)
 {
     std::vector<char *> argv;
     for (std::string &w : words)
@@ -41,6 +41,7 @@ std::vector<char *> single_argv(std::vector<std::string> &words)
     return argv;
 }
 
+// The words of a file's own get: "get -s -G<gfile> <sfile>".
 std::vector<std::string> single_words(const std::string &gfile, const std::string &sfile)
 {
     return {"get", "-s", "-G" + gfile, sfile};
@@ -144,7 +145,7 @@ bool Wsk_get_queue::start(Run &run)
         std::vector<std::string> words = {"get", "-s"};
         for (std::size_t j : run.jobs)
             words.push_back(jobs_[j].sfile.substr(run.dir.size()));
-        std::vector<char *> argv = single_argv(words);
+        std::vector<char *> argv = argv_of(words);
         Ksm_spawn req;
         req.path = program_.c_str();
         req.argv = argv.data();
@@ -160,7 +161,7 @@ bool Wsk_get_queue::start(Run &run)
     }
     Job &job = jobs_[run.jobs.front()];
     std::vector<std::string> words = single_words(job.gfile, job.sfile);
-    std::vector<char *> argv = single_argv(words);
+    std::vector<char *> argv = argv_of(words);
     e = wsk_execute_cmd_bg(program_.c_str(), argv.data(), &run.pid, out);
     if (e) {
         ++failures_;
@@ -197,7 +198,7 @@ void Wsk_get_queue::single_ended(Run &run, const std::string &text, int status, 
         e = wsk_make_err(1029, errno, "%s", libksm_text(msg_waitpid_failed));
     } else {
         std::vector<std::string> words = single_words(job.gfile, job.sfile);
-        std::vector<char *> argv = single_argv(words);
+        std::vector<char *> argv = argv_of(words);
         e = wsk_decode_wait(status, program_.c_str(), argv.data(), nullptr);
     }
     if (e) {
