@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,12 +168,37 @@ void bench_size(const std::string &top, int dirs, int runs)
 
 }  // namespace
 
+// A whole number of at least MIN in TEXT, else 0.
+int count_of(const char *text, int min)
+{
+    char *end = nullptr;
+    long n = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && n >= min && n <= 1000000 ? int(n) : 0;
+}
+
+int usage(FILE *to)
+{
+    std::fprintf(to, "usage: ferryin [runs [files ...]]\n"
+                     "  runs: fresh runs of each measurement (default 5), the median reported\n"
+                     "  files: sizes of the parent in s-files, at least 100, in directories of 100 (default 2000 10000)\n"
+                     "  FERRYIN_BENCH_BIN: directory of the staged programs to measure\n");
+    return to == stdout ? 0 : 2;
+}
+
 int main(int argc, char **argv)
 {
-    int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+        return usage(stdout);
+    int runs = argc > 1 ? count_of(argv[1], 1) : 5;
+    if (runs == 0)
+        return usage(stderr);
     std::vector<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.push_back(std::atoi(argv[i]) / files_per_dir);
+    for (int i = 2; i < argc; ++i) {
+        int files = count_of(argv[i], files_per_dir);
+        if (files == 0)
+            return usage(stderr);
+        sizes.push_back(files / files_per_dir);
+    }
     if (sizes.empty())
         sizes = {20, 100};
     // The staged programs find CSSC's get on PATH, as the peers do.

@@ -197,9 +197,10 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
         if (Wsk_errp e = tree.build_name_tree(src, copy.name_history(), from->name(), false))
             return e;
         if (tree.changed) {
-            if (Wsk_errp e = from->update_name_history(t, tree))
+            std::string written;
+            if (Wsk_errp e = from->update_name_history(t, tree, &written))
                 return e;
-            if (Wsk_errp e = copy.read(src))
+            if (Wsk_errp e = written.empty() ? copy.read(src) : copy.take(src, std::move(written)))
                 return e;
         }
     }

@@ -1,8 +1,15 @@
-// Clear files brought up to date after a transaction changed their s-files: one background
-// "get -s -G<clear> <s-file>" per file, at most five at a time, started in the order they
-// were asked for. A failed get is kept in the slot its file gave and counted; it never stops
-// the transaction.
+// Clear files brought up to date after a transaction changed their s-files, in the
+// background, at most five get processes at a time, started in the order the files were
+// asked for. The files of one directory ("<dir>/SCCS/s.<name>" with the clear file
+// "<dir>/<name>") go to one "get -s SCCS/s.<name> ..." run from that directory; any other
+// file has its own "get -s -G<clear> <s-file>". What get prints is held and printed in the
+// order of the files, each file's lines as its own run would print them: a directory's run
+// that ends with an error, or prints a line that does not name one of its s-files, is done
+// again one file at a time. A failed get is kept in the slot its file gave and counted; it
+// never stops the transaction.
 #pragma once
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -18,6 +25,7 @@ Wsk_timing *wsk_gets_timing();
 class Wsk_get_queue {
 public:
     static constexpr std::size_t max_running = 5;
+    static constexpr std::size_t max_batch = 100;
 
     // PROGRAM: the get program's path; empty: looked up with wsk_find_executable on first use.
     explicit Wsk_get_queue(std::string program = {});
@@ -41,18 +49,40 @@ private:
     struct Job {
         std::string gfile, sfile;
         Wsk_errp *err;
+        std::string output;  // what its get printed, as its own run prints it
+        bool done = false;
+    };
+    struct Closer {
+        void operator()(FILE *f) const { std::fclose(f); }
+    };
+    // One get process: JOBS (indexes into jobs_) of the directory DIR ("" or ending in "/")
+    // when BATCH, else a single file in its own form.
+    struct Run {
+        std::string dir;
+        std::vector<std::size_t> jobs;
+        bool batch = false;
         pid_t pid = -1;
+        std::unique_ptr<FILE, Closer> output;
     };
     bool find_program();
+    void close_batch();
     void start_pending();
+    bool start(Run &run);
     void reap(bool block);
     void ended(std::size_t i, int status, bool waited);
+    void single_ended(Run &run, const std::string &text, int status, bool waited);
+    bool split_batch_output(const Run &run, const std::string &text);
+    void redo_one_by_one(const Run &run);
+    void print_done();
     void stop_all();
 
     std::string program_;
     bool looked_up_ = false;
     bool missing_ = false;
-    std::vector<Job> pending_, running_;
+    std::vector<Job> jobs_;
+    Run open_;  // the directory's files being gathered
+    std::vector<Run> pending_, running_;
+    std::size_t printed_ = 0;
     std::vector<pid_t> started_;
     int failures_ = 0;
 };

@@ -37,6 +37,24 @@ char *dup_text(const char *s)
     return p;
 }
 
+// The four hexadecimal words of a record's SmID in TEXT (as "%lx %lx %lx %lx" reads them),
+// nothing but blanks after them.
+bool read_smid_words(const char *text, unsigned long w[4])
+{
+    const char *p = text;
+    for (int i = 0; i < 4; ++i) {
+        char *end = nullptr;
+        w[i] = std::strtoul(p, &end, 16);
+        if (end == p)
+            return false;
+        p = end;
+    }
+    for (; *p; ++p)
+        if (!std::isspace(static_cast<unsigned char>(*p)))
+            return false;
+    return true;
+}
+
 std::string key_of(const Wsk_nt *rec)
 {
     std::string k = rec->name() ? rec->name() : "";
@@ -478,11 +496,7 @@ Wsk_errp Wsk_md_nametable::build_from_memory(std::vector<std::unique_ptr<Wsk_nt>
         }
         *blank = '\0';
         unsigned long w[4];
-        int n = 0;
-        bool good = std::sscanf(blank + 1, "%lx %lx %lx %lx%n", &w[0], &w[1], &w[2], &w[3], &n) == 4;
-        for (const char *q = blank + 1 + (good ? n : 0); good && *q; ++q)
-            if (!std::isspace(static_cast<unsigned char>(*q)))
-                good = false;
+        bool good = read_smid_words(blank + 1, w);
         if (!good) {
             wsk_issue_warning(2615, 0, libksm_text(111), lineno, path());
             return damaged();
@@ -491,8 +505,12 @@ Wsk_errp Wsk_md_nametable::build_from_memory(std::vector<std::unique_ptr<Wsk_nt>
         rec->set_borrowed_name(p);
         rec->set_smid(new Wsk_smid(std::uint32_t(w[0]), std::uint32_t(w[1]), std::uint32_t(w[2]), std::uint32_t(w[3])));
         p = nl + 1;
-        auto it = last_edit.find(key_of(rec.get()));
-        if ((it != last_edit.end() && it->second == Wsk_nt::remove) || index_.contains(rec.get()))
+        if (!last_edit.empty()) {
+            auto it = last_edit.find(key_of(rec.get()));
+            if (it != last_edit.end() && it->second == Wsk_nt::remove)
+                continue;
+        }
+        if (index_.contains(rec.get()))
             continue;
         if (check_dups_)
             if (Wsk_errp e = is_a_duplicate_smid(rec.get(), seen, true)) {
@@ -552,7 +570,8 @@ Wsk_errp Wsk_md_nametable::read_table(Wsk_transaction *t, Wsk_smid_int_hash *dup
         bool had_edits = !edits.empty();
         if (!had_edits && writable_)
             editlog_->remove();
-        write_pending_ = true;
+        // A table read as it is on disk is written again only once it changes.
+        write_pending_ = false;
         if (Wsk_errp e = build_from_memory(edits, &state)) {
             release();
             return e;

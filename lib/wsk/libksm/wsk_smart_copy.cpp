@@ -86,11 +86,27 @@ Wsk_errp Wsk_smart_copy::read(const char *src)
     }
     ::close(fd);
     bytes_.resize(got);
+    return scan();
+}
+
+Wsk_errp Wsk_smart_copy::take(const char *src, std::string bytes)
+{
+    path_ = src;
+    bytes_ = std::move(bytes);
+    mode_ = 0444;
+    return scan();
+}
+
+Wsk_errp Wsk_smart_copy::scan()
+{
+    name_history_.clear();
+    conflict_ = false;
+    roots_.reset();
     if (bytes_.empty())
         return nullptr;
     Wsk_timed scanning(scan_timer.get());
     Wsk_data_delta_text data;
-    if (Wsk_errp e = wsk_roots_from_bytes(src, bytes_, &roots_, &data))
+    if (Wsk_errp e = wsk_roots_from_bytes(path_.c_str(), bytes_, &roots_, &data))
         return e;
     name_history_ = wsk_data_values(data, wsk_attr_name_history);
     conflict_ = wsk_data_records_conflict(data);

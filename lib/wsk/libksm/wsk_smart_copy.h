@@ -18,6 +18,8 @@ public:
     // Reads the s-file SRC and scans its head; errors of the reader (an empty file has no head
     // and is no error: empty() tells).
     Wsk_errp read(const char *src);
+    // The same for the s-file SRC whose bytes (read-only, mode 0444) are BYTES.
+    Wsk_errp take(const char *src, std::string bytes);
     // Writes the bytes read to a new file made from TMPL (its trailing XXXXXX replaced) with
     // the source's permission bits; errors 1005, 1008, 1009 (the new file then removed).
     Wsk_errp write_temp(std::string &tmpl) const;
@@ -32,6 +34,8 @@ public:
     const Wsk_sfile *roots() const { return roots_.get(); }
 
 private:
+    Wsk_errp scan();
+
     std::string path_;
     std::string bytes_;
     unsigned mode_ = 0444;

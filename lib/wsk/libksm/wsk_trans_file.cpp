@@ -31,21 +31,22 @@ struct Fd {
     }
 };
 
-// The first page of FD, a file of SIZE bytes, into PAGE; bytes past the end read as 0.
-bool read_first_page(int fd, off_t size, std::vector<unsigned char> &page)
+// The first page of FD into PAGE (bytes past the end read as 0); *GOT: the bytes there were.
+// No fstat: a short read is the end of the file, and an empty file reads nothing.
+bool read_first_page(int fd, std::vector<unsigned char> &page, std::size_t *got)
 {
     page.assign(static_cast<std::size_t>(page_size()), 0);
-    const std::size_t want = std::min(page.size(), static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::pread(fd, page.data() + got, want - got, static_cast<off_t>(got));
+    *got = 0;
+    while (*got < page.size()) {
+        const std::size_t want = page.size() - *got;
+        ssize_t n = ::pread(fd, page.data() + *got, want, static_cast<off_t>(*got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return false;
-        if (n == 0)
+        *got += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < want)
             break;
-        got += static_cast<std::size_t>(n);
     }
     return true;
 }
@@ -121,16 +122,16 @@ Wsk_errp Wsk_file::sfilemeld_quick_check(Wsk_transaction *t)
         return e;
     if (Wsk_errp e = to->fast_sfile_open(t->destination_root_fd(), &dst.fd))
         return e;
-    struct stat ss, ds;
-    if (::fstat(src.fd, &ss) != 0 || ::fstat(dst.fd, &ds) != 0)
-        return nullptr;
-    char name[WSK_PATH_MAX];
-    if (ss.st_size == 0)
-        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(name));
-    if (ds.st_size == 0)
-        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_dst), to->get_abs_sdotname(name));
     std::vector<unsigned char> src_page, dst_page;
-    if (!read_first_page(src.fd, ss.st_size, src_page) || !read_first_page(dst.fd, ds.st_size, dst_page))
+    std::size_t src_got = 0, dst_got = 0;
+    const bool src_read = read_first_page(src.fd, src_page, &src_got);
+    const bool dst_read = read_first_page(dst.fd, dst_page, &dst_got);
+    char name[WSK_PATH_MAX];
+    if (src_read && src_got == 0)
+        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(name));
+    if (dst_read && dst_got == 0)
+        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_dst), to->get_abs_sdotname(name));
+    if (!src_read || !dst_read)
         return nullptr;
     const std::size_t len = src_page.size();
     const unsigned char *s = src_page.data();

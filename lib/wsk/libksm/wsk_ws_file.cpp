@@ -289,8 +289,8 @@ void Wsk_ws_file::print_uniquify_msg(Wsk_transaction *t) const
 namespace {
 
 // Writes the name history of PATH: from TREE when given, else from the s-file's own history
-// extended by NAME.
-Wsk_errp write_name_history(const char *path, const char *name, Wsk_tree *tree)
+// extended by NAME. WRITTEN (when given) receives the new file's bytes.
+Wsk_errp write_name_history(const char *path, const char *name, Wsk_tree *tree, std::string *written = nullptr)
 {
     Wsk_name_history nh(path);
     Wsk_sfile *sf = nh.sfile();
@@ -304,6 +304,8 @@ Wsk_errp write_name_history(const char *path, const char *name, Wsk_tree *tree)
     if (!err && tree)
         err = nh.write_from_tree(*tree);
     sf->unlock_file();
+    if (!err && written)
+        *written = sf->written();
     return err;
 }
 
@@ -320,13 +322,15 @@ Wsk_errp Wsk_ws_file::update_name_history(Wsk_transaction *t)
     return write_name_history(get_abs_sdotname(path), name(), nullptr);
 }
 
-Wsk_errp Wsk_ws_file::update_name_history(Wsk_transaction *t, Wsk_tree &tree)
+Wsk_errp Wsk_ws_file::update_name_history(Wsk_transaction *t, Wsk_tree &tree, std::string *written)
 {
+    if (written)
+        written->clear();
     if (ws_ && ws_->is_not_real())
         return nullptr;
     print_update_nh_msg(t);
     if (t && trans_hooks.preview && trans_hooks.preview(t))
         return nullptr;
     char path[WSK_PATH_MAX];
-    return write_name_history(get_abs_sdotname(path), name(), &tree);
+    return write_name_history(get_abs_sdotname(path), name(), &tree, written);
 }

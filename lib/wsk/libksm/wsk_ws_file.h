@@ -95,8 +95,9 @@ public:
     // Rewrites the name history of the s-file's data delta so that it records the canonical
     // name (from the s-file's own history, or from TREE), under the s-file's z-file lock.
     // Nothing for a workspace that stands for a plain directory; a preview only prints.
+    // WRITTEN (when given) receives the rewritten s-file's bytes (empty when none was written).
     Wsk_errp update_name_history(Wsk_transaction *t);
-    Wsk_errp update_name_history(Wsk_transaction *t, Wsk_tree &tree);
+    Wsk_errp update_name_history(Wsk_transaction *t, Wsk_tree &tree, std::string *written = nullptr);
     // Progress lines through the transaction (see Wsk_ws_file_trans_hooks).
     void print_update_nh_msg(Wsk_transaction *t) const;
     void print_uniquify_msg(Wsk_transaction *t) const;

@@ -176,12 +176,14 @@ void wsk_break_dead_locks(const std::string &sfile)
     const std::string name = base.substr(2);
     const std::string z = dir + "/z." + name, x = dir + "/x." + name;
     struct stat st;
-    if (::lstat(z.c_str(), &st) == 0 && !break_dead(z.c_str(), st))
-        return;  // held, or of a form not ours to judge
+    if (::lstat(z.c_str(), &st) == 0) {
+        if (!break_dead(z.c_str(), st))
+            return;  // held, or of a form not ours to judge
+        if (::lstat(z.c_str(), &st) == 0)
+            return;
+    }
     // Without a lock nobody writes the x-file or a p-file's rewrite: one there was left by a
     // killed command.
-    if (::lstat(z.c_str(), &st) == 0)
-        return;
     for (const std::string &left : {x, dir + "/p." + name + ".smoosh.tmp"})
         if (::lstat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(left.c_str());

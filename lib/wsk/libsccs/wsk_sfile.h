@@ -82,15 +82,19 @@ public:
     Wsk_errp build_name_tree(const char *current_name, bool mark_other);
 
     // --- Rewriting (checksum, temporary file, p-file) ---
-    // Rewrites the s-file from its delta tree.
+    // Rewrites the s-file from its delta tree; written() then holds the new file's bytes.
     Wsk_errp write();
+    const std::string &written() const { return written_; }
     // All deltas of the tree, newest first (wsk_delta_cmp).
     Wsk_errp mklist(std::vector<Wsk_delta *> *out) const;
-    // Creates the temporary file S.name.XXXXXX beside PATH (the s-file when null).
-    Wsk_errp make_tmp_sfile(const char *path);
+    // Creates the temporary file S.name.XXXXXX beside PATH (the s-file when null); FD (when
+    // given) receives it open for writing, else it is closed.
+    Wsk_errp make_tmp_sfile(const char *path, int *fd = nullptr);
     // Checksums the temporary file and renames it over PATH (the s-file when null); then
     // puts a rewritten p-file in place. The old files stay when a rename fails.
     Wsk_errp rename_tmp_sfile(const char *path);
+    // The same for a temporary file already checksummed and read-only.
+    Wsk_errp put_tmp_sfile_in_place(const char *path);
     // Checksums the temporary file and writes it into the device or FIFO TARGET (no
     // truncation), then removes it.
     Wsk_errp copy_tmp_sfile_into(const char *target);
@@ -130,6 +134,7 @@ public:
     Wsk_delta *data_delta = nullptr;
 
 private:
+    std::string written_;
     Wsk_errp read_logical_line(std::string &out, bool &eof);
     Wsk_errp parse_delta_line(const std::string &text, int &prev_serial, bool mark_other,
                               Wsk_delta **out);

@@ -42,7 +42,7 @@ Wsk_errp Wsk_sfile::mklist(std::vector<Wsk_delta *> *out) const
     return nullptr;
 }
 
-Wsk_errp Wsk_sfile::make_tmp_sfile(const char *p)
+Wsk_errp Wsk_sfile::make_tmp_sfile(const char *p, int *fd_out)
 {
     std::string target = p ? p : path;
     std::size_t slash = target.rfind('/');
@@ -54,27 +54,86 @@ Wsk_errp Wsk_sfile::make_tmp_sfile(const char *p)
     int fd = ::mkstemp(buf.data());
     if (fd < 0)
         return wsk_make_err(1015, errno, libsccs_text(90), name.c_str());
-    ::close(fd);
+    if (fd_out)
+        *fd_out = fd;
+    else
+        ::close(fd);
     tmp_path = buf.data();
     return nullptr;
 }
 
+namespace {
+
+// The checksum line "^Ahnnnnn" of the s-file BYTES put in place (the sum of the bytes after
+// the first line, each a signed char); false when there is no such first line.
+bool set_checksum(std::string &bytes)
+{
+    const std::size_t nl = bytes.find('\n');
+    if (nl == std::string::npos || nl < 7)
+        return false;
+    unsigned short sum = 0;
+    for (std::size_t i = nl + 1; i < bytes.size(); ++i)
+        sum = static_cast<unsigned short>(sum + static_cast<signed char>(bytes[i]));
+    char head[16];
+    std::snprintf(head, sizeof head, "%ch%05d", ctl, int(sum));
+    bytes.replace(0, 7, head, 7);
+    return true;
+}
+
+// A stream that gathers what is written into memory.
+class Memory_stream {
+public:
+    Memory_stream() : file_(::open_memstream(&data_, &size_)) {}
+    ~Memory_stream()
+    {
+        if (file_)
+            std::fclose(file_);
+        std::free(data_);
+    }
+    Memory_stream(const Memory_stream &) = delete;
+    Memory_stream &operator=(const Memory_stream &) = delete;
+    FILE *file() const { return file_; }
+    // Ends the stream; false when it could not be written.
+    bool take(std::string &out)
+    {
+        const bool ok = file_ && std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (ok && data_)
+            out.assign(data_, size_);
+        return ok;
+    }
+
+private:
+    char *data_ = nullptr;
+    std::size_t size_ = 0;
+    FILE *file_;
+};
+
+}  // namespace
+
+// The new file is made in memory and written with one write: the checksum needs no
+// second pass over it, and the bytes stay for the caller (written()).
 Wsk_errp Wsk_sfile::write()
 {
+    written_.clear();
     std::vector<Wsk_delta *> list;
     if (Wsk_errp e = mklist(&list))
         return e;
-    if (Wsk_errp e = make_tmp_sfile(nullptr))
+    int fd = -1;
+    if (Wsk_errp e = make_tmp_sfile(nullptr, &fd))
         return e;
     const std::string tmp = tmp_path;
     const char *t = tmp.c_str();
-    FILE *out = std::fopen(t, "w");
-    if (!out) {
-        Wsk_errp e = wsk_make_err(1017, errno, libsccs_text(37), t);
+    auto fail = [&](Wsk_errp e) {
+        ::close(fd);
         ::unlink(t);
         tmp_path.clear();
         return e;
-    }
+    };
+    Memory_stream memory;
+    FILE *out = memory.file();
+    if (!out)
+        return fail(wsk_make_err(1017, errno, libsccs_text(37), t));
     Wsk_errp err = fprintf_N_check(out, t, "%ch00000\n", ctl);
     for (const Wsk_delta *d : list)
         if (!err)
@@ -128,25 +187,36 @@ Wsk_errp Wsk_sfile::write()
         }
         err = fputs_N_check(line, out, t);
     }
-    if (err) {
-        std::fclose(out);
-        ::unlink(t);
-        tmp_path.clear();
-        return err;
+    if (err)
+        return fail(std::move(err));
+    std::string bytes;
+    if (!memory.take(bytes))
+        return fail(fprintf_close_err_message(t));
+    if (!set_checksum(bytes))
+        return fail(wsk_make_err(2522, 0, "%s", libsccs_text(43)));
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(fprintf_close_err_message(t));
+        done += std::size_t(n);
     }
-    if ((err = fclose_N_check(out, t))) {
+    ::fchmod(fd, 0444);
+    if (::close(fd) != 0) {
         ::unlink(t);
         tmp_path.clear();
-        return err;
+        return fprintf_close_err_message(t);
     }
     struct stat old;
     bool have_old = ::stat(path.c_str(), &old) == 0;
-    if ((err = rename_tmp_sfile(nullptr)))
+    if ((err = put_tmp_sfile_in_place(nullptr)))
         return err;
     if (have_old) {
         struct timespec times[2] = {old.st_atim, old.st_mtim};
         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
     }
+    written_ = std::move(bytes);
     return nullptr;
 }
 
@@ -217,10 +287,15 @@ Wsk_errp wsk_sfile_check_sum(const char *path)
 
 Wsk_errp Wsk_sfile::rename_tmp_sfile(const char *p)
 {
-    std::string target = p ? p : path;
     if (Wsk_errp e = chksum(tmp_path.c_str()))
         return e;
     ::chmod(tmp_path.c_str(), 0444);
+    return put_tmp_sfile_in_place(p);
+}
+
+Wsk_errp Wsk_sfile::put_tmp_sfile_in_place(const char *p)
+{
+    std::string target = p ? p : path;
     if (Wsk_errp e = wsk_rename_over(tmp_path.c_str(), target.c_str(), libsccs_text(85)))
         return e;
     tmp_path.clear();

@@ -223,8 +223,8 @@ Wsk_errp wsk_decode_wait(int status, const char *path, char *const argv[], int *
 }
 
 namespace {
-// Starts PATH with standard input from INPUT (-1: inherited).
-Wsk_errp start_cmd(const char *path, char *const argv[], int input, pid_t *pid)
+// Starts PATH with standard input from INPUT and standard error on ERROR (-1: inherited).
+Wsk_errp start_cmd(const char *path, char *const argv[], int input, pid_t *pid, int error = -1)
 {
     // The child may print; nothing buffered in the parent must be printed twice.
     std::fflush(stdout);
@@ -236,6 +236,8 @@ Wsk_errp start_cmd(const char *path, char *const argv[], int input, pid_t *pid)
         ::umask(mask);
         if (input > 0)
             ::dup2(input, STDIN_FILENO);
+        if (error >= 0 && error != STDERR_FILENO)
+            ::dup2(error, STDERR_FILENO);
         ::execv(path, argv);
         int e = errno;
         auto err = wsk_make_err(1028, e, libutil_text(49), path);
@@ -252,9 +254,9 @@ Wsk_errp start_cmd(const char *path, char *const argv[], int input, pid_t *pid)
 }
 }
 
-Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid)
+Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid, int error_fd)
 {
-    return start_cmd(path, argv, -1, pid);
+    return start_cmd(path, argv, -1, pid, error_fd);
 }
 
 Wsk_errp wsk_execute_cmd_with_input(const char *path, char *const argv[], int input, int *rc)

@@ -48,8 +48,9 @@ Wsk_errp wsk_execute_cmd(const char *path, char *const argv[]);
 Wsk_errp wsk_execute_cmd_with_rc(const char *path, char *const argv[], int *rc);
 // The same with standard input from the descriptor INPUT.
 Wsk_errp wsk_execute_cmd_with_input(const char *path, char *const argv[], int input, int *rc);
-// Starts the program and leaves it running; *pid (when given) receives its id.
-Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid);
+// Starts the program and leaves it running; *pid (when given) receives its id. ERROR_FD
+// (when not -1) becomes its standard error.
+Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid, int error_fd = -1);
 // Status of an execv child: 1028 (status 127), 2012 exit status, 2011 killed (rc 0).
 Wsk_errp wsk_decode_wait(int status, const char *path, char *const argv[], int *rc);
 // The argument list as shown in messages: joined by blanks, cut with " ..." past 924 characters.

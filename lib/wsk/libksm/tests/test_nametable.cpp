@@ -193,6 +193,7 @@ TEST_F(NametableTest, DamagedLinesWarnAndRebuild)
         {good + "nocolumns\n", "Line 2 has bad format in \"" + nt_path() + "\""},
         {good + "x.c 1 2 3\n", "Line 2 has bad format in \"" + nt_path() + "\""},
         {"x.c 1 2 3 4 5\n", "Line 1 has bad format in \"" + nt_path() + "\""},
+        {good + "x.c 1 2 3 q\n", "Line 2 has bad format in \"" + nt_path() + "\""},
         {good + "x.c 1 2 3 4", "Line 2 too long or unexpected end of file in \"" + nt_path() + "\""},
         {std::string(1100, 'a') + " 1 2 3 4\n", "Line 1 too long or unexpected end of file"},
     };

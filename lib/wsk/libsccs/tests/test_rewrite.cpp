@@ -88,6 +88,7 @@ TEST_F(RewriteTest, UnchangedTreeRewritesSameFile)
     Wsk_errp e = sf.write();
     ASSERT_FALSE(e) << e->message();
     EXPECT_EQ(fx::read_file(path), before);
+    EXPECT_EQ(sf.written(), before);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
@@ -116,6 +117,7 @@ TEST_F(RewriteTest, MovedSerialsChangeOnlyBodyControlLines)
     ASSERT_FALSE(e) << e->message();
 
     std::string after = fx::read_file(path);
+    EXPECT_EQ(sf.written(), after);
     std::vector<std::string> new_lines = lines(after);
     std::size_t oe = table_end(old_lines), ne = table_end(new_lines);
     ASSERT_EQ(old_lines.size() - oe, new_lines.size() - ne);
