@@ -16,11 +16,9 @@
 namespace {
 
 constexpr size_t initial_capacity = 128;
-// Bodies are read in pieces of at least this size, the buffer growing with what arrived.
+// Bodies are read in pieces of at least this size (or what has arrived, when more), the buffer
+// growing with what arrived.
 constexpr size_t receive_piece = 64 * 1024;
-// A message up to this size goes out in one write, header and body copied together; a larger
-// one in two, so its body is not copied.
-constexpr size_t one_write_limit = 16 * 1024;
 
 size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 
@@ -304,11 +302,7 @@ bool MsgSnd::snd_via(Port *port)
     std::memcpy(header, &major, 2);
     std::memcpy(header + 2, &minor, 2);
     std::memcpy(header + 4, &len, 4);
-    if (length_ > one_write_limit)
-        return port->snd(header, sizeof header) && port->snd(buf_.data(), length_);
-    std::vector<unsigned char> wire(header, header + sizeof header);
-    wire.insert(wire.end(), buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(length_));
-    return port->snd(wire.data(), wire.size());
+    return port->snd_parts(header, sizeof header, buf_.data(), length_);
 }
 
 // ---- GStr
@@ -413,12 +407,16 @@ bool MsgRcv::rcv_via(Port *port)
         uint16_t major = static_cast<uint16_t>(header[0] << 8 | header[1]);
         uint16_t minor = static_cast<uint16_t>(header[2] << 8 | header[3]);
         uint32_t len = body_length(header);
-        // The body grows with the bytes that arrive: a peer announcing more than it sends costs
-        // only what it sent.
+        // The body grows only with bytes that have arrived: a peer announcing more than it sends
+        // costs only what it sent. What is there already is taken in one piece, so a body that
+        // has arrived whole is read straight into its own buffer.
         std::vector<unsigned char> body;
         bool complete = len > 0;
         while (complete && body.size() < len) {
-            size_t piece = std::min<size_t>(len - body.size(), std::max(body.size(), receive_piece));
+            size_t left = len - body.size();
+            size_t piece = std::min(left, std::max(body.size(), receive_piece));
+            if (piece < left)
+                piece = std::min(left, std::max(piece, port->receivable()));
             size_t at = body.size();
             body.reserve(at + piece);  // exactly: the pieces double already
             body.resize(at + piece);
