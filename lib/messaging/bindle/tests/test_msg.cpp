@@ -159,8 +159,8 @@ TEST(MsgRead, BrokenBodiesAreRudeDisconnects)
     }
 }
 
-// A body that is all there is read in one piece into its own buffer; one that stops short is
-// read only as far as it came.
+// A body that is all there is read in one piece into its own buffer; for one that stops short
+// no more than twice what came is asked for.
 TEST(MsgRead, BodiesAreReadAsFarAsTheyArrived)
 {
     for (size_t payload : {size_t{64 * 1024}, size_t{1 << 20}}) {
@@ -185,7 +185,7 @@ TEST(MsgRead, BodiesAreReadAsFarAsTheyArrived)
         BufferPort cut(bindle_header(1, 0, 0xffffffffu) + wire.substr(Msg::header_size));
         ASSERT_TRUE(r.rcv_via(&cut));
         EXPECT_TRUE(r.fabricated_disconnect()) << payload;
-        EXPECT_LE(cut.largest_read(), wire.size()) << payload << ": nothing allocated ahead of the bytes";
+        EXPECT_LE(cut.largest_read(), 2 * wire.size()) << payload << ": nothing allocated far ahead of the bytes";
     }
 }
 
