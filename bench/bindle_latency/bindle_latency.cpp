@@ -16,7 +16,10 @@
 
 namespace {
 
-constexpr int round_trips = 20000;
+// The round trips alternate between the library and the raw peer in blocks, so that both see
+// the same load of a shared machine.
+constexpr int blocks = 20;
+constexpr int block_trips = 1000;
 
 std::string request_bytes()
 {
@@ -33,17 +36,23 @@ std::string reply_bytes()
     return wire_bytes(reply);
 }
 
-// The answering side: the library's round trips, then the raw ones.
+// The answering side: blocks of the library's round trips and of the raw ones, by turns. Both
+// wait for the request in a blocking read.
 [[noreturn]] void answer(Port &port)
 {
     PortMessenger m(&port, Auth_NONE);
-    for (int i = 0; i < round_trips; ++i)
-        if (!m.handle_next())
-            _exit(1);
     std::string request(request_bytes().size(), '\0'), reply = reply_bytes();
-    for (int i = 0; i < round_trips; ++i)
-        if (!bench::read_all(port.fd(), request.data(), request.size()) || !bench::write_all(port.fd(), reply.data(), reply.size()))
-            _exit(1);
+    for (int b = 0; b < blocks; ++b) {
+        for (int i = 0; i < block_trips; ++i) {
+            m.handle_message(Auth_NONE);
+            if (!m.connected())
+                _exit(1);
+        }
+        for (int i = 0; i < block_trips; ++i)
+            if (!bench::read_all(port.fd(), request.data(), request.size()) ||
+                !bench::write_all(port.fd(), reply.data(), reply.size()))
+                _exit(1);
+    }
     _exit(0);
 }
 
@@ -81,21 +90,24 @@ void measure(const char *name, const NetAddr &where)
     };
     std::vector<double> lib, raw;
     PortMessenger m(out.get(), Auth_NONE);
-    for (int i = 0; i < round_trips; ++i) {
-        auto start = clock::now();
-        MsgSnd request(&m, "RAW_SYNC");
-        request.p_zstr("ping");
-        MsgRcv reply;
-        if (!m.send_receive(request, reply) || !reply.is("RAW_SYNC"))
-            std::exit(1);
-        lib.push_back(micros(start, clock::now()));
-    }
-    std::string request = request_bytes(), reply(reply_bytes().size(), '\0');
-    for (int i = 0; i < round_trips; ++i) {
-        auto start = clock::now();
-        if (!bench::write_all(out->fd(), request.data(), request.size()) || !bench::read_all(out->fd(), reply.data(), reply.size()))
-            std::exit(1);
-        raw.push_back(micros(start, clock::now()));
+    std::string raw_request = request_bytes(), raw_reply(reply_bytes().size(), '\0');
+    for (int b = 0; b < blocks; ++b) {
+        for (int i = 0; i < block_trips; ++i) {
+            auto start = clock::now();
+            MsgSnd request(&m, "RAW_SYNC");
+            request.p_zstr("ping");
+            MsgRcv reply;
+            if (!m.send_receive(request, reply) || !reply.is("RAW_SYNC"))
+                std::exit(1);
+            lib.push_back(micros(start, clock::now()));
+        }
+        for (int i = 0; i < block_trips; ++i) {
+            auto start = clock::now();
+            if (!bench::write_all(out->fd(), raw_request.data(), raw_request.size()) ||
+                !bench::read_all(out->fd(), raw_reply.data(), raw_reply.size()))
+                std::exit(1);
+            raw.push_back(micros(start, clock::now()));
+        }
     }
     int status = 0;
     waitpid(child, &status, 0);

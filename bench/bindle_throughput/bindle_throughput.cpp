@@ -1,13 +1,14 @@
 // Messages of one p_bytes field (64 B, 4 KiB, 64 KiB) sent with MsgSnd::snd_via and read with
 // MsgRcv::rcv_via between two processes, over a UNIX-domain stream in a temporary base directory
 // and over TCP on 127.0.0.1, against raw write/read of the same header and body bytes on the
-// same socket. Prints MB/s of both and their ratio.
+// same socket, by turns. Prints the median MB/s of both and their ratio.
 #include "bindle.h"
 #include "buffer_port.h"
 #include "full_io.h"
 #include "msg.h"
 #include "transport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,10 +16,15 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr size_t total_bytes = 64u << 20; // per measurement
+constexpr size_t total_bytes = 16u << 20; // per measurement
+// Measurements of the library and of raw writes alternate, so that both see the same load of a
+// shared machine, and take turns at going first (the second of two runs tends to be the faster);
+// the medians are printed.
+constexpr int pairs = 6;
 
 // The receiving side: count messages, then one byte of acknowledgement.
 [[noreturn]] void receive(Port &port, size_t count, size_t body, bool raw)
@@ -92,6 +98,12 @@ double measure(const NetAddr &where, size_t payload, bool raw)
     return static_cast<double>(count * wire.size()) / seconds / 1e6;
 }
 
+double median(std::vector<double> &v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 } // namespace
 
 int main()
@@ -107,8 +119,15 @@ int main()
     } links[] = {{"unix", NetAddrUnix::any}, {"tcp", NetAddrInet::any}};
     for (const auto &link : links) {
         for (size_t payload : {size_t{64}, size_t{4096}, size_t{65536}}) {
-            double lib = measure(link.where, payload, false);
-            double raw = measure(link.where, payload, true);
+            std::vector<double> libs, raws;
+            for (int i = 0; i < pairs; ++i) {
+                bool raw_first = i % 2 != 0;
+                double first = measure(link.where, payload, raw_first);
+                double second = measure(link.where, payload, !raw_first);
+                libs.push_back(raw_first ? second : first);
+                raws.push_back(raw_first ? first : second);
+            }
+            double lib = median(libs), raw = median(raws);
             std::printf("%-6s %8zu %12.1f %12.1f %7.2f\n", link.name, payload, lib, raw, lib / raw);
             std::fflush(stdout);
         }

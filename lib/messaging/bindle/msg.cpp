@@ -16,11 +16,8 @@
 namespace {
 
 constexpr size_t initial_capacity = 128;
-// Bodies are read in pieces of at least this size, the buffer growing with what arrived.
+// A body's buffer starts at this size at most, unless more has arrived.
 constexpr size_t receive_piece = 64 * 1024;
-// A message up to this size goes out in one write, header and body copied together; a larger
-// one in two, so its body is not copied.
-constexpr size_t one_write_limit = 16 * 1024;
 
 size_t round8(size_t n) { return (n + 7) & ~size_t{7}; }
 
@@ -75,7 +72,7 @@ MsgSnd::MsgSnd(MsgSource *source, const char *name, uint16_t flags)
 {
     vmajor_ = VMAJOR;
     vminor_ = source ? source->minor_version() : 0;
-    buf_.assign(initial_capacity, 0);
+    buf_.resize(initial_capacity);
     name_off_ = p_zstr_at(name);
     if (name)
         name_ = name;
@@ -98,8 +95,8 @@ unsigned char *MsgSnd::room(size_t align, size_t n)
         GErr::fatal("Msg::prim_align(%d)", static_cast<int>(align));
     size_t at = aligned(cursor_, align);
     if (buf_.size() < at + n)
-        buf_.resize(round8(buf_.size() + (at - cursor_) + n), 0);
-    std::fill(buf_.begin() + cursor_, buf_.begin() + at, 0);
+        buf_.resize(round8(buf_.size() + (at - cursor_) + n));
+    std::fill(buf_.data() + cursor_, buf_.data() + at, 0);
     cursor_ = at + n;
     return buf_.data() + at;
 }
@@ -304,11 +301,7 @@ bool MsgSnd::snd_via(Port *port)
     std::memcpy(header, &major, 2);
     std::memcpy(header + 2, &minor, 2);
     std::memcpy(header + 4, &len, 4);
-    if (length_ > one_write_limit)
-        return port->snd(header, sizeof header) && port->snd(buf_.data(), length_);
-    std::vector<unsigned char> wire(header, header + sizeof header);
-    wire.insert(wire.end(), buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(length_));
-    return port->snd(wire.data(), wire.size());
+    return port->snd_parts(header, sizeof header, buf_.data(), length_);
 }
 
 // ---- GStr
@@ -328,8 +321,7 @@ void MsgRcv::clear_flags()
 
 void MsgRcv::reset()
 {
-    buf_.clear();
-    buf_.shrink_to_fit();
+    buf_.release();
     vmajor_ = vminor_ = 0xffff;
     length_ = 0;
     cursor_ = 0;
@@ -353,7 +345,7 @@ void MsgRcv::copy(MsgSnd &out)
     vmajor_ = out.vmajor_;
     vminor_ = out.vminor_;
     length_ = out.length_;
-    buf_.assign(out.buf_.begin(), out.buf_.begin() + length_);
+    buf_.assign(out.buf_.data(), length_);
     local_ = true;
 }
 
@@ -413,16 +405,19 @@ bool MsgRcv::rcv_via(Port *port)
         uint16_t major = static_cast<uint16_t>(header[0] << 8 | header[1]);
         uint16_t minor = static_cast<uint16_t>(header[2] << 8 | header[3]);
         uint32_t len = body_length(header);
-        // The body grows with the bytes that arrive: a peer announcing more than it sends costs
-        // only what it sent.
-        std::vector<unsigned char> body;
+        // The body grows only with bytes that have arrived, to twice what has (at least a
+        // piece): a peer announcing more than it sends costs only what it sent, and a body that
+        // is mostly there is read straight into a buffer of its own size.
+        MsgBytes body;
         bool complete = len > 0;
         while (complete && body.size() < len) {
-            size_t piece = std::min<size_t>(len - body.size(), std::max(body.size(), receive_piece));
             size_t at = body.size();
-            body.reserve(at + piece);  // exactly: the pieces double already
-            body.resize(at + piece);
-            complete = port->rcv(body.data() + at, piece);
+            size_t target = std::min<size_t>(len, std::max(receive_piece, 2 * at));
+            if (target < len)
+                target = std::min<size_t>(len, std::max(target, 2 * (at + port->receivable())));
+            body.reserve(target);  // exactly: the targets double already
+            body.resize(target);
+            complete = port->rcv(body.data() + at, target - at);
         }
         if (major != VMAJOR) {
             BINDLE_TRACE(LogBindle, "MsgRcv::rcv_via(): expected vmajor of %d, got %d", VMAJOR, major);

@@ -3,12 +3,13 @@
 #ifndef BINDLE_MSG_H
 #define BINDLE_MSG_H
 
+#include "msg_bytes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <optional>
 #include <string>
-#include <vector>
 
 class Auth;
 class Port;
@@ -49,7 +50,7 @@ protected:
     uint16_t vmajor_ = 0xffff;
     uint16_t vminor_ = 0xffff;
     uint32_t length_ = 0;
-    std::vector<unsigned char> buf_;
+    MsgBytes buf_;
     size_t cursor_ = 0;
     bool error_ = false;
     bool too_short_ = false;

@@ -14,7 +14,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -73,32 +75,14 @@ public:
             GErr::warn("PortSocket::snd(): write of %d bytes -- dropped", static_cast<int>(n));
             return false;
         }
-        const char *p = static_cast<const char *>(bytes);
-        size_t left = n;
-        while (left > 0) {
-            ssize_t done = send(fd(), p, left, MSG_NOSIGNAL);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && non_blocking_) {
-                if (wait_for(POLLOUT))
-                    continue;
-                GErr::warn("PortSocket::snd(): peer reads nothing -- fd=%d dropped", fd());
-                mark_disconnected();
-                return false;
-            }
-            if (done < 0) {
-                GErr::warn("PortSocket::snd(): write() failed -- %s", GErr::sysmsg());
-                GErr::warn("PortSocket::snd(): sz=%d fd=%d.", static_cast<int>(n), fd());
-                return false;
-            }
-            if (static_cast<size_t>(done) > left) {
-                GErr::warn("PortSocket::snd(): write() sent more than requested");
-                return false;
-            }
-            p += done;
-            left -= static_cast<size_t>(done);
-        }
-        return true;
+        iovec part{const_cast<void *>(bytes), n};
+        return send_all(&part, 1);
+    }
+
+    bool snd_parts(const void *head, size_t n, const void *body, size_t m) override
+    {
+        iovec parts[2] = {{const_cast<void *>(head), n}, {const_cast<void *>(body), m}};
+        return send_all(parts, m == 0 ? 1 : 2);
     }
 
     bool rcv(void *buffer, size_t n) override
@@ -139,6 +123,14 @@ public:
             left -= static_cast<size_t>(got);
         }
         return true;
+    }
+
+    size_t receivable() override
+    {
+        int queued = 0;
+        if (ioctl(fd(), FIONREAD, &queued) != 0 || queued < 0)
+            queued = 0;
+        return ahead_size() + static_cast<size_t>(queued);
     }
 
     bool read_ahead() override
@@ -204,6 +196,52 @@ public:
     }
 
 private:
+    // Sends every byte of the COUNT parts (none of them empty) with as few calls as the socket
+    // allows.
+    bool send_all(iovec *parts, int count)
+    {
+        size_t left = 0;
+        for (int i = 0; i < count; ++i)
+            left += parts[i].iov_len;
+        const size_t n = left;
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = static_cast<size_t>(count);
+        while (left > 0) {
+            ssize_t done = sendmsg(fd(), &msg, MSG_NOSIGNAL);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && non_blocking_) {
+                if (wait_for(POLLOUT))
+                    continue;
+                GErr::warn("PortSocket::snd(): peer reads nothing -- fd=%d dropped", fd());
+                mark_disconnected();
+                return false;
+            }
+            if (done < 0) {
+                GErr::warn("PortSocket::snd(): write() failed -- %s", GErr::sysmsg());
+                GErr::warn("PortSocket::snd(): sz=%d fd=%d.", static_cast<int>(n), fd());
+                return false;
+            }
+            size_t sent = static_cast<size_t>(done);
+            if (sent > left) {
+                GErr::warn("PortSocket::snd(): write() sent more than requested");
+                return false;
+            }
+            left -= sent;
+            while (msg.msg_iovlen > 0 && sent >= msg.msg_iov->iov_len) {
+                sent -= msg.msg_iov->iov_len;
+                ++msg.msg_iov;
+                --msg.msg_iovlen;
+            }
+            if (msg.msg_iovlen > 0) {
+                msg.msg_iov->iov_base = static_cast<char *>(msg.msg_iov->iov_base) + sent;
+                msg.msg_iov->iov_len -= sent;
+            }
+        }
+        return true;
+    }
+
     // Waits until the socket is ready for EVENTS, at most io_timeout_ms; false when it is not.
     bool wait_for(short events)
     {

@@ -23,12 +23,20 @@ public:
     virtual bool non_blocking(bool on) = 0;
     // Writes all n bytes.
     virtual bool snd(const void *bytes, size_t n) = 0;
+    // Writes the n bytes at HEAD, then the m bytes at BODY (m may be 0), in one write where the
+    // port can.
+    virtual bool snd_parts(const void *head, size_t n, const void *body, size_t m)
+    {
+        return snd(head, n) && (m == 0 || snd(body, m));
+    }
     // Reads exactly n bytes, the read-ahead first; a non-blocking port waits for the rest up to
     // io_timeout_ms and is then disconnected.
     virtual bool rcv(void *buffer, size_t n) = 0;
     // Moves what the socket holds now into the read-ahead without waiting; false when the peer
     // has closed its end or the read failed (the read-ahead stays).
     virtual bool read_ahead() = 0;
+    // How many bytes a receive can take now without waiting (the read-ahead at least).
+    virtual size_t receivable() { return ahead_size(); }
     // The bytes read ahead and not yet received.
     const unsigned char *ahead() const { return ahead_.data() + ahead_at_; }
     size_t ahead_size() const { return ahead_.size() - ahead_at_; }

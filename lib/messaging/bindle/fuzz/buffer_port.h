@@ -14,6 +14,7 @@ public:
     bool non_blocking(bool) override { return true; }
     bool snd(const void *bytes, size_t n) override;
     bool rcv(void *buffer, size_t n) override;
+    size_t receivable() override { return input_.size() - pos_; }
     // the buffer is read on demand: nothing is read ahead
     bool read_ahead() override { return pos_ < input_.size(); }
     int cl_rcv(void *, size_t) override { return -1; }

@@ -159,6 +159,36 @@ TEST(MsgRead, BrokenBodiesAreRudeDisconnects)
     }
 }
 
+// A body that is all there is read in one piece into its own buffer; for one that stops short
+// no more than twice what came is asked for.
+TEST(MsgRead, BodiesAreReadAsFarAsTheyArrived)
+{
+    for (size_t payload : {size_t{64 * 1024}, size_t{1 << 20}}) {
+        std::string data(payload, '\0');
+        for (size_t i = 0; i < payload; ++i)
+            data[i] = static_cast<char>(i * 7 + i / 251);
+        MsgSnd m("BIG");
+        m.p_bytes(data.data(), static_cast<uint32_t>(payload));
+        std::string wire = wire_bytes(m);
+        BufferPort port(wire + wire.substr(0, Msg::header_size));
+        MsgRcv r;
+        ASSERT_TRUE(r.rcv_via(&port)) << payload;
+        ASSERT_TRUE(r.is("BIG")) << payload;
+        EXPECT_EQ(port.largest_read(), wire.size() - Msg::header_size) << payload << ": one read of the body";
+        r.skip_int();
+        int n = 0;
+        const unsigned char *bytes = r.p_bytes(n);
+        ASSERT_EQ(n, static_cast<int>(payload));
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes), payload), data);
+        EXPECT_EQ(port.receivable(), Msg::header_size) << "the next message stays unread";
+
+        BufferPort cut(bindle_header(1, 0, 0xffffffffu) + wire.substr(Msg::header_size));
+        ASSERT_TRUE(r.rcv_via(&cut));
+        EXPECT_TRUE(r.fabricated_disconnect()) << payload;
+        EXPECT_LE(cut.largest_read(), 2 * wire.size()) << payload << ": nothing allocated far ahead of the bytes";
+    }
+}
+
 TEST(MsgRead, ShortFieldFailsAndWarnsOncePerMessage)
 {
     WarningRecorder rec;

@@ -3,11 +3,13 @@
 #include "msg.h"
 #include "transport.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -89,6 +91,43 @@ TEST(TransportUnix, PeerGoneDisconnectsThePort)
     EXPECT_FALSE(late.snd_via(c.client_port.get()));
     ASSERT_FALSE(rec.warnings().empty());
     EXPECT_NE(rec.warnings().back().find("MsgSnd::snd_via(): no port -- msg 'LATE' dropped"), std::string::npos);
+    close_pair(c);
+}
+
+// A non-blocking sender whose peer reads slowly still puts every byte of each message on the
+// connection, in order.
+TEST(TransportUnix, MessagesLargerThanTheSocketBufferArriveWhole)
+{
+    bindle_test_base();
+    Connection c = connect_pair(NetAddrUnix::any);
+    ASSERT_TRUE(c.client_port->non_blocking(true));
+    const size_t sizes[] = {4 << 20, 3, 300000};
+    std::vector<std::string> payloads;
+    for (size_t size : sizes) {
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            data[i] = static_cast<char>(i % 253 + size);
+        payloads.push_back(std::move(data));
+    }
+    std::thread sender([&] {
+        for (const auto &data : payloads) {
+            MsgSnd m("PART");
+            m.p_bytes(data.data(), static_cast<uint32_t>(data.size()));
+            EXPECT_TRUE(m.snd_via(c.client_port.get())) << data.size();
+        }
+    });
+    for (const auto &data : payloads) {
+        usleep(20000);
+        MsgRcv got;
+        ASSERT_TRUE(got.rcv_via(c.server_port.get()));
+        ASSERT_TRUE(got.is("PART")) << data.size();
+        got.skip_int();
+        int n = 0;
+        const unsigned char *bytes = got.p_bytes(n);
+        ASSERT_EQ(n, static_cast<int>(data.size()));
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), reinterpret_cast<const char *>(bytes))) << data.size();
+    }
+    sender.join();
     close_pair(c);
 }
 
