@@ -234,7 +234,6 @@ unsigned run_action(const code_rec &r, symbol *sym, std::uint32_t &value)
         pc_relative(sym, value);
         value = swap32(value);
         break;
-    case ACT_LINE: line = value; break;
     case ACT_ABS8: absolute_only(sym, value); break;
     case ACT_16:
         if (sym && sym->section != SEC_ABS)
@@ -283,6 +282,13 @@ unsigned run_action(const code_rec &r, symbol *sym, std::uint32_t &value)
 }
 
 namespace {
+// After a section's records the line is the last one started in it.
+void end_of_records(const section &s)
+{
+    if (s.last_line)
+        line = s.last_line;
+}
+
 void put_le(std::vector<unsigned char> &out, std::size_t at, std::uint32_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -382,6 +388,7 @@ stab_data emit_stab(std::uint32_t number)
         default: break;
         }
     }
+    end_of_records(s);
     put_le(out.entries, 0, 1, 4);
     put_le(out.entries, 6, static_cast<std::uint32_t>(out.entries.size() / 12 - 1), 2);
     put_le(out.entries, 8, static_cast<std::uint32_t>(out.strings.size()), 4);
@@ -407,6 +414,7 @@ std::vector<unsigned char> codout(std::uint32_t number)
         unsigned bits = run_action(r, sym, value);
         codgen(bits, value);
     }
+    end_of_records(s);
     return std::move(em.bytes);
 }
 

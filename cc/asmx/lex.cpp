@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 
-#include "actions.h"
 #include "asdiag.h"
 #include "browse.h"
 #include "cb_enter.h"
@@ -419,7 +418,7 @@ int yylex_as()
         pending_nl = false;
         ++line;
         was_NL = true;
-        Generate(0, ACT_LINE, line);
+        note_line();
     }
     for (;;) {
         int c = nextchar();
