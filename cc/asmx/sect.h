@@ -1,6 +1,7 @@
 // Sections, the location counter and the code records of pass 1.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct section {
     std::uint32_t alignment = 0;
     stab_kind stab = STAB_NONE;
     bool has_code = false;       // records are kept (not for no-bits sections)
-    std::vector<code_rec> code;
+    std::deque<code_rec> code;   // grows without moving what it holds
     std::uint32_t last_line = 0; // of the last record or line start in it; 0 for none
     bool has_jumps = false;      // a jump list was started
     std::vector<sdi_rec> jumps;  // span-dependent jumps and the labels among them

@@ -55,7 +55,8 @@ std::vector<code_rec> records(const std::string &text)
 {
     Source src(text);
     yyparse();
-    return sectab[cursect].code;
+    const auto &code = sectab[cursect].code;
+    return {code.begin(), code.end()};
 }
 }
 
