@@ -31,14 +31,23 @@ struct emitter {
 };
 emitter em;
 
+void put_byte(unsigned byte)
+{
+    if (em.pos < em.bytes.size())
+        em.bytes[em.pos] = static_cast<unsigned char>(byte);
+    ++em.pos;
+}
+
+// The low BITS of VALUE, most significant first; whole bytes at once while on a byte boundary.
 void codgen(unsigned bits, std::uint64_t value)
 {
+    if (em.nbits == 0)
+        for (; bits >= 8; bits -= 8)
+            put_byte(static_cast<unsigned>(value >> (bits - 8)) & 0xFF);
     for (unsigned i = bits; i-- > 0;) {
         em.acc = em.acc << 1 | static_cast<unsigned>((value >> i) & 1);
         if (++em.nbits == 8) {
-            if (em.pos < em.bytes.size())
-                em.bytes[em.pos] = static_cast<unsigned char>(em.acc);
-            ++em.pos;
+            put_byte(em.acc);
             em.acc = em.nbits = 0;
         }
     }
