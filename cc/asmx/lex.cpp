@@ -31,7 +31,7 @@ bool pending_nl = false;      // the line counts once the next token is asked fo
 bool line_has_tokens = false;
 int special287 = 0;           // floating-constant mode: the data pseudo-op's class, or 0
 
-int nextchar()
+inline int nextchar()
 {
     if (npushed)
         return pushed[--npushed];
@@ -40,7 +40,7 @@ int nextchar()
     return cb_as_cpp_protocol(input);
 }
 
-void unnextchar(int c)
+inline void unnextchar(int c)
 {
     if (npushed == 2)
         aerror("SYSTEM ERROR in unnextchar");
