@@ -1,6 +1,5 @@
 #include "encode.h"
 
-#include <cctype>
 #include <initializer_list>
 #include <string>
 
@@ -581,10 +580,11 @@ void reg_rm(const instr &e, const operand &reg, const operand &m, std::uint32_t 
     opgen(e, (e.opcode | extra) + reg_field(reg), m);
 }
 
+// Internal variants carry an upper-case suffix (the table's names are ASCII).
 bool is_variant(const instr &e)
 {
     for (const char *p = e.name; *p; ++p)
-        if (std::isupper(static_cast<unsigned char>(*p)))
+        if (*p >= 'A' && *p <= 'Z')
             return true;
     return false;
 }
