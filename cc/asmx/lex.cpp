@@ -63,7 +63,7 @@ void fill_char_classes()
             k |= CC_IDSTART;
         if (c == '.' || c == '_' || c == '$' || c == '%')
             k |= CC_IDCHAR;
-        if (std::strchr("!#$&'()+,-:?[]|*^=`", c))  // NUL too: it ends the input
+        if (c != 0 && std::strchr("!#$&'()+,-:?[]|*^=`", c))
             k |= CC_OPERATOR;
         char_classes[c] = k;
     }
