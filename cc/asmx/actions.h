@@ -11,7 +11,6 @@ enum action : unsigned {
     ACT_DESC_SCL = 6,     // ... its storage class
     ACT_DESC_END = 7,     // ... end of the description
     ACT_ZERO = 8,         // the value as a count of zero bytes
-    ACT_LINE = 9,         // line record
     ACT_ABS8 = 10,
     ACT_PC8 = 11,
     ACT_CJMP = 12,

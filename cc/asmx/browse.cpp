@@ -226,8 +226,6 @@ void browse_symbol(const std::string &text, int tag)
 int cb_as_cpp_protocol(std::FILE *in)
 {
     int c = getc_unlocked(in);
-    if (!cb_flag)
-        return c;
     if (!cb_as_using_cpp) {
         count_line_char(c);
         return c;

@@ -25,7 +25,7 @@ const cb_language &cb_lang_cpp();
 void browse_symbol(const std::string &text, int tag);
 // Whether symbols are recorded at all (so a caller can skip making their texts).
 bool browsing_symbols();
-// The lexer's character source.
+// The lexer's character source while browsing: counts the line, or follows the protocol.
 int cb_as_cpp_protocol(std::FILE *in);
 void cb_as_flush_line_id();
 // Around each input: pushes a named input (without protocol) and pops at its end.

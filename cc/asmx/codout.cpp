@@ -31,14 +31,23 @@ struct emitter {
 };
 emitter em;
 
+void put_byte(unsigned byte)
+{
+    if (em.pos < em.bytes.size())
+        em.bytes[em.pos] = static_cast<unsigned char>(byte);
+    ++em.pos;
+}
+
+// The low BITS of VALUE, most significant first; whole bytes at once while on a byte boundary.
 void codgen(unsigned bits, std::uint64_t value)
 {
+    if (em.nbits == 0)
+        for (; bits >= 8; bits -= 8)
+            put_byte(static_cast<unsigned>(value >> (bits - 8)) & 0xFF);
     for (unsigned i = bits; i-- > 0;) {
         em.acc = em.acc << 1 | static_cast<unsigned>((value >> i) & 1);
         if (++em.nbits == 8) {
-            if (em.pos < em.bytes.size())
-                em.bytes[em.pos] = static_cast<unsigned char>(em.acc);
-            ++em.pos;
+            put_byte(em.acc);
             em.acc = em.nbits = 0;
         }
     }
@@ -234,7 +243,6 @@ unsigned run_action(const code_rec &r, symbol *sym, std::uint32_t &value)
         pc_relative(sym, value);
         value = swap32(value);
         break;
-    case ACT_LINE: line = value; break;
     case ACT_ABS8: absolute_only(sym, value); break;
     case ACT_16:
         if (sym && sym->section != SEC_ABS)
@@ -283,6 +291,13 @@ unsigned run_action(const code_rec &r, symbol *sym, std::uint32_t &value)
 }
 
 namespace {
+// After a section's records the line is the last one started in it.
+void end_of_records(const section &s)
+{
+    if (s.last_line)
+        line = s.last_line;
+}
+
 void put_le(std::vector<unsigned char> &out, std::size_t at, std::uint32_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -382,6 +397,7 @@ stab_data emit_stab(std::uint32_t number)
         default: break;
         }
     }
+    end_of_records(s);
     put_le(out.entries, 0, 1, 4);
     put_le(out.entries, 6, static_cast<std::uint32_t>(out.entries.size() / 12 - 1), 2);
     put_le(out.entries, 8, static_cast<std::uint32_t>(out.strings.size()), 4);
@@ -407,6 +423,7 @@ std::vector<unsigned char> codout(std::uint32_t number)
         unsigned bits = run_action(r, sym, value);
         codgen(bits, value);
     }
+    end_of_records(s);
     return std::move(em.bytes);
 }
 

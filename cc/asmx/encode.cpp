@@ -1,6 +1,5 @@
 #include "encode.h"
 
-#include <cctype>
 #include <initializer_list>
 #include <string>
 
@@ -102,15 +101,24 @@ bool in(int cls, std::initializer_list<int> list)
     return false;
 }
 
-// The operand size of a class.
-op_size class_size(int cls)
+// The operand size of every class: bytes and words as listed, the rest longs.
+struct class_sizes {
+    op_size of[256];
+};
+constexpr class_sizes make_class_sizes()
 {
-    if (in(cls, {2, 44, 45, 46, 47, 48, 60, 61, 62, 63, 185, 204, 208}))
-        return SZ_BYTE;
-    if (in(cls, {3, 10, 24, 26, 28, 30, 38, 40, 42, 49, 50, 52, 54, 56, 59, 194, 196, 198, 200, 202, 205, 209, 213}))
-        return SZ_WORD;
-    return SZ_LONG;
+    class_sizes t{};
+    for (op_size &s : t.of)
+        s = SZ_LONG;
+    for (int c : {3, 10, 24, 26, 28, 30, 38, 40, 42, 49, 50, 52, 54, 56, 59, 194, 196, 198, 200, 202, 205, 209, 213})
+        t.of[c] = SZ_WORD;
+    for (int c : {2, 44, 45, 46, 47, 48, 60, 61, 62, 63, 185, 204, 208})
+        t.of[c] = SZ_BYTE;
+    return t;
 }
+constexpr class_sizes sizes_of_classes = make_class_sizes();
+
+op_size class_size(int cls) { return cls >= 0 && cls < 256 ? sizes_of_classes.of[cls] : SZ_LONG; }
 
 // Forms that take the operand-size prefix.
 bool word_form(const instr &e)
@@ -572,10 +580,11 @@ void reg_rm(const instr &e, const operand &reg, const operand &m, std::uint32_t 
     opgen(e, (e.opcode | extra) + reg_field(reg), m);
 }
 
+// Internal variants carry an upper-case suffix (the table's names are ASCII).
 bool is_variant(const instr &e)
 {
     for (const char *p = e.name; *p; ++p)
-        if (std::isupper(static_cast<unsigned char>(*p)))
+        if (*p >= 'A' && *p <= 'Z')
             return true;
     return false;
 }

@@ -52,7 +52,7 @@ std::int32_t fold(int op, std::int32_t a, std::int32_t b)
 
 exp_value deferred(tree_node *tree, std::uint16_t modifier)
 {
-    exp_value v{X_UNKNOWN, nullptr, 0, tree, modifier};
+    exp_value v{nullptr, tree, X_UNKNOWN, 0, modifier};
     return v;
 }
 
@@ -83,7 +83,7 @@ bool merge(exp_value &into, std::int32_t constant)
 
 exp_value exp_abs(std::int32_t value)
 {
-    exp_value v{X_ABS, nullptr, value, nullptr, 0};
+    exp_value v{nullptr, nullptr, X_ABS, value, 0};
     return v;
 }
 
@@ -95,7 +95,7 @@ exp_value exp_symbol(symbol *sym)
     }
     if (sym->section == SEC_ABS)
         return exp_abs(static_cast<std::int32_t>(sym->value));
-    exp_value v{sym->defined() ? X_REL : X_UNKNOWN, sym, 0, nullptr, 0};
+    exp_value v{sym, nullptr, sym->defined() ? X_REL : X_UNKNOWN, 0, 0};
     return v;
 }
 

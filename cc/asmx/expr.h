@@ -25,12 +25,12 @@ struct tree_node {
     int cls;           // once evaluated
 };
 
-// Plain data: it lives in the parser's value stack.
+// Plain data: it lives in the parser's value stack (pointers first, so that it packs).
 struct exp_value {
-    int cls;
     symbol *sym;          // the relocatable or unknown symbol
-    std::int32_t value;   // constant, or the offset from SYM
     tree_node *tree;      // non-null: a deferred expression
+    int cls;
+    std::int32_t value;   // constant, or the offset from SYM
     std::uint16_t modifier;
 
     bool deferred() const { return tree != nullptr; }

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 
-#include "actions.h"
 #include "asdiag.h"
 #include "browse.h"
 #include "cb_enter.h"
@@ -32,7 +31,7 @@ bool pending_nl = false;      // the line counts once the next token is asked fo
 bool line_has_tokens = false;
 int special287 = 0;           // floating-constant mode: the data pseudo-op's class, or 0
 
-int nextchar()
+inline int nextchar()
 {
     if (npushed)
         return pushed[--npushed];
@@ -41,16 +40,41 @@ int nextchar()
     return cb_as_cpp_protocol(input);
 }
 
-void unnextchar(int c)
+inline void unnextchar(int c)
 {
     if (npushed == 2)
         aerror("SYSTEM ERROR in unnextchar");
     pushed[npushed++] = c;
 }
 
+// Character classes, taken from <cctype> when an input starts (so under the locale of the run).
+enum : unsigned char { CC_ALNUM = 1, CC_DIGIT = 2, CC_IDSTART = 4, CC_IDCHAR = 8, CC_OPERATOR = 16 };
+unsigned char char_classes[256];
+
+void fill_char_classes()
+{
+    for (int c = 0; c < 256; ++c) {
+        unsigned char k = 0;
+        if (std::isalnum(c))
+            k |= CC_ALNUM | CC_IDCHAR;
+        if (std::isdigit(c))
+            k |= CC_DIGIT;
+        if (std::isalpha(c) || c == '.' || c == '_')
+            k |= CC_IDSTART;
+        if (c == '.' || c == '_' || c == '$' || c == '%')
+            k |= CC_IDCHAR;
+        if (c != 0 && std::strchr("!#$&'()+,-:?[]|*^=`", c))
+            k |= CC_OPERATOR;
+        char_classes[c] = k;
+    }
+}
+
+bool in_class(int c, unsigned char k) { return static_cast<unsigned>(c) < 256 && (char_classes[c] & k); }
+
 bool blank(int c) { return c == ' ' || c == '\t'; }
-bool ident_start(int c) { return std::isalpha(c) || c == '.' || c == '_'; }
-bool ident_char(int c) { return std::isalnum(c) || c == '.' || c == '_' || c == '$' || c == '%'; }
+bool ident_start(int c) { return in_class(c, CC_IDSTART); }
+bool ident_char(int c) { return in_class(c, CC_IDCHAR); }
+bool digit(int c) { return in_class(c, CC_DIGIT); }
 
 int skip_blanks()
 {
@@ -209,7 +233,7 @@ int identifier(int c)
 
 int digit_value(int c, int base)
 {
-    int v = std::isdigit(c) ? c - '0' : std::isxdigit(c) ? std::tolower(c) - 'a' + 10 : 99;
+    int v = digit(c) ? c - '0' : std::isxdigit(c) ? std::tolower(c) - 'a' + 10 : 99;
     return v < base ? v : -1;
 }
 
@@ -271,7 +295,7 @@ int register_name()
 {
     std::string text;
     int c;
-    while (std::isalnum(c = nextchar())) {
+    while (in_class(c = nextchar(), CC_ALNUM)) {
         text += static_cast<char>(c);
         if (text.size() >= yytext_size)
             aerror("Register too long");
@@ -405,6 +429,7 @@ bool skip_block()
 
 void lex_start(std::FILE *in)
 {
+    fill_char_classes();
     input = in;
     npushed = 0;
     was_NL = true;
@@ -419,7 +444,7 @@ int yylex_as()
         pending_nl = false;
         ++line;
         was_NL = true;
-        Generate(0, ACT_LINE, line);
+        note_line();
     }
     for (;;) {
         int c = nextchar();
@@ -474,13 +499,13 @@ int yylex_as()
         case '}': return lex_error("illegal usage of RIGHT BRACE character");
         default: break;
         }
-        if (special287 && (std::isdigit(c) || c == '.'))
+        if (special287 && (digit(c) || c == '.'))
             return float_constant(c);
         if (ident_start(c))
             return identifier(c);
-        if (std::isdigit(c))
+        if (digit(c))
             return number(c);
-        if (std::strchr("!#$&'()+,-:?[]|*^=`", c))
+        if (in_class(c, CC_OPERATOR))
             return token(c);
         return lex_error("illegal character");
     }

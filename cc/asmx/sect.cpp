@@ -118,10 +118,18 @@ void Generate(unsigned bits, unsigned action, std::uint32_t value, symbol *sym, 
     } else if (s.has_code) {
         s.code.push_back(code_rec{value, sym, tree, line, static_cast<std::uint8_t>(action),
                                   static_cast<std::uint8_t>(bits)});
+        s.last_line = line;
     }
     bitpos += bits;
     s.location += bitpos / 8;
     bitpos %= 8;
+}
+
+void note_line()
+{
+    section &s = current();
+    if (s.type != ST_NOBITS && s.has_code)
+        s.last_line = line;
 }
 
 void zero_bytes(std::uint32_t bytes)

@@ -1,6 +1,7 @@
 // Sections, the location counter and the code records of pass 1.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ struct section {
     std::uint32_t alignment = 0;
     stab_kind stab = STAB_NONE;
     bool has_code = false;       // records are kept (not for no-bits sections)
-    std::vector<code_rec> code;
+    std::deque<code_rec> code;   // grows without moving what it holds
+    std::uint32_t last_line = 0; // of the last record or line start in it; 0 for none
     bool has_jumps = false;      // a jump list was started
     std::vector<sdi_rec> jumps;  // span-dependent jumps and the labels among them
 };
@@ -52,6 +54,8 @@ void cgsect(std::uint32_t number);
 std::uint32_t newdot();  // the byte address in the current section
 void sync_dot();         // "." takes the current location
 
+// A source line starts: pass 2 ends a section's records at the last line started in it.
+void note_line();
 // Appends a record to the current section and advances the location by BITS.
 void Generate(unsigned bits, unsigned action, std::uint32_t value, symbol *sym = nullptr,
               tree_node *tree = nullptr);

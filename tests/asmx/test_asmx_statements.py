@@ -15,6 +15,7 @@ from asmx_util import assemble, diag, first_message, gas, header, section_bytes
     (".popsection\n", "syntax error"),
     ('.string "ab\n', "Unterminated string"),
     (".long ~1\n", "illegal character"),
+    ("nop\n\0\nnop\n", "illegal character"),  # a NUL byte does not end the source
     (".long 1 }\n", "illegal usage of RIGHT BRACE character"),
     (".long <x>1\n", "Illegal character after '<'"),
     (".long <s 1\n", "Missing '>'"),

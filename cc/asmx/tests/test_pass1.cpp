@@ -50,16 +50,13 @@ std::vector<std::string> names(const std::string &text)
     return out;
 }
 
-// The records of the current section after parsing TEXT (line records left out).
+// The records of the current section after parsing TEXT.
 std::vector<code_rec> records(const std::string &text)
 {
     Source src(text);
     yyparse();
-    std::vector<code_rec> out;
-    for (const code_rec &r : sectab[cursect].code)
-        if (r.action != ACT_LINE)
-            out.push_back(r);
-    return out;
+    const auto &code = sectab[cursect].code;
+    return {code.begin(), code.end()};
 }
 }
 
