@@ -194,10 +194,9 @@ void build_intervals(std::vector<Interval> &intervals, Begins &begins)
         intervals[l.interval].end = l.at;
         at(l.at.at).marks |= 1u << l.at.place;
     };
-    for (Pos p = first_position(); p.block != -1; p = following(p))
-        at(p).marks = 0;
     for (Pos p = first_position(); p.block != -1; p = following(p)) {
         IcodeInst &in = at(p);
+        in.marks = 0;  // only positions already visited get marks below
         const int *order = visit_order(in);
         for (int k = 0; k < 3; ++k) {
             int place = order[k];
@@ -612,15 +611,16 @@ void yRegisterAllocation()
     std::vector<int> &current = *current_store;
     current.assign(static_cast<std::size_t>(std::max(rtn.registers, static_cast<int>(R_VIRT))), -1);
     for (Pos p = first_position(); p.block != -1; p = following(p)) {
-        const int *order = visit_order(at(p));
+        const IcodeInst *in = &at(p);  // fetched again after an allocation, which may insert code
+        const int *order = visit_order(*in);
         for (int k = 0; k < 3; ++k) {
             int place = order[k];
-            int r = iGetRegister(at(p), place);
+            int r = iGetRegister(*in, place);
             if (r < R_VIRT)
                 continue;
             if (static_cast<std::size_t>(r) >= current.size())
                 current.resize(r + 1, -1);
-            if (begins_at(at(p), place)) {
+            if (begins_at(*in, place)) {
                 const long long k = key({p, place});
                 auto it = std::lower_bound(begins.begin(), begins.end(), std::make_pair(k, 0));
                 if (it == begins.end() || it->first != k)
@@ -630,10 +630,11 @@ void yRegisterAllocation()
                 iv.busy = required();
                 want(iv.erm, 1);
             }
-            if (ends_at(at(p), place) && current[r] != -1) {
+            if (ends_at(*in, place) && current[r] != -1) {
                 const Interval &iv = intervals[current[r]];
                 want(iv.erm, -1);
                 allocate(iv, base & ~(required() | iv.busy));
+                in = &at(p);
             }
         }
     }
