@@ -54,10 +54,10 @@ IcodeInst &at(const Pos &p) { return yIcode.at(p.block).at(p.inst); }
 // The position after P in program order, across blocks; block -1 at the end of the routine.
 Pos following(const Pos &p)
 {
-    const auto &blocks = yCurRtn().blocks;
     int next = at(p).next;
     if (next != -1)
         return {p.block, next};
+    const auto &blocks = yCurRtn().blocks;
     for (int b = blocks[p.block].next; b != -1; b = blocks[b].next)
         if (blocks[b].first != -1)
             return {b, blocks[b].first};
@@ -151,13 +151,8 @@ std::uint32_t requirement(const IcodeInst &in, int place, std::uint32_t held)
     return need;
 }
 
-int lowest(std::uint32_t mask)
-{
-    for (int r = 0; r < 32; ++r)
-        if (mask & yRegBit(r))
-            return r;
-    return -1;
-}
+// The lowest-numbered register of MASK (register 0 is the top bit), -1 for none.
+int lowest(std::uint32_t mask) { return mask ? __builtin_clz(mask) : -1; }
 
 int count_registers(std::uint32_t mask) { return static_cast<int>(std::bitset<32>(mask & 0xff000000).count()); }
 
