@@ -304,10 +304,9 @@ Leaf *ir_param_var(const char *name, int offset, const IrType &t)
 
 Leaf *ir_static_var(const char *name, int label, int offset, const IrType &t)
 {
-    char seg[24] = ".L";
-    *std::to_chars(seg + 2, seg + sizeof seg - 1, label).ptr = '\0';
+    std::string seg = ".L" + std::to_string(label);
     bool named = name && *name;
-    Segment *s = lookup_segment(seg, BSS_SEG, STG_SEG, USER_SEG, named ? EXTSTG_SEG : LCLSTG_SEG,
+    Segment *s = lookup_segment(seg.c_str(), BSS_SEG, STG_SEG, USER_SEG, named ? EXTSTG_SEG : LCLSTG_SEG,
                                 NO_REG, 0, 0, 0);
     Leaf *l = var_leaf(name, s, offset, t);
     l->flags2 |= LF2_STATIC;
