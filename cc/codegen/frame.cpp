@@ -16,15 +16,21 @@ const int callee_saved[] = {R_EBX, R_ESI, R_EDI};
 // callee_saved.
 std::array<bool, std::size(callee_saved)> appearing_saved()
 {
-    std::array<bool, std::size(callee_saved)> seen{};
+    std::uint32_t wanted = 0;
+    for (int r : callee_saved)
+        wanted |= 1u << r;
+    std::uint32_t found = 0;
     const auto &blocks = yCurRtn().blocks;
-    for (std::size_t b = 0; b < blocks.size() && b < yIcode.size(); ++b)
-        for (int i = blocks[b].first; i != -1; i = yIcode[b][i].next)
+    for (std::size_t b = 0; b < blocks.size() && b < yIcode.size() && found != wanted; ++b)
+        for (int i = blocks[b].first; i != -1 && found != wanted; i = yIcode[b][i].next)
             for (int place = 0; place < 3; ++place) {
                 int r = iGetRegister(yIcode[b][i], place);
-                for (std::size_t k = 0; k < seen.size(); ++k)
-                    seen[k] = seen[k] || r == callee_saved[k];
+                if (r >= 0 && r < 32)
+                    found |= (1u << r) & wanted;
             }
+    std::array<bool, std::size(callee_saved)> seen{};
+    for (std::size_t k = 0; k < seen.size(); ++k)
+        seen[k] = (found >> callee_saved[k]) & 1;
     return seen;
 }
 }  // namespace

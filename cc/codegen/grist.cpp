@@ -46,7 +46,7 @@ void close_block()
     auto &blocks = yCurRtn().blocks;
     yBlk b;
     b.next = static_cast<int>(blocks.size()) + 1;
-    b.insts = std::move(buffer);
+    b.insts = buffer;  // a copy of its exact size; the buffer keeps its storage for the next block
     buffer.clear();
     if (count > 0) {
         b.first = 0;

@@ -7,13 +7,13 @@
 #include <bitset>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "grist.h"
 #include "icode.h"
 #include "options.h"
 #include "regalloc.h"
+#include "scratch.h"
 #include "temps.h"
 #include "ysupport.h"
 
@@ -54,10 +54,10 @@ IcodeInst &at(const Pos &p) { return yIcode.at(p.block).at(p.inst); }
 // The position after P in program order, across blocks; block -1 at the end of the routine.
 Pos following(const Pos &p)
 {
-    const auto &blocks = yCurRtn().blocks;
     int next = at(p).next;
     if (next != -1)
         return {p.block, next};
+    const auto &blocks = yCurRtn().blocks;
     for (int b = blocks[p.block].next; b != -1; b = blocks[b].next)
         if (blocks[b].first != -1)
             return {b, blocks[b].first};
@@ -151,13 +151,8 @@ std::uint32_t requirement(const IcodeInst &in, int place, std::uint32_t held)
     return need;
 }
 
-int lowest(std::uint32_t mask)
-{
-    for (int r = 0; r < 32; ++r)
-        if (mask & yRegBit(r))
-            return r;
-    return -1;
-}
+// The lowest-numbered register of MASK (register 0 is the top bit), -1 for none.
+int lowest(std::uint32_t mask) { return mask ? __builtin_clz(mask) : -1; }
 
 int count_registers(std::uint32_t mask) { return static_cast<int>(std::bitset<32>(mask & 0xff000000).count()); }
 
@@ -177,24 +172,26 @@ long long key(const Where &w)
 
 // The intervals of the routine: a register's interval ends where its type changes or a
 // definition follows a use; a machine register other than ebp and ebx has one at every
-// occurrence. Sets the begin and end marks; BEGINS maps a begin place to its interval.
-std::vector<Interval> build_intervals(std::unordered_map<long long, int> &begins)
+// occurrence. Sets the begin and end marks; BEGINS maps a begin place to its interval,
+// sorted by the place's key.
+struct Last {
+    Where at;
+    int state = 0;  // 0 not seen, 1 last a definition, 2 last a use
+    int interval = -1;
+};
+using Begins = std::vector<std::pair<long long, int>>;
+
+void build_intervals(std::vector<Interval> &intervals, Begins &begins)
 {
-    struct Last {
-        Where at;
-        int state = 0;  // 0 not seen, 1 last a definition, 2 last a use
-        int interval = -1;
-    };
-    std::vector<Interval> intervals;
-    std::vector<Last> last;
+    Scratch<Last> last_store;
+    std::vector<Last> &last = *last_store;
     auto close = [&](Last &l) {
         intervals[l.interval].end = l.at;
         at(l.at.at).marks |= 1u << l.at.place;
     };
-    for (Pos p = first_position(); p.block != -1; p = following(p))
-        at(p).marks = 0;
     for (Pos p = first_position(); p.block != -1; p = following(p)) {
         IcodeInst &in = at(p);
+        in.marks = 0;  // only positions already visited get marks below
         const int *order = visit_order(in);
         for (int k = 0; k < 3; ++k) {
             int place = order[k];
@@ -224,7 +221,7 @@ std::vector<Interval> build_intervals(std::unordered_map<long long, int> &begins
                 Where here{p, place};
                 intervals.push_back({r, requirement(in, place, 0), 0, t, here, here});
                 l.interval = static_cast<int>(intervals.size()) - 1;
-                begins[key(here)] = l.interval;
+                begins.emplace_back(key(here), l.interval);
                 in.marks |= 8u << place;
             }
             l.at = {p, place};
@@ -234,7 +231,7 @@ std::vector<Interval> build_intervals(std::unordered_map<long long, int> &begins
     for (Last &l : last)
         if (l.state != 0)
             close(l);
-    return intervals;
+    std::sort(begins.begin(), begins.end());
 }
 
 // iRegImage that lasts beyond the next call.
@@ -485,8 +482,10 @@ void allocate(const Interval &iv, std::uint32_t avail)
         n -= count_registers(set & m);
         set &= ~m;
     };
-    std::vector<Node> nodes;
-    std::vector<int> seen;
+    Scratch<Node> node_store;
+    Scratch<int> seen_store;
+    std::vector<Node> &nodes = *node_store;
+    std::vector<int> &seen = *seen_store;
     for (Pos p = iv.begin.at;; p = following(p)) {
         if (p.block == -1)
             yRAAssert(1615);
@@ -578,8 +577,11 @@ void yRegisterAllocation()
     yRoutine &rtn = yCurRtn();
     yRANewRoutine();
     spill_slots.clear();
-    std::unordered_map<long long, int> begins;
-    std::vector<Interval> intervals = build_intervals(begins);
+    Scratch<Interval> interval_store;
+    Scratch<std::pair<long long, int>> begin_store;
+    std::vector<Interval> &intervals = *interval_store;
+    Begins &begins = *begin_store;
+    build_intervals(intervals, begins);
     if (yDEVTRACE)
         trace(intervals);
     if (yPic && (rtn.regvar_mask & yRegBit(R_EBX)))
@@ -600,29 +602,34 @@ void yRegisterAllocation()
         if (r >= 0 && r < R_ST0)
             wanted[r] += by;
     };
-    std::vector<int> current(static_cast<std::size_t>(std::max(rtn.registers, static_cast<int>(R_VIRT))), -1);
+    Scratch<int> current_store;
+    std::vector<int> &current = *current_store;
+    current.assign(static_cast<std::size_t>(std::max(rtn.registers, static_cast<int>(R_VIRT))), -1);
     for (Pos p = first_position(); p.block != -1; p = following(p)) {
-        const int *order = visit_order(at(p));
+        const IcodeInst *in = &at(p);  // fetched again after an allocation, which may insert code
+        const int *order = visit_order(*in);
         for (int k = 0; k < 3; ++k) {
             int place = order[k];
-            int r = iGetRegister(at(p), place);
+            int r = iGetRegister(*in, place);
             if (r < R_VIRT)
                 continue;
             if (static_cast<std::size_t>(r) >= current.size())
                 current.resize(r + 1, -1);
-            if (begins_at(at(p), place)) {
-                auto it = begins.find(key({p, place}));
-                if (it == begins.end())
+            if (begins_at(*in, place)) {
+                const long long k = key({p, place});
+                auto it = std::lower_bound(begins.begin(), begins.end(), std::make_pair(k, 0));
+                if (it == begins.end() || it->first != k)
                     yRAAssert(2101);
                 current[r] = it->second;
                 Interval &iv = intervals[it->second];
                 iv.busy = required();
                 want(iv.erm, 1);
             }
-            if (ends_at(at(p), place) && current[r] != -1) {
+            if (ends_at(*in, place) && current[r] != -1) {
                 const Interval &iv = intervals[current[r]];
                 want(iv.erm, -1);
                 allocate(iv, base & ~(required() | iv.busy));
+                in = &at(p);
             }
         }
     }

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
-#include <unordered_map>
 #include <algorithm>
 
 #include "wsk_file.h"
@@ -21,13 +20,58 @@ std::uint32_t yInstallStrLen = 0;
 std::vector<ySymbol> ySym;
 
 namespace {
-std::unordered_map<std::string, int> symbol_index;
 std::vector<int> entries;  // the symbol of each entry
 
 std::string &pool()
 {
     static std::string p(1, '\0');  // offset 0: the empty string
     return p;
+}
+
+// The symbols by name: open addressing over symbol numbers, at most half full, the names read
+// from the string pool (a symbol's name never changes).
+struct Symbol_slot {
+    std::uint32_t hash = 0;
+    int symbol = -1;  // -1: empty
+};
+std::vector<Symbol_slot> symbol_slots;  // a power of two long
+std::size_t symbols_indexed = 0;
+
+std::uint32_t name_hash(const char *name, std::size_t n)
+{
+    std::uint32_t h = 2166136261u;  // FNV-1a
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    return h;
+}
+
+Symbol_slot &symbol_slot(std::uint32_t hash, const char *name, std::size_t n)
+{
+    const std::size_t mask = symbol_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Symbol_slot &slot = symbol_slots[i];
+        if (slot.symbol == -1)
+            return slot;
+        if (slot.hash == hash) {
+            const char *text = pool().data() + ySym[slot.symbol].name;
+            if (std::memcmp(text, name, n) == 0 && text[n] == '\0')
+                return slot;
+        }
+    }
+}
+
+void grow_symbol_slots()
+{
+    std::vector<Symbol_slot> old(symbol_slots.empty() ? 512 : 2 * symbol_slots.size());
+    old.swap(symbol_slots);
+    const std::size_t mask = symbol_slots.size() - 1;
+    for (const Symbol_slot &slot : old)
+        if (slot.symbol != -1) {
+            std::size_t i = slot.hash & mask;
+            while (symbol_slots[i].symbol != -1)
+                i = (i + 1) & mask;
+            symbol_slots[i] = slot;
+        }
 }
 }
 
@@ -153,7 +197,8 @@ std::uint32_t yInstallStr(const char *text) { return yInstallArbStr(text, std::s
 void yRefreshTables()
 {
     ySym.clear();
-    symbol_index.clear();
+    symbol_slots.clear();
+    symbols_indexed = 0;
     entries.clear();
     pool().assign(1, '\0');
     yInstallStrLen = 0;
@@ -165,16 +210,19 @@ const std::string &ystring_pool() { return pool(); }
 
 int ySeSymbol(const char *name)
 {
-    static std::string key;  // reused, so a look-up allocates nothing
-    key.assign(name);
-    auto it = symbol_index.find(key);
-    if (it != symbol_index.end())
-        return it->second;
+    if (2 * (symbols_indexed + 1) > symbol_slots.size())
+        grow_symbol_slots();
+    const std::size_t length = std::strlen(name);
+    const std::uint32_t hash = name_hash(name, length);
+    Symbol_slot &slot = symbol_slot(hash, name, length);
+    if (slot.symbol != -1)
+        return slot.symbol;
     int n = static_cast<int>(ySym.size());
     ySymbol s;
-    s.name = yInstallStr(name);
+    s.name = yInstallArbStr(name, length);
     ySym.push_back(s);
-    symbol_index.emplace(key, n);
+    slot = {hash, n};
+    ++symbols_indexed;
     return n;
 }
 

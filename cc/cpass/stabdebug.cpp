@@ -277,7 +277,17 @@ void continued(const std::string &head, const std::vector<std::string> &parts, i
     stab(text + ";", type, desc);
 }
 
-void record(const std::string &call) { db_calls().push_back(call); }
+void record(const char *call)
+{
+    if (db_recording)
+        db_calls().push_back(call);
+}
+
+void record(const char *call, const std::string &arg)
+{
+    if (db_recording)
+        db_calls().push_back(std::string(call) + " " + arg);
+}
 
 // Each section-start label at the start of its section, back in the section that was current.
 void section_start_labels()
@@ -326,6 +336,8 @@ const char *typedef_name_for(int sym, Type t)
     return td && td != sym && sy_entry(td).type == t ? sy_entry(td).name : nullptr;
 }
 
+bool db_recording = false;
+
 std::vector<std::string> &db_calls()
 {
     static std::vector<std::string> calls;
@@ -334,7 +346,7 @@ std::vector<std::string> &db_calls()
 
 void db_s_file(const char *name)
 {
-    record(std::string("db_s_file ") + name);
+    record("db_s_file", name);
     bool indexed = full() || fragmentflag;
     if (indexed) {
         index_stab(curr_wd + "/", N_SO);
@@ -387,7 +399,7 @@ void db_e_file()
 
 void db_start_inc(const char *name)
 {
-    record(std::string("db_start_inc ") + name);
+    record("db_start_inc", name);
     if (!full())
         return;
     files.push_back({name, file_count++});
@@ -412,7 +424,7 @@ void db_end_inc()
 
 void change_curfile(const char *name)
 {
-    record(std::string("change_curfile ") + name);
+    record("change_curfile", name);
     if (!full() || files.empty() || files.back().name == name)
         return;
     files.back().name = name;
@@ -421,7 +433,8 @@ void change_curfile(const char *name)
 
 void db_lineno(long line, bool in_declarations)
 {
-    record("db_lineno " + std::to_string(line));
+    if (db_recording)
+        record("db_lineno", std::to_string(line));
     if (!with_code() || (!getcurrfun() && !function_end))
         return;
     if (!in_declarations)

@@ -33,5 +33,7 @@ void add_to_assoc_list(int sym, int typedef_sym);
 int is_typedef(int sym);
 const char *typedef_name_for(int sym, Type t);  // IN_BSS: a static placed in BSS
 void db_sy_clear(int sym);
-// The calls made so far, as "db_start_inc NAME", "db_end_inc", ... (for tests).
+// The calls made so far while db_recording is set, as "db_start_inc NAME", "db_end_inc", ...
+// (for tests).
+extern bool db_recording;
 std::vector<std::string> &db_calls();

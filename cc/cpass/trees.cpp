@@ -18,10 +18,13 @@ struct Node_segment {
 Node_segment initseg;
 Node_segment *newest = &initseg;
 int next_slot = 0;
-// Freed nodes are found by a scan that resumes where it stopped; after a whole pass the pool
-// grows by half its size before the next, so each allocation costs constant time on average.
+// Freed nodes are found by a scan that resumes where it stopped. A whole pass that found at
+// least a quarter of the pool free is followed by another; after one that found less the pool
+// grows by half its size first. Each allocation costs constant time on average, and the pool
+// stays in proportion to the nodes in use at once.
 Node_segment *scan_segment = &initseg;
 int scan_slot = 0;
+long found_in_pass = 0;
 int segments = 1;
 int growth_left = 0;
 
@@ -43,13 +46,17 @@ ND1 *t1alloc()
 {
     if (next_slot < nodes_per_segment)
         return &newest->nodes[next_slot++];
-    if (growth_left == 0) {
+    while (growth_left == 0) {
         for (; scan_segment; scan_segment = scan_segment->next.get(), scan_slot = 0)
             for (; scan_slot < nodes_per_segment; ++scan_slot)
-                if (scan_segment->nodes[scan_slot].op == FREE)
+                if (scan_segment->nodes[scan_slot].op == FREE) {
+                    ++found_in_pass;
                     return &scan_segment->nodes[scan_slot++];
+                }
+        if (found_in_pass * 4 < static_cast<long>(segments) * nodes_per_segment)
+            growth_left = segments / 2 + 1;
         scan_segment = &initseg;
-        growth_left = segments / 2 + 1;
+        found_in_pass = 0;
     }
     newest->next.reset(new (std::nothrow) Node_segment());
     if (!newest->next)
@@ -113,6 +120,7 @@ void t1check()
     next_slot = 0;
     scan_segment = &initseg;
     scan_slot = 0;
+    found_in_pass = 0;
 }
 
 ND1 *tr_copy(const ND1 *p)

@@ -89,6 +89,21 @@ TEST(Symbols, Table)
     }
 }
 
+// Labels that differ only in digits, one a prefix of the next, past several growths of the table.
+TEST(Symbols, ManyLabelsKeepTheirNumbers)
+{
+    yRefreshQuarn();
+    std::vector<int> numbers;
+    for (int i = 0; i < 5000; ++i)
+        numbers.push_back(ySeSymbol((".L" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 5000; ++i) {
+        const std::string name = ".L" + std::to_string(i);
+        ASSERT_EQ(ySeSymbol(name.c_str()), numbers[i]) << name;
+        ASSERT_EQ(ysymbol_name(numbers[i]), name);
+    }
+    EXPECT_EQ(ySym.size(), 5000u);
+}
+
 TEST(Support, HexDumpElidesRepeatedLines)
 {
     const std::string zeros(48, '\0');

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch.h"
 #include "ysupport.h"
 
 namespace {
@@ -16,7 +17,8 @@ using namespace sdnode;
 struct Stream {
     bool used = false;
     FILE *text = nullptr;
-    std::vector<std::vector<Sd_cell>> records;
+    std::vector<Sd_cell> cells;       // the queued records, one after the other
+    std::vector<std::size_t> starts;  // where each record begins in CELLS
 };
 Stream streams[2];
 
@@ -60,10 +62,11 @@ public:
         while (cells_.size() < count)
             add(0);
     }
-    std::vector<Sd_cell> take() { return std::move(cells_); }
+    const std::vector<Sd_cell> &cells() const { return cells_; }
 
 private:
-    std::vector<Sd_cell> cells_;
+    Scratch<Sd_cell> store_;
+    std::vector<Sd_cell> &cells_ = *store_;
 };
 
 Stream &stream(int handle)
@@ -95,7 +98,12 @@ void trace(const char *format, ...)
     va_end(ap);
 }
 
-void queue(int handle, Record &r) { stream(handle).records.push_back(r.take()); }
+void queue(int handle, const Record &r)
+{
+    Stream &s = stream(handle);
+    s.starts.push_back(s.cells.size());
+    s.cells.insert(s.cells.end(), r.cells().begin(), r.cells().end());
+}
 
 const char *image(const char *s) { return yStrImage(s, std::strlen(s)); }
 
@@ -153,17 +161,17 @@ void sdClose(int handle, int errors)
     if (!s.text) {
         trace("sdClose(%d, %d)\n", handle, errors);
         bool failed = false;
-        for (const auto &cells : s.records) {
+        for (std::size_t start : s.starts) {
             if (errors)
                 break;
+            const Sd_cell *cells = s.cells.data() + start;
             if (yDEVTRACE)
-                yDumpAst(cells.data(), 0);
-            bool ok = ySasProcess(cells.data(), 0) != 0;
+                yDumpAst(cells, 0);
+            bool ok = ySasProcess(cells, 0) != 0;
             if (yDEVTRACE)
                 std::fprintf(stderr, "Result %s\n", ok ? "ok" : "Evil!");
             failed |= !ok;
         }
-        s.records.clear();
         if (failed) {
             s = Stream{};
             yFatal("Error(s) in side-door stream(s)");

@@ -2,6 +2,7 @@
 // triple builders of statements, labels and pass-through text.
 #include "ir/ir_leaves.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -254,9 +255,9 @@ Segment *lookup_segment(const char *name, std::uint8_t cls, std::uint8_t kind, s
                         std::uint8_t scope, int basereg, int offset, std::uint32_t length, int align)
 {
     for (Segment *s : user_segments)
-        if (std::strcmp(s->name, name) == 0 && s->cls == cls && s->kind == kind && s->origin == origin &&
-            s->scope == scope && s->basereg == basereg && s->offset == offset && s->length == length &&
-            (s->align & 31) == (align & 31))
+        if (s->cls == cls && s->kind == kind && s->origin == origin && s->scope == scope &&
+            s->basereg == basereg && s->offset == offset && s->length == length &&
+            (s->align & 31) == (align & 31) && std::strcmp(s->name, name) == 0)
             return s;
     Segment *s = new_segment(name, cls, kind, origin, scope, basereg);
     s->offset = offset;
@@ -287,8 +288,11 @@ Leaf *ir_reg_var(const char *name, int reg, const IrType &t)
 
 Leaf *ir_auto_var(const char *name, int frame_offset, int size, int align, int offset, const IrType &t)
 {
-    std::string seg = "AUTO_SEG." + std::to_string(frame_offset) + "." + std::to_string(size);
-    Segment *s = lookup_segment(seg.c_str(), AUTO_SEG, STG_SEG, USER_SEG, LCLSTG_SEG, REG_EBP,
+    char seg[48] = "AUTO_SEG.";
+    char *end = std::to_chars(seg + 9, seg + sizeof seg - 1, frame_offset).ptr;
+    *end++ = '.';
+    *std::to_chars(end, seg + sizeof seg - 1, size).ptr = '\0';
+    Segment *s = lookup_segment(seg, AUTO_SEG, STG_SEG, USER_SEG, LCLSTG_SEG, REG_EBP,
                                 frame_offset, static_cast<std::uint32_t>(size), align);
     return var_leaf(name, s, offset, t);
 }

@@ -244,6 +244,7 @@ std::vector<Line> compile(const std::string &source, std::vector<const char *> o
     for (const auto &f : files)
         put(f.first, f.second);
     callbacks.clear();
+    db_recording = true;
     db_calls().clear();
     nqr_makestate_files().clear();
     char old[4096];

@@ -134,6 +134,24 @@ TEST(Pool, FreedNodesOfOlderSegmentsAreReused)
     t1check();
 }
 
+// Trees that live a statement each, many statements over: the pool grows to what lives at once.
+TEST(Pool, ShortLivedTreesKeepThePoolSmall)
+{
+    t1check();
+    std::vector<ND1 *> nodes;
+    nodes.reserve(2 * nodes_per_segment);
+    std::size_t before = allocations;
+    for (int round = 0; round < 1000; ++round) {
+        for (int i = 0; i < 2 * nodes_per_segment; ++i)
+            nodes.push_back(leaf(ICON));
+        for (ND1 *p : nodes)
+            t1free(p);
+        nodes.clear();
+    }
+    EXPECT_LT(allocations - before, 8u);
+    t1check();
+}
+
 TEST(Pool, StringCopyIsFreedAndCopied)
 {
     t1check();
