@@ -4,13 +4,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <cstdint>
-#include <vector>
 
 #include "err.h"
 #include "ir/ir_debug.h"
 #include "ir/ir_leaves.h"
 #include "orrel.h"
+#include "text_index.h"
 
 namespace ir {
 
@@ -90,72 +89,7 @@ struct Buffer {
 std::vector<Buffer> buffers;
 constexpr std::size_t buffer_size = 1024, intern_limit = 64;
 
-// The texts under 64 bytes with the NUL, by their copies: open addressing over a power-of-two
-// table whose slots count as empty unless of the current procedure's generation, so the table
-// is emptied for each procedure without freeing or touching its storage.
-class Intern_table {
-public:
-    // The copy of TEXT, made by COPY when TEXT is new.
-    template <typename Copy>
-    const char *intern(std::string_view text, Copy copy)
-    {
-        if ((count_ + 1) * 2 > slots_.size())
-            grow();
-        std::uint64_t hash = hash_of(text);
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot &s = slots_[i];
-            if (s.generation != generation_) {
-                s = {hash, copy(), static_cast<std::uint32_t>(text.size()), generation_};
-                ++count_;
-                return s.text;
-            }
-            if (s.hash == hash && s.length == text.size() && std::memcmp(s.text, text.data(), text.size()) == 0)
-                return s.text;
-        }
-    }
-    void clear()
-    {
-        count_ = 0;
-        if (++generation_ == 0) {  // wrapped: no slot may look current
-            std::fill(slots_.begin(), slots_.end(), Slot{});
-            generation_ = 1;
-        }
-    }
-
-private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        const char *text = nullptr;
-        std::uint32_t length = 0;
-        std::uint32_t generation = 0;
-    };
-    static std::uint64_t hash_of(std::string_view text)
-    {
-        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-        for (unsigned char c : text)
-            h = (h ^ c) * 1099511628211ull;
-        return h;
-    }
-    void grow()
-    {
-        std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
-        old.swap(slots_);
-        std::size_t mask = slots_.size() - 1;
-        for (const Slot &s : old) {
-            if (s.generation != generation_)
-                continue;
-            std::size_t i = s.hash & mask;
-            while (slots_[i].generation == generation_)
-                i = (i + 1) & mask;
-            slots_[i] = s;
-        }
-    }
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
-    std::uint32_t generation_ = 1;
-};
-Intern_table interned;
+Text_index<const char *> interned;  // texts under 64 bytes with the NUL, by their copies
 }
 
 const char *add_bytes(const void *bytes, std::size_t n)
@@ -181,7 +115,12 @@ const char *new_string(const char *text)
     std::size_t n = std::strlen(text) + 1;
     if (n >= intern_limit)
         return add_bytes(text, n);
-    return interned.intern(std::string_view(text, n - 1), [&] { return add_bytes(text, n); });
+    std::string_view key(text, n - 1);
+    if (const char **found = interned.find(key))
+        return *found;
+    const char *copy = add_bytes(text, n);
+    interned.insert(std::string_view(copy, n - 1), copy);
+    return copy;
 }
 
 std::vector<String_buffer> string_area()
