@@ -320,8 +320,6 @@ bool st_position(const char *bytes, int length, int *block, int *slot)
     return true;
 }
 
-Symbol &sy_entry(int index) { return static_cast<Symbol *>(td_stab.storage)[index]; }
-
 void sy_set_hooks(const sym_hooks &h) { hooks = h; }
 
 int sy_lookup(const char *name, unsigned name_space, int create)
