@@ -10,7 +10,7 @@
 
 #include "cpass_msgs.h"
 #include "err.h"
-#include "text_index.h"
+#include "open_index.h"
 
 namespace {
 // String table: blocks of hashed slots, string bytes in an arena of 8 KB chunks.

@@ -8,8 +8,8 @@
 #include "err.h"
 #include "ir/ir_debug.h"
 #include "ir/ir_leaves.h"
+#include "open_index.h"
 #include "orrel.h"
-#include "text_index.h"
 
 namespace ir {
 

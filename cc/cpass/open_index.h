@@ -1,6 +1,6 @@
-// An insert-only index from texts to values: open addressing over a power-of-two table that
-// keeps each text's hash beside it, so a probe reads one slot and compares the text only on a
-// hash match. clear() empties it by a new generation, keeping and not touching its storage.
+// Insert-only indexes: open addressing over a power-of-two table that keeps each key's hash
+// beside it, so a probe reads one slot and compares keys only on a hash match. clear() empties
+// an index by a new generation, keeping and not touching its storage.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -8,30 +8,30 @@
 #include <string_view>
 #include <vector>
 
-template <typename Value>
-class Text_index {
+template <typename Key, typename Value, typename Hash, typename Equal>
+class Open_index {
 public:
-    // The value of TEXT, or null.
-    Value *find(std::string_view text)
+    // The value of KEY, or null.
+    Value *find(const Key &key)
     {
         if (slots_.empty())
             return nullptr;
-        std::uint64_t hash = hash_of(text);
+        std::uint64_t hash = Hash()(key);
         std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot &s = slots_[i];
             if (s.generation != generation_)
                 return nullptr;
-            if (s.hash == hash && s.length == text.size() && std::memcmp(s.text, text.data(), text.size()) == 0)
+            if (s.hash == hash && Equal()(s.key, key))
                 return &s.value;
         }
     }
-    // Adds TEXT, which is not in the index and whose bytes stay where they are, with VALUE.
-    void insert(std::string_view text, Value value)
+    // Adds KEY, which is not in the index and whatever it points to stays, with VALUE.
+    void insert(const Key &key, Value value)
     {
         if ((count_ + 1) * 2 > slots_.size())
             grow();
-        place({hash_of(text), text.data(), static_cast<std::uint32_t>(text.size()), generation_, value});
+        place({Hash()(key), key, generation_, value});
         ++count_;
     }
     void clear()
@@ -46,18 +46,10 @@ public:
 private:
     struct Slot {
         std::uint64_t hash = 0;
-        const char *text = nullptr;
-        std::uint32_t length = 0;
+        Key key{};
         std::uint32_t generation = 0;
         Value value{};
     };
-    static std::uint64_t hash_of(std::string_view text)
-    {
-        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-        for (unsigned char c : text)
-            h = (h ^ c) * 1099511628211ull;
-        return h;
-    }
     void place(const Slot &slot)
     {
         std::size_t mask = slots_.size() - 1;
@@ -78,3 +70,22 @@ private:
     std::size_t count_ = 0;
     std::uint32_t generation_ = 1;
 };
+
+struct Text_hash {
+    std::uint64_t operator()(std::string_view text) const
+    {
+        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+        for (unsigned char c : text)
+            h = (h ^ c) * 1099511628211ull;
+        return h;
+    }
+};
+struct Text_equal {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+    }
+};
+// Texts by their bytes and length; the bytes of a text put in stay where they are.
+template <typename Value>
+using Text_index = Open_index<std::string_view, Value, Text_hash, Text_equal>;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text_index.h"
+#include "open_index.h"
 
 namespace {
 // Names that differ only in digits or in a trailing NUL, as generated units and counted
