@@ -1,5 +1,5 @@
-// Insert-only indexes: open addressing over a power-of-two table that keeps each key's hash
-// beside it, so a probe reads one slot and compares keys only on a hash match. clear() empties
+// Insert-only indexes: open addressing over a power-of-two table of small slots that keep each
+// key's hash, so a probe reads one slot and compares keys only on a hash match. clear() empties
 // an index by a new generation, keeping and not touching its storage.
 #pragma once
 #include <algorithm>
@@ -16,27 +16,27 @@ public:
     {
         if (slots_.empty())
             return nullptr;
-        std::uint64_t hash = Hash()(key);
+        auto hash = static_cast<std::uint32_t>(Hash()(key));
         std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot &s = slots_[i];
+            const Slot &s = slots_[i];
             if (s.generation != generation_)
                 return nullptr;
-            if (s.hash == hash && Equal()(s.key, key))
-                return &s.value;
+            if (s.hash == hash && Equal()(entries_[s.entry].key, key))
+                return &entries_[s.entry].value;
         }
     }
     // Adds KEY, which is not in the index and whatever it points to stays, with VALUE.
     void insert(const Key &key, Value value)
     {
-        if ((count_ + 1) * 2 > slots_.size())
+        if ((entries_.size() + 1) * 2 > slots_.size())
             grow();
-        place({Hash()(key), key, generation_, value});
-        ++count_;
+        place({static_cast<std::uint32_t>(Hash()(key)), generation_, static_cast<std::uint32_t>(entries_.size())});
+        entries_.push_back({key, value});
     }
     void clear()
     {
-        count_ = 0;
+        entries_.clear();
         if (++generation_ == 0) {  // wrapped: no slot may look current
             std::fill(slots_.begin(), slots_.end(), Slot{});
             generation_ = 1;
@@ -44,11 +44,15 @@ public:
     }
 
 private:
+    // The table holds small slots; the keys and values are in ENTRIES in the order put in.
     struct Slot {
-        std::uint64_t hash = 0;
-        Key key{};
+        std::uint32_t hash = 0;
         std::uint32_t generation = 0;
-        Value value{};
+        std::uint32_t entry = 0;
+    };
+    struct Entry {
+        Key key;
+        Value value;
     };
     void place(const Slot &slot)
     {
@@ -67,7 +71,7 @@ private:
                 place(s);
     }
     std::vector<Slot> slots_;
-    std::size_t count_ = 0;
+    std::vector<Entry> entries_;
     std::uint32_t generation_ = 1;
 };
 
