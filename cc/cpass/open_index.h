@@ -11,7 +11,7 @@
 template <typename Key, typename Value, typename Hash, typename Equal>
 class Open_index {
 public:
-    // The value of KEY, or null.
+    // The value of KEY, or null; the pointer is valid until the next insert.
     Value *find(const Key &key)
     {
         if (slots_.empty())
