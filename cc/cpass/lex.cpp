@@ -1,6 +1,7 @@
 // Lexer: walks the preprocessor's token lists and hands parser tokens to yyparse.
 #include "lex.h"
 
+#include <array>
 #include <cctype>
 #include <clocale>
 #include <cstdint>
@@ -125,6 +126,16 @@ tk_token *current = nullptr;  // next token of the current list
 bool at_end = false;
 std::string error_text = "<EOF>";
 bool error_is_name = false;
+// The last token taken: its text becomes the error text when asked for or before its list is freed.
+const tk_token *last_taken = nullptr;
+
+void keep_error_text()
+{
+    if (!last_taken)
+        return;
+    error_text.assign(last_taken->text, static_cast<std::size_t>(last_taken->length));
+    last_taken = nullptr;
+}
 
 void trace_line(const tk_token *list)
 {
@@ -144,6 +155,7 @@ tk_token *peek()
             current = current->next;
         if (current || at_end)
             return current;
+        keep_error_text();
         current = lx_gettokens();
         if (!current) {
             at_end = true;
@@ -166,7 +178,7 @@ tk_token *take()
         db_curline = bf_curline();
     }
     elineno = static_cast<int>(t->line);
-    error_text.assign(t->text, static_cast<std::size_t>(t->length));
+    last_taken = t;
     error_is_name = t->kind == tk_id;
     return t;
 }
@@ -361,6 +373,19 @@ const Punct puncts[] = {
     {tk_ellipsis, T_ELLIPSIS, 0},     {tk_incr, T_INCOP, INCR},      {tk_decr, T_INCOP, DECR},
 };
 
+// The punctuator entry of KIND, found by the kind's low byte; null for other kinds.
+const Punct *punct_of(unsigned short kind)
+{
+    static const std::array<const Punct *, 256> by_low_byte = [] {
+        std::array<const Punct *, 256> table{};
+        for (const Punct &p : puncts)
+            table[p.kind & 0xff] = &p;
+        return table;
+    }();
+    const Punct *p = by_low_byte[kind & 0xff];
+    return p && p->kind == kind ? p : nullptr;
+}
+
 int classify(tk_token *t)
 {
     switch (t->kind) {
@@ -380,13 +405,11 @@ int classify(tk_token *t)
     default:
         break;
     }
-    for (const Punct &p : puncts) {
-        if (p.kind == t->kind) {
-            yylval.op = p.op;
-            if (p.token == T_SEMI || p.token == T_LC || p.token == T_RC)
-                lx_getcur = 1;
-            return p.token;
-        }
+    if (const Punct *p = punct_of(t->kind)) {
+        yylval.op = p->op;
+        if (p->token == T_SEMI || p->token == T_LC || p->token == T_RC)
+            lx_getcur = 1;
+        return p->token;
     }
     invalid_token(t);
     return -1;
@@ -423,6 +446,7 @@ int yylex()
         yylval = Lex_value{};
         tk_token *t = take();
         if (!t) {
+            last_taken = nullptr;
             error_text = "<EOF>";
             error_is_name = false;
             return 0;
@@ -438,6 +462,7 @@ int yylex()
 
 void lx_errtoken(const char **text, std::size_t *length)
 {
+    keep_error_text();
     *text = error_text.c_str();
     *length = error_text.size();
 }

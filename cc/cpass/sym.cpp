@@ -6,11 +6,11 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "cpass_msgs.h"
 #include "err.h"
+#include "open_index.h"
 
 namespace {
 // String table: blocks of hashed slots, string bytes in an arena of 8 KB chunks.
@@ -53,7 +53,7 @@ struct St_where {
     int block;
 };
 struct St_table {
-    std::unordered_map<std::string_view, St_where> index;
+    Text_index<St_where> index;
     std::vector<St_block *> blocks{&first_block};
     std::size_t first_open = 0;  // every block before it is full
 };
@@ -68,11 +68,10 @@ St_table &st_table()
 St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number = nullptr)
 {
     St_table &t = st_table();
-    auto found = t.index.find(std::string_view(bytes, static_cast<std::size_t>(length)));
-    if (found != t.index.end()) {
+    if (const St_where *found = t.index.find(std::string_view(bytes, static_cast<std::size_t>(length)))) {
         if (block_number)
-            *block_number = found->second.block;
-        return found->second.slot;
+            *block_number = found->block;
+        return found->slot;
     }
     if (!insert)
         return nullptr;
@@ -98,8 +97,8 @@ St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number 
                 slot.str = st_save(bytes, static_cast<std::size_t>(length));
                 slot.len = length;
                 ++b->count;
-                t.index.emplace(std::string_view(slot.str, static_cast<std::size_t>(length)),
-                                 St_where{&slot, static_cast<int>(number)});
+                t.index.insert(std::string_view(slot.str, static_cast<std::size_t>(length)),
+                               St_where{&slot, static_cast<int>(number)});
                 if (block_number)
                     *block_number = static_cast<int>(number);
                 return &slot;
@@ -320,8 +319,6 @@ bool st_position(const char *bytes, int length, int *block, int *slot)
     *slot = static_cast<int>(s - st_table().blocks[static_cast<std::size_t>(*block)]->slot);
     return true;
 }
-
-Symbol &sy_entry(int index) { return static_cast<Symbol *>(td_stab.storage)[index]; }
 
 void sy_set_hooks(const sym_hooks &h) { hooks = h; }
 

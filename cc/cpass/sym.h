@@ -70,7 +70,7 @@ struct Symbol {
 };
 extern Table_desc td_stab;
 // Entry INDEX; the reference is valid until the table grows.
-Symbol &sy_entry(int index);
+inline Symbol &sy_entry(int index) { return static_cast<Symbol *>(td_stab.storage)[index]; }
 
 // Calls out of the table, filled by later stages of the front end (null: nothing is done).
 struct sym_hooks {

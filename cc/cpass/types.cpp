@@ -438,8 +438,6 @@ Table_desc typetab = {typetab_initial, TY_NBASE, sizeof(Type), TD_ZERO, typetab_
                       "type table"};
 Type ty_frint, ty_frfloat, ty_frdouble, ty_voidstar;
 
-Type &ty_word(Type t, int offset) { return words()[t + offset]; }
-
 Type ty_base(Type t)
 {
     if (t >= TY_NBASE && (word(t) & TQ_MASK) && !(word(t) & (TF_PTR | TF_ARY | TF_FUNC)))

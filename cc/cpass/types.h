@@ -71,7 +71,7 @@ constexpr int qual_words = 3 + N, ptr_words = 3 + N, ary_words = 6 + N, func_wor
 }
 
 // The word at OFFSET of entry T (valid until the table grows).
-Type &ty_word(Type t, int offset = 0);
+inline Type &ty_word(Type t, int offset = 0) { return static_cast<Type *>(typetab.storage)[t + offset]; }
 inline Type ty_kind(Type t) { return ty_word(t) & TY_KIND; }
 // The unqualified type of a qualified variant (a basic, struct, union or enum type); T itself
 // for every other type. A struct's, union's or enum's words are in its unqualified entry.

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "err.h"
 #include "ir/ir_debug.h"
 #include "ir/ir_leaves.h"
+#include "open_index.h"
 #include "orrel.h"
 
 namespace ir {
@@ -87,8 +87,9 @@ struct Buffer {
     std::size_t size = 0;
 };
 std::vector<Buffer> buffers;
-std::unordered_map<std::string_view, const char *> interned;  // texts under 64 bytes with the NUL, by their copies
 constexpr std::size_t buffer_size = 1024, intern_limit = 64;
+
+Text_index<const char *> interned;  // texts under 64 bytes with the NUL, by their copies
 }
 
 const char *add_bytes(const void *bytes, std::size_t n)
@@ -114,11 +115,11 @@ const char *new_string(const char *text)
     std::size_t n = std::strlen(text) + 1;
     if (n >= intern_limit)
         return add_bytes(text, n);
-    auto it = interned.find(std::string_view(text, n - 1));
-    if (it != interned.end())
-        return it->second;
+    std::string_view key(text, n - 1);
+    if (const char **found = interned.find(key))
+        return *found;
     const char *copy = add_bytes(text, n);
-    interned.emplace(std::string_view(copy, n - 1), copy);
+    interned.insert(std::string_view(copy, n - 1), copy);
     return copy;
 }
 

@@ -14,6 +14,7 @@
 #include "code.h"
 #include "driver.h"
 #include "err.h"
+#include "open_index.h"
 #include "options.h"
 #include "sym.h"
 #include "tr_core.h"
@@ -119,7 +120,7 @@ struct Shared_key_equal {
         return std::strcmp(a.val->text, b.val->text) == 0;
     }
 };
-std::unordered_map<Shared_key, Leaf *, Shared_key_hash, Shared_key_equal> shared_index;
+Open_index<Shared_key, Leaf *, Shared_key_hash, Shared_key_equal> shared_index;
 
 void forget_shared_leaves()
 {
@@ -135,9 +136,8 @@ Leaf *lookup_leaf(int cls, const IrType &t, const Location *loc, const Constant 
                    (loc || (val->form != 1 && (is_integer_constant(t.tword) ||
                                                (is_text_constant(t.tword) && val->text))));
     if (indexed) {
-        auto found = shared_index.find({cls, t, loc, val});
-        if (found != shared_index.end())
-            return found->second;
+        if (Leaf **found = shared_index.find({cls, t, loc, val}))
+            return *found;
     } else {
         for (Leaf *l : shared_leaves) {
             if (l->cls() != cls || !same_irtype(l->type, t))
@@ -168,7 +168,7 @@ Leaf *lookup_leaf(int cls, const IrType &t, const Location *loc, const Constant 
         l->val = *val;
     shared_leaves.push_back(l);
     if (indexed)
-        shared_index.emplace(Shared_key{cls, l->type, loc ? &l->loc : nullptr, loc ? nullptr : &l->val}, l);
+        shared_index.insert({cls, l->type, loc ? &l->loc : nullptr, loc ? nullptr : &l->val}, l);
     return l;
 }
 
