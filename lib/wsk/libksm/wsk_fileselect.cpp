@@ -321,15 +321,48 @@ bool Wsk_transaction::names_a_file(const std::string &name) const
     return false;
 }
 
+Wsk_errp Wsk_transaction::take_flp_words(std::vector<std::string> &words)
+{
+    std::vector<Wsk_head_pages::Request> heads;
+    for (const std::string &word : words) {
+        // The name add_file makes of the word; a word it refuses only reads ahead for nothing.
+        char rel[WSK_PATH_MAX], clean[WSK_PATH_MAX], path[WSK_PATH_MAX];
+        const char *name = word.c_str();
+        if (name[0] == '/') {
+            if (determine_relname(name, rel))
+                continue;
+            name = rel;
+        }
+        if (!*name || wsk_path_remove_dots(name, clean))
+            continue;
+        const std::string cleaned = clear_name_of(clean);
+        if (seen_names_.count(cleaned))
+            continue;
+        Wsk_head_pages::Request r;
+        r.source_path = Wsk_ws_file(source_, cleaned.c_str()).get_rel_sdotname(path);
+        r.destination_path = Wsk_ws_file(destination_, cleaned.c_str()).get_rel_sdotname(path);
+        heads.push_back(std::move(r));
+    }
+    head_pages_.read_ahead(src_root_fd_, dst_root_fd_, heads);
+    Wsk_errp err;
+    for (const std::string &word : words) {
+        int found = 0;
+        if ((err = add_file(word.c_str(), &found)))
+            break;
+    }
+    head_pages_.clear();
+    words.clear();
+    return err;
+}
+
 Wsk_errp Wsk_transaction::read_flp_words(FILE *in)
 {
     // Names are separated by white space; a line that names a file whole is one name, so
-    // that blanks in a workspace's path or a file's name do not split it.
+    // that blanks in a workspace's path or a file's name do not split it. They are taken in
+    // batches, their heads read together.
+    constexpr std::size_t batch = 512;
+    std::vector<std::string> words;
     std::string line;
-    auto take = [this](const std::string &name) -> Wsk_errp {
-        int found = 0;
-        return add_file(name.c_str(), &found);
-    };
     for (;;) {
         int c = std::getc(in);
         if (c == EOF && std::ferror(in) && errno == EINTR && !interrupted()) {
@@ -344,21 +377,22 @@ Wsk_errp Wsk_transaction::read_flp_words(FILE *in)
         std::size_t last = line.find_last_not_of(" \t\r\f\v");
         std::string whole = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
         if (!whole.empty() && whole.find_first_of(" \t\r\f\v") != std::string::npos && names_a_file(whole)) {
-            if (Wsk_errp e = take(whole))
-                return e;
+            words.push_back(whole);
         } else {
             std::string word;
             for (char ch : whole + " ") {
                 if (!std::isspace(static_cast<unsigned char>(ch))) {
                     word += ch;
                 } else if (!word.empty()) {
-                    if (Wsk_errp e = take(word))
-                        return e;
+                    words.push_back(word);
                     word.clear();
                 }
             }
         }
         line.clear();
+        if (words.size() >= batch || c == EOF)
+            if (Wsk_errp e = take_flp_words(words))
+                return e;
         if (c == EOF)
             return interrupted() ? interruption() : nullptr;
     }
