@@ -54,7 +54,7 @@ bool wsk_read_first_page(int fd, unsigned char *page, std::size_t *got)
     return true;
 }
 
-void Wsk_head_pages::read_ahead(int source_root, int destination_root, const std::vector<Request> &requests)
+void Wsk_head_pages::start(int source_root, int destination_root, std::vector<Request> requests)
 {
     clear();
     if (source_root < 0 || destination_root < 0 || requests.size() < min_batch)
@@ -62,36 +62,47 @@ void Wsk_head_pages::read_ahead(int source_root, int destination_root, const std
     const unsigned readers = std::min(max_readers, std::thread::hardware_concurrency());
     if (readers < 2)
         return;
+    roots_[0] = source_root;
+    roots_[1] = destination_root;
+    requests_ = std::move(requests);
+    const std::size_t pages = requests_.size() * 2;
     const std::size_t size = static_cast<std::size_t>(wsk_page_size());
-    const std::size_t pages = requests.size() * 2;
     if (buffer_.size() < pages * size)
         buffer_.resize(pages * size);
     got_.assign(pages, 0);
-    std::vector<char> ok(pages, 0);
-    auto work = [&](unsigned first) {
-        for (std::size_t i = first; i < requests.size(); i += readers) {
-            const Request &r = requests[i];
-            ok[2 * i] = read_one(source_root, r.source_path, &buffer_[2 * i * size], &got_[2 * i]);
-            ok[2 * i + 1] =
-                read_one(destination_root, r.destination_path, &buffer_[(2 * i + 1) * size], &got_[2 * i + 1]);
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned r = 1; r < readers; ++r) {
+    ok_.assign(pages, 0);
+    for (unsigned r = 0; r < readers; ++r) {
         try {
-            threads.emplace_back(work, r);
+            readers_.emplace_back(&Wsk_head_pages::read, this, r, readers);
         } catch (const std::system_error &) {
-            work(r);
+            read(r, readers);
         }
     }
-    work(0);
-    for (std::thread &t : threads)
+}
+
+void Wsk_head_pages::read(unsigned first, unsigned step)
+{
+    const std::size_t size = static_cast<std::size_t>(wsk_page_size());
+    for (std::size_t i = first; i < requests_.size(); i += step)
+        for (std::size_t side = 0; side < 2; ++side) {
+            const std::size_t page = 2 * i + side;
+            const std::string &path = side ? requests_[i].destination_path : requests_[i].source_path;
+            ok_[page] = read_one(roots_[side], path, &buffer_[page * size], &got_[page]);
+        }
+}
+
+void Wsk_head_pages::wait()
+{
+    if (readers_.empty())
+        return;
+    for (std::thread &t : readers_)
         t.join();
-    for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (ok[2 * i])
-            pages_[0].emplace(requests[i].source_path, 2 * i);
-        if (ok[2 * i + 1])
-            pages_[1].emplace(requests[i].destination_path, 2 * i + 1);
+    readers_.clear();
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+        if (ok_[2 * i])
+            pages_[0].emplace(requests_[i].source_path, 2 * i);
+        if (ok_[2 * i + 1])
+            pages_[1].emplace(requests_[i].destination_path, 2 * i + 1);
     }
 }
 
@@ -109,6 +120,10 @@ const unsigned char *Wsk_head_pages::take(bool source, const std::string &path, 
 
 void Wsk_head_pages::clear()
 {
+    for (std::thread &t : readers_)
+        t.join();
+    readers_.clear();
+    requests_.clear();
     for (auto &pages : pages_)
         pages.clear();
 }
