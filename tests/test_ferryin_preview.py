@@ -481,26 +481,28 @@ def test_conflicts_file_corrections_are_shown_not_written(one_update):
     assert conflicts.read_text() == "VERSION 1\ndir/a.c\n"
 
 
-@pytest.mark.parametrize("empty_in_child", [False, True], ids=["changes", "empty_sfile"])
-def test_a_directory_of_many_files_decides_as_the_files_named_one_by_one(family, empty_in_child):
-    # A file-list program's names are decided in batches whose heads are read together;
-    # the same names given one by one are decided each on its own.
+@pytest.mark.parametrize("count,empty_in_child", [(40, False), (40, True), (1100, False)],
+                         ids=["changes", "empty_sfile", "several_batches"])
+def test_a_directory_of_many_files_decides_as_the_files_named_one_by_one(family, count, empty_in_child):
+    # A file-list program's names are decided in batches whose heads are read ahead while
+    # the batch before is decided; the same names given one by one are decided each alone.
     f = family.create()
-    rels = [f"dir/f{i:02d}.c" for i in range(40)]
+    rels = [f"dir/f{i:04d}.c" for i in range(count)]
     f.shared(*rels)
-    f.change(f.P, "dir/f03.c")
-    f.change(f.P, "dir/f17.c", "parent\n")
-    f.change(f.C, "dir/f17.c", "child\n")
-    f.change(f.C, "dir/f29.c")
+    f.change(f.P, "dir/f0003.c")
+    f.change(f.P, "dir/f0017.c", "parent\n")
+    f.change(f.C, "dir/f0017.c", "child\n")
+    f.change(f.C, "dir/f0029.c")
+    f.change(f.P, rels[-1])
     if empty_in_child:
-        sfile_of(f.C, "dir/f35.c").chmod(0o644)
-        sfile_of(f.C, "dir/f35.c").write_bytes(b"")
+        sfile_of(f.C, "dir/f0035.c").chmod(0o644)
+        sfile_of(f.C, "dir/f0035.c").write_bytes(b"")
     f.tables()
 
     def decisions(*operands):
         r = f.ferryin("-n", "-w", "C", *operands)
         out = lines(r.stdout)
-        return r.returncode, r.stderr, out[out.index("Examined files: 40"):]
+        return r.returncode, r.stderr, out[out.index(f"Examined files: {count}"):]
 
     listed = decisions("dir")
     assert listed == decisions(*rels)
@@ -508,4 +510,4 @@ def test_a_directory_of_many_files_decides_as_the_files_named_one_by_one(family,
         assert listed[0] == 1 and "2057" in listed[1] + "\n".join(listed[2])
     else:
         assert listed[:2] == (0, "")
-        assert {"update: dir/f03.c", "conflict: dir/f17.c"} <= set(listed[2])
+        assert {"update: dir/f0003.c", "conflict: dir/f0017.c", f"update: {rels[-1]}"} <= set(listed[2])
