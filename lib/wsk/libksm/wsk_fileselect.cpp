@@ -335,8 +335,10 @@ Wsk_errp Wsk_transaction::take_words(std::vector<std::string> &words)
 
 Wsk_errp Wsk_transaction::take_flp_words(std::vector<std::string> &next, std::vector<std::string> &ready)
 {
+    // A child made now has no s-files to compare with: nothing to read ahead.
+    const bool compared = !(child_created_ && child_root_empty_);
     std::vector<Wsk_head_pages::Request> heads;
-    for (const std::string &word : next) {
+    for (const std::string &word : compared ? next : std::vector<std::string>()) {
         // The name add_file makes of the word; a word it refuses only reads ahead for nothing.
         char rel[WSK_PATH_MAX], clean[WSK_PATH_MAX], path[WSK_PATH_MAX];
         const char *name = word.c_str();
