@@ -75,3 +75,24 @@ def test_unreadable_directory_reported_and_walk_goes_on(other_user):
     finally:
         (top / "bad").chmod(0o755)
         shutil.rmtree(top)
+
+
+def test_directory_that_can_be_read_but_not_searched_reports_each_name(other_user):
+    # Its names can be listed but not looked at: each is reported as before, none printed.
+    top = pathlib.Path(tempfile.mkdtemp(prefix="flp."))
+    try:
+        top.chmod(0o755)
+        for rel in ["SCCS/s.top.c", "SCCS/s.two.c", "ok/SCCS/s.fine.c"]:
+            touch(top / rel)
+        for d in [top / "ok", top / "ok/SCCS"]:
+            d.chmod(0o755)
+        (top / "SCCS").chmod(0o444)
+        r = subprocess.run([str(other_user.program("def.dir.flp"))], cwd=str(top), capture_output=True,
+                           text=True, timeout=30, **other_user.kw)
+        assert r.returncode == 1
+        assert r.stderr == "".join(f'def.dir.flp: cannot examine "{top}/SCCS/{n}": Permission denied\n'
+                                   for n in ["s.top.c", "s.two.c"])
+        assert r.stdout == f"{top}/ok/SCCS/s.fine.c\n"
+    finally:
+        (top / "SCCS").chmod(0o755)
+        shutil.rmtree(top)

@@ -479,3 +479,35 @@ def test_conflicts_file_corrections_are_shown_not_written(one_update):
     assert r.stderr == (f'\nThe conflict file in workspace "{f.C}"\nwas incorrect.  The following files are not '
                         "in conflict and have\nbeen removed from the conflict file.\n\tdir/a.c\n")
     assert conflicts.read_text() == "VERSION 1\ndir/a.c\n"
+
+
+@pytest.mark.parametrize("count,empty_in_child", [(40, False), (40, True), (1100, False)],
+                         ids=["changes", "empty_sfile", "several_batches"])
+def test_a_directory_of_many_files_decides_as_the_files_named_one_by_one(family, count, empty_in_child):
+    # A file-list program's names are decided in batches whose heads are read ahead while
+    # the batch before is decided; the same names given one by one are decided each alone.
+    f = family.create()
+    rels = [f"dir/f{i:04d}.c" for i in range(count)]
+    f.shared(*rels)
+    f.change(f.P, "dir/f0003.c")
+    f.change(f.P, "dir/f0017.c", "parent\n")
+    f.change(f.C, "dir/f0017.c", "child\n")
+    f.change(f.C, "dir/f0029.c")
+    f.change(f.P, rels[-1])
+    if empty_in_child:
+        sfile_of(f.C, "dir/f0035.c").chmod(0o644)
+        sfile_of(f.C, "dir/f0035.c").write_bytes(b"")
+    f.tables()
+
+    def decisions(*operands):
+        r = f.ferryin("-n", "-w", "C", *operands)
+        out = lines(r.stdout)
+        return r.returncode, r.stderr, out[out.index(f"Examined files: {count}"):]
+
+    listed = decisions("dir")
+    assert listed == decisions(*rels)
+    if empty_in_child:
+        assert listed[0] == 1 and "2057" in listed[1] + "\n".join(listed[2])
+    else:
+        assert listed[:2] == (0, "")
+        assert {"update: dir/f0003.c", "conflict: dir/f0017.c", f"update: {rels[-1]}"} <= set(listed[2])

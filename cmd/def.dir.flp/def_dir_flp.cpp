@@ -5,6 +5,7 @@
 // status is then 1.
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -23,65 +24,94 @@ void complain(const std::string &path)
     status = 1;
 }
 
-// The entry names of DIR in name order, "." and ".." left out; false when it cannot be read.
-bool read_names(const std::string &dir, std::vector<std::string> &names)
+struct Entry {
+    std::string name;
+    unsigned char type;  // the directory entry's d_type
+};
+
+// The entries of DIR in name order, "." and ".." left out; false when it cannot be read.
+bool read_names(const std::string &dir, std::vector<Entry> &entries)
 {
     DIR *d = opendir(dir.c_str());
     if (!d)
         return false;
     while (dirent *e = readdir(d)) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
+            entries.push_back({e->d_name, e->d_type});
     }
     closedir(d);
-    std::sort(names.begin(), names.end());
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
     return true;
 }
 
-// A name that cannot be looked at (too long, no permission) is reported, never passed over.
-bool examine(const std::string &path, struct stat &st)
+// Whether the names in DIR can be looked at: then an entry's own type is taken as it is.
+bool searchable(const std::string &dir)
 {
+    struct stat st;
+    return lstat((dir + "/.").c_str(), &st) == 0;
+}
+
+// The file type (S_IFMT bits) of the entry E at PATH, 0 when it is gone. The directory's
+// type is used when DIR_OK and the path is not too long; otherwise lstat tells, and a name
+// that cannot be looked at (too long, no permission) is reported, never passed over.
+mode_t type_of(const std::string &path, const Entry &e, bool dir_ok)
+{
+    if (dir_ok && path.size() < PATH_MAX) {
+        switch (e.type) {
+        case DT_DIR:
+            return S_IFDIR;
+        case DT_REG:
+            return S_IFREG;
+        case DT_LNK:
+            return S_IFLNK;
+        case DT_UNKNOWN:
+            break;
+        default:
+            return S_IFIFO;  // neither a directory nor a file: only passed over
+        }
+    }
+    struct stat st;
     if (lstat(path.c_str(), &st) == 0)
-        return true;
+        return st.st_mode & S_IFMT;
     if (errno != ENOENT) {
         std::fprintf(stderr, "def.dir.flp: cannot examine \"%s\": %s\n", path.c_str(), std::strerror(errno));
         status = 1;
     }
-    return false;
+    return 0;
 }
 
 void list_sccs_dir(const std::string &dir)
 {
-    std::vector<std::string> names;
-    if (!read_names(dir, names)) {
+    std::vector<Entry> entries;
+    if (!read_names(dir, entries)) {
         complain(dir);
         return;
     }
-    for (const std::string &n : names) {
-        if (n.compare(0, 2, "s.") != 0 || n.size() == 2)
+    const bool dir_ok = searchable(dir);
+    for (const Entry &e : entries) {
+        if (e.name.compare(0, 2, "s.") != 0 || e.name.size() == 2)
             continue;
-        std::string path = dir + "/" + n;
-        struct stat st;
-        if (examine(path, st) && S_ISREG(st.st_mode))
+        std::string path = dir + "/" + e.name;
+        if (type_of(path, e, dir_ok) == S_IFREG)
             std::printf("%s\n", path.c_str());
     }
 }
 
 void walk(const std::string &dir)
 {
-    std::vector<std::string> names;
-    if (!read_names(dir, names)) {
+    std::vector<Entry> entries;
+    if (!read_names(dir, entries)) {
         complain(dir);
         return;
     }
-    for (const std::string &n : names) {
-        if (n == "Keystow_wsdata")
+    const bool dir_ok = searchable(dir);
+    for (const Entry &e : entries) {
+        if (e.name == "Keystow_wsdata")
             continue;
-        std::string path = dir == "/" ? "/" + n : dir + "/" + n;
-        struct stat st;
-        if (!examine(path, st) || !S_ISDIR(st.st_mode))
+        std::string path = dir == "/" ? "/" + e.name : dir + "/" + e.name;
+        if (type_of(path, e, dir_ok) != S_IFDIR)
             continue;
-        if (n == "SCCS")
+        if (e.name == "SCCS")
             list_sccs_dir(path);
         else
             walk(path);

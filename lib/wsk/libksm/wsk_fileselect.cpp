@@ -321,15 +321,60 @@ bool Wsk_transaction::names_a_file(const std::string &name) const
     return false;
 }
 
-Wsk_errp Wsk_transaction::read_flp_words(FILE *in)
+Wsk_errp Wsk_transaction::take_words(std::vector<std::string> &words)
+{
+    Wsk_errp err;
+    for (const std::string &word : words) {
+        int found = 0;
+        if ((err = add_file(word.c_str(), &found)))
+            break;
+    }
+    words.clear();
+    return err;
+}
+
+Wsk_errp Wsk_transaction::take_flp_words(std::vector<std::string> &next, std::vector<std::string> &ready)
+{
+    // A child made now has no s-files to compare with: nothing to read ahead.
+    const bool compared = !(child_created_ && child_root_empty_);
+    std::vector<Wsk_head_pages::Request> heads;
+    for (const std::string &word : compared ? next : std::vector<std::string>()) {
+        // The name add_file makes of the word; a word it refuses only reads ahead for nothing.
+        char rel[WSK_PATH_MAX], clean[WSK_PATH_MAX], path[WSK_PATH_MAX];
+        const char *name = word.c_str();
+        if (name[0] == '/') {
+            if (determine_relname(name, rel))
+                continue;
+            name = rel;
+        }
+        if (!*name || wsk_path_remove_dots(name, clean))
+            continue;
+        const std::string cleaned = clear_name_of(clean);
+        if (seen_names_.count(cleaned))
+            continue;
+        Wsk_head_pages::Request r;
+        r.source_path = Wsk_ws_file(source_, cleaned.c_str()).get_rel_sdotname(path);
+        r.destination_path = Wsk_ws_file(destination_, cleaned.c_str()).get_rel_sdotname(path);
+        heads.push_back(std::move(r));
+    }
+    head_pages_[1 - taking_].start(src_root_fd_, dst_root_fd_, std::move(heads));
+    head_pages_[taking_].wait();
+    Wsk_errp err = take_words(ready);
+    head_pages_[taking_].clear();
+    taking_ = 1 - taking_;
+    ready = std::move(next);
+    if (err)
+        head_pages_[taking_].clear();
+    return err;
+}
+
+Wsk_errp Wsk_transaction::read_flp_words(FILE *in, bool source)
 {
     // Names are separated by white space; a line that names a file whole is one name, so
     // that blanks in a workspace's path or a file's name do not split it.
+    constexpr std::size_t batch = 512;
+    std::vector<std::string> words, ready;
     std::string line;
-    auto take = [this](const std::string &name) -> Wsk_errp {
-        int found = 0;
-        return add_file(name.c_str(), &found);
-    };
     for (;;) {
         int c = std::getc(in);
         if (c == EOF && std::ferror(in) && errno == EINTR && !interrupted()) {
@@ -344,21 +389,29 @@ Wsk_errp Wsk_transaction::read_flp_words(FILE *in)
         std::size_t last = line.find_last_not_of(" \t\r\f\v");
         std::string whole = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
         if (!whole.empty() && whole.find_first_of(" \t\r\f\v") != std::string::npos && names_a_file(whole)) {
-            if (Wsk_errp e = take(whole))
-                return e;
+            words.push_back(whole);
         } else {
             std::string word;
             for (char ch : whole + " ") {
                 if (!std::isspace(static_cast<unsigned char>(ch))) {
                     word += ch;
                 } else if (!word.empty()) {
-                    if (Wsk_errp e = take(word))
-                        return e;
+                    words.push_back(word);
                     word.clear();
                 }
             }
         }
         line.clear();
+        if (!source) {
+            if (Wsk_errp e = take_words(words))
+                return e;
+        } else if (words.size() >= batch || c == EOF) {
+            if (Wsk_errp e = take_flp_words(words, ready))
+                return e;
+            if (c == EOF)  // the last batch
+                if (Wsk_errp e = take_flp_words(words, ready))
+                    return e;
+        }
         if (c == EOF)
             return interrupted() ? interruption() : nullptr;
     }
@@ -386,7 +439,7 @@ Wsk_errp Wsk_transaction::run_flp(Wsk_workspace *ws, const std::string &dir, con
         ::kill(pid, SIGTERM);
         err = wsk_make_err(2014, errno, libksm_text(msg_flp_not_run), echo.c_str());
     } else {
-        err = read_flp_words(in);
+        err = read_flp_words(in, true);
         if (err)
             ::kill(pid, SIGTERM);
         std::fclose(in);
@@ -406,7 +459,7 @@ Wsk_errp Wsk_transaction::finish_flp(pid_t pid, const std::string &program, cons
     FILE *in = std::fopen(tmpfile, "r");
     if (!in)
         return wsk_make_err(1001, errno, libksm_text(msg_flp_output_unreadable), tmpfile);
-    Wsk_errp err = read_flp_words(in);
+    Wsk_errp err = read_flp_words(in, false);
     Wsk_errp close = fclose_N_check(in, tmpfile);
     return err ? std::move(err) : std::move(close);
 }

@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "libksm_cat.h"
+#include "wsk_head_pages.h"
 #include "wsk_path.h"
 #include "wsk_trans_msgs.h"
 #include "wsk_transaction.h"
 
 namespace {
-
-long page_size()
-{
-    static long size = ::sysconf(_SC_PAGESIZE);
-    return size > 0 ? size : 4096;
-}
 
 struct Fd {
     int fd = -1;
@@ -30,26 +25,6 @@ struct Fd {
             ::close(fd);
     }
 };
-
-// The first page of FD into PAGE (bytes past the end read as 0); *GOT: the bytes there were.
-// No fstat: a short read is the end of the file, and an empty file reads nothing.
-bool read_first_page(int fd, std::vector<unsigned char> &page, std::size_t *got)
-{
-    page.assign(static_cast<std::size_t>(page_size()), 0);
-    *got = 0;
-    while (*got < page.size()) {
-        const std::size_t want = page.size() - *got;
-        ssize_t n = ::pread(fd, page.data() + *got, want, static_cast<off_t>(*got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        *got += static_cast<std::size_t>(n);
-        if (static_cast<std::size_t>(n) < want)
-            break;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -117,25 +92,34 @@ Wsk_errp Wsk_file::sfilemeld_quick_check(Wsk_transaction *t)
     if (quick != quick_not_done)
         return nullptr;
     quick = quick_differs;
-    Fd src, dst;
-    if (Wsk_errp e = from->fast_sfile_open(t->source_root_fd(), &src.fd))
-        return e;
-    if (Wsk_errp e = to->fast_sfile_open(t->destination_root_fd(), &dst.fd))
-        return e;
-    std::vector<unsigned char> src_page, dst_page;
-    std::size_t src_got = 0, dst_got = 0;
-    const bool src_read = read_first_page(src.fd, src_page, &src_got);
-    const bool dst_read = read_first_page(dst.fd, dst_page, &dst_got);
+    // Pages read ahead are taken first; a file that has none is opened here as before.
     char name[WSK_PATH_MAX];
+    std::size_t src_got = 0, dst_got = 0;
+    Wsk_head_pages &ahead = t->head_pages();
+    const unsigned char *s = ahead.take(true, from->get_rel_sdotname(name), &src_got);
+    const unsigned char *d = ahead.take(false, to->get_rel_sdotname(name), &dst_got);
+    Fd src, dst;
+    if (!s)
+        if (Wsk_errp e = from->fast_sfile_open(t->source_root_fd(), &src.fd))
+            return e;
+    if (!d)
+        if (Wsk_errp e = to->fast_sfile_open(t->destination_root_fd(), &dst.fd))
+            return e;
+    const std::size_t len = static_cast<std::size_t>(wsk_page_size());
+    std::vector<unsigned char> src_page, dst_page;
+    auto read_here = [len](int fd, std::vector<unsigned char> &page, const unsigned char **at, std::size_t *got) {
+        page.resize(len);
+        *at = page.data();
+        return wsk_read_first_page(fd, page.data(), got);
+    };
+    const bool src_read = s || read_here(src.fd, src_page, &s, &src_got);
+    const bool dst_read = d || read_here(dst.fd, dst_page, &d, &dst_got);
     if (src_read && src_got == 0)
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(name));
     if (dst_read && dst_got == 0)
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_dst), to->get_abs_sdotname(name));
     if (!src_read || !dst_read)
         return nullptr;
-    const std::size_t len = src_page.size();
-    const unsigned char *s = src_page.data();
-    const unsigned char *d = dst_page.data();
     quick = quick_same;
     for (std::size_t i = 0; i < len; ++i) {
         unsigned char dc = d[i];

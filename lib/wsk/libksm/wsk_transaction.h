@@ -34,6 +34,7 @@
 #include "wsk_gets.h"
 #include "wsk_trans_file.h"
 #include "wsk_hash.h"
+#include "wsk_head_pages.h"
 #include "wsk_renames.h"
 #include "wsk_timing.h"
 #include "wsk_trans_state.h"
@@ -75,6 +76,7 @@ public:
     Wsk_renames *renames() const { return renames_.get(); }
     int source_root_fd() const { return src_root_fd_; }
     int destination_root_fd() const { return dst_root_fd_; }
+    Wsk_head_pages &head_pages() { return head_pages_[taking_]; }
     bool creating_child() const { return child_created_; }
     const std::set<std::string> &conflicts(bool source) const { return source ? src_conflicts_ : dst_conflicts_; }
     Wsk_timing *merge_timer() { return timer_sfilemeld_test_.get(); }
@@ -252,6 +254,8 @@ protected:
     Wsk_blocks blocks_;
     std::vector<std::string> comment_;
     int src_root_fd_ = -1, dst_root_fd_ = -1;
+    Wsk_head_pages head_pages_[2];  // the batch being taken's and the next one's
+    int taking_ = 0;
     int exit_status_ = 0;
     std::unique_ptr<Wsk_cmdlog> cmdlog_;
     std::unique_ptr<Wsk_md_history> history_;
@@ -284,7 +288,14 @@ private:
     void export_environment();
     Wsk_errp check_read_only();
     void close_roots();
-    Wsk_errp read_flp_words(FILE *in);
+    // The words of a file-list program's output IN, taken in order; a source's (SOURCE) in
+    // batches, each read ahead while the one before it is taken.
+    Wsk_errp read_flp_words(FILE *in, bool source);
+    // add_file of each of WORDS in order, until an error; WORDS is then empty.
+    Wsk_errp take_words(std::vector<std::string> &words);
+    // Starts reading the heads of the s-files of NEXT (the names not yet seen) and takes
+    // READY, whose heads were started before; NEXT becomes READY.
+    Wsk_errp take_flp_words(std::vector<std::string> &next, std::vector<std::string> &ready);
     // NAME (absolute, or relative to either root) is there.
     bool names_a_file(const std::string &name) const;
     Wsk_errp start_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,

@@ -19,15 +19,19 @@ namespace {
 int fatal_count = 0;
 char fatal_buf[128];
 
-std::string host_name()
+// Asked once a process: every lock and unlock names it.
+const std::string &host_name()
 {
-    char buf[HOST_NAME_MAX + 1] = {};
-    if (gethostname(buf, sizeof buf - 1) != 0 || !buf[0])
-        return "localhost";
-    for (char *p = buf; *p; ++p)
-        if (*p == ' ' || *p == '\n' || *p == '\t')
-            *p = '_';
-    return buf;
+    static const std::string name = [] {
+        char buf[HOST_NAME_MAX + 1] = {};
+        if (gethostname(buf, sizeof buf - 1) != 0 || !buf[0])
+            return std::string("localhost");
+        for (char *p = buf; *p; ++p)
+            if (*p == ' ' || *p == '\n' || *p == '\t')
+                *p = '_';
+        return std::string(buf);
+    }();
+    return name;
 }
 
 // The content of a z-file (at most 512 bytes; more counts as unknown).

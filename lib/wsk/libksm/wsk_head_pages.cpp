@@ -1,0 +1,129 @@
+#include "wsk_head_pages.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Fewer names than this are read by the check itself: threads would cost more than they save.
+constexpr std::size_t min_batch = 32;
+constexpr unsigned max_readers = 4;
+
+bool read_one(int root, const std::string &path, unsigned char *page, std::size_t *got)
+{
+    if (path.empty())
+        return false;
+    int fd = ::openat(root, path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = wsk_read_first_page(fd, page, got);
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+long wsk_page_size()
+{
+    static long size = ::sysconf(_SC_PAGESIZE);
+    return size > 0 ? size : 4096;
+}
+
+bool wsk_read_first_page(int fd, unsigned char *page, std::size_t *got)
+{
+    const std::size_t size = static_cast<std::size_t>(wsk_page_size());
+    *got = 0;
+    while (*got < size) {
+        const std::size_t want = size - *got;
+        ssize_t n = ::pread(fd, page + *got, want, static_cast<off_t>(*got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        *got += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < want)
+            break;
+    }
+    std::memset(page + *got, 0, size - *got);
+    return true;
+}
+
+void Wsk_head_pages::start(int source_root, int destination_root, std::vector<Request> requests)
+{
+    clear();
+    if (source_root < 0 || destination_root < 0 || requests.size() < min_batch)
+        return;
+    const unsigned readers = std::min(max_readers, std::thread::hardware_concurrency());
+    if (readers < 2)
+        return;
+    roots_[0] = source_root;
+    roots_[1] = destination_root;
+    requests_ = std::move(requests);
+    const std::size_t pages = requests_.size() * 2;
+    const std::size_t size = static_cast<std::size_t>(wsk_page_size());
+    if (buffer_.size() < pages * size)
+        buffer_.resize(pages * size);
+    got_.assign(pages, 0);
+    ok_.assign(pages, 0);
+    for (unsigned r = 0; r < readers; ++r) {
+        try {
+            readers_.emplace_back(&Wsk_head_pages::read, this, r, readers);
+        } catch (const std::system_error &) {
+            read(r, readers);
+        }
+    }
+}
+
+void Wsk_head_pages::read(unsigned first, unsigned step)
+{
+    const std::size_t size = static_cast<std::size_t>(wsk_page_size());
+    for (std::size_t i = first; i < requests_.size(); i += step)
+        for (std::size_t side = 0; side < 2; ++side) {
+            const std::size_t page = 2 * i + side;
+            const std::string &path = side ? requests_[i].destination_path : requests_[i].source_path;
+            ok_[page] = read_one(roots_[side], path, &buffer_[page * size], &got_[page]);
+        }
+}
+
+void Wsk_head_pages::wait()
+{
+    if (readers_.empty())
+        return;
+    for (std::thread &t : readers_)
+        t.join();
+    readers_.clear();
+    for (std::size_t i = 0; i < requests_.size(); ++i) {
+        if (ok_[2 * i])
+            pages_[0].emplace(requests_[i].source_path, 2 * i);
+        if (ok_[2 * i + 1])
+            pages_[1].emplace(requests_[i].destination_path, 2 * i + 1);
+    }
+}
+
+const unsigned char *Wsk_head_pages::take(bool source, const std::string &path, std::size_t *got)
+{
+    auto &pages = pages_[source ? 0 : 1];
+    auto it = pages.find(path);
+    if (it == pages.end())
+        return nullptr;
+    const std::size_t page = it->second;
+    pages.erase(it);
+    *got = got_[page];
+    return &buffer_[page * static_cast<std::size_t>(wsk_page_size())];
+}
+
+void Wsk_head_pages::clear()
+{
+    for (std::thread &t : readers_)
+        t.join();
+    readers_.clear();
+    requests_.clear();
+    for (auto &pages : pages_)
+        pages.clear();
+}

@@ -1,0 +1,50 @@
+// The first page of s-files, the part the quick unchanged check compares. A batch of names
+// read from a file-list program has the pages of both its s-files read ahead by a few threads
+// while the batch before it is decided; the check then takes each page once, in its own
+// order, and reads any other itself.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+long wsk_page_size();
+
+// The first page of FD into PAGE, wsk_page_size() bytes (bytes past the end read as 0);
+// *GOT: the bytes there were. No fstat: a short read is the end of the file, and an empty
+// file reads nothing.
+bool wsk_read_first_page(int fd, unsigned char *page, std::size_t *got);
+
+class Wsk_head_pages {
+public:
+    struct Request {
+        std::string source_path, destination_path;  // relative to the roots; empty: none
+    };
+    Wsk_head_pages() = default;
+    Wsk_head_pages(const Wsk_head_pages &) = delete;
+    Wsk_head_pages &operator=(const Wsk_head_pages &) = delete;
+    ~Wsk_head_pages() { clear(); }
+
+    // Starts reading the pages of REQUESTS, relative to SOURCE_ROOT and DESTINATION_ROOT, in
+    // the background, forgetting any not taken before. A file that cannot be opened or read
+    // is left out.
+    void start(int source_root, int destination_root, std::vector<Request> requests);
+    // Until the pages started are read; they can then be taken.
+    void wait();
+    // The page of PATH of the source (SOURCE) or destination, once, valid until the next
+    // start or clear; null when none was read.
+    const unsigned char *take(bool source, const std::string &path, std::size_t *got);
+    void clear();
+
+private:
+    void read(unsigned first, unsigned step);
+
+    int roots_[2] = {-1, -1};
+    std::vector<Request> requests_;
+    std::vector<std::thread> readers_;
+    std::vector<unsigned char> buffer_;  // two pages a request: the source's, the destination's
+    std::vector<std::size_t> got_;       // bytes read into each page
+    std::vector<char> ok_;               // whether each page was read
+    std::unordered_map<std::string, std::size_t> pages_[2];  // path to page: the source's, the destination's
+};
