@@ -374,19 +374,27 @@ void lex_line(bool true_group)
 tk_token *make_tokens(std::size_t from, std::size_t to)
 {
     tk_token *head = nullptr, **tail = &head;
+    const bool spliced = !splices.empty();  // a line without joins needs no search
+    const char *line = buf + prev;
     for (std::size_t i = from; i < to; ++i) {
         const Lex &l = lexes[i];
         tk_token *t = tk_new();
-        std::size_t end = l.off + l.len;
-        auto before_end = std::lower_bound(splices.begin(), splices.end(), end) - splices.begin();
-        auto before_start =
-            std::upper_bound(splices.begin(), splices.end(), l.off) - splices.begin();
-        t->text = l.stored ? l.stored : buf + prev + l.off;
-        t->length = static_cast<int>(l.stored ? std::strlen(l.stored) : l.len);
+        std::ptrdiff_t before_end = 0, before_start = 0;
+        if (spliced) {
+            before_end = std::lower_bound(splices.begin(), splices.end(), l.off + l.len) - splices.begin();
+            before_start = std::upper_bound(splices.begin(), splices.end(), l.off) - splices.begin();
+        }
+        if (l.stored) {
+            t->text = l.stored;
+            t->length = static_cast<int>(std::strlen(l.stored));
+            t->browser = 1;
+        } else {
+            t->text = line + l.off;
+            t->length = static_cast<int>(l.len);
+        }
         t->kind = l.kind;
         t->aux = l.kind == tk_ws && before_end > before_start ? 1 : 0;
         t->line = bf_lineno + static_cast<long>(before_end);
-        t->browser = l.stored ? 1 : 0;
         if (cb_flag && bf_constant_kind(l.kind, t->text, l.len) && gr_truepart())
             t->browser |= 4;
         *tail = t;
