@@ -2,6 +2,7 @@
 // tokenizers, and the tokenizer for texts in memory.
 #include "token.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -389,37 +390,29 @@ std::size_t scan_punct(const char *p, const char *end, unsigned short &kind)
     std::size_t avail = static_cast<std::size_t>(end - p);
     for (const Punct *q : index.by_first[static_cast<unsigned char>(*p)]) {
         std::size_t n = q->text.size();
-        if (n <= avail && std::memcmp(p, q->text.data(), n) == 0) {
+        if (n <= avail && std::equal(q->text.begin(), q->text.end(), p)) {
             kind = q->kind;
             return n;
         }
     }
     return 0;
 }
+
+bool wide_literal(const char *p, const char *end)
+{
+    return *p == 'L' && p + 1 < end && (p[1] == '\'' || p[1] == '"');
 }
 
-std::size_t tk_scan(const char *p, const char *end, unsigned short &kind, bool header_names,
-                    bool *unterminated)
+// The tokens other than blanks and names.
+__attribute__((noinline)) std::size_t scan_rest(const char *p, const char *end, unsigned short &kind,
+                                                bool header_names, bool *unterminated)
 {
     unsigned char c = uc(*p);
     bool unterm = false;
     std::size_t n;
-    if (is(c, ch_white) || c == '\r') {
-        const char *q = p;
-        while (q < end && (is(uc(*q), ch_white) || *q == '\r'))
-            ++q;
-        kind = tk_ws;
-        return static_cast<std::size_t>(q - p);
-    }
-    if (c == 'L' && p + 1 < end && (p[1] == '\'' || p[1] == '"')) {
+    if (wide_literal(p, end)) {
         n = 1 + scan_literal(p + 1, end, p[1], unterm);
         kind = unterm ? tk_invalid : p[1] == '"' ? tk_wstring : tk_char;
-    } else if (is(c, ch_ident) && !is(c, ch_digit)) {
-        const char *q = p + 1;
-        while (q < end && is(uc(*q), ch_ident))
-            ++q;
-        kind = tk_id;
-        return static_cast<std::size_t>(q - p);
     } else if (is(c, ch_digit) || (c == '.' && p + 1 < end && is(uc(p[1]), ch_digit))) {
         return scan_number(p, end, kind);
     } else if (c == '\'' || c == '"') {
@@ -456,6 +449,29 @@ std::size_t tk_scan(const char *p, const char *end, unsigned short &kind, bool h
     if (unterminated)
         *unterminated = unterm;
     return n;
+}
+}
+
+// Blanks and names, most of the tokens, are scanned here; the rest out of line.
+std::size_t tk_scan(const char *p, const char *end, unsigned short &kind, bool header_names,
+                    bool *unterminated)
+{
+    unsigned char c = uc(*p);
+    if (is(c, ch_white) || c == '\r') {
+        const char *q = p;
+        while (q < end && (is(uc(*q), ch_white) || *q == '\r'))
+            ++q;
+        kind = tk_ws;
+        return static_cast<std::size_t>(q - p);
+    }
+    if (is(c, ch_ident) && !is(c, ch_digit) && !wide_literal(p, end)) {
+        const char *q = p + 1;
+        while (q < end && is(uc(*q), ch_ident))
+            ++q;
+        kind = tk_id;
+        return static_cast<std::size_t>(q - p);
+    }
+    return scan_rest(p, end, kind, header_names, unterminated);
 }
 
 tk_token *tk_tokenize(const char *text)
