@@ -331,15 +331,17 @@ int identifier(const tk_token *t)
             return k.token;
         }
     }
-    const char *name = st_nlookup(std::string(t->text, n).c_str(), static_cast<int>(n) + 1);
+    const char *name = st_name(t->text, n);
     yylval.name = name;
     if (cb_flag)
         yylval.line = browser_line(t);
-    if (std::strcmp(name, "__builtin_va_arg_incr") == 0)
-        return T_VA_ARG_INCR;
-    if (std::strcmp(name, "__builtin_va_alist") == 0 && sy_lookup(st_lookup("..."), SY_NORMAL, 0)) {
-        yylval.op = 1;
-        return T_ELLIPSIS;
+    if (name[0] == '_' && name[1] == '_') {
+        if (std::strcmp(name, "__builtin_va_arg_incr") == 0)
+            return T_VA_ARG_INCR;
+        if (std::strcmp(name, "__builtin_va_alist") == 0 && sy_lookup(st_lookup("..."), SY_NORMAL, 0)) {
+            yylval.op = 1;
+            return T_ELLIPSIS;
+        }
     }
     int s = sy_lookup(name, SY_NORMAL, 0);
     if (s && sy_entry(s).sclass == SC_TYPEDEF && dcl_oktype() && !label_ahead()) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -192,7 +193,15 @@ void push_front(int s)
     count_bucketed();
 }
 
-const char *current_file() { return st_lookup(er_curname()); }
+// The interned name of the current file; the last one is kept for the next declaration.
+const char *current_file()
+{
+    static const char *last = nullptr;
+    const char *name = er_curname();
+    if (!last || std::strcmp(name, last) != 0)
+        last = st_lookup(name);
+    return last;
+}
 
 // Puts S at file scope: in front of the first level-0 entry of its name (for KEPT copies, the
 // first one that is a kept copy too), or at the end, in its bucket and in the scope chain.
@@ -278,6 +287,13 @@ Table_desc td_pf = {stab_initial, 1, sizeof(Pf_entry), TD_ZERO, pf_entries,
 const char *st_lookup(const char *text) { return st_nlookup(text, static_cast<int>(std::strlen(text)) + 1); }
 
 const char *st_nlookup(const char *bytes, int length) { return st_probe(bytes, length, true)->str; }
+
+const char *st_name(const char *bytes, std::size_t n)
+{
+    static std::string key;  // kept, so a name costs no allocation
+    key.assign(bytes, n);
+    return st_nlookup(key.c_str(), static_cast<int>(n) + 1);
+}
 
 const char *st_save(const char *bytes, std::size_t length)
 {
