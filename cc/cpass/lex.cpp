@@ -334,7 +334,7 @@ int identifier(const tk_token *t)
     const char *name = st_name(t->text, n);
     yylval.name = name;
     if (cb_flag)
-        yylval.line = browser_line(t);
+        yylval.line = static_cast<int>(browser_line(t));
     if (name[0] == '_' && name[1] == '_') {
         if (std::strcmp(name, "__builtin_va_arg_incr") == 0)
             return T_VA_ARG_INCR;
@@ -453,7 +453,7 @@ int yylex()
             error_is_name = false;
             return 0;
         }
-        yylval.line = t->line;
+        yylval.line = static_cast<int>(t->line);
         int token = classify(t);
         if (token == T_ELSE)
             lx_getcur = 1;
