@@ -1,6 +1,7 @@
 // String table, symbol table with its scopes, pragma name table.
 #include "sym.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -53,8 +54,38 @@ struct St_where {
     St_slot *slot;
     int block;
 };
+// A key of the index: LENGTH bytes at BYTES, followed by a NUL when TERMINATED is set, so a name
+// is looked up in the bytes it was read from. Saved strings are keys without it.
+struct St_key {
+    const char *bytes;
+    std::size_t length;
+    bool terminated;
+};
+struct St_key_hash {
+    std::uint64_t operator()(const St_key &k) const
+    {
+        std::uint64_t h = Text_hash()(std::string_view(k.bytes, k.length));
+        return k.terminated ? h * 1099511628211ull : h;  // the hash's step over a NUL
+    }
+};
+struct St_key_equal {
+    bool operator()(const St_key &a, const St_key &b) const
+    {
+        if (a.length + a.terminated != b.length + b.terminated)
+            return false;
+        std::size_t common = std::min(a.length, b.length);
+        if (std::memcmp(a.bytes, b.bytes, common) != 0)
+            return false;
+        // at most one byte is left, on the side whose NUL the other one has
+        if (a.length > common)
+            return a.bytes[common] == '\0';
+        if (b.length > common)
+            return b.bytes[common] == '\0';
+        return true;
+    }
+};
 struct St_table {
-    Text_index<St_where> index;
+    Open_index<St_key, St_where, St_key_hash, St_key_equal> index;
     std::vector<St_block *> blocks{&first_block};
     std::size_t first_open = 0;  // every block before it is full
 };
@@ -69,7 +100,7 @@ St_table &st_table()
 St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number = nullptr)
 {
     St_table &t = st_table();
-    if (const St_where *found = t.index.find(std::string_view(bytes, static_cast<std::size_t>(length)))) {
+    if (const St_where *found = t.index.find(St_key{bytes, static_cast<std::size_t>(length), false})) {
         if (block_number)
             *block_number = found->block;
         return found->slot;
@@ -98,7 +129,7 @@ St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number 
                 slot.str = st_save(bytes, static_cast<std::size_t>(length));
                 slot.len = length;
                 ++b->count;
-                t.index.insert(std::string_view(slot.str, static_cast<std::size_t>(length)),
+                t.index.insert(St_key{slot.str, static_cast<std::size_t>(length), false},
                                St_where{&slot, static_cast<int>(number)});
                 if (block_number)
                     *block_number = static_cast<int>(number);
@@ -290,9 +321,9 @@ const char *st_nlookup(const char *bytes, int length) { return st_probe(bytes, l
 
 const char *st_name(const char *bytes, std::size_t n)
 {
-    static std::string key;  // kept, so a name costs no allocation
-    key.assign(bytes, n);
-    return st_nlookup(key.c_str(), static_cast<int>(n) + 1);
+    if (const St_where *found = st_table().index.find(St_key{bytes, n, true}))
+        return found->slot->str;
+    return st_lookup(std::string(bytes, n).c_str());
 }
 
 const char *st_save(const char *bytes, std::size_t length)
