@@ -436,8 +436,8 @@ int lx_keyslot(const char *text, std::size_t length)
                        length;
     if (slot >= keyword_slots || !keywords[slot].name)
         return -1;
-    const char *name = keywords[slot].name;
-    if (std::strlen(name) != length || std::memcmp(name, text, length) != 0)
+    const char *name = keywords[slot].name;  // a match ends where the text does
+    if (std::strncmp(name, text, length) != 0 || name[length] != '\0')
         return -1;
     return static_cast<int>(slot);
 }

@@ -12,6 +12,8 @@
 #include "cpass_msgs.h"
 #include "pp.h"
 
+tk_token *tk_freelist = nullptr;
+long tk_taken = 0;
 
 namespace {
 struct Block {
@@ -19,8 +21,6 @@ struct Block {
     std::size_t count;
 };
 std::vector<Block> blocks;  // never freed: every token can be visited
-tk_token *freelist = nullptr;
-long inuse = 0;
 
 void refill(std::size_t n)
 {
@@ -28,8 +28,8 @@ void refill(std::size_t n)
     std::memset(static_cast<void *>(b), 0, n * sizeof(tk_token));
     blocks.push_back({b, n});
     for (std::size_t i = 0; i < n; ++i) {
-        b[i].next = freelist;
-        freelist = &b[i];
+        b[i].next = tk_freelist;
+        tk_freelist = &b[i];
     }
 }
 
@@ -49,35 +49,25 @@ void tk_init()
 {
     tk_fill_chtypes();
     // Earlier blocks stay allocated (tokens may still be referenced); the pool is rebuilt.
-    freelist = nullptr;
-    inuse = 0;
+    tk_freelist = nullptr;
+    tk_taken = 0;
     for (const Block &b : blocks)
         for (std::size_t i = 0; i < b.count; ++i) {
-            b.tokens[i].next = freelist;
-            freelist = &b.tokens[i];
+            b.tokens[i].next = tk_freelist;
+            tk_freelist = &b.tokens[i];
         }
     if (blocks.empty())
         refill(1000);
 }
 
-tk_token *tk_new()
-{
-    if (!freelist)
-        refill(128);
-    tk_token *t = freelist;
-    freelist = t->next;
-    t->next = nullptr;
-    t->browser = 0;
-    ++inuse;
-    return t;
-}
+void tk_refill() { refill(128); }
 
 tk_token *tk_rm(tk_token *t)
 {
     tk_token *next = t->next;
-    t->next = freelist;
-    freelist = t;
-    --inuse;
+    t->next = tk_freelist;
+    tk_freelist = t;
+    --tk_taken;
     return next;
 }
 
@@ -89,9 +79,9 @@ void tk_rml(tk_token *list)
     long n = 1;
     for (; last->next; last = last->next)
         ++n;
-    last->next = freelist;
-    freelist = list;
-    inuse -= n;
+    last->next = tk_freelist;
+    tk_freelist = list;
+    tk_taken -= n;
 }
 
 tk_token *tk_rmto(tk_token *list, tk_token *stop)
@@ -220,7 +210,7 @@ void adjust_tokens(const char *start, std::size_t size, std::ptrdiff_t delta)
         }
 }
 
-long tk_inuse() { return inuse; }
+long tk_inuse() { return tk_taken; }
 
 void ch_init()
 {

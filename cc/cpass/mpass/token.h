@@ -126,7 +126,21 @@ void tk_fill_chtypes();  // the table as at start-up ("$" not an identifier char
 
 // The pool.
 void tk_init();  // the class table and the first block of tokens; empties the pool
-tk_token *tk_new();
+// The free tokens and the number taken; tk_new is inline, one token per lexeme.
+extern tk_token *tk_freelist;
+extern long tk_taken;
+void tk_refill();  // another block of free tokens
+inline tk_token *tk_new()
+{
+    if (!tk_freelist)
+        tk_refill();
+    tk_token *t = tk_freelist;
+    tk_freelist = t->next;
+    t->next = nullptr;
+    t->browser = 0;
+    ++tk_taken;
+    return t;
+}
 tk_token *tk_rm(tk_token *t);                 // returns t's next
 void tk_rml(tk_token *list);
 tk_token *tk_rmto(tk_token *list, tk_token *stop);
