@@ -177,11 +177,12 @@ int current_level = 0;
 std::size_t hash_of(const char *name) { return reinterpret_cast<std::uintptr_t>(name); }
 int &chain_of(const char *name) { return bucket[hash_of(name) % bucket.size()]; }
 
-// Once the chains average more than two entries, twice as many; every bucketed entry is on the
-// scope chain, so walking it rebuilds each chain in its order.
+// Once there are more entries than chains, twice as many chains, so a look-up walks about one
+// entry; every bucketed entry is on the scope chain, so walking it rebuilds each chain in its
+// order.
 void count_bucketed()
 {
-    if (++bucketed <= 2 * bucket.size())
+    if (++bucketed <= bucket.size())
         return;
     std::vector<int> grown(2 * bucket.size() + 1);
     std::vector<int> tail(grown.size());
