@@ -100,15 +100,15 @@ bool mode_keyword(Keyword &k)
             ac_werr(n, 0, k.name);
         }
     };
-    std::string name = k.name;
-    if (name == "asm")
+    auto is = [&k](const char *name) { return std::strcmp(k.name, name) == 0; };
+    if (is("asm"))
         return !mode_xc();
-    if (name == "__asm") {
+    if (is("__asm")) {
         if (mode_xc())
             once(E_ASM_IS_AN_EXTENSION_OF_ANSI);
         return !mode_xs();
     }
-    if (name == "_Restrict") {
+    if (is("_Restrict")) {
         if (version == 1 || version == 2)
             return true;
         once(E_KEYWORD_FOR_XA_AND_XT);

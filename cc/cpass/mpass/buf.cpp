@@ -47,7 +47,25 @@ struct Lex {
     unsigned char comment;  // 1 /* */, 2 // (runs through the newline)
     const char *stored;     // repaired text in the character store, or null
 };
-std::vector<Lex> lexes;
+// The lexemes of the current line. A line adds one per token, so adding is inline and the
+// storage is kept from line to line.
+class Lexemes {
+public:
+    void clear() { count_ = 0; }
+    std::size_t size() const { return count_; }
+    const Lex &operator[](std::size_t i) const { return items_[i]; }
+    void push_back(const Lex &l)
+    {
+        if (count_ == items_.size())
+            items_.resize(2 * count_ + 64);
+        items_[count_++] = l;
+    }
+
+private:
+    std::vector<Lex> items_;
+    std::size_t count_ = 0;
+};
+Lexemes lexes;
 bool line_directive = false;
 bool line_include = false;
 std::size_t restart_index = npos;  // rest of a line cut after a macro call
