@@ -225,15 +225,7 @@ void push_front(int s)
     count_bucketed();
 }
 
-// The interned name of the current file; the last one is kept for the next declaration.
-const char *current_file()
-{
-    static const char *last = nullptr;
-    const char *name = er_curname();
-    if (!last || std::strcmp(name, last) != 0)
-        last = st_lookup(name);
-    return last;
-}
+
 
 // Puts S at file scope: in front of the first level-0 entry of its name (for KEPT copies, the
 // first one that is a kept copy too), or at the end, in its bucket and in the scope chain.
@@ -320,6 +312,15 @@ const char *st_lookup(const char *text) { return st_nlookup(text, static_cast<in
 
 const char *st_nlookup(const char *bytes, int length) { return st_probe(bytes, length, true)->str; }
 
+const char *st_current_file()
+{
+    static const char *last = nullptr;
+    const char *name = er_curname();
+    if (!last || std::strcmp(name, last) != 0)
+        last = st_lookup(name);
+    return last;
+}
+
 const char *st_name(const char *bytes, std::size_t n)
 {
     if (const St_where *found = st_table().index.find(St_key{bytes, n, true}))
@@ -386,7 +387,7 @@ int sy_lookup(const char *name, unsigned name_space, int create)
     e = Symbol{};
     e.name = name;
     e.line = er_getline();
-    e.file = current_file();
+    e.file = st_current_file();
     e.flags = name_space;
     e.level = static_cast<unsigned short>(current_level);
     if (label) {
@@ -401,7 +402,7 @@ int sy_lookup(const char *name, unsigned name_space, int create)
 int sy_hide(int sym)
 {
     int s = copy_symbol(sym, SY_NAMESPACE);
-    const char *file = current_file();
+    const char *file = st_current_file();
     Symbol &e = sy_entry(s);
     e.level = static_cast<unsigned short>(current_level);
     e.line = er_getline();
