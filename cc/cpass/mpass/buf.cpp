@@ -38,7 +38,6 @@ bool eof = false;      // the current file's end has been read
 bf_lineid lineid;      // browser line ids: the open line of the current file
 std::vector<std::size_t> splices;  // offsets from prev of joins and continued comment lines
 std::size_t line_end = 0;          // offset from prev of the newline ending the logical line
-unsigned char scanclass[256];
 
 // One scanned token of the current line (offsets from prev).
 struct Lex {
@@ -74,8 +73,6 @@ tk_token *pending_dir = nullptr;  // directive line met while looking for a "("
 bool pending_include = false;
 int pending_mode = 0;
 int top_mode = bf_output;
-
-inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
 
 void grow(std::size_t n)
 {
@@ -165,8 +162,7 @@ bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
     std::size_t p = from;
     for (;;) {
         char *b = buf + prev;
-        while (!(scanclass[uc(b[p])] & 1))
-            ++p;
+        p += std::strcspn(b + p, "\n?");  // to a newline, a possible trigraph or a NUL
         char c = b[p];
         if (c == '\n') {
             if (p > from && b[p - 1] == '\\') {
@@ -543,12 +539,6 @@ void bf_init()
     restart_index = npos;
     pending_dir = nullptr;
     top_mode = bf_output;
-    std::memset(scanclass, 0, sizeof scanclass);
-    scanclass[0] = 3;
-    scanclass[static_cast<unsigned char>('\n')] = 1;
-    scanclass[static_cast<unsigned char>('?')] = 1;
-    for (char c : {'"', '\'', '/', '<'})
-        scanclass[static_cast<unsigned char>(c)] |= 2;
 }
 
 long bf_curline() { return bf_lineno; }
