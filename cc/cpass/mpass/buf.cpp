@@ -418,6 +418,48 @@ tk_token *make_tokens(std::size_t from, std::size_t to)
     return head;
 }
 
+// The tokens of a line of a true group read for the compiler, made as it is scanned: most lines
+// have no directive, comment or joined line, and need no lexemes. Null, with nothing changed,
+// for any other line, which lex_line takes.
+tk_token *compile_line()
+{
+    if (!splices.empty() || cb_flag || (pp_flags & pp_csi))
+        return nullptr;
+    const char *b = buf + prev;
+    tk_token *head = nullptr, **tail = &head;
+    auto append = [&tail](const char *text, std::size_t n, unsigned short kind) {
+        tk_token *t = tk_new();
+        t->text = text;
+        t->length = static_cast<int>(n);
+        t->kind = kind;
+        t->aux = 0;
+        t->line = bf_lineno;
+        *tail = t;
+        tail = &t->next;
+    };
+    bool seen = false;
+    for (std::size_t p = 0; p < line_end;) {
+        if (b[p] == '/' && (b[p + 1] == '*' || (b[p + 1] == '/' && (pp_flags & pp_slashslash)))) {
+            tk_rml(head);
+            return nullptr;
+        }
+        unsigned short kind;
+        std::size_t n = tk_scan(b + p, b + line_end, kind, false);
+        if (!seen && kind != tk_ws) {
+            if (kind == tk_sharp) {
+                tk_rml(head);
+                return nullptr;
+            }
+            seen = true;
+        }
+        append(b + p, n, kind);
+        p += n;
+    }
+    append(b + line_end, 1, tk_ws);
+    line_directive = line_include = false;
+    return head;
+}
+
 // A directive line that a comment over several lines begins with counts from the line of its
 // "#": the lines of the comment become lines already passed.
 void hash_line()
@@ -645,6 +687,13 @@ tk_token *bf_tokenize(tk_token *previous, int mode, tk_token *head)
                 return nullptr;
             }
             bool true_group = gr_truepart();
+            if (true_group && !(mode & bf_output)) {
+                if (tk_token *list = compile_line()) {
+                    if (head)
+                        tk_eol(head)->next = list;
+                    return list;
+                }
+            }
             lex_line(true_group);
             if (!line_directive) {
                 if (!true_group)
