@@ -428,14 +428,8 @@ tk_token *compile_line()
     const char *b = buf + prev;
     tk_token *head = nullptr, **tail = &head;
     auto append = [&tail](const char *text, std::size_t n, unsigned short kind) {
-        tk_token *t = tk_new();
-        t->text = text;
-        t->length = static_cast<int>(n);
-        t->kind = kind;
-        t->aux = 0;
-        t->line = bf_lineno;
-        *tail = t;
-        tail = &t->next;
+        *tail = tk_new_text(kind, text, n, bf_lineno);
+        tail = &(*tail)->next;
     };
     bool seen = false;
     for (std::size_t p = 0; p < line_end;) {

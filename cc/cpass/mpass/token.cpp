@@ -499,12 +499,7 @@ tk_token *tk_tokenize(const char *text)
                 n = static_cast<std::size_t>(end - p);
             }
         }
-        tk_token *t = tk_new();
-        t->text = p;
-        t->length = static_cast<int>(n);
-        t->kind = kind;
-        t->aux = 0;
-        t->line = line;
+        tk_token *t = tk_new_text(kind, p, n, line);
         t->browser = 1;
         *tail = t;
         tail = &t->next;

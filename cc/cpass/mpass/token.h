@@ -141,6 +141,17 @@ inline tk_token *tk_new()
     ++tk_taken;
     return t;
 }
+// A new token of KIND for the LENGTH bytes at TEXT, read at LINE.
+inline tk_token *tk_new_text(unsigned short kind, const char *text, std::size_t length, long line)
+{
+    tk_token *t = tk_new();
+    t->text = text;
+    t->length = static_cast<int>(length);
+    t->kind = kind;
+    t->aux = 0;
+    t->line = line;
+    return t;
+}
 tk_token *tk_rm(tk_token *t);                 // returns t's next
 void tk_rml(tk_token *list);
 tk_token *tk_rmto(tk_token *list, tk_token *stop);
