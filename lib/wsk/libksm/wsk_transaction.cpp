@@ -260,7 +260,8 @@ Wsk_errp Wsk_transaction::obtain_locks()
     }
     locked_ = true;
     // From here on the workspace may change: a kill leaves this mark, which tells an undo
-    // whether the backup area is the killed transaction's.
+    // whether the backup area is the killed transaction's. It reaches the disk before the
+    // backup area is made anew (init_backup).
     if (backup_files_ && !destination_->is_not_real()) {
         running_id_ = wsk_transaction_id();
         if (Wsk_errp e = wsk_mark_running(destination_, running_id_)) {
@@ -289,6 +290,9 @@ void Wsk_transaction::release_locks()
 
 Wsk_errp Wsk_transaction::init_backup()
 {
+    if (!running_id_.empty())
+        if (Wsk_errp e = wsk_sync_running(destination_))
+            return e;
     if (Wsk_errp e = wsk_remove_backup(destination_))
         return e;
     std::string area = std::string(abs_of(destination_)) + "/" + wsk_backup_files_dir;
