@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -50,7 +49,8 @@ bool wsk_read_first_page(int fd, unsigned char *page, std::size_t *got)
         if (static_cast<std::size_t>(n) < want)
             break;
     }
-    std::memset(page + *got, 0, size - *got);
+    if (*got < size)
+        page[*got] = 0;
     return true;
 }
 
@@ -67,8 +67,10 @@ void Wsk_head_pages::start(int source_root, int destination_root, std::vector<Re
     requests_ = std::move(requests);
     const std::size_t pages = requests_.size() * 2;
     const std::size_t size = static_cast<std::size_t>(wsk_page_size());
-    if (buffer_.size() < pages * size)
-        buffer_.resize(pages * size);
+    if (buffer_pages_ < pages) {
+        buffer_.reset(new unsigned char[pages * size]);
+        buffer_pages_ = pages;
+    }
     got_.assign(pages, 0);
     ok_.assign(pages, 0);
     for (unsigned r = 0; r < readers; ++r) {

@@ -4,6 +4,7 @@
 // order, and reads any other itself.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -11,9 +12,9 @@
 
 long wsk_page_size();
 
-// The first page of FD into PAGE, wsk_page_size() bytes (bytes past the end read as 0);
-// *GOT: the bytes there were. No fstat: a short read is the end of the file, and an empty
-// file reads nothing.
+// The first page of FD into PAGE, wsk_page_size() bytes; *GOT: the bytes there were, followed
+// by a 0 when the page is not full (no compare of two pages goes past it). No fstat: a short
+// read is the end of the file, and an empty file reads nothing.
 bool wsk_read_first_page(int fd, unsigned char *page, std::size_t *got);
 
 class Wsk_head_pages {
@@ -43,7 +44,10 @@ private:
     int roots_[2] = {-1, -1};
     std::vector<Request> requests_;
     std::vector<std::thread> readers_;
-    std::vector<unsigned char> buffer_;  // two pages a request: the source's, the destination's
+    // Two pages a request, the source's and the destination's; left unset, so that their
+    // memory is first touched by the readers.
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t buffer_pages_ = 0;
     std::vector<std::size_t> got_;       // bytes read into each page
     std::vector<char> ok_;               // whether each page was read
     std::unordered_map<std::string, std::size_t> pages_[2];  // path to page: the source's, the destination's
