@@ -24,6 +24,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -249,7 +250,7 @@ protected:
     std::vector<std::string> flp_programs_;
     std::list<std::unique_ptr<Wsk_file>> files_;
     std::list<std::unique_ptr<Wsk_file>> rename_candidates_;
-    std::set<std::string> seen_names_;
+    std::unordered_set<std::string> seen_names_;
     std::set<std::string> src_conflicts_, dst_conflicts_;
     Wsk_blocks blocks_;
     std::vector<std::string> comment_;
