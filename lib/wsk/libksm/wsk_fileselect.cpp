@@ -447,6 +447,8 @@ Wsk_errp Wsk_transaction::run_flp(Wsk_workspace *ws, const std::string &dir, con
         err = wsk_make_err(2014, errno, libksm_text(msg_flp_not_run), echo.c_str());
     } else {
         err = read_flp_words(in, true);
+        for (Wsk_head_pages &pages : head_pages_)
+            pages.stop();  // the list has ended or failed
         if (err)
             ::kill(pid, SIGTERM);
         std::fclose(in);

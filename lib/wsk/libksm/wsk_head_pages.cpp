@@ -73,12 +73,44 @@ void Wsk_head_pages::start(int source_root, int destination_root, std::vector<Re
     }
     got_.assign(pages, 0);
     ok_.assign(pages, 0);
-    for (unsigned r = 0; r < readers; ++r) {
+    if (shares_ == 0)
+        start_readers(readers);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++batch_;
+        busy_ = static_cast<unsigned>(readers_.size());
+        collected_ = false;
+    }
+    work_.notify_all();
+    for (unsigned share : own_shares_)
+        read(share, shares_);
+}
+
+void Wsk_head_pages::start_readers(unsigned count)
+{
+    shares_ = count;
+    for (unsigned r = 0; r < count; ++r) {
         try {
-            readers_.emplace_back(&Wsk_head_pages::read, this, r, readers);
+            readers_.emplace_back(&Wsk_head_pages::serve, this, r, count, batch_);
         } catch (const std::system_error &) {
-            read(r, readers);
+            own_shares_.push_back(r);
         }
+    }
+}
+
+void Wsk_head_pages::serve(unsigned first, unsigned step, unsigned served)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        work_.wait(lock, [&] { return stopping_ || batch_ != served; });
+        if (stopping_)
+            return;
+        served = batch_;
+        lock.unlock();
+        read(first, step);
+        lock.lock();
+        if (--busy_ == 0)
+            done_.notify_all();
     }
 }
 
@@ -95,11 +127,13 @@ void Wsk_head_pages::read(unsigned first, unsigned step)
 
 void Wsk_head_pages::wait()
 {
-    if (readers_.empty())
+    if (collected_)
         return;
-    for (std::thread &t : readers_)
-        t.join();
-    readers_.clear();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+    }
+    collected_ = true;
     for (std::size_t i = 0; i < requests_.size(); ++i) {
         if (ok_[2 * i])
             pages_[0].emplace(requests_[i].source_path, 2 * i);
@@ -122,10 +156,28 @@ const unsigned char *Wsk_head_pages::take(bool source, const std::string &path, 
 
 void Wsk_head_pages::clear()
 {
-    for (std::thread &t : readers_)
-        t.join();
-    readers_.clear();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+    }
+    collected_ = true;
     requests_.clear();
     for (auto &pages : pages_)
         pages.clear();
+}
+
+void Wsk_head_pages::stop()
+{
+    clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread &t : readers_)
+        t.join();
+    readers_.clear();
+    own_shares_.clear();
+    shares_ = 0;
+    stopping_ = false;
 }

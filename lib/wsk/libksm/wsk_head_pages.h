@@ -3,8 +3,10 @@
 // while the batch before it is decided; the check then takes each page once, in its own
 // order, and reads any other itself.
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -25,25 +27,40 @@ public:
     Wsk_head_pages() = default;
     Wsk_head_pages(const Wsk_head_pages &) = delete;
     Wsk_head_pages &operator=(const Wsk_head_pages &) = delete;
-    ~Wsk_head_pages() { clear(); }
+    ~Wsk_head_pages() { stop(); }
 
     // Starts reading the pages of REQUESTS, relative to SOURCE_ROOT and DESTINATION_ROOT, in
     // the background, forgetting any not taken before. A file that cannot be opened or read
-    // is left out.
+    // is left out. The readers started by the first batch serve the later ones until stop.
     void start(int source_root, int destination_root, std::vector<Request> requests);
     // Until the pages started are read; they can then be taken.
     void wait();
     // The page of PATH of the source (SOURCE) or destination, once, valid until the next
     // start or clear; null when none was read.
     const unsigned char *take(bool source, const std::string &path, std::size_t *got);
+    // Until the pages started are read, then forgets them.
     void clear();
+    // clear, then the readers end and are joined.
+    void stop();
 
 private:
     void read(unsigned first, unsigned step);
+    // A reader's loop: its share (FIRST, every STEP-th request) of each batch started after
+    // batch SERVED.
+    void serve(unsigned first, unsigned step, unsigned served);
+    void start_readers(unsigned count);
 
     int roots_[2] = {-1, -1};
     std::vector<Request> requests_;
     std::vector<std::thread> readers_;
+    std::vector<unsigned> own_shares_;  // the shares of readers that could not be started
+    unsigned shares_ = 0;
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    unsigned batch_ = 0;  // counts the batches started
+    unsigned busy_ = 0;   // readers still reading the current batch
+    bool stopping_ = false;
+    bool collected_ = true;  // the current batch's pages are in pages_ (or there are none)
     // Two pages a request, the source's and the destination's; left unset, so that their
     // memory is first touched by the readers.
     std::unique_ptr<unsigned char[]> buffer_;
