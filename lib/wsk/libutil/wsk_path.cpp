@@ -231,7 +231,8 @@ char *wsk_labspath(const char *path, char *out, int size)
 
 Wsk_errp wsk_path_remove_dots(const char *path, char *out)
 {
-    std::string built;
+    std::string built;  // "/component" for each one kept
+    built.reserve(std::strlen(path) + 1);
     const char *p = path;
     while (*p) {
         while (*p == '/')
@@ -241,7 +242,7 @@ Wsk_errp wsk_path_remove_dots(const char *path, char *out)
         const char *end = std::strchr(p, '/');
         if (!end)
             end = p + std::strlen(p);
-        std::string comp(p, end);
+        const std::string_view comp(p, static_cast<std::size_t>(end - p));
         p = end;
         if (comp == ".")
             continue;
@@ -257,13 +258,14 @@ Wsk_errp wsk_path_remove_dots(const char *path, char *out)
         built += '/';
         built += comp;
     }
-    std::string result;
+    std::string_view result = built;
     if (path[0] == '/')
-        result = built.empty() ? "/" : built;
+        result = built.empty() ? std::string_view("/") : result;
     else
-        result = built.empty() ? "." : built.substr(1);
+        result = built.empty() ? std::string_view(".") : result.substr(1);
     // The result is never longer than the path.
-    std::memcpy(out, result.c_str(), result.size() + 1);
+    std::memmove(out, result.data(), result.size());
+    out[result.size()] = '\0';
     return nullptr;
 }
 
