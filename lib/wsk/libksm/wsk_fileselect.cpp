@@ -383,7 +383,7 @@ Wsk_errp Wsk_transaction::read_flp_words(FILE *in, bool source)
     std::vector<std::string> words, ready;
     std::string line;
     for (;;) {
-        int c = std::getc(in);
+        int c = getc_unlocked(in);  // the stream is this thread's alone
         if (c == EOF && std::ferror(in) && errno == EINTR && !interrupted()) {
             std::clearerr(in);
             continue;
