@@ -1,6 +1,7 @@
 #include "wsk_head_pages.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,21 @@ bool read_one(int root, const std::string &path, unsigned char *page, std::size_
     const bool ok = wsk_read_first_page(fd, page, got);
     ::close(fd);
     return ok;
+}
+
+// Whether the p-file beside the s-file PATH is there: 1, 0, or -1 when that cannot be told.
+signed char pfile_there(int root, const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    if (path.compare(base, 2, "s.") != 0)
+        return -1;
+    std::string pfile = path;
+    pfile[base] = 'p';
+    struct stat st;
+    if (::fstatat(root, pfile.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return 1;
+    return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
 }
 
 }  // namespace
@@ -73,6 +89,7 @@ void Wsk_head_pages::start(int source_root, int destination_root, std::vector<Re
     }
     got_.assign(pages, 0);
     ok_.assign(pages, 0);
+    pfile_.assign(pages, -1);
     if (shares_ == 0)
         start_readers(readers);
     {
@@ -122,6 +139,8 @@ void Wsk_head_pages::read(unsigned first, unsigned step)
             const std::size_t page = 2 * i + side;
             const std::string &path = side ? requests_[i].destination_path : requests_[i].source_path;
             ok_[page] = read_one(roots_[side], path, &buffer_[page * size], &got_[page]);
+            if (ok_[page])
+                pfile_[page] = pfile_there(roots_[side], path);
         }
 }
 
@@ -152,6 +171,15 @@ const unsigned char *Wsk_head_pages::take(bool source, const std::string &path, 
     pages.erase(it);
     *got = got_[page];
     return &buffer_[page * static_cast<std::size_t>(wsk_page_size())];
+}
+
+int Wsk_head_pages::exists(bool source, const std::string &path, bool pfile) const
+{
+    const auto &pages = pages_[source ? 0 : 1];
+    auto it = pages.find(path);
+    if (it == pages.end())
+        return -1;
+    return pfile ? pfile_[it->second] : 1;
 }
 
 void Wsk_head_pages::clear()

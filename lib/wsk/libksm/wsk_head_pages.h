@@ -38,6 +38,9 @@ public:
     // The page of PATH of the source (SOURCE) or destination, once, valid until the next
     // start or clear; null when none was read.
     const unsigned char *take(bool source, const std::string &path, std::size_t *got);
+    // Whether the s-file PATH of the source (SOURCE) or destination, or with PFILE its p-file,
+    // exists, as the readers found it: 1 or 0, -1 when they do not know (no page of PATH).
+    int exists(bool source, const std::string &path, bool pfile) const;
     // Until the pages started are read, then forgets them.
     void clear();
     // clear, then the readers end and are joined.
@@ -67,5 +70,6 @@ private:
     std::size_t buffer_pages_ = 0;
     std::vector<std::size_t> got_;       // bytes read into each page
     std::vector<char> ok_;               // whether each page was read
+    std::vector<signed char> pfile_;     // beside a page read: its p-file there (1), not (0), unknown (-1)
     std::unordered_map<std::string, std::size_t> pages_[2];  // path to page: the source's, the destination's
 };

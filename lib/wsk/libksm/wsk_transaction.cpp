@@ -69,7 +69,10 @@ const char *abs_of(const Wsk_workspace *ws)
 
 // --- the hooks through which views and name tables reach the running transaction ---
 
-bool hook_sccsfile_exists(Wsk_transaction *t, const char *path) { return t->sccsfile_exists(path); }
+bool hook_sccsfile_exists(Wsk_transaction *t, const Wsk_ws_file &view, char letter, const char *path)
+{
+    return t->sccsfile_exists(view, letter, path);
+}
 bool hook_preview(Wsk_transaction *t) { return t->preview(); }
 
 bool is_parent(Wsk_transaction *t, const Wsk_workspace *ws)
@@ -979,8 +982,15 @@ bool Wsk_transaction::set_conflict(Wsk_ws_file *view)
     return true;
 }
 
-bool Wsk_transaction::sccsfile_exists(const char *path)
+bool Wsk_transaction::sccsfile_exists(const Wsk_ws_file &view, char letter, const char *path)
 {
+    // A head read ahead is an s-file there, and its readers looked for the p-file.
+    if (view.ws() && (view.ws() == source_ || view.ws() == destination_)) {
+        char rel[WSK_PATH_MAX];
+        const int known = head_pages().exists(view.ws() == source_, view.get_rel_sdotname(rel), letter == 'p');
+        if (known >= 0)
+            return known == 1;
+    }
     char dir[WSK_PATH_MAX], base[WSK_PATH_MAX];
     wsk_parse_filename(path, dir, base);
     Wsk_dir_hash *listing = nullptr;

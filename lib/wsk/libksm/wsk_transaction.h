@@ -132,7 +132,7 @@ public:
     // Classifies a new file (also for the files the rename matcher hands back).
     Wsk_errp add_wsk_file(std::unique_ptr<Wsk_file> f, const char *name, int *found);
     // Through the two most recent directory listings.
-    bool sccsfile_exists(const char *path);
+    bool sccsfile_exists(const Wsk_ws_file &view, char letter, const char *path);
     // A noted signal (the engine then winds up without a word).
     static bool interrupted();
     // The exit handler: the running transaction's locks are released (warning 2623 for one

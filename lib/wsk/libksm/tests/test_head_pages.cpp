@@ -37,26 +37,33 @@ protected:
         t.append(n % 10 == 9 ? wsk_page_size() + 7 : n * 13 % 200, 'a' + n % 26);
         return t;
     }
-    // A batch of COUNT names, written on both sides except the destination's every seventh.
+    // A batch of COUNT names, written on both sides except the destination's every seventh;
+    // every fifth source file is checked out (has a p-file).
     std::vector<Wsk_head_pages::Request> batch(int number, int count)
     {
         std::vector<Wsk_head_pages::Request> requests;
         for (int n = 0; n < count; ++n) {
             const std::string rel = "SCCS/s.b" + std::to_string(number) + "f" + std::to_string(n) + ".c";
             write_file(p("src/" + rel), text(number, n, 's'));
+            if (n % 5 == 0)
+                write_file(p("src/SCCS/p.b" + std::to_string(number) + "f" + std::to_string(n) + ".c"), "1.1 1.2 me\n");
             if (n % 7 != 3)
                 write_file(p("dst/" + rel), text(number, n, 'd'));
             requests.push_back({rel, rel});
         }
         return requests;
     }
-    // Every page of the batch as the files have them, each taken once.
+    // Every page of the batch as the files have them, each taken once; before that, whether
+    // the s-file and its p-file are there.
     void expect_pages(Wsk_head_pages &pages, int number, int count)
     {
         const std::size_t size = static_cast<std::size_t>(wsk_page_size());
         for (int n = 0; n < count; ++n) {
             const std::string rel = "SCCS/s.b" + std::to_string(number) + "f" + std::to_string(n) + ".c";
             for (bool source : {true, false}) {
+                const bool missing = !source && n % 7 == 3;
+                EXPECT_EQ(pages.exists(source, rel, false), missing ? -1 : 1) << rel;
+                EXPECT_EQ(pages.exists(source, rel, true), missing ? -1 : source && n % 5 == 0) << rel;
                 std::size_t got = 0;
                 const unsigned char *page = pages.take(source, rel, &got);
                 if (!source && n % 7 == 3) {
@@ -68,8 +75,9 @@ protected:
                 const std::size_t want = std::min(whole.size(), size);
                 ASSERT_EQ(got, want) << rel;
                 EXPECT_EQ(std::memcmp(page, whole.data(), want), 0) << rel;
-                if (want < size)
+                if (want < size) {
                     EXPECT_EQ(page[want], 0) << rel;  // the end of a short page
+                }
                 EXPECT_EQ(pages.take(source, rel, &got), nullptr) << rel;  // once
             }
         }
