@@ -226,21 +226,17 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
         return e;
     if (made)
         return made;
-    // The copy is made under a name no file-list program takes for an s-file, entered into
-    // backup/new, and only then renamed into place.
+    // The copy is made without a name (or under one no file-list program takes for an
+    // s-file), entered into backup/new, and only then put in place.
     // (A source that records a conflict never gets here: the decision marked it unresolved.)
     wsk_parse_filename(dst, dir, base);
-    std::string tmp = std::string(dir) + "/T." + base + ".XXXXXX";
-    if (Wsk_errp e = copy.write_temp(tmp))
+    auto record = [&] {
+        wsk_test_kill_point("sfile-copy");
+        return t->record_created(to->name());
+    };
+    if (Wsk_errp e = copy.create(dir, dst, std::string(dir) + "/T." + base + ".XXXXXX", record,
+                                 libksm_text(msg_rename_tmp_failed)))
         return e;
-    wsk_test_kill_point("sfile-copy");
-    Wsk_errp err = t->record_created(to->name());
-    if (!err)
-        err = wsk_rename_over(tmp.c_str(), dst, libksm_text(msg_rename_tmp_failed));
-    if (err) {
-        ::unlink(tmp.c_str());
-        return err;
-    }
     to->exists = 1;
     to->drop_smidlist();
     if (Wsk_errp e = t->renames()->update_rename_info_on_prop_from_new(this))

@@ -2,6 +2,7 @@
 // table is scanned in memory (root deltas, the data delta's name history and conflict record)
 // and the same bytes are written to the new file.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ public:
     // Writes the bytes read to a new file made from TMPL (its trailing XXXXXX replaced) with
     // the source's permission bits; errors 1005, 1008, 1009 (the new file then removed).
     Wsk_errp write_temp(std::string &tmpl) const;
+    // Puts the bytes read at DST kill-safely: they are written to a new file of DIR (DST's
+    // directory) that has no name, BEFORE_NAMED runs (its error ends it, the file then
+    // gone) and the file is linked at DST. Where that cannot be done (no such files here, DST
+    // there already, a failed write), write_temp(TMPL) and a rename over DST
+    // (RENAME_FAILED the format of its error) do it, with the errors of those.
+    Wsk_errp create(const char *dir, const char *dst, std::string tmpl, const std::function<Wsk_errp()> &before_named,
+                    const char *rename_failed) const;
 
     bool empty() const { return bytes_.empty(); }
     const std::string &bytes() const { return bytes_; }
