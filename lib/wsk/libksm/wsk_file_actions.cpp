@@ -211,7 +211,7 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
             return e;
         if (tree.changed) {
             std::string written;
-            if (Wsk_errp e = from->update_name_history(t, tree, &written))
+            if (Wsk_errp e = from->update_name_history(t, tree, &written, &copy.bytes(), copy.read_status()))
                 return e;
             if (Wsk_errp e = written.empty() ? copy.read(src) : copy.take(src, std::move(written)))
                 return e;

@@ -94,17 +94,17 @@ Wsk_errp Wsk_smart_copy::read(const char *src)
     name_history_.clear();
     conflict_ = false;
     roots_.reset();
+    read_ = false;
     int fd = ::open(src, O_RDONLY);
     if (fd < 0)
         return wsk_make_err(1001, errno, libutil_text(3), src);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &status_) != 0) {
         int e = errno;
         ::close(fd);
         return wsk_make_err(1002, e, libutil_text(4), src);
     }
-    mode_ = st.st_mode & 07777;
-    bytes_.resize(std::size_t(st.st_size));
+    mode_ = status_.st_mode & 07777;
+    bytes_.resize(std::size_t(status_.st_size));
     std::size_t got = 0;
     while (got < bytes_.size()) {
         ssize_t n = ::read(fd, &bytes_[got], bytes_.size() - got);
@@ -120,6 +120,7 @@ Wsk_errp Wsk_smart_copy::read(const char *src)
         got += std::size_t(n);
     }
     ::close(fd);
+    read_ = got == bytes_.size();
     bytes_.resize(got);
     return scan();
 }
@@ -129,6 +130,7 @@ Wsk_errp Wsk_smart_copy::take(const char *src, std::string bytes)
     path_ = src;
     bytes_ = std::move(bytes);
     mode_ = 0444;
+    read_ = false;
     return scan();
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "wsk_err.h"
@@ -34,6 +35,8 @@ public:
 
     bool empty() const { return bytes_.empty(); }
     const std::string &bytes() const { return bytes_; }
+    // The status of the file when read (null for bytes taken).
+    const struct stat *read_status() const { return read_ ? &status_ : nullptr; }
     // The values of the data delta's name-history lines, newline included.
     const std::vector<std::string> &name_history() const { return name_history_; }
     // The data delta records an unresolved conflict.
@@ -47,6 +50,8 @@ private:
     std::string path_;
     std::string bytes_;
     unsigned mode_ = 0444;
+    struct stat status_ = {};
+    bool read_ = false;
     std::vector<std::string> name_history_;
     bool conflict_ = false;
     std::unique_ptr<Wsk_sfile> roots_;
