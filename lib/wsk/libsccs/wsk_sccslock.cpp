@@ -126,36 +126,8 @@ Wsk_lock_params &wsk_lock_params()
 
 std::string wsk_lock_text(pid_t pid) { return std::to_string(long(pid)) + " " + host_name() + "\n"; }
 
-namespace {
-
-// One attempt with the lock text written to a file of LOCKFILE's directory that has no name
-// and is then linked to LOCKFILE: 0 on success, -1 when LOCKFILE exists, 1 when it cannot be
-// done this way here (no such files, a failed write).
-int onelock_unnamed(const std::string &text, const char *lockfile)
-{
-    int fd = ::open(dname(lockfile).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0444);
-    if (fd < 0)
-        return 1;
-    int rc = 1;
-    if (::write(fd, text.data(), text.size()) == ssize_t(text.size())) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, lockfile, AT_SYMLINK_FOLLOW) == 0)
-            rc = 0;
-        else if (errno == EEXIST)
-            rc = -1;
-    }
-    ::close(fd);
-    return rc;
-}
-
-}  // namespace
-
 int onelock(pid_t pid, const char *tempname, const char *lockfile)
 {
-    std::string text = wsk_lock_text(pid);
-    int unnamed = onelock_unnamed(text, lockfile);
-    if (unnamed <= 0)
-        return unnamed;
     int fd = ::open(tempname, O_WRONLY | O_CREAT | O_EXCL, 0444);
     if (fd < 0) {
         int err = errno;
@@ -168,6 +140,7 @@ int onelock(pid_t pid, const char *tempname, const char *lockfile)
         // EACCES: an unwritable directory does not pass with waiting.
         return xmsg(tempname, "lockit");
     }
+    std::string text = wsk_lock_text(pid);
     bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
     bool closed = ::close(fd) == 0;
     int rc = written && closed && ::link(tempname, lockfile) == 0 ? 0 : -1;

@@ -42,8 +42,7 @@ private:
 };
 // 1 when LOCKFILE is PID's lock of this host, else 0.
 int mylock(const char *lockfile, pid_t pid);
-// One attempt: a file without a name, or where there are none TEMPNAME, is written with the
-// lock text and linked to LOCKFILE; 0 on success.
+// One attempt: TEMPNAME is written with the lock text and linked to LOCKFILE; 0 on success.
 int onelock(pid_t pid, const char *tempname, const char *lockfile);
 // Builds the SCCS message for errno about FILE (FUNC names the caller) and hands it to fatal.
 int xmsg(const char *file, const char *func);
