@@ -11,6 +11,7 @@
 #include "libksm_cat.h"
 #include "wsk_delta.h"
 #include "wsk_exec.h"
+#include "wsk_late_close.h"
 #include "wsk_path.h"
 #include "wsk_sdata.h"
 #include "wsk_sfile.h"
@@ -305,8 +306,12 @@ Wsk_errp write_name_history(const char *path, const char *name, Wsk_tree *tree, 
         err = sf->build_name_tree(name, false);
         tree = sf->name_tree.get();
     }
+    // The replaced file stays open through the rename, so that freeing it does not hold up
+    // the rewrite.
+    int replaced = ::open(path, O_RDONLY | O_CLOEXEC);
     if (!err && tree)
         err = nh.write_from_tree(*tree);
+    wsk_close_later(replaced);
     sf->unlock_file();
     if (!err && written)
         *written = sf->written();
