@@ -547,8 +547,9 @@ def test_a_workspace_path_with_a_blank_is_not_split_into_names(blank_family):
 
 def test_locks_and_copies_of_killed_commands_are_removed(family):
     f = family.create()
-    f.shared("dir/u.c")
-    f.change(f.P, "dir/u.c", "parent u\n")
+    for name in ("dir/a.c", "dir/u.c", "dir/v.c"):
+        f.shared(name)
+        f.change(f.P, name, "parent " + name + "\n")
     f.tables()
     check_out(f.C, "dir/u.c")  # unget and get -e run on it
     gone = subprocess.Popen(["true"])
@@ -558,10 +559,17 @@ def test_locks_and_copies_of_killed_commands_are_removed(family):
     (sccs_dir / "x.u.c").write_text("half a copy\n")
     for left in ("T.s.u.c.Ab12Cd", "T.p.old.c.x9Y8z7"):  # a killed transaction's copies
         (sccs_dir / left).write_text("half a copy\n")
+    # In the parent, after a file of the same directory without any: a killed command's lock
+    # of v.c and what only its holder writes.
+    parent_dir = sfile_of(f.P, "dir/v.c").parent
+    (parent_dir / "z.v.c").write_text(f"{gone.pid} {socket.gethostname()}\n")
+    (parent_dir / "x.v.c").write_text("half a copy\n")
+    (parent_dir / "p.v.c.smoosh.tmp").write_text("1.1 1.2 u 26/01/01 00:00:00\n")
     r = f.run([FERRYIN, "-w", "C", "-c", "x", "dir"], cwd=f.top, timeout=60)
     assert r.returncode == 0, r.stdout + r.stderr
-    assert sorted(p.name for p in sccs_dir.iterdir()) == ["p.u.c", "s.u.c"]
-    assert get_p(f.C, "dir/u.c") == "parent u\n" and (sccs_dir / "p.u.c").exists()
+    assert sorted(p.name for p in sccs_dir.iterdir()) == ["p.u.c", "s.a.c", "s.u.c", "s.v.c"]
+    assert sorted(p.name for p in parent_dir.iterdir()) == ["s.a.c", "s.u.c", "s.v.c"]
+    assert get_p(f.C, "dir/u.c") == "parent dir/u.c\n" and (sccs_dir / "p.u.c").exists()
     assert val_ok(f.C, "dir/u.c")
 
 

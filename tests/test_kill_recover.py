@@ -24,6 +24,7 @@ CALLS = {
     "rename": ("rename,renameat,renameat2", [1, 2, 4, 8, 13]),
     "unlink": ("unlink,unlinkat", [1, 3, 7, 11]),
     "write": ("write", [1, 9, 81]),
+    "link": ("link,linkat", [1, 2, 5]),
 }
 POINTS = [(kind, n) for kind, (_, ns) in CALLS.items() for n in ns]
 

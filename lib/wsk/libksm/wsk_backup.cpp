@@ -1,5 +1,6 @@
 #include "wsk_backup.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cmdname.h"
 #include "libksm_cat.h"
@@ -64,6 +68,42 @@ std::string first_line(const std::string &path)
     std::string line;
     std::getline(in, line);
     return line;
+}
+
+// A directory holding at least this many of the paths recorded is read once.
+constexpr std::size_t listed_dir_paths = 16;
+
+// The names of DIR; false when it cannot be read.
+bool names_in(const std::string &dir, std::set<std::string> &out)
+{
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return false;
+    while (struct dirent *ent = ::readdir(d))
+        out.insert(ent->d_name);
+    ::closedir(d);
+    return true;
+}
+
+// The state of each of PATHS: a path whose directory holds many of them and was read without
+// its name has nothing there; every other one is looked at.
+std::vector<std::string> states_of(const std::vector<std::string> &paths)
+{
+    std::map<std::string, std::vector<std::size_t>> by_dir;
+    std::vector<std::string> bases(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::string dir;
+        wsk_parse_filename(paths[i], dir, bases[i]);
+        by_dir[dir].push_back(i);
+    }
+    std::vector<std::string> states(paths.size());
+    for (const auto &[dir, indexes] : by_dir) {
+        std::set<std::string> names;
+        const bool listed = indexes.size() >= listed_dir_paths && names_in(dir, names);
+        for (std::size_t i : indexes)
+            states[i] = listed && !names.count(bases[i]) ? "-" : wsk_file_state(paths[i].c_str());
+    }
+    return states;
 }
 
 }  // namespace
@@ -188,8 +228,9 @@ Wsk_errp wsk_record_left(Wsk_workspace *ws, const std::vector<std::string> &path
 {
     Wsk_left_states states;
     wsk_read_left(ws, states);
-    for (const std::string &p : paths)
-        states[p] = wsk_file_state(p.c_str());
+    const std::vector<std::string> now = states_of(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        states[paths[i]] = now[i];
     std::string text;
     for (const auto &[path, state] : states)
         if (path.find('\n') == std::string::npos)

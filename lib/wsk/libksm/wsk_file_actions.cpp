@@ -1,13 +1,12 @@
 // The actions of a transaction's files: create, update, conflict, name-history merge and
 // rename. Each saves what it replaces in the backup area first and keeps the name tables in
 // step; a preview prints and counts only.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,30 +62,43 @@ std::vector<Wsk_smid> smids_of(const Wsk_ws_file &view)
     return out;
 }
 
-// The temporary copies (T.s.name.XXXXXX, T.p.name.XXXXXX) a killed transaction left in the
-// SCCS directory DIR of the destination, which this one has write-locked: each directory
-// once a process.
-void remove_killed_copies(const std::string &dir)
+// A temporary copy (T.s.name.XXXXXX, T.p.name.XXXXXX) that a killed transaction left.
+bool is_killed_copy(const std::string &name)
 {
-    static std::set<std::string> swept;
-    if (!swept.insert(dir).second)
-        return;
-    DIR *d = ::opendir(dir.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> left;
-    while (struct dirent *ent = ::readdir(d)) {
-        const std::string name = ent->d_name;
-        std::size_t dot = name.rfind('.');
-        if ((name.compare(0, 4, "T.s.") == 0 || name.compare(0, 4, "T.p.") == 0) && dot > 4 &&
-            name.size() - dot == 7)
-            left.push_back(dir + "/" + name);
+    std::size_t dot = name.rfind('.');
+    return (name.compare(0, 4, "T.s.") == 0 || name.compare(0, 4, "T.p.") == 0) && dot > 4 &&
+           name.size() - dot == 7;
+}
+
+// What killed commands and transactions left in one SCCS directory, found from its names,
+// which are read once a process: the locks of killed commands and, in the destination, which
+// this transaction has write-locked, the temporary copies of killed transactions.
+struct Left_in_dir {
+    explicit Left_in_dir(const std::string &dir)
+        : locks(dir, [&](const std::string &name) {
+              if (is_killed_copy(name))
+                  copies.push_back(dir + "/" + name);
+          })
+    {
     }
-    ::closedir(d);
-    struct stat st;
-    for (const std::string &path : left)
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(path.c_str());
+    void remove_copies()
+    {
+        struct stat st;
+        for (const std::string &path : copies)
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                ::unlink(path.c_str());
+        copies.clear();
+    }
+
+    std::vector<std::string> copies;  // declared first: the scan fills it
+    Wsk_dead_lock_scan locks;
+};
+
+Left_in_dir &left_in(const std::string &sfile)
+{
+    static std::map<std::string, Left_in_dir> seen;
+    const std::string dir = sfile.substr(0, sfile.rfind('/'));
+    return seen.try_emplace(dir, dir).first->second;
 }
 
 // Locks left on both s-files by killed commands go before SCCS commands meet them, and the
@@ -95,12 +107,13 @@ void break_dead_locks(const Wsk_file &f)
 {
     char s[WSK_PATH_MAX];
     for (const Wsk_ws_file *view : {f.from.get(), f.to.get()})
-        if (view)
-            wsk_break_dead_locks(view->get_abs_sdotname(s));
-    if (f.to) {
-        std::string sfile = f.to->get_abs_sdotname(s);
-        remove_killed_copies(sfile.substr(0, sfile.rfind('/')));
-    }
+        if (view) {
+            const std::string sfile = view->get_abs_sdotname(s);
+            Left_in_dir &left = left_in(sfile);
+            left.locks.break_dead_locks(sfile);
+            if (view == f.to.get())
+                left.remove_copies();
+        }
 }
 
 }  // namespace
@@ -198,7 +211,7 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
             return e;
         if (tree.changed) {
             std::string written;
-            if (Wsk_errp e = from->update_name_history(t, tree, &written))
+            if (Wsk_errp e = from->update_name_history(t, tree, &written, &copy.bytes(), copy.read_status()))
                 return e;
             if (Wsk_errp e = written.empty() ? copy.read(src) : copy.take(src, std::move(written)))
                 return e;
@@ -213,21 +226,17 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
         return e;
     if (made)
         return made;
-    // The copy is made under a name no file-list program takes for an s-file, entered into
-    // backup/new, and only then renamed into place.
+    // The copy is made without a name (or under one no file-list program takes for an
+    // s-file), entered into backup/new, and only then put in place.
     // (A source that records a conflict never gets here: the decision marked it unresolved.)
     wsk_parse_filename(dst, dir, base);
-    std::string tmp = std::string(dir) + "/T." + base + ".XXXXXX";
-    if (Wsk_errp e = copy.write_temp(tmp))
+    auto record = [&] {
+        wsk_test_kill_point("sfile-copy");
+        return t->record_created(to->name());
+    };
+    if (Wsk_errp e = copy.create(dir, dst, std::string(dir) + "/T." + base + ".XXXXXX", record,
+                                 libksm_text(msg_rename_tmp_failed)))
         return e;
-    wsk_test_kill_point("sfile-copy");
-    Wsk_errp err = t->record_created(to->name());
-    if (!err)
-        err = wsk_rename_over(tmp.c_str(), dst, libksm_text(msg_rename_tmp_failed));
-    if (err) {
-        ::unlink(tmp.c_str());
-        return err;
-    }
     to->exists = 1;
     to->drop_smidlist();
     if (Wsk_errp e = t->renames()->update_rename_info_on_prop_from_new(this))

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "libutil_cat.h"
+#include "wsk_file.h"
 #include "wsk_sdata.h"
 #include "wsk_timing.h"
 #include "wsk_transaction.h"
@@ -37,6 +38,40 @@ int open_new(std::string &tmpl, unsigned mode)
     return -1;
 }
 
+// Writes BYTES to FD; false on a failed write.
+bool write_all(int fd, const std::string &bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        errno = 0;
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// A new file of DIR without a name holding BYTES, open for linking: -1 when the system makes
+// no such file or the writing failed.
+int write_unnamed(const char *dir, const std::string &bytes, unsigned mode)
+{
+    int fd = ::open(dir, O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+    if (fd >= 0 && !write_all(fd, bytes)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Gives the unnamed file FD the name DST (which must not exist).
+bool link_unnamed(int fd, const char *dst)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, dst, AT_SYMLINK_FOLLOW) == 0;
+}
+
 }  // namespace
 
 void wsk_smart_copy_init_timing()
@@ -59,17 +94,17 @@ Wsk_errp Wsk_smart_copy::read(const char *src)
     name_history_.clear();
     conflict_ = false;
     roots_.reset();
+    read_ = false;
     int fd = ::open(src, O_RDONLY);
     if (fd < 0)
         return wsk_make_err(1001, errno, libutil_text(3), src);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &status_) != 0) {
         int e = errno;
         ::close(fd);
         return wsk_make_err(1002, e, libutil_text(4), src);
     }
-    mode_ = st.st_mode & 07777;
-    bytes_.resize(std::size_t(st.st_size));
+    mode_ = status_.st_mode & 07777;
+    bytes_.resize(std::size_t(status_.st_size));
     std::size_t got = 0;
     while (got < bytes_.size()) {
         ssize_t n = ::read(fd, &bytes_[got], bytes_.size() - got);
@@ -85,6 +120,7 @@ Wsk_errp Wsk_smart_copy::read(const char *src)
         got += std::size_t(n);
     }
     ::close(fd);
+    read_ = got == bytes_.size();
     bytes_.resize(got);
     return scan();
 }
@@ -94,6 +130,7 @@ Wsk_errp Wsk_smart_copy::take(const char *src, std::string bytes)
     path_ = src;
     bytes_ = std::move(bytes);
     mode_ = 0444;
+    read_ = false;
     return scan();
 }
 
@@ -121,23 +158,40 @@ Wsk_errp Wsk_smart_copy::write_temp(std::string &tmpl) const
         return wsk_make_err(1005, errno, libutil_text(5), tmpl.c_str());
     wsk_set_incomplete_file(tmpl.c_str());
     Wsk_errp err;
-    for (std::size_t done = 0; done < bytes_.size();) {
-        errno = 0;
-        ssize_t n = ::write(fd, bytes_.data() + done, bytes_.size() - done);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            err = errno ? wsk_make_err(1008, errno, libutil_text(7), tmpl.c_str())
-                        : wsk_make_err(1008, 0, libutil_text(70), tmpl.c_str());
-            break;
-        }
-        done += std::size_t(n);
-    }
+    if (!write_all(fd, bytes_))
+        err = errno ? wsk_make_err(1008, errno, libutil_text(7), tmpl.c_str())
+                    : wsk_make_err(1008, 0, libutil_text(70), tmpl.c_str());
     errno = 0;
     if (::close(fd) != 0 && errno != 0 && !err)
         err = wsk_make_err(1009, errno, libutil_text(9), tmpl.c_str());
     if (err)
         ::unlink(tmpl.c_str());
     wsk_set_incomplete_file(nullptr);
+    return err;
+}
+
+Wsk_errp Wsk_smart_copy::create(const char *dir, const char *dst, std::string tmpl,
+                                const std::function<Wsk_errp()> &before_named, const char *rename_failed) const
+{
+    bool before_ran = false;
+    {
+        Wsk_timed timed(copy_timer.get());
+        int fd = write_unnamed(dir, bytes_, mode_);
+        if (fd >= 0) {
+            Wsk_errp err = before_named();
+            bool linked = !err && link_unnamed(fd, dst);
+            ::close(fd);
+            if (err || linked)
+                return err;
+            before_ran = true;
+        }
+    }
+    if (Wsk_errp e = write_temp(tmpl))
+        return e;
+    Wsk_errp err = before_ran ? nullptr : before_named();
+    if (!err)
+        err = wsk_rename_over(tmpl.c_str(), dst, rename_failed);
+    if (err)
+        ::unlink(tmpl.c_str());
     return err;
 }

@@ -2,8 +2,10 @@
 // table is scanned in memory (root deltas, the data delta's name history and conflict record)
 // and the same bytes are written to the new file.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "wsk_err.h"
@@ -23,9 +25,18 @@ public:
     // Writes the bytes read to a new file made from TMPL (its trailing XXXXXX replaced) with
     // the source's permission bits; errors 1005, 1008, 1009 (the new file then removed).
     Wsk_errp write_temp(std::string &tmpl) const;
+    // Puts the bytes read at DST kill-safely: they are written to a new file of DIR (DST's
+    // directory) that has no name, BEFORE_NAMED runs (its error ends it, the file then
+    // gone) and the file is linked at DST. Where that cannot be done (no such files here, DST
+    // there already, a failed write), write_temp(TMPL) and a rename over DST
+    // (RENAME_FAILED the format of its error) do it, with the errors of those.
+    Wsk_errp create(const char *dir, const char *dst, std::string tmpl, const std::function<Wsk_errp()> &before_named,
+                    const char *rename_failed) const;
 
     bool empty() const { return bytes_.empty(); }
     const std::string &bytes() const { return bytes_; }
+    // The status of the file when read (null for bytes taken).
+    const struct stat *read_status() const { return read_ ? &status_ : nullptr; }
     // The values of the data delta's name-history lines, newline included.
     const std::vector<std::string> &name_history() const { return name_history_; }
     // The data delta records an unresolved conflict.
@@ -39,6 +50,8 @@ private:
     std::string path_;
     std::string bytes_;
     unsigned mode_ = 0444;
+    struct stat status_ = {};
+    bool read_ = false;
     std::vector<std::string> name_history_;
     bool conflict_ = false;
     std::unique_ptr<Wsk_sfile> roots_;

@@ -11,6 +11,7 @@
 #include "libksm_cat.h"
 #include "wsk_delta.h"
 #include "wsk_exec.h"
+#include "wsk_late_close.h"
 #include "wsk_path.h"
 #include "wsk_sdata.h"
 #include "wsk_sfile.h"
@@ -289,20 +290,28 @@ void Wsk_ws_file::print_uniquify_msg(Wsk_transaction *t) const
 namespace {
 
 // Writes the name history of PATH: from TREE when given, else from the s-file's own history
-// extended by NAME. WRITTEN (when given) receives the new file's bytes.
-Wsk_errp write_name_history(const char *path, const char *name, Wsk_tree *tree, std::string *written = nullptr)
+// extended by NAME. WRITTEN (when given) receives the new file's bytes; READ_BYTES (when
+// given) are the file's bytes when it had the status READ.
+Wsk_errp write_name_history(const char *path, const char *name, Wsk_tree *tree, std::string *written = nullptr,
+                            const std::string *read_bytes = nullptr, const struct stat *read = nullptr)
 {
     Wsk_name_history nh(path);
     Wsk_sfile *sf = nh.sfile();
     if (Wsk_errp e = sf->lock_file())
         return e;
+    if (read_bytes && read)
+        sf->take_bytes_if_unchanged(*read_bytes, *read);
     Wsk_errp err;
     if (!tree) {
         err = sf->build_name_tree(name, false);
         tree = sf->name_tree.get();
     }
+    // The replaced file stays open through the rename, so that freeing it does not hold up
+    // the rewrite.
+    int replaced = ::open(path, O_RDONLY | O_CLOEXEC);
     if (!err && tree)
         err = nh.write_from_tree(*tree);
+    wsk_close_later(replaced);
     sf->unlock_file();
     if (!err && written)
         *written = sf->written();
@@ -322,7 +331,8 @@ Wsk_errp Wsk_ws_file::update_name_history(Wsk_transaction *t)
     return write_name_history(get_abs_sdotname(path), name(), nullptr);
 }
 
-Wsk_errp Wsk_ws_file::update_name_history(Wsk_transaction *t, Wsk_tree &tree, std::string *written)
+Wsk_errp Wsk_ws_file::update_name_history(Wsk_transaction *t, Wsk_tree &tree, std::string *written,
+                                          const std::string *read_bytes, const struct stat *read)
 {
     if (written)
         written->clear();
@@ -332,5 +342,5 @@ Wsk_errp Wsk_ws_file::update_name_history(Wsk_transaction *t, Wsk_tree &tree, st
     if (t && trans_hooks.preview && trans_hooks.preview(t))
         return nullptr;
     char path[WSK_PATH_MAX];
-    return write_name_history(get_abs_sdotname(path), name(), &tree, written);
+    return write_name_history(get_abs_sdotname(path), name(), &tree, written, read_bytes, read);
 }

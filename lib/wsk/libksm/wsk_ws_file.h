@@ -16,6 +16,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "ksm_services.h"
@@ -96,8 +97,11 @@ public:
     // name (from the s-file's own history, or from TREE), under the s-file's z-file lock.
     // Nothing for a workspace that stands for a plain directory; a preview only prints.
     // WRITTEN (when given) receives the rewritten s-file's bytes (empty when none was written).
+    // READ_BYTES, when given, are the s-file's bytes as read when it had the status READ: the
+    // rewrite takes them instead of reading the file again when it is still that one.
     Wsk_errp update_name_history(Wsk_transaction *t);
-    Wsk_errp update_name_history(Wsk_transaction *t, Wsk_tree &tree, std::string *written = nullptr);
+    Wsk_errp update_name_history(Wsk_transaction *t, Wsk_tree &tree, std::string *written = nullptr,
+                                 const std::string *read_bytes = nullptr, const struct stat *read = nullptr);
     // Progress lines through the transaction (see Wsk_ws_file_trans_hooks).
     void print_update_nh_msg(Wsk_transaction *t) const;
     void print_uniquify_msg(Wsk_transaction *t) const;

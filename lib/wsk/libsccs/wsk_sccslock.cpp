@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -170,14 +171,39 @@ int lockit(const char *lockfile, int attempts, pid_t pid)
     return -1;
 }
 
+namespace {
+
+const std::string smoosh_suffix = ".smoosh.tmp";
+
+// The NAME of an s-file s.NAME, else empty.
+std::string sfile_name(const std::string &sfile)
+{
+    std::size_t slash = sfile.rfind('/');
+    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return sfile.size() - base >= 3 && sfile.compare(base, 2, "s.") == 0 ? sfile.substr(base + 2) : std::string();
+}
+
+// The NAME a lock or a lock holder's file z.NAME, x.NAME, p.NAME.smoosh.tmp is of, else empty.
+std::string left_for(const std::string &entry)
+{
+    if (entry.size() < 3 || entry[1] != '.')
+        return {};
+    if (entry[0] == 'z' || entry[0] == 'x')
+        return entry.substr(2);
+    if (entry[0] == 'p' && entry.size() > 2 + smoosh_suffix.size() &&
+        entry.compare(entry.size() - smoosh_suffix.size(), std::string::npos, smoosh_suffix) == 0)
+        return entry.substr(2, entry.size() - 2 - smoosh_suffix.size());
+    return {};
+}
+
+}  // namespace
+
 void wsk_break_dead_locks(const std::string &sfile)
 {
     const std::string dir = dname(sfile);
-    std::size_t slash = sfile.rfind('/');
-    const std::string base = slash == std::string::npos ? sfile : sfile.substr(slash + 1);
-    if (base.size() < 3 || base.compare(0, 2, "s.") != 0)
+    const std::string name = sfile_name(sfile);
+    if (name.empty())
         return;
-    const std::string name = base.substr(2);
     const std::string z = dir + "/z." + name, x = dir + "/x." + name;
     struct stat st;
     if (::lstat(z.c_str(), &st) == 0) {
@@ -188,9 +214,31 @@ void wsk_break_dead_locks(const std::string &sfile)
     }
     // Without a lock nobody writes the x-file or a p-file's rewrite: one there was left by a
     // killed command.
-    for (const std::string &left : {x, dir + "/p." + name + ".smoosh.tmp"})
+    for (const std::string &left : {x, dir + "/p." + name + smoosh_suffix})
         if (::lstat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(left.c_str());
+}
+
+Wsk_dead_lock_scan::Wsk_dead_lock_scan(const std::string &dir, const std::function<void(const std::string &)> &each)
+{
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (struct dirent *ent = ::readdir(d)) {
+        const std::string entry = ent->d_name;
+        std::string name = left_for(entry);
+        if (!name.empty())
+            names_.insert(std::move(name));
+        if (each)
+            each(entry);
+    }
+    ::closedir(d);
+}
+
+void Wsk_dead_lock_scan::break_dead_locks(const std::string &sfile) const
+{
+    if (names_.count(sfile_name(sfile)))
+        wsk_break_dead_locks(sfile);
 }
 
 int mylock(const char *lockfile, pid_t pid)

@@ -5,7 +5,9 @@
 // form is never removed, only waited for. The only z-file broken is one of these forms, of
 // this host, whose process is gone, and which did not change since it was read.
 #pragma once
+#include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <sys/types.h>
 
@@ -25,6 +27,19 @@ int unlockit(const char *lockfile, pid_t pid);
 // gone, and then, without a z-file, what only a lock holder writes (the x-file, a p-file's
 // ".smoosh.tmp" rewrite): a killed command's half-written copies.
 void wsk_break_dead_locks(const std::string &sfile);
+// The same for many s-files of one directory, which is read once: an s-file s.NAME is looked
+// at only when the directory held a z.NAME, x.NAME or p.NAME.smoosh.tmp when it was read.
+class Wsk_dead_lock_scan {
+public:
+    // Reads the names of DIR (none when it cannot be read); EACH, when given, sees every name.
+    explicit Wsk_dead_lock_scan(const std::string &dir,
+                                const std::function<void(const std::string &)> &each = {});
+    // wsk_break_dead_locks(SFILE) for an s-file of DIR when DIR held something for it.
+    void break_dead_locks(const std::string &sfile) const;
+
+private:
+    std::set<std::string> names_;  // the NAMEs with a z-file, x-file or p-file rewrite
+};
 // 1 when LOCKFILE is PID's lock of this host, else 0.
 int mylock(const char *lockfile, pid_t pid);
 // One attempt: TEMPNAME is written with the lock text and linked to LOCKFILE; 0 on success.

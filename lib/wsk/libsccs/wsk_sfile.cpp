@@ -131,7 +131,7 @@ Wsk_errp Wsk_sfile::parse_delta_line(const std::string &text, int &prev_serial, 
     if (!delta_tree) {
         // The first entry has the largest serial; each entry takes several bytes of the file.
         struct stat st;
-        long limit = fstat(fileno(stream), &st) == 0 ? long(st.st_size) : 0;
+        long limit = have_bytes_in_ ? long(bytes_in_.size()) : fstat(fileno(stream), &st) == 0 ? long(st.st_size) : 0;
         if (serial < 1 || serial > limit)
             return wsk_make_err(2039, 0, libsccs_text(81), serial, line_count, path.c_str());
         delta_tree = std::make_unique<Wsk_delta_tree>(serial);
@@ -163,9 +163,22 @@ Wsk_errp Wsk_sfile::parse_delta_line(const std::string &text, int &prev_serial, 
     return nullptr;
 }
 
+bool Wsk_sfile::take_bytes_if_unchanged(const std::string &bytes, const struct stat &read)
+{
+    struct stat now;
+    if (bytes.empty() || ::stat(path.c_str(), &now) != 0 || now.st_dev != read.st_dev || now.st_ino != read.st_ino ||
+        now.st_size != read.st_size || now.st_mtim.tv_sec != read.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != read.st_mtim.tv_nsec || now.st_ctim.tv_sec != read.st_ctim.tv_sec ||
+        now.st_ctim.tv_nsec != read.st_ctim.tv_nsec)
+        return false;
+    bytes_in_ = bytes;
+    have_bytes_in_ = true;
+    return true;
+}
+
 Wsk_errp Wsk_sfile::buildtree(bool mark_other, bool read_p)
 {
-    stream = std::fopen(path.c_str(), "r");
+    stream = have_bytes_in_ ? ::fmemopen(bytes_in_.data(), bytes_in_.size(), "r") : std::fopen(path.c_str(), "r");
     if (!stream)
         return wsk_make_err(1001, errno, libsccs_text(51), path.c_str());
     line_count = 0;

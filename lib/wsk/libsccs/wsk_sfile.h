@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "wsk_delta.h"
@@ -48,6 +49,10 @@ public:
     // Reads the delta table. MARK_OTHER marks every delta as from the other file; READ_P
     // reads the p-file first.
     Wsk_errp buildtree(bool mark_other, bool read_p);
+    // The reading takes BYTES, read earlier from the file as it was when it had the status
+    // READ, when the file still is that one (same inode, size, modification and change
+    // times); true when they are taken.
+    bool take_bytes_if_unchanged(const std::string &bytes, const struct stat &read);
     // Next piece (at most 1023 bytes) of the stream into `line`; false at end of file.
     bool getline();
     // Reads p.name when it exists (a missing p-file is no error; an unreadable one is 1001, a
@@ -135,6 +140,8 @@ public:
 
 private:
     std::string written_;
+    std::string bytes_in_;  // what buildtree reads when have_bytes_in_
+    bool have_bytes_in_ = false;
     Wsk_errp read_logical_line(std::string &out, bool &eof);
     Wsk_errp parse_delta_line(const std::string &text, int &prev_serial, bool mark_other,
                               Wsk_delta **out);

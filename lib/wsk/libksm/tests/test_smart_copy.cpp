@@ -1,5 +1,9 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 #include "ksm_fixture.h"
 #include "wsk_smart_copy.h"
 
@@ -42,6 +46,54 @@ TEST_F(SmartCopy, CopiesTheBytesAndModeAndReadsTheHead)
     struct stat st;
     ASSERT_EQ(::stat(tmp.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0440u);
+}
+
+// The names in the test directory.
+std::vector<std::string> names_in(const std::string &dir)
+{
+    std::vector<std::string> out;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A create puts the bytes and mode at their place only after the step before it, which runs
+// once; a file already there is replaced as by a rename; the step's error leaves nothing.
+TEST_F(SmartCopy, CreateNamesTheCopyAfterTheStepBeforeIt)
+{
+    const std::string text = sfile_text("");
+    ::mkdir(p("src").c_str(), 0777);
+    write_file(p("src/s.a.c"), text, 0440);
+    Wsk_smart_copy copy;
+    ASSERT_EQ(copy.read(p("src/s.a.c").c_str()), nullptr);
+    ::mkdir(p("dst").c_str(), 0777);
+    const std::string dst = p("dst/s.a.c");
+    for (bool there : {false, true}) {
+        if (there)
+            write_file(dst, "old\n");
+        int steps = 0;
+        auto step = [&]() -> Wsk_errp {
+            ++steps;
+            EXPECT_EQ(names_in(p("dst")), there ? std::vector<std::string>{"s.a.c"} : std::vector<std::string>{});
+            if (there)
+                EXPECT_EQ(read_file(dst), "old\n");
+            return nullptr;
+        };
+        ASSERT_EQ(copy.create(p("dst").c_str(), dst.c_str(), p("dst/T.s.a.c.XXXXXX"), step, "%s %s"), nullptr);
+        EXPECT_EQ(steps, 1);
+        EXPECT_EQ(read_file(dst), text);
+        struct stat st;
+        ASSERT_EQ(::stat(dst.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0440u);
+        EXPECT_EQ(names_in(p("dst")), std::vector<std::string>{"s.a.c"});
+    }
+    ::unlink(dst.c_str());
+    auto failing = [] { return wsk_make_err(1008, 0, "%s", "failed"); };
+    Wsk_errp e = copy.create(p("dst").c_str(), dst.c_str(), p("dst/T.s.a.c.XXXXXX"), failing, "%s %s");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->code(), 1008);
+    EXPECT_EQ(names_in(p("dst")), std::vector<std::string>{});
 }
 
 TEST_F(SmartCopy, ConflictRecordAndItsOlderForm)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,19 +101,39 @@ TEST_F(LockTest, DeadLocksAndTheirCopiesAreBroken)
         bool broken;
     } cases[] = {{std::to_string(dead_pid()), true}, {"", true}, {std::to_string(getppid()), false},
                  {std::to_string(dead_pid()) + " elsewhere.example\n", false}};
-    for (const auto &c : cases) {
-        if (!c.lock.empty())
-            fx::write_file(z, c.lock);
-        const std::string smoosh = tmp / "p.a.c.smoosh.tmp";
-        fx::write_file(x, "half a copy\n");
-        fx::write_file(smoosh, "1.1 1.2 u 26/01/01 00:00:00\n");
-        wsk_break_dead_locks(s);
-        EXPECT_EQ(exists(z.c_str()), !c.lock.empty() && !c.broken) << c.lock;
-        EXPECT_EQ(exists(x.c_str()), !c.broken) << c.lock;
-        EXPECT_EQ(exists(smoosh.c_str()), !c.broken) << c.lock;
-        for (const std::string &f : {z, x, smoosh})
-            unlink(f.c_str());
+    // One s-file at a time, and through a scan of the directory that looks at it.
+    const std::function<void()> ways[] = {[&] { wsk_break_dead_locks(s); },
+                                          [&] { Wsk_dead_lock_scan(tmp.str()).break_dead_locks(s); }};
+    for (const auto &breaking : ways)
+        for (const auto &c : cases) {
+            if (!c.lock.empty())
+                fx::write_file(z, c.lock);
+            const std::string smoosh = tmp / "p.a.c.smoosh.tmp";
+            fx::write_file(x, "half a copy\n");
+            fx::write_file(smoosh, "1.1 1.2 u 26/01/01 00:00:00\n");
+            breaking();
+            EXPECT_EQ(exists(z.c_str()), !c.lock.empty() && !c.broken) << c.lock;
+            EXPECT_EQ(exists(x.c_str()), !c.broken) << c.lock;
+            EXPECT_EQ(exists(smoosh.c_str()), !c.broken) << c.lock;
+            for (const std::string &f : {z, x, smoosh})
+                unlink(f.c_str());
+        }
+}
+
+// A scan finds each of the three for its own s-file only, and nothing in a missing directory.
+TEST_F(LockTest, ADirectoryScanLooksOnlyWhereSomethingWasLeft)
+{
+    for (const char *left : {"z.a.c", "x.a.c", "p.a.c.smoosh.tmp"}) {
+        fx::write_file(tmp / left, std::to_string(dead_pid()));
+        const Wsk_dead_lock_scan scan(tmp.str());
+        scan.break_dead_locks(tmp / "s.b.c");
+        EXPECT_TRUE(exists((tmp / left).c_str())) << left;
+        scan.break_dead_locks(tmp / "s.a.c");
+        EXPECT_FALSE(exists((tmp / left).c_str())) << left;
     }
+    fx::write_file(tmp / "x.a.c", "half a copy\n");
+    Wsk_dead_lock_scan(tmp / "none").break_dead_locks(tmp / "none/s.a.c");
+    EXPECT_TRUE(exists((tmp / "x.a.c").c_str()));
 }
 
 // Every other z-file is waited for, then the lock fails with 2068 and the z-file stays.

@@ -100,6 +100,32 @@ TEST_F(RewriteTest, UnchangedTreeRewritesSameFile)
         EXPECT_EQ(get(i), texts[i]);
 }
 
+// Bytes read earlier stand for the file only while it is the file they were read from.
+TEST_F(RewriteTest, BytesReadBeforeAreTakenOnlyForTheSameFile)
+{
+    std::string path = make({"a\n", "a\nb\n"});
+    const std::string first = fx::read_file(path);
+    struct stat read;
+    ASSERT_EQ(stat(path.c_str(), &read), 0);
+    {
+        Wsk_sfile sf(path.c_str());
+        ASSERT_TRUE(sf.take_bytes_if_unchanged(first, read));
+        ASSERT_FALSE(sf.buildtree(false, false));
+        ASSERT_FALSE(sf.write());
+        EXPECT_EQ(sf.written(), first);
+    }
+    ASSERT_EQ(stat(path.c_str(), &read), 0);  // the rewrite made a new file
+    ::unlink(path.c_str());
+    make({"a\n", "a\nc\n", "d\n"});
+    const std::string second = fx::read_file(path);
+    Wsk_sfile sf(path.c_str());
+    EXPECT_FALSE(sf.take_bytes_if_unchanged(first, read));
+    ASSERT_FALSE(sf.buildtree(false, false));
+    ASSERT_FALSE(sf.write());
+    EXPECT_EQ(sf.written(), second);
+    expect_cssc_accepts();
+}
+
 // Renumbered serials (a fake root above the file) change only ^AI, ^AD and ^AE lines.
 TEST_F(RewriteTest, MovedSerialsChangeOnlyBodyControlLines)
 {
