@@ -9,6 +9,7 @@
 
 #include "libutil_cat.h"
 #include "wsk_file.h"
+#include "wsk_path_util.h"
 #include "wsk_sdata.h"
 #include "wsk_timing.h"
 #include "wsk_transaction.h"
@@ -38,27 +39,12 @@ int open_new(std::string &tmpl, unsigned mode)
     return -1;
 }
 
-// Writes BYTES to FD; false on a failed write.
-bool write_all(int fd, const std::string &bytes)
-{
-    for (std::size_t done = 0; done < bytes.size();) {
-        errno = 0;
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 // A new file of DIR without a name holding BYTES, open for linking: -1 when the system makes
 // no such file or the writing failed.
 int write_unnamed(const char *dir, const std::string &bytes, unsigned mode)
 {
     int fd = ::open(dir, O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
-    if (fd >= 0 && !write_all(fd, bytes)) {
+    if (fd >= 0 && !wsk_write_fully(fd, bytes.data(), bytes.size())) {
         ::close(fd);
         return -1;
     }
@@ -158,7 +144,8 @@ Wsk_errp Wsk_smart_copy::write_temp(std::string &tmpl) const
         return wsk_make_err(1005, errno, libutil_text(5), tmpl.c_str());
     wsk_set_incomplete_file(tmpl.c_str());
     Wsk_errp err;
-    if (!write_all(fd, bytes_))
+    errno = 0;
+    if (!wsk_write_fully(fd, bytes_.data(), bytes_.size()))
         err = errno ? wsk_make_err(1008, errno, libutil_text(7), tmpl.c_str())
                     : wsk_make_err(1008, 0, libutil_text(70), tmpl.c_str());
     errno = 0;

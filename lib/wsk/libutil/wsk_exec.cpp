@@ -284,18 +284,18 @@ Wsk_errp wsk_execute_cmd(const char *path, char *const argv[])
     return wsk_execute_cmd_with_rc(path, argv, nullptr);
 }
 
-void wsk_write_fully(int fd, const char *p, std::size_t n)
+bool wsk_write_fully(int fd, const char *p, std::size_t n)
 {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
         p += w;
         n -= static_cast<std::size_t>(w);
     }
+    return true;
 }
 
 Wsk_errp wsk_find_cmd_in_path(const char *name, char *out)

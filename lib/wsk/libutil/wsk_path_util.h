@@ -10,6 +10,6 @@ bool wsk_copy_out(const std::string &s, char *out, std::size_t size);
 bool wsk_current_dir(std::string &dir);
 // The elements of the colon-separated LIST, empty ones included ("" is one empty element).
 std::vector<std::string> wsk_colon_list(const std::string &list);
-// Writes the N bytes at P on FD, again after a signal, until done or an error. Only write(2):
-// safe in a signal handler or a forked child.
-void wsk_write_fully(int fd, const char *p, std::size_t n);
+// Writes the N bytes at P on FD, again after a signal, until done or an error: whether all were
+// written. Only write(2): safe in a signal handler or a forked child.
+bool wsk_write_fully(int fd, const char *p, std::size_t n);
