@@ -171,49 +171,9 @@ int iInsertBefore(int block, int before, std::uint32_t op, int reg, const Opnd &
     return n;
 }
 
-namespace {
-bool has_index(const Opnd &o) { return o.tag == T_INDEX || o.tag == T_FULL; }
-bool has_base(const Opnd &o) { return o.tag == T_REG || o.tag == T_BASED || o.tag == T_FULL; }
-
-void check_place(int place)
+void iBadPlace(int place)
 {
-    if (place < 0 || place > 2)
-        yFatal("Unknown place %d for register in InsertRegister in intel3.c", place);
-}
-}  // namespace
-
-int iGetRegister(const IcodeInst &in, int place)
-{
-    check_place(place);
-    if (place == 0)
-        return in.reg;
-    if (place == 1)
-        return has_index(in.opnd) ? in.opnd.index : R_NONE;
-    return has_base(in.opnd) ? in.opnd.base : R_NONE;
-}
-
-std::uint32_t iPlaceType(const IcodeInst &in, int place)
-{
-    check_place(place);
-    const IopRow &row = yIoptab[in.op];
-    if (place == 0)
-        return row.result != IT_NONE ? row.result : row.operand;
-    if (place == 1)
-        return has_index(in.opnd) ? IT_I : IT_NONE;
-    if (!has_base(in.opnd))
-        return IT_NONE;
-    return in.opnd.mem || in.opnd.tag != T_REG ? IT_I : row.operand;
-}
-
-void InsertRegister(IcodeInst &in, int place, int r)
-{
-    check_place(place);
-    if (place == 0)
-        in.reg = r;
-    else if (place == 1 && has_index(in.opnd))
-        in.opnd.index = r;
-    else if (place == 2 && has_base(in.opnd))
-        in.opnd.base = r;
+    yFatal("Unknown place %d for register in InsertRegister in intel3.c", place);
 }
 
 namespace {

@@ -49,7 +49,8 @@ struct Node {
     std::uint32_t free;
 };
 
-IcodeInst &at(const Pos &p) { return yIcode.at(p.block).at(p.inst); }
+// Positions come from the blocks' own chains.
+IcodeInst &at(const Pos &p) { return yIcode[p.block][p.inst]; }
 
 // The position after P in program order, across blocks; block -1 at the end of the routine.
 Pos following(const Pos &p)
