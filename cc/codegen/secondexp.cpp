@@ -367,12 +367,21 @@ struct Fbin {
     std::uint32_t op;
     const char *pop, *memory, *plain;
 };
-const Fbin fbins[] = {
+constexpr Fbin fbins[] = {
     {ic::Addd, "faddp", "faddl", "fadd"},  {ic::Subd, "fsubrp", "fsubl", "fsub"}, {ic::Muld, "fmulp", "fmull", "fmul"},
     {ic::Divd, "fdivrp", "fdivl", "fdiv"}, {ic::Addf, "faddp", "fadds", "fadd"}, {ic::Subf, "fsubrp", "fsubs", "fsub"},
     {ic::Mulf, "fmulp", "fmuls", "fmul"},  {ic::Divf, "fdivrp", "fdivs", "fdiv"}, {ic::Addx, "faddp", nullptr, "fadd"},
     {ic::Subx, "fsubrp", nullptr, "fsub"}, {ic::Mulx, "fmulp", nullptr, "fmul"},  {ic::Divx, "fdivrp", nullptr, "fdiv"},
 };
+
+constexpr bool fbins_in_range()
+{
+    for (const Fbin &f : fbins)
+        if (f.op < ic::Addd || f.op > ic::Divx)
+            return false;
+    return true;
+}
+static_assert(fbins_in_range(), "the walk looks in fbins for the operators from Addd to Divx only");
 
 void genFbin(const IcodeInst &in, const Fbin &f)
 {
@@ -446,9 +455,10 @@ void expand(int block, int index)
     case Wait::Keeps:
         break;
     }
-    for (const Fbin &f : fbins)
-        if (f.op == in.op)
-            return genFbin(in, f);
+    if (in.op >= ic::Addd && in.op <= ic::Divx)  // the range of fbins
+        for (const Fbin &f : fbins)
+            if (f.op == in.op)
+                return genFbin(in, f);
     using namespace ic;
     switch (in.op) {
     case Entry:
