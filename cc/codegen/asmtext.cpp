@@ -142,6 +142,8 @@ void yDotsInit()
     routine_text.reset(std::tmpfile());
     if (!routine_text)
         yFatal("Unable to open %s for access %s", "a temporary file", "w+");
+    // written in large pieces: a unit's text runs to megabytes
+    std::setvbuf(routine_text.get(), nullptr, _IOFBF, 1 << 16);
     yDots = routine_text.get();
 }
 

@@ -229,8 +229,6 @@ void append_opnd(std::string &text, const Opnd &o)
     text += ')';
 }
 
-void write_text(const std::string &text) { std::fwrite(text.data(), 1, text.size(), yDots); }
-
 std::string &line_buffer()
 {
     static std::string line;
@@ -243,7 +241,7 @@ void yGenOpnd(const Opnd &o)
 {
     std::string &text = line_buffer();
     append_opnd(text, o);
-    write_text(text);
+    yWriteText(text);
 }
 
 void yGenIcodeInst(const IcodeInst &in)
@@ -268,7 +266,7 @@ void yGenIcodeInst(const IcodeInst &in)
         }
     }
     text += '\n';
-    write_text(text);
+    yWriteText(text);
 }
 
 const char *iRegImage(int r)

@@ -125,6 +125,8 @@ inline void InsertRegister(IcodeInst &in, int place, int r)
 
 // Assembly text on the assembly output stream yDots.
 extern FILE *yDots;
+// Writes TEXT on yDots, which only the compiling thread uses: no lock taken.
+inline void yWriteText(const std::string &text) { fwrite_unlocked(text.data(), 1, text.size(), yDots); }
 void yGenOpnd(const Opnd &o);
 void yGenIcodeInst(const IcodeInst &in);
 

@@ -43,7 +43,10 @@ void put(const char *format, ...)
     bool plain = true;
     for (const char *p = format; plain && *p; ++p) {
         if (*p != '%') {
-            text += *p;
+            const char *run = p;
+            while (p[1] && p[1] != '%')
+                ++p;
+            text.append(run, p + 1 - run);
         } else if (p[1] == 's') {
             const char *s = va_arg(args, const char *);
             text += s ? s : "(null)";
@@ -60,7 +63,7 @@ void put(const char *format, ...)
     }
     va_end(args);
     if (plain)
-        std::fwrite(text.data(), 1, text.size(), yDots);
+        yWriteText(text);
     else
         std::vfprintf(yDots, format, ap);
     va_end(ap);
