@@ -102,10 +102,11 @@ void yGotLoad(int base, int symbol, int destination)
     std::fprintf(yDots, "\tmovl\t%s@GOT(%s),%s\n", ysymbol_name(symbol), reg_name(base), reg_name(destination));
 }
 
-void yAppendDecimal(std::string &text, int n)
+void yAppendDecimal(yTextLine &text, int n)
 {
     char digits[16];
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    char *end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 Opnd yHighWord(const Opnd &o)

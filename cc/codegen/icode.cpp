@@ -180,14 +180,14 @@ namespace {
 const char *reg_text(int r) { return r >= 0 && r < 16 ? iRegNm[r] : iRegImage(r); }
 
 // The assembly text is built a line at a time and written with one call.
-void append_number(std::string &text, int n, bool signed_always = false)
+void append_number(yTextLine &text, int n, bool signed_always = false)
 {
     if (signed_always && n >= 0)
         text += '+';
     yAppendDecimal(text, n);
 }
 
-void append_opnd(std::string &text, const Opnd &o)
+void append_opnd(yTextLine &text, const Opnd &o)
 {
     if (o.tag == T_NONE)
         return;
@@ -229,9 +229,9 @@ void append_opnd(std::string &text, const Opnd &o)
     text += ')';
 }
 
-std::string &line_buffer()
+yTextLine &line_buffer()
 {
-    static std::string line;
+    static yTextLine line;
     line.clear();
     return line;
 }
@@ -239,7 +239,7 @@ std::string &line_buffer()
 
 void yGenOpnd(const Opnd &o)
 {
-    std::string &text = line_buffer();
+    yTextLine &text = line_buffer();
     append_opnd(text, o);
     yWriteText(text);
 }
@@ -247,7 +247,7 @@ void yGenOpnd(const Opnd &o)
 void yGenIcodeInst(const IcodeInst &in)
 {
     const IopRow &row = yIoptab[in.op];
-    std::string &text = line_buffer();
+    yTextLine &text = line_buffer();
     text += '\t';
     text += row.text ? row.text : row.name;
     text += '\t';

@@ -2,8 +2,10 @@
 // virtual registers. The operand and instruction records, the operator table, insertion into a
 // block's record array, assembly text and the debugging dumps.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,8 +127,36 @@ inline void InsertRegister(IcodeInst &in, int place, int r)
 
 // Assembly text on the assembly output stream yDots.
 extern FILE *yDots;
+// A line of assembly text being built, its storage kept from line to line.
+class yTextLine {
+public:
+    void clear() { n_ = 0; }
+    void append(const char *s, std::size_t k)
+    {
+        if (n_ + k > buf_.size())
+            buf_.resize(std::max(2 * buf_.size(), n_ + k + 64));
+        std::memcpy(&buf_[n_], s, k);
+        n_ += k;
+    }
+    yTextLine &operator+=(const char *s)
+    {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    yTextLine &operator+=(char c)
+    {
+        append(&c, 1);
+        return *this;
+    }
+    const char *data() const { return buf_.data(); }
+    std::size_t size() const { return n_; }
+
+private:
+    std::string buf_;
+    std::size_t n_ = 0;
+};
 // Writes TEXT on yDots, which only the compiling thread uses: no lock taken.
-inline void yWriteText(const std::string &text) { fwrite_unlocked(text.data(), 1, text.size(), yDots); }
+inline void yWriteText(const yTextLine &text) { fwrite_unlocked(text.data(), 1, text.size(), yDots); }
 void yGenOpnd(const Opnd &o);
 void yGenIcodeInst(const IcodeInst &in);
 

@@ -35,7 +35,7 @@ void put(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Formats of %s, %d and %% alone are expanded here, in one write; others go to vfprintf.
 void put(const char *format, ...)
 {
-    static std::string text;
+    static yTextLine text;
     text.clear();
     va_list ap, args;
     va_start(ap, format);
