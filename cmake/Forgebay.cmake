@@ -50,6 +50,15 @@ function(forgebay_program name)
     COMMAND ${CMAKE_COMMAND} -E create_symlink ../forgebay/bin/${name} ${FORGEBAY_STAGE}/bin/${name})
 endfunction()
 
+# NAME linked with the C++ run-time inside: loading and relocating the shared libstdc++ costs
+# about a millisecond a start, most of a program that is started often for little work.
+# Sanitizer builds keep the shared one their run-time interposes on.
+function(forgebay_static_cxx_runtime name)
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
 # A helper program started by the suite's programs: stage/forgebay/etc.
 function(forgebay_etc_program name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})

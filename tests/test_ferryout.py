@@ -172,10 +172,13 @@ BLOCKS = {
 }
 
 
+# With enough other files the heads are read ahead in the background, and whether a file is
+# there or checked out comes from the readers instead of a directory listing.
+@pytest.mark.parametrize("others", [0, 40], ids=["few files", "heads read ahead"])
 @pytest.mark.parametrize("case", BLOCKS)
-def test_each_obstacle_blocks_under_its_heading(family, case):
+def test_each_obstacle_blocks_under_its_heading(family, case, others):
     make, heading = BLOCKS[case]
-    f = born(family, "a.c", "b.c")
+    f = born(family, "a.c", "b.c", *(f"more/m{i}.c" for i in range(others)))
     make(f)
     f.change(f.C, "b.c", "child b\n")
     before = state(f.P)

@@ -354,14 +354,14 @@ int dcl_defid(const char *name, Type t, int context, int k)
         e.reg = -1;
         e.flags = (e.flags & SY_NAMESPACE) | (tentative ? SY_TENTATIVE : 0) | (reg ? SY_REGISTER : 0);
         e.line = er_getline();
-        e.file = st_lookup(er_curname());
+        e.file = st_current_file();
     } else {
         Symbol &e = sy_entry(result);
         e.type = r.type;
         if (tentative && !(e.flags & (SY_DEFINED | SY_TENTATIVE))) {
             e.flags |= SY_TENTATIVE;
             e.line = er_getline();
-            e.file = st_lookup(er_curname());
+            e.file = st_current_file();
         }
     }
     {

@@ -28,6 +28,17 @@ int promotion_message(int rank, bool is_unsigned)
         return unsigned_msgs[rank];
     return rank == 1 ? E_CONST_PROMOTED_LONG : E_CONST_PROMOTED_LONG_LONG;
 }
+
+// A decimal constant of up to 18 digits without a suffix (0 alone included).
+bool decimal_digits_only(const std::string &s)
+{
+    if (s.empty() || s.size() > 18 || (s[0] == '0' && s.size() > 1))
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
 }
 
 ND1 *tr_icon(std::int64_t value)
@@ -42,8 +53,17 @@ ND1 *tr_int_const(const char *text, std::size_t length)
 {
     std::string s(text, length);
     errno = 0;
-    char *end = nullptr;
-    std::uint64_t v = std::strtoull(s.c_str(), &end, 0);
+    const char *end = nullptr;
+    std::uint64_t v = 0;
+    if (decimal_digits_only(s)) {  // most constants: read here, far below any overflow
+        for (char c : s)
+            v = v * 10 + static_cast<unsigned>(c - '0');
+        end = s.c_str() + s.size();
+    } else {
+        char *stop = nullptr;
+        v = std::strtoull(s.c_str(), &stop, 0);
+        end = stop;
+    }
     bool suffix_ignored = false;
     if (errno == ERANGE || (version == 6 && v > 0xFFFFFFFFu)) {
         ac_werr(E_INTEGRAL_CONSTANT_TOO_LARGE, 0);

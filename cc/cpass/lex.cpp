@@ -100,15 +100,15 @@ bool mode_keyword(Keyword &k)
             ac_werr(n, 0, k.name);
         }
     };
-    std::string name = k.name;
-    if (name == "asm")
+    auto is = [&k](const char *name) { return std::strcmp(k.name, name) == 0; };
+    if (is("asm"))
         return !mode_xc();
-    if (name == "__asm") {
+    if (is("__asm")) {
         if (mode_xc())
             once(E_ASM_IS_AN_EXTENSION_OF_ANSI);
         return !mode_xs();
     }
-    if (name == "_Restrict") {
+    if (is("_Restrict")) {
         if (version == 1 || version == 2)
             return true;
         once(E_KEYWORD_FOR_XA_AND_XT);
@@ -331,15 +331,17 @@ int identifier(const tk_token *t)
             return k.token;
         }
     }
-    const char *name = st_nlookup(std::string(t->text, n).c_str(), static_cast<int>(n) + 1);
+    const char *name = st_name(t->text, n);
     yylval.name = name;
     if (cb_flag)
-        yylval.line = browser_line(t);
-    if (std::strcmp(name, "__builtin_va_arg_incr") == 0)
-        return T_VA_ARG_INCR;
-    if (std::strcmp(name, "__builtin_va_alist") == 0 && sy_lookup(st_lookup("..."), SY_NORMAL, 0)) {
-        yylval.op = 1;
-        return T_ELLIPSIS;
+        yylval.line = static_cast<int>(browser_line(t));
+    if (name[0] == '_' && name[1] == '_') {
+        if (std::strcmp(name, "__builtin_va_arg_incr") == 0)
+            return T_VA_ARG_INCR;
+        if (std::strcmp(name, "__builtin_va_alist") == 0 && sy_lookup(st_lookup("..."), SY_NORMAL, 0)) {
+            yylval.op = 1;
+            return T_ELLIPSIS;
+        }
     }
     int s = sy_lookup(name, SY_NORMAL, 0);
     if (s && sy_entry(s).sclass == SC_TYPEDEF && dcl_oktype() && !label_ahead()) {
@@ -434,8 +436,8 @@ int lx_keyslot(const char *text, std::size_t length)
                        length;
     if (slot >= keyword_slots || !keywords[slot].name)
         return -1;
-    const char *name = keywords[slot].name;
-    if (std::strlen(name) != length || std::memcmp(name, text, length) != 0)
+    const char *name = keywords[slot].name;  // a match ends where the text does
+    if (std::strncmp(name, text, length) != 0 || name[length] != '\0')
         return -1;
     return static_cast<int>(slot);
 }
@@ -451,7 +453,7 @@ int yylex()
             error_is_name = false;
             return 0;
         }
-        yylval.line = t->line;
+        yylval.line = static_cast<int>(t->line);
         int token = classify(t);
         if (token == T_ELSE)
             lx_getcur = 1;

@@ -82,7 +82,7 @@ void sh_weak(Sh_cursor &in)
         Pf_entry &w = pf_entry(pf_lookup(name, PF_WEAK_NAME, 0));
         w.flags |= PF_ALIASED;
         w.other = value;
-        w.file = st_lookup(er_curname());
+        w.file = st_current_file();
         w.line = in.line();
         if (name_sym && (sy_entry(name_sym).flags & SY_DEFINED)) {
             const Symbol &e = sy_entry(name_sym);
@@ -145,7 +145,7 @@ void sh_redefine_extname(Sh_cursor &in)
     // the old name was used.
     if (sym)
         sy_entry(sym).flags |= SY_RENAMED;
-    const char *file = st_lookup(er_curname());
+    const char *file = st_current_file();
     old_record = Pf_entry{old_name, PF_RENAMED | flag, new_name, file, in.line(), old_record.hash_link};
     redefine_externs = 1;
     Pf_entry &new_record = record(new_name, PF_NEW_NAME);

@@ -1,10 +1,12 @@
 // String table, symbol table with its scopes, pragma name table.
 #include "sym.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,8 +54,38 @@ struct St_where {
     St_slot *slot;
     int block;
 };
+// A key of the index: LENGTH bytes at BYTES, followed by a NUL when TERMINATED is set, so a name
+// is looked up in the bytes it was read from. Saved strings are keys without it.
+struct St_key {
+    const char *bytes;
+    std::size_t length;
+    bool terminated;
+};
+struct St_key_hash {
+    std::uint64_t operator()(const St_key &k) const
+    {
+        std::uint64_t h = Text_hash()(std::string_view(k.bytes, k.length));
+        return k.terminated ? h * 1099511628211ull : h;  // the hash's step over a NUL
+    }
+};
+struct St_key_equal {
+    bool operator()(const St_key &a, const St_key &b) const
+    {
+        if (a.length + a.terminated != b.length + b.terminated)
+            return false;
+        std::size_t common = std::min(a.length, b.length);
+        if (std::memcmp(a.bytes, b.bytes, common) != 0)
+            return false;
+        // at most one byte is left, on the side whose NUL the other one has
+        if (a.length > common)
+            return a.bytes[common] == '\0';
+        if (b.length > common)
+            return b.bytes[common] == '\0';
+        return true;
+    }
+};
 struct St_table {
-    Text_index<St_where> index;
+    Open_index<St_key, St_where, St_key_hash, St_key_equal> index;
     std::vector<St_block *> blocks{&first_block};
     std::size_t first_open = 0;  // every block before it is full
 };
@@ -68,7 +100,7 @@ St_table &st_table()
 St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number = nullptr)
 {
     St_table &t = st_table();
-    if (const St_where *found = t.index.find(std::string_view(bytes, static_cast<std::size_t>(length)))) {
+    if (const St_where *found = t.index.find(St_key{bytes, static_cast<std::size_t>(length), false})) {
         if (block_number)
             *block_number = found->block;
         return found->slot;
@@ -97,7 +129,7 @@ St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number 
                 slot.str = st_save(bytes, static_cast<std::size_t>(length));
                 slot.len = length;
                 ++b->count;
-                t.index.insert(std::string_view(slot.str, static_cast<std::size_t>(length)),
+                t.index.insert(St_key{slot.str, static_cast<std::size_t>(length), false},
                                St_where{&slot, static_cast<int>(number)});
                 if (block_number)
                     *block_number = static_cast<int>(number);
@@ -145,11 +177,12 @@ int current_level = 0;
 std::size_t hash_of(const char *name) { return reinterpret_cast<std::uintptr_t>(name); }
 int &chain_of(const char *name) { return bucket[hash_of(name) % bucket.size()]; }
 
-// Once the chains average more than two entries, twice as many; every bucketed entry is on the
-// scope chain, so walking it rebuilds each chain in its order.
+// Once there are more entries than chains, twice as many chains, so a look-up walks about one
+// entry; every bucketed entry is on the scope chain, so walking it rebuilds each chain in its
+// order.
 void count_bucketed()
 {
-    if (++bucketed <= 2 * bucket.size())
+    if (++bucketed <= bucket.size())
         return;
     std::vector<int> grown(2 * bucket.size() + 1);
     std::vector<int> tail(grown.size());
@@ -192,7 +225,7 @@ void push_front(int s)
     count_bucketed();
 }
 
-const char *current_file() { return st_lookup(er_curname()); }
+
 
 // Puts S at file scope: in front of the first level-0 entry of its name (for KEPT copies, the
 // first one that is a kept copy too), or at the end, in its bucket and in the scope chain.
@@ -279,6 +312,22 @@ const char *st_lookup(const char *text) { return st_nlookup(text, static_cast<in
 
 const char *st_nlookup(const char *bytes, int length) { return st_probe(bytes, length, true)->str; }
 
+const char *st_current_file()
+{
+    static const char *last = nullptr;
+    const char *name = er_curname();
+    if (!last || std::strcmp(name, last) != 0)
+        last = st_lookup(name);
+    return last;
+}
+
+const char *st_name(const char *bytes, std::size_t n)
+{
+    if (const St_where *found = st_table().index.find(St_key{bytes, n, true}))
+        return found->slot->str;
+    return st_lookup(std::string(bytes, n).c_str());
+}
+
 const char *st_save(const char *bytes, std::size_t length)
 {
     char *p;
@@ -338,7 +387,7 @@ int sy_lookup(const char *name, unsigned name_space, int create)
     e = Symbol{};
     e.name = name;
     e.line = er_getline();
-    e.file = current_file();
+    e.file = st_current_file();
     e.flags = name_space;
     e.level = static_cast<unsigned short>(current_level);
     if (label) {
@@ -353,7 +402,7 @@ int sy_lookup(const char *name, unsigned name_space, int create)
 int sy_hide(int sym)
 {
     int s = copy_symbol(sym, SY_NAMESPACE);
-    const char *file = current_file();
+    const char *file = st_current_file();
     Symbol &e = sy_entry(s);
     e.level = static_cast<unsigned short>(current_level);
     e.line = er_getline();

@@ -15,6 +15,10 @@
 // the length, so "abc" through st_lookup and through st_nlookup("abc", 3) are two entries.
 const char *st_lookup(const char *text);
 const char *st_nlookup(const char *bytes, int length);
+// As st_lookup of the N bytes at BYTES, which need not be terminated.
+const char *st_name(const char *bytes, std::size_t n);
+// The interned name of the current file (er_curname); the last one is kept for the next call.
+const char *st_current_file();
 const char *st_save(const char *bytes, std::size_t length);  // a copy in the arena
 std::size_t st_save_room();  // bytes left in the arena's current chunk
 // The literal-pool label of an interned string: a new number on the first call (kept negated),

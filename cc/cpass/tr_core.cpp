@@ -1,15 +1,5 @@
 #include "tr_core.h"
 
-bool ty_isintegral(Type t) { return ty_word(t) & (TS_MASK | TF_ENUM); }
-bool ty_isarith(Type t) { return ty_word(t) & (TS_MASK | TF_ENUM | TF_FLOAT); }
-bool ty_isscalar(Type t) { return ty_word(t) & (TS_MASK | TF_ENUM | TF_FLOAT | TF_PTR); }
-bool ty_isptr(Type t) { return ty_word(t) & TF_PTR; }
-bool ty_issu(Type t) { return ty_word(t) & (TF_STRUCT | TF_UNION); }
-bool ty_isvoid(Type t) { return ty_kind(t) == TY_VOID; }
-bool ty_isfloat(Type t) { return ty_word(t) & TF_FLOAT; }
-bool ty_isfunc(Type t) { return ty_word(t) & TF_FUNC; }
-bool ty_isary(Type t) { return ty_word(t) & TF_ARY; }
-Type ty_target(Type t) { return ty_word(t, tw::target); }
 Type ty_plain(Type t) { return ty_unqual(t, TQ_MASK); }
 
 std::int64_t tr_truncate(std::int64_t value, Type t)

@@ -6,16 +6,18 @@
 
 extern int char_is_signed;  // plain char is signed
 
-bool ty_isintegral(Type t);
-bool ty_isarith(Type t);
-bool ty_isscalar(Type t);
-bool ty_isptr(Type t);
-bool ty_issu(Type t);  // struct or union
-bool ty_isvoid(Type t);
-bool ty_isfloat(Type t);
-bool ty_isfunc(Type t);
-bool ty_isary(Type t);
-Type ty_target(Type t);  // pointed-to type of a pointer, element type of an array
+// Classes read from the type word, inline: the tree builders ask on every node.
+inline bool ty_isintegral(Type t) { return ty_word(t) & (TS_MASK | TF_ENUM); }
+inline bool ty_isarith(Type t) { return ty_word(t) & (TS_MASK | TF_ENUM | TF_FLOAT); }
+inline bool ty_isscalar(Type t) { return ty_word(t) & (TS_MASK | TF_ENUM | TF_FLOAT | TF_PTR); }
+inline bool ty_isptr(Type t) { return ty_word(t) & TF_PTR; }
+inline bool ty_issu(Type t) { return ty_word(t) & (TF_STRUCT | TF_UNION); }  // struct or union
+inline bool ty_isvoid(Type t) { return ty_kind(t) == TY_VOID; }
+inline bool ty_isfloat(Type t) { return ty_word(t) & TF_FLOAT; }
+inline bool ty_isfunc(Type t) { return ty_word(t) & TF_FUNC; }
+inline bool ty_isary(Type t) { return ty_word(t) & TF_ARY; }
+// pointed-to type of a pointer, element type of an array
+inline Type ty_target(Type t) { return ty_word(t, tw::target); }
 Type ty_plain(Type t);   // T without its top-level qualifiers
 
 // VALUE cut to the width of T, sign- or zero-extended by its kind.

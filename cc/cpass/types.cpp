@@ -631,11 +631,9 @@ void ty_e_sue(Type t, unsigned size, unsigned align, int pack)
     ty_word(t, tw::sue_pack) = static_cast<Type>(pack);
 }
 
-std::uint64_t ty_size(Type t)
+std::uint64_t ty_size_other(Type t)
 {
     Type k = ty_kind(t);
-    if (_ty_size[k])
-        return _ty_size[k];
     if (is_sue(t))
         return known_size(t);
     if (is_ary(t) && t >= TY_NBASE) {
@@ -654,7 +652,7 @@ std::uint64_t ty_size(Type t)
     return 0;
 }
 
-unsigned ty_align(Type t)
+unsigned ty_align_other(Type t)
 {
     while (is_ary(t) && t >= TY_NBASE)
         t = ty_word(t, tw::elem);

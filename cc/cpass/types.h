@@ -102,8 +102,22 @@ Type ty_mktag(Type kind, int tag);
 void ty_mkmbr(Type t, int member);  // member 0: an empty list
 void ty_e_sue(Type t, unsigned size, unsigned align, int pack);
 
-std::uint64_t ty_size(Type t);
-unsigned ty_align(Type t);
+// Size and alignment in bits. Most calls are of basic kinds, whose rows answer inline; the
+// other types are measured out of line.
+std::uint64_t ty_size_other(Type t);
+unsigned ty_align_other(Type t);
+inline std::uint64_t ty_size(Type t)
+{
+    unsigned size = _ty_size[ty_kind(t)];
+    return size ? size : ty_size_other(t);
+}
+inline unsigned ty_align(Type t)
+{
+    if (!(ty_word(t) & TF_ARY) || t < TY_NBASE)
+        if (unsigned align = _ty_align[ty_kind(t)])
+            return align;
+    return ty_align_other(t);
+}
 int ty_nelem(Type t);
 int ty_haslist(Type t);
 int ty_g_mbr(Type t, int i);

@@ -38,7 +38,6 @@ bool eof = false;      // the current file's end has been read
 bf_lineid lineid;      // browser line ids: the open line of the current file
 std::vector<std::size_t> splices;  // offsets from prev of joins and continued comment lines
 std::size_t line_end = 0;          // offset from prev of the newline ending the logical line
-unsigned char scanclass[256];
 
 // One scanned token of the current line (offsets from prev).
 struct Lex {
@@ -47,7 +46,25 @@ struct Lex {
     unsigned char comment;  // 1 /* */, 2 // (runs through the newline)
     const char *stored;     // repaired text in the character store, or null
 };
-std::vector<Lex> lexes;
+// The lexemes of the current line. A line adds one per token, so adding is inline and the
+// storage is kept from line to line.
+class Lexemes {
+public:
+    void clear() { count_ = 0; }
+    std::size_t size() const { return count_; }
+    const Lex &operator[](std::size_t i) const { return items_[i]; }
+    void push_back(const Lex &l)
+    {
+        if (count_ == items_.size())
+            items_.resize(2 * count_ + 64);
+        items_[count_++] = l;
+    }
+
+private:
+    std::vector<Lex> items_;
+    std::size_t count_ = 0;
+};
+Lexemes lexes;
 bool line_directive = false;
 bool line_include = false;
 std::size_t restart_index = npos;  // rest of a line cut after a macro call
@@ -56,8 +73,6 @@ tk_token *pending_dir = nullptr;  // directive line met while looking for a "("
 bool pending_include = false;
 int pending_mode = 0;
 int top_mode = bf_output;
-
-inline unsigned char uc(char c) { return static_cast<unsigned char>(c); }
 
 void grow(std::size_t n)
 {
@@ -147,8 +162,7 @@ bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
     std::size_t p = from;
     for (;;) {
         char *b = buf + prev;
-        while (!(scanclass[uc(b[p])] & 1))
-            ++p;
+        p += std::strcspn(b + p, "\n?");  // to a newline, a possible trigraph or a NUL
         char c = b[p];
         if (c == '\n') {
             if (p > from && b[p - 1] == '\\') {
@@ -374,25 +388,69 @@ void lex_line(bool true_group)
 tk_token *make_tokens(std::size_t from, std::size_t to)
 {
     tk_token *head = nullptr, **tail = &head;
+    const bool spliced = !splices.empty();  // a line without joins needs no search
+    const char *line = buf + prev;
     for (std::size_t i = from; i < to; ++i) {
         const Lex &l = lexes[i];
         tk_token *t = tk_new();
-        std::size_t end = l.off + l.len;
-        auto before_end = std::lower_bound(splices.begin(), splices.end(), end) - splices.begin();
-        auto before_start =
-            std::upper_bound(splices.begin(), splices.end(), l.off) - splices.begin();
-        t->text = l.stored ? l.stored : buf + prev + l.off;
-        t->length = static_cast<int>(l.stored ? std::strlen(l.stored) : l.len);
+        std::ptrdiff_t before_end = 0, before_start = 0;
+        if (spliced) {
+            before_end = std::lower_bound(splices.begin(), splices.end(), l.off + l.len) - splices.begin();
+            before_start = std::upper_bound(splices.begin(), splices.end(), l.off) - splices.begin();
+        }
+        if (l.stored) {
+            t->text = l.stored;
+            t->length = static_cast<int>(std::strlen(l.stored));
+            t->browser = 1;
+        } else {
+            t->text = line + l.off;
+            t->length = static_cast<int>(l.len);
+        }
         t->kind = l.kind;
         t->aux = l.kind == tk_ws && before_end > before_start ? 1 : 0;
         t->line = bf_lineno + static_cast<long>(before_end);
-        t->browser = l.stored ? 1 : 0;
         if (cb_flag && bf_constant_kind(l.kind, t->text, l.len) && gr_truepart())
             t->browser |= 4;
         *tail = t;
         tail = &t->next;
     }
     *tail = nullptr;
+    return head;
+}
+
+// The tokens of a line of a true group read for the compiler, made as it is scanned: most lines
+// have no directive, comment or joined line, and need no lexemes. Null, with nothing changed,
+// for any other line, which lex_line takes.
+tk_token *compile_line()
+{
+    if (!splices.empty() || cb_flag || (pp_flags & pp_csi))
+        return nullptr;
+    const char *b = buf + prev;
+    tk_token *head = nullptr, **tail = &head;
+    auto append = [&tail](const char *text, std::size_t n, unsigned short kind) {
+        *tail = tk_new_text(kind, text, n, bf_lineno);
+        tail = &(*tail)->next;
+    };
+    bool seen = false;
+    for (std::size_t p = 0; p < line_end;) {
+        if (b[p] == '/' && (b[p + 1] == '*' || (b[p + 1] == '/' && (pp_flags & pp_slashslash)))) {
+            tk_rml(head);
+            return nullptr;
+        }
+        unsigned short kind;
+        std::size_t n = tk_scan(b + p, b + line_end, kind, false);
+        if (!seen && kind != tk_ws) {
+            if (kind == tk_sharp) {
+                tk_rml(head);
+                return nullptr;
+            }
+            seen = true;
+        }
+        append(b + p, n, kind);
+        p += n;
+    }
+    append(b + line_end, 1, tk_ws);
+    line_directive = line_include = false;
     return head;
 }
 
@@ -517,12 +575,6 @@ void bf_init()
     restart_index = npos;
     pending_dir = nullptr;
     top_mode = bf_output;
-    std::memset(scanclass, 0, sizeof scanclass);
-    scanclass[0] = 3;
-    scanclass[static_cast<unsigned char>('\n')] = 1;
-    scanclass[static_cast<unsigned char>('?')] = 1;
-    for (char c : {'"', '\'', '/', '<'})
-        scanclass[static_cast<unsigned char>(c)] |= 2;
 }
 
 long bf_curline() { return bf_lineno; }
@@ -629,6 +681,13 @@ tk_token *bf_tokenize(tk_token *previous, int mode, tk_token *head)
                 return nullptr;
             }
             bool true_group = gr_truepart();
+            if (true_group && !(mode & bf_output)) {
+                if (tk_token *list = compile_line()) {
+                    if (head)
+                        tk_eol(head)->next = list;
+                    return list;
+                }
+            }
             lex_line(true_group);
             if (!line_directive) {
                 if (!true_group)

@@ -660,13 +660,7 @@ const char *file_text = nullptr;
 
 tk_token *st_make_token(unsigned short kind, const char *text, int length, long line)
 {
-    tk_token *t = tk_new();
-    t->next = nullptr;
-    t->kind = kind;
-    t->text = text;
-    t->length = length;
-    t->aux = 0;
-    t->line = line;
+    tk_token *t = tk_new_text(kind, text, static_cast<std::size_t>(length), line);
     t->browser = 1;
     return t;
 }

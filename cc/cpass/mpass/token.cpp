@@ -2,6 +2,7 @@
 // tokenizers, and the tokenizer for texts in memory.
 #include "token.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include "cpass_msgs.h"
 #include "pp.h"
 
+tk_token *tk_freelist = nullptr;
+long tk_taken = 0;
 
 namespace {
 struct Block {
@@ -18,8 +21,6 @@ struct Block {
     std::size_t count;
 };
 std::vector<Block> blocks;  // never freed: every token can be visited
-tk_token *freelist = nullptr;
-long inuse = 0;
 
 void refill(std::size_t n)
 {
@@ -27,8 +28,8 @@ void refill(std::size_t n)
     std::memset(static_cast<void *>(b), 0, n * sizeof(tk_token));
     blocks.push_back({b, n});
     for (std::size_t i = 0; i < n; ++i) {
-        b[i].next = freelist;
-        freelist = &b[i];
+        b[i].next = tk_freelist;
+        tk_freelist = &b[i];
     }
 }
 
@@ -48,35 +49,25 @@ void tk_init()
 {
     tk_fill_chtypes();
     // Earlier blocks stay allocated (tokens may still be referenced); the pool is rebuilt.
-    freelist = nullptr;
-    inuse = 0;
+    tk_freelist = nullptr;
+    tk_taken = 0;
     for (const Block &b : blocks)
         for (std::size_t i = 0; i < b.count; ++i) {
-            b.tokens[i].next = freelist;
-            freelist = &b.tokens[i];
+            b.tokens[i].next = tk_freelist;
+            tk_freelist = &b.tokens[i];
         }
     if (blocks.empty())
         refill(1000);
 }
 
-tk_token *tk_new()
-{
-    if (!freelist)
-        refill(128);
-    tk_token *t = freelist;
-    freelist = t->next;
-    t->next = nullptr;
-    t->browser = 0;
-    ++inuse;
-    return t;
-}
+void tk_refill() { refill(128); }
 
 tk_token *tk_rm(tk_token *t)
 {
     tk_token *next = t->next;
-    t->next = freelist;
-    freelist = t;
-    --inuse;
+    t->next = tk_freelist;
+    tk_freelist = t;
+    --tk_taken;
     return next;
 }
 
@@ -88,9 +79,9 @@ void tk_rml(tk_token *list)
     long n = 1;
     for (; last->next; last = last->next)
         ++n;
-    last->next = freelist;
-    freelist = list;
-    inuse -= n;
+    last->next = tk_freelist;
+    tk_freelist = list;
+    tk_taken -= n;
 }
 
 tk_token *tk_rmto(tk_token *list, tk_token *stop)
@@ -219,7 +210,7 @@ void adjust_tokens(const char *start, std::size_t size, std::ptrdiff_t delta)
         }
 }
 
-long tk_inuse() { return inuse; }
+long tk_inuse() { return tk_taken; }
 
 void ch_init()
 {
@@ -389,37 +380,29 @@ std::size_t scan_punct(const char *p, const char *end, unsigned short &kind)
     std::size_t avail = static_cast<std::size_t>(end - p);
     for (const Punct *q : index.by_first[static_cast<unsigned char>(*p)]) {
         std::size_t n = q->text.size();
-        if (n <= avail && std::memcmp(p, q->text.data(), n) == 0) {
+        if (n <= avail && std::equal(q->text.begin(), q->text.end(), p)) {
             kind = q->kind;
             return n;
         }
     }
     return 0;
 }
+
+bool wide_literal(const char *p, const char *end)
+{
+    return *p == 'L' && p + 1 < end && (p[1] == '\'' || p[1] == '"');
 }
 
-std::size_t tk_scan(const char *p, const char *end, unsigned short &kind, bool header_names,
-                    bool *unterminated)
+// The tokens other than blanks and names.
+__attribute__((noinline)) std::size_t scan_rest(const char *p, const char *end, unsigned short &kind,
+                                                bool header_names, bool *unterminated)
 {
     unsigned char c = uc(*p);
     bool unterm = false;
     std::size_t n;
-    if (is(c, ch_white) || c == '\r') {
-        const char *q = p;
-        while (q < end && (is(uc(*q), ch_white) || *q == '\r'))
-            ++q;
-        kind = tk_ws;
-        return static_cast<std::size_t>(q - p);
-    }
-    if (c == 'L' && p + 1 < end && (p[1] == '\'' || p[1] == '"')) {
+    if (wide_literal(p, end)) {
         n = 1 + scan_literal(p + 1, end, p[1], unterm);
         kind = unterm ? tk_invalid : p[1] == '"' ? tk_wstring : tk_char;
-    } else if (is(c, ch_ident) && !is(c, ch_digit)) {
-        const char *q = p + 1;
-        while (q < end && is(uc(*q), ch_ident))
-            ++q;
-        kind = tk_id;
-        return static_cast<std::size_t>(q - p);
     } else if (is(c, ch_digit) || (c == '.' && p + 1 < end && is(uc(p[1]), ch_digit))) {
         return scan_number(p, end, kind);
     } else if (c == '\'' || c == '"') {
@@ -457,6 +440,29 @@ std::size_t tk_scan(const char *p, const char *end, unsigned short &kind, bool h
         *unterminated = unterm;
     return n;
 }
+}
+
+// Blanks and names, most of the tokens, are scanned here; the rest out of line.
+std::size_t tk_scan(const char *p, const char *end, unsigned short &kind, bool header_names,
+                    bool *unterminated)
+{
+    unsigned char c = uc(*p);
+    if (is(c, ch_white) || c == '\r') {
+        const char *q = p;
+        while (q < end && (is(uc(*q), ch_white) || *q == '\r'))
+            ++q;
+        kind = tk_ws;
+        return static_cast<std::size_t>(q - p);
+    }
+    if (is(c, ch_ident) && !is(c, ch_digit) && !wide_literal(p, end)) {
+        const char *q = p + 1;
+        while (q < end && is(uc(*q), ch_ident))
+            ++q;
+        kind = tk_id;
+        return static_cast<std::size_t>(q - p);
+    }
+    return scan_rest(p, end, kind, header_names, unterminated);
+}
 
 tk_token *tk_tokenize(const char *text)
 {
@@ -493,12 +499,7 @@ tk_token *tk_tokenize(const char *text)
                 n = static_cast<std::size_t>(end - p);
             }
         }
-        tk_token *t = tk_new();
-        t->text = p;
-        t->length = static_cast<int>(n);
-        t->kind = kind;
-        t->aux = 0;
-        t->line = line;
+        tk_token *t = tk_new_text(kind, p, n, line);
         t->browser = 1;
         *tail = t;
         tail = &t->next;

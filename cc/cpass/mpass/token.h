@@ -126,7 +126,32 @@ void tk_fill_chtypes();  // the table as at start-up ("$" not an identifier char
 
 // The pool.
 void tk_init();  // the class table and the first block of tokens; empties the pool
-tk_token *tk_new();
+// The free tokens and the number taken; tk_new is inline, one token per lexeme.
+extern tk_token *tk_freelist;
+extern long tk_taken;
+void tk_refill();  // another block of free tokens
+inline tk_token *tk_new()
+{
+    if (!tk_freelist)
+        tk_refill();
+    tk_token *t = tk_freelist;
+    tk_freelist = t->next;
+    t->next = nullptr;
+    t->browser = 0;
+    ++tk_taken;
+    return t;
+}
+// A new token of KIND for the LENGTH bytes at TEXT, read at LINE.
+inline tk_token *tk_new_text(unsigned short kind, const char *text, std::size_t length, long line)
+{
+    tk_token *t = tk_new();
+    t->text = text;
+    t->length = static_cast<int>(length);
+    t->kind = kind;
+    t->aux = 0;
+    t->line = line;
+    return t;
+}
 tk_token *tk_rm(tk_token *t);                 // returns t's next
 void tk_rml(tk_token *list);
 tk_token *tk_rmto(tk_token *list, tk_token *stop);

@@ -134,6 +134,17 @@ TEST(Compile, CommentOverSeveralLines)
     EXPECT_EQ(r.lists[1], (List{{I, "z", 3}, {W, "\n", 3}}));
 }
 
+TEST(Compile, LineCommentAndDirectiveAfterBlanks)
+{
+    Result r = compile("a // c\n  %: pragma p\n  b\n", {"-Xa", "-B"});
+    ASSERT_EQ(r.lists.size(), 2u);
+    EXPECT_EQ(r.lists[0], (List{{I, "a", 1}, {W, " ", 1}, {W, "// c\n", 1}}));
+    EXPECT_EQ(r.lists[1], (List{{W, "  ", 3}, {I, "b", 3}, {W, "\n", 3}}));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].code, 3);
+    EXPECT_EQ(calls[0].tokens, (List{{I, "p", 2}, {W, "\n", 2}}));
+}
+
 TEST(Compile, TrigraphsAndMissingNewline)
 {
     Result r = compile("a?" "?(1?" "?)", {"-Xc"});

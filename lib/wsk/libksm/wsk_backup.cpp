@@ -33,15 +33,18 @@ std::string md_path(Wsk_workspace *ws, const char *name)
     return std::string(md) + "/" + name;
 }
 
+enum class Durable { now, later };
+
 // PATH holds TEXT whole or is as it was: written to a temporary name beside it, forced to
-// disk, then renamed over it.
-Wsk_errp write_whole(const std::string &path, const std::string &text)
+// disk (unless LATER), then renamed over it.
+Wsk_errp write_whole(const std::string &path, const std::string &text, Durable durable = Durable::now)
 {
     std::string tmp = path + ".XXXXXX";
     int fd = path.empty() ? -1 : ::mkstemp(tmp.data());
     if (fd < 0)
         return wsk_make_err(1017, errno, libksm_text(msg_open_for_writing), tmp.c_str());
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+              (durable == Durable::later || ::fsync(fd) == 0);
     int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
@@ -133,7 +136,18 @@ std::string wsk_transaction_id()
 
 Wsk_errp wsk_mark_running(Wsk_workspace *ws, const std::string &id)
 {
-    return write_whole(md_path(ws, "running"), id + "\n");
+    return write_whole(md_path(ws, "running"), id + "\n", Durable::later);
+}
+
+Wsk_errp wsk_sync_running(Wsk_workspace *ws)
+{
+    const std::string path = md_path(ws, "running");
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool ok = fd >= 0 && ::fsync(fd) == 0;
+    int err = errno;
+    if (fd >= 0)
+        ::close(fd);
+    return ok ? nullptr : wsk_make_err(1017, err, libksm_text(msg_open_for_writing), path.c_str());
 }
 
 void wsk_clear_running(Wsk_workspace *ws) { ::unlink(md_path(ws, "running").c_str()); }

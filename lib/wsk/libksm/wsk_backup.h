@@ -38,8 +38,10 @@ Wsk_errp wsk_restore_backup_file(const char *saved, const char *relpath);
 std::string wsk_transaction_id();
 
 // Writes ID as WS's running transaction (Keystow_wsdata/running) / removes it / reads it ("" for
-// none).
+// none). The mark is whole at once but not forced to disk: wsk_sync_running does that before
+// the transaction's first change, so that one with nothing to do never waits for the disk.
 Wsk_errp wsk_mark_running(Wsk_workspace *ws, const std::string &id);
+Wsk_errp wsk_sync_running(Wsk_workspace *ws);
 void wsk_clear_running(Wsk_workspace *ws);
 std::string wsk_running_id(Wsk_workspace *ws);
 

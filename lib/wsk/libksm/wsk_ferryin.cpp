@@ -142,7 +142,7 @@ void Wsk_ferryin::command()
     finish_command(child_.get(), parent_.get());
 }
 
-void Wsk_ferryin::setup_notification(const char *user)
+std::vector<Wsk_transaction::Notified_event> Wsk_ferryin::notified_events() const
 {
-    notify_subscribers(user, "ferryin-from", "ferryin-to");
+    return transaction_events("ferryin-from", "ferryin-to");
 }

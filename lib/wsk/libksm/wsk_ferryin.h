@@ -23,7 +23,7 @@ protected:
     bool should_block() override;
     const Command_texts &texts() const override;
     bool report_problems(Wsk_file *f, bool print) override;
-    void setup_notification(const char *user) override;
+    std::vector<Notified_event> notified_events() const override;
 
 private:
     bool has_operands() const { return first_operand_ < argc_; }

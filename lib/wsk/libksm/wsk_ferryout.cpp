@@ -208,7 +208,7 @@ void Wsk_ferryout::command()
     finish_command(parent_.get(), child_.get());
 }
 
-void Wsk_ferryout::setup_notification(const char *user)
+std::vector<Wsk_transaction::Notified_event> Wsk_ferryout::notified_events() const
 {
-    notify_subscribers(user, "ferryout-from", "ferryout-to");
+    return transaction_events("ferryout-from", "ferryout-to");
 }

@@ -28,7 +28,7 @@ protected:
     bool should_block() override;
     const Command_texts &texts() const override;
     bool report_problems(Wsk_file *, bool) override { return false; }
-    void setup_notification(const char *user) override;
+    std::vector<Notified_event> notified_events() const override;
 
 private:
     // Names (or with -b runs) the ferryin of the parent's changed, renamed and new files.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <string_view>
 
 #include "ksm_services.h"
 #include "ksm_spawn.h"
@@ -196,6 +197,14 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
         issue_warning(2603, 0, "%s", libksm_text(msg_zero_length_name));
         return nullptr;
     }
+    // The metadata files would join such a name to the next line.
+    const bool ends_in_backslash = name[std::strlen(name) - 1] == '\\';
+    char clean[WSK_PATH_MAX];
+    const bool cleaned_ok = !wsk_path_remove_dots(name, clean);
+    const std::string cleaned = cleaned_ok ? clear_name_of(clean) : std::string();
+    // A name taken before passed the checks below: cleaning keeps every character they look at.
+    if (cleaned_ok && !ends_in_backslash && seen_names_.count(cleaned))
+        return nullptr;
     if (has_white_space(name)) {
         issue_warning(2604, 0, libksm_text(msg_whitespace), name);
         return nullptr;
@@ -204,20 +213,18 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
         issue_warning(2622, 0, libksm_text(msg_comment_char), name, '#');
         return nullptr;
     }
-    // The metadata files would join such a name to the next line.
-    if (name[std::strlen(name) - 1] == '\\') {
+    if (ends_in_backslash) {
         issue_warning(2643, 0, libksm_text(msg_ends_in_backslash), name);
         return nullptr;
     }
-    char clean[WSK_PATH_MAX];
-    if (wsk_path_remove_dots(name, clean)) {
+    if (!cleaned_ok) {
         issue_warning(2613, 0, libksm_text(msg_too_many_dots_cleaned), name);
         return nullptr;
     }
-    std::string cleaned = clean;
-    if (cleaned == WSK_METADATA_DIR || cleaned.compare(0, sizeof WSK_METADATA_DIR, WSK_METADATA_DIR "/") == 0)
+    const std::string_view metadata = WSK_METADATA_DIR;
+    const std::string_view cleaned_path = clean;
+    if (cleaned_path == metadata || cleaned_path.compare(0, metadata.size() + 1, WSK_METADATA_DIR "/") == 0)
         return nullptr;
-    cleaned = clear_name_of(cleaned);
     if (!seen_names_.insert(cleaned).second)
         return nullptr;
 
@@ -376,7 +383,7 @@ Wsk_errp Wsk_transaction::read_flp_words(FILE *in, bool source)
     std::vector<std::string> words, ready;
     std::string line;
     for (;;) {
-        int c = std::getc(in);
+        int c = getc_unlocked(in);  // the stream is this thread's alone
         if (c == EOF && std::ferror(in) && errno == EINTR && !interrupted()) {
             std::clearerr(in);
             continue;
@@ -440,6 +447,8 @@ Wsk_errp Wsk_transaction::run_flp(Wsk_workspace *ws, const std::string &dir, con
         err = wsk_make_err(2014, errno, libksm_text(msg_flp_not_run), echo.c_str());
     } else {
         err = read_flp_words(in, true);
+        for (Wsk_head_pages &pages : head_pages_)
+            pages.stop();  // the list has ended or failed
         if (err)
             ::kill(pid, SIGTERM);
         std::fclose(in);

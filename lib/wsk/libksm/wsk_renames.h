@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "wsk_err.h"
@@ -36,6 +37,12 @@ public:
     enum Side { destination = 0, source = 1 };
     using Key = std::array<std::uint32_t, 4>;
     static Key key(const Wsk_smid &s) { return {s.words[0], s.words[1], s.words[2], s.words[3]}; }
+    struct Key_hash {
+        std::size_t operator()(const Key &k) const
+        {
+            return (std::size_t(k[0]) << 32 | k[1]) ^ (std::size_t(k[2]) << 32 | k[3]) * 0x9e3779b97f4a7c15u;
+        }
+    };
 
     explicit Wsk_renames(Wsk_transaction *t);
     ~Wsk_renames();
@@ -103,7 +110,7 @@ private:
 
     Wsk_transaction *t_;
     std::unique_ptr<Wsk_md_nametable> src_nt_, dst_nt_;
-    std::map<Key, Info> index_;
+    std::unordered_map<Key, Info, Key_hash> index_;  // never walked in order
     std::map<Key, int> stale_[2];
     std::set<Key> uniquified_;
     std::set<Key> dups_;

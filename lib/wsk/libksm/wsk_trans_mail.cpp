@@ -67,6 +67,17 @@ bool Wsk_transaction::write_command_records(Wsk_workspace *ws, bool transaction_
 
 void Wsk_transaction::notification()
 {
+    // The child reads the lists again; one that cannot be read is mailed about there.
+    bool subscribed = false;
+    for (const Notified_event &ev : notified_events()) {
+        Wsk_list_ptr<Wsk_notifylist> entries;
+        if (ev.ws && (ev.ws->get_notifications(ev.event, entries) || !entries->empty())) {
+            subscribed = true;
+            break;
+        }
+    }
+    if (!subscribed)
+        return;
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t pid = ::fork();
@@ -161,25 +172,28 @@ void Wsk_transaction::mail_err(const char *user, const Wsk_err &err)
     }
 }
 
-void Wsk_transaction::notify_subscribers(const char *user, const char *from_event, const char *to_event)
+std::vector<Wsk_transaction::Notified_event> Wsk_transaction::transaction_events(const char *from_event,
+                                                                                 const char *to_event) const
 {
     if (!source_ || !destination_)
-        return;
-    struct Event {
-        const char *name;
-        Wsk_workspace *ws, *other;
-    };
-    for (const Event &ev : {Event{from_event, source_, destination_}, Event{to_event, destination_, source_}}) {
+        return {};
+    return {{source_, from_event}, {destination_, to_event}};
+}
+
+void Wsk_transaction::notify_subscribers(const char *user)
+{
+    for (const Notified_event &ev : notified_events()) {
+        Wsk_workspace *other = ev.ws == source_ ? destination_ : source_;
         // The parent's heading names the parent first, the child's the child.
         int heading = ev.ws == parent_.get() ? msg_notify_header_from : msg_notify_header_to;
         Wsk_list_ptr<Wsk_notifylist> entries;
-        if (Wsk_errp e = ev.ws->get_notifications(ev.name, entries)) {
+        if (Wsk_errp e = ev.ws->get_notifications(ev.event, entries)) {
             mail_err(user, *e);
             return;
         }
         char header[4 * WSK_PATH_MAX + 512];
-        std::snprintf(header, sizeof header, libksm_text(heading), ev.name, name_of(ev.ws), net_of(ev.ws),
-                      name_of(ev.other), net_of(ev.other), user);
+        std::snprintf(header, sizeof header, libksm_text(heading), ev.event, name_of(ev.ws), net_of(ev.ws),
+                      name_of(other), net_of(other), user);
         notify_entries(entries.get(), header);
     }
 }

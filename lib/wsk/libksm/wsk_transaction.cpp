@@ -69,7 +69,10 @@ const char *abs_of(const Wsk_workspace *ws)
 
 // --- the hooks through which views and name tables reach the running transaction ---
 
-bool hook_sccsfile_exists(Wsk_transaction *t, const char *path) { return t->sccsfile_exists(path); }
+bool hook_sccsfile_exists(Wsk_transaction *t, const Wsk_ws_file &view, char letter, const char *path)
+{
+    return t->sccsfile_exists(view, letter, path);
+}
 bool hook_preview(Wsk_transaction *t) { return t->preview(); }
 
 bool is_parent(Wsk_transaction *t, const Wsk_workspace *ws)
@@ -260,7 +263,8 @@ Wsk_errp Wsk_transaction::obtain_locks()
     }
     locked_ = true;
     // From here on the workspace may change: a kill leaves this mark, which tells an undo
-    // whether the backup area is the killed transaction's.
+    // whether the backup area is the killed transaction's. It reaches the disk before the
+    // backup area is made anew (init_backup).
     if (backup_files_ && !destination_->is_not_real()) {
         running_id_ = wsk_transaction_id();
         if (Wsk_errp e = wsk_mark_running(destination_, running_id_)) {
@@ -289,6 +293,9 @@ void Wsk_transaction::release_locks()
 
 Wsk_errp Wsk_transaction::init_backup()
 {
+    if (!running_id_.empty())
+        if (Wsk_errp e = wsk_sync_running(destination_))
+            return e;
     if (Wsk_errp e = wsk_remove_backup(destination_))
         return e;
     std::string area = std::string(abs_of(destination_)) + "/" + wsk_backup_files_dir;
@@ -975,8 +982,15 @@ bool Wsk_transaction::set_conflict(Wsk_ws_file *view)
     return true;
 }
 
-bool Wsk_transaction::sccsfile_exists(const char *path)
+bool Wsk_transaction::sccsfile_exists(const Wsk_ws_file &view, char letter, const char *path)
 {
+    // A head read ahead is an s-file there, and its readers looked for the p-file.
+    if (view.ws() && (view.ws() == source_ || view.ws() == destination_)) {
+        char rel[WSK_PATH_MAX];
+        const int known = head_pages().exists(view.ws() == source_, view.get_rel_sdotname(rel), letter == 'p');
+        if (known >= 0)
+            return known == 1;
+    }
     char dir[WSK_PATH_MAX], base[WSK_PATH_MAX];
     wsk_parse_filename(path, dir, base);
     Wsk_dir_hash *listing = nullptr;

@@ -24,6 +24,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -131,7 +132,7 @@ public:
     // Classifies a new file (also for the files the rename matcher hands back).
     Wsk_errp add_wsk_file(std::unique_ptr<Wsk_file> f, const char *name, int *found);
     // Through the two most recent directory listings.
-    bool sccsfile_exists(const char *path);
+    bool sccsfile_exists(const Wsk_ws_file &view, char letter, const char *path);
     // A noted signal (the engine then winds up without a word).
     static bool interrupted();
     // The exit handler: the running transaction's locks are released (warning 2623 for one
@@ -206,16 +207,25 @@ protected:
     // The command record with the workspaces' names, appended to WS's history; with
     // TRANSACTION_RECORD a COMMAND record is appended first. False when that failed.
     bool write_command_records(Wsk_workspace *ws, bool transaction_record);
-    // Mails the subscribers from a child process that is not waited for.
+    // Mails the subscribers from a child process that is not waited for; none is started when
+    // no event of the command has a subscriber.
     void notification();
-    virtual void setup_notification(const char *user) = 0;
+    struct Notified_event {
+        Wsk_workspace *ws;
+        const char *event;
+    };
+    // The events the command mails about, each with the workspace whose subscribers get it.
+    virtual std::vector<Notified_event> notified_events() const = 0;
+    virtual void setup_notification(const char *user) { notify_subscribers(user); }
     // One mail to ADDRESS listing the files under PREFIX (all when null), after HEADER.
     void send_notification(const char *prefix, const char *address, const std::string &header);
     // send_notification for each entry of LIST: once, or once per prefix of its file list.
     void notify_entries(Wsk_notifylist *list, const std::string &header);
     void mail_err(const char *user, const Wsk_err &err);
-    // The subscribers of FROM_EVENT in the source and of TO_EVENT in the destination.
-    void notify_subscribers(const char *user, const char *from_event, const char *to_event);
+    // FROM_EVENT in the source and TO_EVENT in the destination; none without both.
+    std::vector<Notified_event> transaction_events(const char *from_event, const char *to_event) const;
+    // The subscribers of the transaction's events.
+    void notify_subscribers(const char *user);
     virtual void print_wss();
     void summarize();
     void print_errs();
@@ -249,7 +259,7 @@ protected:
     std::vector<std::string> flp_programs_;
     std::list<std::unique_ptr<Wsk_file>> files_;
     std::list<std::unique_ptr<Wsk_file>> rename_candidates_;
-    std::set<std::string> seen_names_;
+    std::unordered_set<std::string> seen_names_;
     std::set<std::string> src_conflicts_, dst_conflicts_;
     Wsk_blocks blocks_;
     std::vector<std::string> comment_;

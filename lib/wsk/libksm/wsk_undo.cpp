@@ -323,6 +323,11 @@ void Wsk_undo::command()
     finish_command(workspace_.get(), nullptr);
 }
 
+std::vector<Wsk_transaction::Notified_event> Wsk_undo::notified_events() const
+{
+    return {{workspace_.get(), "undo"}};
+}
+
 void Wsk_undo::setup_notification(const char *user)
 {
     Wsk_list_ptr<Wsk_notifylist> entries;

@@ -38,6 +38,7 @@ protected:
     bool should_block() override;
     const Command_texts &texts() const override;
     bool report_problems(Wsk_file *, bool) override { return false; }
+    std::vector<Notified_event> notified_events() const override;
     void setup_notification(const char *user) override;
     void print_wss() override;
     // Every s-file below DIR in the backup area, read in process.

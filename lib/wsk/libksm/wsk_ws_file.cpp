@@ -22,10 +22,10 @@ namespace {
 Wsk_sccsfile_exists_fn sccsfile_exists_fn = nullptr;
 Wsk_ws_file_trans_hooks trans_hooks;
 
-bool sccsfile_exists(Wsk_transaction *t, const char *path)
+bool sccsfile_exists(Wsk_transaction *t, const Wsk_ws_file &view, char letter, const char *path)
 {
     if (t && sccsfile_exists_fn)
-        return sccsfile_exists_fn(t, path);
+        return sccsfile_exists_fn(t, view, letter, path);
     return ::access(path, F_OK) == 0;
 }
 
@@ -103,7 +103,7 @@ void Wsk_ws_file::fillin(Wsk_transaction *t)
 {
     char path[WSK_PATH_MAX];
     get_abs_sdotname(path);
-    if (sccsfile_exists(t, path)) {
+    if (sccsfile_exists(t, *this, 's', path)) {
         exists = 1;
         filetype_ = wsk_get_filetype(Wsk_filetype::file1);
         determine_checked_out(t);
@@ -131,7 +131,7 @@ void Wsk_ws_file::determine_checked_out(Wsk_transaction *t)
 {
     char pfile[WSK_PATH_MAX], sfile[WSK_PATH_MAX], clear[WSK_PATH_MAX];
     get_abs_pdotname(pfile);
-    if (!sccsfile_exists(t, pfile)) {
+    if (!sccsfile_exists(t, *this, 'p', pfile)) {
         checked_out = 0;
         return;
     }

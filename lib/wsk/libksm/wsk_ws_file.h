@@ -128,9 +128,11 @@ private:
     Wsk_smidlist_ptr smidlist_;
 };
 
-// How a view asks whether an SCCS file (absolute name) exists. The transaction engine installs
-// its directory cache here; without one (or without a transaction) the disk is asked.
-using Wsk_sccsfile_exists_fn = bool (*)(Wsk_transaction *t, const char *abs_path);
+// How a view asks whether its SCCS file of LETTER ('s', 'p'; absolute name ABS_PATH) exists.
+// The transaction engine installs its answers here (the heads read ahead, a directory cache);
+// without them (or without a transaction) the disk is asked.
+using Wsk_sccsfile_exists_fn = bool (*)(Wsk_transaction *t, const Wsk_ws_file &view, char letter,
+                                        const char *abs_path);
 void wsk_ws_file_set_sccsfile_exists(Wsk_sccsfile_exists_fn fn);
 // How a view reaches the transaction that uses it (installed by the transaction engine):
 // whether it is a preview, and its progress lines ("update parent's/children's name history",

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "libutil_cat.h"
 #include "wsk_startup.h"
@@ -230,7 +231,8 @@ char *wsk_labspath(const char *path, char *out, int size)
 
 Wsk_errp wsk_path_remove_dots(const char *path, char *out)
 {
-    std::string built;
+    std::string built;  // "/component" for each one kept
+    built.reserve(std::strlen(path) + 1);
     const char *p = path;
     while (*p) {
         while (*p == '/')
@@ -240,7 +242,7 @@ Wsk_errp wsk_path_remove_dots(const char *path, char *out)
         const char *end = std::strchr(p, '/');
         if (!end)
             end = p + std::strlen(p);
-        std::string comp(p, end);
+        const std::string_view comp(p, static_cast<std::size_t>(end - p));
         p = end;
         if (comp == ".")
             continue;
@@ -256,13 +258,14 @@ Wsk_errp wsk_path_remove_dots(const char *path, char *out)
         built += '/';
         built += comp;
     }
-    std::string result;
+    std::string_view result = built;
     if (path[0] == '/')
-        result = built.empty() ? "/" : built;
+        result = built.empty() ? std::string_view("/") : result;
     else
-        result = built.empty() ? "." : built.substr(1);
+        result = built.empty() ? std::string_view(".") : result.substr(1);
     // The result is never longer than the path.
-    std::memcpy(out, result.c_str(), result.size() + 1);
+    std::memmove(out, result.data(), result.size());
+    out[result.size()] = '\0';
     return nullptr;
 }
 
@@ -283,45 +286,92 @@ char *wsk_path_cat(char *buf, const char *path)
     return buf;
 }
 
-void wsk_parse_filename(const std::string &path, std::string &dir, std::string &base)
+namespace {
+
+// The directory ("." without a "/") and base name of PATH.
+void split_filename(std::string_view path, std::string_view *dir, std::string_view *base)
 {
     std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        dir = ".";
-        base = path;
+    if (slash == std::string_view::npos) {
+        *dir = ".";
+        *base = path;
     } else {
-        dir = slash == 0 ? std::string("/") : path.substr(0, slash);
-        base = path.substr(slash + 1);
+        *dir = slash == 0 ? std::string_view("/") : path.substr(0, slash);
+        *base = path.substr(slash + 1);
     }
+}
+
+// S into OUT of WSK_PATH_MAX bytes; empty when it does not fit.
+void copy_piece(std::string_view s, char *out)
+{
+    if (s.size() >= WSK_PATH_MAX) {
+        out[0] = '\0';
+        return;
+    }
+    std::memmove(out, s.data(), s.size());
+    out[s.size()] = '\0';
+}
+
+}  // namespace
+
+void wsk_parse_filename(const std::string &path, std::string &dir, std::string &base)
+{
+    std::string_view d, b;
+    split_filename(path, &d, &b);
+    std::string whole_dir(d);  // PATH may be one of the outputs
+    base.assign(b);
+    dir = std::move(whole_dir);
 }
 
 void wsk_parse_filename(const char *path, char *dir, char *base)
 {
-    std::string d, b;
-    wsk_parse_filename(std::string(path), d, b);
+    // An output over PATH itself: the pieces are taken from a copy.
+    std::string copy;
+    std::string_view whole = path;
+    if (dir == path || base == path) {
+        copy = path;
+        whole = copy;
+    }
+    std::string_view d, b;
+    split_filename(whole, &d, &b);
     if (dir)
-        wsk_copy_out(d, dir, WSK_PATH_MAX);
+        copy_piece(d, dir);
     if (base)
-        wsk_copy_out(b, base, WSK_PATH_MAX);
+        copy_piece(b, base);
 }
 
 char *wsk_make_sccs_name(const char *path, char *out, char letter, int use_prefix,
                          const char *sccs_dir, const char *prefix)
 {
-    std::string dir, base;
-    wsk_parse_filename(std::string(path), dir, base);
-    std::string result = use_prefix && prefix ? prefix : "";
-    auto piece = [&result](const std::string &s) {
-        if (!result.empty() && result.back() != '/')
-            result += '/';
-        result += s;
+    std::string_view dir, base;
+    split_filename(path, &dir, &base);
+    char result[WSK_PATH_MAX];
+    std::size_t len = 0;
+    bool fits = true;
+    auto add = [&](std::string_view s) {
+        if (len + s.size() >= sizeof result) {
+            fits = false;
+            return;
+        }
+        std::memcpy(result + len, s.data(), s.size());
+        len += s.size();
     };
+    auto piece = [&](std::string_view s) {
+        if (len > 0 && result[len - 1] != '/')
+            add("/");
+        add(s);
+    };
+    if (use_prefix && prefix)
+        add(prefix);
     if (dir != ".")
         piece(dir);
     if (sccs_dir)
         piece(sccs_dir);
-    piece(std::string(1, letter) + "." + base);
-    wsk_copy_out(result, out, WSK_PATH_MAX);
+    const char head[] = {letter, '.'};
+    piece(std::string_view(head, 2));
+    add(base);
+    result[fits ? len : 0] = '\0';
+    std::memcpy(out, result, (fits ? len : 0) + 1);
     return out;
 }
 

@@ -42,6 +42,21 @@ TEST(StringTable, InterningAndLengths)
     EXPECT_EQ(std::memcmp(counted, "abc", 3), 0);
 }
 
+TEST(StringTable, NameFromUnterminatedBytes)
+{
+    // a name read from a line: the bytes after it are not part of it
+    const char line[] = "xyz+abc;";
+    const char *known = st_lookup("abc");
+    EXPECT_EQ(st_name(line + 4, 3), known);
+    EXPECT_NE(st_name(line + 4, 3), st_nlookup("abc", 3));
+    const char *fresh = st_name(line, 3);  // new: saved with its NUL
+    EXPECT_STREQ(fresh, "xyz");
+    EXPECT_EQ(st_lookup("xyz"), fresh);
+    EXPECT_EQ(st_name(line, 3), fresh);
+    EXPECT_NE(st_name(line, 2), fresh);
+    EXPECT_STREQ(st_name(line, 2), "xy");
+}
+
 TEST(StringTable, HighBytesHashSigned)
 {
     std::string s = "\x80\xfe\x91z";

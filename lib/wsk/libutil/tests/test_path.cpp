@@ -167,6 +167,16 @@ TEST(PathNames, ParseFilename)
         EXPECT_STREQ(base, c.base) << c.in;
         wsk_parse_filename(c.in, nullptr, base);  // outputs are optional
         wsk_parse_filename(c.in, dir, nullptr);
+        // Either output may be the input's own buffer.
+        char own[WSK_PATH_MAX];
+        std::strcpy(own, c.in);
+        wsk_parse_filename(own, own, base);
+        EXPECT_STREQ(own, c.dir) << c.in;
+        EXPECT_STREQ(base, c.base) << c.in;
+        std::strcpy(own, c.in);
+        wsk_parse_filename(own, dir, own);
+        EXPECT_STREQ(dir, c.dir) << c.in;
+        EXPECT_STREQ(own, c.base) << c.in;
     }
 }
 
