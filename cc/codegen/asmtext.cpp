@@ -102,10 +102,11 @@ void yGotLoad(int base, int symbol, int destination)
     std::fprintf(yDots, "\tmovl\t%s@GOT(%s),%s\n", ysymbol_name(symbol), reg_name(base), reg_name(destination));
 }
 
-void yAppendDecimal(std::string &text, int n)
+void yAppendDecimal(yTextLine &text, int n)
 {
     char digits[16];
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    char *end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 Opnd yHighWord(const Opnd &o)
@@ -142,6 +143,8 @@ void yDotsInit()
     routine_text.reset(std::tmpfile());
     if (!routine_text)
         yFatal("Unable to open %s for access %s", "a temporary file", "w+");
+    // written in large pieces: a unit's text runs to megabytes
+    std::setvbuf(routine_text.get(), nullptr, _IOFBF, 1 << 16);
     yDots = routine_text.get();
 }
 

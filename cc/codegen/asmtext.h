@@ -33,7 +33,7 @@ void lintBin(const char *first, const char *second, const IcodeInst &in);
 Opnd yHighWord(const Opnd &o);
 
 // Appends N in decimal, as %d prints it.
-void yAppendDecimal(std::string &text, int n);
+void yAppendDecimal(yTextLine &text, int n);
 
 // The pushed-argument count: 32-bit words pushed since the last call.
 extern int yArgWords;

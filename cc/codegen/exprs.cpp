@@ -120,28 +120,24 @@ int complex_compare(Triple *t)
     return yEmit(t->op == OP_EQ ? Andi : Ori, r1, r2);
 }
 
-std::vector<Node *> list_of(Node *last)
-{
-    std::vector<Node *> out;
-    Triple *t = as_triple(last);
-    if (!t)
-        return out;
-    for (Triple *p = t->next;; p = p->next) {
-        out.push_back(p);
-        if (p == t)
-            break;
-    }
-    return out;
-}
-
-// targets[1] when the condition holds, targets[0] when it fails.
+// targets[1] when the condition holds, targets[0] when it fails: the label references of a
+// circular list reached through its last element.
 void branchTargets(Node *list, int targets[2])
 {
-    auto refs = list_of(list);
-    XASSERT(refs.size() == 1 || refs.size() == 2);
+    Node *refs[2];
+    std::size_t n = 0;
+    if (Triple *last = as_triple(list))
+        for (Triple *p = last->next; n <= 2; p = p->next) {
+            if (n < 2)
+                refs[n] = p;
+            ++n;
+            if (p == last)
+                break;
+        }
+    XASSERT(n == 1 || n == 2);
     targets[0] = targets[1] = -1;
-    for (Node *n : refs) {
-        Triple *ref = as_triple(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        Triple *ref = as_triple(refs[k]);
         XASSERT(ref && ref->op == OP_LABELREF);
         Leaf *label = as_leaf(ref->left), *value = as_leaf(ref->right);
         XASSERT(label && value);

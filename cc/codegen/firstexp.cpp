@@ -31,6 +31,7 @@ const std::uint32_t load_ops[9] = {ic::Ldi, ic::Ldl, ic::Ldf, ic::Ldd, ic::Ldx, 
 
 std::vector<IcodeInst> out;  // the block being built
 std::size_t out_capacity;
+std::vector<std::vector<IcodeInst>> spare_blocks;  // the storage of the last routine's record arrays
 
 bool is_float(int r) { return yTypeMap.at(r) >= G_F && yTypeMap[r] <= G_X; }
 
@@ -238,22 +239,22 @@ bool combine(const Parts &s, const Parts &l, bool l_index, Parts &sum)
     sum = Parts();
     sum.sym = s.sym != -1 ? s.sym : l.sym;
     sum.disp = s.disp + l.disp;
-    std::vector<int> bases;
+    int bases[2], n = 0;
     for (const Parts *p : {&l, &s})
         if (p->base != R_NONE)
-            bases.push_back(p->base);
+            bases[n++] = p->base;
     if (l_index)
-        std::reverse(bases.begin(), bases.end());
+        std::reverse(bases, bases + n);
     const Parts *indexed = l.index != R_NONE ? &l : s.index != R_NONE ? &s : nullptr;
-    if ((s.index != R_NONE && l.index != R_NONE) || bases.size() + (indexed ? 1 : 0) > 2)
+    if ((s.index != R_NONE && l.index != R_NONE) || n + (indexed ? 1 : 0) > 2)
         return false;
     if (indexed) {
         sum.index = indexed->index, sum.scale = indexed->scale;
-        if (!bases.empty())
+        if (n > 0)
             sum.base = bases[0];
-    } else if (!bases.empty()) {
+    } else if (n > 0) {
         sum.base = bases[0];
-        if (bases.size() == 2)
+        if (n == 2)
             sum.index = bases[1];
     }
     return true;
@@ -1099,6 +1100,10 @@ void yTranslateToIcode(int block, int first, int last)
         yIcode.resize(yCurRtn().blocks.size());
     yIcode[block] = std::move(out);
     out = {};
+    if (!spare_blocks.empty()) {
+        out = std::move(spare_blocks.back());
+        spare_blocks.pop_back();
+    }
 }
 
 namespace {
@@ -1200,6 +1205,11 @@ void yExpandRoutine()
     yScrRnbr = yCurRtn().registers;
     F_reset();
     yEntryBlock = yEntryInst = -1;
+    for (auto &insts : yIcode)
+        if (insts.capacity() != 0) {
+            insts.clear();
+            spare_blocks.push_back(std::move(insts));
+        }
     yIcode.assign(yCurRtn().blocks.size(), {});
     yFirstExpansion(yTranslateToIcode, yFixIfg);
     yMapFini();

@@ -47,10 +47,17 @@ int yFinalFrame()
 
 std::vector<int> ySavedRegisters()
 {
+    yRoutine &rtn = yCurRtn();
+    if (rtn.saved_bits < 0) {
+        auto appearing = appearing_saved();
+        rtn.saved_bits = 0;
+        for (std::size_t k = 0; k < appearing.size(); ++k)
+            if (yUsedRegs[callee_saved[k]] || appearing[k])
+                rtn.saved_bits |= 1 << k;
+    }
     std::vector<int> saved;
-    auto appearing = appearing_saved();
-    for (std::size_t k = 0; k < appearing.size(); ++k)
-        if (yUsedRegs[callee_saved[k]] || appearing[k])
+    for (std::size_t k = 0; k < std::size(callee_saved); ++k)
+        if (rtn.saved_bits & (1 << k))
             saved.push_back(callee_saved[k]);
     return saved;
 }

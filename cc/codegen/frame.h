@@ -7,5 +7,6 @@
 // pointer copy when the routine has handlers), computed once per routine and stored back.
 int yFinalFrame();
 // The callee-saved registers (%ebx, %esi, %edi, in that order) the current routine uses: those
-// the allocator handed out and those its icode names (register variables).
+// the allocator handed out and those its icode names (register variables), found once per
+// routine after its allocation.
 std::vector<int> ySavedRegisters();

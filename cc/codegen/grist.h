@@ -35,6 +35,7 @@ struct yRoutine {
     std::vector<yBlk> blocks;
     int frame_size = 0;
     bool frame_final = false;  // frame_size is the second expansion's final frame
+    int saved_bits = -1;       // the saved registers by their place among the callee-saved, once found
     int first_entry = -1, last_entry = -1, first_entry_symbol = 0, entries = 0;
     int language = 0;
     int registers = 16;

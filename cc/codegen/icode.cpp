@@ -171,63 +171,23 @@ int iInsertBefore(int block, int before, std::uint32_t op, int reg, const Opnd &
     return n;
 }
 
-namespace {
-bool has_index(const Opnd &o) { return o.tag == T_INDEX || o.tag == T_FULL; }
-bool has_base(const Opnd &o) { return o.tag == T_REG || o.tag == T_BASED || o.tag == T_FULL; }
-
-void check_place(int place)
+void iBadPlace(int place)
 {
-    if (place < 0 || place > 2)
-        yFatal("Unknown place %d for register in InsertRegister in intel3.c", place);
-}
-}  // namespace
-
-int iGetRegister(const IcodeInst &in, int place)
-{
-    check_place(place);
-    if (place == 0)
-        return in.reg;
-    if (place == 1)
-        return has_index(in.opnd) ? in.opnd.index : R_NONE;
-    return has_base(in.opnd) ? in.opnd.base : R_NONE;
-}
-
-std::uint32_t iPlaceType(const IcodeInst &in, int place)
-{
-    check_place(place);
-    const IopRow &row = yIoptab[in.op];
-    if (place == 0)
-        return row.result != IT_NONE ? row.result : row.operand;
-    if (place == 1)
-        return has_index(in.opnd) ? IT_I : IT_NONE;
-    if (!has_base(in.opnd))
-        return IT_NONE;
-    return in.opnd.mem || in.opnd.tag != T_REG ? IT_I : row.operand;
-}
-
-void InsertRegister(IcodeInst &in, int place, int r)
-{
-    check_place(place);
-    if (place == 0)
-        in.reg = r;
-    else if (place == 1 && has_index(in.opnd))
-        in.opnd.index = r;
-    else if (place == 2 && has_base(in.opnd))
-        in.opnd.base = r;
+    yFatal("Unknown place %d for register in InsertRegister in intel3.c", place);
 }
 
 namespace {
 const char *reg_text(int r) { return r >= 0 && r < 16 ? iRegNm[r] : iRegImage(r); }
 
 // The assembly text is built a line at a time and written with one call.
-void append_number(std::string &text, int n, bool signed_always = false)
+void append_number(yTextLine &text, int n, bool signed_always = false)
 {
     if (signed_always && n >= 0)
         text += '+';
     yAppendDecimal(text, n);
 }
 
-void append_opnd(std::string &text, const Opnd &o)
+void append_opnd(yTextLine &text, const Opnd &o)
 {
     if (o.tag == T_NONE)
         return;
@@ -269,11 +229,9 @@ void append_opnd(std::string &text, const Opnd &o)
     text += ')';
 }
 
-void write_text(const std::string &text) { std::fwrite(text.data(), 1, text.size(), yDots); }
-
-std::string &line_buffer()
+yTextLine &line_buffer()
 {
-    static std::string line;
+    static yTextLine line;
     line.clear();
     return line;
 }
@@ -281,15 +239,15 @@ std::string &line_buffer()
 
 void yGenOpnd(const Opnd &o)
 {
-    std::string &text = line_buffer();
+    yTextLine &text = line_buffer();
     append_opnd(text, o);
-    write_text(text);
+    yWriteText(text);
 }
 
 void yGenIcodeInst(const IcodeInst &in)
 {
     const IopRow &row = yIoptab[in.op];
-    std::string &text = line_buffer();
+    yTextLine &text = line_buffer();
     text += '\t';
     text += row.text ? row.text : row.name;
     text += '\t';
@@ -308,7 +266,7 @@ void yGenIcodeInst(const IcodeInst &in)
         }
     }
     text += '\n';
-    write_text(text);
+    yWriteText(text);
 }
 
 const char *iRegImage(int r)

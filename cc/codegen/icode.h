@@ -2,8 +2,10 @@
 // virtual registers. The operand and instruction records, the operator table, insertion into a
 // block's record array, assembly text and the debugging dumps.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,12 +86,77 @@ int iInsertBefore(int block, int before, std::uint32_t op, int reg, const Opnd &
 
 // The register at PLACE of IN (0 reg, 1 the index, 2 the base), R_NONE when the tag has none,
 // and its value type.
-int iGetRegister(const IcodeInst &in, int place);
-std::uint32_t iPlaceType(const IcodeInst &in, int place);
-void InsertRegister(IcodeInst &in, int place, int r);
+// Read at every place of every instruction by the allocator, hence inline.
+[[noreturn]] void iBadPlace(int place);
+inline bool iHasIndex(const Opnd &o) { return o.tag == T_INDEX || o.tag == T_FULL; }
+inline bool iHasBase(const Opnd &o) { return o.tag == T_REG || o.tag == T_BASED || o.tag == T_FULL; }
+inline int iGetRegister(const IcodeInst &in, int place)
+{
+    if (place == 0)
+        return in.reg;
+    if (place == 1)
+        return iHasIndex(in.opnd) ? in.opnd.index : R_NONE;
+    if (place != 2)
+        iBadPlace(place);
+    return iHasBase(in.opnd) ? in.opnd.base : R_NONE;
+}
+inline std::uint32_t iPlaceType(const IcodeInst &in, int place)
+{
+    const IopRow &row = yIoptab[in.op];
+    if (place == 0)
+        return row.result != IT_NONE ? row.result : row.operand;
+    if (place == 1)
+        return iHasIndex(in.opnd) ? IT_I : IT_NONE;
+    if (place != 2)
+        iBadPlace(place);
+    if (!iHasBase(in.opnd))
+        return IT_NONE;
+    return in.opnd.mem || in.opnd.tag != T_REG ? IT_I : row.operand;
+}
+inline void InsertRegister(IcodeInst &in, int place, int r)
+{
+    if (place == 0)
+        in.reg = r;
+    else if (place == 1 && iHasIndex(in.opnd))
+        in.opnd.index = r;
+    else if (place == 2 && iHasBase(in.opnd))
+        in.opnd.base = r;
+    else if (place < 0 || place > 2)
+        iBadPlace(place);
+}
 
 // Assembly text on the assembly output stream yDots.
 extern FILE *yDots;
+// A line of assembly text being built, its storage kept from line to line.
+class yTextLine {
+public:
+    void clear() { n_ = 0; }
+    void append(const char *s, std::size_t k)
+    {
+        if (n_ + k > buf_.size())
+            buf_.resize(std::max(2 * buf_.size(), n_ + k + 64));
+        std::memcpy(&buf_[n_], s, k);
+        n_ += k;
+    }
+    yTextLine &operator+=(const char *s)
+    {
+        append(s, std::strlen(s));
+        return *this;
+    }
+    yTextLine &operator+=(char c)
+    {
+        append(&c, 1);
+        return *this;
+    }
+    const char *data() const { return buf_.data(); }
+    std::size_t size() const { return n_; }
+
+private:
+    std::string buf_;
+    std::size_t n_ = 0;
+};
+// Writes TEXT on yDots, which only the compiling thread uses: no lock taken.
+inline void yWriteText(const yTextLine &text) { fwrite_unlocked(text.data(), 1, text.size(), yDots); }
 void yGenOpnd(const Opnd &o);
 void yGenIcodeInst(const IcodeInst &in);
 

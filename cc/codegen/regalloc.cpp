@@ -49,7 +49,8 @@ struct Node {
     std::uint32_t free;
 };
 
-IcodeInst &at(const Pos &p) { return yIcode.at(p.block).at(p.inst); }
+// Positions come from the blocks' own chains.
+IcodeInst &at(const Pos &p) { return yIcode[p.block][p.inst]; }
 
 // The position after P in program order, across blocks; block -1 at the end of the routine.
 Pos following(const Pos &p)
@@ -588,19 +589,19 @@ void yRegisterAllocation()
         yRAAssert(2143);
     const std::uint32_t base = yIntRegs & ~yWithheldRegs & ~rtn.regvar_mask;
     mark_used(rtn.regvar_mask);
-    // Registers wanted by the live intervals, with the number of intervals wanting each.
+    // Registers wanted by the live intervals, with the number of intervals wanting each, and
+    // the mask of those wanted at all.
     int wanted[R_ST0] = {};
-    auto required = [&] {
-        std::uint32_t e = 0;
-        for (int r = 0; r < R_ST0; ++r)
-            if (wanted[r])
-                e |= yRegBit(r);
-        return e;
-    };
+    std::uint32_t wanted_mask = 0;
     auto want = [&](std::uint32_t erm, int by) {
         int r = lowest(erm);
-        if (r >= 0 && r < R_ST0)
-            wanted[r] += by;
+        if (r < 0 || r >= R_ST0)
+            return;
+        wanted[r] += by;
+        if (wanted[r])
+            wanted_mask |= yRegBit(r);
+        else
+            wanted_mask &= ~yRegBit(r);
     };
     Scratch<int> current_store;
     std::vector<int> &current = *current_store;
@@ -622,13 +623,13 @@ void yRegisterAllocation()
                     yRAAssert(2101);
                 current[r] = it->second;
                 Interval &iv = intervals[it->second];
-                iv.busy = required();
+                iv.busy = wanted_mask;
                 want(iv.erm, 1);
             }
             if (ends_at(*in, place) && current[r] != -1) {
                 const Interval &iv = intervals[current[r]];
                 want(iv.erm, -1);
-                allocate(iv, base & ~(required() | iv.busy));
+                allocate(iv, base & ~(wanted_mask | iv.busy));
                 in = &at(p);
             }
         }

@@ -35,7 +35,7 @@ void put(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Formats of %s, %d and %% alone are expanded here, in one write; others go to vfprintf.
 void put(const char *format, ...)
 {
-    static std::string text;
+    static yTextLine text;
     text.clear();
     va_list ap, args;
     va_start(ap, format);
@@ -43,7 +43,10 @@ void put(const char *format, ...)
     bool plain = true;
     for (const char *p = format; plain && *p; ++p) {
         if (*p != '%') {
-            text += *p;
+            const char *run = p;
+            while (p[1] && p[1] != '%')
+                ++p;
+            text.append(run, p + 1 - run);
         } else if (p[1] == 's') {
             const char *s = va_arg(args, const char *);
             text += s ? s : "(null)";
@@ -60,7 +63,7 @@ void put(const char *format, ...)
     }
     va_end(args);
     if (plain)
-        std::fwrite(text.data(), 1, text.size(), yDots);
+        yWriteText(text);
     else
         std::vfprintf(yDots, format, ap);
     va_end(ap);
@@ -367,12 +370,21 @@ struct Fbin {
     std::uint32_t op;
     const char *pop, *memory, *plain;
 };
-const Fbin fbins[] = {
+constexpr Fbin fbins[] = {
     {ic::Addd, "faddp", "faddl", "fadd"},  {ic::Subd, "fsubrp", "fsubl", "fsub"}, {ic::Muld, "fmulp", "fmull", "fmul"},
     {ic::Divd, "fdivrp", "fdivl", "fdiv"}, {ic::Addf, "faddp", "fadds", "fadd"}, {ic::Subf, "fsubrp", "fsubs", "fsub"},
     {ic::Mulf, "fmulp", "fmuls", "fmul"},  {ic::Divf, "fdivrp", "fdivs", "fdiv"}, {ic::Addx, "faddp", nullptr, "fadd"},
     {ic::Subx, "fsubrp", nullptr, "fsub"}, {ic::Mulx, "fmulp", nullptr, "fmul"},  {ic::Divx, "fdivrp", nullptr, "fdiv"},
 };
+
+constexpr bool fbins_in_range()
+{
+    for (const Fbin &f : fbins)
+        if (f.op < ic::Addd || f.op > ic::Divx)
+            return false;
+    return true;
+}
+static_assert(fbins_in_range(), "the walk looks in fbins for the operators from Addd to Divx only");
 
 void genFbin(const IcodeInst &in, const Fbin &f)
 {
@@ -446,9 +458,10 @@ void expand(int block, int index)
     case Wait::Keeps:
         break;
     }
-    for (const Fbin &f : fbins)
-        if (f.op == in.op)
-            return genFbin(in, f);
+    if (in.op >= ic::Addd && in.op <= ic::Divx)  // the range of fbins
+        for (const Fbin &f : fbins)
+            if (f.op == in.op)
+                return genFbin(in, f);
     using namespace ic;
     switch (in.op) {
     case Entry:

@@ -498,8 +498,9 @@ Node *ir_symbol(int sym, int offset, const IrType &t, int goal, bool is_volatile
     }
     if ((s.sclass == SC_EXTERN || s.sclass == SC_STATIC) && segment_read_only_type(s.type))
         set_read_only(l);
+    // quarn reads no alias lists: the symbol is only remembered
     std::vector<Leaf *> &list = symbol_leaves[sym];
-    if (list.empty() || list.back() != l)
+    if (!useQuarn && (list.empty() || list.back() != l))
         list.push_back(l);
     ir_mkpoint(l, l->type.tword);
     if (is_volatile)
