@@ -195,9 +195,13 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
     from->get_abs_sdotname(src);
     to->get_rel_sdotname(dst);
     // One read of the source gives the bytes of the copy and what the create needs of its head.
+    // The decision may have read it already.
     Wsk_smart_copy copy;
-    if (Wsk_errp e = copy.read(src))
+    if (source_read && source_read->still_read_from(src))
+        copy = std::move(*source_read);
+    else if (Wsk_errp e = copy.read(src))
         return e;
+    source_read.reset();
     if (copy.empty())
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
     if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))

@@ -120,6 +120,11 @@ Wsk_errp Wsk_smart_copy::take(const char *src, std::string bytes)
     return scan();
 }
 
+bool Wsk_smart_copy::still_read_from(const char *src) const
+{
+    return read_ && path_ == src && wsk_unchanged_since(src, status_);
+}
+
 Wsk_errp Wsk_smart_copy::scan()
 {
     name_history_.clear();

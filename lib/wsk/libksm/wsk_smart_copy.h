@@ -33,6 +33,9 @@ public:
     Wsk_errp create(const char *dir, const char *dst, std::string tmpl, const std::function<Wsk_errp()> &before_named,
                     const char *rename_failed) const;
 
+    // Whether the bytes were read from SRC and SRC is still that file.
+    bool still_read_from(const char *src) const;
+
     bool empty() const { return bytes_.empty(); }
     const std::string &bytes() const { return bytes_; }
     // The status of the file when read (null for bytes taken).

@@ -12,6 +12,7 @@
 #include "libksm_cat.h"
 #include "wsk_head_pages.h"
 #include "wsk_path.h"
+#include "wsk_smart_copy.h"
 #include "wsk_trans_msgs.h"
 #include "wsk_transaction.h"
 
@@ -218,7 +219,7 @@ Wsk_errp Wsk_file::determine_contents_state(Wsk_transaction *t)
         t->vstatus_printf(t->get_new_in_to_msg(), to->name());
     } else if (from->exists && !to->exists) {
         // A head that cannot be read may be an empty s-file.
-        if (!t->set_conflict(from.get())) {
+        if (!t->set_conflict(from.get(), &source_read)) {
             char path[WSK_PATH_MAX];
             struct stat st;
             if (::stat(from->get_abs_sdotname(path), &st) == 0 && st.st_size == 0)

@@ -14,6 +14,8 @@
 #include "wsk_sfilemeld.h"
 #include "wsk_ws_file.h"
 
+class Wsk_smart_copy;
+
 class Wsk_transaction;
 
 class Wsk_file {
@@ -82,6 +84,8 @@ public:
     bool nh_automerge = false;
     Wsk_errp contents_err;
     Wsk_errp name_err;
+    // The source's s-file as the decision of a create read it, for the copy (null: read again).
+    std::unique_ptr<Wsk_smart_copy> source_read;
 
 private:
     // Runs the analysis merge once per decision (CHECK_CONFLICTS when it is first made).

@@ -967,13 +967,28 @@ void Wsk_transaction::summarize()
 
 // ---- decisions that belong to the engine ----
 
-bool Wsk_transaction::set_conflict(Wsk_ws_file *view)
+bool Wsk_transaction::set_conflict(Wsk_ws_file *view, std::unique_ptr<Wsk_smart_copy> *keep)
 {
-    // The head alone tells: the roots (kept for the view's SmIDs) and the data delta.
     char path[WSK_PATH_MAX];
+    view->get_abs_sdotname(path);
+    // A copy reads the whole file anyway: one read serves the decision and the copy.
+    constexpr std::size_t kept_copy_budget = std::size_t(64) << 20;
+    if (keep && !preview_ && kept_copy_bytes_ < kept_copy_budget) {
+        auto copy = std::make_unique<Wsk_smart_copy>();
+        if (!copy->read(path) && copy->roots()) {
+            if (!view->smidlist())
+                view->take_roots(*copy->roots());
+            if (copy->conflict())
+                view->unresolved = 1;
+            kept_copy_bytes_ += copy->bytes().size();
+            *keep = std::move(copy);
+            return true;
+        }
+    }
+    // The head alone tells: the roots (kept for the view's SmIDs) and the data delta.
     std::unique_ptr<Wsk_sfile> roots;
     Wsk_data_delta_text data;
-    if (wsk_roots_and_data(view->get_abs_sdotname(path), &roots, &data))
+    if (wsk_roots_and_data(path, &roots, &data))
         return false;
     if (!view->smidlist() && !preview_)
         view->take_roots(*roots);

@@ -107,8 +107,10 @@ public:
     void issue_warning(int code, int syserr, const char *fmt, ...) WSK_PRINTF(4, 5);
 
     // Marks VIEW unresolved when its s-file records a conflict.
-    // False when the head of VIEW's s-file could not be read.
-    bool set_conflict(Wsk_ws_file *view);
+    // False when the head of VIEW's s-file could not be read. With KEEP (a create, which
+    // copies the whole s-file), the whole file is read and kept there for the copy while the
+    // bytes kept stay within a budget.
+    bool set_conflict(Wsk_ws_file *view, std::unique_ptr<Wsk_smart_copy> *keep = nullptr);
     bool are_problems(Wsk_file *f) { return report_problems(f, false); }
     bool print_problems(Wsk_file *f) { return report_problems(f, true); }
     virtual void checked_out_status(Wsk_ws_file *to, Wsk_ws_file *from) = 0;
@@ -273,6 +275,7 @@ protected:
     bool child_created_ = false;
     bool child_root_empty_ = false;
     bool preview_ = false;
+    std::size_t kept_copy_bytes_ = 0;  // bytes of sources read ahead for their copies
     bool backup_files_ = true;
     bool lock_source_ = true;  // the source is read-locked (not a backup area)
     bool no_file_backups_ = false;

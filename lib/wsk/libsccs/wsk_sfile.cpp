@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "libsccs_cat.h"
+#include "wsk_file.h"
 
 extern char **environ;
 
@@ -165,11 +166,7 @@ Wsk_errp Wsk_sfile::parse_delta_line(const std::string &text, int &prev_serial, 
 
 bool Wsk_sfile::take_bytes_if_unchanged(const std::string &bytes, const struct stat &read)
 {
-    struct stat now;
-    if (bytes.empty() || ::stat(path.c_str(), &now) != 0 || now.st_dev != read.st_dev || now.st_ino != read.st_ino ||
-        now.st_size != read.st_size || now.st_mtim.tv_sec != read.st_mtim.tv_sec ||
-        now.st_mtim.tv_nsec != read.st_mtim.tv_nsec || now.st_ctim.tv_sec != read.st_ctim.tv_sec ||
-        now.st_ctim.tv_nsec != read.st_ctim.tv_nsec)
+    if (bytes.empty() || !wsk_unchanged_since(path.c_str(), read))
         return false;
     bytes_in_ = bytes;
     have_bytes_in_ = true;

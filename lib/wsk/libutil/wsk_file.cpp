@@ -96,6 +96,19 @@ bool same_file_as(const char *path, const struct stat &st)
     return ::stat(path, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
 }
 
+}  // namespace
+
+bool wsk_unchanged_since(const char *path, const struct stat &read)
+{
+    struct stat now;
+    return ::stat(path, &now) == 0 && now.st_dev == read.st_dev && now.st_ino == read.st_ino &&
+           now.st_size == read.st_size && now.st_mtim.tv_sec == read.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == read.st_mtim.tv_nsec && now.st_ctim.tv_sec == read.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == read.st_ctim.tv_nsec;
+}
+
+namespace {
+
 std::unordered_set<std::string> &made_dirs()
 {
     static std::unordered_set<std::string> dirs;

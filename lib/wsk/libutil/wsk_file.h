@@ -1,6 +1,7 @@
 // File copies through mapped windows, link copies, directory creation with a cache, and the
 // replacement of a file by a temporary one.
 #pragma once
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@ constexpr long WSK_COPY_WINDOW = 262144;
 
 // Copies SRC to DEST with SRC's permission bits; DEST is removed again on any error.
 Wsk_errp wsk_copy_file(const char *dest, const char *src);
+// Whether PATH is still the file whose status was READ: same inode, size, modification and
+// change times.
+bool wsk_unchanged_since(const char *path, const struct stat &read);
 // Copies SRC into a new file made from TMPL (its "XXXXXX" end filled in by mkstemp, so no
 // file is ever overwritten) with SRC's permission bits; the new file is removed on any error.
 Wsk_errp wsk_copy_to_temp(std::string &tmpl, const char *src);

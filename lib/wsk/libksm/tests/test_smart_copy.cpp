@@ -48,6 +48,30 @@ TEST_F(SmartCopy, CopiesTheBytesAndModeAndReadsTheHead)
     EXPECT_EQ(st.st_mode & 07777, 0440u);
 }
 
+// Bytes read stand for the file only while it is that file: not once it is changed in place
+// or replaced, nor for another name or bytes taken.
+TEST_F(SmartCopy, StillReadFromOnlyTheUnchangedFile)
+{
+    const std::string text = sfile_text("");
+    write_file(p("s.a.c"), text);
+    write_file(p("s.b.c"), text);
+    Wsk_smart_copy copy;
+    ASSERT_EQ(copy.read(p("s.a.c").c_str()), nullptr);
+    EXPECT_TRUE(copy.still_read_from(p("s.a.c").c_str()));
+    EXPECT_FALSE(copy.still_read_from(p("s.b.c").c_str()));
+    std::filesystem::rename(p("s.b.c"), p("s.a.c"));
+    EXPECT_FALSE(copy.still_read_from(p("s.a.c").c_str()));
+
+    ASSERT_EQ(copy.read(p("s.a.c").c_str()), nullptr);
+    std::string same_size = text;
+    same_size[same_size.size() - 3] = 'X';
+    write_file(p("s.a.c"), same_size);
+    EXPECT_FALSE(copy.still_read_from(p("s.a.c").c_str()));
+
+    ASSERT_EQ(copy.take(p("s.a.c").c_str(), same_size), nullptr);
+    EXPECT_FALSE(copy.still_read_from(p("s.a.c").c_str()));
+}
+
 // The names in the test directory.
 std::vector<std::string> names_in(const std::string &dir)
 {
