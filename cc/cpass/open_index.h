@@ -14,17 +14,14 @@ public:
     // The value of KEY, or null; the pointer is valid until the next insert.
     Value *find(const Key &key)
     {
-        if (slots_.empty())
-            return nullptr;
-        auto hash = static_cast<std::uint32_t>(Hash()(key));
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot &s = slots_[i];
-            if (s.generation != generation_)
-                return nullptr;
-            if (s.hash == hash && Equal()(entries_[s.entry].key, key))
-                return &entries_[s.entry].value;
-        }
+        Entry *e = find_entry(key);
+        return e ? &e->value : nullptr;
+    }
+    // The key put in that equals KEY, or null; valid as the value's pointer is.
+    const Key *find_key(const Key &key)
+    {
+        const Entry *e = find_entry(key);
+        return e ? &e->key : nullptr;
     }
     // Adds KEY, which is not in the index and whatever it points to stays, with VALUE.
     void insert(const Key &key, Value value)
@@ -54,6 +51,20 @@ private:
         Key key;
         Value value;
     };
+    Entry *find_entry(const Key &key)
+    {
+        if (slots_.empty())
+            return nullptr;
+        auto hash = static_cast<std::uint32_t>(Hash()(key));
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot &s = slots_[i];
+            if (s.generation != generation_)
+                return nullptr;
+            if (s.hash == hash && Equal()(entries_[s.entry].key, key))
+                return &entries_[s.entry];
+        }
+    }
     void place(const Slot &slot)
     {
         std::size_t mask = slots_.size() - 1;
