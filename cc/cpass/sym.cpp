@@ -66,11 +66,16 @@ unsigned st_hash(const St_key &k)
         step('\0');
     return h % st_slots;
 }
+// A key ending in its NUL hashes as the same bytes with the NUL implied.
 struct St_key_hash {
     std::uint64_t operator()(const St_key &k) const
     {
-        std::uint64_t h = Text_hash()(std::string_view(k.bytes, k.length));
-        return k.terminated ? h * 1099511628211ull : h;  // the hash's step over a NUL
+        std::size_t n = k.length;
+        bool terminated = k.terminated || (n && k.bytes[n - 1] == '\0');
+        if (!k.terminated && terminated)
+            --n;
+        std::uint64_t h = Text_hash()(std::string_view(k.bytes, n));
+        return terminated ? h ^ 0x5bd1e9955bd1e995ull : h;
     }
 };
 struct St_key_equal {
