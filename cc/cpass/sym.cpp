@@ -212,11 +212,9 @@ int free_head = 0;
 int current_level = 0;
 
 std::size_t hash_of(const char *name) { return reinterpret_cast<std::uintptr_t>(name); }
-// A name's chain among 2^BITS: the high bits of its address times a large odd number.
-std::size_t chain_number(const char *name, int bits)
-{
-    return static_cast<std::size_t>((std::uint64_t{hash_of(name)} * 0x9e3779b97f4a7c15ull) >> (64 - bits));
-}
+// A name's chain among 2^BITS: the low bits of its address, so names saved one after the
+// other have neighbouring chains.
+std::size_t chain_number(const char *name, int bits) { return hash_of(name) & ((std::size_t{1} << bits) - 1); }
 int &chain_of(const char *name) { return bucket[chain_number(name, chain_bits)]; }
 
 // Once there are more entries than chains, twice as many chains, so a look-up walks about one
