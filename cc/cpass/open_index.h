@@ -14,17 +14,14 @@ public:
     // The value of KEY, or null; the pointer is valid until the next insert.
     Value *find(const Key &key)
     {
-        if (slots_.empty())
-            return nullptr;
-        auto hash = static_cast<std::uint32_t>(Hash()(key));
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot &s = slots_[i];
-            if (s.generation != generation_)
-                return nullptr;
-            if (s.hash == hash && Equal()(entries_[s.entry].key, key))
-                return &entries_[s.entry].value;
-        }
+        Entry *e = find_entry(key);
+        return e ? &e->value : nullptr;
+    }
+    // The key put in that equals KEY, or null; valid as the value's pointer is.
+    const Key *find_key(const Key &key)
+    {
+        const Entry *e = find_entry(key);
+        return e ? &e->key : nullptr;
     }
     // Adds KEY, which is not in the index and whatever it points to stays, with VALUE.
     void insert(const Key &key, Value value)
@@ -54,6 +51,20 @@ private:
         Key key;
         Value value;
     };
+    Entry *find_entry(const Key &key)
+    {
+        if (slots_.empty())
+            return nullptr;
+        auto hash = static_cast<std::uint32_t>(Hash()(key));
+        std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot &s = slots_[i];
+            if (s.generation != generation_)
+                return nullptr;
+            if (s.hash == hash && Equal()(entries_[s.entry].key, key))
+                return &entries_[s.entry];
+        }
+    }
     void place(const Slot &slot)
     {
         std::size_t mask = slots_.size() - 1;
@@ -75,13 +86,46 @@ private:
     std::uint32_t generation_ = 1;
 };
 
+// Eight bytes at a time, the last word read where the text ends (overlapping the one before);
+// the final mixing brings every byte into the low bits the table uses.
 struct Text_hash {
+    static std::uint64_t word(const char *p)
+    {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    static std::uint64_t half(const char *p)
+    {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    static std::uint64_t mix(std::uint64_t h)
+    {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+        return h;
+    }
     std::uint64_t operator()(std::string_view text) const
     {
-        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-        for (unsigned char c : text)
-            h = (h ^ c) * 1099511628211ull;
-        return h;
+        const char *p = text.data();
+        std::size_t n = text.size();
+        std::uint64_t h = 0x9e3779b97f4a7c15ull * (n + 1);
+        std::uint64_t last;
+        if (n >= 8) {
+            for (std::size_t i = 0; i + 8 < n; i += 8)
+                h = mix(h ^ word(p + i)) * 0xc4ceb9fe1a85ec53ull;
+            last = word(p + n - 8);
+        } else if (n >= 4) {
+            last = half(p) | half(p + n - 4) << 32;
+        } else {
+            last = n ? static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+                           static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16
+                     : 0;
+        }
+        return mix(mix(h ^ last) * 0xc4ceb9fe1a85ec53ull);
     }
 };
 struct Text_equal {

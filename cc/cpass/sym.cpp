@@ -35,19 +35,6 @@ St_block first_block;
 char *chunk = nullptr;
 std::size_t chunk_left = 0;
 
-unsigned st_hash(const char *bytes, int length)
-{
-    unsigned h = 0;
-    for (int i = 0; i < length; ++i) {
-        h = (h << 4) + static_cast<unsigned>(static_cast<int>(static_cast<signed char>(bytes[i])));
-        unsigned g = h & 0xf0000000u;
-        if (g) {
-            h ^= g >> 24;
-            h ^= g;
-        }
-    }
-    return h % st_slots;
-}
 
 // Where each saved string sits, so a look-up does not probe every full block.
 struct St_where {
@@ -61,11 +48,34 @@ struct St_key {
     std::size_t length;
     bool terminated;
 };
+// The home slot of a key's bytes in a block, its NUL included.
+unsigned st_hash(const St_key &k)
+{
+    unsigned h = 0;
+    auto step = [&h](char c) {
+        h = (h << 4) + static_cast<unsigned>(static_cast<int>(static_cast<signed char>(c)));
+        unsigned g = h & 0xf0000000u;
+        if (g) {
+            h ^= g >> 24;
+            h ^= g;
+        }
+    };
+    for (std::size_t i = 0; i < k.length; ++i)
+        step(k.bytes[i]);
+    if (k.terminated)
+        step('\0');
+    return h % st_slots;
+}
+// A key ending in its NUL hashes as the same bytes with the NUL implied.
 struct St_key_hash {
     std::uint64_t operator()(const St_key &k) const
     {
-        std::uint64_t h = Text_hash()(std::string_view(k.bytes, k.length));
-        return k.terminated ? h * 1099511628211ull : h;  // the hash's step over a NUL
+        std::size_t n = k.length;
+        bool terminated = k.terminated || (n && k.bytes[n - 1] == '\0');
+        if (!k.terminated && terminated)
+            --n;
+        std::uint64_t h = Text_hash()(std::string_view(k.bytes, n));
+        return terminated ? h ^ 0x5bd1e9955bd1e995ull : h;
     }
 };
 struct St_key_equal {
@@ -95,19 +105,44 @@ St_table &st_table()
     return table;
 }
 
-// Finds BYTES; on a miss, INSERT decides whether a slot is taken: in the first block, in order,
-// that is not full and whose probe sequence from the string's home reaches an empty slot.
-St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number = nullptr)
+// Chunks of the arena and strings of their own; nothing is freed.
+std::vector<std::unique_ptr<char[]>> &arena()
+{
+    static std::vector<std::unique_ptr<char[]>> chunks;
+    return chunks;
+}
+
+char *arena_block(std::size_t size)
+{
+    char *p = new (std::nothrow) char[size];
+    if (!p)
+        ac_cerr(E_ST_SAVE_OUT_OF_MEMORY);
+    arena().emplace_back(p);
+    return p;
+}
+
+// LENGTH bytes in the arena: a string as long as a chunk has a block of its own.
+char *st_room(std::size_t length)
+{
+    if (length >= st_chunk)
+        return arena_block(length);
+    if (length > chunk_left) {
+        chunk = arena_block(st_chunk);
+        chunk_left = st_chunk;
+    }
+    char *p = chunk;
+    chunk += length;
+    chunk_left -= length;
+    return p;
+}
+
+// Saves KEY, which is not in the table, in a slot: in the first block, in order, that is not
+// full and whose probe sequence from the string's home reaches an empty slot.
+St_slot *st_insert(const St_key &key, int *block_number = nullptr)
 {
     St_table &t = st_table();
-    if (const St_where *found = t.index.find(St_key{bytes, static_cast<std::size_t>(length), false})) {
-        if (block_number)
-            *block_number = found->block;
-        return found->slot;
-    }
-    if (!insert)
-        return nullptr;
-    unsigned home = st_hash(bytes, length);
+    unsigned home = st_hash(key);
+    int length = static_cast<int>(key.length + key.terminated);
     for (std::size_t number = t.first_open;; ++number) {
         if (number == t.blocks.size()) {
             St_block *last = t.blocks.back();
@@ -126,7 +161,11 @@ St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number 
         for (int step = 1;; step += 2) {
             St_slot &slot = b->slot[s];
             if (!slot.str) {
-                slot.str = st_save(bytes, static_cast<std::size_t>(length));
+                char *saved = st_room(static_cast<std::size_t>(length));
+                std::memcpy(saved, key.bytes, key.length);
+                if (key.terminated)
+                    saved[key.length] = '\0';
+                slot.str = saved;
                 slot.len = length;
                 ++b->count;
                 t.index.insert(St_key{slot.str, static_cast<std::size_t>(length), false},
@@ -142,20 +181,16 @@ St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number 
     }
 }
 
-// Chunks of the arena and strings of their own; nothing is freed.
-std::vector<std::unique_ptr<char[]>> &arena()
+// Finds the LENGTH bytes at BYTES; on a miss, INSERT decides whether they are saved.
+St_slot *st_probe(const char *bytes, int length, bool insert, int *block_number = nullptr)
 {
-    static std::vector<std::unique_ptr<char[]>> chunks;
-    return chunks;
-}
-
-char *arena_block(std::size_t size)
-{
-    char *p = new (std::nothrow) char[size];
-    if (!p)
-        ac_cerr(E_ST_SAVE_OUT_OF_MEMORY);
-    arena().emplace_back(p);
-    return p;
+    St_key key{bytes, static_cast<std::size_t>(length), false};
+    if (const St_where *found = st_table().index.find(key)) {
+        if (block_number)
+            *block_number = found->block;
+        return found->slot;
+    }
+    return insert ? st_insert(key, block_number) : nullptr;
 }
 
 sym_hooks hooks;
@@ -163,11 +198,13 @@ int label_counter = 0;
 
 // Symbol table.
 constexpr int stab_initial = 500;
-constexpr std::size_t initial_buckets = 511;
+constexpr std::size_t pf_buckets = 511;
 Symbol stab_entries[stab_initial];
 // The chains of the names' entries (names are interned, so a name's address is its hash); a
 // chain lists its entries in the order of the scope chain, most recent first.
-std::vector<int> bucket(initial_buckets);
+constexpr int initial_chain_bits = 9;
+std::vector<int> bucket(std::size_t{1} << initial_chain_bits);
+int chain_bits = initial_chain_bits;
 std::size_t bucketed = 0;  // entries in the chains
 int scope_head = 0;
 int label_head = 0;
@@ -175,7 +212,10 @@ int free_head = 0;
 int current_level = 0;
 
 std::size_t hash_of(const char *name) { return reinterpret_cast<std::uintptr_t>(name); }
-int &chain_of(const char *name) { return bucket[hash_of(name) % bucket.size()]; }
+// A name's chain among 2^BITS: the low bits of its address, so names saved one after the
+// other have neighbouring chains.
+std::size_t chain_number(const char *name, int bits) { return hash_of(name) & ((std::size_t{1} << bits) - 1); }
+int &chain_of(const char *name) { return bucket[chain_number(name, chain_bits)]; }
 
 // Once there are more entries than chains, twice as many chains, so a look-up walks about one
 // entry; every bucketed entry is on the scope chain, so walking it rebuilds each chain in its
@@ -184,15 +224,16 @@ void count_bucketed()
 {
     if (++bucketed <= bucket.size())
         return;
-    std::vector<int> grown(2 * bucket.size() + 1);
+    std::vector<int> grown(2 * bucket.size());
     std::vector<int> tail(grown.size());
     for (int s = scope_head; s; s = sy_entry(s).scope_link) {
-        std::size_t h = hash_of(sy_entry(s).name) % grown.size();
+        std::size_t h = chain_number(sy_entry(s).name, chain_bits + 1);
         sy_entry(s).hash_link = 0;
         (tail[h] ? sy_entry(tail[h]).hash_link : grown[h]) = s;
         tail[h] = s;
     }
     bucket.swap(grown);
+    ++chain_bits;
 }
 
 int new_symbol()
@@ -279,7 +320,7 @@ void clear_labels()
 
 // Pragma name table.
 Pf_entry pf_entries[stab_initial];
-int pf_bucket[initial_buckets];
+int pf_bucket[pf_buckets];
 
 // Declaration builder.
 const char *const c_names[TY_NBASE] = {
@@ -323,25 +364,15 @@ const char *st_current_file()
 
 const char *st_name(const char *bytes, std::size_t n)
 {
-    if (const St_where *found = st_table().index.find(St_key{bytes, n, true}))
-        return found->slot->str;
-    return st_lookup(std::string(bytes, n).c_str());
+    St_key key{bytes, n, true};
+    if (const St_key *found = st_table().index.find_key(key))
+        return found->bytes;  // a saved string's key is its slot's string
+    return st_insert(key)->str;
 }
 
 const char *st_save(const char *bytes, std::size_t length)
 {
-    char *p;
-    if (length >= st_chunk) {
-        p = arena_block(length);
-    } else {
-        if (length > chunk_left) {
-            chunk = arena_block(st_chunk);
-            chunk_left = st_chunk;
-        }
-        p = chunk;
-        chunk += length;
-        chunk_left -= length;
-    }
+    char *p = st_room(length);
     std::memcpy(p, bytes, length);
     return p;
 }
@@ -524,7 +555,7 @@ Pf_entry &pf_entry(int index) { return static_cast<Pf_entry *>(td_pf.storage)[in
 
 int pf_lookup(const char *name, unsigned mask, int create)
 {
-    int &head = pf_bucket[hash_of(name) % initial_buckets];
+    int &head = pf_bucket[hash_of(name) % pf_buckets];
     for (int p = head; p; p = pf_entry(p).hash_link)
         if (pf_entry(p).name == name && (mask == 0 || (pf_entry(p).flags & mask)))
             return p;

@@ -39,6 +39,29 @@ TEST(TextIndex, FindsEveryTextAcrossGrowth)
     EXPECT_EQ(index.find(std::string_view("fn_1\0\0", 6)), nullptr);
 }
 
+// Texts of every length up to three words, each also with one byte changed at every place:
+// the short, middle and overlapping last reads of the hash see every byte.
+TEST(TextIndex, TellsApartTextsThatDifferInOneByte)
+{
+    std::vector<std::string> texts;
+    for (std::size_t length = 0; length <= 24; ++length) {
+        std::string base(length, 'a');
+        texts.push_back(base);
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string changed = base;
+            changed[at] = 'b';
+            texts.push_back(changed);
+        }
+    }
+    Text_index<int> index;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(index.find(texts[i]), nullptr) << texts[i];
+        index.insert(texts[i], static_cast<int>(i));
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(*index.find(std::string(texts[i])), static_cast<int>(i)) << texts[i];
+}
+
 TEST(TextIndex, ClearedIndexForgetsAndTakesNewTexts)
 {
     Text_index<int> index;
