@@ -2,6 +2,7 @@
 // cells in preorder (cell 0 the directive) for quarn's executor.
 #include "sd.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
@@ -14,11 +15,15 @@
 namespace {
 using namespace sdnode;
 
+// Cells of the records queued per block: a block is reserved whole and never grows, so a
+// record stays where it was written and the queue is never copied as it grows.
+constexpr std::size_t BLOCK_CELLS = 1 << 16;
+
 struct Stream {
     bool used = false;
     FILE *text = nullptr;
-    std::vector<Sd_cell> cells;       // the queued records, one after the other
-    std::vector<std::size_t> starts;  // where each record begins in CELLS
+    std::vector<std::vector<Sd_cell>> blocks;  // the queued records, each whole in one block
+    std::vector<const Sd_cell *> starts;       // where each record begins
 };
 Stream streams[2];
 
@@ -101,8 +106,14 @@ void trace(const char *format, ...)
 void queue(int handle, const Record &r)
 {
     Stream &s = stream(handle);
-    s.starts.push_back(s.cells.size());
-    s.cells.insert(s.cells.end(), r.cells().begin(), r.cells().end());
+    const std::vector<Sd_cell> &cells = r.cells();
+    if (s.blocks.empty() || s.blocks.back().capacity() - s.blocks.back().size() < cells.size()) {
+        s.blocks.emplace_back();
+        s.blocks.back().reserve(std::max(BLOCK_CELLS, cells.size()));
+    }
+    std::vector<Sd_cell> &block = s.blocks.back();
+    s.starts.push_back(block.data() + block.size());
+    block.insert(block.end(), cells.begin(), cells.end());
 }
 
 const char *image(const char *s) { return yStrImage(s, std::strlen(s)); }
@@ -161,10 +172,9 @@ void sdClose(int handle, int errors)
     if (!s.text) {
         trace("sdClose(%d, %d)\n", handle, errors);
         bool failed = false;
-        for (std::size_t start : s.starts) {
+        for (const Sd_cell *cells : s.starts) {
             if (errors)
                 break;
-            const Sd_cell *cells = s.cells.data() + start;
             if (yDEVTRACE)
                 yDumpAst(cells, 0);
             bool ok = ySasProcess(cells, 0) != 0;
