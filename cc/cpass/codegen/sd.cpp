@@ -15,15 +15,19 @@
 namespace {
 using namespace sdnode;
 
-// Cells of the records queued per block: a block is reserved whole and never grows, so a
-// record stays where it was written and the queue is never copied as it grows.
+// The queued records, each whole in one block. A block's cells are reserved whole and never
+// grow, so the queue is never copied as it grows; a block is let go once its records ran.
 constexpr std::size_t BLOCK_CELLS = 1 << 16;
+
+struct Block {
+    std::vector<Sd_cell> cells;
+    std::vector<std::uint32_t> starts;  // where each record begins in CELLS
+};
 
 struct Stream {
     bool used = false;
     FILE *text = nullptr;
-    std::vector<std::vector<Sd_cell>> blocks;  // the queued records, each whole in one block
-    std::vector<const Sd_cell *> starts;       // where each record begins
+    std::vector<Block> blocks;
 };
 Stream streams[2];
 
@@ -107,13 +111,13 @@ void queue(int handle, const Record &r)
 {
     Stream &s = stream(handle);
     const std::vector<Sd_cell> &cells = r.cells();
-    if (s.blocks.empty() || s.blocks.back().capacity() - s.blocks.back().size() < cells.size()) {
+    if (s.blocks.empty() || s.blocks.back().cells.capacity() - s.blocks.back().cells.size() < cells.size()) {
         s.blocks.emplace_back();
-        s.blocks.back().reserve(std::max(BLOCK_CELLS, cells.size()));
+        s.blocks.back().cells.reserve(std::max(BLOCK_CELLS, cells.size()));
     }
-    std::vector<Sd_cell> &block = s.blocks.back();
-    s.starts.push_back(block.data() + block.size());
-    block.insert(block.end(), cells.begin(), cells.end());
+    Block &block = s.blocks.back();
+    block.starts.push_back(static_cast<std::uint32_t>(block.cells.size()));
+    block.cells.insert(block.cells.end(), cells.begin(), cells.end());
 }
 
 const char *image(const char *s) { return yStrImage(s, std::strlen(s)); }
@@ -172,15 +176,19 @@ void sdClose(int handle, int errors)
     if (!s.text) {
         trace("sdClose(%d, %d)\n", handle, errors);
         bool failed = false;
-        for (const Sd_cell *cells : s.starts) {
+        for (Block &block : s.blocks) {
             if (errors)
                 break;
-            if (yDEVTRACE)
-                yDumpAst(cells, 0);
-            bool ok = ySasProcess(cells, 0) != 0;
-            if (yDEVTRACE)
-                std::fprintf(stderr, "Result %s\n", ok ? "ok" : "Evil!");
-            failed |= !ok;
+            for (std::uint32_t start : block.starts) {
+                const Sd_cell *cells = block.cells.data() + start;
+                if (yDEVTRACE)
+                    yDumpAst(cells, 0);
+                bool ok = ySasProcess(cells, 0) != 0;
+                if (yDEVTRACE)
+                    std::fprintf(stderr, "Result %s\n", ok ? "ok" : "Evil!");
+                failed |= !ok;
+            }
+            block = Block{};
         }
         if (failed) {
             s = Stream{};
