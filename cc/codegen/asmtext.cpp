@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <memory>
+#include <vector>
 
 #include "ert.h"
 #include "grist.h"
@@ -133,6 +134,7 @@ namespace {
 struct FileCloser {
     void operator()(FILE *f) const { std::fclose(f); }
 };
+std::vector<char> routine_text_buffer;  // declared first: outlives the file that writes through it
 std::unique_ptr<FILE, FileCloser> routine_text;
 }  // namespace
 
@@ -143,8 +145,10 @@ void yDotsInit()
     routine_text.reset(std::tmpfile());
     if (!routine_text)
         yFatal("Unable to open %s for access %s", "a temporary file", "w+");
-    // written in large pieces: a unit's text runs to megabytes
-    std::setvbuf(routine_text.get(), nullptr, _IOFBF, 1 << 16);
+    // written in large pieces: a unit's text runs to megabytes (without a buffer of its own,
+    // the stream keeps its default size whatever size is asked)
+    routine_text_buffer.resize(1 << 16);
+    std::setvbuf(routine_text.get(), routine_text_buffer.data(), _IOFBF, routine_text_buffer.size());
     yDots = routine_text.get();
 }
 

@@ -2,6 +2,8 @@
 // of memory operands, and the growing text buffer they append to.
 #include "encode.h"
 
+#include <algorithm>
+
 #include "options.h"
 #include "symtab.h"
 #include "textbuf.h"
@@ -98,7 +100,7 @@ std::uint8_t reg_field(int r) { return static_cast<std::uint8_t>(yRegCode(r) << 
 void growText()
 {
     std::uint32_t c = yText.capacity();
-    yText.data.resize(4 * ((c + c / 4 + 511) & ~0xFFu));
+    yText.data.resize(std::max<std::uint32_t>(1024, 2 * c));
 }
 
 void ensure(std::uint32_t n)

@@ -474,6 +474,9 @@ int entryOfName(Leaf *l)
 
 void yToGrist(const char *name, int)
 {
+    // nothing reads a finished routine's grist: only its record is kept
+    if (!yRtn.empty())
+        yFreeGrist();
     yRtn.emplace_back();
     yRoutine &r = yRtn.back();
     r.number = static_cast<int>(yRtn.size()) - 1;

@@ -2,6 +2,7 @@
 // cells in preorder (cell 0 the directive) for quarn's executor.
 #include "sd.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
@@ -14,11 +15,19 @@
 namespace {
 using namespace sdnode;
 
+// The queued records, each whole in one block. A block's cells are reserved whole and never
+// grow, so the queue is never copied as it grows; a block is let go once its records ran.
+constexpr std::size_t BLOCK_CELLS = 1 << 16;
+
+struct Block {
+    std::vector<Sd_cell> cells;
+    std::vector<std::uint32_t> starts;  // where each record begins in CELLS
+};
+
 struct Stream {
     bool used = false;
     FILE *text = nullptr;
-    std::vector<Sd_cell> cells;       // the queued records, one after the other
-    std::vector<std::size_t> starts;  // where each record begins in CELLS
+    std::vector<Block> blocks;
 };
 Stream streams[2];
 
@@ -101,8 +110,14 @@ void trace(const char *format, ...)
 void queue(int handle, const Record &r)
 {
     Stream &s = stream(handle);
-    s.starts.push_back(s.cells.size());
-    s.cells.insert(s.cells.end(), r.cells().begin(), r.cells().end());
+    const std::vector<Sd_cell> &cells = r.cells();
+    if (s.blocks.empty() || s.blocks.back().cells.capacity() - s.blocks.back().cells.size() < cells.size()) {
+        s.blocks.emplace_back();
+        s.blocks.back().cells.reserve(std::max(BLOCK_CELLS, cells.size()));
+    }
+    Block &block = s.blocks.back();
+    block.starts.push_back(static_cast<std::uint32_t>(block.cells.size()));
+    block.cells.insert(block.cells.end(), cells.begin(), cells.end());
 }
 
 const char *image(const char *s) { return yStrImage(s, std::strlen(s)); }
@@ -161,16 +176,19 @@ void sdClose(int handle, int errors)
     if (!s.text) {
         trace("sdClose(%d, %d)\n", handle, errors);
         bool failed = false;
-        for (std::size_t start : s.starts) {
+        for (Block &block : s.blocks) {
             if (errors)
                 break;
-            const Sd_cell *cells = s.cells.data() + start;
-            if (yDEVTRACE)
-                yDumpAst(cells, 0);
-            bool ok = ySasProcess(cells, 0) != 0;
-            if (yDEVTRACE)
-                std::fprintf(stderr, "Result %s\n", ok ? "ok" : "Evil!");
-            failed |= !ok;
+            for (std::uint32_t start : block.starts) {
+                const Sd_cell *cells = block.cells.data() + start;
+                if (yDEVTRACE)
+                    yDumpAst(cells, 0);
+                bool ok = ySasProcess(cells, 0) != 0;
+                if (yDEVTRACE)
+                    std::fprintf(stderr, "Result %s\n", ok ? "ok" : "Evil!");
+                failed |= !ok;
+            }
+            block = Block{};
         }
         if (failed) {
             s = Stream{};
