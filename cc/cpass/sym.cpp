@@ -35,7 +35,6 @@ St_block first_block;
 char *chunk = nullptr;
 std::size_t chunk_left = 0;
 
-
 // Where each saved string sits, so a look-up does not probe every full block.
 struct St_where {
     St_slot *slot;
@@ -265,8 +264,6 @@ void push_front(int s)
     scope_head = s;
     count_bucketed();
 }
-
-
 
 // Puts S at file scope: in front of the first level-0 entry of its name (for KEPT copies, the
 // first one that is a kept copy too), or at the end, in its bucket and in the scope chain.
