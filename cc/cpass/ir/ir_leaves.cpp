@@ -122,10 +122,44 @@ struct Shared_key_equal {
 };
 Open_index<Shared_key, Leaf *, Shared_key_hash, Shared_key_equal> shared_index;
 
+// A variable's leaf as the last reference to its symbol in this procedure found it, with all that
+// decided it: a reference alike takes it without looking up its segment and leaf again. A
+// symbol's `ir_leaf` is its entry's index + 1; the entry names the symbol it belongs to.
+struct Symbol_leaf {
+    int sym;
+    int sclass, reg, value, offset;
+    const char *name;  // the external name the segment is found by
+    IrType own, want;
+    Leaf *leaf;
+    bool decides_alike(const Symbol_leaf &o) const
+    {
+        auto same = [](const IrType &a, const IrType &b) {
+            return a.tword == b.tword && a.size == b.size && a.align == b.align;
+        };
+        return sclass == o.sclass && reg == o.reg && value == o.value && offset == o.offset &&
+               name == o.name && same(own, o.own) && same(want, o.want);
+    }
+};
+std::vector<Symbol_leaf> symbol_leaf_memo;
+
+// The index of SYM's entry, made when the symbol has none in this procedure.
+std::size_t symbol_leaf_entry(int sym)
+{
+    Symbol &e = sy_entry(sym);
+    auto i = static_cast<std::size_t>(e.ir_leaf) - 1;
+    if (e.ir_leaf > 0 && i < symbol_leaf_memo.size() && symbol_leaf_memo[i].sym == sym)
+        return i;
+    symbol_leaf_memo.push_back({});
+    symbol_leaf_memo.back().sym = sym;
+    e.ir_leaf = static_cast<int>(symbol_leaf_memo.size());
+    return symbol_leaf_memo.size() - 1;
+}
+
 void forget_shared_leaves()
 {
     shared_leaves.clear();
     shared_index.clear();
+    symbol_leaf_memo.clear();
 }
 
 // The shared leaf of class CLS and type T at LOC (variables) or with VAL (constants).
@@ -457,25 +491,29 @@ Node *ir_symbol(int sym, int offset, const IrType &t, int goal, bool is_volatile
             pun = true;
         }
     }
-    Leaf *l = nullptr;
-    switch (s.sclass) {
+    // an automatic, register, parameter or external variable's leaf depends on these alone
+    bool remembered = s.sclass == SC_AUTO || s.sclass == SC_REGISTER || s.sclass == SC_PARAM || s.sclass == SC_EXTERN;
+    const char *ext = s.sclass == SC_EXTERN && s.outer ? sy_entry(s.outer).name : s.name;
+    Symbol_leaf decided{sym, s.sclass, s.reg, s.value, offset, ext, own, want, nullptr};
+    std::size_t memo = remembered ? symbol_leaf_entry(sym) : 0;
+    Leaf *l = remembered && symbol_leaf_memo[memo].decides_alike(decided) ? symbol_leaf_memo[memo].leaf : nullptr;
+    if (l) {
+        if (s.sclass == SC_EXTERN)
+            ir_mkalias(sym);
+    } else switch (s.sclass) {
     case SC_REGISTER:
         if (s.reg >= 0) {
             l = ir_reg_var(s.name, s.reg, want);
             break;
         }
         [[fallthrough]];
-    case SC_AUTO: {
-        IrType st = ir_type_of(s.type);
-        l = ir_auto_var(s.name, s.value, static_cast<int>(st.size), static_cast<int>(st.align), offset, want);
+    case SC_AUTO:
+        l = ir_auto_var(s.name, s.value, static_cast<int>(own.size), static_cast<int>(own.align), offset, want);
         break;
-    }
-    case SC_EXTERN: {
-        const char *ext = s.outer ? sy_entry(s.outer).name : s.name;
+    case SC_EXTERN:
         l = ir_extern_var(ext, offset, want);
         ir_mkalias(sym);
         break;
-    }
     case SC_STATIC:
     case SC_LABEL:
         // a static of a nested block made global keeps the name the data has
@@ -495,6 +533,10 @@ Node *ir_symbol(int sym, int offset, const IrType &t, int goal, bool is_volatile
     default:
         std::printf("class = %d \n", s.sclass);
         ac_cerror("ir_symbol: unknown class");
+    }
+    if (remembered) {
+        decided.leaf = l;
+        symbol_leaf_memo[memo] = decided;
     }
     if ((s.sclass == SC_EXTERN || s.sclass == SC_STATIC) && segment_read_only_type(s.type))
         set_read_only(l);
