@@ -142,6 +142,14 @@ struct Symbol_leaf {
 };
 std::vector<Symbol_leaf> symbol_leaf_memo;
 
+// The file text of this procedure's statement marks, as kept in its strings (a text short
+// enough to be interned is one pointer), and its leaf.
+struct Kept_text_leaf {
+    const char *text;
+    Leaf *leaf;
+};
+Kept_text_leaf stmt_file{};
+
 // The index of SYM's entry, made when the symbol has none in this procedure.
 std::size_t symbol_leaf_entry(int sym)
 {
@@ -160,6 +168,7 @@ void forget_shared_leaves()
     shared_leaves.clear();
     shared_index.clear();
     symbol_leaf_memo.clear();
+    stmt_file = {};
 }
 
 // The shared leaf of class CLS and type T at LOC (variables) or with VAL (constants).
@@ -402,12 +411,17 @@ Leaf *ileaf_t(std::int64_t value, const IrType &t)
 Leaf *ileaf(std::int64_t value) { return ileaf_t(static_cast<std::int32_t>(value), inttype); }
 Leaf *llleaf(std::int64_t value) { return ileaf_t(value, llongtype); }
 
-Leaf *cleaf(const char *text)
+namespace {
+// The constant leaf of a text kept in the procedure's strings.
+Leaf *kept_text_leaf(const char *kept)
 {
     Constant c;
-    c.text = new_string(text);
-    return const_leaf(c, {B_STRING, 1, static_cast<std::uint32_t>(std::strlen(text))});
+    c.text = kept;
+    return const_leaf(c, {B_STRING, 1, static_cast<std::uint32_t>(std::strlen(kept))});
 }
+}
+
+Leaf *cleaf(const char *text) { return kept_text_leaf(new_string(text)); }
 
 Leaf *ir_fcon(long double value, const IrType &t)
 {
@@ -716,13 +730,17 @@ int last_stmt_line = -1;
 
 void ir_stmt_mw(const char *file, int line)
 {
-    new_triple(OP_STMT, cleaf(file ? file : ""), ileaf(line), emptytype);
+    Leaf *number = ileaf(line);
+    const char *kept = new_string(file ? file : "");
+    if (kept != stmt_file.text)
+        stmt_file = {kept, kept_text_leaf(kept)};
+    new_triple(OP_STMT, stmt_file.leaf, number, emptytype);
 }
 
 void ir_stmt(const char *file, int line)
 {
-    std::string f = file ? file : "";
-    if (f == last_stmt_file && line == last_stmt_line && !(fragmentflag && was_labeldef()))
+    const char *f = file ? file : "";
+    if (line == last_stmt_line && last_stmt_file == f && !(fragmentflag && was_labeldef()))
         return;
     last_stmt_file = f;
     last_stmt_line = line;
