@@ -2,6 +2,7 @@
 // triple builders of statements, labels and pass-through text.
 #include "ir/ir_leaves.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -150,6 +151,16 @@ struct Kept_text_leaf {
 };
 Kept_text_leaf stmt_file{};
 
+// The int constants of this procedure as found last, by the low bits of their value: labels,
+// line numbers and the branch sides ask for the same few again and again.
+struct Int_leaf {
+    std::uint32_t generation;
+    std::int32_t value;
+    Leaf *leaf;
+};
+std::array<Int_leaf, 256> int_leaf_memo{};
+std::uint32_t shared_generation = 1;  // the procedure's shared leaves
+
 // The index of SYM's entry, made when the symbol has none in this procedure.
 std::size_t symbol_leaf_entry(int sym)
 {
@@ -169,6 +180,7 @@ void forget_shared_leaves()
     shared_index.clear();
     symbol_leaf_memo.clear();
     stmt_file = {};
+    ++shared_generation;
 }
 
 // The shared leaf of class CLS and type T at LOC (variables) or with VAL (constants).
@@ -408,7 +420,14 @@ Leaf *ileaf_t(std::int64_t value, const IrType &t)
     return const_leaf(c, t);
 }
 
-Leaf *ileaf(std::int64_t value) { return ileaf_t(static_cast<std::int32_t>(value), inttype); }
+Leaf *ileaf(std::int64_t value)
+{
+    auto v = static_cast<std::int32_t>(value);
+    Int_leaf &known = int_leaf_memo[static_cast<std::uint32_t>(v) % int_leaf_memo.size()];
+    if (known.generation != shared_generation || known.value != v)
+        known = {shared_generation, v, ileaf_t(v, inttype)};
+    return known.leaf;
+}
 Leaf *llleaf(std::int64_t value) { return ileaf_t(value, llongtype); }
 
 namespace {
