@@ -271,8 +271,9 @@ std::uint32_t ir_tconv(Type t)
 IrType ir_type_of(Type t)
 {
     IrType r;
-    r.tword = ir_tconv(t);
-    if (ty_isvoid(t) || (ty_word(t) & TF_FUNC))
+    Type k = ty_kind(t);
+    r.tword = k != TY_CHAR && k < 28 && basic_of_kind[k] ? basic_of_kind[k] : ir_tconv(t);  // a basic kind at once
+    if (k == TY_VOID || (ty_word(t) & TF_FUNC))
         return r;
     r.align = ty_align(t) / 8;
     r.size = static_cast<std::uint32_t>(ty_size(t) / 8);
