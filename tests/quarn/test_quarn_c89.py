@@ -349,6 +349,82 @@ int main(void)
     return 0;
 }
 """,
+    # the same variables and constants again and again: sibling blocks sharing frame slots with
+    # other types, members at other offsets, a block's extern, registers, values whose low bits
+    # agree and a function of more branch labels than that, across functions
+    "variables_and_constants_referred_to_again": HEAD + "static int branches(int n)\n{\n    int s = 0;\n" +
+    "".join(f"    if (n > {k}) s += {k}; else s -= 1;\n" for k in range(300)) + "    return s;\n}\n" + """int g = 3;
+struct P { char c; short h; int i; double d; };
+static int twice(register int n, char c)
+{
+    register int r = n;
+    r += r;
+    r += c;
+    c = (char)(c + n);
+    return r + c;
+}
+static double blocks(int n)
+{
+    double total = 0;
+    {
+        int a = n;
+        a += a * 2;
+        total += a;
+    }
+    {
+        double b = n / 4.0;
+        b += b;
+        total += b;
+    }
+    {
+        char k = (char)(n + 1);
+        short m = (short)(k * 300);
+        k += k;
+        total += k + m;
+    }
+    return total;
+}
+static int members(int n)
+{
+    struct P p;
+    p.c = (char)n;
+    p.h = (short)(p.c + 5);
+    p.i = p.h + p.c + 261;
+    p.d = p.i + p.h;
+    p.c += (char)p.h;
+    p.i += p.c + 517;
+    return p.i + p.h + p.c + (int)p.d;
+}
+static int outer(void)
+{
+    int x = 5, y = 261, z = 517, w = -251;
+    {
+        extern int g;
+        g += x;
+        g += y + z + w;
+    }
+    switch (g % 7) {
+    case 0: x += 5; break;
+    case 1: x += 261; break;
+    case 5: x += 517; break;
+    default: x -= 251; break;
+    }
+    return g + x;
+}
+int main(void)
+{
+    int i, s = 0;
+    for (i = 0; i < 6; i++) {
+        s += twice(i, (char)(i * 40));
+        s += (int)blocks(i + s % 5);
+        s += members(i);
+        s += outer();
+        s += branches(i * 50);
+    }
+    printf("%d %d\\n", s, g);
+    return 0;
+}
+""",
 }
 
 
