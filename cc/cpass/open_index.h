@@ -12,23 +12,28 @@ template <typename Key, typename Value, typename Hash, typename Equal>
 class Open_index {
 public:
     // The value of KEY, or null; the pointer is valid until the next insert.
-    Value *find(const Key &key)
+    Value *find(const Key &key) { return find(key, hash_of(key)); }
+    // The same with KEY's hash given (`hash_of`), kept for the insert that follows a miss.
+    Value *find(const Key &key, std::uint32_t hash)
     {
-        Entry *e = find_entry(key);
+        Entry *e = find_entry(key, hash);
         return e ? &e->value : nullptr;
     }
+    static std::uint32_t hash_of(const Key &key) { return static_cast<std::uint32_t>(Hash()(key)); }
     // The key put in that equals KEY, or null; valid as the value's pointer is.
     const Key *find_key(const Key &key)
     {
-        const Entry *e = find_entry(key);
+        const Entry *e = find_entry(key, hash_of(key));
         return e ? &e->key : nullptr;
     }
     // Adds KEY, which is not in the index and whatever it points to stays, with VALUE.
-    void insert(const Key &key, Value value)
+    void insert(const Key &key, Value value) { insert(key, value, hash_of(key)); }
+    // The same with KEY's hash given.
+    void insert(const Key &key, Value value, std::uint32_t hash)
     {
         if ((entries_.size() + 1) * 2 > slots_.size())
             grow();
-        place({static_cast<std::uint32_t>(Hash()(key)), generation_, static_cast<std::uint32_t>(entries_.size())});
+        place({hash, generation_, static_cast<std::uint32_t>(entries_.size())});
         entries_.push_back({key, value});
     }
     void clear()
@@ -51,11 +56,10 @@ private:
         Key key;
         Value value;
     };
-    Entry *find_entry(const Key &key)
+    Entry *find_entry(const Key &key, std::uint32_t hash)
     {
         if (slots_.empty())
             return nullptr;
-        auto hash = static_cast<std::uint32_t>(Hash()(key));
         std::size_t mask = slots_.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot &s = slots_[i];

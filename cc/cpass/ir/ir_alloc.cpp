@@ -116,10 +116,11 @@ const char *new_string(const char *text)
     if (n >= intern_limit)
         return add_bytes(text, n);
     std::string_view key(text, n - 1);
-    if (const char **found = interned.find(key))
+    std::uint32_t hash = interned.hash_of(key);
+    if (const char **found = interned.find(key, hash))
         return *found;
     const char *copy = add_bytes(text, n);
-    interned.insert(std::string_view(copy, n - 1), copy);
+    interned.insert(std::string_view(copy, n - 1), copy, hash);
     return copy;
 }
 

@@ -190,8 +190,10 @@ Leaf *lookup_leaf(int cls, const IrType &t, const Location *loc, const Constant 
     bool indexed = tw_outer(t.tword) != M_PTR &&
                    (loc || (val->form != 1 && (is_integer_constant(t.tword) ||
                                                (is_text_constant(t.tword) && val->text))));
+    std::uint32_t hash = 0;
     if (indexed) {
-        if (Leaf **found = shared_index.find({cls, t, loc, val}))
+        hash = shared_index.hash_of({cls, t, loc, val});
+        if (Leaf **found = shared_index.find({cls, t, loc, val}, hash))
             return *found;
     } else {
         for (Leaf *l : shared_leaves) {
@@ -223,7 +225,7 @@ Leaf *lookup_leaf(int cls, const IrType &t, const Location *loc, const Constant 
         l->val = *val;
     shared_leaves.push_back(l);
     if (indexed)
-        shared_index.insert({cls, l->type, loc ? &l->loc : nullptr, loc ? nullptr : &l->val}, l);
+        shared_index.insert({cls, l->type, loc ? &l->loc : nullptr, loc ? nullptr : &l->val}, l, hash);
     return l;
 }
 
