@@ -542,7 +542,8 @@ bool wsk_sid_numbers_fit(const std::string &sid)
 
 bool wsk_delta_line_serials(const char *line, int *serial, int *pred)
 {
-    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    // isspace of any locale for a byte
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     const char *p = line + 1;
     // The letter, then the type after any blanks.
     for (int c = 0; c < 2; ++c) {

@@ -190,11 +190,15 @@ Wsk_errp wsk_sfile_check_text(const char *path, const std::string &whole)
     std::size_t head_end = text.find('\n');
     if (head_end != 7 || text[0] != ctl || text[1] != 'h' || !all_digits(text.substr(2, 5)))
         return corrupted();
-    unsigned short signed_sum = 0, unsigned_sum = 0;
+    // A byte taken signed counts 256 less when its top bit is set.
+    std::size_t sum = 0, top_bits = 0;
     for (std::size_t i = head_end + 1; i < text.size(); ++i) {
-        signed_sum = static_cast<unsigned short>(signed_sum + static_cast<signed char>(text[i]));
-        unsigned_sum = static_cast<unsigned short>(unsigned_sum + static_cast<unsigned char>(text[i]));
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        sum += c;
+        top_bits += c >> 7;
     }
+    const auto unsigned_sum = static_cast<unsigned short>(sum);
+    const auto signed_sum = static_cast<unsigned short>(sum - 256 * top_bits);
     const long stored = number(text.substr(2, 5));
     if (stored != signed_sum && stored != unsigned_sum)
         return corrupted();
