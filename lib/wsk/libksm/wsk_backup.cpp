@@ -37,18 +37,16 @@ std::string md_path(Wsk_workspace *ws, const char *name)
     return std::string(md) + "/" + name;
 }
 
-enum class Durable { now, later };
-
 // PATH holds TEXT whole or is as it was: written to a temporary name beside it, forced to
 // disk (unless LATER), then renamed over it.
-Wsk_errp write_whole(const std::string &path, const std::string &text, Durable durable = Durable::now)
+Wsk_errp write_whole(const std::string &path, const std::string &text, Wsk_durable durable = Wsk_durable::now)
 {
     std::string tmp = path + ".XXXXXX";
     int fd = path.empty() ? -1 : ::mkstemp(tmp.data());
     if (fd < 0)
         return wsk_make_err(1017, errno, libksm_text(msg_open_for_writing), tmp.c_str());
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-              (durable == Durable::later || ::fsync(fd) == 0);
+              (durable == Wsk_durable::later || ::fsync(fd) == 0);
     int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
@@ -176,7 +174,7 @@ std::string wsk_transaction_id()
 
 Wsk_errp wsk_mark_running(Wsk_workspace *ws, const std::string &id)
 {
-    return write_whole(md_path(ws, "running"), id + "\n", Durable::later);
+    return write_whole(md_path(ws, "running"), id + "\n", Wsk_durable::later);
 }
 
 Wsk_errp wsk_sync_running(Wsk_workspace *ws)
@@ -194,9 +192,9 @@ void wsk_clear_running(Wsk_workspace *ws) { ::unlink(md_path(ws, "running").c_st
 
 std::string wsk_running_id(Wsk_workspace *ws) { return first_line(md_path(ws, "running")); }
 
-Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id)
+Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id, Wsk_durable durable)
 {
-    return write_whole(md_path(ws, "backup/owner"), id + "\n");
+    return write_whole(md_path(ws, "backup/owner"), id + "\n", durable);
 }
 
 std::string wsk_area_owner(Wsk_workspace *ws) { return first_line(md_path(ws, "backup/owner")); }
