@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -95,6 +97,33 @@ bool valid_date_time(Text date, Text time)
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     int last = days[mm - 1] + (mm == 2 && leap ? 1 : 0);
     return dd >= 1 && dd <= last && num(time, 0) < 24 && num(time, 3) < 60 && num(time, 6) < 60;
+}
+
+// SUM gets the sum of the bytes of TEXT, TOP_BITS how many have their top bit set: eight
+// bytes at a time, in 16-bit lanes that cannot overflow within 128 words.
+void byte_sums(Text text, std::size_t &sum, std::size_t &top_bits)
+{
+    constexpr std::uint64_t low_bytes = 0x00ff00ff00ff00ffULL, ones = 0x0101010101010101ULL;
+    auto fold = [](std::uint64_t lanes) {
+        return std::size_t((lanes & 0xffff) + ((lanes >> 16) & 0xffff) + ((lanes >> 32) & 0xffff) + (lanes >> 48));
+    };
+    std::size_t i = 0;
+    while (text.size() - i >= 8) {
+        std::uint64_t byte_lanes = 0, top_lanes = 0;
+        for (int n = 0; n < 128 && text.size() - i >= 8; ++n, i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            byte_lanes += (word & low_bytes) + ((word >> 8) & low_bytes);
+            top_lanes += (word >> 7) & ones;
+        }
+        sum += fold(byte_lanes);
+        top_bits += fold((top_lanes & low_bytes) + ((top_lanes >> 8) & low_bytes));
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        sum += c;
+        top_bits += c >> 7;
+    }
 }
 
 bool control(Text line, char c) { return line.size() >= 2 && line[0] == ctl && line[1] == c; }
@@ -192,17 +221,14 @@ Wsk_errp wsk_sfile_check_text(const char *path, const std::string &whole)
         return corrupted();
     // A byte taken signed counts 256 less when its top bit is set.
     std::size_t sum = 0, top_bits = 0;
-    for (std::size_t i = head_end + 1; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        sum += c;
-        top_bits += c >> 7;
-    }
+    byte_sums(text.substr(head_end + 1), sum, top_bits);
     const auto unsigned_sum = static_cast<unsigned short>(sum);
     const auto signed_sum = static_cast<unsigned short>(sum - 256 * top_bits);
     const long stored = number(text.substr(2, 5));
     if (stored != signed_sum && stored != unsigned_sum)
         return corrupted();
     std::vector<Text> lines;
+    lines.reserve(text.size() / 16);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t nl = text.find('\n', start);

@@ -8,12 +8,14 @@
 
 namespace {
 
-// TEXT with its checksum line made right, so that the check looks past it.
-std::string stamped(std::string text)
+// TEXT with its checksum line made right, so that the check looks past it: the sum of the
+// bytes after it, taken unsigned or (SIGNED_BYTES) signed.
+std::string stamped(std::string text, bool signed_bytes = false)
 {
     unsigned short sum = 0;
     for (std::size_t i = text.find('\n') + 1; i < text.size(); ++i)
-        sum = static_cast<unsigned short>(sum + static_cast<unsigned char>(text[i]));
+        sum = static_cast<unsigned short>(sum + (signed_bytes ? static_cast<signed char>(text[i])
+                                                              : static_cast<unsigned char>(text[i])));
     std::string digits = std::to_string(sum);
     text.replace(2, 5, std::string(5 - digits.size(), '0') + digits);
     return text;
@@ -107,6 +109,19 @@ TEST(SfileCheck, TheChecksumAndTheLastLineEnd)
     EXPECT_FALSE(accepted(wrong_sum));
     EXPECT_FALSE(accepted(stamped(good.substr(0, good.size() - 1))));  // cut short
     EXPECT_FALSE(accepted(""));
+    // A long descriptive text of bytes with the top bit set, summed either way; one off is wrong.
+    std::string wide = two_deltas;
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes += char(i % 7 ? 0xff - i % 61 : 'a' + i % 26);
+    wide.insert(wide.find("notes\n"), bytes + "\n");
+    for (bool signed_bytes : {false, true}) {
+        const std::string text = stamped(wide, signed_bytes);
+        EXPECT_TRUE(accepted(text)) << signed_bytes;
+        std::string off = text;
+        off[6] = off[6] == '9' ? '0' : char(off[6] + 1);
+        EXPECT_FALSE(accepted(off)) << signed_bytes;
+    }
     EXPECT_FALSE(accepted(fx::ctl("^Ah0000\n")));
 }
 
