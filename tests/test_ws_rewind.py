@@ -1,5 +1,7 @@
 """ws_rewind: the last ferryin or ferryout into a workspace undone from its backup area."""
 import pathlib
+import re
+import shutil
 
 import pytest
 
@@ -99,6 +101,31 @@ def test_undoing_the_creating_ferryin_empties_the_child(family):
     assert "remove: d/x.c" in lines(r.stdout) and "remove: Keystow_wsdata/args" in lines(r.stdout)
     assert not md(f.C, "args").exists() and not sfile_of(f.C, "d/x.c").exists()
     assert not (f.C / "d/x.c").exists()
+
+
+def forced_to_disk(f, args, workspace):
+    """The metadata files of WORKSPACE that ferryin ARGS forces to disk (temporary names cut)."""
+    strace = shutil.which("strace")
+    if not strace:
+        pytest.fail("strace is needed (Debian package strace)")
+    log = f.top / "fsync.log"
+    r = f.run([strace, "-f", "-y", "-o", log, "-e", "trace=fsync,fdatasync", FERRYIN, *args], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    prefix = f"{(f.top / workspace).resolve()}/{MD}/"
+    paths = re.findall(r"f(?:data)?sync\(\d+<([^>]*)>", log.read_text())
+    return sorted(re.sub(r"\.\w{6}$", "", p[len(prefix):]) for p in paths if p.startswith(prefix))
+
+
+def test_the_marks_that_tell_areas_apart_reach_the_disk_except_in_a_new_child(family):
+    """In a workspace that had a transaction an undo must not take the older area for a killed
+    one's, so the running mark and the owner are forced before the area is made anew; a child
+    made now has no older area. How the files were left is forced in both."""
+    f = family.create(child=False)
+    admin(f.P, "d/x.c")
+    f.tables()
+    assert forced_to_disk(f, ["-p", "P", "-w", "C", "d"], "C") == ["backup/left"]
+    f.change(f.P, "d/x.c", "parent x\n")
+    assert forced_to_disk(f, ["-w", "C", "d"], "C") == ["backup/left", "backup/owner", "running"]
 
 
 def dirs_of(root):

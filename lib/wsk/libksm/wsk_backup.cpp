@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <map>
-#include <set>
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cmdname.h"
@@ -37,18 +40,16 @@ std::string md_path(Wsk_workspace *ws, const char *name)
     return std::string(md) + "/" + name;
 }
 
-enum class Durable { now, later };
-
 // PATH holds TEXT whole or is as it was: written to a temporary name beside it, forced to
 // disk (unless LATER), then renamed over it.
-Wsk_errp write_whole(const std::string &path, const std::string &text, Durable durable = Durable::now)
+Wsk_errp write_whole(const std::string &path, const std::string &text, Wsk_durable durable = Wsk_durable::now)
 {
     std::string tmp = path + ".XXXXXX";
     int fd = path.empty() ? -1 : ::mkstemp(tmp.data());
     if (fd < 0)
         return wsk_make_err(1017, errno, libksm_text(msg_open_for_writing), tmp.c_str());
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-              (durable == Durable::later || ::fsync(fd) == 0);
+              (durable == Wsk_durable::later || ::fsync(fd) == 0);
     int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
@@ -74,7 +75,7 @@ std::string first_line(const std::string &path)
 constexpr std::size_t listed_dir_paths = 16;
 
 // The names of DIR; false when it cannot be read.
-bool names_in(const std::string &dir, std::set<std::string> &out)
+bool names_in(const std::string &dir, std::unordered_set<std::string> &out)
 {
     DIR *d = ::opendir(dir.c_str());
     if (!d)
@@ -89,7 +90,7 @@ bool names_in(const std::string &dir, std::set<std::string> &out)
 // its name has nothing there; every other one is looked at.
 std::vector<std::string> states_of(const std::vector<std::string> &paths)
 {
-    std::map<std::string, std::vector<std::size_t>> by_dir;
+    std::unordered_map<std::string, std::vector<std::size_t>> by_dir;
     std::vector<std::string> bases(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::string dir;
@@ -98,7 +99,7 @@ std::vector<std::string> states_of(const std::vector<std::string> &paths)
     }
     std::vector<std::string> states(paths.size());
     for (const auto &[dir, indexes] : by_dir) {
-        std::set<std::string> names;
+        std::unordered_set<std::string> names;
         const bool listed = indexes.size() >= listed_dir_paths && names_in(dir, names);
         for (std::size_t i : indexes)
             states[i] = listed && !names.count(bases[i]) ? "-" : wsk_file_state(paths[i].c_str());
@@ -176,7 +177,7 @@ std::string wsk_transaction_id()
 
 Wsk_errp wsk_mark_running(Wsk_workspace *ws, const std::string &id)
 {
-    return write_whole(md_path(ws, "running"), id + "\n", Durable::later);
+    return write_whole(md_path(ws, "running"), id + "\n", Wsk_durable::later);
 }
 
 Wsk_errp wsk_sync_running(Wsk_workspace *ws)
@@ -194,9 +195,9 @@ void wsk_clear_running(Wsk_workspace *ws) { ::unlink(md_path(ws, "running").c_st
 
 std::string wsk_running_id(Wsk_workspace *ws) { return first_line(md_path(ws, "running")); }
 
-Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id)
+Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id, Wsk_durable durable)
 {
-    return write_whole(md_path(ws, "backup/owner"), id + "\n");
+    return write_whole(md_path(ws, "backup/owner"), id + "\n", durable);
 }
 
 std::string wsk_area_owner(Wsk_workspace *ws) { return first_line(md_path(ws, "backup/owner")); }
@@ -206,8 +207,11 @@ std::string wsk_file_state(const char *path)
     struct stat st;
     if (::lstat(path, &st) != 0)
         return "-";
-    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
-           "." + std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_mode);
+    char state[128];
+    std::snprintf(state, sizeof state, "%llu:%lld:%lld.%lld:%llu", static_cast<unsigned long long>(st.st_ino),
+                  static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                  static_cast<long long>(st.st_mtim.tv_nsec), static_cast<unsigned long long>(st.st_mode));
+    return state;
 }
 
 bool wsk_read_left(Wsk_workspace *ws, Wsk_left_states &out)
@@ -229,11 +233,17 @@ Wsk_errp wsk_record_left(Wsk_workspace *ws, const std::vector<std::string> &path
     Wsk_left_states states;
     wsk_read_left(ws, states);
     const std::vector<std::string> now = states_of(paths);
+    // The entries recorded, then the new ones, in the order of their paths; the last entry of
+    // a path is the one that holds.
+    std::vector<std::pair<std::string_view, std::string_view>> entries(states.begin(), states.end());
     for (std::size_t i = 0; i < paths.size(); ++i)
-        states[paths[i]] = now[i];
+        entries.emplace_back(paths[i], now[i]);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::string text;
-    for (const auto &[path, state] : states)
-        if (path.find('\n') == std::string::npos)
-            text += state + " " + path + "\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto &[path, state] = entries[i];
+        if ((i + 1 == entries.size() || entries[i + 1].first != path) && path.find('\n') == std::string_view::npos)
+            text.append(state).append(" ").append(path).append("\n");
+    }
     return write_whole(md_path(ws, "backup/left"), text);
 }

@@ -21,6 +21,9 @@ class Wsk_workspace;
 // "Keystow_wsdata/backup/files"
 extern const char wsk_backup_files_dir[];
 
+// Whether a record of the area is forced to disk before it is put in place.
+enum class Wsk_durable { now, later };
+
 // Saves RELPATH (relative to the root, the working directory) as
 // Keystow_wsdata/backup/files/RELPATH: copied to an exclusive temporary name beside its final
 // place with the file's mode, then renamed there. Nothing half-copied stays behind.
@@ -46,7 +49,7 @@ void wsk_clear_running(Wsk_workspace *ws);
 std::string wsk_running_id(Wsk_workspace *ws);
 
 // Writes ID as the owner of WS's backup area (backup/owner) / reads it ("" for none).
-Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id);
+Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id, Wsk_durable durable = Wsk_durable::now);
 std::string wsk_area_owner(Wsk_workspace *ws);
 
 // The state of PATH that a later change alters: "-" for nothing there, else its inode, size

@@ -25,6 +25,13 @@ namespace {
 
 Wsk_nt_trans_hooks trans_hooks;
 
+// WS is the child that transaction T is making: its table is kept in memory and written at
+// the end.
+bool being_made(Wsk_transaction *t, Wsk_workspace *ws)
+{
+    return t && trans_hooks.creating_child && trans_hooks.creating_child(t, ws);
+}
+
 constexpr int max_line = 1062;
 
 char *dup_text(const char *s)
@@ -586,7 +593,7 @@ Wsk_errp Wsk_md_nametable::read_table(Wsk_transaction *t, Wsk_smid_int_hash *dup
     int found = 0;
     if (Wsk_errp e = rebuild_table(t, dups, &found))
         return e;
-    if (!found)
+    if (!found && !being_made(t, workspace()))
         return write_table();
     return nullptr;
 }
@@ -627,7 +634,7 @@ Wsk_errp Wsk_md_nametable::rebuild_table(Wsk_transaction *t, Wsk_smid_int_hash *
     if (found_dups)
         *found_dups = 0;
     keep_in_memory_for(t);
-    if (t && trans_hooks.creating_child && trans_hooks.creating_child(t, workspace())) {
+    if (being_made(t, workspace())) {
         rebuilt_ = true;
         return nullptr;
     }

@@ -293,7 +293,7 @@ void Wsk_transaction::release_locks()
 
 Wsk_errp Wsk_transaction::init_backup()
 {
-    if (!running_id_.empty())
+    if (!running_id_.empty() && area_marks_durability() == Wsk_durable::now)
         if (Wsk_errp e = wsk_sync_running(destination_))
             return e;
     if (Wsk_errp e = wsk_remove_backup(destination_))
@@ -301,7 +301,7 @@ Wsk_errp Wsk_transaction::init_backup()
     std::string area = std::string(abs_of(destination_)) + "/" + wsk_backup_files_dir;
     if (Wsk_errp e = wsk_create_dirs((area + "/" WSK_METADATA_DIR).c_str()))
         return e;
-    if (Wsk_errp e = wsk_write_area_owner(destination_, running_id_))
+    if (Wsk_errp e = wsk_write_area_owner(destination_, running_id_, area_marks_durability()))
         return e;
     wsk_test_kill_point("backup-reset");
     if (Wsk_errp e = destination_->get_md_backupnew(backup_new_))
@@ -328,6 +328,11 @@ void Wsk_transaction::end_backup_record()
         if (Wsk_errp e = record_left())
             e->print();
     wsk_clear_running(destination_);
+}
+
+Wsk_durable Wsk_transaction::area_marks_durability() const
+{
+    return child_created_ && child_root_empty_ ? Wsk_durable::later : Wsk_durable::now;
 }
 
 Wsk_errp Wsk_transaction::record_left()

@@ -29,6 +29,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "wsk_backup.h"
 #include "wsk_blocks.h"
 #include "wsk_dupinfo.h"
 #include "wsk_err.h"
@@ -205,6 +206,11 @@ protected:
     virtual void end_backup_record();
     // Enters the s-file, p-file and clear file of every file with an action into backup/left.
     Wsk_errp record_left();
+    // The running mark and the area's owner tell an undo whether the area is the killed
+    // transaction's or an older one's, so they reach the disk before the area is made anew;
+    // in a child made by this transaction in an empty place no older area can be, and
+    // neither is forced. (backup/left always is: it keeps later work from an undo.)
+    Wsk_durable area_marks_durability() const;
     Wsk_errp update_args_file(Wsk_workspace *child);
     // The command record with the workspaces' names, appended to WS's history; with
     // TRANSACTION_RECORD a COMMAND record is appended first. False when that failed.

@@ -176,7 +176,7 @@ template <class Reader> Wsk_errp read_roots(Wsk_sfile &sfile, Reader &in, Wsk_da
         case 'd': {
             int serial = 0, pred = 0;
             if (text.size() < 6 ||
-                std::sscanf(text.c_str() + 1, "%*c %*c %*s %*s %*s %*s %d %d", &serial, &pred) != 2)
+                !wsk_delta_line_serials(text.c_str(), &serial, &pred))
                 return wsk_make_err(2039, 0, libsccs_text(83), in.lineno, p);
             auto &tree = sf->delta_tree;
             if (!tree) {

@@ -114,7 +114,7 @@ Wsk_errp Wsk_sfile::parse_delta_line(const std::string &text, int &prev_serial, 
     *out = nullptr;
     int serial = 0, pred = 0;
     if (text.size() < 6 || text[2] != ' ' || text[4] != ' ' ||
-        std::sscanf(text.c_str() + 1, "%*c %*c %*s %*s %*s %*s %d %d", &serial, &pred) != 2)
+        !wsk_delta_line_serials(text.c_str(), &serial, &pred))
         return wsk_make_err(2039, 0, libsccs_text(83), line_count, path.c_str());
     std::size_t sid_end = text.find_first_of(" \n", 5);
     if (sid_end == std::string::npos || sid_end == 5 || text[sid_end] != ' ')
@@ -536,6 +536,40 @@ bool wsk_sid_numbers_fit(const std::string &sid)
         run = std::isdigit(static_cast<unsigned char>(c)) ? run + 1 : 0;
         if (run > 9)
             return false;
+    }
+    return true;
+}
+
+bool wsk_delta_line_serials(const char *line, int *serial, int *pred)
+{
+    // isspace of any locale for a byte
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char *p = line + 1;
+    // The letter, then the type after any blanks.
+    for (int c = 0; c < 2; ++c) {
+        if (c)
+            while (blank(*p))
+                ++p;
+        if (!*p)
+            return false;
+        ++p;
+    }
+    // SID, date, time, user.
+    for (int word = 0; word < 4; ++word) {
+        while (blank(*p))
+            ++p;
+        if (!*p)
+            return false;
+        while (*p && !blank(*p))
+            ++p;
+    }
+    for (int *out : {serial, pred}) {
+        char *end = nullptr;
+        long n = std::strtol(p, &end, 10);
+        if (end == p)
+            return false;
+        *out = static_cast<int>(n);
+        p = end;
     }
     return true;
 }

@@ -166,6 +166,9 @@ std::string mkbranchsid(const std::string &sid);
 void parse_date_to_tm(const char *text, std::tm *tm);
 // Every number of SID has at most 9 digits (a successor SID is still an int).
 bool wsk_sid_numbers_fit(const std::string &sid);
+// The serial and predecessor of the delta line LINE ("^Ad T SID DATE TIME USER SERIAL PRED"):
+// its seventh and eighth words, read as sscanf's "%d" reads them (a blank is isspace).
+bool wsk_delta_line_serials(const char *line, int *serial, int *pred);
 // TEXT is "YY/MM/DD HH:MM:SS", two digits each.
 bool wsk_is_date_time(const std::string &text);
 bool exists(const char *path);

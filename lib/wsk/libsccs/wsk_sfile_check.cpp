@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "libsccs_cat.h"
@@ -18,47 +20,75 @@ namespace {
 const char ctl = '\001';
 const int msg_corrupted = 35;
 
-bool all_digits(const std::string &s)
+// The text is looked at in place: a file of many lines is checked without a string a line.
+using Text = std::string_view;
+
+bool all_digits(Text s)
 {
-    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+    return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == Text::npos;
 }
 
-std::vector<std::string> fields(const std::string &s)
+// The value of S, which all_digits accepted.
+long number(Text s)
 {
-    std::vector<std::string> out;
+    long n = 0;
+    for (char c : s)
+        n = n * 10 + (c - '0');
+    return n;
+}
+
+// S has the shape of SHAPE, where a '9' stands for any digit.
+bool shaped(Text s, Text shape)
+{
+    if (s.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (shape[i] == '9' ? s[i] < '0' || s[i] > '9' : s[i] != shape[i])
+            return false;
+    return true;
+}
+
+// The fields of S between single blanks (an empty one between two blanks; none after a final
+// blank), at most MAX of them: false when S holds more.
+template <std::size_t max>
+bool fields(Text s, std::array<Text, max> &out, std::size_t &count)
+{
+    count = 0;
     std::size_t i = 0;
     while (i < s.size()) {
         std::size_t j = s.find(' ', i);
-        if (j == std::string::npos)
+        if (j == Text::npos)
             j = s.size();
-        out.push_back(s.substr(i, j - i));
+        if (count == max)
+            return false;
+        out[count++] = s.substr(i, j - i);
         i = j + 1;
     }
-    return out;
+    return true;
 }
 
 // One to four numbers, each 1 to 9999, joined by dots (a delta has two or four).
-bool delta_sid(const std::string &sid)
+bool delta_sid(Text sid)
 {
     std::size_t parts = 0, start = 0;
     for (;;) {
         std::size_t dot = sid.find('.', start);
-        std::string n = sid.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (!all_digits(n) || n.size() > 4 || std::stol(n) == 0)
+        Text n = sid.substr(start, dot == Text::npos ? Text::npos : dot - start);
+        if (!all_digits(n) || n.size() > 4 || number(n) == 0)
             return false;
         ++parts;
-        if (dot == std::string::npos)
+        if (dot == Text::npos)
             break;
         start = dot + 1;
     }
     return parts == 2 || parts == 4;
 }
 
-bool valid_date_time(const std::string &date, const std::string &time)
+bool valid_date_time(Text date, Text time)
 {
-    if (!wsk_is_date_time(date + " " + time))
+    if (!shaped(date, "99/99/99") || !shaped(time, "99:99:99"))
         return false;
-    auto num = [](const std::string &s, std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
+    auto num = [](Text s, std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
     int yy = num(date, 0), mm = num(date, 3), dd = num(date, 6);
     int year = yy < 69 ? 2000 + yy : 1900 + yy;
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -69,36 +99,71 @@ bool valid_date_time(const std::string &date, const std::string &time)
     return dd >= 1 && dd <= last && num(time, 0) < 24 && num(time, 3) < 60 && num(time, 6) < 60;
 }
 
-bool control(const std::string &line, char c) { return line.size() >= 2 && line[0] == ctl && line[1] == c; }
+// SUM gets the sum of the bytes of TEXT, TOP_BITS how many have their top bit set: eight
+// bytes at a time, in 16-bit lanes that cannot overflow within 128 words.
+void byte_sums(Text text, std::size_t &sum, std::size_t &top_bits)
+{
+    constexpr std::uint64_t low_bytes = 0x00ff00ff00ff00ffULL, ones = 0x0101010101010101ULL;
+    auto fold = [](std::uint64_t lanes) {
+        return std::size_t((lanes & 0xffff) + ((lanes >> 16) & 0xffff) + ((lanes >> 32) & 0xffff) + (lanes >> 48));
+    };
+    std::size_t i = 0;
+    while (text.size() - i >= 8) {
+        std::uint64_t byte_lanes = 0, top_lanes = 0;
+        for (int n = 0; n < 128 && text.size() - i >= 8; ++n, i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            byte_lanes += (word & low_bytes) + ((word >> 8) & low_bytes);
+            top_lanes += (word >> 7) & ones;
+        }
+        sum += fold(byte_lanes);
+        top_bits += fold((top_lanes & low_bytes) + ((top_lanes >> 8) & low_bytes));
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        sum += c;
+        top_bits += c >> 7;
+    }
+}
+
+bool control(Text line, char c) { return line.size() >= 2 && line[0] == ctl && line[1] == c; }
 
 // The checks themselves: false at the first fault.
-bool well_formed(const std::vector<std::string> &lines)
+bool well_formed(const std::vector<Text> &lines)
 {
     std::size_t i = 1;  // the checksum line is checked apart
-    std::set<long> serials;
+    std::vector<long> serials;
     auto at = [&](char c) { return i < lines.size() && control(lines[i], c); };
     while (at('s')) {
-        const std::string &s = lines[i];
+        Text s = lines[i];
         if (s.size() != 20 || s[2] != ' ' || s[8] != '/' || s[14] != '/' ||
             !all_digits(s.substr(3, 5)) || !all_digits(s.substr(9, 5)) || !all_digits(s.substr(15, 5)))
             return false;
         ++i;
         if (!at('d'))
             return false;
-        std::vector<std::string> f = fields(lines[i].substr(2));
         // "" T SID DATE TIME USER SERIAL PRED
-        if (f.size() != 8 || !f[0].empty() || (f[1] != "D" && f[1] != "R") || !delta_sid(f[2]) ||
-            !valid_date_time(f[3], f[4]) || f[5].empty() || !all_digits(f[6]) || !all_digits(f[7]))
+        std::array<Text, 8> f;
+        std::size_t n = 0;
+        if (!fields(lines[i].substr(2), f, n) || n != 8 || !f[0].empty() || (f[1] != "D" && f[1] != "R") ||
+            !delta_sid(f[2]) || !valid_date_time(f[3], f[4]) || f[5].empty() || !all_digits(f[6]) ||
+            !all_digits(f[7]))
             return false;
-        long serial = std::stol(f[6]), pred = std::stol(f[7]);
-        if (serial < 1 || pred >= serial || !serials.insert(serial).second)
+        long serial = number(f[6]), pred = number(f[7]);
+        if (serial < 1 || pred >= serial)
             return false;
+        serials.push_back(serial);
         for (++i; at('i') || at('x') || at('g') || at('m') || at('c'); ++i) {
         }
         if (!at('e'))
             return false;
         ++i;
     }
+    // Each serial once.
+    std::sort(serials.begin(), serials.end());
+    if (std::adjacent_find(serials.begin(), serials.end()) != serials.end())
+        return false;
+    auto known = [&](long n) { return std::binary_search(serials.begin(), serials.end(), n); };
     // A section of plain lines from ^A<open> to ^A<close> (the users, the descriptive text).
     auto plain_section = [&](char open, char close) {
         if (!at(open))
@@ -117,7 +182,7 @@ bool well_formed(const std::vector<std::string> &lines)
     // The body: blocks of known deltas, each ended once, and text only inside one.
     std::vector<long> open;
     for (++i; i < lines.size(); ++i) {
-        const std::string &l = lines[i];
+        Text l = lines[i];
         if (l.empty() || l[0] != ctl) {
             if (open.empty())
                 return false;
@@ -125,13 +190,12 @@ bool well_formed(const std::vector<std::string> &lines)
         }
         if (l.size() < 4 || l[2] != ' ' || !all_digits(l.substr(3)))
             return false;
-        long n = std::stol(l.substr(3));
-        if (!serials.count(n))
+        long n = number(l.substr(3));
+        if (!known(n))
             return false;
         if (l[1] == 'I' || l[1] == 'D') {
-            for (long o : open)
-                if (o == n)
-                    return false;
+            if (std::find(open.begin(), open.end(), n) != open.end())
+                return false;
             open.push_back(n);
         } else if (l[1] == 'E') {
             auto it = std::find(open.begin(), open.end(), n);
@@ -147,26 +211,28 @@ bool well_formed(const std::vector<std::string> &lines)
 
 }  // namespace
 
-Wsk_errp wsk_sfile_check_text(const char *path, const std::string &text)
+Wsk_errp wsk_sfile_check_text(const char *path, const std::string &whole)
 {
     auto corrupted = [path] { return wsk_make_err(2043, 0, libsccs_text(msg_corrupted), path); };
+    const Text text(whole);
     // The stored sum ("^Ahnnnnn") is the sum of the bytes after its line, taken signed or not.
     std::size_t head_end = text.find('\n');
     if (head_end != 7 || text[0] != ctl || text[1] != 'h' || !all_digits(text.substr(2, 5)))
         return corrupted();
-    unsigned short signed_sum = 0, unsigned_sum = 0;
-    for (std::size_t i = head_end + 1; i < text.size(); ++i) {
-        signed_sum = static_cast<unsigned short>(signed_sum + static_cast<signed char>(text[i]));
-        unsigned_sum = static_cast<unsigned short>(unsigned_sum + static_cast<unsigned char>(text[i]));
-    }
-    const long stored = std::stol(text.substr(2, 5));
+    // A byte taken signed counts 256 less when its top bit is set.
+    std::size_t sum = 0, top_bits = 0;
+    byte_sums(text.substr(head_end + 1), sum, top_bits);
+    const auto unsigned_sum = static_cast<unsigned short>(sum);
+    const auto signed_sum = static_cast<unsigned short>(sum - 256 * top_bits);
+    const long stored = number(text.substr(2, 5));
     if (stored != signed_sum && stored != unsigned_sum)
         return corrupted();
-    std::vector<std::string> lines;
+    std::vector<Text> lines;
+    lines.reserve(text.size() / 16);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t nl = text.find('\n', start);
-        if (nl == std::string::npos)
+        if (nl == Text::npos)
             return corrupted();  // cut short
         lines.push_back(text.substr(start, nl - start));
         start = nl + 1;

@@ -9,5 +9,5 @@
 // Error 2043 ("SCCS file ... is corrupted") naming PATH at the first fault; nothing for a
 // file that cannot be read or is no regular file (its reading reports it).
 Wsk_errp wsk_sfile_check_whole(const char *path);
-// The same check of TEXT, the bytes read from PATH.
-Wsk_errp wsk_sfile_check_text(const char *path, const std::string &text);
+// The same check of WHOLE, the bytes read from PATH.
+Wsk_errp wsk_sfile_check_text(const char *path, const std::string &whole);

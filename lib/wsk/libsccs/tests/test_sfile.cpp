@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "sccs_fixture.h"
 #include "wsk_sccs_timing.h"
@@ -425,4 +427,34 @@ TEST(SfileNames, PfileAndZfileNames)
     Wsk_sfile b("dir/t.x.c");
     EXPECT_FALSE(b.build_pfilename(p));
     EXPECT_FALSE(b.build_zfilename(nullptr));
+}
+
+// The delta line's serials as the C library's sscanf reads them, over lines that differ in
+// their blanks, signs, lengths and missing words.
+TEST(DeltaLineSerials, AsSscanfReadsThem)
+{
+    const char *lines[] = {
+        "^Ad D 1.2 96/02/29 10:00:00 ann 2 1\n",
+        "^Ad D 1.2 96/02/29 10:00:00 ann 2\n",
+        "^Ad D 1.2 96/02/29 10:00:00 ann\n",
+        "^Ad\tR  1.2.1.1\v96/02/29 10:00:00  ann\t 17 +3\n",
+        "^Ad D 1.2 96/02/29 10:00:00 ann -4 -0\n",
+        "^Ad D 1.2 96/02/29 10:00:00 ann 4x 3\n",
+        "^Ad D 1.2 96/02/29 10:00:00 ann x4 3\n",
+        "^Ad D 1.2 96/02/29 10:00:00 ann 3000000000 99999999999999999999\n",
+        "^Ad D 1.2 96/02/29 10:00:00 ann - 3\n",
+        "^AdD 1.2 96/02/29 10:00:00 ann 2 1\n",
+        "^Ad \n",
+        "^Ad",
+        "^A",
+    };
+    for (const char *l : lines) {
+        const std::string line = fx::ctl(l);
+        int a = -7, b = -7, serial = -7, pred = -7;
+        const bool read = std::sscanf(line.c_str() + 1, "%*c %*c %*s %*s %*s %*s %d %d", &a, &b) == 2;
+        EXPECT_EQ(wsk_delta_line_serials(line.c_str(), &serial, &pred), read) << l;
+        if (read) {
+            EXPECT_EQ(std::make_pair(serial, pred), std::make_pair(a, b)) << l;
+        }
+    }
 }
