@@ -1,15 +1,17 @@
 #include "back_end.h"
 
 #include <condition_variable>
-#include <deque>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "deep_stack.h"
 #include "ysupport.h"
 
 namespace {
-constexpr int MAX_PROCEDURES = 4;    // procedures waiting for quarn
-constexpr std::size_t MAX_WORK = 4096;  // pieces of work waiting for quarn
+constexpr int MAX_PROCEDURES = 4;         // procedures waiting for quarn or being translated
+constexpr std::size_t MAX_WORK = 1 << 16;  // pieces of work waiting for quarn
+constexpr std::size_t BATCH = 256;         // pieces of work the front end gathers before it hands them over
 
 struct Work {
     std::function<void()> run;
@@ -21,11 +23,14 @@ struct Queue {
     std::condition_variable posted;  // to quarn: work, or the end
     std::condition_variable done;    // to the front end: room, or all done
     std::condition_variable parked;  // to quarn: the front end waits for good
-    std::deque<Work> work;
-    int procedures = 0;
-    bool busy = false;      // quarn runs a piece of work
+    std::vector<Work> work;          // handed over, not yet taken by quarn
+    std::vector<Work> gathered;      // the front end's alone, not yet handed over
+    int procedures = 0;              // handed over and not yet translated
+    bool busy = false;               // quarn runs work it took
+    bool quarn_waits = false;
+    bool front_waits = false;
     bool stopping = false;
-    bool failing = false;   // quarn ends the run
+    bool failing = false;            // quarn ends the run
     bool front_parked = false;
     bool running = false;
     pthread_t thread{};
@@ -44,21 +49,32 @@ void serve(void *)
 {
     is_back_end = true;
     Queue &q = queue();
+    std::vector<Work> taken;
     std::unique_lock<std::mutex> hold(q.lock);
     for (;;) {
+        q.quarn_waits = true;
         q.posted.wait(hold, [&] { return !q.work.empty() || q.stopping; });
+        q.quarn_waits = false;
         if (q.work.empty())
             return;
-        Work w = std::move(q.work.front());
-        q.work.pop_front();
+        taken.swap(q.work);
         q.busy = true;
         hold.unlock();
-        w.run();
-        w.run = nullptr;  // its captures go here, on quarn's thread
+        for (Work &w : taken) {
+            w.run();
+            w.run = nullptr;  // the captures go here, on quarn's thread
+            if (w.procedure) {
+                std::lock_guard<std::mutex> room(q.lock);
+                --q.procedures;
+                if (q.front_waits)
+                    q.done.notify_all();
+            }
+        }
+        taken.clear();
         hold.lock();
         q.busy = false;
-        q.procedures -= w.procedure;
-        q.done.notify_all();
+        if (q.front_waits)
+            q.done.notify_all();
     }
 }
 
@@ -76,8 +92,30 @@ void wait_front(std::unique_lock<std::mutex> &hold, F ready)
         }
         if (ready())
             return;
+        q.front_waits = true;
         q.done.wait(hold);
+        q.front_waits = false;
     }
+}
+
+// Hands the gathered work over, once it leaves room for its procedures.
+void hand_over(std::unique_lock<std::mutex> &hold)
+{
+    Queue &q = queue();
+    int procedures = 0;
+    for (const Work &w : q.gathered)
+        procedures += w.procedure;
+    wait_front(hold, [&] {
+        return q.work.size() < MAX_WORK && (procedures == 0 || q.procedures < MAX_PROCEDURES);
+    });
+    if (q.work.empty())
+        q.work.swap(q.gathered);
+    else
+        std::move(q.gathered.begin(), q.gathered.end(), std::back_inserter(q.work));
+    q.gathered.clear();
+    q.procedures += procedures;
+    if (q.quarn_waits)
+        q.posted.notify_one();
 }
 
 // First thing in a fatal error of quarn's: the front end is stopped where it waits, so that
@@ -115,11 +153,11 @@ void back_end_post(std::function<void()> work, bool procedure)
         work();
         return;
     }
+    q.gathered.push_back({std::move(work), procedure});
+    if (!procedure && q.gathered.size() < BATCH)
+        return;
     std::unique_lock<std::mutex> hold(q.lock);
-    wait_front(hold, [&] { return q.work.size() < MAX_WORK && (!procedure || q.procedures < MAX_PROCEDURES); });
-    q.work.push_back({std::move(work), procedure});
-    q.procedures += procedure;
-    q.posted.notify_one();
+    hand_over(hold);
 }
 
 void back_end_drain()
@@ -128,6 +166,8 @@ void back_end_drain()
     if (on_back_end() || !q.running)
         return;
     std::unique_lock<std::mutex> hold(q.lock);
+    if (!q.gathered.empty())
+        hand_over(hold);
     wait_front(hold, [&] { return q.work.empty() && !q.busy; });
 }
 
