@@ -11,7 +11,8 @@ WARNING = '"t.c", line %d: warning: ignoring malformed #pragma redefine_extname'
 
 def steps(stderr):
     """The trace lines of the side door and of the entry points, and the front end's messages."""
-    return [l for l in stderr.splitlines() if l.startswith(("sdGlobal", "sdWordN", "Entered yIR", "Exited yIR", '"t.c"'))]
+    wanted = ("sdGlobal", "sdWordN", "Entered yIR", "Exited yIR", '"t.c"')
+    return [l for l in stderr.splitlines() if l.startswith(wanted)]
 
 
 def test_messages_of_both_sides_in_order(tmp_path):
@@ -39,7 +40,8 @@ REDEFINED = "Bad redefinition of _GLOBAL_OFFSET_TABLE_ in yDefineEntry()\n"
                          ids=["object", "text", "assembler"])
 def test_fatal_error_of_quarn_ends_the_run_there(tmp_path, later, output):
     assembler(tmp_path)
-    source = "int a(void) { return 1; }\nint _GLOBAL_OFFSET_TABLE_(void) { return 2; }\n" + later + "int z(void) { return 3 }\n"
+    source = ("int a(void) { return 1; }\nint _GLOBAL_OFFSET_TABLE_(void) { return 2; }\n" + later +
+              "int z(void) { return 3 }\n")
     r = quarn(tmp_path, source, "-asmx", "./as32", "-pic", *output)
     assert (r.returncode, r.stderr, r.stdout) == (1, REDEFINED, "")
     assert sorted(p.name for p in tmp_path.iterdir()) == ["as32", "t.c"]

@@ -1,5 +1,6 @@
 // The side door: each writer prints its directive on a text stream or queues it as a record of
-// cells in preorder (cell 0 the directive) for quarn's executor.
+// cells in preorder (cell 0 the directive) for quarn's executor. A record's names and strings
+// go into quarn's tables, so while quarn has a thread of its own the writers run there.
 #include "sd.h"
 
 #include <algorithm>
@@ -558,6 +559,7 @@ void later(void (*writer)(Params...), Args... args)
     });
 }
 }  // namespace
+
 void sdAlign(int handle, int alignment) { later(now::sdAlign, handle, alignment); }
 
 void sdAscii(int handle, const char *bytes, unsigned length)
@@ -567,6 +569,7 @@ void sdAscii(int handle, const char *bytes, unsigned length)
         now::sdAscii(handle, kept.data(), static_cast<unsigned>(kept.size()));
     });
 }
+
 void sdByte(int handle, int value) { later(now::sdByte, handle, value); }
 void sdHalf(int handle, int value) { later(now::sdHalf, handle, value); }
 void sdLong(int handle, int value) { later(now::sdLong, handle, value); }
@@ -574,12 +577,26 @@ void sdWordN(int handle, int value) { later(now::sdWordN, handle, value); }
 void sdWordR(int handle, const char *name, int offset) { later(now::sdWordR, handle, name, offset); }
 void sdWordP(int handle, const char *name, int offset) { later(now::sdWordP, handle, name, offset); }
 void sdWordF(int handle, const char *name, int offset) { later(now::sdWordF, handle, name, offset); }
-void sdWordDiff(int handle, const char *name1, const char *name2, int offset) { later(now::sdWordDiff, handle, name1, name2, offset); }
+
+void sdWordDiff(int handle, const char *name1, const char *name2, int offset)
+{
+    later(now::sdWordDiff, handle, name1, name2, offset);
+}
+
 void sdCall(int handle, const char *name, int offset) { later(now::sdCall, handle, name, offset); }
 void sdNop(int handle) { later(now::sdNop, handle); }
 void sdComment(int handle, const char *text) { later(now::sdComment, handle, text); }
-void sdCommon(int handle, const char *name, std::uint64_t size, unsigned alignment) { later(now::sdCommon, handle, name, size, alignment); }
-void sdCommonShort(int handle, const char *name, unsigned size, unsigned alignment) { later(now::sdCommonShort, handle, name, size, alignment); }
+
+void sdCommon(int handle, const char *name, std::uint64_t size, unsigned alignment)
+{
+    later(now::sdCommon, handle, name, size, alignment);
+}
+
+void sdCommonShort(int handle, const char *name, unsigned size, unsigned alignment)
+{
+    later(now::sdCommonShort, handle, name, size, alignment);
+}
+
 void sdEqu(int handle, const char *name, const char *value) { later(now::sdEqu, handle, name, value); }
 void sdFile(int handle, const char *file) { later(now::sdFile, handle, file); }
 void sdIdent(int handle, const char *text) { later(now::sdIdent, handle, text); }
@@ -596,10 +613,39 @@ void sdSection(int handle, const char *name, unsigned bits) { later(now::sdSecti
 void sdPushSection(int handle, const char *name) { later(now::sdPushSection, handle, name); }
 void sdPopSection(int handle) { later(now::sdPopSection, handle); }
 void sdSeg(int handle, const char *name) { later(now::sdSeg, handle, name); }
-void sdStabsN(int handle, const char *text, int type, int other, int desc, int value) { later(now::sdStabsN, handle, text, type, other, desc, value); }
-void sdStabsR(int handle, const char *text, int type, int other, int desc, const char *sym, int offset) { later(now::sdStabsR, handle, text, type, other, desc, sym, offset); }
-void sdStabsD(int handle, const char *text, int type, int other, int desc, const char *sym1, const char *sym2, int offset) { later(now::sdStabsD, handle, text, type, other, desc, sym1, sym2, offset); }
-void sdStabnN(int handle, int type, int other, int desc, int value) { later(now::sdStabnN, handle, type, other, desc, value); }
-void sdStabnR(int handle, int type, int other, int desc, const char *sym, int offset) { later(now::sdStabnR, handle, type, other, desc, sym, offset); }
-void sdStabnD(int handle, int type, int other, int desc, const char *sym1, const char *sym2, int offset) { later(now::sdStabnD, handle, type, other, desc, sym1, sym2, offset); }
-void sdXstabsN(int handle, const char *section, const char *text, int type, int other, int desc, int value) { later(now::sdXstabsN, handle, section, text, type, other, desc, value); }
+
+void sdStabsN(int handle, const char *text, int type, int other, int desc, int value)
+{
+    later(now::sdStabsN, handle, text, type, other, desc, value);
+}
+
+void sdStabsR(int handle, const char *text, int type, int other, int desc, const char *sym, int offset)
+{
+    later(now::sdStabsR, handle, text, type, other, desc, sym, offset);
+}
+
+void sdStabsD(int handle, const char *text, int type, int other, int desc, const char *sym1,
+              const char *sym2, int offset)
+{
+    later(now::sdStabsD, handle, text, type, other, desc, sym1, sym2, offset);
+}
+
+void sdStabnN(int handle, int type, int other, int desc, int value)
+{
+    later(now::sdStabnN, handle, type, other, desc, value);
+}
+
+void sdStabnR(int handle, int type, int other, int desc, const char *sym, int offset)
+{
+    later(now::sdStabnR, handle, type, other, desc, sym, offset);
+}
+
+void sdStabnD(int handle, int type, int other, int desc, const char *sym1, const char *sym2, int offset)
+{
+    later(now::sdStabnD, handle, type, other, desc, sym1, sym2, offset);
+}
+
+void sdXstabsN(int handle, const char *section, const char *text, int type, int other, int desc, int value)
+{
+    later(now::sdXstabsN, handle, section, text, type, other, desc, value);
+}
