@@ -156,7 +156,7 @@ bool back_end_beside()
 
 void earlyexit(int status)
 {
-    back_end_drain();
+    back_end_before_exit();
     std::fflush(stdout);
     std::fflush(stderr);
     if (removes_ir_file())

@@ -53,3 +53,37 @@ def test_verbose_trace_stops_at_the_fatal_error(tmp_path):
     assert r.returncode == 1
     assert r.stderr.splitlines()[2:] == ["Entered yIR() for a", "Exited yIR() for a",
                                          "Entered yIR() for _GLOBAL_OFFSET_TABLE_", REDEFINED.rstrip("\n")]
+
+
+def outcome_of(tmp_path, source, yargs, args):
+    """Status, output streams and the files a run leaves (then removed), quarn's CPU time left out."""
+    assembler(tmp_path)
+    r = quarn(tmp_path, source, "-asmx", "./as32", *yargs, args=args)
+    stderr = [l for l in r.stderr.splitlines() if not l.startswith("Quarn consumed")]
+    files = {}
+    for p in sorted(tmp_path.iterdir()):
+        files[p.name] = p.read_bytes()
+        p.unlink()
+    return r.returncode, r.stdout, stderr, files
+
+
+UNIT = "".join("static int t%d[2] = { %d, 1 };\nint c%d;\nint f%d(int a) { c%d = a; return t%d[a & 1] * 2.5; }\n"
+               % ((i,) * 6) for i in range(200))
+FATAL = "int a(void) { return 1; }\nint _GLOBAL_OFFSET_TABLE_(void) { return 2; }\n" + UNIT
+
+
+# -H (the include list on standard error) keeps quarn on the compiling thread: each run must
+# leave what that one leaves, byte for byte.
+@pytest.mark.parametrize("source, yargs, args", [
+    (UNIT + 'asm(".globl marker");\n', ("-o", "t.o"), ("-Xa",)),
+    (UNIT, ("-S", "t.s", "-v"), ("-Xa",)),
+    (UNIT, ("-a", "-o", "t.o"), ("-Xa", "-o", "side.s")),
+    (UNIT + MALFORMED + UNIT.replace("int f", "int g").replace("t", "u").replace("c", "d") + "int z(void) {",
+     ("-S", "t.s", "-v"), ("-Xa",)),
+    (FATAL, ("-pic", "-o", "t.o"), ("-Xa",)),
+    (FATAL, ("-pic", "-v", "-S", "t.s"), ("-Xa", "-o", "side.s")),
+], ids=["object", "text", "side-door-text", "warning-and-error", "fatal", "fatal-side-door-text"])
+def test_same_as_in_one_thread(tmp_path, source, yargs, args):
+    # the same directory for both: the stabs name it
+    beside = outcome_of(tmp_path, source, yargs, args)
+    assert outcome_of(tmp_path, source, yargs, ("-H", *args)) == beside

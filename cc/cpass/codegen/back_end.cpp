@@ -118,10 +118,11 @@ void hand_over(std::unique_lock<std::mutex> &hold)
         q.posted.notify_one();
 }
 
-// First thing in a fatal error of quarn's: the front end is stopped where it waits, so that
-// it writes nothing more and exit tears nothing down under it. On the front end's thread,
-// quarn finishes the work before.
-void before_fatal_exit()
+}  // namespace
+
+bool on_back_end() { return is_back_end; }
+
+void back_end_before_exit()
 {
     Queue &q = queue();
     if (!on_back_end()) {
@@ -133,16 +134,13 @@ void before_fatal_exit()
     q.done.notify_all();
     q.parked.wait(hold, [&] { return q.front_parked; });
 }
-}  // namespace
-
-bool on_back_end() { return is_back_end; }
 
 void back_end_start()
 {
     Queue &q = queue();
     if (q.running)
         return;
-    ySetFatalHook(before_fatal_exit);
+    ySetFatalHook(back_end_before_exit);
     q.running = start_deep_thread(&q.thread, serve, nullptr);
 }
 

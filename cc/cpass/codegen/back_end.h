@@ -18,3 +18,7 @@ void back_end_drain();
 void back_end_stop();
 // True when called on quarn's thread.
 bool on_back_end();
+// First thing on the way to exit (a fatal error of quarn's among them). On quarn's thread the
+// front end is stopped where it next waits, so that it writes nothing more and exit tears
+// nothing down under it; on the front end's, the work posted before runs first.
+void back_end_before_exit();
