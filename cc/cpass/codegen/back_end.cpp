@@ -12,6 +12,7 @@ namespace {
 constexpr int MAX_PROCEDURES = 4;         // procedures waiting for quarn or being translated
 constexpr std::size_t MAX_WORK = 1 << 16;  // pieces of work waiting for quarn
 constexpr std::size_t BATCH = 256;         // pieces of work the front end gathers before it hands them over
+constexpr int HAND_OVER = 2;               // procedures it gathers before it hands them over
 
 struct Work {
     std::function<void()> run;
@@ -25,6 +26,7 @@ struct Queue {
     std::condition_variable parked;  // to quarn: the front end waits for good
     std::vector<Work> work;          // handed over, not yet taken by quarn
     std::vector<Work> gathered;      // the front end's alone, not yet handed over
+    int gathered_procedures = 0;
     int procedures = 0;              // handed over and not yet translated
     bool busy = false;               // quarn runs work it took
     bool quarn_waits = false;
@@ -102,9 +104,7 @@ void wait_front(std::unique_lock<std::mutex> &hold, F ready)
 void hand_over(std::unique_lock<std::mutex> &hold)
 {
     Queue &q = queue();
-    int procedures = 0;
-    for (const Work &w : q.gathered)
-        procedures += w.procedure;
+    int procedures = q.gathered_procedures;
     wait_front(hold, [&] {
         return q.work.size() < MAX_WORK && (procedures == 0 || q.procedures < MAX_PROCEDURES);
     });
@@ -113,6 +113,7 @@ void hand_over(std::unique_lock<std::mutex> &hold)
     else
         std::move(q.gathered.begin(), q.gathered.end(), std::back_inserter(q.work));
     q.gathered.clear();
+    q.gathered_procedures = 0;
     q.procedures += procedures;
     if (q.quarn_waits)
         q.posted.notify_one();
@@ -152,7 +153,8 @@ void back_end_post(std::function<void()> work, bool procedure)
         return;
     }
     q.gathered.push_back({std::move(work), procedure});
-    if (!procedure && q.gathered.size() < BATCH)
+    q.gathered_procedures += procedure;
+    if (q.gathered_procedures < HAND_OVER && q.gathered.size() < BATCH)
         return;
     std::unique_lock<std::mutex> hold(q.lock);
     hand_over(hold);
