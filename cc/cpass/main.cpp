@@ -10,8 +10,5 @@ int main(int argc, char **argv)
     // the system and faulting it in again for the next routine.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    // quarn's thread shares that heap: an arena of its own would be grown page by page and
-    // take back what the front end freed only through the other's lock
-    mallopt(M_ARENA_MAX, 1);
     return run_on_deep_stack(cpass_main, argc, argv);
 }
