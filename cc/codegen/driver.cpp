@@ -40,10 +40,12 @@ FILE *yDoto, *yDotd;
 
 double seconds(const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
+// The calling thread's time: the front end may parse on another thread while a procedure is
+// translated here.
 void read_cpu(double *user, double *system)
 {
     rusage u {};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(RUSAGE_THREAD, &u);
     *user = seconds(u.ru_utime);
     *system = seconds(u.ru_stime);
 }

@@ -82,6 +82,7 @@ std::vector<std::string> &removals()
     return paths;
 }
 int error_count = 0;
+void (*fatal_hook)() = nullptr;
 }
 
 void yRemoveOnFatal(const std::string &path) { removals().push_back(path); }
@@ -92,8 +93,12 @@ void yKeptOnFatal(const std::string &path)
     r.erase(std::remove(r.begin(), r.end(), path), r.end());
 }
 
+void ySetFatalHook(void (*hook)()) { fatal_hook = hook; }
+
 void yFatal(const char *format, ...)
 {
+    if (fatal_hook)
+        fatal_hook();
     va_list ap;
     va_start(ap, format);
     std::vfprintf(stderr, format, ap);

@@ -15,6 +15,8 @@ extern int yDumpInput;  // -di: trace the side-door calls
 extern int yDEVTRACE;   // -dtr: dump each record before it is executed
 
 [[noreturn]] void yFatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// HOOK runs first in every fatal error, before its message.
+void ySetFatalHook(void (*hook)());
 // Printed with a newline and counted; the twentieth is fatal.
 void yErr(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Outputs that a fatal error removes.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "code.h"
+#include "codegen/back_end.h"
 #include "codegen/sd.h"
 #include "cpass_msgs.h"
 #include "decl.h"
@@ -557,7 +558,7 @@ void cg_asmold(ND1 *string)
         }
     } else if (useQuarn && outfile_name.empty()) {
         // the data go to quarn as records, which carry no text: quarn prints it itself
-        yFileAsm(text);
+        back_end_post([kept = std::string(text)] { yFileAsm(kept.c_str()); });
     } else {
         out_text("/ASM");
         out_text(text);

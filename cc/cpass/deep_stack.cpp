@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -16,14 +17,13 @@ const char OVERFLOW_TEXT[] = "cpass: out of stack space: expression nested too d
 constexpr int OVERFLOW_STATUS = 10;
 
 struct Run {
-    int (*body)(int, char **);
-    int argc;
-    char **argv;
-    int result = 0;
+    void (*body)(void *);
+    void *arg;
 };
 
-std::uintptr_t stack_low = 0;
-std::vector<char> signal_stack;
+// each thread on a deep stack catches its own overflow
+thread_local std::uintptr_t stack_low = 0;
+thread_local std::vector<char> signal_stack;
 
 extern "C" void on_segv(int sig, siginfo_t *info, void *)
 {
@@ -65,29 +65,64 @@ void catch_overflow()
 
 extern "C" void *run(void *arg)
 {
-    auto *r = static_cast<Run *>(arg);
+    std::unique_ptr<Run> r(static_cast<Run *>(arg));
     catch_overflow();
-    r->result = r->body(r->argc, r->argv);
+    r->body(r->arg);
     return nullptr;
 }
-}  // namespace
 
-int run_on_deep_stack(int (*body)(int, char **), int argc, char **argv)
+void block_outside_signals()
 {
-    Run r{body, argc, argv};
-    pthread_attr_t attr;
-    pthread_t thread;
-    bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, STACK_SIZE) == 0 &&
-                   pthread_create(&thread, &attr, run, &r) == 0;
-    pthread_attr_destroy(&attr);
-    if (!started)
-        return body(argc, argv);
-    // signals from outside go to the compiling thread, as in a program of one thread
     sigset_t outside;
     sigfillset(&outside);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
         sigdelset(&outside, sig);
     pthread_sigmask(SIG_BLOCK, &outside, nullptr);
+}
+
+bool start_thread(pthread_t *thread, void (*body)(void *), void *arg)
+{
+    pthread_attr_t attr;
+    auto r = std::make_unique<Run>(Run{body, arg});
+    bool started = pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, STACK_SIZE) == 0 &&
+                   pthread_create(thread, &attr, run, r.get()) == 0;
+    pthread_attr_destroy(&attr);
+    if (started)
+        r.release();  // the thread owns it
+    return started;
+}
+
+struct Main_call {
+    int (*body)(int, char **);
+    int argc;
+    char **argv;
+    int result = 0;
+};
+}  // namespace
+
+int run_on_deep_stack(int (*body)(int, char **), int argc, char **argv)
+{
+    Main_call call{body, argc, argv};
+    pthread_t thread;
+    auto compile = [](void *arg) {
+        auto *c = static_cast<Main_call *>(arg);
+        c->result = c->body(c->argc, c->argv);
+    };
+    if (!start_thread(&thread, compile, &call))
+        return body(argc, argv);
+    // signals from outside go to the compiling thread, as in a program of one thread
+    block_outside_signals();
     pthread_join(thread, nullptr);
-    return r.result;
+    return call.result;
+}
+
+bool start_deep_thread(pthread_t *thread, void (*body)(void *), void *arg)
+{
+    // the new thread takes the creator's mask: block while it starts, then restore
+    sigset_t old;
+    pthread_sigmask(SIG_SETMASK, nullptr, &old);
+    block_outside_signals();
+    bool started = start_thread(thread, body, arg);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return started;
 }

@@ -16,7 +16,7 @@
 #include "acgram.h"
 #include "cb_enter.h"
 #include "code.h"
-#include "quarn.h"
+#include "codegen/back_end.h"
 #include "codegen/sd.h"
 #include "cpass_msgs.h"
 #include "err.h"
@@ -25,8 +25,10 @@
 #include "makestate.h"
 #include "wsk_file.h"
 #include "mpass/mpass.h"
+#include "mpass/pp.h"
 #include "options.h"
 #include "opst.h"
+#include "quarn.h"
 #include "regs.h"
 #include "sharp.h"
 #include "stabdebug.h"
@@ -143,10 +145,18 @@ void out_of_memory()
 
 void early_exit_hook(int status) { earlyexit(status); }
 const char *current_file_hook() { return fl_curname(); }
+
+// quarn runs beside the parse unless the front end traces its own work on standard error,
+// where the order of both sides' lines would change.
+bool back_end_beside()
+{
+    return useQuarn && nerrors == 0 && !s1debug && !ir_debug && !(pp_flags & pp_listincl);
+}
 }
 
 void earlyexit(int status)
 {
+    back_end_before_exit();
     std::fflush(stdout);
     std::fflush(stderr);
     if (removes_ir_file())
@@ -162,6 +172,7 @@ void cpass_diag_setup()
     diag_hooks h;
     h.early_exit = early_exit_hook;
     h.current_file = current_file_hook;
+    h.before_message = back_end_drain;
     diag_set_hooks(h);
 }
 
@@ -218,6 +229,8 @@ int cpass_options(int argc, char **argv)
     sdHandle = sdOpen(useQuarn && outfile_name.empty() ? nullptr : stdout);
     if (pponly)
         return 0;
+    if (back_end_beside())
+        back_end_start();
     install_signals();
     mkdope();
     tt_init();
@@ -237,6 +250,7 @@ int cpass_parse()
         return fl_numerrors();
     }
     int r = yyparse();
+    back_end_stop();
     if (r != 0 || nerrors != 0)
         return 1;
     return fl_numerrors() ? 2 : 0;

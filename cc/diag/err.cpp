@@ -117,6 +117,12 @@ bool ring_full = false;
 
 void diag_set_hooks(const diag_hooks &h) { hooks = h; }
 
+void diag_before_message()
+{
+    if (hooks.before_message)
+        hooks.before_message();
+}
+
 void diag_early_exit(int status)
 {
     if (hooks.early_exit)
@@ -302,6 +308,7 @@ int dprintf(const char *format, ...)
 {
     va_list ap;
     va_start(ap, format);
+    diag_before_message();
     int r = std::vfprintf(stderr, format, ap);
     va_end(ap);
     return r;

@@ -19,6 +19,7 @@ struct diag_hooks {
     void (*bad_tag)(const char *tag) = nullptr;       // default: warning 1043
     void (*bad_e_option)() = nullptr;                 // a list without "=": default nothing
     void (*cannot_recover)() = nullptr;               // default: error 23
+    void (*before_message)() = nullptr;               // runs before a message is written
 };
 void diag_set_hooks(const diag_hooks &hooks);
 [[noreturn]] void diag_early_exit(int status);

@@ -88,6 +88,7 @@ void print(bool old_style, const char *file, int line, int column, const char *h
         if (has_file || has_help)
             out += "</PRE>\n</HTML>\n";
     }
+    diag_before_message();
     std::fwrite(out.data(), 1, out.size(), stderr);
 }
 }

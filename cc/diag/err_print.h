@@ -18,6 +18,8 @@ void error_vprint2(const char *file, int line, int column, const char *help_tag,
 void error_print2(const char *file, int line, int column, const char *help_tag, const char *label,
                   const char *format, ...) DIAG_PRINTF(6, 7);
 void error_done();
+// The program's hook before a message is written (err.h), if any.
+void diag_before_message();
 
 // The older entry set: the line is written "%s %d: " (or "%s %d [%d]: " with a column) with
 // LINE_WORD (default "line"), and there are no help links.

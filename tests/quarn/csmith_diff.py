@@ -21,10 +21,9 @@ import tempfile
 
 STAGE = pathlib.Path(os.environ.get("FORGEBAY_STAGE",
                                     pathlib.Path(__file__).resolve().parent.parent.parent / "build" / "stage"))
-BUILD = pathlib.Path(os.environ.get("FORGEBAY_BUILD", STAGE.parent))
 CPASS = STAGE / "bin" / "cpass"
 ASMX = STAGE / "bin" / "asmx"
-RUNTIME = BUILD / "platform" / "i386rt" / "libi386rt.a"
+RUNTIME = STAGE / "lib" / "libi386rt.a"
 CSMITH_INCLUDE = pathlib.Path("/usr/include/csmith")
 
 # What cpass claims is C89 with long long: no packed structures (#pragma pack(1) on a struct).

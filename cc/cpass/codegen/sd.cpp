@@ -1,5 +1,6 @@
 // The side door: each writer prints its directive on a text stream or queues it as a record of
-// cells in preorder (cell 0 the directive) for quarn's executor.
+// cells in preorder (cell 0 the directive) for quarn's executor. A record's names and strings
+// go into quarn's tables, so while quarn has a thread of its own the writers run there.
 #include "sd.h"
 
 #include <algorithm>
@@ -7,8 +8,10 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "back_end.h"
 #include "scratch.h"
 #include "ysupport.h"
 
@@ -198,6 +201,8 @@ void sdClose(int handle, int errors)
     s = Stream{};
 }
 
+// The writers themselves, run on quarn's thread while it has one.
+namespace now {
 void sdAlign(int h, int alignment)
 {
     if (text_mode(h))
@@ -523,4 +528,124 @@ void sdXstabsN(int h, const char *section, const char *s, int type, int other, i
     r.node(XSTABS, [&] { return r.node(COMMA, [&] { return r.string(section); }, [&] { return r.string(s); }); },
            [&] { return stab_fields(r, type, other, desc, [&](Record &q) { return q.number(static_cast<std::uint32_t>(value)); }); });
     queue(h, r);
+}
+}  // namespace now
+
+namespace {
+// An argument as posted work keeps it: a text is copied (null stays null), the rest as is.
+struct Kept_text {
+    bool null;
+    std::string text;
+};
+template <class T>
+T keep(T value)
+{
+    return value;
+}
+Kept_text keep(const char *text) { return text ? Kept_text{false, text} : Kept_text{true, {}}; }
+template <class T>
+const T &use(const T &value)
+{
+    return value;
+}
+const char *use(const Kept_text &kept) { return kept.null ? nullptr : kept.text.c_str(); }
+
+// WRITER(ARGS...) posted to quarn's thread.
+template <class... Params, class... Args>
+void later(void (*writer)(Params...), Args... args)
+{
+    back_end_post([writer, kept = std::make_tuple(keep(args)...)] {
+        std::apply([writer](const auto &...k) { writer(use(k)...); }, kept);
+    });
+}
+}  // namespace
+
+void sdAlign(int handle, int alignment) { later(now::sdAlign, handle, alignment); }
+
+void sdAscii(int handle, const char *bytes, unsigned length)
+{
+    // the bytes may hold NULs
+    back_end_post([handle, kept = std::string(bytes, length)] {
+        now::sdAscii(handle, kept.data(), static_cast<unsigned>(kept.size()));
+    });
+}
+
+void sdByte(int handle, int value) { later(now::sdByte, handle, value); }
+void sdHalf(int handle, int value) { later(now::sdHalf, handle, value); }
+void sdLong(int handle, int value) { later(now::sdLong, handle, value); }
+void sdWordN(int handle, int value) { later(now::sdWordN, handle, value); }
+void sdWordR(int handle, const char *name, int offset) { later(now::sdWordR, handle, name, offset); }
+void sdWordP(int handle, const char *name, int offset) { later(now::sdWordP, handle, name, offset); }
+void sdWordF(int handle, const char *name, int offset) { later(now::sdWordF, handle, name, offset); }
+
+void sdWordDiff(int handle, const char *name1, const char *name2, int offset)
+{
+    later(now::sdWordDiff, handle, name1, name2, offset);
+}
+
+void sdCall(int handle, const char *name, int offset) { later(now::sdCall, handle, name, offset); }
+void sdNop(int handle) { later(now::sdNop, handle); }
+void sdComment(int handle, const char *text) { later(now::sdComment, handle, text); }
+
+void sdCommon(int handle, const char *name, std::uint64_t size, unsigned alignment)
+{
+    later(now::sdCommon, handle, name, size, alignment);
+}
+
+void sdCommonShort(int handle, const char *name, unsigned size, unsigned alignment)
+{
+    later(now::sdCommonShort, handle, name, size, alignment);
+}
+
+void sdEqu(int handle, const char *name, const char *value) { later(now::sdEqu, handle, name, value); }
+void sdFile(int handle, const char *file) { later(now::sdFile, handle, file); }
+void sdIdent(int handle, const char *text) { later(now::sdIdent, handle, text); }
+void sdGlobal(int handle, const char *name) { later(now::sdGlobal, handle, name); }
+void sdLocal(int handle, const char *name) { later(now::sdLocal, handle, name); }
+void sdWeak(int handle, const char *name) { later(now::sdWeak, handle, name); }
+void sdLabel(int handle, const char *name) { later(now::sdLabel, handle, name); }
+void sdType(int handle, const char *name, const char *type) { later(now::sdType, handle, name, type); }
+void sdSize(int handle, const char *name, std::uint64_t size) { later(now::sdSize, handle, name, size); }
+void sdSizeShort(int handle, const char *name, unsigned size) { later(now::sdSizeShort, handle, name, size); }
+void sdSkip(int handle, std::uint64_t count) { later(now::sdSkip, handle, count); }
+void sdSkipShort(int handle, unsigned count) { later(now::sdSkipShort, handle, count); }
+void sdSection(int handle, const char *name, unsigned bits) { later(now::sdSection, handle, name, bits); }
+void sdPushSection(int handle, const char *name) { later(now::sdPushSection, handle, name); }
+void sdPopSection(int handle) { later(now::sdPopSection, handle); }
+void sdSeg(int handle, const char *name) { later(now::sdSeg, handle, name); }
+
+void sdStabsN(int handle, const char *text, int type, int other, int desc, int value)
+{
+    later(now::sdStabsN, handle, text, type, other, desc, value);
+}
+
+void sdStabsR(int handle, const char *text, int type, int other, int desc, const char *sym, int offset)
+{
+    later(now::sdStabsR, handle, text, type, other, desc, sym, offset);
+}
+
+void sdStabsD(int handle, const char *text, int type, int other, int desc, const char *sym1,
+              const char *sym2, int offset)
+{
+    later(now::sdStabsD, handle, text, type, other, desc, sym1, sym2, offset);
+}
+
+void sdStabnN(int handle, int type, int other, int desc, int value)
+{
+    later(now::sdStabnN, handle, type, other, desc, value);
+}
+
+void sdStabnR(int handle, int type, int other, int desc, const char *sym, int offset)
+{
+    later(now::sdStabnR, handle, type, other, desc, sym, offset);
+}
+
+void sdStabnD(int handle, int type, int other, int desc, const char *sym1, const char *sym2, int offset)
+{
+    later(now::sdStabnD, handle, type, other, desc, sym1, sym2, offset);
+}
+
+void sdXstabsN(int handle, const char *section, const char *text, int type, int other, int desc, int value)
+{
+    later(now::sdXstabsN, handle, section, text, type, other, desc, value);
 }

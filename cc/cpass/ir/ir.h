@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,17 @@
 #include "trees.h"
 
 namespace ir {
+
+// A procedure taken out whole with the storage its IR points into, for another thread to
+// translate; the front end goes on with other storage. GIVE_BACK empties the storage for
+// the procedures after it.
+struct Procedure_memory;
+struct Procedure_handover {
+    std::shared_ptr<Procedure_memory> memory;
+    Procedure proc;
+};
+Procedure_handover take_procedure();
+void give_back(Procedure_handover &h);
 
 // Opens the procedure NAME; RESULT is the IR type of its result.
 void ir_init(const char *name, int procno, const IrType &result, bool global, bool stret,

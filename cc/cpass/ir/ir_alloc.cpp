@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "err.h"
+#include "ir/ir.h"
 #include "ir/ir_debug.h"
 #include "ir/ir_leaves.h"
 #include "open_index.h"
@@ -73,20 +75,41 @@ private:
     std::size_t used_ = 0;     // records taken from it
 };
 
-Pool<Triple> triples;
-Pool<Block> blocks;
-Pool<Leaf> leaves;
-Pool<Segment> segments;
-Pool<Loop> loops;
-Pool<ListCell> cells;
-ListCell *free_cells = nullptr;
-
 struct Buffer {
     std::unique_ptr<char[]> data;
     std::size_t used = 0;
     std::size_t size = 0;
 };
-std::vector<Buffer> buffers;
+}  // namespace
+
+// Everything a procedure's IR points into.
+struct Procedure_memory {
+    Pool<Triple> triples;
+    Pool<Block> blocks;
+    Pool<Leaf> leaves;
+    Pool<Segment> segments;
+    Pool<Loop> loops;
+    Pool<ListCell> cells;
+    std::vector<Buffer> buffers;
+
+    void release()
+    {
+        triples.release();
+        blocks.release();
+        leaves.release();
+        segments.release();
+        loops.release();
+        cells.release();
+        buffers.clear();
+    }
+};
+
+namespace {
+std::shared_ptr<Procedure_memory> memory = std::make_shared<Procedure_memory>();
+// Memory handed back by the thread that translated its procedure, for the next ones.
+std::mutex spare_lock;
+std::vector<std::shared_ptr<Procedure_memory>> spare;
+ListCell *free_cells = nullptr;
 constexpr std::size_t buffer_size = 1024, intern_limit = 64;
 
 Text_index<const char *> interned;  // texts under 64 bytes with the NUL, by their copies
@@ -94,13 +117,13 @@ Text_index<const char *> interned;  // texts under 64 bytes with the NUL, by the
 
 const char *add_bytes(const void *bytes, std::size_t n)
 {
-    if (buffers.empty() || buffers.back().size - buffers.back().used < n) {
+    if (memory->buffers.empty() || memory->buffers.back().size - memory->buffers.back().used < n) {
         Buffer b;
         b.size = std::max(buffer_size, n);
         b.data = std::make_unique<char[]>(b.size);
-        buffers.push_back(std::move(b));
+        memory->buffers.push_back(std::move(b));
     }
-    Buffer &b = buffers.back();
+    Buffer &b = memory->buffers.back();
     char *p = b.data.get() + b.used;
     if (n)
         std::memcpy(p, bytes, n);
@@ -127,7 +150,7 @@ const char *new_string(const char *text)
 std::vector<String_buffer> string_area()
 {
     std::vector<String_buffer> r;
-    for (const Buffer &b : buffers)
+    for (const Buffer &b : memory->buffers)
         r.push_back({b.data.get(), b.used});
     return r;
 }
@@ -139,7 +162,7 @@ ListCell *new_list(Node *item)
         c = free_cells;
         free_cells = c->next;
     } else {
-        c = cells.take();
+        c = memory->cells.take();
     }
     c->next = c;
     c->item = item;
@@ -156,7 +179,7 @@ void recycle_list(ListCell *cell)
 
 Triple *new_triple(int op, Node *left, Node *right, const IrType &type)
 {
-    Triple *t = triples.take();
+    Triple *t = memory->triples.take();
     t->flags = TAG_TRIPLE;
     t->op = static_cast<std::uint8_t>(op);
     t->number = proc.ntriples++;
@@ -192,7 +215,7 @@ Triple *join_list(Triple *last, Triple *t)
 
 Leaf *new_leaf(int cls)
 {
-    Leaf *l = leaves.take();
+    Leaf *l = memory->leaves.take();
     l->flags = static_cast<std::uint8_t>(TAG_LEAF | (cls << 4));
     l->number = proc.nleaves++;
     if (proc.last_leaf)
@@ -205,7 +228,7 @@ Leaf *new_leaf(int cls)
 
 Block *new_block(const char *entry_name, int label, bool entry, bool global)
 {
-    Block *b = blocks.take();
+    Block *b = memory->blocks.take();
     b->flags = static_cast<std::uint8_t>(TAG_BLOCK | (entry ? BLK_ENTRY : 0) | (global ? BLK_GLOBAL : 0));
     b->number = proc.nblocks++;
     b->entry_name = new_string(entry_name);
@@ -233,7 +256,7 @@ void link_segment(Segment *s)
 Segment *new_segment(const char *name, std::uint8_t cls, std::uint8_t kind, std::uint8_t origin,
                      std::uint8_t scope, int basereg)
 {
-    Segment *s = segments.take();
+    Segment *s = memory->segments.take();
     s->name = new_string(name);
     s->cls = cls;
     s->kind = kind;
@@ -246,7 +269,7 @@ Segment *new_segment(const char *name, std::uint8_t cls, std::uint8_t kind, std:
 
 Loop *new_loop()
 {
-    Loop *l = loops.take();
+    Loop *l = memory->loops.take();
     l->flags = TAG_LOOP;
     l->number = proc.nloops++;
     if (proc.last_loop)
@@ -273,18 +296,62 @@ void ir_set_bf_attrs(Triple *t, int offset, int width)
 
 void free_procedure()
 {
-    triples.release();
-    blocks.release();
-    leaves.release();
-    segments.release();
-    buffers.clear();
+    memory->release();
     interned.clear();
-    cells.release();
     free_cells = nullptr;
-    loops.release();
     Hdr hdr = proc.hdr;
     proc = Procedure{};
     proc.hdr = hdr;
+}
+
+namespace {
+// The built-in segments are records of their own that the next procedure links again: the
+// procedure taken out gets copies in its storage, its leaves pointed at them.
+void own_segments(Procedure &p, Procedure_memory &m)
+{
+    std::vector<Segment *> originals, copies;
+    Segment *last = nullptr;
+    for (Segment *s = p.first_seg; s; s = s->next) {
+        Segment *c = m.segments.take();
+        *c = *s;
+        c->next = nullptr;
+        (last ? last->next : p.first_seg) = c;
+        last = c;
+        originals.push_back(s);
+        copies.push_back(c);
+    }
+    p.last_seg = last;
+    for (Leaf *l = p.first_leaf; l; l = l->next) {
+        Segment *s = l->loc.seg;
+        if (!s)
+            continue;
+        auto n = static_cast<std::size_t>(s->number);
+        if (n >= originals.size() || originals[n] != s)
+            ac_cerror("take_procedure: a leaf's segment is not the procedure's");
+        l->loc.seg = copies[n];
+    }
+}
+}  // namespace
+
+Procedure_handover take_procedure()
+{
+    Procedure_handover h{memory, proc};
+    own_segments(h.proc, *h.memory);
+    std::lock_guard<std::mutex> hold(spare_lock);
+    if (spare.empty()) {
+        memory = std::make_shared<Procedure_memory>();
+    } else {
+        memory = std::move(spare.back());
+        spare.pop_back();
+    }
+    return h;
+}
+
+void give_back(Procedure_handover &h)
+{
+    h.memory->release();
+    std::lock_guard<std::mutex> hold(spare_lock);
+    spare.push_back(std::move(h.memory));
 }
 
 }  // namespace ir

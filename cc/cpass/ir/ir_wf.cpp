@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "quarn.h"
+#include "codegen/back_end.h"
 #include "driver.h"
 #include "err.h"
 #include "ir/ir.h"
@@ -347,7 +348,12 @@ void ir_write_file(FILE *stream, int opt_level)
     }
     if (useQuarn) {
         if (nerrors == 0)
-            yIR(&proc.hdr, proc.first_block, proc.first_leaf, proc.first_seg);
+            back_end_post(
+                [p = take_procedure()]() mutable {
+                    yIR(&p.proc.hdr, p.proc.first_block, p.proc.first_leaf, p.proc.first_seg);
+                    give_back(p);
+                },
+                true);
     } else if (stream) {
         Record_writer().write(stream);
         h = Hdr{};
