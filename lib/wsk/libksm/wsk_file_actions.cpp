@@ -1,13 +1,18 @@
 // The actions of a transaction's files: create, update, conflict, name-history merge and
 // rename. Each saves what it replaces in the backup area first and keeps the name tables in
 // step; a preview prints and counts only.
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "libksm_cat.h"
@@ -184,6 +189,84 @@ Wsk_errp Wsk_file::make_backup(Wsk_transaction *t)
     return nullptr;
 }
 
+namespace {
+
+// Below this many creates to rewrite, the actions rewrite their sources themselves.
+constexpr std::size_t min_rewrites_ahead = 32;
+constexpr unsigned rewrite_threads = 4;
+
+// One create whose source may be rewritten ahead.
+struct Rewrite_ahead {
+    Wsk_file *file;
+    std::string src;
+};
+
+// The rewrite of F's source as its action would make it, when its name history lacks the
+// name; nothing when the action would not rewrite it or will find the error itself.
+void rewrite_ahead(const Rewrite_ahead &r)
+{
+    Wsk_file &f = *r.file;
+    const Wsk_smart_copy &copy = *f.source_read;
+    if (!copy.still_read_from(r.src.c_str()) || copy.empty() || wsk_sfile_check_text(r.src.c_str(), copy.bytes()))
+        return;
+    Wsk_name_tree tree;
+    if (tree.build_name_tree(r.src.c_str(), copy.name_history(), f.from->name(), false) || !tree.changed)
+        return;
+    auto done = std::make_unique<Wsk_file::Rewritten_ahead>();
+    done->err = f.from->rewrite_name_history(tree, &done->written, &copy.bytes(), copy.read_status());
+    f.rewritten_ahead = std::move(done);
+}
+
+}  // namespace
+
+void wsk_rewrite_sources_ahead(Wsk_transaction *t, const std::list<std::unique_ptr<Wsk_file>> &files)
+{
+    if (t->preview())
+        return;
+    // Each directory's creates, in their order, for one thread.
+    std::map<std::string, std::vector<Rewrite_ahead>> by_dir;
+    std::size_t count = 0;
+    char src[WSK_PATH_MAX];
+    for (const auto &f : files) {
+        if (f->contents_state != Wsk_file::create || f->name_state != Wsk_file::no_name || !f->source_read ||
+            f->from->checked_out || !f->from->ws() || f->from->ws()->is_not_real() || t->are_problems(f.get()))
+            continue;
+        std::string path = f->from->get_abs_sdotname(src);
+        std::string dir = path.substr(0, path.rfind('/'));
+        by_dir[dir].push_back({f.get(), std::move(path)});
+        ++count;
+    }
+    if (count < min_rewrites_ahead)
+        return;
+    std::vector<const std::vector<Rewrite_ahead> *> dirs;
+    for (const auto &d : by_dir)
+        dirs.push_back(&d.second);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < dirs.size();)
+            for (const Rewrite_ahead &r : *dirs[i]) {
+                if (Wsk_transaction::interrupted())
+                    return;
+                rewrite_ahead(r);
+            }
+    };
+    // The threads take no signal: the transaction notes them on its own thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned n = 0; n < rewrite_threads; ++n)
+            threads.emplace_back(work);
+    } catch (const std::system_error &) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (threads.empty())
+        work();
+    for (std::thread &th : threads)
+        th.join();
+}
+
 Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
 {
     t->status_printf(st_create, to->name());
@@ -196,27 +279,37 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
     to->get_rel_sdotname(dst);
     // One read of the source gives the bytes of the copy and what the create needs of its head.
     // The decision may have read it already.
+    // A rewrite made ahead took the bytes the decision read (its source is another file now).
+    const std::unique_ptr<Rewritten_ahead> ahead = std::move(rewritten_ahead);
     Wsk_smart_copy copy;
-    if (source_read && source_read->still_read_from(src))
+    if (source_read && (ahead || source_read->still_read_from(src)))
         copy = std::move(*source_read);
     else if (Wsk_errp e = copy.read(src))
         return e;
     source_read.reset();
     if (copy.empty())
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
-    if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
-        return e;
+    if (!ahead)
+        if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
+            return e;
 
     // A name history that lacks the name is written into the source first, so that both
     // s-files carry the same record; the copy then takes the rewritten source.
     {
         Wsk_name_tree tree;
-        if (Wsk_errp e = tree.build_name_tree(src, copy.name_history(), from->name(), false))
-            return e;
-        if (tree.changed) {
-            std::string written;
-            if (Wsk_errp e = from->update_name_history(t, tree, &written, &copy.bytes(), copy.read_status()))
+        if (!ahead)
+            if (Wsk_errp e = tree.build_name_tree(src, copy.name_history(), from->name(), false))
                 return e;
+        if (ahead || tree.changed) {
+            std::string written;
+            if (ahead) {
+                from->print_update_nh_msg(t);
+                if (ahead->err)
+                    return std::move(ahead->err);
+                written = std::move(ahead->written);
+            } else if (Wsk_errp e = from->update_name_history(t, tree, &written, &copy.bytes(), copy.read_status())) {
+                return e;
+            }
             if (Wsk_errp e = written.empty() ? copy.read(src) : copy.take(src, std::move(written)))
                 return e;
         }

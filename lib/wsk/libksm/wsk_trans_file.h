@@ -7,6 +7,7 @@
 // On the way it fills the transaction's blocking lists and brings both conflicts files in line
 // with what the s-files record.
 #pragma once
+#include <list>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,13 @@ public:
     Wsk_errp name_err;
     // The source's s-file as the decision of a create read it, for the copy (null: read again).
     std::unique_ptr<Wsk_smart_copy> source_read;
+    // The name-history rewrite of a create's source, made before the actions
+    // (wsk_rewrite_sources_ahead) from source_read: its error, else the new bytes.
+    struct Rewritten_ahead {
+        Wsk_errp err;
+        std::string written;
+    };
+    std::unique_ptr<Rewritten_ahead> rewritten_ahead;
 
 private:
     // Runs the analysis merge once per decision (CHECK_CONFLICTS when it is first made).
@@ -101,3 +109,10 @@ private:
 // Names taken in the destination are skipped by appending ".1" (x, x.1, x.1.1, ...); *SUFFIX
 // receives what was appended. Error 2051 for a path prefix that is not a directory.
 Wsk_errp find_free_name(const char *path, std::string *suffix);
+
+// Before a transaction's actions: the creates whose source s-file lacks its name in its name
+// history have it rewritten now, the SCCS directories shared out over a few threads (each
+// directory on one), as their actions would, each under its z-file lock. The actions then
+// take the results in their order (same lines, same errors); a create the rewrite cannot be
+// made for ahead is left to its action. Only for many such creates.
+void wsk_rewrite_sources_ahead(Wsk_transaction *t, const std::list<std::unique_ptr<Wsk_file>> &files);

@@ -563,6 +563,7 @@ Wsk_errp Wsk_transaction::execute_actions()
         if (Wsk_errp e = history_->print_comment(lines.get()))
             e->print();
     }
+    wsk_rewrite_sources_ahead(this, files_);
     bool ran_to_end = true;
     for (auto &f : files_) {
         if (interrupted())

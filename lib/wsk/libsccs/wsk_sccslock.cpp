@@ -17,8 +17,9 @@
 
 namespace {
 
-int fatal_count = 0;
-char fatal_buf[128];
+// Per thread: the name-history rewrites of a transaction lock files on several threads.
+thread_local int fatal_count = 0;
+thread_local char fatal_buf[128];
 
 // Asked once a process: every lock and unlock names it.
 const std::string &host_name()
