@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -223,8 +224,11 @@ void wsk_rewrite_sources_ahead(Wsk_transaction *t, const std::list<std::unique_p
 {
     if (t->preview())
         return;
-    // Each directory's creates, in their order, for one thread.
-    std::map<std::string, std::vector<Rewrite_ahead>> by_dir;
+    // Each directory's creates, in their order, for one thread: two threads in one directory
+    // would take the same name for their z-file locks' temporary files. A directory is known
+    // by its device and inode, whatever path leads to it.
+    std::map<std::pair<dev_t, ino_t>, std::vector<Rewrite_ahead>> by_dir;
+    std::map<std::string, std::pair<dev_t, ino_t>> dir_ids;
     std::size_t count = 0;
     char src[WSK_PATH_MAX];
     for (const auto &f : files) {
@@ -233,7 +237,14 @@ void wsk_rewrite_sources_ahead(Wsk_transaction *t, const std::list<std::unique_p
             continue;
         std::string path = f->from->get_abs_sdotname(src);
         std::string dir = path.substr(0, path.rfind('/'));
-        by_dir[dir].push_back({f.get(), std::move(path)});
+        auto id = dir_ids.find(dir);
+        if (id == dir_ids.end()) {
+            struct stat st;
+            if (::stat(dir.c_str(), &st) != 0)
+                continue;
+            id = dir_ids.emplace(dir, std::make_pair(st.st_dev, st.st_ino)).first;
+        }
+        by_dir[id->second].push_back({f.get(), std::move(path)});
         ++count;
     }
     if (count < min_rewrites_ahead)
@@ -278,8 +289,8 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
     from->get_abs_sdotname(src);
     to->get_rel_sdotname(dst);
     // One read of the source gives the bytes of the copy and what the create needs of its head.
-    // The decision may have read it already.
-    // A rewrite made ahead took the bytes the decision read (its source is another file now).
+    // The decision may have read it already; a rewrite made ahead took those bytes (the
+    // source is another file since).
     const std::unique_ptr<Rewritten_ahead> ahead = std::move(rewritten_ahead);
     Wsk_smart_copy copy;
     if (source_read && (ahead || source_read->still_read_from(src)))

@@ -17,7 +17,7 @@
 
 namespace {
 
-// Per thread: the name-history rewrites of a transaction lock files on several threads.
+// Per thread: a transaction may lock files on several threads at once.
 thread_local int fatal_count = 0;
 thread_local char fatal_buf[128];
 
