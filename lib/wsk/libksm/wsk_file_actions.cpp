@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -195,11 +197,15 @@ namespace {
 // Below this many creates to rewrite, the actions rewrite their sources themselves.
 constexpr std::size_t min_rewrites_ahead = 32;
 constexpr unsigned rewrite_threads = 4;
+// How far the threads may run ahead of the actions (an interrupt or a full disk stops the
+// actions with at most this many sources rewritten beyond them).
+constexpr std::size_t max_ahead = 256;
 
-// One create whose source may be rewritten ahead.
+// One create whose source may be rewritten ahead; SLOT tells when it is done.
 struct Rewrite_ahead {
     Wsk_file *file;
     std::string src;
+    std::size_t slot;
 };
 
 // The rewrite of F's source as its action would make it, when its name history lacks the
@@ -220,16 +226,59 @@ void rewrite_ahead(const Rewrite_ahead &r)
 
 }  // namespace
 
-void wsk_rewrite_sources_ahead(Wsk_transaction *t, const std::list<std::unique_ptr<Wsk_file>> &files)
+struct Wsk_sources_ahead::Impl {
+    // Each directory's creates, in their order, for one thread (in the order the actions
+    // meet the directories). A directory is never worked in by two threads, nor by a thread
+    // and the creates' actions, so that they do not wait on each other's directory lock.
+    std::vector<std::vector<Rewrite_ahead>> dirs;
+    // A directory's state: no thread took it yet, one did, it gave up (stopped), or the
+    // actions met it first and rewrite its sources themselves.
+    enum Dir_state : char { free, taken, given_up, left };
+    std::vector<Dir_state> dir_state;
+    std::unordered_map<const Wsk_file *, std::pair<std::size_t, std::size_t>> slot_of;  // slot, directory
+    std::vector<char> rewritten;  // by slot
+    std::size_t reached = 0;      // the slot of the action last met
+    std::size_t next = 0;         // the first directory no thread looked at
+    bool stop = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::thread> threads;
+
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            while (next < dirs.size() && dir_state[next] != free)
+                ++next;
+            if (stop || next == dirs.size())
+                return;
+            const std::size_t d = next++;
+            dir_state[d] = taken;
+            for (const Rewrite_ahead &r : dirs[d]) {
+                changed.wait(lock, [&] { return stop || r.slot < reached + max_ahead; });
+                if (stop || Wsk_transaction::interrupted()) {
+                    dir_state[d] = given_up;
+                    changed.notify_all();
+                    return;
+                }
+                lock.unlock();
+                rewrite_ahead(r);
+                lock.lock();
+                rewritten[r.slot] = 1;
+                changed.notify_all();
+            }
+        }
+    }
+};
+
+Wsk_sources_ahead::Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::unique_ptr<Wsk_file>> &files)
 {
     if (t->preview())
         return;
-    // Each directory's creates, in their order, for one thread: two threads in one directory
-    // would take the same name for their z-file locks' temporary files. A directory is known
-    // by its device and inode, whatever path leads to it.
-    std::map<std::pair<dev_t, ino_t>, std::vector<Rewrite_ahead>> by_dir;
-    std::map<std::string, std::pair<dev_t, ino_t>> dir_ids;
-    std::size_t count = 0;
+    auto impl = std::make_unique<Impl>();
+    // A directory is known by its device and inode, whatever path leads to it.
+    std::map<std::string, std::size_t> dir_of_path;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> dir_of_id;
     char src[WSK_PATH_MAX];
     for (const auto &f : files) {
         if (f->contents_state != Wsk_file::create || f->name_state != Wsk_file::no_name || !f->source_read ||
@@ -237,45 +286,69 @@ void wsk_rewrite_sources_ahead(Wsk_transaction *t, const std::list<std::unique_p
             continue;
         std::string path = f->from->get_abs_sdotname(src);
         std::string dir = path.substr(0, path.rfind('/'));
-        auto id = dir_ids.find(dir);
-        if (id == dir_ids.end()) {
+        auto known = dir_of_path.find(dir);
+        if (known == dir_of_path.end()) {
             struct stat st;
             if (::stat(dir.c_str(), &st) != 0)
                 continue;
-            id = dir_ids.emplace(dir, std::make_pair(st.st_dev, st.st_ino)).first;
-        }
-        by_dir[id->second].push_back({f.get(), std::move(path)});
-        ++count;
-    }
-    if (count < min_rewrites_ahead)
-        return;
-    std::vector<const std::vector<Rewrite_ahead> *> dirs;
-    for (const auto &d : by_dir)
-        dirs.push_back(&d.second);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < dirs.size();)
-            for (const Rewrite_ahead &r : *dirs[i]) {
-                if (Wsk_transaction::interrupted())
-                    return;
-                rewrite_ahead(r);
+            auto id = dir_of_id.emplace(std::make_pair(st.st_dev, st.st_ino), impl->dirs.size()).first;
+            if (id->second == impl->dirs.size()) {
+                impl->dirs.emplace_back();
+                impl->dir_state.push_back(Impl::free);
             }
-    };
+            known = dir_of_path.emplace(dir, id->second).first;
+        }
+        const std::size_t slot = impl->rewritten.size();
+        impl->dirs[known->second].push_back({f.get(), std::move(path), slot});
+        impl->slot_of.emplace(f.get(), std::make_pair(slot, known->second));
+        impl->rewritten.push_back(0);
+    }
+    if (impl->rewritten.size() < min_rewrites_ahead)
+        return;
+    impl_ = std::move(impl);
     // The threads take no signal: the transaction notes them on its own thread.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    std::vector<std::thread> threads;
+    Impl &impl_ref = *impl_;
     try {
         for (unsigned n = 0; n < rewrite_threads; ++n)
-            threads.emplace_back(work);
+            impl_ref.threads.emplace_back([&impl_ref] { impl_ref.work(); });
     } catch (const std::system_error &) {
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (threads.empty())
-        work();
-    for (std::thread &th : threads)
+    if (impl_->threads.empty())
+        impl_.reset();
+}
+
+Wsk_sources_ahead::~Wsk_sources_ahead()
+{
+    if (!impl_)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stop = true;
+        impl_->changed.notify_all();
+    }
+    for (std::thread &th : impl_->threads)
         th.join();
+}
+
+void Wsk_sources_ahead::wait_for(const Wsk_file *f)
+{
+    if (!impl_)
+        return;
+    auto found = impl_->slot_of.find(f);
+    if (found == impl_->slot_of.end())
+        return;
+    const auto [slot, dir] = found->second;
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    impl_->reached = std::max(impl_->reached, slot);
+    impl_->changed.notify_all();
+    Impl::Dir_state &state = impl_->dir_state[dir];
+    if (state == Impl::free)
+        state = Impl::left;
+    impl_->changed.wait(lock, [&] { return impl_->rewritten[slot] || state != Impl::taken; });
 }
 
 Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)

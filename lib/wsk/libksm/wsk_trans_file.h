@@ -87,8 +87,8 @@ public:
     Wsk_errp name_err;
     // The source's s-file as the decision of a create read it, for the copy (null: read again).
     std::unique_ptr<Wsk_smart_copy> source_read;
-    // The name-history rewrite of a create's source, made before the actions
-    // (wsk_rewrite_sources_ahead) from source_read: its error, else the new bytes.
+    // The name-history rewrite of a create's source made ahead of its action
+    // (Wsk_sources_ahead) from source_read: its error, else the new bytes.
     struct Rewritten_ahead {
         Wsk_errp err;
         std::string written;
@@ -110,9 +110,22 @@ private:
 // receives what was appended. Error 2051 for a path prefix that is not a directory.
 Wsk_errp find_free_name(const char *path, std::string *suffix);
 
-// Before a transaction's actions: the creates whose source s-file lacks its name in its name
-// history have it rewritten now, the SCCS directories shared out over a few threads (each
-// directory on one), as their actions would, each under its z-file lock. The actions then
-// take the results in their order (same lines, same errors); a create the rewrite cannot be
-// made for ahead is left to its action. Only for many such creates.
-void wsk_rewrite_sources_ahead(Wsk_transaction *t, const std::list<std::unique_ptr<Wsk_file>> &files);
+// Beside a transaction's actions: the creates whose source s-file lacks its name in its name
+// history have it rewritten, as their actions would, each under its z-file lock, ahead of
+// the actions on a few threads (each SCCS directory on one). An action waits for its
+// file's result and takes it (same lines, same errors); a create not rewritten ahead is left
+// to its action. Only for many such creates; none for a preview. The threads keep at most a
+// few hundred files ahead of the actions; the end stops them after the file each is at.
+class Wsk_sources_ahead {
+public:
+    Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::unique_ptr<Wsk_file>> &files);
+    ~Wsk_sources_ahead();
+    Wsk_sources_ahead(const Wsk_sources_ahead &) = delete;
+    Wsk_sources_ahead &operator=(const Wsk_sources_ahead &) = delete;
+    // Waits until F's source is rewritten, when it is to be and a thread still runs.
+    void wait_for(const Wsk_file *f);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

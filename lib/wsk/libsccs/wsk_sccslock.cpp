@@ -154,6 +154,9 @@ int lockit(const char *lockfile, int attempts, pid_t pid)
     const Wsk_lock_params params = wsk_lock_params();
     std::string temp = dname(lockfile) + "/" + std::to_string(unsigned(pid)) + "." +
                        std::to_string(long(std::time(nullptr)));
+    // Another thread of the process locking in the same directory takes a name of its own.
+    if (::gettid() != ::getpid())
+        temp += "." + std::to_string(long(::gettid()));
     // A system error other than a held lock (a missing directory, say) does not pass with
     // waiting: it ends the attempts.
     const int fatals = sccs_fatal_count();
