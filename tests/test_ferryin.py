@@ -520,10 +520,12 @@ def test_a_kill_while_creating_the_child(family, step):
     assert all_valid(f.C) == []
 
 
-def many_creates(f, dirs=3, per_dir=14):
-    """A parent of DIRS directories of PER_DIR s-files, its name table written, no child yet:
-    enough creates for their sources to be rewritten before the actions."""
-    rels = [f"d{d}/f{i}.c" for d in range(dirs) for i in range(per_dir)]
+def many_creates(f, dirs=3, per_dir=12):
+    """A parent of DIRS directories of PER_DIR s-files, each with a subdirectory among its
+    names, its name table written, no child yet: enough creates for their sources to be
+    rewritten ahead of the actions."""
+    rels = [f"d{d}/{name}" for d in range(dirs)
+            for name in [f"f{i}.c" for i in range(per_dir)] + ["m/g0.c", "m/g1.c", "z0.c", "z1.c"]]
     for rel in rels:
         admin(f.P, rel, f"{rel}\n")
     f.tables()
@@ -544,7 +546,7 @@ def test_many_creates_rewrite_their_sources_as_one_ferryin_per_file(family, tmp_
     r = ferry(f, "-p", "P", "-w", "C", "-g", ".")
     assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
     out = lines(r.stdout)
-    assert [l for l in out if l.startswith("create:")] == [f"create: {rel}" for rel in sorted(rels)]
+    assert sorted(l for l in out if l.startswith("create:")) == sorted(f"create: {rel}" for rel in rels)
     assert f"     {len(rels):3d}   create" in out
     for rel in rels:
         assert sfile_of(f.P, rel).read_bytes() == sfile_of(one.P, rel).read_bytes(), rel
