@@ -520,6 +520,62 @@ def test_a_kill_while_creating_the_child(family, step):
     assert all_valid(f.C) == []
 
 
+def many_creates(f, dirs=3, per_dir=12):
+    """A parent of DIRS directories of PER_DIR s-files, each with a subdirectory among its
+    names, its name table written, no child yet: enough creates for their sources to be
+    rewritten ahead of the actions."""
+    rels = [f"d{d}/{name}" for d in range(dirs)
+            for name in [f"f{i}.c" for i in range(per_dir)] + ["m/g0.c", "m/g1.c", "z0.c", "z1.c"]]
+    for rel in rels:
+        admin(f.P, rel, f"{rel}\n")
+    f.tables()
+    return rels
+
+
+def test_many_creates_rewrite_their_sources_as_one_ferryin_per_file(family, tmp_path):
+    f = family.create(child=False)
+    rels = many_creates(f)
+    # The same parent, its child made by one ferryin a file.
+    one = Family(tmp_path / "one", family.ws, family.run)
+    shutil.copytree(f.top, one.top, symlinks=True)
+    one_ws = lambda *a, **kw: f.ws(*a, cwd=kw.pop("cwd", one.top), **kw)  # noqa: E731
+    assert one_ws("updatenames", "P").returncode == 0
+    for rel in rels:
+        r = ferry(one, "-p", "P", "-w", "C", "-g", rel)
+        assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    r = ferry(f, "-p", "P", "-w", "C", "-g", ".")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    out = lines(r.stdout)
+    assert sorted(l for l in out if l.startswith("create:")) == sorted(f"create: {rel}" for rel in rels)
+    assert f"     {len(rels):3d}   create" in out
+    for rel in rels:
+        assert sfile_of(f.P, rel).read_bytes() == sfile_of(one.P, rel).read_bytes(), rel
+        assert sfile_of(f.C, rel).read_bytes() == sfile_of(f.P, rel).read_bytes(), rel
+    assert all_valid(f.P) == [] and all_valid(f.C) == []
+    assert not [p.name for p in f.P.rglob("*") if p.name.startswith(("z.", "S."))]
+
+
+@pytest.mark.parametrize("n", [1, 6, 12])
+def test_a_kill_while_many_sources_are_rewritten(family, n):
+    strace = shutil.which("strace")
+    if not strace:
+        pytest.fail("strace is needed (Debian package strace)")
+    f = family.create(child=False)
+    rels = many_creates(f)
+    held = deltas(f.P)
+    # Killed at the N-th rename of a thread (strace counts per thread).
+    r = f.run([strace, "-f", "-o", "/dev/null", "-e", "trace=rename", "-e",
+               f"inject=rename:signal=SIGKILL:when={n}", FERRYIN, "-p", "P", "-w", "C", "-g", "."], cwd=f.top)
+    assert r.returncode == -signal.SIGKILL, r.stdout + r.stderr
+    r = ferry(f, "-p", "P", "-w", "C", "-g", ".")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert deltas(f.P) == held
+    for rel in rels:
+        assert sfile_of(f.C, rel).read_bytes() == sfile_of(f.P, rel).read_bytes(), rel
+    assert all_valid(f.P) == [] and all_valid(f.C) == []
+    assert sorted(table_names(f.C)) == sorted(rels)
+
+
 @pytest.fixture
 def blank_family(top, ws, run):
     """A family below a directory whose name has a blank."""

@@ -1,13 +1,21 @@
 // The actions of a transaction's files: create, update, conflict, name-history merge and
 // rename. Each saves what it replaces in the backup area first and keeps the name tables in
 // step; a preview prints and counts only.
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <thread>
 #include <vector>
 
 #include "libksm_cat.h"
@@ -184,6 +192,165 @@ Wsk_errp Wsk_file::make_backup(Wsk_transaction *t)
     return nullptr;
 }
 
+namespace {
+
+// Below this many creates to rewrite, the actions rewrite their sources themselves.
+constexpr std::size_t min_rewrites_ahead = 32;
+constexpr unsigned rewrite_threads = 4;
+// How far the threads may run ahead of the actions (an interrupt or a full disk stops the
+// actions with at most this many sources rewritten beyond them).
+constexpr std::size_t max_ahead = 256;
+
+// One create whose source may be rewritten ahead; SLOT tells when it is done.
+struct Rewrite_ahead {
+    Wsk_file *file;
+    std::string src;
+    std::size_t slot;
+};
+
+// The rewrite of F's source as its action would make it, when its name history lacks the
+// name; nothing when the action would not rewrite it or will find the error itself.
+void rewrite_ahead(const Rewrite_ahead &r)
+{
+    Wsk_file &f = *r.file;
+    const Wsk_smart_copy &copy = *f.source_read;
+    if (!copy.still_read_from(r.src.c_str()) || copy.empty() || wsk_sfile_check_text(r.src.c_str(), copy.bytes()))
+        return;
+    Wsk_name_tree tree;
+    if (tree.build_name_tree(r.src.c_str(), copy.name_history(), f.from->name(), false) || !tree.changed)
+        return;
+    auto done = std::make_unique<Wsk_file::Rewritten_ahead>();
+    done->err = f.from->rewrite_name_history(tree, &done->written, &copy.bytes(), copy.read_status());
+    f.rewritten_ahead = std::move(done);
+}
+
+}  // namespace
+
+struct Wsk_sources_ahead::Impl {
+    // Each directory's creates, in their order, for one thread (in the order the actions
+    // meet the directories). A directory is never worked in by two threads, nor by a thread
+    // and the creates' actions, so that they do not wait on each other's directory lock.
+    std::vector<std::vector<Rewrite_ahead>> dirs;
+    // A directory's state: no thread took it yet, one did, it gave up (stopped), or the
+    // actions met it first and rewrite its sources themselves.
+    enum Dir_state : char { free, taken, given_up, left };
+    std::vector<Dir_state> dir_state;
+    std::unordered_map<const Wsk_file *, std::pair<std::size_t, std::size_t>> slot_of;  // slot, directory
+    std::vector<char> rewritten;  // by slot
+    std::size_t reached = 0;      // the slot of the action last met
+    std::size_t next = 0;         // the first directory no thread looked at
+    bool stop = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::thread> threads;
+
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            while (next < dirs.size() && dir_state[next] != free)
+                ++next;
+            if (stop || next == dirs.size())
+                return;
+            const std::size_t d = next++;
+            dir_state[d] = taken;
+            for (const Rewrite_ahead &r : dirs[d]) {
+                changed.wait(lock, [&] { return stop || r.slot < reached + max_ahead; });
+                if (stop || Wsk_transaction::interrupted()) {
+                    dir_state[d] = given_up;
+                    changed.notify_all();
+                    return;
+                }
+                lock.unlock();
+                rewrite_ahead(r);
+                lock.lock();
+                rewritten[r.slot] = 1;
+                changed.notify_all();
+            }
+        }
+    }
+};
+
+Wsk_sources_ahead::Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::unique_ptr<Wsk_file>> &files)
+{
+    if (t->preview())
+        return;
+    auto impl = std::make_unique<Impl>();
+    // A directory is known by its device and inode, whatever path leads to it.
+    std::map<std::string, std::size_t> dir_of_path;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> dir_of_id;
+    char src[WSK_PATH_MAX];
+    for (const auto &f : files) {
+        if (f->contents_state != Wsk_file::create || f->name_state != Wsk_file::no_name || !f->source_read ||
+            f->from->checked_out || !f->from->ws() || f->from->ws()->is_not_real() || t->are_problems(f.get()))
+            continue;
+        std::string path = f->from->get_abs_sdotname(src);
+        std::string dir = path.substr(0, path.rfind('/'));
+        auto known = dir_of_path.find(dir);
+        if (known == dir_of_path.end()) {
+            struct stat st;
+            if (::stat(dir.c_str(), &st) != 0)
+                continue;
+            auto id = dir_of_id.emplace(std::make_pair(st.st_dev, st.st_ino), impl->dirs.size()).first;
+            if (id->second == impl->dirs.size()) {
+                impl->dirs.emplace_back();
+                impl->dir_state.push_back(Impl::free);
+            }
+            known = dir_of_path.emplace(dir, id->second).first;
+        }
+        const std::size_t slot = impl->rewritten.size();
+        impl->dirs[known->second].push_back({f.get(), std::move(path), slot});
+        impl->slot_of.emplace(f.get(), std::make_pair(slot, known->second));
+        impl->rewritten.push_back(0);
+    }
+    if (impl->rewritten.size() < min_rewrites_ahead)
+        return;
+    impl_ = std::move(impl);
+    // The threads take no signal: the transaction notes them on its own thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    Impl &impl_ref = *impl_;
+    try {
+        for (unsigned n = 0; n < rewrite_threads; ++n)
+            impl_ref.threads.emplace_back([&impl_ref] { impl_ref.work(); });
+    } catch (const std::system_error &) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (impl_->threads.empty())
+        impl_.reset();
+}
+
+Wsk_sources_ahead::~Wsk_sources_ahead()
+{
+    if (!impl_)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stop = true;
+        impl_->changed.notify_all();
+    }
+    for (std::thread &th : impl_->threads)
+        th.join();
+}
+
+void Wsk_sources_ahead::wait_for(const Wsk_file *f)
+{
+    if (!impl_)
+        return;
+    auto found = impl_->slot_of.find(f);
+    if (found == impl_->slot_of.end())
+        return;
+    const auto [slot, dir] = found->second;
+    std::unique_lock<std::mutex> lock(impl_->mutex);
+    impl_->reached = std::max(impl_->reached, slot);
+    impl_->changed.notify_all();
+    Impl::Dir_state &state = impl_->dir_state[dir];
+    if (state == Impl::free)
+        state = Impl::left;
+    impl_->changed.wait(lock, [&] { return impl_->rewritten[slot] || state != Impl::taken; });
+}
+
 Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
 {
     t->status_printf(st_create, to->name());
@@ -195,28 +362,38 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
     from->get_abs_sdotname(src);
     to->get_rel_sdotname(dst);
     // One read of the source gives the bytes of the copy and what the create needs of its head.
-    // The decision may have read it already.
+    // The decision may have read it already; a rewrite made ahead took those bytes (the
+    // source is another file since).
+    const std::unique_ptr<Rewritten_ahead> ahead = std::move(rewritten_ahead);
     Wsk_smart_copy copy;
-    if (source_read && source_read->still_read_from(src))
+    if (source_read && (ahead || source_read->still_read_from(src)))
         copy = std::move(*source_read);
     else if (Wsk_errp e = copy.read(src))
         return e;
     source_read.reset();
     if (copy.empty())
         return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
-    if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
-        return e;
+    if (!ahead)
+        if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
+            return e;
 
     // A name history that lacks the name is written into the source first, so that both
     // s-files carry the same record; the copy then takes the rewritten source.
     {
         Wsk_name_tree tree;
-        if (Wsk_errp e = tree.build_name_tree(src, copy.name_history(), from->name(), false))
-            return e;
-        if (tree.changed) {
-            std::string written;
-            if (Wsk_errp e = from->update_name_history(t, tree, &written, &copy.bytes(), copy.read_status()))
+        if (!ahead)
+            if (Wsk_errp e = tree.build_name_tree(src, copy.name_history(), from->name(), false))
                 return e;
+        if (ahead || tree.changed) {
+            std::string written;
+            if (ahead) {
+                from->print_update_nh_msg(t);
+                if (ahead->err)
+                    return std::move(ahead->err);
+                written = std::move(ahead->written);
+            } else if (Wsk_errp e = from->update_name_history(t, tree, &written, &copy.bytes(), copy.read_status())) {
+                return e;
+            }
             if (Wsk_errp e = written.empty() ? copy.read(src) : copy.take(src, std::move(written)))
                 return e;
         }

@@ -7,6 +7,7 @@
 // On the way it fills the transaction's blocking lists and brings both conflicts files in line
 // with what the s-files record.
 #pragma once
+#include <list>
 #include <memory>
 #include <string>
 
@@ -86,6 +87,13 @@ public:
     Wsk_errp name_err;
     // The source's s-file as the decision of a create read it, for the copy (null: read again).
     std::unique_ptr<Wsk_smart_copy> source_read;
+    // The name-history rewrite of a create's source made ahead of its action
+    // (Wsk_sources_ahead) from source_read: its error, else the new bytes.
+    struct Rewritten_ahead {
+        Wsk_errp err;
+        std::string written;
+    };
+    std::unique_ptr<Rewritten_ahead> rewritten_ahead;
 
 private:
     // Runs the analysis merge once per decision (CHECK_CONFLICTS when it is first made).
@@ -101,3 +109,23 @@ private:
 // Names taken in the destination are skipped by appending ".1" (x, x.1, x.1.1, ...); *SUFFIX
 // receives what was appended. Error 2051 for a path prefix that is not a directory.
 Wsk_errp find_free_name(const char *path, std::string *suffix);
+
+// Beside a transaction's actions: the creates whose source s-file lacks its name in its name
+// history have it rewritten, as their actions would, each under its z-file lock, ahead of
+// the actions on a few threads (each SCCS directory on one). An action waits for its
+// file's result and takes it (same lines, same errors); a create not rewritten ahead is left
+// to its action. Only for many such creates; none for a preview. The threads keep at most a
+// few hundred files ahead of the actions; the end stops them after the file each is at.
+class Wsk_sources_ahead {
+public:
+    Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::unique_ptr<Wsk_file>> &files);
+    ~Wsk_sources_ahead();
+    Wsk_sources_ahead(const Wsk_sources_ahead &) = delete;
+    Wsk_sources_ahead &operator=(const Wsk_sources_ahead &) = delete;
+    // Waits until F's source is rewritten, when it is to be and a thread still runs.
+    void wait_for(const Wsk_file *f);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

@@ -568,10 +568,12 @@ Wsk_errp Wsk_transaction::execute_actions()
         if (Wsk_errp e = history_->print_comment(lines.get()))
             e->print();
     }
+    auto ahead = std::make_unique<Wsk_sources_ahead>(this, files_);
     bool ran_to_end = true;
     for (auto &f : files_) {
         if (interrupted())
             break;
+        ahead->wait_for(f.get());
         if (!execute_action(f.get()))
             continue;
         const Wsk_err *stop = nullptr;
@@ -589,6 +591,7 @@ Wsk_errp Wsk_transaction::execute_actions()
             break;
         }
     }
+    ahead.reset();
     if (gets_) {
         if (ran_to_end && !interrupted())
             gets_->finish();

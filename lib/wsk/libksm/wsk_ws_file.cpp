@@ -341,6 +341,12 @@ Wsk_errp Wsk_ws_file::update_name_history(Wsk_transaction *t, Wsk_tree &tree, st
     print_update_nh_msg(t);
     if (t && trans_hooks.preview && trans_hooks.preview(t))
         return nullptr;
+    return rewrite_name_history(tree, written, read_bytes, read);
+}
+
+Wsk_errp Wsk_ws_file::rewrite_name_history(Wsk_tree &tree, std::string *written, const std::string *read_bytes,
+                                           const struct stat *read) const
+{
     char path[WSK_PATH_MAX];
     return write_name_history(get_abs_sdotname(path), name(), &tree, written, read_bytes, read);
 }

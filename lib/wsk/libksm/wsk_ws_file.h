@@ -102,6 +102,10 @@ public:
     Wsk_errp update_name_history(Wsk_transaction *t);
     Wsk_errp update_name_history(Wsk_transaction *t, Wsk_tree &tree, std::string *written = nullptr,
                                  const std::string *read_bytes = nullptr, const struct stat *read = nullptr);
+    // The rewrite of update_name_history(T, TREE, ...) alone, without its progress line or a
+    // preview's test: it may run on a thread beside others that rewrite other s-files.
+    Wsk_errp rewrite_name_history(Wsk_tree &tree, std::string *written, const std::string *read_bytes,
+                                  const struct stat *read) const;
     // Progress lines through the transaction (see Wsk_ws_file_trans_hooks).
     void print_update_nh_msg(Wsk_transaction *t) const;
     void print_uniquify_msg(Wsk_transaction *t) const;

@@ -17,8 +17,9 @@
 
 namespace {
 
-int fatal_count = 0;
-char fatal_buf[128];
+// Per thread: a transaction may lock files on several threads at once.
+thread_local int fatal_count = 0;
+thread_local char fatal_buf[128];
 
 // Asked once a process: every lock and unlock names it.
 const std::string &host_name()
@@ -153,6 +154,9 @@ int lockit(const char *lockfile, int attempts, pid_t pid)
     const Wsk_lock_params params = wsk_lock_params();
     std::string temp = dname(lockfile) + "/" + std::to_string(unsigned(pid)) + "." +
                        std::to_string(long(std::time(nullptr)));
+    // Another thread of the process locking in the same directory takes a name of its own.
+    if (::gettid() != ::getpid())
+        temp += "." + std::to_string(long(::gettid()));
     // A system error other than a held lock (a missing directory, say) does not pass with
     // waiting: it ends the attempts.
     const int fatals = sccs_fatal_count();

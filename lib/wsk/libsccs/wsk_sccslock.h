@@ -46,7 +46,8 @@ int mylock(const char *lockfile, pid_t pid);
 int onelock(pid_t pid, const char *tempname, const char *lockfile);
 // Builds the SCCS message for errno about FILE (FUNC names the caller) and hands it to fatal.
 int xmsg(const char *file, const char *func);
-// Counts a failure (sccs_fatal_count) and keeps TEXT (sccs_fatal_text); returns -1.
+// Counts a failure (sccs_fatal_count) and keeps TEXT (sccs_fatal_text), both per thread;
+// returns -1.
 int fatal(const char *text);
 int sccs_fatal_count();
 const char *sccs_fatal_text();
