@@ -2,7 +2,6 @@
 // tokenizers, and the tokenizer for texts in memory.
 #include "token.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -364,24 +363,36 @@ constexpr Punct puncts[] = {
     {"}", tk_rbrace}, {"=", tk_assign}, {";", tk_semi}, {".", tk_dot},
 };
 
-// The punctuators of each leading character, in table order (longest first).
-struct Punct_index {
-    std::array<std::vector<const Punct *>, 256> by_first;
-    Punct_index()
-    {
-        for (const Punct &q : puncts)
-            by_first[static_cast<unsigned char>(q.text[0])].push_back(&q);
-    }
+// The punctuators of each leading character, in table order (longest first), as indexes into
+// puncts; a character that begins none has a count of zero.
+constexpr std::size_t max_per_first = 6;
+struct Punct_choices {
+    unsigned char count;
+    unsigned char index[max_per_first];
 };
+constexpr std::array<Punct_choices, 256> punct_choices = [] {
+    std::array<Punct_choices, 256> table{};
+    for (std::size_t i = 0; i < std::size(puncts); ++i) {
+        Punct_choices &c = table[static_cast<unsigned char>(puncts[i].text[0])];
+        c.index[c.count++] = static_cast<unsigned char>(i);
+    }
+    return table;
+}();
 
 std::size_t scan_punct(const char *p, const char *end, unsigned short &kind)
 {
-    static const Punct_index index;
+    const Punct_choices &choices = punct_choices[static_cast<unsigned char>(*p)];
     std::size_t avail = static_cast<std::size_t>(end - p);
-    for (const Punct *q : index.by_first[static_cast<unsigned char>(*p)]) {
-        std::size_t n = q->text.size();
-        if (n <= avail && std::equal(q->text.begin(), q->text.end(), p)) {
-            kind = q->kind;
+    for (unsigned k = 0; k < choices.count; ++k) {
+        const Punct &q = puncts[choices.index[k]];
+        std::size_t n = q.text.size();
+        if (n > avail)
+            continue;
+        std::size_t i = 1;  // the first character chose the entry
+        while (i < n && q.text[i] == p[i])
+            ++i;
+        if (i == n) {
+            kind = q.kind;
             return n;
         }
     }
