@@ -665,8 +665,8 @@ tk_token *st_make_token(unsigned short kind, const char *text, int length, long 
     return t;
 }
 
-// The table's operations, here for the module's own calls to take inline (the exported names
-// may be interposed, so a call through them stays a call).
+// The table's operations with internal linkage, so that the module's own calls (st_ismacro, on
+// every name read) take them inline; the exported names wrap them.
 namespace {
 bool maybe(const char *name, int length)
 {
