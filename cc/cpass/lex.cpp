@@ -155,14 +155,10 @@ void trace_line(const tk_token *list)
     }
 }
 
-// The next token that is not white space, without taking it; null at the end of the input.
-tk_token *peek()
+// The next list's first token that is not white space; null at the end of the input.
+__attribute__((noinline)) tk_token *next_list()
 {
     for (;;) {
-        while (current && tk_isws(current))
-            current = current->next;
-        if (current || at_end)
-            return current;
         keep_error_text();
         current = lx_gettokens();
         if (!current) {
@@ -172,7 +168,22 @@ tk_token *peek()
         }
         if (s1debug)
             trace_line(current);
+        while (current && tk_isws(current))
+            current = current->next;
+        if (current)
+            return current;
     }
+}
+
+// The next token that is not white space, without taking it; null at the end of the input.
+// Most tokens come from the current list, found inline; a new list is read out of line.
+inline tk_token *peek()
+{
+    while (current && tk_isws(current))
+        current = current->next;
+    if (current || at_end)
+        return current;
+    return next_list();
 }
 
 tk_token *take()
