@@ -186,7 +186,7 @@ inline tk_token *peek()
     return next_list();
 }
 
-tk_token *take()
+inline tk_token *take()
 {
     tk_token *t = peek();
     if (!t)
