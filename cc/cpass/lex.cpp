@@ -69,6 +69,14 @@ Keyword keywords[keyword_slots] = {
     {"_Restrict", T_TYPE, 18, WARN_PENDING},
 };
 
+// The length of each slot's word, 0 for an empty slot: a text of another length is no keyword.
+const std::array<std::size_t, keyword_slots> keyword_lengths = [] {
+    std::array<std::size_t, keyword_slots> lengths{};
+    for (int i = 0; i < keyword_slots; ++i)
+        lengths[i] = keywords[i].name ? std::strlen(keywords[i].name) : 0;
+    return lengths;
+}();
+
 int assoc(unsigned char c)
 {
     switch (c) {
@@ -147,14 +155,10 @@ void trace_line(const tk_token *list)
     }
 }
 
-// The next token that is not white space, without taking it; null at the end of the input.
-tk_token *peek()
+// The next list's first token that is not white space; null at the end of the input.
+__attribute__((noinline)) tk_token *next_list()
 {
     for (;;) {
-        while (current && tk_isws(current))
-            current = current->next;
-        if (current || at_end)
-            return current;
         keep_error_text();
         current = lx_gettokens();
         if (!current) {
@@ -164,10 +168,25 @@ tk_token *peek()
         }
         if (s1debug)
             trace_line(current);
+        while (current && tk_isws(current))
+            current = current->next;
+        if (current)
+            return current;
     }
 }
 
-tk_token *take()
+// The next token that is not white space, without taking it; null at the end of the input.
+// Most tokens come from the current list, found inline; a new list is read out of line.
+inline tk_token *peek()
+{
+    while (current && tk_isws(current))
+        current = current->next;
+    if (current || at_end)
+        return current;
+    return next_list();
+}
+
+inline tk_token *take()
 {
     tk_token *t = peek();
     if (!t)
@@ -434,10 +453,9 @@ int lx_keyslot(const char *text, std::size_t length)
     std::size_t slot = static_cast<std::size_t>(assoc(static_cast<unsigned char>(text[0])) +
                                                 assoc(static_cast<unsigned char>(text[length - 1]))) +
                        length;
-    if (slot >= keyword_slots || !keywords[slot].name)
+    if (slot >= keyword_slots || keyword_lengths[slot] != length)
         return -1;
-    const char *name = keywords[slot].name;  // a match ends where the text does
-    if (std::strncmp(name, text, length) != 0 || name[length] != '\0')
+    if (std::memcmp(keywords[slot].name, text, length) != 0)
         return -1;
     return static_cast<int>(slot);
 }

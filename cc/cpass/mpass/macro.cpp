@@ -665,7 +665,10 @@ tk_token *st_make_token(unsigned short kind, const char *text, int length, long 
     return t;
 }
 
-bool st_maybe(const char *name, int length)
+// The table's operations with internal linkage, so that the module's own calls (st_ismacro, on
+// every name read) take them inline; the exported names wrap them.
+namespace {
+bool maybe(const char *name, int length)
 {
     for (int i = 0; i < length && i < 8; ++i)
         if (!(st_chars[static_cast<unsigned char>(name[i])] & (1u << i)))
@@ -673,7 +676,7 @@ bool st_maybe(const char *name, int length)
     return length > 0;
 }
 
-st_macro *st_find(const char *name, int length)
+st_macro *find(const char *name, int length)
 {
     for (st_macro *m = buckets[hash(name, length)]; m; m = m->next)
         if (m->length == length && std::memcmp(m->name, name, static_cast<std::size_t>(length)) == 0)
@@ -681,19 +684,26 @@ st_macro *st_find(const char *name, int length)
     return nullptr;
 }
 
-st_macro *st_lookup(const char *name, int length)
+st_macro *lookup(const char *name, int length)
 {
-    if (length <= 0 || !st_maybe(name, length))
+    if (length <= 0 || !maybe(name, length))
         return nullptr;
-    st_macro *m = st_find(name, length);
+    st_macro *m = find(name, length);
     if (!m || m->parameters == -2 || (m->flags & st_defined))
         return nullptr;
     return m;
 }
+}
+
+bool st_maybe(const char *name, int length) { return maybe(name, length); }
+
+st_macro *st_find(const char *name, int length) { return find(name, length); }
+
+st_macro *st_lookup(const char *name, int length) { return lookup(name, length); }
 
 st_macro *st_ismacro(const tk_token *token)
 {
-    st_macro *m = st_lookup(token->text, token->length);
+    st_macro *m = lookup(token->text, token->length);
     if (!m)
         return nullptr;
     if (m->flags & st_line) {

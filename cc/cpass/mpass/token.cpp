@@ -2,7 +2,6 @@
 // tokenizers, and the tokenizer for texts in memory.
 #include "token.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -364,28 +363,45 @@ constexpr Punct puncts[] = {
     {"}", tk_rbrace}, {"=", tk_assign}, {";", tk_semi}, {".", tk_dot},
 };
 
-// The punctuators of each leading character, in table order (longest first).
-struct Punct_index {
-    std::array<std::vector<const Punct *>, 256> by_first;
-    Punct_index()
-    {
-        for (const Punct &q : puncts)
-            by_first[static_cast<unsigned char>(q.text[0])].push_back(&q);
-    }
+// The punctuators of each leading character: the character alone (every leading character is
+// one) and the longer ones, as indexes into puncts in table order (longest first).
+constexpr std::size_t max_longer = 5;
+struct Punct_choices {
+    unsigned short single;  // the kind of the character alone; 0 when it begins no punctuator
+    unsigned char longer;
+    unsigned char index[max_longer];
 };
+constexpr std::array<Punct_choices, 256> punct_choices = [] {
+    std::array<Punct_choices, 256> table{};
+    for (std::size_t i = 0; i < std::size(puncts); ++i) {
+        Punct_choices &c = table[static_cast<unsigned char>(puncts[i].text[0])];
+        if (puncts[i].text.size() == 1)
+            c.single = puncts[i].kind;
+        else
+            c.index[c.longer++] = static_cast<unsigned char>(i);
+    }
+    return table;
+}();
 
-std::size_t scan_punct(const char *p, const char *end, unsigned short &kind)
+inline std::size_t scan_punct(const char *p, const char *end, unsigned short &kind)
 {
-    static const Punct_index index;
+    const Punct_choices &choices = punct_choices[static_cast<unsigned char>(*p)];
     std::size_t avail = static_cast<std::size_t>(end - p);
-    for (const Punct *q : index.by_first[static_cast<unsigned char>(*p)]) {
-        std::size_t n = q->text.size();
-        if (n <= avail && std::equal(q->text.begin(), q->text.end(), p)) {
-            kind = q->kind;
+    for (unsigned k = 0; k < choices.longer; ++k) {
+        const Punct &q = puncts[choices.index[k]];
+        std::size_t n = q.text.size();
+        if (n > avail)
+            continue;
+        std::size_t i = 1;  // the first character chose the entry
+        while (i < n && q.text[i] == p[i])
+            ++i;
+        if (i == n) {
+            kind = q.kind;
             return n;
         }
     }
-    return 0;
+    kind = choices.single;
+    return choices.single ? 1 : 0;
 }
 
 bool wide_literal(const char *p, const char *end)
@@ -442,7 +458,7 @@ __attribute__((noinline)) std::size_t scan_rest(const char *p, const char *end, 
 }
 }
 
-// Blanks and names, most of the tokens, are scanned here; the rest out of line.
+// Blanks, names and punctuators, most of the tokens, are scanned here; the rest out of line.
 std::size_t tk_scan(const char *p, const char *end, unsigned short &kind, bool header_names,
                     bool *unterminated)
 {
@@ -461,6 +477,9 @@ std::size_t tk_scan(const char *p, const char *end, unsigned short &kind, bool h
         kind = tk_id;
         return static_cast<std::size_t>(q - p);
     }
+    // A punctuator, unless its "." begins a number or its "<" a header name.
+    if (punct_choices[c].single && c != '.' && !(c == '<' && header_names))
+        return scan_punct(p, end, kind);
     return scan_rest(p, end, kind, header_names, unterminated);
 }
 
