@@ -200,6 +200,7 @@ constexpr unsigned rewrite_threads = 4;
 // How far the threads may run ahead of the actions (an interrupt or a full disk stops the
 // actions with at most this many sources rewritten beyond them).
 constexpr std::size_t max_ahead = 256;
+constexpr std::size_t room_step = 32;
 
 // One create whose source may be rewritten ahead; SLOT tells when it is done.
 struct Rewrite_ahead {
@@ -209,7 +210,7 @@ struct Rewrite_ahead {
 };
 
 // The rewrite of F's source as its action would make it, when its name history lacks the
-// name; nothing when the action would not rewrite it or will find the error itself.
+// name, or the finding that it needs none; nothing when the action will find an error itself.
 void rewrite_ahead(const Rewrite_ahead &r)
 {
     Wsk_file &f = *r.file;
@@ -217,10 +218,12 @@ void rewrite_ahead(const Rewrite_ahead &r)
     if (!copy.still_read_from(r.src.c_str()) || copy.empty() || wsk_sfile_check_text(r.src.c_str(), copy.bytes()))
         return;
     Wsk_name_tree tree;
-    if (tree.build_name_tree(r.src.c_str(), copy.name_history(), f.from->name(), false) || !tree.changed)
+    if (tree.build_name_tree(r.src.c_str(), copy.name_history(), f.from->name(), false))
         return;
     auto done = std::make_unique<Wsk_file::Rewritten_ahead>();
-    done->err = f.from->rewrite_name_history(tree, &done->written, &copy.bytes(), copy.read_status());
+    done->unchanged = !tree.changed;
+    if (tree.changed)
+        done->err = f.from->rewrite_name_history(tree, &done->written, &copy.bytes(), copy.read_status());
     f.rewritten_ahead = std::move(done);
 }
 
@@ -241,8 +244,17 @@ struct Wsk_sources_ahead::Impl {
     std::size_t next = 0;         // the first directory no thread looked at
     bool stop = false;
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable room;  // to the threads: the actions moved on, or stop
+    std::condition_variable done;  // to the actions: a source done, or a directory given up
+    unsigned waiting_for_room = 0;
+    bool action_waits = false;
     std::vector<std::thread> threads;
+
+    void tell_action()
+    {
+        if (action_waits)
+            done.notify_one();
+    }
 
     void work()
     {
@@ -255,17 +267,22 @@ struct Wsk_sources_ahead::Impl {
             const std::size_t d = next++;
             dir_state[d] = taken;
             for (const Rewrite_ahead &r : dirs[d]) {
-                changed.wait(lock, [&] { return stop || r.slot < reached + max_ahead; });
+                auto has_room = [&] { return stop || r.slot < reached + max_ahead; };
+                if (!has_room()) {
+                    ++waiting_for_room;
+                    room.wait(lock, has_room);
+                    --waiting_for_room;
+                }
                 if (stop || Wsk_transaction::interrupted()) {
                     dir_state[d] = given_up;
-                    changed.notify_all();
+                    tell_action();
                     return;
                 }
                 lock.unlock();
                 rewrite_ahead(r);
                 lock.lock();
                 rewritten[r.slot] = 1;
-                changed.notify_all();
+                tell_action();
             }
         }
     }
@@ -328,7 +345,7 @@ Wsk_sources_ahead::~Wsk_sources_ahead()
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         impl_->stop = true;
-        impl_->changed.notify_all();
+        impl_->room.notify_all();
     }
     for (std::thread &th : impl_->threads)
         th.join();
@@ -342,13 +359,22 @@ void Wsk_sources_ahead::wait_for(const Wsk_file *f)
     if (found == impl_->slot_of.end())
         return;
     const auto [slot, dir] = found->second;
-    std::unique_lock<std::mutex> lock(impl_->mutex);
-    impl_->reached = std::max(impl_->reached, slot);
-    impl_->changed.notify_all();
-    Impl::Dir_state &state = impl_->dir_state[dir];
+    Impl &m = *impl_;
+    std::unique_lock<std::mutex> lock(m.mutex);
+    m.reached = std::max(m.reached, slot);
+    Impl::Dir_state &state = m.dir_state[dir];
     if (state == Impl::free)
         state = Impl::left;
-    impl_->changed.wait(lock, [&] { return impl_->rewritten[slot] || state != Impl::taken; });
+    auto ready = [&] { return m.rewritten[slot] || state != Impl::taken; };
+    // Threads waiting for room are woken every few sources, and always before the actions wait.
+    const bool waits = !ready();
+    if (m.waiting_for_room && (waits || m.reached % room_step == 0))
+        m.room.notify_all();
+    if (waits) {
+        m.action_waits = true;
+        m.done.wait(lock, ready);
+        m.action_waits = false;
+    }
 }
 
 Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
@@ -364,7 +390,11 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
     // One read of the source gives the bytes of the copy and what the create needs of its head.
     // The decision may have read it already; a rewrite made ahead took those bytes (the
     // source is another file since).
-    const std::unique_ptr<Rewritten_ahead> ahead = std::move(rewritten_ahead);
+    std::unique_ptr<Rewritten_ahead> ahead = std::move(rewritten_ahead);
+    // A source found to need no rewrite counts only while it is still the file then read.
+    if (ahead && ahead->unchanged && !(source_read && source_read->still_read_from(src)))
+        ahead.reset();
+    const bool rewritten = ahead && !ahead->unchanged;
     Wsk_smart_copy copy;
     if (source_read && (ahead || source_read->still_read_from(src)))
         copy = std::move(*source_read);
@@ -384,9 +414,9 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
         if (!ahead)
             if (Wsk_errp e = tree.build_name_tree(src, copy.name_history(), from->name(), false))
                 return e;
-        if (ahead || tree.changed) {
+        if (rewritten || (!ahead && tree.changed)) {
             std::string written;
-            if (ahead) {
+            if (rewritten) {
                 from->print_update_nh_msg(t);
                 if (ahead->err)
                     return std::move(ahead->err);

@@ -88,10 +88,12 @@ public:
     // The source's s-file as the decision of a create read it, for the copy (null: read again).
     std::unique_ptr<Wsk_smart_copy> source_read;
     // The name-history rewrite of a create's source made ahead of its action
-    // (Wsk_sources_ahead) from source_read: its error, else the new bytes.
+    // (Wsk_sources_ahead) from source_read: its error, else the new bytes; or, UNCHANGED,
+    // the source checked and found to need none.
     struct Rewritten_ahead {
         Wsk_errp err;
         std::string written;
+        bool unchanged = false;
     };
     std::unique_ptr<Rewritten_ahead> rewritten_ahead;
 
@@ -122,7 +124,7 @@ public:
     ~Wsk_sources_ahead();
     Wsk_sources_ahead(const Wsk_sources_ahead &) = delete;
     Wsk_sources_ahead &operator=(const Wsk_sources_ahead &) = delete;
-    // Waits until F's source is rewritten, when it is to be and a thread still runs.
+    // Waits until a thread has rewritten F's source or found it needs none, while one runs.
     void wait_for(const Wsk_file *f);
 
 private:
