@@ -30,6 +30,9 @@ constexpr std::uint32_t basic_of_kind[28] = {
     B_DOUBLE, B_LDOUBLE, B_VOID, B_STRTY, B_STRTY, 0, 0, 0,
 };
 
+// The IR basic type of kind K, or 0 when it has none.
+std::uint32_t basic_of(Type k) { return k < std::size(basic_of_kind) ? basic_of_kind[k] : 0; }
+
 // Plain bit-fields are unsigned; "signed" ones, enums and the unsigned kinds keep their type.
 Type bitfield_unsigned(Type t)
 {
@@ -264,8 +267,8 @@ std::uint32_t ir_tconv(Type t)
     case TY_FUNC:
         return tw_add(ir_tconv(ty_word(t, tw::ret)), M_FTN);
     default:
-        if (k < 28 && basic_of_kind[k])
-            return basic_of_kind[k];
+        if (std::uint32_t basic = basic_of(k))
+            return basic;
         ac_cerror("confused type %d in ir_tconv()", static_cast<int>(k));
     }
 }
@@ -274,7 +277,8 @@ IrType ir_type_of(Type t)
 {
     IrType r;
     Type k = ty_kind(t);
-    r.tword = k != TY_CHAR && k < 28 && basic_of_kind[k] ? basic_of_kind[k] : ir_tconv(t);  // a basic kind at once
+    const std::uint32_t basic = k == TY_CHAR ? 0 : basic_of(k);  // a basic kind at once
+    r.tword = basic ? basic : ir_tconv(t);
     if (k == TY_VOID || (ty_word(t) & TF_FUNC))
         return r;
     r.align = ty_align(t) / 8;
