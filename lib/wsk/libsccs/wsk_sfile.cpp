@@ -574,16 +574,17 @@ bool wsk_delta_line_serials(const char *line, int *serial, int *pred)
     return true;
 }
 
-bool wsk_is_date_time(const std::string &text)
+bool wsk_has_shape(std::string_view text, std::string_view shape)
 {
-    static const char shape[] = "99/99/99 99:99:99";
-    if (text.size() != sizeof shape - 1)
+    if (text.size() != shape.size())
         return false;
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (shape[i] == '9' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+        if (shape[i] == '9' ? text[i] < '0' || text[i] > '9' : text[i] != shape[i])
             return false;
     return true;
 }
+
+bool wsk_is_date_time(const std::string &text) { return wsk_has_shape(text, "99/99/99 99:99:99"); }
 
 void parse_date_to_tm(const char *text, std::tm *tm)
 {

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -169,6 +170,8 @@ bool wsk_sid_numbers_fit(const std::string &sid);
 // The serial and predecessor of the delta line LINE ("^Ad T SID DATE TIME USER SERIAL PRED"):
 // its seventh and eighth words, read as sscanf's "%d" reads them (a blank is isspace).
 bool wsk_delta_line_serials(const char *line, int *serial, int *pred);
+// TEXT has the shape of SHAPE, where a '9' stands for any digit.
+bool wsk_has_shape(std::string_view text, std::string_view shape);
 // TEXT is "YY/MM/DD HH:MM:SS", two digits each.
 bool wsk_is_date_time(const std::string &text);
 bool exists(const char *path);

@@ -37,17 +37,6 @@ long number(Text s)
     return n;
 }
 
-// S has the shape of SHAPE, where a '9' stands for any digit.
-bool shaped(Text s, Text shape)
-{
-    if (s.size() != shape.size())
-        return false;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (shape[i] == '9' ? s[i] < '0' || s[i] > '9' : s[i] != shape[i])
-            return false;
-    return true;
-}
-
 // The fields of S between single blanks (an empty one between two blanks; none after a final
 // blank), at most MAX of them: false when S holds more.
 template <std::size_t max>
@@ -86,7 +75,7 @@ bool delta_sid(Text sid)
 
 bool valid_date_time(Text date, Text time)
 {
-    if (!shaped(date, "99/99/99") || !shaped(time, "99:99:99"))
+    if (!wsk_has_shape(date, "99/99/99") || !wsk_has_shape(time, "99:99:99"))
         return false;
     auto num = [](Text s, std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
     int yy = num(date, 0), mm = num(date, 3), dd = num(date, 6);
