@@ -1095,7 +1095,6 @@ void yTranslateToIcode(int block, int first, int last)
         out[k].next = b.free;
         b.free = static_cast<int>(k);
     }
-    b.flags |= 1;
     if (yIcode.size() < yCurRtn().blocks.size())
         yIcode.resize(yCurRtn().blocks.size());
     yIcode[block] = std::move(out);

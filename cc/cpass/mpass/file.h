@@ -23,7 +23,6 @@ void fl_prev();
 FILE *fl_curfile();
 const char *fl_basename();  // the primary input's name
 bool fl_isoriginal();       // the current file is the primary input
-int fl_depth();             // 0 in the primary input
 bool fl_stdhdr();           // the current name begins with the standard directory and "/"
 const char *fl_stddir();
 // Before a line written directly: the marker when one is due.
@@ -40,5 +39,3 @@ void fl_incl_init();
 void fl_setname(const char *name);
 // -M: the dependency line of a file pushed on the stack.
 void fl_depend(const char *name);
-class fl_search;
-fl_search &fl_searcher();

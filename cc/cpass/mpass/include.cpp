@@ -334,7 +334,6 @@ void fl_incl_init()
 void fl_addincl(const char *directory) { search.add_dir(directory); }
 void fl_stdir(const char *directory) { search.set_stddir(directory); }
 const char *fl_stddir() { return search.std_dir().c_str(); }
-fl_search &fl_searcher() { return search; }
 
 tk_token *fl_include(tk_token *operands, int)
 {
