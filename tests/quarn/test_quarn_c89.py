@@ -555,6 +555,13 @@ static struct N n = { 'a', { 'b', 2.5 }, 7 };
 union U { struct { short lo, hi; }; int all; };
 static union U u = { { 1, 2 } };
 struct P { union { char k; }; struct { int v[2]; } ; } p = { { 'z' }, { { 5, 6 } } };
+/* not unnamed members: gcc leaves them out */
+struct T { int x; };
+typedef struct { int y; } Y;
+struct S1 { int a; int; };
+struct S2 { int a; struct T; };
+struct S3 { int a; Y; };
+struct S4 { int a; struct W { int w; }; };
 static void show(const char *what, const void *object, int size)
 {
     const unsigned char *b = object;
@@ -572,6 +579,8 @@ int main(void)
     show("n", &n, sizeof n);
     show("u", &u, sizeof u);
     show("p", &p, sizeof p);
+    printf("%d %d %d %d\\n", (int)sizeof(struct S1), (int)sizeof(struct S2), (int)sizeof(struct S3),
+           (int)sizeof(struct S4));
     printf("%d %d %d %c %g %d\\n", am.a, *(short *)((char *)&am + 4), an.tail, *((char *)&an + 4),
            *(double *)((char *)&an + 8), u.all);
     return 0;
