@@ -347,6 +347,23 @@ def test_real_snapmk_round_trip(gui, xenv, ws, tmp_path, env):
         assert (dest / rel).read_text() == sccs("get", "-p", "-s", f"SCCS/s.{name}", cwd=d, env=env).stdout
 
 
+def file_selection(proc):
+    """The selection field of the file dialog, once it shows."""
+    return poll(lambda: next((w for p, w in gui_dump(proc).items() if ".save_file_chooser." in p
+                              and w.get("viewable") and p.endswith(".Text")), None))
+
+
+def choose_file(xenv, proc, name):
+    """Types NAME after the text of the file dialog's selection field and takes it (Return). The
+    insertion point is at the end already: End would pick the file list's last name."""
+    selection = file_selection(proc)
+    xdotool(xenv, "mousemove", selection["x"] + selection["width"] - 4, selection["y"] + selection["height"] // 2,
+            "click", 1)
+    xdotool(xenv, "type", name)
+    xdotool(xenv, "key", "Return")
+    poll(lambda: not widget(proc, "save_file_chooser", viewable=False)["managed"] or None)
+
+
 def test_stop_and_save(gui, xenv, ws, tmp_path, fake):
     proc = start(gui, xenv, cwd=ws, env_extra=dict(fake.env, FAKE_SNAPMK_OUT="snapmark: a 1.1",
                                                    FAKE_SNAPMK_SLEEP="30"))
@@ -362,13 +379,8 @@ def test_stop_and_save(gui, xenv, ws, tmp_path, fake):
     poll(lambda: not widget(proc, "save_file_chooser", viewable=False)["managed"] or None)
     menu(xenv, proc, "save_as_btn")
     saved = ws / "saved.txt"
-    selection = next(w for p, w in gui_dump(proc).items() if ".save_file_chooser." in p
-                     and w.get("viewable") and p.endswith(".Text"))
-    assert selection["value"] == f"{ws}/"
-    xdotool(xenv, "mousemove", selection["x"] + selection["width"] - 4, selection["y"] + selection["height"] // 2,
-            "click", 1, "key", "End")
-    xdotool(xenv, "type", "saved.txt")
-    xdotool(xenv, "key", "Return")
+    assert file_selection(proc)["value"] == f"{ws}/"
+    choose_file(xenv, proc, "saved.txt")
     poll(lambda: saved.exists() or None)
     assert saved.read_text().startswith(f"{fake.path} create -c '' -w {ws}")
     saved.unlink()
@@ -376,6 +388,48 @@ def test_stop_and_save(gui, xenv, ws, tmp_path, fake):
     poll(lambda: saved.exists() or None)
     menu(xenv, proc, "clear_btn", "edit_cas")
     poll(lambda: output_text(proc) == "" or None)
+
+
+def test_save_never_writes_over_the_snapmark(gui, xenv, ws, fake, tmp_path):
+    """The file dialog chooses snapmarks and the output's file: Save writes only to a file chosen
+    for the output."""
+    snapmark = ws / "snap.out"
+    snapmark.write_text("VERSION 1\nprecious\n")
+    proc = start(gui, xenv, cwd=ws, env_extra=dict(fake.env, FAKE_SNAPMK_OUT="snapmark: a 1.1"))
+    press(xenv, proc, "load_sn_btn1")
+    find_window(xenv, "Snapmarking: Choose file")
+    choose_file(xenv, proc, "snap.out")
+    assert widget(proc, "chkpt_text")["value"] == str(snapmark)
+    press(xenv, proc, "tg_7")
+    press(xenv, proc, "load_dir_btn")
+    press(xenv, proc, "create_extract_btn")
+    assert fake.run()["argv"][1:2] == ["update"]
+    find_window(xenv, "Snapmarking: Output")
+    poll(lambda: "snapmark: a 1.1" in output_text(proc) or None)
+
+    # No file was chosen for the output: Save asks, offering the directory, not the snapmark.
+    menu(xenv, proc, "save_btn")
+    dialog = find_window(xenv, "Snapmarking: Save output")
+    assert file_selection(proc)["value"] == f"{ws}/"
+    shot(xenv, dialog, tmp_path / "save-asks.png")
+    assert snapmark.read_text() == "VERSION 1\nprecious\n"
+    click(xenv, labelled(proc, "Cancel", "save_file_chooser"))
+    poll(lambda: not widget(proc, "save_file_chooser", viewable=False)["managed"] or None)
+
+    menu(xenv, proc, "save_as_btn")
+    assert file_selection(proc)["value"] == f"{ws}/"
+    choose_file(xenv, proc, "out.txt")
+    saved = ws / "out.txt"
+    assert poll(lambda: saved.exists() and saved.read_text()).startswith(f"{fake.path} update")
+    # The snapmark's ". . ." offers the snapmark again, and Save still writes the output's file.
+    press(xenv, proc, "load_sn_btn1")
+    assert file_selection(proc)["value"] == str(snapmark)
+    click(xenv, labelled(proc, "Cancel", "save_file_chooser"))
+    poll(lambda: not widget(proc, "save_file_chooser", viewable=False)["managed"] or None)
+    saved.unlink()
+    menu(xenv, proc, "save_btn")
+    poll(lambda: saved.exists() or None)
+    assert snapmark.read_text() == "VERSION 1\nprecious\n"
 
 
 def test_workspace_chooser(gui, xenv, ws, tmp_path):

@@ -456,7 +456,8 @@ void load_sn(Widget, XtPointer creation, XtPointer)
 {
     g().save_target = 0;
     g().snapshot_target = creation ? 1 : 0;
-    g().save_dialog().show(tr("Snapmarking: Choose file"));
+    save_shell_c_dialog &d = g().save_dialog();
+    d.show(tr("Snapmarking: Choose file"), d.snapshot_name);
 }
 
 void load_ws(Widget, XtPointer extraction, XtPointer)

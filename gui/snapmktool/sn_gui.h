@@ -50,11 +50,14 @@ public:
 class save_shell_c_dialog {
 public:
     save_shell_c_dialog(Widget parent, Widget busy, Widget output);
-    void show(const char *title);
+    // Pops the dialog up titled TITLE with OFFERED in its selection field (the box's
+    // directory when OFFERED is empty).
+    void show(const char *title, const std::string &offered);
     void hide();
 
     Widget shell, save_file_chooser;
-    save_shell_c writer;
+    save_shell_c writer;          // its file name is the output's file, chosen only for the output
+    std::string snapshot_name;    // the last snapshot file chosen for a field
 };
 
 // The select dialog of a partial extraction.

@@ -41,14 +41,15 @@ void save_cb(Widget, XtPointer, XtPointer)
     if (!d.writer.file_name().empty())
         d.writer.save_file();
     else
-        d.show(tr("Snapmarking: Save output"));
+        d.show(tr("Snapmarking: Save output"), d.writer.file_name());
 }
 
 void save_as_cb(Widget, XtPointer, XtPointer)
 {
     Wsk_gui &g = get_gui();
     g.save_target = 1;
-    g.save_dialog().show(tr("Snapmarking: Save output"));
+    save_shell_c_dialog &d = g.save_dialog();
+    d.show(tr("Snapmarking: Save output"), d.writer.file_name());
 }
 
 void clear_cb(Widget, XtPointer, XtPointer)
@@ -78,16 +79,18 @@ void help_cascade(Widget bar, const char *name, Widget &cascade)
     XtVaSetValues(bar, XmNmenuHelpWidget, cascade, nullptr);
 }
 
-// The file dialog's OK: the name is kept and used for the output or put into a field.
+// The file dialog's OK: the name becomes the output's file and is written, or goes into a
+// snapshot field. The two names are kept apart: Save never writes over a snapshot file.
 void file_ok_cb(Widget, XtPointer, XtPointer)
 {
     Wsk_gui &g = get_gui();
     save_shell_c_dialog &d = g.save_dialog();
     const std::string name = sn_text_of(XmFileSelectionBoxGetChild(d.save_file_chooser, XmDIALOG_TEXT));
-    d.writer.set_file_name(name.c_str());
     if (g.save_target == 1) {
+        d.writer.set_file_name(name.c_str());
         d.writer.save_file();
     } else {
+        d.snapshot_name = name;
         Widget field = g.snapshot_target == 1 ? g.main.chkpt_text : g.main.chkpt_text_2;
         XmTextFieldSetString(field, const_cast<char *>(name.c_str()));
     }
@@ -173,10 +176,24 @@ save_shell_c_dialog::save_shell_c_dialog(Widget parent, Widget busy, Widget outp
     XtAddCallback(save_file_chooser, XmNhelpCallback, file_help_cb, nullptr);
 }
 
-void save_shell_c_dialog::show(const char *title)
+void save_shell_c_dialog::show(const char *title, const std::string &offered)
 {
     XtVaSetValues(shell, XmNtitle, title, nullptr);
     XtManageChild(save_file_chooser);
+    // The directory as it is now, no file picked: the box would offer the first one.
+    XmFileSelectionDoSearch(save_file_chooser, nullptr);
+    XmListDeselectAllItems(XmFileSelectionBoxGetChild(save_file_chooser, XmDIALOG_LIST));
+    Widget selection = XmFileSelectionBoxGetChild(save_file_chooser, XmDIALOG_TEXT);
+    if (offered.empty()) {
+        XmString directory = nullptr;
+        XtVaGetValues(save_file_chooser, XmNdirectory, &directory, nullptr);
+        const std::string shown = directory ? gui_xmstring_text(directory) : std::string();
+        XmStringFree(directory);
+        XmTextSetString(selection, const_cast<char *>(shown.c_str()));
+    } else {
+        XmTextSetString(selection, const_cast<char *>(offered.c_str()));
+    }
+    XmTextSetInsertionPosition(selection, XmTextGetLastPosition(selection));
     XtPopup(shell, XtGrabNone);
 }
 
