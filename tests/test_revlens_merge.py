@@ -12,9 +12,10 @@ import pytest
 from conftest import sccs
 from talvex_util import FAKES, bus, bus_dir, fakes_path, json_lines, wait_for  # noqa: F401 (fixtures)
 from test_revlens import ALL, canvas, menu_choose
-from test_revlens_history import REVLENS, click_nodes, delta, dialog_message, make_file, open_history, popup_choose
-from test_revlens_ops import select
-from xharness import find_window, gui_dump, poll, shot
+from test_revlens_history import (REVLENS, click_nodes, delta, dialog_message, history_footer, make_file, open_history,
+                                  popup_choose)
+from test_revlens_ops import press, select
+from xharness import find_window, gui_dump, poll, shot, wmclose
 
 LOAD, LOAD_RO, FOOTER, QUIT = (f"Morvane_Weavediff_{op}" for op in ("Load", "Load_RO", "Set_LFtr", "Quit"))
 WEAVEDIFF = str(FAKES / "weavediff")
@@ -271,3 +272,31 @@ def test_without_a_bus(gui, xenv, tool, d, env):
             assert copy.read_text() != token
         except OSError:
             pass
+
+
+def end(xenv, proc):
+    """Closes the main window: revlens ends (the stand-in merge GUIs keep its output pipes)."""
+    wmclose(xenv, find_window(xenv, ALL))
+    assert proc.proc.wait(timeout=30) == 0
+
+
+def test_without_a_merge_program(gui, xenv, bus, tool, d, tmp_path):
+    proc, win = open_history(gui, xenv, d, env_extra=dict(bus_env(bus, xenv, tool), PATH=xenv["PATH"]))
+    compare(xenv, proc, ["1.2", "1.3"])
+    assert dialog_message(proc, "error_dlg") == "Couldn't start Merging window."
+    shot(xenv, "root", tmp_path / "no-merge-program.png")
+    press(xenv, proc, "OK", ".error_dlg.")
+    poll(lambda: history_footer(proc).strip() == "" or None)
+    shot(xenv, win, tmp_path / "footer-cleared.png")
+    assert not list(tool.tmp.glob("rvlns*"))
+    end(xenv, proc)
+
+
+def test_exit_removes_the_copies_shown(gui, xenv, bus, tool, d):
+    """The merge GUI still shows a comparison when revlens ends: revlens's copies go with it."""
+    proc, win = open_history(gui, xenv, d, env_extra=bus_env(bus, xenv, tool))
+    compare(xenv, proc, ["1.2", "1.3"])
+    v = values(tool.request(LOAD_RO))
+    assert pathlib.Path(v[6]).exists() and pathlib.Path(v[7]).exists()
+    end(xenv, proc)
+    assert not list(tool.tmp.glob("rvlns*"))

@@ -33,6 +33,7 @@
 #include "rlFileList.h"
 #include "rlHistory.h"
 #include "rlFind.h"
+#include "rlMergeGui.h"
 #include "rlOutput.h"
 #include "wsk_workspace.h"
 #include "rlPropsDialog.h"
@@ -456,6 +457,7 @@ void load_dir_in_filelist(const std::string &text)
 void rl_exit()
 {
     Tgi_quit();
+    RL_merge_gui_remove_copies();
     // The windows' canvases go while the canvas library is whole.
     RL_history_destroy();
     RL_checkinnew_destroy();

@@ -276,7 +276,8 @@ void RL_basewin_latest_diffs()
             if (fd >= 0)
                 close(fd);
             if (c.ret_stat == 0) {
-                latest_diffs(s->get_dirname(), copy, last_component(e->path));
+                if (!latest_diffs(s->get_dirname(), copy, last_component(e->path)))
+                    w.setLeftFooter("");
             } else {
                 get_output_popup().report_cmd(c);
                 if (fd >= 0)

@@ -73,11 +73,14 @@ void fill_ancestor(Sfile &file, const std::string &ancestor, const std::string &
 
 class Dropping_gui : public Merge_gui {
 public:
-    void diff_two_deltas(const Pair_request &r) override { r.remove_temporaries(); }
-    bool merge_two_deltas(const Pair_request &r) override
+    Merge_outcome diff_two_deltas(const Pair_request &r) override { return drop(r); }
+    Merge_outcome merge_two_deltas(const Pair_request &r) override { return drop(r); }
+
+private:
+    static Merge_outcome drop(const Pair_request &r)
     {
         r.remove_temporaries();
-        return true;
+        return Merge_outcome::not_shown;
     }
 };
 

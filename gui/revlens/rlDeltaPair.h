@@ -19,13 +19,17 @@ struct Pair_request {
     void remove_temporaries() const;
 };
 
+// What became of a request: shown (or on its way to a merge GUI being started), refused
+// because a merge GUI is busy (merges only), or not shown, its copies removed and the reason
+// told to the user.
+enum class Merge_outcome { shown, busy, not_shown };
+
 // The merge GUI, which shows a request and removes its temporary copies when done with them.
 class Merge_gui {
 public:
     virtual ~Merge_gui() = default;
-    virtual void diff_two_deltas(const Pair_request &request) = 0;
-    // False when a merge GUI is busy and the request was not taken.
-    virtual bool merge_two_deltas(const Pair_request &request) = 0;
+    virtual Merge_outcome diff_two_deltas(const Pair_request &request) = 0;
+    virtual Merge_outcome merge_two_deltas(const Pair_request &request) = 0;
 };
 // The merge GUI in use; until one is set, requests are dropped (their copies removed).
 Merge_gui &get_merge_gui();

@@ -749,8 +749,10 @@ void RL_history_obj::diff_selected_deltas()
         return;
     footer(tr("Invoking weavediff to display diffs..."));
     busy(true);
-    get_merge_gui().diff_two_deltas(r);
+    const Merge_outcome outcome = get_merge_gui().diff_two_deltas(r);
     busy(false);
+    if (outcome != Merge_outcome::shown)
+        footer("");
 }
 
 void RL_history_obj::merge_selected_deltas()
@@ -773,9 +775,11 @@ void RL_history_obj::merge_selected_deltas()
         return;
     footer(tr("Invoking weavediff to merge deltas..."));
     busy(true);
-    const bool taken = get_merge_gui().merge_two_deltas(r);
+    const Merge_outcome outcome = get_merge_gui().merge_two_deltas(r);
     busy(false);
-    if (!taken) {
+    if (outcome != Merge_outcome::shown)
+        footer("");
+    if (outcome == Merge_outcome::busy) {
         r.remove_temporaries();
         info_dialog_->show_dialog(tr("There is a weavediff already running\nfor viewing diffs.\nPlease quit weavediff "
                                      "and start operation again."),

@@ -35,12 +35,14 @@ struct Pending_merge {
 
 class Revlens_merge_gui : public Merge_gui {
 public:
-    void diff_two_deltas(const Pair_request &r) override;
-    bool merge_two_deltas(const Pair_request &r) override;
+    Merge_outcome diff_two_deltas(const Pair_request &r) override;
+    Merge_outcome merge_two_deltas(const Pair_request &r) override;
     // Shows R read-only.
-    void compare(const Pair_request &r);
+    Merge_outcome compare(const Pair_request &r);
 
     void remove_files_before_load();
+    // The end of the program: the copies of the last request go.
+    void remove_all_copies();
     static void started_load_callback(Tv_message *m);
     static void saved_callback(Tv_message *m);
     static void quitted_callback(Tv_message *m);
@@ -50,8 +52,9 @@ private:
     // reason shown).
     Weavediff_tv *client(const Pair_request &r);
     void set_request(const Pair_request &r, bool read_only);
-    // Loads the request into the running merge GUI or starts one (in DIR) to load it.
-    void open(bool reuse, const std::string &dir);
+    // Loads the request into the running merge GUI or starts one (in DIR) to load it; false
+    // when none could be started (the copies are removed and the user is told).
+    bool open(bool reuse, const std::string &dir);
 
     std::unique_ptr<Weavediff_tv> client_;
     std::vector<std::string> copies_;  // the temporaries of the last request
@@ -144,6 +147,12 @@ void Revlens_merge_gui::remove_files_before_load()
     copies_.clear();
 }
 
+void Revlens_merge_gui::remove_all_copies()
+{
+    remove_files_before_load();  // a pending merge's copies are the last request's
+    merge_.reset();
+}
+
 void Revlens_merge_gui::set_request(const Pair_request &r, bool read_only)
 {
     remove_files_before_load();
@@ -159,50 +168,53 @@ void Revlens_merge_gui::set_request(const Pair_request &r, bool read_only)
     copies_ = r.temporaries();
 }
 
-void Revlens_merge_gui::open(bool reuse, const std::string &dir)
+bool Revlens_merge_gui::open(bool reuse, const std::string &dir)
 {
     Weavediff_tv &c = *client_;
     if (reuse && c.recorded()) {
         copies_shown_by_ = c.pid_of(c.current_procid());
         c.load();
-        return;
+        return true;
     }
     if (reuse && c.starting()) {
         copies_shown_by_ = c.last_started();  // the Started that follows loads this request
-        return;
+        return true;
     }
     if (c.start(dir) != 0) {
         remove_files_before_load();
-        return;
+        get_basewin().error_dialog->show_dialog(tr("Couldn't start Merging window."), XmDIALOG_FULL_APPLICATION_MODAL);
+        return false;
     }
     copies_shown_by_ = c.last_started();
     c.started_cb = started_load_callback;
+    return true;
 }
 
-void Revlens_merge_gui::compare(const Pair_request &r)
+Merge_outcome Revlens_merge_gui::compare(const Pair_request &r)
 {
     if (!client(r))
-        return;
+        return Merge_outcome::not_shown;
     if (merge_ && merge_->pid == copies_shown_by_)
         merge_.reset();  // the comparison takes the place of the merge
     set_request(r, true);
-    open(client_->gui_alive(), "");
+    return open(client_->gui_alive(), "") ? Merge_outcome::shown : Merge_outcome::not_shown;
 }
 
-void Revlens_merge_gui::diff_two_deltas(const Pair_request &r) { compare(r); }
+Merge_outcome Revlens_merge_gui::diff_two_deltas(const Pair_request &r) { return compare(r); }
 
-bool Revlens_merge_gui::merge_two_deltas(const Pair_request &r)
+Merge_outcome Revlens_merge_gui::merge_two_deltas(const Pair_request &r)
 {
     if (!client(r))
-        return true;
+        return Merge_outcome::not_shown;
     if (client_->gui_alive())
-        return false;
+        return Merge_outcome::busy;
     set_request(r, false);
     Sfile s(r.file, Sfile::state_only);
-    open(false, s.get_dirname());
+    if (!open(false, s.get_dirname()))
+        return Merge_outcome::not_shown;
     if (client_->starting())
         merge_ = Pending_merge{r.file, r.first_sid, r.second_sid, r.left, r.right, client_->last_started()};
-    return true;
+    return Merge_outcome::shown;
 }
 
 void Revlens_merge_gui::started_load_callback(Tv_message *)
@@ -238,11 +250,13 @@ void Revlens_merge_gui::quitted_callback(Tv_message *)
 
 void RL_merge_gui_install() { set_merge_gui(&gui); }
 
-void latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file)
+void RL_merge_gui_remove_copies() { gui.remove_all_copies(); }
+
+bool latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file)
 {
     if (::chdir(dir.c_str()) != 0) {
         ::unlink(last_version.c_str());
-        return;
+        return false;
     }
     Pair_request r;
     r.ancestor = r.left = last_version;
@@ -250,7 +264,7 @@ void latest_diffs(const std::string &dir, const std::string &last_version, const
     r.right = clear_file;
     r.left_label = tr("Last Version");
     r.right_label = tr("Modified Version");
-    gui.compare(r);
+    return gui.compare(r) == Merge_outcome::shown;
 }
 
 void Rl_tv_send_footer_msg(const std::string &procid, const char *text, int flag)

@@ -6,10 +6,13 @@
 
 // Makes the history window's requests go to weavediff.
 void RL_merge_gui_install();
+// At exit: removes the temporary copies still handed to the merge GUI.
+void RL_merge_gui_remove_copies();
 
 // Shows the pending edit of CLEAR_FILE (a name in DIR) against LAST_VERSION, a temporary copy
-// of the delta the edit started from, read-only.
-void latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file);
+// of the delta the edit started from, read-only; false when it is not shown (the copy removed
+// and the reason told).
+bool latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file);
 
 // The merge GUI's left footer, while a merge is checked in.
 void Rl_tv_send_footer_msg(const std::string &procid, const char *text, int flag);
