@@ -221,3 +221,34 @@ def test_real_chart_during_a_build(gui, jenv, project, tmp_path):
     assert "b\n" not in scope.text()
     assert scope.wait_end().rstrip().endswith("Failed")
     poll(lambda: shows({(0, 0, 255), (255, 0, 0)}, "real-after.png"), timeout=10, interval=0.3)
+
+
+def test_selected_job_panel_at_the_default_size(gui, jenv, project, tmp_path):
+    """The panel keeps its own height in the window's default 450x450; the chart takes the rest."""
+    scope = start_build(gui, jenv, project)
+    scope.run_script(SCRIPT)
+    window = scope.open_jobs_window()
+    shell = scope.find("jobs_graph_shell")
+    assert (shell["width"], shell["height"]) == (450, 450)
+    shot(jenv, window, tmp_path / "default-size.png")
+    bottom = shell["y"] + shell["height"]
+    for name in ("jobs_graph_label9", "jobs_graph_target", "jobs_graph_exit_status", "jobs_graph_label8",
+                 "jobs_graph_html", "jobs_graph_message_area"):
+        w = scope.find(name)
+        assert w["viewable"] and w["height"] > 10 and w["y"] + w["height"] <= bottom, (name, w)
+    assert scope.find("jobs_graph_html")["height"] >= 100
+    assert scope.find("jobs_graph_cform")["height"] > 20
+    panel = scope.click_row(tmp_path, 2)
+    assert (panel["target"], panel["server"]) == ("b.o", "h2")
+
+
+def test_exit_hides_the_jobs_window_and_reloads_its_chart(gui, jenv, project, tmp_path):
+    scope = start_build(gui, jenv, project)
+    scope.run_script("rsrc h1 2\nexit 0\n")
+    scope.open_jobs_window()
+    before = len(scope.chart())
+    wmclose(jenv, scope.window)
+    status, _, err = scope.proc.finish()
+    assert status == 0, err
+    assert scope.chart()[before:] == ["chartDestructor chart", "chartConstructor 2 h1,h1", "setUserCallback chart proc",
+                                      "setTimeUnits chart 0", "setViewableTime chart 60", "chartDestructor chart"]

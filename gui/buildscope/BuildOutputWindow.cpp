@@ -642,6 +642,8 @@ void Bs_build_output_window::showJobsWindow()
     graph_->show_dialog();
 }
 
+void Bs_build_output_window::closeJobsWindow() { graph_->hide_and_reload(); }
+
 bool Bs_build_output_window::buildRunning() const
 {
     return current_ && current_->buildRunning();

@@ -63,6 +63,8 @@ public:
 
     // The jobs window of hivebuild builds.
     void showJobsWindow();
+    // The tool's exit: the jobs window is hidden and its loaded chart made anew.
+    void closeJobsWindow();
     bool hivebuildPresent() const { return hivebuildPresent_; }
     bool buildRunning() const;
     // The first recent request (the default one when there is none yet).

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <iterator>
 #include <libintl.h>
 
@@ -40,6 +41,28 @@ namespace {
 Bs_graph *jobsWindow = nullptr;
 
 std::string graphicsDirectory() { return std::string(getPrivateLocaleDirectory()) + "/graphics"; }
+
+constexpr Dimension output_height = 100;  // the selected job's output
+
+// PANE keeps the height of ROWS, one under the other in its FORM, as they ask for it, FIXED
+// at FIXED_HEIGHT (a form asks nothing of that child): the chart's pane gives way when the
+// window is small, and takes what a larger window adds, as PANE skips adjusting.
+void keepPaneHeight(Widget pane, Widget form, std::initializer_list<Widget> rows, Widget fixed, int fixed_height)
+{
+    auto preferred = [](Widget w) {
+        XtWidgetGeometry reply{};
+        XtQueryGeometry(w, nullptr, &reply);
+        return static_cast<int>(reply.height);
+    };
+    int needed = preferred(pane) - preferred(form);  // the pane's title and shadows around its form
+    for (Widget row : rows)
+        needed += row == fixed ? fixed_height : preferred(row);
+    // The window keeps its size: the panes share it anew.
+    Widget shell = XtParent(XtParent(pane));
+    XtVaSetValues(shell, XmNallowShellResize, False, nullptr);
+    XtVaSetValues(pane, XmNpaneMinimum, static_cast<Dimension>(needed), XmNskipAdjust, True, nullptr);
+    XtVaSetValues(shell, XmNallowShellResize, True, nullptr);
+}
 
 ToolBBButton *jobsButtons()
 {
@@ -239,7 +262,7 @@ void Bs_graph::createWidgets()
     messageLabel_ = makeLabel(form4, "jobs_graph_message_area", "    ");
     XtVaSetValues(messageLabel_, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                   XmNrightAttachment, XmATTACH_FORM, nullptr);
-    outputForm_ = XtVaCreateManagedWidget("jobs_graph_html", xmFormWidgetClass, form4, XmNheight, 100,
+    outputForm_ = XtVaCreateManagedWidget("jobs_graph_html", xmFormWidgetClass, form4, XmNheight, output_height,
                                           XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, outputLabel,
                                           XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, messageLabel_,
                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
@@ -256,6 +279,7 @@ void Bs_graph::createWidgets()
         window_.checkForErrors();
     placeShell(shell_, buildToolState.graph, buildToolState.graphShowing);
     XtRealizeWidget(shell_);
+    keepPaneHeight(frame2, form4, {sform, outputLabel, outputForm_, messageLabel_}, outputForm_, output_height);
     setIcon(shell_, "jobgraph48");
     // Tests read the selected job's output as it is shown.
     DwTestDumpAddSource([this](std::ostream &out) {
@@ -279,6 +303,13 @@ void Bs_graph::hide_dialog()
         options_->unshow_dialog();
     if (shell_)
         XtPopdown(shell_);
+}
+
+void Bs_graph::hide_and_reload()
+{
+    hide_dialog();
+    if (loaded_)
+        load();
 }
 
 void Bs_graph::minimize()

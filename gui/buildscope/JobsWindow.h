@@ -32,6 +32,8 @@ public:
     void create_dialog();
     void show_dialog();
     void hide_dialog();
+    // The tool's exit: the window is hidden and a loaded chart is made anew, empty.
+    void hide_and_reload();
     void minimize();
     void maximize();
     void build();

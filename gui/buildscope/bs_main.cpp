@@ -158,6 +158,7 @@ void BuildTool::exit()
     window_.cancel();
     window_.stop();
     window_.resetWindow();
+    window_.closeJobsWindow();
 }
 
 bool Bs_bow::createWindow()
