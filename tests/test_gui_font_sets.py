@@ -1,0 +1,65 @@
+"""The canvas's default font set under the locale of a fresh Debian machine (C.UTF-8): the
+programs that draw on a canvas start without a font-set warning on the test X servers (whose
+font path ends in tests/fonts), and still name the charsets a server without fonts for them
+lacks (Debian's font directories alone)."""
+import pytest
+
+from conftest import STAGE
+from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
+from xharness import DEBIAN_FONT_DIRS, GuiProcess, XServer, find_window, gui_dump, poll, shot, wmclose, xdotool
+
+WARNING = "GwCanvas::initDefaultFont - can't find font set for:"
+# Each program's main window, and the button (if any) that opens the window of its canvas.
+PROGRAMS = {
+    "keystowtool": ("Orrel Forgebay Crewline Configuring", None),
+    "revlens": ("Forgebay Versioning: List All Files Under SCCS", None),
+    "snapmktool": ("Forgebay Snapmarking", ("load_ws_btn1", "Forgebay Snapmarking: Choose Workspace")),
+}
+
+
+@pytest.fixture(scope="module")
+def debian_fonts_only():
+    server = XServer(font_dirs=DEBIAN_FONT_DIRS)
+    try:
+        yield server
+    finally:
+        server.stop()
+
+
+def stderr_of_a_start(env, program, tmp_path):
+    """Starts PROGRAM under C.UTF-8, waits for its window (and opens the one with its canvas),
+    closes the main window: its stderr."""
+    e = dict(env, LANG="C.UTF-8")
+    e.pop("LC_ALL")
+    proc = GuiProcess([STAGE / "bin" / program, tmp_path], e, e["FORGEBAY_GUI_DUMP"], cwd=tmp_path)
+    title, canvas_window = PROGRAMS[program]
+    try:
+        window = find_window(e, title)
+        if canvas_window:
+            button, shown = canvas_window
+            b = poll(lambda: next((w for p, w in gui_dump(proc).items() if p.endswith("." + button)
+                                   and w.get("viewable")), None))
+            xdotool(e, "mousemove", b["x"] + b["width"] // 2, b["y"] + b["height"] // 2, "click", 1)
+            find_window(e, shown)
+        gui_dump(proc)
+        shot(e, "root", tmp_path / f"{program}.png")
+        wmclose(e, window)
+        status, _, err = proc.finish()
+    finally:
+        proc.end()
+    assert status == 0, err
+    return err
+
+
+@pytest.mark.parametrize("program", PROGRAMS)
+@pytest.mark.parametrize("fonts", ["test", "debian"])
+def test_font_set_warning_under_c_utf8(xenv, bus, request, program, fonts, tmp_path):
+    """None on the test servers; the charsets named where the server lacks their fonts."""
+    env = dict(xenv, TALVEX_SESSION=bus.session)
+    if fonts == "debian":
+        env["DISPLAY"] = request.getfixturevalue("debian_fonts_only").display
+    err = stderr_of_a_start(env, program, tmp_path)
+    if fonts == "test":
+        assert "initDefaultFont" not in err, err
+    else:
+        assert f"{WARNING} KSC5601.1987-0\n and GB2312.1980-0\n" in err, err
