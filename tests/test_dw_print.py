@@ -216,12 +216,15 @@ def test_cancel(gui, destroy, line):
 
 
 def test_file_nobody_may_create(gui, tmp_path):
-    """A name in a directory the user may not write: run as nobody when the tests run as root."""
+    """A name in a directory the user may not write: run as nobody when the tests run as root,
+    from a copy of the driver beside it (the clone may be closed to nobody)."""
     top = pathlib.Path(tempfile.mkdtemp(prefix="dwprint-test."))
     try:
         locked = top / "locked"
         locked.mkdir()
         top.chmod(0o755)
+        driver = top / DRIVER.name
+        shutil.copy2(DRIVER, driver)
         kw = {}
         if os.geteuid() == 0:
             pw = pwd.getpwnam("nobody")
@@ -229,7 +232,7 @@ def test_file_nobody_may_create(gui, tmp_path):
             locked.chmod(0o755)
         else:
             locked.chmod(0o555)
-        r = subprocess.run([str(DRIVER), "-exit", "-do", "toggle", "file_tgl", "-do", "type",
+        r = subprocess.run([str(driver), "-exit", "-do", "toggle", "file_tgl", "-do", "type",
                             f"file_text={locked}/new.txt", "-do", "press", "OK"], env=gui.env, cwd="/",
                            capture_output=True, text=True, timeout=20, **kw)
         assert "message No permission to write to this file" in r.stdout.splitlines()
