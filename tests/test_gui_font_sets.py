@@ -1,12 +1,15 @@
 """The canvas's default font set under the locale of a fresh Debian machine (C.UTF-8): the
-programs that draw on a canvas start without a font-set warning on the test X servers (whose
-font path ends in tests/fonts), and still name the charsets a server without fonts for them
-lacks (Debian's font directories alone)."""
+programs that draw on a canvas start without a font-set warning on the test X servers and on an
+Xvfb started as a user starts one (its own font path), and still name the charsets a server
+without fonts for them lacks."""
+import pathlib
+import shutil
+
 import pytest
 
 from conftest import STAGE
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
-from xharness import DEBIAN_FONT_DIRS, GuiProcess, XServer, find_window, gui_dump, poll, shot, wmclose, xdotool
+from xharness import FONT_DIRS, GuiProcess, XServer, find_window, gui_dump, poll, shot, wmclose, xdotool
 
 WARNING = "GwCanvas::initDefaultFont - can't find font set for:"
 # Each program's main window, and the button (if any) that opens the window of its canvas.
@@ -17,13 +20,35 @@ PROGRAMS = {
 }
 
 
+ALIASES = pathlib.Path(__file__).resolve().parent.parent / "scripts" / "fonts" / "forgebay-fixed.alias"
+
+
+def misc_fonts_without_the_aliases(directory):
+    """DIRECTORY: a copy of Debian's misc font directory without the aliases scripts/install-deps
+    adds, as on a machine it has not set up (the server opens no font through a symbolic link)."""
+    shutil.copytree(FONT_DIRS[0], directory)
+    ours = {line for line in ALIASES.read_text().splitlines() if line and not line.startswith("!")}
+    aliases = directory / "fonts.alias"
+    aliases.write_text("".join(line + "\n" for line in aliases.read_text().splitlines() if line not in ours))
+    return str(directory)
+
+
 @pytest.fixture(scope="module")
-def debian_fonts_only():
-    server = XServer(font_dirs=DEBIAN_FONT_DIRS)
-    try:
-        yield server
-    finally:
-        server.stop()
+def servers(tmp_path_factory):
+    """The other X servers by name: "plain" (Xvfb's own font path), "lacking" (the test
+    servers' fonts without the aliases)."""
+    made = {}
+
+    def server(name):
+        if name not in made:
+            fonts = None if name == "plain" else \
+                [misc_fonts_without_the_aliases(tmp_path_factory.mktemp("fonts") / "misc")] + FONT_DIRS[1:]
+            made[name] = XServer(font_dirs=fonts)
+        return made[name]
+
+    yield server
+    for made_server in made.values():
+        made_server.stop()
 
 
 def stderr_of_a_start(env, program, tmp_path):
@@ -52,14 +77,15 @@ def stderr_of_a_start(env, program, tmp_path):
 
 
 @pytest.mark.parametrize("program", PROGRAMS)
-@pytest.mark.parametrize("fonts", ["test", "debian"])
-def test_font_set_warning_under_c_utf8(xenv, bus, request, program, fonts, tmp_path):
-    """None on the test servers; the charsets named where the server lacks their fonts."""
+@pytest.mark.parametrize("server", ["test", "plain", "lacking"])
+def test_font_set_warning_under_c_utf8(xenv, bus, servers, program, server, tmp_path):
+    """None on the test servers and on a plain Xvfb; the charsets named where the server lacks
+    their fonts."""
     env = dict(xenv, TALVEX_SESSION=bus.session)
-    if fonts == "debian":
-        env["DISPLAY"] = request.getfixturevalue("debian_fonts_only").display
+    if server != "test":
+        env["DISPLAY"] = servers(server).display
     err = stderr_of_a_start(env, program, tmp_path)
-    if fonts == "test":
-        assert "initDefaultFont" not in err, err
-    else:
+    if server == "lacking":
         assert f"{WARNING} KSC5601.1987-0\n and GB2312.1980-0\n" in err, err
+    else:
+        assert "initDefaultFont" not in err, err

@@ -21,10 +21,7 @@ import time
 
 import pytest
 
-DEBIAN_FONT_DIRS = [f"/usr/share/fonts/X11/{d}" for d in ("misc", "75dpi", "100dpi")]
-# Then tests/fonts: "fixed" names for the xfonts-base bitmaps of the charsets that a UTF-8
-# locale's font set asks for.
-FONT_DIRS = DEBIAN_FONT_DIRS + [str(pathlib.Path(__file__).resolve().parent / "fonts")]
+FONT_DIRS = [f"/usr/share/fonts/X11/{d}" for d in ("misc", "75dpi", "100dpi")]
 WAIT = 30  # seconds any single wait may take before the test fails (a loaded machine needs them)
 
 
@@ -40,14 +37,16 @@ def app_defaults_dir():
 
 
 class XServer:
-    """An Xvfb on a display number it picks itself; stop() ends it by its pid."""
+    """An Xvfb on a display number it picks itself; stop() ends it by its pid. font_dirs=None
+    leaves the server its own font path."""
 
     def __init__(self, timeout=20, font_dirs=FONT_DIRS):
         read_fd, write_fd = os.pipe()
+        font_path = ["-fp", ",".join(font_dirs)] if font_dirs is not None else []
         try:
             self.proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-                 "-fp", ",".join(font_dirs)],
+                 *font_path],
                 pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         finally:
             os.close(write_fd)
