@@ -46,7 +46,8 @@ struct Number_key {
 struct Number_hash {
     std::size_t operator()(const Number_key &k) const
     {
-        return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(k.type) << 32 ^ static_cast<unsigned>(k.typedef_sym));
+        auto key = static_cast<std::uint64_t>(k.type) << 32 ^ static_cast<unsigned>(k.typedef_sym);
+        return std::hash<std::uint64_t>()(key);
     }
 };
 std::unordered_map<Number_key, Numbered, Number_hash> numbered;  // the newest number of each
@@ -590,7 +591,8 @@ void db_sue(Type t)
         bool field = m.flags & SY_BITFIELD;
         int offset = field ? m.value >> sy_wshift : m.value;
         int bits = field ? m.value & ((1 << sy_wshift) - 1) : static_cast<int>(ty_size(m.type));
-        parts.push_back(name + ":" + gentype(m.type, is_typedef(ty_g_mbr(t, i))) + "," + std::to_string(offset) + "," + std::to_string(bits) + ";");
+        parts.push_back(name + ":" + gentype(m.type, is_typedef(ty_g_mbr(t, i))) + "," + std::to_string(offset) +
+                        "," + std::to_string(bits) + ";");
     }
     continued(head, parts, N_LSYM, bytes);
 }
