@@ -104,12 +104,13 @@ def test_structure_stabs(tmp_path, source, wanted):
     ("int f(int a, ...) { return a; }\n", [], 36, ("f:F(0,3)", "0", "f+0")),
     ("static int z;\n", ["-noglobal"], 40, ("z:S(0,3)", "4", "z+0")),
     ("int g = 1;\n", [], 32, ("g:G(0,3)", "4", "0")),
-    ("typedef int T;\n", [], 128, ("T:t(0,3)", "4", "0")),
+    ("typedef int T;\n", [], 128, ("T:t(0,21)=(0,3)", "4", "0")),
+    ("typedef long wchar_t;\n", [], 128, ("wchar_t:t(0,21)=bsc4;0;32;", "4", "0")),
     ("int f(int a) { int l = a; return l; }\n", [], 160, ("a:p(0,3)", "4", "8")),
     ("int f(int a) { int l = a; return l; }\n", [], 128, ("l:(0,3)", "4", "-8")),
     ("int puts(const char *);\nint f(void) { return puts(\"x\"); }\n", [], 36, ("puts:P(0,3)", "0", "0")),
     # a pointer to a typedef of void (as in the C library's headers)
-    ("typedef void V;\nV *p;\n", [], 128, ("V:t(0,20)", "0", "0")),
+    ("typedef void V;\nV *p;\n", [], 128, ("V:t(0,21)=(0,20)", "0", "0")),
     ("#pragma redefine_extname old new\nint old(void);\nint f(void) { return old(); }\n", [], 108,
      ("new:Rold", "0", "0")),
 ])
@@ -182,6 +183,36 @@ def test_layouts_against_gcc(tmp_path):
 def test_type_strings(tmp_path, source, args, wanted):
     out = run(tmp_path, source, "-Xa", "-dg", *args)
     assert wanted in [t for t, _, _ in stabs(out, 32)], out
+    subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=out, text=True, check=True)
+
+
+TYPEDEFS = """typedef int T;
+typedef T *P;
+typedef struct s { T m; int n; } S;
+typedef int A[2];
+T x;
+const T c = 1;
+T *y;
+P z;
+S w;
+A a;
+int i;
+T f(T p) { T l = p; return l; }
+"""
+
+
+def test_typedef_numbers(tmp_path):
+    """A typedef's type number names the type beneath; a declaration through the typedef takes it,
+    and the types made of the typedef's type are numbered apart from those of the type beneath."""
+    out = run(tmp_path, TYPEDEFS, "-Xa", "-dg")
+    assert [t for t, _, _ in stabs(out, 128) if not re.search(r":t\(0,(1?\d|20)\)=[bR]", t)] == [
+        "T:t(0,21)=(0,3)", "P:t(0,22)=(0,23)=*(0,3)", "s:T(0,24)=s8m:(0,21),0,32;n:(0,3),32,32;;",
+        "S:t(0,25)=(0,24)", "A:t(0,26)=(0,27)=ar(0,3);0;1;(0,3)", "l:(0,21)"]
+    # the defined variable first, the tentative ones at the end of the unit
+    assert [t for t, _, _ in stabs(out, 32)] == [
+        "c:G(0,28)=k(0,21)", "i:G(0,3)", "a:G(0,26)", "w:G(0,25)", "z:G(0,22)", "y:G(0,29)=*(0,21)", "x:G(0,21)"]
+    assert [t for t, _, _ in stabs(out, 36)] == ["f:F(0,21)"]
+    assert [t for t, _, _ in stabs(out, 160)] == ["p:p(0,21)"]
     subprocess.run(["as", "--32", "-o", str(tmp_path / "t.o")], input=out, text=True, check=True)
 
 

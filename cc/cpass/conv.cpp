@@ -132,9 +132,10 @@ ND1 *tr_promote(ND1 *p)
             return p;
         }
     }
+    // the field's node: through the stored-to operand of =, op=, ++ and --, the value of ",OP"
     ND1 *m = p;
     while (m && m->op != DOT && m->op != STREF)
-        m = m->left;
+        m = m->op == COMOP ? m->right : m->left;
     if (!m)
         ac_cerror("tr_promote(): ND1NIL in tree walk");
     const Symbol &f = sy_entry(m->right->sym);

@@ -283,7 +283,7 @@ unsigned pragma_marks(const char *name)
 
 }
 
-int dcl_defid(const char *name, Type t, int context, int k)
+int dcl_defid(const char *name, Type t, int context, int k, int typedef_sym)
 {
     if (!name)
         ac_cerror("bad name in dcl_defid()");
@@ -382,6 +382,7 @@ int dcl_defid(const char *name, Type t, int context, int k)
         e.value = static_cast<int>(st.specs & ~QUALS);
     if (k == SC_AUTO && !r.sym && ty_size(t) > 0)
         al_auto(result);
+    cb_typedef_of(result, typedef_sym);  // before the symbol's stab, which names the typedef
     if ((k == SC_AUTO || k == SC_TYPEDEF) && !r.sym)
         db_symbol(result);
     if (verbose_mode() && !func && context != DN_INIT && level > 1 && (k == SC_AUTO || k == SC_STATIC) &&
@@ -660,8 +661,7 @@ void dcl_norm(int chain, int context)
     }
     if (!st.specs && !st.sclass && context != DN_FUNCDEF)
         ac_werr(E_OLD_STYLE_DECL_OR_BAD_TYPE, 0, name);
-    int sym = dcl_defid(name, t, context, st.sclass);
-    cb_typedef_of(sym, st.typedef_sym);
+    int sym = dcl_defid(name, t, context, st.sclass, st.typedef_sym);
     if (context == DN_INIT)
         in_decl(sym);
     else if (context == DN_DECL && sy_getlev() > 1 && sy_entry(sym).sclass == SC_STATIC)

@@ -62,9 +62,10 @@ void dcl_e_enu(int list);
 // End of the specifiers: ALONE when no declarator follows.
 void dcl_chkend(int alone);
 
-// Declares NAME with type T in CONTEXT (Dcl_norm_context) and class K at the current level;
-// returns the symbol that carries the declaration.
-int dcl_defid(const char *name, Type t, int context, int k);
+// Declares NAME with type T in CONTEXT (Dcl_norm_context) and class K at the current level,
+// its type given through the typedef TYPEDEF_SYM (0: none); returns the symbol that carries the
+// declaration.
+int dcl_defid(const char *name, Type t, int context, int k, int typedef_sym = 0);
 
 // Function definitions.
 void dcl_s_formal();

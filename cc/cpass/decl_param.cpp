@@ -12,6 +12,7 @@
 #include "decl_state.h"
 #include "err.h"
 #include "options.h"
+#include "stabdebug.h"
 #include "stmt.h"
 #include "sym.h"
 
@@ -303,7 +304,7 @@ void dcl::dcl_oldparam(const char *name, Type t, int context, int sclass)
     if (!p) {
         if (sclass != SC_TYPEDEF)
             ac_uerr(E_PARAM_NOT_IN_IDENTIFIER_LIST, 0, name);
-        dcl_defid(name, t, DN_DECL, sclass == SC_TYPEDEF ? SC_TYPEDEF : SC_AUTO);
+        dcl_defid(name, t, DN_DECL, sclass == SC_TYPEDEF ? SC_TYPEDEF : SC_AUTO, st.typedef_sym);
         return;
     }
     Dnode &n = nodes[p];
@@ -320,6 +321,7 @@ void dcl::dcl_oldparam(const char *name, Type t, int context, int sclass)
         return;
     Symbol &s = sy_entry(n.sym);
     s.type = t;
+    add_to_assoc_list(n.sym, st.typedef_sym);
     if (sclass == SC_TYPEDEF) {
         s.sclass = SC_TYPEDEF;
         return;

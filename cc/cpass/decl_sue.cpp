@@ -253,6 +253,7 @@ int dcl_mbr(int chain, bool field, ND1 *width)
         e.flags = (e.flags & SY_NAMESPACE) | SY_VISIBLE;
         e.line = er_getline();
         nodes[m].sym = s;
+        add_to_assoc_list(s, st.typedef_sym);
     }
     if (name)
         dollar(E_DOLLAR_USED_IN_MEMBER, name);

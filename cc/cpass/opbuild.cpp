@@ -455,8 +455,11 @@ ND1 *dispatch(int op, ND1 *l, ND1 *r)
     case CM:
         return tr_node(CM, l, r, TY_INT);
     case COMOP: {
+        // the value is the right operand's: a field's is promoted as the field is
         r = tr_contotptr(r);
-        return tr_node(COMOP, l, r, r->type);
+        ND1 *p = tr_node(COMOP, l, r, r->type);
+        p->flags = r->flags & NF_BITFIELD;
+        return p;
     }
     case ASSIGN:
         return assign(l, r);

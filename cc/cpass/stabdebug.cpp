@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "code.h"
 #include "codegen/sd.h"
@@ -32,11 +34,23 @@ struct File {
 std::vector<File> files;
 int file_count = 0;
 
+// A type's number, one per type and the typedef symbol it came through (0: none).
 struct Numbered {
-    Type type;
     int file, number;
 };
-std::vector<Numbered> numbered;  // newest last
+struct Number_key {
+    Type type;
+    int typedef_sym;
+    bool operator==(const Number_key &o) const { return type == o.type && typedef_sym == o.typedef_sym; }
+};
+struct Number_hash {
+    std::size_t operator()(const Number_key &k) const
+    {
+        auto key = static_cast<std::uint64_t>(k.type) << 32 ^ static_cast<unsigned>(k.typedef_sym);
+        return std::hash<std::uint64_t>()(key);
+    }
+};
+std::unordered_map<Number_key, Numbered, Number_hash> numbered;  // the newest number of each
 int int_number = 3;
 long last_high = 0;
 std::string last_named;          // the file of the last N_SO, N_SOL or N_BINCL
@@ -124,20 +138,19 @@ File &current_file()
 
 std::string pair(int file, int number) { return "(" + std::to_string(file) + "," + std::to_string(number) + ")"; }
 
-// A new number of the current file for T, as "(f,n)".
-std::string new_number(Type t)
+// A new number of the current file for T through TYPEDEF_SYM, as "(f,n)".
+std::string new_number(Type t, int typedef_sym = 0)
 {
     File &f = current_file();
-    numbered.push_back({t, f.number, f.next_type++});
-    return pair(numbered.back().file, numbered.back().number);
+    Numbered &n = numbered[{t, typedef_sym}];
+    n = {f.number, f.next_type++};
+    return pair(n.file, n.number);
 }
 
-const Numbered *number_of(Type t)
+const Numbered *number_of(Type t, int typedef_sym = 0)
 {
-    for (auto it = numbered.rbegin(); it != numbered.rend(); ++it)
-        if (it->type == t)
-            return &*it;
-    return nullptr;
+    auto found = numbered.find({t, typedef_sym});
+    return found == numbered.end() ? nullptr : &found->second;
 }
 
 // A tag's name, empty for an anonymous one.
@@ -150,25 +163,74 @@ std::string stab_tag(int tag)
 
 void basic_types();
 
-std::string gentype(Type t)
+// The qualifier of type word W written first: volatile, const, restrict, those of KEEP (the
+// qualifiers of a typedef's own type) only when no other is left; 0 for none.
+Type outer_qualifier(Type w, Type keep)
+{
+    for (int pass = 0; pass < 2; ++pass)
+        for (Type q : {TQ_VOLATILE, TQ_CONST, TQ_RESTRICT})
+            if ((w & q) && (pass || !(keep & q)))
+                return q;
+    return 0;
+}
+
+// T without its outermost part (a qualifier, pointer, function or array); 0 for a basic or
+// tagged type.
+Type beneath(Type t, Type keep)
+{
+    Type w = ty_word(t);
+    if (Type q = outer_qualifier(w, keep))
+        return ty_unqual(t, q);
+    if (w & TF_PTR)
+        return ty_target(t);
+    if (w & TF_FUNC)
+        return ty_word(t, tw::ret);
+    if (w & TF_ARY)
+        return ty_word(t, tw::elem);
+    return 0;
+}
+
+// Whether T is BASE or made of it by qualifiers, pointers, functions and arrays.
+bool built_on(Type t, Type base)
+{
+    Type keep = ty_word(base) & TQ_MASK;
+    while (t && t != base)
+        t = beneath(t, keep);
+    return t != 0;
+}
+
+bool is_wide_char(int typedef_sym)
+{
+    const Symbol &s = sy_entry(typedef_sym);
+    return s.type == TY_LONG && std::strcmp(s.name, "wchar_t") == 0;
+}
+
+// The type string of T, which came through the typedef TYPEDEF_SYM (0: none): the parts made of
+// the typedef's type are numbered with it, the typedef's type its own number naming the type
+// beneath ("wchar_t" of type long a wide character).
+std::string gentype(Type t, int typedef_sym = 0)
 {
     if (numbered.empty())
         basic_types();
+    Type base = typedef_sym ? sy_entry(typedef_sym).type : 0;
+    if (typedef_sym && !built_on(t, base))
+        typedef_sym = 0;
     std::string out;
     for (;;) {
-        if (const Numbered *n = number_of(t))
+        if (const Numbered *n = number_of(t, typedef_sym))
             return out + pair(n->file, n->number);
-        out += new_number(t) + "=";
+        out += new_number(t, typedef_sym) + "=";
+        if (typedef_sym && t == base) {
+            if (is_wide_char(typedef_sym))
+                return out + "bsc4;0;32;";
+            typedef_sym = 0;
+            continue;
+        }
         Type w = ty_word(t);
-        if (w & TQ_VOLATILE) {
-            out += "B";
-            t = ty_unqual(t, TQ_VOLATILE);
-        } else if (w & TQ_CONST) {
-            out += "k";
-            t = ty_unqual(t, TQ_CONST);
-        } else if (w & TQ_RESTRICT) {
-            out += "K";
-            t = ty_unqual(t, TQ_RESTRICT);
+        Type q = outer_qualifier(w, typedef_sym ? ty_word(base) & TQ_MASK : 0);
+        if (q) {
+            out += q == TQ_VOLATILE ? "B" : q == TQ_CONST ? "k" : "K";
+            t = ty_unqual(t, q);
         } else if (w & TF_PTR) {
             out += "*";
             t = ty_target(t);
@@ -258,7 +320,7 @@ void basic_types()
                  std::to_string(b.bytes * 8) + ";",
              N_LSYM);
         if (b.type == TY_INT)
-            int_number = numbered.back().number;
+            int_number = number_of(TY_INT)->number;
     }
     stab("void:t" + new_number(TY_VOID) + "=bs0;0;0", N_LSYM);
 }
@@ -305,18 +367,24 @@ void section_start_labels()
 }
 
 namespace {
+// The typedef of a symbol's declaration, with the symbol's name and level then: an entry the
+// symbol table reuses for another name or level has none.
 struct Assoc {
-    int sym, typedef_sym;
+    int typedef_sym;
     const char *name;
     int level;
 };
-std::vector<Assoc> assoc;  // newest last
+std::unordered_map<int, Assoc> assoc;  // by symbol, the newest declaration's
 }
 
 void add_to_assoc_list(int sym, int typedef_sym)
 {
-    if (sym > 0 && typedef_sym > 0)
-        assoc.push_back({sym, typedef_sym, sy_entry(sym).name, sy_entry(sym).level});
+    if (sym <= 0)
+        return;
+    if (typedef_sym > 0)
+        assoc[sym] = {typedef_sym, sy_entry(sym).name, sy_entry(sym).level};
+    else
+        assoc.erase(sym);
 }
 
 int is_typedef(int sym)
@@ -324,10 +392,10 @@ int is_typedef(int sym)
     const Symbol &s = sy_entry(sym);
     if (s.sclass == SC_TYPEDEF)
         return sym;
-    for (auto it = assoc.rbegin(); it != assoc.rend(); ++it)
-        if (it->sym == sym && it->name == s.name && it->level == s.level)
-            return it->typedef_sym;
-    return 0;
+    auto found = assoc.find(sym);
+    return found != assoc.end() && found->second.name == s.name && found->second.level == s.level
+               ? found->second.typedef_sym
+               : 0;
 }
 
 const char *typedef_name_for(int sym, Type t)
@@ -523,7 +591,8 @@ void db_sue(Type t)
         bool field = m.flags & SY_BITFIELD;
         int offset = field ? m.value >> sy_wshift : m.value;
         int bits = field ? m.value & ((1 << sy_wshift) - 1) : static_cast<int>(ty_size(m.type));
-        parts.push_back(name + ":" + gentype(m.type) + "," + std::to_string(offset) + "," + std::to_string(bits) + ";");
+        parts.push_back(name + ":" + gentype(m.type, is_typedef(ty_g_mbr(t, i))) + "," + std::to_string(offset) +
+                        "," + std::to_string(bits) + ";");
     }
     continued(head, parts, N_LSYM, bytes);
 }
@@ -544,7 +613,7 @@ void db_begf(int function)
     // The result type only: gdb stops on a list of parameter types after it. The value gives
     // the debugger the function's address.
     std::string text = std::string(name) + ":" + (f.sclass == SC_STATIC ? "f" : "F") +
-                       gentype(ty_word(f.type, tw::ret));
+                       gentype(ty_word(f.type, tw::ret), is_typedef(function));
     sdStabsR(sdHandle, text.c_str(), N_FUN, 0, 0, name, 0);
     if (with_code())  // the entry's line: a debugger steps into the function only with one
         sdStabnN(sdHandle, N_SLINE, 0, static_cast<int>(er_getline()), 0);
@@ -559,7 +628,7 @@ void db_sy_clear(int sym)
     if (!full() || !ty_isfunc(s.type) || !(s.flags & SY_REFERENCED) || (s.flags & SY_NAMESPACE) != SY_NORMAL)
         return;
     const char *name = cg_extname(sym) ? cg_extname(sym) : s.name;
-    stab(std::string(name) + ":P" + gentype(ty_word(s.type, tw::ret)), N_FUN);
+    stab(std::string(name) + ":P" + gentype(ty_word(s.type, tw::ret), is_typedef(sym)), N_FUN);
 }
 
 namespace {
@@ -586,14 +655,14 @@ void static_or_external(int sym, bool in_bss)
         index_stab(external ? s.name : extname, N_GSYM);
     int desc = desc_bytes(s.type);
     if (external) {
-        stab(std::string(s.name) + ":G" + gentype(s.type), N_GSYM, desc);
+        stab(std::string(s.name) + ":G" + gentype(s.type, is_typedef(sym)), N_GSYM, desc);
         return;
     }
     bool bss = in_bss || !(s.flags & SY_DEFINED);
     int type = bss ? N_LCSYM : const_object(s.type) ? N_ROSYM : N_STSYM;
     // The value is the address, which is where gdb looks (it takes no section-start label),
     // so the debugger shows the name of the source.
-    std::string text = std::string(s.name) + (s.level < 2 ? ":S" : ":V") + gentype(s.type);
+    std::string text = std::string(s.name) + (s.level < 2 ? ":S" : ":V") + gentype(s.type, is_typedef(sym));
     sdStabsR(sdHandle, text.c_str(), type, 0, desc, extname, 0);
 }
 
@@ -605,15 +674,15 @@ void local_symbol(int sym)
     int desc = desc_bytes(s.type);
     bool in_register = (s.flags & SY_REGISTER) && s.reg >= 1;
     if (s.sclass == SC_TYPEDEF) {
-        stab(name + ":t" + gentype(s.type), N_LSYM, desc);
+        stab(name + ":t" + gentype(s.type, sym), N_LSYM, desc);
     } else if (s.sclass == SC_AUTO) {
         if (name.compare(0, 4, "#tmp") == 0 || name.compare(0, 4, "#ftn") == 0)
             return;
-        std::string type = gentype(s.type);
+        std::string type = gentype(s.type, is_typedef(sym));
         stab(name + ":" + (in_register ? "r" : "") + type, in_register ? N_RSYM : N_LSYM, desc,
              in_register ? s.reg : s.value);
     } else {
-        std::string type = gentype(s.type);
+        std::string type = gentype(s.type, is_typedef(sym));
         if (in_register) {
             stab(name + ":p" + type, N_RSYM, desc, s.reg);
             stab(name + ":r" + type, N_RSYM, desc, s.reg);

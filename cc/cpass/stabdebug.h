@@ -27,8 +27,8 @@ void db_begf(int function);
 // A variable, parameter or typedef name being declared (file-scope variables at their definition); a symbol leaving its scope (the symbol table's hook).
 void db_symbol(int sym, bool in_bss = false);
 // The typedef symbol through which the declaration of SYM got its type (0: none); SYM itself
-// for a typedef. The declaration code records the pair; the symbol table's hook gives the
-// typedef's name when its type is T.
+// for a typedef. The declaration code records the pair of every declaration (0 for one without
+// a typedef); the symbol table's hook gives the typedef's name when its type is T.
 void add_to_assoc_list(int sym, int typedef_sym);
 int is_typedef(int sym);
 const char *typedef_name_for(int sym, Type t);  // IN_BSS: a static placed in BSS

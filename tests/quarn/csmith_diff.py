@@ -1,6 +1,6 @@
 """Differential testing of cpass against gcc -m32 -O0 on csmith's random programs.
 
-    python3 tests/quarn/csmith_diff.py [--jobs N] [--keep DIR] FIRST [LAST]
+    python3 tests/quarn/csmith_diff.py [--jobs N] [--keep DIR] [--set NAME | --options TEXT] FIRST [LAST]
 
 generates the programs of seeds FIRST..LAST, builds each with gcc -m32 -O0 and with cpass in its
 three output forms (the assembly text through as --32, quarn's direct object, the object asmx
@@ -28,6 +28,15 @@ CSMITH_INCLUDE = pathlib.Path("/usr/include/csmith")
 
 # What cpass claims is C89 with long long: no packed structures (#pragma pack(1) on a struct).
 CSMITH_OPTIONS = ["--no-packed-struct"]
+# The option sets by name (--set). The programs of the usual set mostly initialise automatic
+# arrays with addresses (refused); those without arrays nearly all compile. Bit-fields are on
+# in all of them (csmith's default); "bit-fields" also gives every structure its full count of
+# members, so that more of them are fields, and main no parameters.
+OPTION_SETS = {
+    "usual": tuple(CSMITH_OPTIONS),
+    "no-arrays": (*CSMITH_OPTIONS, "--no-arrays"),
+    "bit-fields": ("--no-argc", *CSMITH_OPTIONS, "--no-arrays", "--bitfields", "--fixed-struct-fields"),
+}
 # safe_math.h's float helpers are written with C99 hexadecimal constants; csmith's programs do
 # not call them without --float.
 DEFINES = ["-DUNSAFE_FLOAT"]
@@ -146,10 +155,12 @@ def main(argv=None):
     parser.add_argument("last", type=int, nargs="?")
     parser.add_argument("--jobs", type=int, default=6)
     parser.add_argument("--keep")
-    parser.add_argument("--options", help="csmith's options instead of the usual ones, in one word")
+    choice = parser.add_mutually_exclusive_group()
+    choice.add_argument("--set", choices=OPTION_SETS, default="usual", help="a named set of csmith's options")
+    choice.add_argument("--options", help="csmith's options instead of a set's, in one word")
     a = parser.parse_args(argv)
     seeds = range(a.first, (a.last if a.last is not None else a.first) + 1)
-    options = tuple(a.options.split()) if a.options is not None else tuple(CSMITH_OPTIONS)
+    options = tuple(a.options.split()) if a.options is not None else OPTION_SETS[a.set]
     counts = collections.Counter()
     faulty = 0
     with concurrent.futures.ProcessPoolExecutor(a.jobs) as pool:

@@ -425,6 +425,21 @@ int main(void)
     return 0;
 }
 """,
+    # the value of a postfix ++ or -- of a field that wraps is the old one
+    "bit_field_postfix_wraps": HEAD + """struct S { unsigned a : 7; signed int b : 5; unsigned c : 32; unsigned d : 1; } s, *q = &s;
+int main(void)
+{
+    int x, y, z, u;
+    s.a = 127; x = s.a++;
+    s.b = 15; y = s.b++;
+    s.c = 0xffffffffu; z = s.c++ == 0xffffffffu;
+    s.d = 1; u = q->d++ + 10;
+    printf("%d %d %d %d | %d %d %u %u\\n", x, y, z, u, s.a, s.b, s.c, s.d);
+    s.a = 0; x = s.a--; s.b = -16; y = s.b--; s.d = 0; u = q->d-- - 10;
+    printf("%d %d %d | %d %d %u\\n", x, y, u, s.a, s.b, s.d);
+    return 0;
+}
+""",
     # NULL of <stddef.h> is (void *)0, a null pointer constant for function pointers too
     "null_with_function_pointers": HEAD + """#include <stddef.h>
 typedef int (*fp)(int);
@@ -506,8 +521,31 @@ def conversion_table():
     return HEAD + "int main(void)\n{\n" + "".join(lines) + "    return 0;\n}\n"
 
 
+# Bit-fields of int width and narrower (a plain int field is unsigned under cpass, signed under gcc)
+FIELDS = [("unsigned", w) for w in (1, 7, 8, 16, 17, 18, 31, 32)] + [("signed int", w) for w in (5, 18, 32)]
+# Expressions whose value is the field F's: each is promoted as the field is (to int when the
+# field is narrower than int)
+FIELD_FORMS = ["F", "(0, F)", "(F, F)", "(0, (0, F))", "(0, q->f)", "(c ? F : F)", "(c ? F : 0)",
+               "(c ? (0, F) : 0)", "(F = 1)", "(0, F = 1)", "(F += 0)", "F++", "++F", "(unsigned)F", "(int)(0, F)"]
+
+
+def field_table():
+    """Every form over every field: compared with a negative short, negated, and less 100."""
+    routines, calls = [], []
+    for i, (kind, width) in enumerate(FIELDS):
+        body = [f"    struct S{i} *q = &s{i};\n", "    short p = -1;\n", "    int c = 1, a, b;\n", "    long long d;\n"]
+        for form in FIELD_FORMS:
+            e = form.replace("F", f"s{i}.f")
+            body.append(f"    s{i}.f = 1; a = {e} >= p; s{i}.f = 1; b = -{e} < 0; s{i}.f = 1; d = {e} - 100;\n")
+            body.append(f'    printf("{kind}:{width} {form}: %d %d %lld\\n", a, b, d);\n')
+        routines.append(f"struct S{i} {{ {kind} f : {width}; }} s{i};\nvoid t{i}(void)\n{{\n" + "".join(body) + "}\n")
+        calls.append(f"    t{i}();\n")
+    return HEAD + "".join(routines) + "int main(void)\n{\n" + "".join(calls) + "    return 0;\n}\n"
+
+
 PROGRAMS["operators_over_type_pairs"] = operator_table()
 PROGRAMS["conversions_between_type_pairs"] = conversion_table()
+PROGRAMS["bit_field_values_promoted"] = field_table()
 
 @pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
 @pytest.mark.parametrize("mode", ["text", "direct", "asmx"])

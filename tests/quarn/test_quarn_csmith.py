@@ -8,16 +8,15 @@ import pytest
 
 import csmith_diff
 
-# Seeds of the runs by hand whose programs met a fault since mended (csmith --no-arrays): a
-# spill on both branches of a join (1264), an extension from a register without a byte name
-# (1725).
-FOUND = [1264, 1725]
-# Option sets: csmith's options, the seeds and how many of them at least compile and compare.
-# Programs of the usual set mostly initialise automatic arrays with addresses (refused); those
-# without arrays nearly all compile.
+# Seeds of the runs by hand whose programs met a fault since mended, by option set: a spill on
+# both branches of a join (1264), an extension from a register without a byte name (1725).
+FOUND = {"no-arrays": [1264, 1725]}
+# By option set of csmith_diff.OPTION_SETS: the seeds and how many of them at least compile and
+# compare.
 SETS = {
-    "usual": (tuple(csmith_diff.CSMITH_OPTIONS), range(1, 41), 5),
-    "no-arrays": (tuple(csmith_diff.CSMITH_OPTIONS) + ("--no-arrays",), [*range(1, 81), *FOUND], 40),
+    "usual": (range(1, 41), 5),
+    "no-arrays": ([*range(1, 81), *FOUND["no-arrays"]], 40),
+    "bit-fields": (range(1, 41), 30),
 }
 # Seeds whose fault is known and not mended yet, with the fault.
 KNOWN = {}
@@ -32,7 +31,8 @@ def jobs():
 @pytest.mark.skipif(not csmith_diff.RUNTIME.exists(), reason="run-time support archive not built")
 @pytest.mark.parametrize("name", SETS)
 def test_seeds_agree_with_gcc(name):
-    options, seeds, least = SETS[name]
+    seeds, least = SETS[name]
+    options = csmith_diff.OPTION_SETS[name]
     with concurrent.futures.ProcessPoolExecutor(jobs()) as pool:
         results = dict(zip(seeds, pool.map(csmith_diff.check_seed, seeds, [None] * len(seeds),
                                            [options] * len(seeds))))

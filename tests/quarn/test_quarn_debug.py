@@ -64,7 +64,7 @@ def marks():
 # The session, in parts that each begin with an echo of their name.
 SESSION = {
     "start": ["break walk.c:{scale}", "run"],
-    "into": ["step", "bt"],
+    "into": ["step", "bt", "whatis n"],
     "finish": ["finish"],
     "next": ["next"] * 14,
     "call": ["step", "bt"],
@@ -72,7 +72,13 @@ SESSION = {
     "visits": ["continue", "info locals", "print visits", "print s"],
     "print": ["delete 2 3", "continue", "info locals", "print r", "print d", "print p", "print arr", "print w.i",
               "print w.c[1]", "print *ptr", "print ptr[2]"],
+    # typedefs of a basic type, a structure, a pointer and an array, and types made of one
+    "types": [f"{c} {v}" for v in ("n", "cp", "cn", "pt", "ip", "v", "counted") for c in ("whatis", "ptype")],
 }
+# What whatis (the typedef) and ptype (the type beneath) say of the variables of "types".
+TYPES = {"n": ("Count", "int"), "cp": ("Count *", "int *"), "cn": ("const Count", "const int"),
+         "pt": ("Point", "struct point {\n    int x;\n    double y;\n}"), "ip": ("IntPtr", "int *"),
+         "v": ("Vec", "int [3]"), "counted": ("Count", "int")}
 
 
 def session(tmp_path, program):
@@ -105,6 +111,7 @@ def test_gdb_session(tmp_path, form):
     # step into a call of the other unit; every frame with its file and line
     assert re.search(rf"(?m)^#0  scale \(v=1\.5, n=3\) at walk-lib\.c:{at['scale_body']}$", got["into"]), got["into"]
     assert re.search(rf"(?m)^#1  0x[0-9a-f]+ in main \(\) at walk\.c:{at['scale']}$", got["into"]), got["into"]
+    assert got["into"].endswith("type = Count\n"), got["into"]  # a parameter declared with a typedef
     assert f"Value returned is $1 = {printed['d']}\n" in got["finish"], got["finish"]
     # next: the loop, each case of the switch, the if and the line with the call
     lines = [int(n) for n in re.findall(r"(?m)^(\d+)\t", got["next"])]
@@ -126,3 +133,4 @@ def test_gdb_session(tmp_path, form):
     assert values(got["print"]) == [printed["r"], printed["d"], f"{{x = {printed['x']}, y = {printed['y']}}}",
                                     "{" + ", ".join(arr) + "}", printed["i"], f"{printed['c1']} 'C'",
                                     printed["deref"], arr[2]]
+    assert got["types"] == "".join(f"type = {w}\ntype = {p}\n" for w, p in TYPES.values()), got["types"]

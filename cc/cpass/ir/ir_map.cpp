@@ -526,8 +526,13 @@ Node *incr(ND1 *p, int goal)
     }
     ND1 *amount = tr_copy(p->right);
     IrType pt = ir_type(p);
+    int bo = 0, bw = 0;
+    if (l->op == FLD)
+        field_bits(l, &bo, &bw);
     Node *v = asgop(p, irop, VALUE);
-    return emit(irop == OP_PLUS ? OP_MINUS : OP_PLUS, v, value(amount), pt);
+    // the stored value undone; a field's wraps within its width
+    Node *old = emit(irop == OP_PLUS ? OP_MINUS : OP_PLUS, v, value(amount), pt);
+    return bw ? cut_to_width(old, bw) : old;
 }
 
 void genargs(ND1 *list, Triple *&last)

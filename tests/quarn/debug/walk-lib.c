@@ -7,7 +7,9 @@ int add(int a, int b)
     return s;
 }
 
-double scale(double v, int n)
+typedef int Count;
+
+double scale(double v, Count n)
 {
     double t = v * n; /* @scale_body */
     return t;

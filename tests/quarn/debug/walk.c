@@ -11,6 +11,13 @@ union word {
     char c[4];
 };
 
+typedef int Count;
+typedef struct point Point;
+typedef int *IntPtr;
+typedef int Vec[3];
+
+Count counted = 2;
+
 int add(int a, int b);
 double scale(double v, int n);
 
@@ -34,6 +41,12 @@ int main(void)
     int *ptr = arr;
     double d;
     int k, r = 0;
+    Count n = 4;
+    Count *cp = &n;
+    const Count cn = 5;
+    Point pt;
+    IntPtr ip = arr;
+    Vec v;
     arr[0] = 5; /* @arr */
     arr[1] = 6;
     arr[2] = 7;
@@ -41,6 +54,8 @@ int main(void)
     p.x = 3;
     p.y = 2.5;
     w.i = 0x41424344;
+    pt.x = n + *cp + cn + counted;
+    v[0] = *ip;
     d = scale(1.5, 3); /* @scale */
     for (k = 0; k < 3; k++) { /* @for */
         switch (k) { /* @switch */
