@@ -375,6 +375,28 @@ def test_damaged_dates_of_a_snapmark_file_end_cleanly(run, ws, tmp_path, date):
         assert r.returncode in (0, 1) and "runtime error" not in r.stderr and "Sanitizer" not in r.stderr, r.stderr
 
 
+@pytest.mark.parametrize("date", ["26/12/28 14:2147483648:53", "98/13/01 00:00:00", "99/02/29 12:00:00",
+                                  "98/12/16 24:00:00", "98/12/16 10:20:3"])
+def test_an_exact_extraction_refuses_a_data_delta_date_that_is_no_date(run, ws, tmp_path, env, date):
+    assert snapmk(run, ws, "create", "-c", "first", "dir").returncode == 0
+    snap = ws / "snapmark.out"
+    data = re.sub(rb"(?m)^#sdata=\d\d/\d\d/\d\d \d\d:\d\d:\d\d$", b"#sdata=" + date.encode(), snap.read_bytes())
+    body = data[:data.rindex(b"#CS=")]
+    snap.chmod(0o644)
+    snap.write_bytes(body + b"#CS=%016x\n" % checksum(body))
+    out = tmp_path / "out"
+    r = snapmk(run, ws, "extract", "-x", "-d", out)
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'The data delta of "dir/a.c" in snapmark "{snap}" has no valid date: "{date}"' in r.stderr
+    assert "The number of errors during extract is 2" in r.stderr
+    assert [p for p in out.rglob("*") if p.is_file()] == []
+    # The clear files do not need the date.
+    r = snapmk(run, ws, "extract", "-d", tmp_path / "clear")
+    assert r.returncode == 0, r.stderr
+    for s in (ws / "dir" / "SCCS").iterdir():
+        assert sccs("val", s, cwd=ws, env=env, check=False).returncode == 0
+
+
 @pytest.mark.parametrize("subcommand", ["create", "update"])
 def test_a_device_as_the_snapmark_file_is_never_replaced(run, ws, tmp_path, subcommand):
     node = tmp_path / "null"
