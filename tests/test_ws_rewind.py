@@ -302,3 +302,48 @@ def test_the_creating_ferryin_is_not_undone_over_an_edit(family):
     assert r.returncode == 1, r.stdout + r.stderr
     assert (f.C / "dir/a.c").read_text() == "a first\nx\n"
     assert sfile_of(f.C, "dir/a.c").exists() and (f.C / "dir/SCCS/p.a.c").exists()
+
+
+@pytest.mark.parametrize("force", [False, True])
+def test_a_file_the_command_did_not_make_is_never_removed(family, force):
+    """backup/new naming an s-file the undone ferryin did not make (d/w.c came with the first)."""
+    f = undone_family(family)
+    with open(md(f.C, "backup/new"), "a") as listed:
+        listed.write("d/w.c\n")
+    before = tree_state(f.C)
+    r = rewind(f, *(["-f"] if force else []), "-w", "C")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert '"d/w.c" is listed as made by the command to undo, which did not make it  (Warning 2650)' in r.stdout
+    assert 2652 in err_code(r.stderr)
+    assert {k: v for k, v in tree_state(f.C).items() if "history" not in k} == \
+        {k: v for k, v in before.items() if "history" not in k}
+    assert sfile_of(f.C, "d/w.c").exists()
+
+
+@pytest.mark.parametrize("force", [False, True])
+@pytest.mark.parametrize("emptied", ["backup", "backup/files"])
+def test_a_backup_area_that_lost_its_records_undoes_nothing(family, emptied, force):
+    f = undone_family(family)
+    shutil.rmtree(md(f.C, emptied))
+    md(f.C, emptied).mkdir()
+    before = tree_state(f.C)
+    r = rewind(f, *(["-f"] if force else []), "-w", "C")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'Nothing was undone: the backup area of "{f.C}" is damaged ("{f.C}/{MD}/backup/files/{MD}" is ' \
+           f'missing)  (Error 2651)' in r.stderr
+    assert {k: v for k, v in tree_state(f.C).items() if "history" not in k} == \
+        {k: v for k, v in before.items() if "history" not in k}
+
+
+def test_a_workspace_restored_from_a_copy_is_undone(family, tmp_path):
+    """Files copied with cp -a (new inodes and change times, the same bytes) are as the
+    command left them."""
+    f = undone_family(family)
+    copy = tmp_path / "copy"
+    shutil.copytree(f.C, copy, symlinks=True)
+    shutil.rmtree(f.C)
+    shutil.copytree(copy, f.C, symlinks=True)
+    r = rewind(f, "-w", "C")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    assert files_of(f.C) == f.before
+    assert all_valid(f.C) == []
