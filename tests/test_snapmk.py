@@ -405,3 +405,16 @@ def test_a_device_as_the_snapmark_file_is_never_replaced(run, ws, tmp_path, subc
     r = snapmk(run, ws, subcommand, "-c", "x", "-k", node, "dir/a.c")
     assert r.returncode == 1, r.stdout + r.stderr
     assert stat.S_ISCHR(os.lstat(node).st_mode) and sorted(os.listdir(tmp_path)) == before
+
+
+def test_update_leaves_a_fifo_in_the_place_of_the_backup_alone(run, ws):
+    assert snapmk(run, ws, "create", "-c", "c", "dir").returncode == 0
+    snap = ws / "snapmark.out"
+    before = snap.read_bytes()
+    os.mkfifo(ws / "snapmark.out.bak")
+    r = snapmk(run, ws, "update", "-c", "again", "dir/a.c")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'"{ws}/snapmark.out.bak" is not a regular file; it is left as it is  (Error 1018)' in r.stderr
+    assert stat.S_ISFIFO(os.lstat(ws / "snapmark.out.bak").st_mode)
+    assert snap.read_bytes() == before
+    assert not list(ws.glob("fr.*"))
