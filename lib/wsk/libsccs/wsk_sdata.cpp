@@ -434,7 +434,7 @@ bool is_directory(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The fields of a conflict record's value: force word, workspace, child, parent, ancestor
+// The fields of a conflict record's value (its newline a blank): force word, workspace, child, parent, ancestor
 // (the last may be missing); false when fewer than four. The older form without the force word
 // gets "noforce". A workspace in double quotes is one field. An unquoted one is one word, unless
 // the record was written before workspaces were quoted and its path holds blanks: then it is
@@ -503,10 +503,7 @@ Wsk_errp Wsk_conflict::get()
     if (values.empty())
         return nullptr;
     std::vector<std::string> w;
-    std::string value = values[0];
-    if (!value.empty() && value.back() == '\n')
-        value.pop_back();
-    if (!conflict_fields(value, w))
+    if (!conflict_fields(values[0], w))
         return wsk_make_err(2533, 0, libsccs_text(1), sfile() ? sfile()->path.c_str() : "");
     set(w[0].c_str(), w[2].c_str(), w[3].c_str(), w.size() > 4 ? w[4].c_str() : nullptr,
         w[1].c_str());
@@ -517,7 +514,8 @@ Wsk_errp Wsk_conflict::write()
 {
     if (force.empty() || child.empty() || parent.empty() || workspace.empty())
         return wsk_make_err(2529, 0, libsccs_text(2), sfile() ? sfile()->path.c_str() : "");
-    std::string value = force + ' ' + (needs_quotes(workspace) ? quoted(workspace) : workspace) + ' ' + child + ' ' + parent;
+    std::string value =
+        force + ' ' + (needs_quotes(workspace) ? quoted(workspace) : workspace) + ' ' + child + ' ' + parent;
     if (!ancestor.empty())
         value += ' ' + ancestor;
     return replace_values(wsk_attr_conflict, {value});
@@ -552,10 +550,7 @@ bool wsk_data_records_conflict(const Wsk_data_delta_text &data)
     if (values.empty())
         return false;
     std::vector<std::string> fields;
-    std::string value = values[0];
-    if (!value.empty() && value.back() == '\n')
-        value.pop_back();
-    return conflict_fields(value, fields);
+    return conflict_fields(values[0], fields);
 }
 
 bool Wsk_conflict::in_conflict()
