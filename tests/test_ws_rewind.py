@@ -321,15 +321,21 @@ def test_a_file_the_command_did_not_make_is_never_removed(family, force):
 
 
 @pytest.mark.parametrize("force", [False, True])
-@pytest.mark.parametrize("emptied", ["backup", "backup/files"])
-def test_a_backup_area_that_lost_its_records_undoes_nothing(family, emptied, force):
+@pytest.mark.parametrize("emptied, missing", [("backup", f"backup/files/{MD}"), ("backup/files", f"backup/files/{MD}"),
+                                              ("backup/left", "backup/left")])
+def test_a_backup_area_that_lost_its_records_undoes_nothing(family, emptied, missing, force):
+    """An emptied directory of the area, or the record of what the command left (without it
+    no file the command made can be told from one it did not)."""
     f = undone_family(family)
-    shutil.rmtree(md(f.C, emptied))
-    md(f.C, emptied).mkdir()
+    if emptied == "backup/left":
+        md(f.C, emptied).unlink()
+    else:
+        shutil.rmtree(md(f.C, emptied))
+        md(f.C, emptied).mkdir()
     before = tree_state(f.C)
     r = rewind(f, *(["-f"] if force else []), "-w", "C")
     assert r.returncode == 1, r.stdout + r.stderr
-    assert f'Nothing was undone: the backup area of "{f.C}" is damaged ("{f.C}/{MD}/backup/files/{MD}" is ' \
+    assert f'Nothing was undone: the backup area of "{f.C}" is damaged ("{f.C}/{MD}/{missing}" is ' \
            f'missing)  (Error 2651)' in r.stderr
     assert {k: v for k, v in tree_state(f.C).items() if "history" not in k} == \
         {k: v for k, v in before.items() if "history" not in k}

@@ -216,14 +216,24 @@ Wsk_errp Wsk_undo::check_later_work()
         return wsk_make_err(2640, 0, libksm_text(msg_undo_area_older), or_empty(ws->get_absname()),
                             command.c_str(), command.c_str(), base_cmd());
     }
+    auto removes = [](const Wsk_file &f) {
+        return f.has_action() && f.contents_state == Wsk_file::remove && !dynamic_cast<const Wsk_md_file *>(&f);
+    };
     Wsk_left_states left;
-    if (!wsk_read_left(ws, left))
-        return nullptr;
+    if (!wsk_read_left(ws, left)) {
+        // A finished command always recorded what it left; without that record no file it
+        // made can be told from one it did not (a killed command recorded nothing yet).
+        if (undoes_interrupted_ || std::none_of(files_.begin(), files_.end(), [&](const auto &f) { return removes(*f); }))
+            return nullptr;
+        refused_ = true;
+        const std::string record = std::string(or_empty(ws->get_absname())) + "/" WSK_METADATA_DIR "/backup/left";
+        return wsk_make_err(2651, 0, libksm_text(msg_undo_area_damaged), or_empty(ws->get_absname()), record.c_str());
+    }
     // A file is removed only when the command made it: it left that s-file there. (The
     // metadata files it made are not among the files it left.)
     char sfile[WSK_PATH_MAX];
     for (const auto &f : files_)
-        if (f->has_action() && f->contents_state == Wsk_file::remove && !dynamic_cast<Wsk_md_file *>(f.get())) {
+        if (removes(*f)) {
             auto it = left.find(f->to->get_rel_sdotname(sfile));
             if (it == left.end() || it->second == "-") {
                 refused_ = true;
