@@ -353,3 +353,19 @@ def test_a_workspace_restored_from_a_copy_is_undone(family, tmp_path):
     assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
     assert files_of(f.C) == f.before
     assert all_valid(f.C) == []
+
+
+def test_a_made_file_that_cannot_be_removed_is_a_failure(family):
+    """The removal of d/y.c's s-file fails (strace's fault injection on that path only)."""
+    f = undone_family(family)
+    strace = shutil.which("strace")
+    if not strace:
+        pytest.fail("strace is needed (Debian package strace)")
+    sfile = "d/SCCS/s.y.c"
+    r = f.run([strace, "-f", "-o", "/dev/null", "-P", sfile, "-e", "inject=unlink,unlinkat:error=EIO",
+               REWIND, "-w", "C"], cwd=f.top)
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'Unlink of "{sfile}" failed  (Error 1019) - Input/output error' in r.stderr
+    assert "1   contents errors" in r.stdout
+    assert sfile_of(f.C, "d/y.c").exists() and not sfile_of(f.C, "d/z.c").exists()
+    assert all_valid(f.C) == []
