@@ -2,6 +2,7 @@
 checked, extracted (clear files and rebuilt s-files) and compared."""
 import os
 import re
+import shutil
 import stat
 import time
 
@@ -418,3 +419,23 @@ def test_update_leaves_a_fifo_in_the_place_of_the_backup_alone(run, ws):
     assert stat.S_ISFIFO(os.lstat(ws / "snapmark.out.bak").st_mode)
     assert snap.read_bytes() == before
     assert not list(ws.glob("fr.*"))
+
+
+@pytest.mark.parametrize("calls,n", [("write", 4), ("rename,renameat,renameat2", 1), ("openat", 19), ("openat", 25),
+                                     ("unlink,unlinkat", 4)])
+def test_an_exact_extraction_killed_at_a_system_call_leaves_only_whole_sfiles(run, ws, tmp_path, env, calls, n):
+    """Killed (strace's fault injection) while rebuilding: each s-file in the destination is the
+    one a whole extraction makes; what was cut short is only a temporary."""
+    strace = shutil.which("strace")
+    if not strace:
+        pytest.fail("strace is needed (Debian package strace)")
+    assert snapmk(run, ws, "create", "-c", "first", "dir").returncode == 0
+    whole, out = tmp_path / "whole", tmp_path / "out"
+    assert snapmk(run, ws, "extract", "-x", "-d", whole).returncode == 0
+    r = run([strace, "-o", "/dev/null", "-e", f"trace={calls}", "-e", f"inject={calls}:signal=SIGKILL:when={n}",
+             SNAPMK, "extract", "-x", "-d", out], cwd=ws)
+    assert r.returncode == -9, r.stdout + r.stderr
+    left = [p for p in out.rglob("s.*")]
+    for s in left:
+        assert s.read_bytes() == (whole / s.relative_to(out)).read_bytes()
+        assert sccs("val", s, cwd=ws, env=env, check=False).returncode == 0
