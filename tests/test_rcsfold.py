@@ -1,5 +1,6 @@
 """rcsfold: RCS files made with Debian's RCS at test time, converted into s-files of a
 workspace and checked with the SCCS commands."""
+import os
 import re
 import subprocess
 
@@ -275,3 +276,77 @@ def test_a_conversion_killed_midway_leaves_nothing_the_rerun_keeps(run, tmp_path
     assert len(deltas(ws / "SCCS" / "s.f.c", env)) == 4
     assert sccs("val", ws / "SCCS" / "s.f.c", cwd=ws, env=env, check=False).returncode == 0
     assert [p.name for p in ws.iterdir() if p.name.startswith(".rcsfold.")] == []
+
+
+@pytest.mark.parametrize("link", ["src/SCCS", "src"])
+def test_a_directory_that_leads_out_of_the_workspace_is_refused(run, tmp_path, env, link):
+    p = tmp_path / "P"
+    (p / "src").mkdir(parents=True)
+    ci(p / "src", "m.c", "module\n", "2024-01-01 00:00:00", "x", "log", env=env)
+    ws = tmp_path / "W"
+    assert run([RCSFOLD, "-n", "-p", p, "-w", ws, "src/m.c"]).returncode == 0
+    assert run([STAGE / "bin" / "workspace", "create", ws]).returncode == 0
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    (ws / "src").mkdir()
+    if link == "src":
+        (ws / "src").rmdir()
+    (ws / link).symlink_to(outside)
+    r = run([RCSFOLD, "-p", p, "-w", ws, "src/m.c"])
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'Pathname "{link}" contains a symlink - ignored' in r.stderr
+    assert r.stdout.endswith("\t0\tConverted - 0 deltas\n\t1\tErrors\n")
+    assert list(outside.iterdir()) == []
+
+
+@pytest.mark.parametrize("what", ["text", "fifo", "symlink"])
+def test_a_file_at_the_working_path_is_never_replaced(run, tmp_path, parent, env, what):
+    ws = tmp_path / "W"
+    assert run([STAGE / "bin" / "workspace", "create", ws]).returncode == 0
+    clear = ws / "f.c"
+    if what == "text":
+        clear.write_text("my own work\n")
+    elif what == "fifo":
+        os.mkfifo(clear)
+    else:
+        clear.symlink_to(tmp_path / "target")
+    before = os.lstat(clear)
+    r = run([RCSFOLD, "-p", parent, "-w", ws, "f.c"])
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'rcsfold: file "{parent}/f.c" is not converted because "{clear}" already exists\n' in r.stderr
+    after = os.lstat(clear)
+    assert (after.st_ino, after.st_mode, after.st_mtime_ns) == (before.st_ino, before.st_mode, before.st_mtime_ns)
+    if what == "text":
+        assert clear.read_text() == "my own work\n"
+    assert not (tmp_path / "target").exists()
+    assert not (ws / "SCCS" / "s.f.c").exists()
+
+
+def test_a_failed_conversion_leaves_the_workspace_as_it_was(run, tmp_path, parent, env):
+    rcs = parent / "f.c,v"
+    text = rcs.read_text()
+    at = text.index("text\n@", text.index("\n1.2.1.1\nlog\n"))
+    rcs.chmod(0o644)
+    rcs.write_text(text[:at] + re.sub(r"^text\n@a\d+", "text\n@a99", text[at:]))
+    ws = tmp_path / "W"
+    assert run([STAGE / "bin" / "workspace", "create", ws]).returncode == 0
+    before = sorted(p.name for p in ws.iterdir())
+    r = run([RCSFOLD, "-p", parent, "-w", ws, "f.c"])
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert "Error 2012" in r.stderr and r.stdout.endswith("\t1\tErrors\n")
+    assert sorted(p.name for p in ws.iterdir()) == before
+
+
+def test_a_failed_file_in_a_new_directory_leaves_no_directory(run, tmp_path, env):
+    p = tmp_path / "P"
+    (p / "src" / "deep").mkdir(parents=True)
+    ci(p / "src" / "deep", "m.c", "x\n", "2024-01-01 00:00:00", "x", "log", env=env)
+    ci(p / "src" / "deep", "m.c", "y\n", "2024-01-02 00:00:00", "x", "log", env=env)
+    rcs = p / "src" / "deep" / "m.c,v"
+    rcs.chmod(0o644)
+    rcs.write_text(re.sub(r"(\n1\.1\nlog\n@log\n@\ntext\n@)d1", r"\1d9", rcs.read_text()))
+    ws = tmp_path / "W"
+    assert run([STAGE / "bin" / "workspace", "create", ws]).returncode == 0
+    r = run([RCSFOLD, "-p", p, "-w", ws, "src/deep/m.c"])
+    assert r.returncode == 1 and "Error 2012" in r.stderr, r.stdout + r.stderr
+    assert not (ws / "src").exists()

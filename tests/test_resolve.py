@@ -3,6 +3,7 @@ import os
 import pathlib
 import pty
 import re
+import resource
 import select
 import signal
 import subprocess
@@ -11,9 +12,9 @@ import time
 import pytest
 
 from conftest import STAGE, sccs
-from ferryin_util import FERRYIN, family, get_p, metadata_lines, val_ok  # noqa: F401 (fixtures)
+from ferryin_util import FERRYIN, copy_sfile, family, get_p, metadata_lines, val_ok  # noqa: F401 (fixtures)
 from ws_util import MD, md, mailer, top, ws  # noqa: F401
-from wsfiles_util import sfile_of
+from wsfiles_util import admin, sfile_of
 
 RESOLVE = STAGE / "bin" / "resolve"
 
@@ -149,6 +150,25 @@ def test_three_way_merge_and_commit(family, tmp_path):
     assert val_ok(f.C, "dir/a.c")
 
 
+def test_a_failed_write_of_a_committed_file_says_it_was_a_write(family, tmp_path):
+    """commit FILE copies FILE over the clear file: a write past the file size limit fails."""
+    f = conflicted(family, "dir/a.c")
+    big = tmp_path / "big"
+    big.write_text("line\n" * 200000)
+
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (256 * 1024, 256 * 1024))
+
+    r = f.run([RESOLVE, "-w", "C"], input=f"commit {big}\n", cwd=f.top, preexec_fn=small_files)
+    clear = f.C / "dir" / "a.c"
+    assert re.search(rf'Write to "{re.escape(str(clear))}\.\w{{6}}" failed  \(Error 1008\) - File too large', r.stderr), \
+        r.stdout + r.stderr
+    assert "Rename of" not in r.stderr
+    assert metadata_lines(f.C, "conflicts") == ["dir/a.c"]
+    assert not list((f.C / "dir").glob("a.c.*")) and val_ok(f.C, "dir/a.c")
+
+
 def test_two_way_merge_without_ancestor(family):
     f = conflicted(family, "dir/a.c", parent="first\nadded\n", child="first\n")
     s = sfile_of(f.C, "dir/a.c")
@@ -230,6 +250,44 @@ def test_metacharacters_in_names(family, ws):
     assert "merged: dir/a$b.c" in history(f), r.stdout + r.stderr
     assert get_p(f.C, "dir/a$b.c") == "c\ndir/a$b.c first\np\n"
     assert val_ok(f.C, "dir/a$b.c")
+
+
+# (No single quote: CSSC's delta runs its diff through the shell and records no change there.)
+PARENT_NAMES = ["p a", "p  a\tb", "p;a", "p|a", "p&a", "p`a`", "p$(a)", "p a 1.1", "p a 1", "p\"a", "\"p a\"",
+                "p\\a b"]
+
+
+@pytest.mark.parametrize("name", PARENT_NAMES)
+def test_conflicts_from_parents_of_any_name(family, name):
+    """A conflict ferried from a parent whose path holds blanks or shell characters resolves; so
+    does the record as resolve once wrote it, the path unquoted."""
+    f = family
+    f.P = f.top / name
+    assert f.ws("create", f.P).returncode == 0
+    assert f.ws("create", "C").returncode == 0
+    assert f.ws("parent", "-p", f.P, "C").returncode == 0
+    rels = ("dir/a.c", "dir/b.c")
+    for rel in rels:
+        admin(f.P, rel, f"{rel} first\n")
+    assert f.ws("updatenames", "-z", f.P).returncode == 0
+    for rel in rels:
+        copy_sfile(f.P, f.C, rel)
+    for w in (f.P, f.C):
+        assert f.ws("updatenames", w).returncode == 0
+    for rel in rels:
+        f.change(f.P, rel, "parent\n")
+        f.change(f.C, rel, "child\n")
+    r = f.run([FERRYIN, "-w", "C", "dir"], cwd=f.top)
+    assert r.returncode == 4, r.stdout + r.stderr
+    # b.c's record as written before the path was quoted.
+    rewrite_record(sfile_of(f.C, "dir/b.c"), lambda line: line.replace(b'"' + str(f.P).replace("\\", "\\\\").replace(
+        '"', '\\"').encode() + b'"', str(f.P).encode()))
+    r = resolve(f, "-w", "C", input="accept p\naccept p\n")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert metadata_lines(f.C, "conflicts") == []
+    for rel in rels:
+        assert get_p(f.C, rel) == "parent\n", r.stdout + r.stderr
+        assert val_ok(f.C, rel)
 
 
 @pytest.mark.parametrize("sig", [signal.SIGHUP, signal.SIGINT, signal.SIGPIPE, signal.SIGTERM, signal.SIGQUIT])

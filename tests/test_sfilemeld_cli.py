@@ -98,21 +98,27 @@ def test_output_in_missing_directory(tmp_path):
     no_locks(a.parent, b.parent, tmp_path)
 
 
+@pytest.mark.parametrize("output", [[], ["-o", "out/s.f.c"]], ids=["in place", "-o"])
+@pytest.mark.parametrize("damage", [
+    lambda d, at: d[:at + 3] + b"9" + d[at + 4:],  # a statistics digit changed
+    lambda d, at: restamp(d[:at + 3] + b"-1   " + d[at + 8:]),  # a count no line has, the sum made right
+], ids=["digit", "negative count"])
 @pytest.mark.parametrize("damaged", ["from", "to"])
-def test_a_damaged_input_changes_no_file(tmp_path, damaged):
+def test_a_damaged_input_changes_no_file(tmp_path, damaged, damage, output):
     a, b = fork(tmp_path, BASE)
     add_delta(a.parent, lines("a", "b", "c", "d"), "a side")
+    (tmp_path / "out").mkdir()
     bad = a if damaged == "from" else b
     data = bad.read_bytes()
-    stats = data.index(b"\x01s ")
     bad.chmod(0o644)
-    bad.write_bytes(data[:stats + 3] + b"9" + data[stats + 4:])  # a statistics digit changed
+    bad.write_bytes(damage(data, data.index(b"\x01s ")))
     assert sccs("val", bad, cwd=tmp_path, check=False).returncode != 0
     before = {p: p.read_bytes() for p in (a, b)}
-    r = meld(a, b, cwd=tmp_path)
+    r = meld(*output, a, b, cwd=tmp_path)
     assert r.returncode == 100
     assert f'SCCS file "{bad}" is corrupted' in r.stderr
     assert {p: p.read_bytes() for p in (a, b)} == before
+    assert list((tmp_path / "out").iterdir()) == []
     no_locks(a.parent, b.parent)
 
 

@@ -7,7 +7,7 @@ import re
 
 import pytest
 
-from sfilemeld_util import add_delta, fork, lines, meld, restamp
+from sfilemeld_util import add_delta, fork, lines, meld, restamp, sccs
 
 ROUNDS = int(os.environ.get("SFILE_MUTATIONS", "40"))
 SEED = int(os.environ.get("SFILE_MUTATION_SEED", "2039"))
@@ -51,10 +51,17 @@ def test_mutated_sfiles_end_cleanly(tmp_path, pair, first):
         which = rng.randrange(2)
         a.write_bytes(mutate(pair[0], rng) if which == 0 else pair[0])
         b.write_bytes(mutate(pair[1], rng) if which == 1 else pair[1])
-        for args in (["-s"], ["-o", tmp_path / "out" / "s.f.c"]):
+        out = tmp_path / "out" / "s.f.c"
+        for args in (["-s"], ["-o", out]):
             (tmp_path / "out").mkdir(exist_ok=True)
             r = meld(*args, a, b, cwd=tmp_path)
             assert r.returncode >= 0 and "Sanitizer" not in r.stderr and "runtime error" not in r.stderr, \
                 (n, args, r.returncode, r.stderr)
+        # A merge written is one CSSC takes; a damaged input is refused instead.
+        if r.returncode <= 4:
+            v = sccs("val", out, cwd=tmp_path, check=False)
+            assert v.returncode == 0, (n, r.returncode, v.stdout + v.stderr)
+        else:
+            assert not out.exists(), (n, r.returncode, r.stderr)
         for f in ("a/p.f.c", "b/p.f.c", "b/z.f.c", "out/s.f.c"):
             (tmp_path / f).unlink(missing_ok=True)

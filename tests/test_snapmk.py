@@ -2,6 +2,7 @@
 checked, extracted (clear files and rebuilt s-files) and compared."""
 import os
 import re
+import shutil
 import stat
 import time
 
@@ -375,6 +376,28 @@ def test_damaged_dates_of_a_snapmark_file_end_cleanly(run, ws, tmp_path, date):
         assert r.returncode in (0, 1) and "runtime error" not in r.stderr and "Sanitizer" not in r.stderr, r.stderr
 
 
+@pytest.mark.parametrize("date", ["26/12/28 14:2147483648:53", "98/13/01 00:00:00", "99/02/29 12:00:00",
+                                  "98/12/16 24:00:00", "98/12/16 10:20:3"])
+def test_an_exact_extraction_refuses_a_data_delta_date_that_is_no_date(run, ws, tmp_path, env, date):
+    assert snapmk(run, ws, "create", "-c", "first", "dir").returncode == 0
+    snap = ws / "snapmark.out"
+    data = re.sub(rb"(?m)^#sdata=\d\d/\d\d/\d\d \d\d:\d\d:\d\d$", b"#sdata=" + date.encode(), snap.read_bytes())
+    body = data[:data.rindex(b"#CS=")]
+    snap.chmod(0o644)
+    snap.write_bytes(body + b"#CS=%016x\n" % checksum(body))
+    out = tmp_path / "out"
+    r = snapmk(run, ws, "extract", "-x", "-d", out)
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'The data delta of "dir/a.c" in snapmark "{snap}" has no valid date: "{date}"' in r.stderr
+    assert "The number of errors during extract is 2" in r.stderr
+    assert [p for p in out.rglob("*") if p.is_file()] == []
+    # The clear files do not need the date.
+    r = snapmk(run, ws, "extract", "-d", tmp_path / "clear")
+    assert r.returncode == 0, r.stderr
+    for s in (ws / "dir" / "SCCS").iterdir():
+        assert sccs("val", s, cwd=ws, env=env, check=False).returncode == 0
+
+
 @pytest.mark.parametrize("subcommand", ["create", "update"])
 def test_a_device_as_the_snapmark_file_is_never_replaced(run, ws, tmp_path, subcommand):
     node = tmp_path / "null"
@@ -383,3 +406,36 @@ def test_a_device_as_the_snapmark_file_is_never_replaced(run, ws, tmp_path, subc
     r = snapmk(run, ws, subcommand, "-c", "x", "-k", node, "dir/a.c")
     assert r.returncode == 1, r.stdout + r.stderr
     assert stat.S_ISCHR(os.lstat(node).st_mode) and sorted(os.listdir(tmp_path)) == before
+
+
+def test_update_leaves_a_fifo_in_the_place_of_the_backup_alone(run, ws):
+    assert snapmk(run, ws, "create", "-c", "c", "dir").returncode == 0
+    snap = ws / "snapmark.out"
+    before = snap.read_bytes()
+    os.mkfifo(ws / "snapmark.out.bak")
+    r = snapmk(run, ws, "update", "-c", "again", "dir/a.c")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'"{ws}/snapmark.out.bak" is not a regular file; it is left as it is  (Error 1018)' in r.stderr
+    assert stat.S_ISFIFO(os.lstat(ws / "snapmark.out.bak").st_mode)
+    assert snap.read_bytes() == before
+    assert not list(ws.glob("fr.*"))
+
+
+@pytest.mark.parametrize("calls,n", [("write", 4), ("rename,renameat,renameat2", 1), ("openat", 19), ("openat", 25),
+                                     ("unlink,unlinkat", 4)])
+def test_an_exact_extraction_killed_at_a_system_call_leaves_only_whole_sfiles(run, ws, tmp_path, env, calls, n):
+    """Killed (strace's fault injection) while rebuilding: each s-file in the destination is the
+    one a whole extraction makes; what was cut short is only a temporary."""
+    strace = shutil.which("strace")
+    if not strace:
+        pytest.fail("strace is needed (Debian package strace)")
+    assert snapmk(run, ws, "create", "-c", "first", "dir").returncode == 0
+    whole, out = tmp_path / "whole", tmp_path / "out"
+    assert snapmk(run, ws, "extract", "-x", "-d", whole).returncode == 0
+    r = run([strace, "-o", "/dev/null", "-e", f"trace={calls}", "-e", f"inject={calls}:signal=SIGKILL:when={n}",
+             SNAPMK, "extract", "-x", "-d", out], cwd=ws)
+    assert r.returncode == -9, r.stdout + r.stderr
+    left = [p for p in out.rglob("s.*")]
+    for s in left:
+        assert s.read_bytes() == (whole / s.relative_to(out)).read_bytes()
+        assert sccs("val", s, cwd=ws, env=env, check=False).returncode == 0

@@ -302,3 +302,70 @@ def test_the_creating_ferryin_is_not_undone_over_an_edit(family):
     assert r.returncode == 1, r.stdout + r.stderr
     assert (f.C / "dir/a.c").read_text() == "a first\nx\n"
     assert sfile_of(f.C, "dir/a.c").exists() and (f.C / "dir/SCCS/p.a.c").exists()
+
+
+@pytest.mark.parametrize("force", [False, True])
+def test_a_file_the_command_did_not_make_is_never_removed(family, force):
+    """backup/new naming an s-file the undone ferryin did not make (d/w.c came with the first)."""
+    f = undone_family(family)
+    with open(md(f.C, "backup/new"), "a") as listed:
+        listed.write("d/w.c\n")
+    before = tree_state(f.C)
+    r = rewind(f, *(["-f"] if force else []), "-w", "C")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert '"d/w.c" is listed as made by the command to undo, which did not make it  (Warning 2650)' in r.stdout
+    assert 2652 in err_code(r.stderr)
+    assert {k: v for k, v in tree_state(f.C).items() if "history" not in k} == \
+        {k: v for k, v in before.items() if "history" not in k}
+    assert sfile_of(f.C, "d/w.c").exists()
+
+
+@pytest.mark.parametrize("force", [False, True])
+@pytest.mark.parametrize("emptied, missing", [("backup", f"backup/files/{MD}"), ("backup/files", f"backup/files/{MD}"),
+                                              ("backup/left", "backup/left")])
+def test_a_backup_area_that_lost_its_records_undoes_nothing(family, emptied, missing, force):
+    """An emptied directory of the area, or the record of what the command left (without it
+    no file the command made can be told from one it did not)."""
+    f = undone_family(family)
+    if emptied == "backup/left":
+        md(f.C, emptied).unlink()
+    else:
+        shutil.rmtree(md(f.C, emptied))
+        md(f.C, emptied).mkdir()
+    before = tree_state(f.C)
+    r = rewind(f, *(["-f"] if force else []), "-w", "C")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'Nothing was undone: the backup area of "{f.C}" is damaged ("{f.C}/{MD}/{missing}" is ' \
+           f'missing)  (Error 2651)' in r.stderr
+    assert {k: v for k, v in tree_state(f.C).items() if "history" not in k} == \
+        {k: v for k, v in before.items() if "history" not in k}
+
+
+def test_a_workspace_restored_from_a_copy_is_undone(family, tmp_path):
+    """Files copied with cp -a (new inodes and change times, the same bytes) are as the
+    command left them."""
+    f = undone_family(family)
+    copy = tmp_path / "copy"
+    shutil.copytree(f.C, copy, symlinks=True)
+    shutil.rmtree(f.C)
+    shutil.copytree(copy, f.C, symlinks=True)
+    r = rewind(f, "-w", "C")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    assert files_of(f.C) == f.before
+    assert all_valid(f.C) == []
+
+
+def test_a_made_file_that_cannot_be_removed_is_a_failure(family):
+    """The removal of d/y.c's s-file fails (strace's fault injection on that path only)."""
+    f = undone_family(family)
+    strace = shutil.which("strace")
+    if not strace:
+        pytest.fail("strace is needed (Debian package strace)")
+    sfile = "d/SCCS/s.y.c"
+    r = f.run([strace, "-f", "-o", "/dev/null", "-P", sfile, "-e", "inject=unlink,unlinkat:error=EIO",
+               REWIND, "-w", "C"], cwd=f.top)
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'Unlink of "{sfile}" failed  (Error 1019) - Input/output error' in r.stderr
+    assert "1   contents errors" in r.stdout
+    assert sfile_of(f.C, "d/y.c").exists() and not sfile_of(f.C, "d/z.c").exists()
+    assert all_valid(f.C) == []

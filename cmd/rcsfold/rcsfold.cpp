@@ -19,6 +19,7 @@
 
 #include "cmdname.h"
 #include "ksm_spawn.h"
+#include "libksm_cat.h"
 #include "libsccs_cat.h"
 #include "rcs_file.h"
 #include "wsk_exec.h"
@@ -26,6 +27,7 @@
 #include "wsk_sccs_prog.h"
 #include "wsk_program.h"
 #include "wsk_sfile.h"
+#include "wsk_trans_msgs.h"
 #include "wsk_workspace.h"
 
 namespace {
@@ -121,15 +123,24 @@ private:
     void message(const std::string &text);
     void print_error(Wsk_errp err);
     void convert(const std::string &operand);
-    // Checks in every revision as SFILE; false (counted) when one fails.
-    bool check_in(const File_names &names, const std::vector<Rcs_revision *> &revs, const std::string &sfile);
+    // Checks in every revision as s.BASE in the work directory WORK, where co writes each
+    // revision's text; false (counted) when one fails.
+    bool check_in(const File_names &names, const std::vector<Rcs_revision *> &revs, const std::string &work);
+    // False (counted) when a directory on the way from the workspace root to the target's SCCS
+    // directory is a symbolic link: the s-file would be written wherever it leads. MISSING gets
+    // those not there yet, outermost first.
+    bool target_path_is_real(const File_names &names, std::vector<std::string> &missing);
+    // After a failed file: the directories it made go again, innermost first, when empty.
+    void remove_made_directories(const std::vector<std::string> &made);
     // The SCCS directory of the present directory, made when missing; false (counted) when
     // it cannot be.
     bool make_sccs_directory(const File_names &names);
     // Work directories of conversions whose process is gone.
     void remove_abandoned_work();
     bool change_directory(const std::string &dir);
-    Wsk_errp run(const std::string &program, std::vector<std::string> args, bool quiet = false);
+    // PROGRAM with ARGS, in the directory CWD (null: the present one).
+    Wsk_errp run(const std::string &program, std::vector<std::string> args, bool quiet = false,
+                 const char *cwd = nullptr);
     Wsk_errp read_new_sid(const std::string &sfile, std::string &sid);
     Wsk_errp rewrite_authors_and_dates(const std::string &path, Rcs_file &file);
 
@@ -239,7 +250,8 @@ void Folder::convert(const std::string &operand)
     if (dry_run_)
         return;
 
-    if (!change_directory(names.target))
+    std::vector<std::string> missing;
+    if (!target_path_is_real(names, missing) || !change_directory(names.target))
         return;
     const std::string sfile = "SCCS/s." + names.base;
     if (exists(sfile)) {
@@ -247,8 +259,17 @@ void Folder::convert(const std::string &operand)
         ++already_;
         return;
     }
-    if (!make_sccs_directory(names))
+    // The user's own file (or whatever else) at the working path is never replaced.
+    if (exists(names.base)) {
+        message("file \"" + names.clear + "\" is not converted because \"" + names.target + "/" + names.base +
+                "\" already exists");
+        ++errors_;
         return;
+    }
+    if (!make_sccs_directory(names)) {
+        remove_made_directories(missing);
+        return;
+    }
     // The s-file is made whole in a directory of this process and only then renamed into
     // place: a conversion cut short leaves no s-file that a rerun would take as done.
     remove_abandoned_work();
@@ -260,7 +281,7 @@ void Folder::convert(const std::string &operand)
         return;
     }
     const std::string building = work + "/s." + names.base;
-    bool whole = check_in(names, revs, building);
+    bool whole = check_in(names, revs, work);
     if (whole)
         if (Wsk_errp e = rewrite_authors_and_dates(building, file)) {
             print_error(std::move(e));
@@ -273,8 +294,10 @@ void Folder::convert(const std::string &operand)
         }
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
-    if (!whole)
+    if (!whole) {
+        remove_made_directories(missing);
         return;
+    }
     ++converted_;
     deltas_ += static_cast<int>(revs.size());
     if (fetch_)
@@ -295,6 +318,36 @@ bool Folder::change_directory(const std::string &dir)
     }
     current_dir_ = dir;
     return true;
+}
+
+bool Folder::target_path_is_real(const File_names &names, std::vector<std::string> &missing)
+{
+    std::string rel = names.target.size() > ws_root_.size() ? names.target.substr(ws_root_.size() + 1) : "";
+    rel = join(rel, "SCCS");
+    for (std::size_t end = rel.find('/');; end = rel.find('/', end + 1)) {
+        const std::string part = rel.substr(0, end);
+        struct stat st;
+        if (::lstat((ws_root_ + "/" + part).c_str(), &st) != 0) {
+            missing.push_back(ws_root_ + "/" + part);
+        } else if (S_ISLNK(st.st_mode)) {
+            print_error(wsk_make_err(2633, 0, libksm_text(msg_symlink_in_path), part.c_str()));
+            return false;
+        }
+        if (end == std::string::npos)
+            return true;
+    }
+}
+
+void Folder::remove_made_directories(const std::vector<std::string> &made)
+{
+    if (made.empty())
+        return;
+    if (::chdir(ws_root_.c_str()) == 0)
+        current_dir_ = ws_root_;
+    else
+        current_dir_.clear();
+    for (auto d = made.rbegin(); d != made.rend(); ++d)
+        ::rmdir(d->c_str());
 }
 
 bool Folder::make_sccs_directory(const File_names &names)
@@ -335,17 +388,19 @@ void Folder::remove_abandoned_work()
         std::filesystem::remove_all(name, ec);
 }
 
-bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *> &revs, const std::string &sfile)
+bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *> &revs, const std::string &work)
 {
+    const char *cwd = work.c_str();
+    const std::string sfile = "s." + names.base;
     for (Rcs_revision *rev : revs) {
         std::string comment = rev->log;
         if (comment.empty() || comment.back() != '\n')
             comment += '\n';
         comment += "<<RCS " + rev->revision + ">>";
-        // -f: a writable working file (non-strict locking leaves one) is overwritten.
-        Wsk_errp err = run(programs_.co, {"-q", "-f", "-r" + rev->revision, names.rcs});
+        // -f: the working file of the revision before, in the work directory, is overwritten.
+        Wsk_errp err = run(programs_.co, {"-q", "-f", "-r" + rev->revision, names.rcs}, false, cwd);
         if (!err && !rev->predecessor) {
-            err = run(programs_.admin, {"-i" + names.base, "-fb", "-y" + comment, sfile}, true);
+            err = run(programs_.admin, {"-i" + names.base, "-fb", "-y" + comment, sfile}, true, cwd);
             rev->sid = "1.1";
         } else if (!err) {
             // A branch is started only at its first revision; later ones continue it.
@@ -353,11 +408,11 @@ bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *>
             if (rev->branch_start)
                 args.push_back("-b");
             args.insert(args.end(), {"-g", "-r" + rev->predecessor->sid, sfile});
-            err = run(programs_.get, args);
+            err = run(programs_.get, args, false, cwd);
             if (!err)
-                err = read_new_sid(sfile, rev->sid);
+                err = read_new_sid(work + "/" + sfile, rev->sid);
             if (!err)
-                err = run(programs_.delta, {"-s", "-y" + comment, sfile});
+                err = run(programs_.delta, {"-s", "-y" + comment, sfile}, false, cwd);
         }
         if (err) {
             print_error(std::move(err));
@@ -368,7 +423,7 @@ bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *>
     return true;
 }
 
-Wsk_errp Folder::run(const std::string &program, std::vector<std::string> args, bool quiet)
+Wsk_errp Folder::run(const std::string &program, std::vector<std::string> args, bool quiet, const char *cwd)
 {
     std::vector<char *> argv;
     std::string name = program.substr(program.rfind('/') + 1);
@@ -377,6 +432,7 @@ Wsk_errp Folder::run(const std::string &program, std::vector<std::string> args, 
         argv.push_back(a.data());
     argv.push_back(nullptr);
     Ksm_spawn req{program.c_str(), argv.data()};
+    req.cwd = cwd;
     int null_fd = -1;
     if (quiet) {
         null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

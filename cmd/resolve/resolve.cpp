@@ -166,7 +166,7 @@ std::string rs_ask(const char *question)
 // The lines typed after "Comment?" up to the end of input, "." or an empty line.
 std::string rs_read_comment()
 {
-    std::printf("Comment?\n");
+    std::printf("%s", gettext("Comment?\n"));
     std::string text, line;
     for (;;) {
         prompt("> ");
@@ -229,8 +229,8 @@ bool rs_checked_out_ok()
         return true;
     if (p.bus.shows)
         return checked_out_with_tool();
-    std::printf("%s is checked out.  Must check in before merging.\n", f->relname());
-    std::string answer = rs_ask("Do you want to check it in? (y/n/skip) : ");
+    std::printf(gettext("%s is checked out.  Must check in before merging.\n"), f->relname());
+    std::string answer = rs_ask(gettext("Do you want to check it in? (y/n/skip) : "));
     if (answer == "skip" || answer == "s") {
         if (p.files.size() == 1) {
             std::string msg = std::string(f->relname()) + " is the only file left to resolve.\nDo you want to quit? (y/n): ";
@@ -354,13 +354,13 @@ void command_loop()
         if (p.bus.last_event)
             std::printf("\n");
         p.bus.last_event = false;
-        std::printf("Resolving File: %s\n", f->relname());
+        std::printf(gettext("Resolving File: %s\n"), f->relname());
         struct stat st;
         if (rs_is_binary(stat(f->path().c_str(), &st) == 0 ? f->path() : f->child_tmp())) {
-            std::printf("%s is a binary file. Can not merge binary files.\n", f->path().c_str());
+            std::printf(gettext("%s is a binary file. Can not merge binary files.\n"), f->path().c_str());
             std::string answer;
             do
-                answer = rs_ask("Do you want to accept the child or parent version? (c/p) : ");
+                answer = rs_ask(gettext("Do you want to accept the child or parent version? (c/p) : "));
             while (answer != "c" && answer != "p");
             char *argv[] = {const_cast<char *>("accept"), answer.data(), nullptr};
             rs_print_err(rs_accept(&rs_commands[0], 2, argv));
@@ -427,7 +427,7 @@ int main(int argc, char **argv)
             ws_name = optarg;
             break;
         default:
-            std::fprintf(stderr, "Usage:  %s %s\n", base_name(argv[0]), "[-f] [-n] [-w ws]");
+            std::fprintf(stderr, gettext("Usage:  %s %s\n"), base_name(argv[0]), "[-f] [-n] [-w ws]");
             return 1;
         }
     }
@@ -448,7 +448,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (from_cwd)
-        std::printf("Workspace: %s\n", p.ws->wsname());
+        std::printf(gettext("Workspace: %s\n"), p.ws->wsname());
     int n = 0;
     for (Wsk_listelem *e = conflicts->first(); e != conflicts->end(); e = e->next)
         p.files.push_back({++n, Wsk_strlist::text(e)});
@@ -471,8 +471,8 @@ int main(int argc, char **argv)
     p.rc.read();
     p.bus.impossible = !std::getenv("DISPLAY");
     if (std::getenv("DISPLAY") && !p.start_merge_tool)
-        std::printf("To run the window-based merging tool, use the \"weavediff\" subcommand.\n");
-    std::printf("Files in conflict: %d\n", n);
+        std::printf("%s", gettext("To run the window-based merging tool, use the \"weavediff\" subcommand.\n"));
+    std::printf(gettext("Files in conflict: %d\n"), n);
     if (Wsk_errp e = rs_select_file(0, false)) {
         e->print();
         rs_finish(1);

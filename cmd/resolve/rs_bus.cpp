@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "libksm_cat.h"
 #include "rs_program.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
 #include "wsk_resolve_tv.h"
 #include "wsk_startup.h"
 
@@ -48,7 +50,7 @@ void forget_tool()
 Wsk_errp start_tool()
 {
     Rs_bus &b = rs_prog().bus;
-    std::printf("Invoking weavediff...\n");
+    std::printf("%s", gettext("Invoking weavediff...\n"));
     std::fflush(stdout);
     char path[1024];
     if (Wsk_errp e = wsk_find_executable("weavediff", path))
@@ -239,7 +241,7 @@ Wsk_errp rs_weavediff(Wsk_cmdvect *, int, char **)
     if (!rs_checked_out_ok())
         return nullptr;
     if (!p.file->has_ancestor()) {
-        std::printf("Notice: No common ancestor delta\n");
+        std::printf("%s", gettext("Notice: No common ancestor delta\n"));
         std::fflush(stdout);
     }
     if (b.awaiting_start)
@@ -254,12 +256,12 @@ int rs_lentout(bool with_true, std::string *comment)
     Rs_program &p = rs_prog();
     char dir[] = "/tmp/kstw.XXXXXX";
     if (!mkdtemp(dir)) {
-        rs_print_err(wsk_make_err(1016, errno, "Unable to create a temporary name from template \"%s\"", dir));
+        rs_print_err(wsk_make_err(1016, errno, libksm_text(msg_resolve_tmpname), dir));
         return -1;
     }
     std::string file = std::string(dir) + "/comment";
     rs_bus_unload();
-    rs_progress("Checking file status...", 1);
+    rs_progress(gettext("Checking file status..."), 1);
     std::string path = p.run_dir + "/../etc/lentout";
     std::string only_one = p.count_at_start == 1 ? "1" : "0";
     std::vector<std::string> words = {path, p.file->relname(), file, only_one};
@@ -289,12 +291,12 @@ int rs_lentout(bool with_true, std::string *comment)
         }
     } else if (rc != 0 && rc != 2 && rc != 3) {
         if (!err)
-            err = wsk_make_err(2012, 0, "\"%s\" failed", path.c_str());
+            err = wsk_make_err(2012, 0, gettext("\"%s\" failed"), path.c_str());
         rc = -1;
     }
     if (rc == -1)
         rs_print_err(std::move(err));
-    unlink(file.c_str());
+    wsk_remove_output(file.c_str());
     rmdir(dir);
     return rc;
 }

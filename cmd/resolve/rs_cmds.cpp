@@ -117,7 +117,7 @@ Wsk_errp rs_commit(Wsk_cmdvect *, int argc, char **argv)
         if (!rs_checked_out_ok())
             return nullptr;
         std::string named = argv[1][0] == '/' ? argv[1] : std::string(p.ws->get_absname()) + "/" + argv[1];
-        std::printf("Checking out %s\n", f->relname());
+        std::printf(gettext("Checking out %s\n"), f->relname());
         if (Wsk_errp e = f->checkout())
             return e;
         if (Wsk_errp e = rs_copy_over(named, f->path())) {
@@ -125,7 +125,7 @@ Wsk_errp rs_commit(Wsk_cmdvect *, int argc, char **argv)
             return e;
         }
         chmod(f->path().c_str(), 0666 & ~wsk_child_umask());
-        std::printf("Checking in %s\n", f->relname());
+        std::printf(gettext("Checking in %s\n"), f->relname());
         std::string comment = f->merge_def_comment();
         if (!p.rc.checkin_comments && p.bus.shows)
             comment += user_comment();
@@ -187,7 +187,7 @@ Wsk_errp rs_more(Wsk_cmdvect *entry, int argc, char **argv)
 
 void rs_print_help_all()
 {
-    std::fprintf(stderr, "%s = ancestor, %s = child, %s = parent, %s = merged result\n", "a", "c", "p", "m");
+    std::fprintf(stderr, gettext("%s = ancestor, %s = child, %s = parent, %s = merged result\n"), "a", "c", "p", "m");
     wsk_cmdvect_help_all(rs_commands);
 }
 
@@ -233,13 +233,13 @@ Wsk_errp rs_list(Wsk_cmdvect *, int, char **)
 Wsk_errp rs_names(Wsk_cmdvect *, int, char **)
 {
     Wsk_resolve *f = rs_prog().file.get();
-    std::printf("child: %s\n", f->child_tmp().c_str());
-    std::printf("parent: %s\n", f->parent_tmp().c_str());
+    std::printf(gettext("child: %s\n"), f->child_tmp().c_str());
+    std::printf(gettext("parent: %s\n"), f->parent_tmp().c_str());
     if (f->has_ancestor())
-        std::printf("ancestor: %s\n", f->ancestor_tmp().c_str());
+        std::printf(gettext("ancestor: %s\n"), f->ancestor_tmp().c_str());
     struct stat st;
     if (stat(f->merged_tmp().c_str(), &st) == 0)
-        std::printf("merged: %s\n", f->merged_tmp().c_str());
+        std::printf(gettext("merged: %s\n"), f->merged_tmp().c_str());
     return nullptr;
 }
 
@@ -250,7 +250,7 @@ Wsk_errp rs_merge(Wsk_cmdvect *, int, char **)
     Rs_program &p = rs_prog();
     Wsk_resolve *f = p.file.get();
     if (!f->has_ancestor()) {
-        std::printf("Notice: No common ancestor delta\n");
+        std::printf("%s", gettext("Notice: No common ancestor delta\n"));
         std::fflush(stdout);
         return rs_two_way_merge(f->child_tmp(), f->parent_tmp(), f->merged_tmp());
     }
@@ -299,7 +299,7 @@ Wsk_errp rs_sh(Wsk_cmdvect *, int argc, char **argv)
 Wsk_errp rs_quit(Wsk_cmdvect *, int, char **)
 {
     if (rs_prog().merged_not_committed &&
-        rs_ask("You have merged a file, but have not committed it.\nDo you really want to quit? (y/n): ") == "n")
+        rs_ask(gettext("You have merged a file, but have not committed it.\nDo you really want to quit? (y/n): ")) == "n")
         return nullptr;
     rs_finish(0);
 }

@@ -2,6 +2,7 @@
 #include "rs_run.h"
 
 #include <fcntl.h>
+#include <libintl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,11 @@
 #include <sstream>
 
 #include "ksm_spawn.h"
+#include "libksm_cat.h"
+#include "libutil_cat.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
+#include "wsk_trans_msgs.h"
 
 namespace {
 std::vector<char *> argv_of(const std::vector<std::string> &args)
@@ -38,7 +43,7 @@ Wsk_errp wait_for(pid_t pid, const std::vector<char *> &argv, int *rc)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
-            return wsk_make_err(1032, errno, "Cannot wait for \"%s\"", argv[0]);
+            return wsk_make_err(1032, errno, gettext("Cannot wait for \"%s\""), argv[0]);
     return wsk_decode_wait(status, argv[0], argv.data(), rc);
 }
 
@@ -53,9 +58,14 @@ int make_beside(const std::string &prefix, std::string &name)
     return fd;
 }
 
-Wsk_errp open_err(int code, const char *how, const std::string &path)
+Wsk_errp read_err(const std::string &path) { return wsk_make_err(1001, errno, libutil_text(3), path.c_str()); }
+
+Wsk_errp create_err(const std::string &path) { return wsk_make_err(1017, errno, libutil_text(72), path.c_str()); }
+
+// TMP renamed over TARGET, which a device, FIFO or directory never is.
+Wsk_errp rename_into_place(const std::string &tmp, const std::string &target)
 {
-    return wsk_make_err(code, errno, "Open of \"%s\" for %s failed", path.c_str(), how);
+    return wsk_rename_over(tmp.c_str(), target.c_str(), libksm_text(msg_rename_tmp_failed));
 }
 }
 
@@ -83,7 +93,7 @@ Wsk_errp rs_run_pipe(const std::vector<std::string> &first, const std::vector<st
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return wsk_make_err(1032, errno, "Cannot make a pipe for \"%s\"", first[0].c_str());
+        return wsk_make_err(1032, errno, gettext("Cannot make a pipe for \"%s\""), first[0].c_str());
     std::vector<char *> a1 = argv_of(first), a2 = argv_of(second);
     pid_t p1 = -1, p2 = -1;
     Wsk_errp err = start(a1, -1, fds[1], &p1);
@@ -109,13 +119,13 @@ Wsk_errp rs_two_way_merge(const std::string &child, const std::string &parent, c
     std::vector<char *> argv = argv_of(args);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return wsk_make_err(2014, errno, "Could not execute \"%s\"", "diff");
+        return wsk_make_err(2014, errno, gettext("Could not execute \"%s\""), "diff");
     pid_t pid = -1;
     Wsk_errp err = start(argv, -1, fds[1], &pid);
     close(fds[1]);
     if (err) {
         close(fds[0]);
-        return wsk_make_err(2014, 0, "Could not execute \"%s\"", wsk_arglist_text(argv.data()).c_str());
+        return wsk_make_err(2014, 0, gettext("Could not execute \"%s\""), wsk_arglist_text(argv.data()).c_str());
     }
     FILE *diff = fdopen(fds[0], "r");
     std::ifstream in(child);
@@ -123,9 +133,9 @@ Wsk_errp rs_two_way_merge(const std::string &child, const std::string &parent, c
     int out_fd = make_beside(out, tmp);
     FILE *merged = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
     if (!in)
-        err = open_err(1001, "reading", child);
+        err = read_err(child);
     else if (!merged)
-        err = open_err(1017, "writing", out);
+        err = create_err(out);
     int conflicts = 0;
     int copied = 0;  // child lines copied or skipped so far
     std::string line;
@@ -195,22 +205,22 @@ Wsk_errp rs_two_way_merge(const std::string &child, const std::string &parent, c
     std::free(buf);
     if (!err) {
         copy_to(1 << 30);
-        std::printf(conflicts == 1 ? "warning: %d unresolved conflict during merge.\n"
-                                   : "warning: %d unresolved conflicts during merge.\n",
+        std::printf(conflicts == 1 ? gettext("warning: %d unresolved conflict during merge.\n")
+                                   : gettext("warning: %d unresolved conflicts during merge.\n"),
                     conflicts);
     }
     if (merged && std::fclose(merged) != 0 && !err)
-        err = wsk_make_err(1017, errno, "Write to \"%s\" failed", tmp.c_str());
+        err = wsk_make_err(1017, errno, libutil_text(7), tmp.c_str());
     else if (!merged && out_fd >= 0)
         close(out_fd);
     std::fclose(diff);
     int rc = 0;
     if (Wsk_errp e = wait_for(pid, argv, &rc); e && !err && !(e->code() == 2012 && rc == 1))
         err = std::move(e);
-    if (!err && std::rename(tmp.c_str(), out.c_str()) != 0)
-        err = wsk_make_err(1018, errno, "Rename of \"%s\" to \"%s\" failed", tmp.c_str(), out.c_str());
+    if (!err)
+        err = rename_into_place(tmp, out);
     if (err && out_fd >= 0)
-        unlink(tmp.c_str());
+        wsk_remove_output(tmp.c_str());
     return err;
 }
 
@@ -218,22 +228,34 @@ Wsk_errp rs_copy_over(const std::string &from, const std::string &to)
 {
     std::ifstream in(from, std::ios::binary);
     if (!in)
-        return open_err(1001, "reading", from);
+        return read_err(from);
     std::string tmp;
     int fd = make_beside(to, tmp);
     if (fd < 0)
-        return open_err(1017, "writing", to);
+        return create_err(to);
     std::ostringstream text;
     text << in.rdbuf();
     const std::string &s = text.str();
-    bool ok = write(fd, s.data(), s.size()) == ssize_t(s.size());
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), to.c_str()) != 0) {
-        int syserr = errno;
-        unlink(tmp.c_str());
-        return wsk_make_err(1018, syserr, "Rename of \"%s\" to \"%s\" failed", tmp.c_str(), to.c_str());
+    // A short write is followed by one for the rest, which tells why (ENOSPC, ...).
+    Wsk_errp err;
+    for (std::size_t done = 0; !err && done < s.size();) {
+        errno = 0;
+        ssize_t n = write(fd, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            err = errno ? wsk_make_err(1008, errno, libutil_text(7), tmp.c_str())
+                        : wsk_make_err(1008, 0, libutil_text(70), tmp.c_str());
+        else
+            done += std::size_t(n);
     }
-    return nullptr;
+    if (close(fd) != 0 && !err)
+        err = wsk_make_err(1008, errno, libutil_text(7), tmp.c_str());
+    if (!err)
+        err = rename_into_place(tmp, to);
+    if (err)
+        wsk_remove_output(tmp.c_str());
+    return err;
 }
 
 Wsk_errp rs_three_way_merge(const std::string &run_dir, const std::string &child, const std::string &ancestor,
@@ -243,10 +265,10 @@ Wsk_errp rs_three_way_merge(const std::string &run_dir, const std::string &child
     std::string saved;
     int fd = make_beside("/tmp/rt", saved);
     if (fd < 0)
-        return open_err(1017, "writing", "/tmp/rt.XXXXXX");
+        return create_err("/tmp/rt.XXXXXX");
     close(fd);
     if (Wsk_errp e = rs_copy_over(child, saved)) {
-        unlink(saved.c_str());
+        wsk_remove_output(saved.c_str());
         return e;
     }
     std::vector<std::string> args = {run_dir + "/../etc/diff3_merge", base(child), base(ancestor), base(parent)};
@@ -260,11 +282,11 @@ Wsk_errp rs_three_way_merge(const std::string &run_dir, const std::string &child
     if (!err)
         err = wait_for(pid, argv, &rc);
     // On its failure the merge program leaves the child's file; no merged result is made.
-    if (!err && std::rename(child.c_str(), merged.c_str()) != 0)
-        err = wsk_make_err(1018, errno, "Rename of \"%s\" to \"%s\" failed", child.c_str(), merged.c_str());
+    if (!err)
+        err = rename_into_place(child, merged);
     if (Wsk_errp e = rs_copy_over(saved, child); e && !err)
         err = std::move(e);
-    unlink(saved.c_str());
+    wsk_remove_output(saved.c_str());
     return err;
 }
 

@@ -254,7 +254,7 @@ Wsk_errp snapmk_create(Wsk_cmdvect *entry, int argc, char **argv)
         return wsk_make_err(5106, 0, gettext("File \"%s\" already exists"), sm.name().c_str());
     const std::string root = root_of(ws.get());
     if (!to_stdout)
-        std::printf("Workspace: %s\n\n", root.c_str());
+        std::printf(gettext("Workspace: %s\n\n"), root.c_str());
     sm.set_ws(std::move(ws));
     const std::vector<std::string> comment = comment_lines(o.comment);
     if (Wsk_errp e = sm.write_header(&comment))
@@ -318,22 +318,21 @@ Wsk_errp find_sfiles(const std::string &dir, std::vector<std::string> &out)
     return nullptr;
 }
 
-// Moves FROM to TO, through "mv" when they lie on different file systems.
+// Moves FROM to TO, through "mv" when they lie on different file systems. A device, FIFO or
+// directory at TO is left alone (error 1018).
 Wsk_errp move_file(const std::string &from, const std::string &to)
 {
     if (Wsk_errp e = wsk_create_file_dirs(to.c_str()))
         return e;
-    if (::rename(from.c_str(), to.c_str()) == 0)
-        return nullptr;
-    if (errno == EXDEV) {
-        char mv[WSK_PATH_MAX];
-        if (Wsk_errp e = wsk_find_cmd_in_path("mv", mv))
-            return e;
-        char *argv[] = {const_cast<char *>("mv"), const_cast<char *>(from.c_str()), const_cast<char *>(to.c_str()),
-                        nullptr};
-        return wsk_execute_cmd(mv, argv);
-    }
-    return wsk_make_err(1018, errno, gettext("Rename of \"%s\" to \"%s\" failed"), from.c_str(), to.c_str());
+    Wsk_errp moved = wsk_rename_over(from.c_str(), to.c_str(), gettext("Rename of \"%s\" to \"%s\" failed"));
+    if (!moved || moved->system_error() != EXDEV)
+        return moved;
+    char mv[WSK_PATH_MAX];
+    if (Wsk_errp e = wsk_find_cmd_in_path("mv", mv))
+        return e;
+    char *argv[] = {const_cast<char *>("mv"), const_cast<char *>(from.c_str()), const_cast<char *>(to.c_str()),
+                    nullptr};
+    return wsk_execute_cmd(mv, argv);
 }
 
 Wsk_errp snapmk_update(Wsk_cmdvect *entry, int argc, char **argv)
@@ -350,7 +349,7 @@ Wsk_errp snapmk_update(Wsk_cmdvect *entry, int argc, char **argv)
     if (wsk_target_kind(old_sm.name().c_str()) != Wsk_target_kind::replace)
         return wsk_not_replaced_err(old_sm.name().c_str());
     const std::string root = root_of(old_sm.ws());
-    std::printf("Workspace: %s\n\n", root.c_str());
+    std::printf(gettext("Workspace: %s\n\n"), root.c_str());
 
     char tmp[] = "fr.XXXXXX";
     int fd = ::mkstemp(tmp);
@@ -467,7 +466,7 @@ Wsk_errp snapmk_extract(Wsk_cmdvect *entry, int argc, char **argv)
     if (!dest_err)
         if (Wsk_errp e = change_directory(sm.destination().c_str()))
             return e;
-    std::printf("Workspace: %s\n\n", root_of(sm.ws()));
+    std::printf(gettext("Workspace: %s\n\n"), root_of(sm.ws()));
 
     int errors = 0;
     bool matched = false;
@@ -504,7 +503,7 @@ Wsk_errp snapmk_extract(Wsk_cmdvect *entry, int argc, char **argv)
         }
         if (werr)
             return werr;
-        std::printf("Done.\n");
+        std::printf("%s", gettext("Done.\n"));
     }
     return nullptr;
 }
@@ -549,7 +548,7 @@ Wsk_errp snapmk_smid(Wsk_cmdvect *entry, int argc, char **argv)
     if (Wsk_errp e = read_file_sfile(o, false, sf))
         return e;
     auto show = [](const Wsk_delta *d) {
-        std::printf("SID %s = SMID \"%s\"\n", d->current_sid().c_str(), wsk_smid_of(*d).text().c_str());
+        std::printf(gettext("SID %s = SMID \"%s\"\n"), d->current_sid().c_str(), wsk_smid_of(*d).text().c_str());
     };
     if (o.all && !o.sid)
         return show_all(*sf, show);
@@ -572,7 +571,7 @@ Wsk_errp snapmk_sid(Wsk_cmdvect *entry, int argc, char **argv)
     if (Wsk_errp e = read_file_sfile(o, true, sf))
         return e;
     auto show = [](const Wsk_delta *d) {
-        std::printf("SMID \"%s\" = SID %s\n", wsk_smid_of(*d).text().c_str(), d->current_sid().c_str());
+        std::printf(gettext("SMID \"%s\" = SID %s\n"), wsk_smid_of(*d).text().c_str(), d->current_sid().c_str());
     };
     if (o.all)
         return show_all(*sf, show);
@@ -703,7 +702,7 @@ Wsk_errp snapmk_diff(Wsk_cmdvect *entry, int argc, char **argv)
             ++j;
         }
     }
-    std::printf("====== end of snapmk diff ======\n");
+    std::printf("%s", gettext("====== end of snapmk diff ======\n"));
     return nullptr;
 }
 

@@ -11,12 +11,14 @@
 #include <ctime>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "libsnt_cat.h"
 #include "wsk_exec.h"
 #include "wsk_file.h"
 #include "wsk_path.h"
 #include "wsk_sccs_prog.h"
+#include "wsk_sfile_check.h"
 #include "wsk_snapmark.h"
 
 namespace {
@@ -251,6 +253,13 @@ Wsk_errp Wsk_sndata::extract(Wsk_snapmark &snapmark)
 Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
 {
     Wsk_delta_tree &tree = *sfile->delta_tree;
+    // The data delta's date goes into the rebuilt s-file as the snapmark has it.
+    if (Wsk_delta *data = has_data_lines ? sfile->find_sdata() : nullptr) {
+        const std::string_view date = data->datetime;
+        if (!wsk_is_date_time(data->datetime) || !wsk_valid_date_time(date.substr(0, 8), date.substr(9)))
+            return wsk_make_err(5010, 0, libsnt_text(SNT_BAD_DATA_DATE), name.c_str(), snapmark.name().c_str(),
+                                data->datetime.c_str());
+    }
     Retained kept;
     if (has_data_lines)
         kept.add(2);
@@ -355,6 +364,11 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
         return e;
     sfile->stream = nullptr;
     if (Wsk_errp e = fclose_N_check(in, sfile->path.c_str()))
+        return e;
+    // Only a whole s-file is put in place.
+    if (Wsk_errp e = chksum(tmp.c_str()))
+        return e;
+    if (Wsk_errp e = wsk_sfile_check_whole(tmp.c_str()))
         return e;
     if (Wsk_errp e = sfile->rename_tmp_sfile(dest))
         return e;

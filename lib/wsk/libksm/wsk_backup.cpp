@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -202,7 +205,10 @@ Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id, Wsk_dura
 
 std::string wsk_area_owner(Wsk_workspace *ws) { return first_line(md_path(ws, "backup/owner")); }
 
-std::string wsk_file_state(const char *path)
+namespace {
+
+// The form older areas recorded: inode, size, modification time and mode.
+std::string stat_state(const char *path)
 {
     struct stat st;
     if (::lstat(path, &st) != 0)
@@ -212,6 +218,79 @@ std::string wsk_file_state(const char *path)
                   static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
                   static_cast<long long>(st.st_mtim.tv_nsec), static_cast<unsigned long long>(st.st_mode));
     return state;
+}
+
+// A 64-bit hash of BYTES, eight at a time.
+struct Content_hash {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    void add(const char *bytes, std::size_t n)
+    {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + i, 8);
+            mix(w);
+        }
+        for (; i < n; ++i)
+            mix(static_cast<unsigned char>(bytes[i]));
+    }
+    void mix(std::uint64_t w)
+    {
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+};
+
+std::string hex(std::uint64_t v)
+{
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+}  // namespace
+
+std::string wsk_file_state(const char *path)
+{
+    struct stat st;
+    if (::lstat(path, &st) != 0)
+        return "-";
+    Content_hash hash;
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> target(static_cast<std::size_t>(st.st_size) + 1);
+        ssize_t n = ::readlink(path, target.data(), target.size());
+        if (n < 0)
+            return "?";
+        hash.add(target.data(), static_cast<std::size_t>(n));
+        return "@" + hex(hash.h);
+    }
+    if (!S_ISREG(st.st_mode))
+        return "t" + std::to_string(st.st_mode & S_IFMT);
+    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return "?";
+    char buf[65536];
+    long long size = 0;
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) {
+        hash.add(buf, static_cast<std::size_t>(n));
+        size += n;
+    }
+    ::close(fd);
+    if (n < 0)
+        return "?";
+    return "=" + std::to_string(size) + ":" + hex(hash.h);
+}
+
+bool wsk_state_holds(const std::string &recorded, const char *path)
+{
+    // "?": what could not be read is never taken as unchanged.
+    if (recorded == "?")
+        return false;
+    if (!recorded.empty() && std::isdigit(static_cast<unsigned char>(recorded[0])))
+        return recorded == stat_state(path);
+    const std::string now = wsk_file_state(path);
+    return now != "?" && now == recorded;
 }
 
 bool wsk_read_left(Wsk_workspace *ws, Wsk_left_states &out)

@@ -52,9 +52,13 @@ std::string wsk_running_id(Wsk_workspace *ws);
 Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id, Wsk_durable durable = Wsk_durable::now);
 std::string wsk_area_owner(Wsk_workspace *ws);
 
-// The state of PATH that a later change alters: "-" for nothing there, else its inode, size
-// and modification time.
+// The state of PATH that a later change alters, from what it holds (a copy or a restored
+// backup of the same bytes is the same state): "-" for nothing there; "=SIZE:HASH" for a file;
+// "@HASH" of a symbolic link's target; "tTYPE" for anything else; "?" when it cannot be read.
 std::string wsk_file_state(const char *path);
+// True when PATH is still in the state RECORDED (also the form of older areas: inode, size,
+// modification time and mode).
+bool wsk_state_holds(const std::string &recorded, const char *path);
 
 // backup/left: each path (relative to the root) with its state. Reading gives false when the
 // area has no record; writing enters the present state of every path of PATHS, keeping the

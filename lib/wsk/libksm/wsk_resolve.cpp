@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <vector>
 
 #include "ksm_spawn.h"
@@ -27,13 +26,6 @@
 #include "wsk_ws_file.h"
 
 namespace {
-// SIDs from a conflict record travel in s-files of other workspaces: one to four numbers.
-bool is_sid(const std::string &sid)
-{
-    static const std::regex form("[0-9]+(\\.[0-9]+){0,3}");
-    return std::regex_match(sid, form);
-}
-
 Wsk_errp sccs_prog(const char *name, std::string &out)
 {
     char buf[1024];
@@ -119,7 +111,8 @@ Wsk_errp Wsk_resolve::read_conflict()
         return e;
     const std::string *sids[] = {&conflict_->child, &conflict_->parent, &conflict_->ancestor};
     for (const std::string *sid : sids)
-        if (!sid->empty() && !is_sid(*sid))
+        // SIDs from a conflict record travel in s-files of other workspaces
+        if (!sid->empty() && !wsk_is_sid_text(*sid))
             return wsk_make_err(2090, 0, libksm_text(msg_resolve_bad_sid), sid->c_str(), sfile_.c_str());
     return nullptr;
 }
@@ -217,7 +210,7 @@ bool Wsk_resolve::is_lentout() const
 
 Wsk_errp Wsk_resolve::find_leaf(const std::string &sid, std::string &leaf)
 {
-    if (!is_sid(sid))
+    if (!wsk_is_sid_text(sid))
         return wsk_make_err(2090, 0, libksm_text(msg_resolve_bad_sid), sid.c_str(), sfile_.c_str());
     Wsk_sfile model(sfile_.c_str());
     if (Wsk_errp e = model.buildtree(false, false))
@@ -226,7 +219,7 @@ Wsk_errp Wsk_resolve::find_leaf(const std::string &sid, std::string &leaf)
     if (Wsk_errp e = model.find_leaf_delta(sid.c_str(), &d))
         return e;
     leaf = d->sid;
-    if (!is_sid(leaf))
+    if (!wsk_is_sid_text(leaf))
         return wsk_make_err(2090, 0, libksm_text(msg_resolve_bad_sid), leaf.c_str(), sfile_.c_str());
     return nullptr;
 }
@@ -484,7 +477,7 @@ void Wsk_resolve::remove_tmpfiles()
 
 Wsk_errp Wsk_resolve::print_history(const std::string &sid)
 {
-    if (!is_sid(sid))
+    if (!wsk_is_sid_text(sid))
         return wsk_make_err(2090, 0, libksm_text(msg_resolve_bad_sid), sid.c_str(), sfile_.c_str());
     Wsk_sfile model(sfile_.c_str());
     if (Wsk_errp e = model.buildtree(false, false))

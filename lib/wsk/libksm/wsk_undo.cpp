@@ -57,7 +57,7 @@ bool changed_since(const Wsk_file &f, const Wsk_left_states &left)
                              Path{f.to->get_rel_pdotname(p), f.from->get_abs_pdotname(saved_p), false},
                              Path{f.to->get_rel_clrname(g), f.from->get_abs_clrname(saved_g), true}}) {
         auto it = left.find(path.now);
-        if (it == left.end() || it->second == wsk_file_state(path.now))
+        if (it == left.end() || wsk_state_holds(it->second, path.now))
             continue;
         struct stat st;
         // A clear file that is not being edited is only its s-file's text.
@@ -128,12 +128,24 @@ Wsk_errp Wsk_undo::parse_args()
 Wsk_errp Wsk_undo::determine_workspaces()
 {
     std::string area = std::string(or_empty(workspace_->get_absname())) + "/" + wsk_backup_files_dir;
+    // Every area a command made holds its own metadata directory: a backup directory without
+    // one lost what the undo needs (unless a killed command was making it anew, error 2640).
+    struct stat st;
+    const std::string backup = std::string(or_empty(workspace_->get_absname())) + "/" WSK_METADATA_DIR "/backup";
+    const std::string area_md = area + "/" WSK_METADATA_DIR;
+    const std::string running = wsk_running_id(workspace_.get());
+    if (::lstat(backup.c_str(), &st) == 0 && !(::lstat(area_md.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) &&
+        (running.empty() || running == wsk_area_owner(workspace_.get()))) {
+        refused_ = true;
+        return wsk_make_err(2651, 0, libksm_text(msg_undo_area_damaged), or_empty(workspace_->get_absname()),
+                            area_md.c_str());
+    }
     Wsk_errp err;
     area_ = std::make_unique<Wsk_workspace>(area.c_str(), &err);
     if (err)
         return err;
     // The area of a workspace that never had a transaction is made empty.
-    Wsk_errp unchecked = wsk_create_dirs((area + "/" WSK_METADATA_DIR).c_str());
+    Wsk_errp unchecked = wsk_create_dirs(area_md.c_str());
     source_ = area_.get();
     destination_ = workspace_.get();
     return (preview_ ? wsk_check_access_warning : wsk_check_access)("undo", workspace_.get());
@@ -204,8 +216,33 @@ Wsk_errp Wsk_undo::check_later_work()
         return wsk_make_err(2640, 0, libksm_text(msg_undo_area_older), or_empty(ws->get_absname()),
                             command.c_str(), command.c_str(), base_cmd());
     }
+    auto removes = [](const Wsk_file &f) {
+        return f.has_action() && f.contents_state == Wsk_file::remove && !dynamic_cast<const Wsk_md_file *>(&f);
+    };
     Wsk_left_states left;
-    if (force_ || !wsk_read_left(ws, left))
+    if (!wsk_read_left(ws, left)) {
+        // A finished command always recorded what it left; without that record no file it
+        // made can be told from one it did not (a killed command recorded nothing yet).
+        if (undoes_interrupted_ || std::none_of(files_.begin(), files_.end(), [&](const auto &f) { return removes(*f); }))
+            return nullptr;
+        refused_ = true;
+        const std::string record = std::string(or_empty(ws->get_absname())) + "/" WSK_METADATA_DIR "/backup/left";
+        return wsk_make_err(2651, 0, libksm_text(msg_undo_area_damaged), or_empty(ws->get_absname()), record.c_str());
+    }
+    // A file is removed only when the command made it: it left that s-file there. (The
+    // metadata files it made are not among the files it left.)
+    char sfile[WSK_PATH_MAX];
+    for (const auto &f : files_)
+        if (removes(*f)) {
+            auto it = left.find(f->to->get_rel_sdotname(sfile));
+            if (it == left.end() || it->second == "-") {
+                refused_ = true;
+                issue_warning(2650, 0, libksm_text(msg_undo_not_made), or_empty(f->to->name()));
+            }
+        }
+    if (refused_)
+        return wsk_make_err(2652, 0, libksm_text(msg_undo_not_made_refused), or_empty(ws->get_absname()));
+    if (force_)
         return nullptr;
     for (const auto &f : files_)
         if (f->has_action() && changed_since(*f, left)) {

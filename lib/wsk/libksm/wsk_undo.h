@@ -4,7 +4,9 @@
 // are turned back. The area is left as it was, so a second undo restores the same again.
 //
 // Files changed since that transaction (s-file, p-file or an edited clear file neither as
-// it left them nor as the area has them) make it refuse before any change, unless -f.
+// it left them nor as the area has them) make it refuse before any change, unless -f. So do,
+// even with -f, a backup area that lost its records and a file listed in backup/new that the
+// transaction did not leave there.
 //
 // Exit status: 0 done (or nothing to do), 1 failed (decisions or actions included), 4
 // conflicts counted.

@@ -1,8 +1,11 @@
 #include "wsk_sdata.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "libsccs_cat.h"
 
@@ -352,19 +355,138 @@ void Wsk_conflict::set(const char *f, const char *c, const char *p, const char *
     workspace = ws ? ws : "";
 }
 
+bool wsk_is_sid_text(const std::string &sid)
+{
+    int numbers = 0;
+    std::size_t i = 0;
+    while (i < sid.size()) {
+        std::size_t digits = 0;
+        while (i < sid.size() && std::isdigit(static_cast<unsigned char>(sid[i])))
+            ++i, ++digits;
+        if (!digits || ++numbers > 4)
+            return false;
+        if (i < sid.size() && (sid[i] != '.' || ++i == sid.size()))
+            return false;
+    }
+    return numbers > 0;
+}
+
 namespace {
 
-// The words of a conflict record's value; the older form without the force word gets
-// "noforce" first.
-std::vector<std::string> conflict_words(const std::string &value)
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// A workspace that would not come back as one word is written in double quotes, with '\\',
+// '"' and a newline escaped.
+bool needs_quotes(const std::string &ws)
 {
-    std::istringstream in(value);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;)
-        w.push_back(s);
-    if (w.empty() || (w[0] != "force" && w[0] != "noforce"))
-        w.insert(w.begin(), "noforce");
+    return ws.empty() || ws[0] == '"' || std::any_of(ws.begin(), ws.end(), is_blank);
+}
+
+std::string quoted(const std::string &ws)
+{
+    std::string out = "\"";
+    for (char c : ws) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return out + '"';
+}
+
+// The words of VALUE from POS on, each with its offset.
+std::vector<std::pair<std::size_t, std::string>> words_from(const std::string &value, std::size_t pos)
+{
+    std::vector<std::pair<std::size_t, std::string>> w;
+    while (pos < value.size()) {
+        if (is_blank(value[pos])) {
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < value.size() && !is_blank(value[end]))
+            ++end;
+        w.emplace_back(pos, value.substr(pos, end - pos));
+        pos = end;
+    }
     return w;
+}
+
+// A quoted workspace at POS of VALUE: true with the text and POS past it.
+bool take_quoted(const std::string &value, std::size_t &pos, std::string &ws)
+{
+    ws.clear();
+    for (std::size_t i = pos + 1; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '"') {
+            pos = i + 1;
+            return pos == value.size() || is_blank(value[pos]);
+        }
+        if (c == '\\' && i + 1 < value.size())
+            c = value[++i] == 'n' ? '\n' : value[i];
+        ws += c;
+    }
+    return false;
+}
+
+bool is_directory(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The fields of a conflict record's value (its newline a blank): force word, workspace, child, parent, ancestor
+// (the last may be missing); false when fewer than four. The older form without the force word
+// gets "noforce". A workspace in double quotes is one field. An unquoted one is one word, unless
+// the record was written before workspaces were quoted and its path holds blanks: then it is
+// everything between the force word and the SIDs at the end (child, parent and ancestor), taken
+// when that path is a directory and one word is not one whose SIDs fit.
+bool conflict_fields(const std::string &value, std::vector<std::string> &f)
+{
+    f.clear();
+    auto w = words_from(value, 0);
+    std::size_t first = 0;  // the workspace's word
+    if (!w.empty() && (w[0].second == "force" || w[0].second == "noforce")) {
+        f.push_back(w[0].second);
+        first = 1;
+    } else {
+        f.push_back("noforce");
+    }
+    if (first < w.size() && w[first].second[0] == '"') {
+        std::size_t pos = w[first].first;
+        std::string ws;
+        if (take_quoted(value, pos, ws)) {
+            f.push_back(ws);
+            for (auto &[at, word] : words_from(value, pos))
+                f.push_back(word);
+            return f.size() >= 4;
+        }
+    }
+    const std::size_t words = w.size() - first;
+    auto sids_from = [&](std::size_t i) {
+        for (; i < w.size(); ++i)
+            if (!wsk_is_sid_text(w[i].second))
+                return false;
+        return true;
+    };
+    const bool one_word_fits = (words == 3 || words == 4) && sids_from(first + 1) &&
+                               is_directory(w[first].second);
+    if (!one_word_fits)
+        for (std::size_t tail : {3, 2}) {
+            if (words < tail + 2 || !sids_from(w.size() - tail))
+                continue;
+            const auto &last_ws = w[w.size() - tail - 1];
+            std::string ws = value.substr(w[first].first, last_ws.first + last_ws.second.size() - w[first].first);
+            if (!is_directory(ws))
+                continue;
+            f.push_back(ws);
+            for (std::size_t i = w.size() - tail; i < w.size(); ++i)
+                f.push_back(w[i].second);
+            return true;
+        }
+    // The words as they stand (the SIDs are checked by their users).
+    for (std::size_t i = first; i < w.size(); ++i)
+        f.push_back(w[i].second);
+    return f.size() >= 4;
 }
 
 }  // namespace
@@ -380,8 +502,8 @@ Wsk_errp Wsk_conflict::get()
     workspace.clear();
     if (values.empty())
         return nullptr;
-    std::vector<std::string> w = conflict_words(values[0]);
-    if (w.size() < 4)
+    std::vector<std::string> w;
+    if (!conflict_fields(values[0], w))
         return wsk_make_err(2533, 0, libsccs_text(1), sfile() ? sfile()->path.c_str() : "");
     set(w[0].c_str(), w[2].c_str(), w[3].c_str(), w.size() > 4 ? w[4].c_str() : nullptr,
         w[1].c_str());
@@ -392,7 +514,8 @@ Wsk_errp Wsk_conflict::write()
 {
     if (force.empty() || child.empty() || parent.empty() || workspace.empty())
         return wsk_make_err(2529, 0, libsccs_text(2), sfile() ? sfile()->path.c_str() : "");
-    std::string value = force + ' ' + workspace + ' ' + child + ' ' + parent;
+    std::string value =
+        force + ' ' + (needs_quotes(workspace) ? quoted(workspace) : workspace) + ' ' + child + ' ' + parent;
     if (!ancestor.empty())
         value += ' ' + ancestor;
     return replace_values(wsk_attr_conflict, {value});
@@ -426,7 +549,8 @@ bool wsk_data_records_conflict(const Wsk_data_delta_text &data)
     std::vector<std::string> values = wsk_data_values(data, wsk_attr_conflict);
     if (values.empty())
         return false;
-    return conflict_words(values[0]).size() >= 4;
+    std::vector<std::string> fields;
+    return conflict_fields(values[0], fields);
 }
 
 bool Wsk_conflict::in_conflict()

@@ -115,7 +115,13 @@ std::vector<std::string> wsk_data_values(const Wsk_data_delta_text &data, const 
 // DATA is the text of a data delta whose conflict record is complete (Wsk_conflict::in_conflict).
 bool wsk_data_records_conflict(const Wsk_data_delta_text &data);
 
-// The conflict record: "Conflict from ws : FORCE WS CHILD PARENT [ANCESTOR]".
+// True when SID is one to four numbers joined by dots.
+bool wsk_is_sid_text(const std::string &sid);
+
+// The conflict record: "Conflict from ws : FORCE WS CHILD PARENT [ANCESTOR]". WS is written in
+// double quotes (with \\ and \" escaped) when it holds a blank or begins with a quote. A record
+// written before that, whose WS holds blanks, reads WS as everything between FORCE and the SIDs
+// at the end when that is a directory.
 class Wsk_conflict : public Wsk_sdata {
 public:
     using Wsk_sdata::Wsk_sdata;

@@ -73,21 +73,6 @@ bool delta_sid(Text sid)
     return parts == 2 || parts == 4;
 }
 
-bool valid_date_time(Text date, Text time)
-{
-    if (!wsk_has_shape(date, "99/99/99") || !wsk_has_shape(time, "99:99:99"))
-        return false;
-    auto num = [](Text s, std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
-    int yy = num(date, 0), mm = num(date, 3), dd = num(date, 6);
-    int year = yy < 69 ? 2000 + yy : 1900 + yy;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (mm < 1 || mm > 12)
-        return false;
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    int last = days[mm - 1] + (mm == 2 && leap ? 1 : 0);
-    return dd >= 1 && dd <= last && num(time, 0) < 24 && num(time, 3) < 60 && num(time, 6) < 60;
-}
-
 // SUM gets the sum of the bytes of TEXT, TOP_BITS how many have their top bit set: eight
 // bytes at a time, in 16-bit lanes that cannot overflow within 128 words.
 void byte_sums(Text text, std::size_t &sum, std::size_t &top_bits)
@@ -135,7 +120,7 @@ bool well_formed(const std::vector<Text> &lines)
         std::array<Text, 8> f;
         std::size_t n = 0;
         if (!fields(lines[i].substr(2), f, n) || n != 8 || !f[0].empty() || (f[1] != "D" && f[1] != "R") ||
-            !delta_sid(f[2]) || !valid_date_time(f[3], f[4]) || f[5].empty() || !all_digits(f[6]) ||
+            !delta_sid(f[2]) || !wsk_valid_date_time(f[3], f[4]) || f[5].empty() || !all_digits(f[6]) ||
             !all_digits(f[7]))
             return false;
         long serial = number(f[6]), pred = number(f[7]);
@@ -199,6 +184,22 @@ bool well_formed(const std::vector<Text> &lines)
 }
 
 }  // namespace
+
+bool wsk_valid_date_time(std::string_view date, std::string_view time)
+{
+    if (!wsk_has_shape(date, "99/99/99") || !wsk_has_shape(time, "99:99:99"))
+        return false;
+    auto num = [](std::string_view s, std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
+    int yy = num(date, 0), mm = num(date, 3), dd = num(date, 6);
+    int year = yy < 69 ? 2000 + yy : 1900 + yy;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mm < 1 || mm > 12)
+        return false;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    int last = days[mm - 1] + (mm == 2 && leap ? 1 : 0);
+    return dd >= 1 && dd <= last && num(time, 0) < 24 && num(time, 3) < 60 && num(time, 6) < 60;
+}
+
 
 Wsk_errp wsk_sfile_check_text(const char *path, const std::string &whole)
 {

@@ -3,6 +3,7 @@
 // and a body whose blocks name known deltas and close in order.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "wsk_err.h"
 
@@ -11,3 +12,6 @@
 Wsk_errp wsk_sfile_check_whole(const char *path);
 // The same check of WHOLE, the bytes read from PATH.
 Wsk_errp wsk_sfile_check_text(const char *path, const std::string &whole);
+// DATE "YY/MM/DD" and TIME "HH:MM:SS" name a real day and time of day (years 69 to 99 are
+// 19YY, the others 20YY).
+bool wsk_valid_date_time(std::string_view date, std::string_view time);

@@ -144,10 +144,12 @@ Wsk_errp Wsk_sfilemeld::sfilemeld()
         output_is_special_ = kind == Wsk_target_kind::write_into;
     }
 
-    // A damaged source never reaches a merge that is written.
+    // A damaged input never reaches a merge that is written: the source, and the destination
+    // whose deltas and body the merged file takes (in place or into another output).
     if (!(flags & compare_only))
-        if (Wsk_errp e = wsk_sfile_check_whole(from_path))
-            return e;
+        for (const char *input : {from_path, to_path})
+            if (Wsk_errp e = wsk_sfile_check_whole(input))
+                return e;
     Wsk_sfile from(from_path);
     Wsk_sfile to(to_path);
     if (flags2 & force)

@@ -299,5 +299,5 @@ Wsk_errp wsk_rename_over(const char *tmp, const char *target, const char *failed
 Wsk_unlink_guard::~Wsk_unlink_guard()
 {
     if (!keep && !path.empty())
-        ::unlink(path.c_str());
+        wsk_remove_output(path.c_str());
 }

@@ -48,3 +48,37 @@ TEST_F(BackupTest, LeftStatesAreThoseOfEachPath)
     EXPECT_NE(states["many/SCCS/p.f3.c"], "-");
     EXPECT_EQ(states["gone/SCCS/s.g.c"], "-");
 }
+
+// A state rests on what the file holds: a copy under a new inode with new times is the same
+// state, a changed byte of the same size is not; states of older areas compare as they were.
+TEST_F(BackupTest, StatesRestOnContents)
+{
+    make_ws("ws");
+    const std::string a = p("ws/a"), b = p("ws/b"), link = p("ws/l");
+    write_file(a, std::string(70000, 'x') + "tail\n");
+    const std::string recorded = wsk_file_state(a.c_str());
+    std::filesystem::copy_file(a, b);
+    ASSERT_EQ(std::filesystem::remove(a), true);
+    std::filesystem::rename(b, a);
+    EXPECT_TRUE(wsk_state_holds(recorded, a.c_str()));
+    write_file(a, std::string(70000, 'x') + "tajl\n");
+    EXPECT_FALSE(wsk_state_holds(recorded, a.c_str()));
+    EXPECT_TRUE(wsk_state_holds("-", p("ws/none").c_str()));
+    EXPECT_FALSE(wsk_state_holds("-", a.c_str()));
+
+    std::filesystem::create_symlink("a", link);
+    const std::string to_a = wsk_file_state(link.c_str());
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("b", link);
+    EXPECT_FALSE(wsk_state_holds(to_a, link.c_str()));
+    EXPECT_NE(wsk_file_state(p("ws").c_str()), wsk_file_state(a.c_str()));
+
+    struct stat st;
+    ASSERT_EQ(::lstat(a.c_str(), &st), 0);
+    char old[128];
+    std::snprintf(old, sizeof old, "%llu:%lld:%lld.%lld:%llu", static_cast<unsigned long long>(st.st_ino),
+                  static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                  static_cast<long long>(st.st_mtim.tv_nsec), static_cast<unsigned long long>(st.st_mode));
+    EXPECT_TRUE(wsk_state_holds(old, a.c_str()));
+    EXPECT_FALSE(wsk_state_holds(std::string("1") + old, a.c_str()));
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,87 @@ INSTANTIATE_TEST_SUITE_P(
                     ConflictCase{"/ws c p a", 0, "noforce", "/ws", "c", "p", "a"},
                     ConflictCase{"/ws c p", 0, "noforce", "/ws", "c", "p", ""},
                     ConflictCase{"noforce ws child", 2533, "", "", "", "", ""},
-                    ConflictCase{"ws child", 2533, "", "", "", "", ""}));
+                    ConflictCase{"ws child", 2533, "", "", "", "", ""},
+                    // Quoted workspaces.
+                    ConflictCase{"noforce \"/x/a b 1.1\" 1.2 1", 0, "noforce", "/x/a b 1.1", "1.2", "1", ""},
+                    ConflictCase{"force \"/x/q\\\"\\\\ z\" 1.2 1 1.1", 0, "force", "/x/q\"\\ z", "1.2", "1", "1.1"},
+                    ConflictCase{"noforce \"/x/a b\" 1.2", 2533, "", "", "", "", ""}));
+
+// Records written before workspaces were quoted: a path with blanks is everything between the
+// force word and the SIDs at the end, when that is a directory.
+TEST_F(SdataTest, UnquotedWorkspacesWithBlanks)
+{
+    const std::string top = tmp / "top";
+    for (const char *dir : {"a b", "a  b\tc", "a 2", "2"})
+        std::filesystem::create_directories(top + "/" + dir);
+    struct Case {
+        std::string value, ws, child, parent, ancestor;
+    };
+    const Case cases[] = {
+        {"noforce " + top + "/a b 1.1.1 1 1.1", top + "/a b", "1.1.1", "1", "1.1"},
+        {"noforce " + top + "/a  b\tc 1.2 1", top + "/a  b\tc", "1.2", "1", ""},
+        {"force " + top + "/a 2 1.1.1 1 1.1", top + "/a 2", "1.1.1", "1", "1.1"},
+        {top + "/a b 1.1.1 1 1.1", top + "/a b", "1.1.1", "1", "1.1"},
+        {"noforce " + top + "/a 2 1.1.1 1", top + "/a 2", "1.1.1", "1", ""},
+        // One word whose SIDs fit stays one word.
+        {"noforce " + top + "/2 1.1 1", top + "/2", "1.1", "1", ""},
+        {"noforce " + top + "/2 1.1 1 1.1", top + "/2", "1.1", "1", "1.1"},
+        // No directory of that name: the words as they stand.
+        {"noforce " + top + "/x y 1.2 1 1.1", top + "/x", "y", "1.2", "1"},
+        {"noforce " + top + " 1.2;touch x 1 1.1", top, "1.2;touch", "x", "1"},
+    };
+    const std::string path = make();
+    const std::string plain = fx::read_file(path);
+    for (const Case &c : cases) {
+        fx::write_file(path, plain);
+        {
+            Wsk_sdata s(path.c_str());
+            ASSERT_FALSE(s.replace_values("Conflict from ws", {c.value}));
+            ASSERT_FALSE(s.sfile()->write());
+        }
+        Wsk_conflict r(path.c_str());
+        ASSERT_FALSE(r.get()) << c.value;
+        EXPECT_EQ(r.workspace, c.ws) << c.value;
+        EXPECT_EQ(r.child, c.child) << c.value;
+        EXPECT_EQ(r.parent, c.parent) << c.value;
+        EXPECT_EQ(r.ancestor, c.ancestor) << c.value;
+    }
+}
+
+// A workspace of any name comes back from the record it is written into.
+TEST_F(SdataTest, ConflictWorkspaceNamesRoundTrip)
+{
+    const char *names[] = {"/ws/p", "/ws/a b", "/ws/a b 1.1", "/ws/a;b", "/ws/a|b&c`d`$(e)", "/ws/t\tab",
+                           "/ws/\"q\"", "\"lead", "/ws/back\\slash", "/ws/end ", "2"};
+    const std::string path = make();
+    const std::string plain = fx::read_file(path);
+    for (const char *ancestor : {"1.1", ""})
+        for (const char *ws : names) {
+            fx::write_file(path, plain);
+            {
+                Wsk_conflict c(path.c_str());
+                c.set("noforce", "1.2.1", "1.3", ancestor, ws);
+                ASSERT_FALSE(c.write());
+                ASSERT_FALSE(c.sfile()->write());
+            }
+            Wsk_conflict r(path.c_str());
+            ASSERT_FALSE(r.get()) << ws;
+            EXPECT_TRUE(r.in_conflict());
+            EXPECT_EQ(r.workspace, ws);
+            EXPECT_EQ(r.child, "1.2.1");
+            EXPECT_EQ(r.parent, "1.3");
+            EXPECT_EQ(r.ancestor, ancestor);
+            EXPECT_EQ(fx::sccs(tmp.dir, "val", {"s.d.c"}).status, 0) << ws;
+        }
+    // A plain name is written as before, without quotes.
+    fx::write_file(path, plain);
+    Wsk_conflict c(path.c_str());
+    c.set("noforce", "1.2.1", "1.3", "1.1", "/ws/p");
+    ASSERT_FALSE(c.write());
+    ASSERT_FALSE(c.sfile()->write());
+    EXPECT_NE(fx::read_file(path).find(fx::ctl("^Ac Conflict from ws : noforce /ws/p 1.2.1 1.3 1.1\n")),
+              std::string::npos);
+}
 
 TEST_F(SdataTest, ConflictWriteNeedsFields)
 {
