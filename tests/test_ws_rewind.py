@@ -1,7 +1,9 @@
 """ws_rewind: the last ferryin or ferryout into a workspace undone from its backup area."""
+import os
 import pathlib
 import re
 import shutil
+import time
 
 import pytest
 
@@ -368,4 +370,22 @@ def test_a_made_file_that_cannot_be_removed_is_a_failure(family):
     assert f'Unlink of "{sfile}" failed  (Error 1019) - Input/output error' in r.stderr
     assert "1   contents errors" in r.stdout
     assert sfile_of(f.C, "d/y.c").exists() and not sfile_of(f.C, "d/z.c").exists()
+    assert all_valid(f.C) == []
+
+
+def test_a_stale_lock_that_cannot_be_removed_ends_the_command(family):
+    """A dead holder's lock on the conflicts file whose removal fails (strace's fault injection
+    on that path) is the lock's error, not a wait without end."""
+    f = undone_family(family)
+    strace = shutil.which("strace")
+    if not strace:
+        pytest.fail("strace is needed (Debian package strace)")
+    lock = md(f.C, "conflicts.lock")
+    os.symlink("elsewhere:1234:1", lock)
+    os.utime(lock, (time.time() - 60,) * 2, follow_symlinks=False)
+    r = f.run([strace, "-f", "-o", "/dev/null", "-P", lock, "-e", "inject=unlink,unlinkat:error=EIO",
+               REWIND, "-w", "C"], cwd=f.top, timeout=120)
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert "(Error 1014) - Input/output error" in r.stderr
+    assert os.readlink(lock) == "elsewhere:1234:1"
     assert all_valid(f.C) == []

@@ -219,7 +219,8 @@ Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_secon
                 if (!present)
                     break;
                 if (again == seen) {
-                    ::unlink(lockname);
+                    if (::unlink(lockname) != 0 && errno != ENOENT)
+                        return wsk_make_err(1014, errno, libksm_text(86), target);
                     break;
                 }
                 continue;
