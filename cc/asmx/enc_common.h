@@ -88,7 +88,7 @@ inline void reg_rm(const instr &e, const operand &reg, const operand &m, std::ui
 // statement without its form is a syntax error.
 void no_operands(const instr &e);
 inline void one_rm(bool form, std::uint32_t opcode, const operand &m) { form ? addrgen32(opcode, m) : syntax(); }
-inline void one_lrm(bool form, const instr &e, const operand &m) { form ? laddrgen32(e.opcode, m) : syntax(); }
+inline void one_lrm(bool form, std::uint32_t opcode, const operand &m) { form ? laddrgen32(opcode, m) : syntax(); }
 void rm_to_reg(const instr &e, op_size from);
 
 // The arithmetic, logic, test and move classes with two operands.

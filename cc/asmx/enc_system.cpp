@@ -99,11 +99,11 @@ void encode_system(const instr &e)
     switch (e.cls) {
     case CLASS_NO_OPERANDS: return no_operands(e);
     case CLASS_SYS_RM16:
-    case CLASS_MSW: return one_lrm(one && (a.mem() || a.gen(RT_16) || a.gen(RT_32)), e, a);
+    case CLASS_MSW: return one_lrm(one && (a.mem() || a.gen(RT_16) || a.gen(RT_32)), e.opcode, a);
     case CLASS_DESC_TABLE:
-    case CLASS_INVLPG: return one_lrm(one && a.mem(), e, a);
-    case CLASS_CMPXCHG8B: return one_lrm(one && a.mem() && a.seg < 0, e, a);
-    case CLASS_SETCC: return one_lrm(one && rm(a, SZ_BYTE), e, a);
+    case CLASS_INVLPG: return one_lrm(one && a.mem(), e.opcode, a);
+    case CLASS_CMPXCHG8B: return one_lrm(one && a.mem() && a.seg < 0, e.opcode, a);
+    case CLASS_SETCC: return one_lrm(one && rm(a, SZ_BYTE), e.opcode, a);
     case CLASS_LAR_LSL: return access_rights(e);
     case CLASS_ARPL: return arpl(e);
     case CLASS_BOUND_W:

@@ -19,6 +19,7 @@ extern const instr instab[];      // ends with an all-zero record
 extern const std::size_t instab_count;
 
 constexpr int class_token(int cls) { return cls + 256; }
+// What the class CLS is (FAMILY_NONE for a number no class has).
 constexpr class_family family_of(int cls) { return static_cast<class_family>(class_family_of[cls & 0xFF]); }
 
 // The hash of names shared with the symbol table: h = 4h + c over the signed bytes, then
