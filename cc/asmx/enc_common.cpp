@@ -149,3 +149,22 @@ void rm_to_reg(const instr &e, op_size from)
     else
         syntax();
 }
+
+bool two_operands(bool form, const char *message)
+{
+    if (operands.size() != 2)
+        syntax();
+    else if (!form)
+        yyerror(message);
+    return operands.size() == 2 && form;
+}
+
+bool two_immediates(const instr &e)
+{
+    if (operands.size() != 2 || !arg(0).imm() || !arg(1).imm()) {
+        syntax();
+        return false;
+    }
+    Generate(8, ACT_NONE, e.opcode);
+    return true;
+}

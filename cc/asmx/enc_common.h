@@ -90,6 +90,11 @@ void no_operands(const instr &e);
 inline void one_rm(bool form, std::uint32_t opcode, const operand &m) { form ? addrgen32(opcode, m) : syntax(); }
 inline void one_lrm(bool form, std::uint32_t opcode, const operand &m) { form ? laddrgen32(opcode, m) : syntax(); }
 void rm_to_reg(const instr &e, op_size from);
+// Whether the statement has two operands and they are of its form: a syntax error for another
+// count, MESSAGE for other operands.
+bool two_operands(bool form, const char *message);
+// $a, $b: whether the statement is of that form (a syntax error if not), its opcode byte then out.
+bool two_immediates(const instr &e);
 
 // The arithmetic, logic, test and move classes with two operands.
 enum arith_kind { AK_ARITH, AK_LOGIC, AK_TEST, AK_MOV };

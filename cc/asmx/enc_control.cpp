@@ -105,12 +105,10 @@ void jump(const instr &e)
 void far_immediate(const instr &e)
 {
     prefixes(false, false);
-    const operand &a = arg(0), &b = arg(1);
-    if (operands.size() != 2 || !a.imm() || !b.imm())
-        return syntax();
-    Generate(8, ACT_NONE, e.opcode);
-    immedgen(32, b.exp);
-    immedgen(16, a.exp);
+    if (!two_immediates(e))
+        return;
+    immedgen(32, arg(1).exp);
+    immedgen(16, arg(0).exp);
 }
 
 void interrupt(const instr &e)

@@ -9,45 +9,36 @@ namespace {
 void access_rights(const instr &e)
 {
     const operand &a = arg(0), &b = arg(1);
-    if (operands.size() != 2)
-        return syntax();
-    if (a.mem() && b.gen(RT_32))
-        reg_rm(e, b, a);
-    else if (a.gen(RT_32) && b.gen(RT_32))
+    bool regs = a.gen(RT_32) && b.gen(RT_32);
+    if (!two_operands((a.mem() && b.gen(RT_32)) || regs, "Syntax error - use mem , reg"))
+        return;
+    if (regs)
         Generate(24, ACT_NONE, e.opcode | two_regs(a, b));
     else
-        yyerror("Syntax error - use mem , reg");
+        reg_rm(e, b, a);
 }
 
 void arpl(const instr &e)
 {
     const operand &a = arg(0), &b = arg(1);
-    if (operands.size() != 2)
-        return syntax();
-    if (sized_reg(a, SZ_WORD) && (b.mem() || sized_reg(b, SZ_WORD)))
+    bool form = sized_reg(a, SZ_WORD) && (b.mem() || sized_reg(b, SZ_WORD));
+    if (two_operands(form, "Syntax error - use arpl reg , mem"))
         addrgen32(e.opcode | reg_field(a), b);
-    else
-        yyerror("Syntax error - use arpl reg , mem");
 }
 
 void bound(const instr &e)
 {
     const operand &a = arg(0), &b = arg(1);
-    if (operands.size() != 2)
-        return syntax();
-    if (a.mem() && sized_reg(b, class_size(e.cls)))
+    if (two_operands(a.mem() && sized_reg(b, class_size(e.cls)), "Syntax error - use bound mem , reg"))
         addrgen32(e.opcode | reg_field(b), a);
-    else
-        yyerror("Syntax error - use bound mem , reg");
 }
 
 // enter $frame, $level.
 void enter(const instr &e)
 {
     const operand &a = arg(0), &b = arg(1);
-    if (operands.size() != 2 || !a.imm() || !b.imm())
-        return syntax();
-    Generate(8, ACT_NONE, e.opcode);
+    if (!two_immediates(e))
+        return;
     field_immedgen(16, a.exp);
     field_immedgen(8, b.exp);
 }
