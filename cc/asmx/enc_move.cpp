@@ -102,39 +102,15 @@ void push_pop(const instr &e, op_size size)
     }
 }
 
-// lea, lds, les: memory or a register to a register.
-void address(const instr &e, op_size size)
+// Memory, or with REGISTERS (lea, lds, les, the conditional moves) a register, to a register.
+void to_register(const instr &e, op_size size, bool registers)
 {
     const operand &a = arg(0), &b = arg(1);
-    if (operands.size() != 2)
-        return syntax();
-    if (a.mem() && sized_reg(b, size))
-        addrgen32(e.opcode | reg_field(b), a);
-    else if (sized_reg(a, size) && sized_reg(b, size))
-        Generate(16, ACT_NONE, e.opcode | two_regs(a, b));
-    else
-        syntax();
-}
-
-// lfs, lgs, lss: memory to a register.
-void far_pointer(const instr &e, op_size size)
-{
-    const operand &a = arg(0), &b = arg(1);
-    if (operands.size() == 2 && a.mem() && sized_reg(b, size))
+    bool two = operands.size() == 2;
+    if (two && a.mem() && sized_reg(b, size))
         reg_rm(e, b, a);
-    else
-        syntax();
-}
-
-void conditional_move(const instr &e, op_size size)
-{
-    const operand &a = arg(0), &b = arg(1);
-    if (operands.size() != 2)
-        return syntax();
-    if (sized_reg(a, size) && sized_reg(b, size))
-        Generate(24, ACT_NONE, e.opcode | two_regs(a, b));
-    else if (a.mem() && sized_reg(b, size))
-        reg_rm(e, b, a);
+    else if (two && registers && sized_reg(a, size) && sized_reg(b, size))
+        Generate(e.bits, ACT_NONE, e.opcode | two_regs(a, b));
     else
         syntax();
 }
@@ -159,11 +135,11 @@ void encode_move(const instr &e)
     case CLASS_PUSH_W:
     case CLASS_PUSH_L: return push_pop(e, size);
     case CLASS_LEA_W:
-    case CLASS_LEA_L: return address(e, size);
-    case CLASS_LOAD_SEG_W:
-    case CLASS_LOAD_SEG_L: return far_pointer(e, size);
+    case CLASS_LEA_L:
     case CLASS_CMOV_W:
-    case CLASS_CMOV_L: return conditional_move(e, size);
+    case CLASS_CMOV_L: return to_register(e, size, true);
+    case CLASS_LOAD_SEG_W:
+    case CLASS_LOAD_SEG_L: return to_register(e, size, false);
     case CLASS_MOVSX_W:
     case CLASS_MOVSX_L:
     case CLASS_MOVZX_W:
