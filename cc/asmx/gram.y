@@ -37,30 +37,11 @@ static const char *parser_text(const char *text)
     flt_value flt;
 }
 
-/* The token of an instruction-table class is the class + 256. */
 %token YYUNDEF 1000
-%token <ins> P_GLOBL 320 P_LOCAL 321 P_WEAK 322 P_SET 323 P_EVEN 324 P_ALIGN 325 P_ZERO 326
-%token <ins> P_ZALIGN 327 P_BSS 328 P_FILE 329 P_TEXT 330 P_DATA 331 P_IDENT 332 P_COMM 333
-%token <ins> P_LCOMM 334 P_SECTION 335 P_VERSION 336 P_PREVIOUS 337 P_PUSHSECTION 338
-%token <ins> P_POPSECTION 339 P_BYTE 340 P_VALUE 341 P_DEF 342 P_VAL 343 P_SCL 344 P_TYPE 345
-%token <ins> P_STRING 346 P_2BYTE 347 P_4BYTE 348 P_VOLATILE 349 P_NONVOLATILE 350 P_FLOAT 351
-%token <ins> P_DOUBLE 352 P_EXT 353 P_LONG 354 P_BCD 355 P_TAG 357 P_LINE 358 P_SIZE 359
-%token <ins> P_DIM 360 P_ENDEF 361 P_LN 362 P_JMPMARK 363 P_STABN 364 P_STABS 365 P_XSTABS 366
-/* Mnemonics, by class; the internal classes 111 to 124 start no statement. */
-%token <ins> C1 257 C2 258 C3 259 C4 260 C5 261 C6 262 C7 263 C8 264 C9 265 C10 266 C11 267
-%token <ins> C12 268 C13 269 C14 270 C15 271 C16 272 C17 273 C18 274 C19 275 C21 277 C22 278
-%token <ins> C23 279 C24 280 C25 281 C26 282 C27 283 C28 284 C29 285 C30 286 C31 287 C32 288
-%token <ins> C33 289 C34 290 C35 291 C36 292 C37 293 C38 294 C39 295 C40 296 C41 297 C42 298
-%token <ins> C43 299 C44 300 C45 301 C46 302 C47 303 C48 304 C49 305 C50 306 C51 307 C52 308
-%token <ins> C53 309 C54 310 C55 311 C56 312 C57 313 C58 314 C59 315 C60 316 C61 317 C62 318
-%token <ins> C63 319 C184 440 C185 441 C194 450 C195 451 C196 452 C197 453 C198 454 C199 455
-%token <ins> C200 456 C201 457 C202 458 C203 459 C204 460 C205 461 C206 462 C207 463 C208 464
-%token <ins> C209 465 C210 466 C211 467 C212 468 C213 469 C214 470 C215 471 C217 473 C218 474
-%token <ins> C219 475 C220 476
-/* Registers: no statement of these begins with one. */
-%token <ins> R_ST 276 R_16C 425 R_16B 426 R_16A 427 R_16D 428 R_16S 429 R_SEG 430 R_8 431
-%token <ins> R_8A 432 R_8C 433 R_32C 442 R_32B 443 R_32A 444 R_32S 445 R_32D 446 R_CTL 447
-%token <ins> R_DBG 448 R_TST 449 R_MMX 472
+/* Mnemonics (I_), registers (R_) and pseudo-ops (P_): the token of every class, its number
+   the class + 256, written here from instab.tab by tools/instabgen.py. No statement begins with
+   a register; the internal classes have no token. */
+@CLASS_TOKENS@
 
 %token <sym> NAME
 %token <num> NUMBER SECTYPE SYMTYPE RELOC
@@ -106,96 +87,27 @@ instruction:
     ;
 
 mnemonic:
-      C1
-    | C2
-    | C3
-    | C4
-    | C5
-    | C6
-    | C7
-    | C8
-    | C9
-    | C10
-    | C11
-    | C12
-    | C13
-    | C14
-    | C15
-    | C16
-    | C17
-    | C18
-    | C19
-    | C21
-    | C22
-    | C23
-    | C24
-    | C25
-    | C26
-    | C27
-    | C28
-    | C29
-    | C30
-    | C31
-    | C32
-    | C33
-    | C34
-    | C35
-    | C36
-    | C37
-    | C38
-    | C39
-    | C40
-    | C41
-    | C42
-    | C43
-    | C44
-    | C45
-    | C46
-    | C47
-    | C48
-    | C49
-    | C50
-    | C51
-    | C52
-    | C53
-    | C54
-    | C55
-    | C56
-    | C57
-    | C58
-    | C59
-    | C60
-    | C61
-    | C62
-    | C63
-    | C184
-    | C185
-    | C194
-    | C195
-    | C196
-    | C197
-    | C198
-    | C199
-    | C200
-    | C201
-    | C202
-    | C203
-    | C204
-    | C205
-    | C206
-    | C207
-    | C208
-    | C209
-    | C210
-    | C211
-    | C212
-    | C213
-    | C214
-    | C215
-    | C217
-    | C218
-    | C219
-    | C220
+    /* jumps, calls, returns and interrupts */
+      I_INT | I_RET | I_LOOP | I_JCC | I_JMP | I_CALL | I_LCALL | I_LJMP
+    /* floating point */
+    | I_FP_NO_OPERANDS | I_FP_MEMORY | I_FP_ARITH | I_FP_REG | I_FP_ARITH_POP | I_FP_STATUS
+    | I_FP_COMPARE | I_FP_CMOV_COMI
+    /* string instructions and ports */
+    | I_STRING_B | I_STRING_W | I_STRING_L | I_PORT
+    /* arithmetic and logic */
+    | I_CLR_W | I_CLR_L | I_INC_W | I_INC_L | I_MUL_W | I_MUL_L | I_NEG_W | I_NEG_L | I_SHIFT_W
+    | I_SHIFT_L | I_LOGIC_W | I_LOGIC_L | I_CLR_B | I_INC_B | I_NEG_B | I_SHIFT_B | I_MUL_B
+    | I_TEST_W | I_TEST_L | I_ARITH_W | I_ARITH_L | I_TEST_B | I_ARITH_B
+    /* moves, exchanges, push and pop */
+    | I_PUSH_W | I_PUSH_L | I_MOV_W | I_LEA_W | I_LEA_L | I_XCHG_W | I_XCHG_L | I_LOAD_SEG_L
+    | I_LOAD_SEG_W | I_MOV_B | I_XCHG_B | I_MOV_L | I_MOVSX_W | I_MOVSX_L | I_MOVZX_W | I_MOVZX_L
+    | I_CMOV_W | I_CMOV_L
+    /* bit operations */
+    | I_BT_W | I_BT_L | I_BSF_W | I_BSF_L | I_SHLD_W | I_SHLD_L | I_CMPXCHG_B | I_CMPXCHG_W
+    | I_CMPXCHG_L | I_BSWAP | I_XADD_B | I_XADD_W | I_XADD_L
+    /* system, MMX and the rest */
+    | I_NO_OPERANDS | I_SYS_RM16 | I_LAR_LSL | I_MSW | I_DESC_TABLE | I_ARPL | I_BOUND_W | I_BOUND_L
+    | I_ENTER | I_SETCC | I_INVLPG | I_CMPXCHG8B | I_MOVD | I_MOVQ | I_MMX_ARITH | I_MMX_SHIFT
     ;
 
 operands:
@@ -238,8 +150,8 @@ address:
     ;
 
 reg:
-      R_16C | R_16B | R_16A | R_16D | R_16S | R_SEG | R_8 | R_8A | R_8C | R_32C | R_32B | R_32A
-    | R_32S | R_32D | R_CTL | R_DBG | R_TST | R_MMX
+      R_CX_SP | R_BX_BP | R_AX | R_DX | R_SI_DI | R_SEG | R_BYTE_REG | R_AL | R_CL | R_ECX_ESP | R_EBX_EBP
+    | R_EAX | R_ESI_EDI | R_EDX | R_CTL | R_DBG | R_TST | R_MM
     ;
 
 pseudo:

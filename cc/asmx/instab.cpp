@@ -51,6 +51,5 @@ const instr *instlookup(const char *name)
 
 bool is_register(const instr &entry)
 {
-    int c = entry.cls;
-    return c == 20 || (c >= 169 && c <= 177) || (c >= 186 && c <= 193) || c == 216;
+    return family_of(entry.cls) == FAMILY_REGISTER;
 }

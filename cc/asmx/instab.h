@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "instab_classes.h"
+
 struct instr {
     char name[13];
     std::uint8_t kind;    // never 0 in a valid entry; 12 pseudo-op
-    std::uint8_t cls;     // operand-form group; the parser token is cls + 256
+    std::uint8_t cls;     // operand-form group, an ins_class; the parser token is cls + 256
     std::uint8_t bits;    // length of the opcode value
     std::uint32_t opcode; // the bytes right-aligned; for a register its number
 };
@@ -17,8 +19,8 @@ extern const instr instab[];      // ends with an all-zero record
 extern const std::size_t instab_count;
 
 constexpr int class_token(int cls) { return cls + 256; }
-// Pseudo-ops whose statement reads floating constants.
-enum : int { CLASS_FLOAT = 95, CLASS_DOUBLE = 96, CLASS_EXT = 97, CLASS_BCD = 99 };
+// What the class CLS is (FAMILY_NONE for a number no class has).
+constexpr class_family family_of(int cls) { return static_cast<class_family>(class_family_of[cls & 0xFF]); }
 
 // The hash of names shared with the symbol table: h = 4h + c over the signed bytes, then
 // 32 times the last character, modulo MODULUS (unsigned 32-bit arithmetic).

@@ -13,20 +13,16 @@ bool is_zero(const exp_value &v) { return v.absolute() && v.value == 0 && !v.sym
 
 reg_type register_type(const instr &entry)
 {
-    int c = entry.cls;
-    if (c >= 186 && c <= 190)
-        return RT_32;
-    if (c >= 169 && c <= 173)
-        return RT_16;
-    if (c >= 175 && c <= 177)
-        return RT_8;
-    switch (c) {
-    case 174: return RT_SEG;
-    case 191: return RT_CTL;
-    case 192: return RT_DBG;
-    case 193: return RT_TST;
-    case 216: return RT_MMX;
-    case 20: return RT_ST;
+    switch (entry.cls) {
+    case CLASS_ECX_ESP: case CLASS_EBX_EBP: case CLASS_EAX: case CLASS_ESI_EDI: case CLASS_EDX: return RT_32;
+    case CLASS_CX_SP: case CLASS_BX_BP: case CLASS_AX: case CLASS_DX: case CLASS_SI_DI: return RT_16;
+    case CLASS_BYTE_REG: case CLASS_AL: case CLASS_CL: return RT_8;
+    case CLASS_SEG: return RT_SEG;
+    case CLASS_CTL: return RT_CTL;
+    case CLASS_DBG: return RT_DBG;
+    case CLASS_TST: return RT_TST;
+    case CLASS_MM: return RT_MMX;
+    case CLASS_ST: return RT_ST;
     default: return RT_NONE;
     }
 }
