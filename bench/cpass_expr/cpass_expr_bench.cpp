@@ -42,9 +42,9 @@ struct Times {
     double cpass, gcc, tcc;
 };
 
-bool time_one(const std::string &dir, int runs, Times &t)
+bool time_one(const std::string &cpass, const std::string &dir, int runs, Times &t)
 {
-    const std::string cpass = CPASS_PATH, asmx = ASMX_PATH;
+    const std::string asmx = ASMX_PATH;
     t.cpass = bench::best_of({cpass, "-Xa", "-y", "-asmx", "-y", asmx, "-y", "-o", "-y", "t.o", "t.c"}, dir, runs);
     t.gcc = bench::best_of({"gcc", "-m32", "-O0", "-w", "-c", "-o", "g.o", "t.c"}, dir, runs);
     t.tcc = bench::best_of({"i386-tcc", "-c", "-o", "c.o", "t.c"}, dir, runs);
@@ -53,7 +53,7 @@ bool time_one(const std::string &dir, int runs, Times &t)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: cpass_expr [--runs N] [--terms N,N,...] | --write FILE one|locals|globals N\n");
+    std::fprintf(stderr, "usage: cpass_expr [--runs N] [--terms N,N,...] [--cpass PATH] | --write FILE one|locals|globals N\n");
     return 2;
 }
 
@@ -87,6 +87,7 @@ std::vector<int> numbers(const char *list)
 int main(int argc, char **argv)
 {
     int runs = 3;
+    std::string cpass = CPASS_PATH;
     std::vector<int> sizes = {20000, 50000, 100000, 200000};
     for (int i = 1; i < argc; ++i) {
         Shape shape;
@@ -96,6 +97,8 @@ int main(int argc, char **argv)
         }
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
             runs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--cpass") && i + 1 < argc)
+            cpass = argv[++i];
         else if (!std::strcmp(argv[i], "--terms") && i + 1 < argc && !(sizes = numbers(argv[++i])).empty())
             continue;
         else
@@ -115,7 +118,7 @@ int main(int argc, char **argv)
         for (int terms : sizes) {
             std::ofstream(dir + "/t.c") << generated(s.shape, terms);
             Times t;
-            if (!time_one(dir, runs, t)) {
+            if (!time_one(cpass, dir, runs, t)) {
                 std::printf("%-8s %7d  a run failed\n", s.name, terms);
                 failed = true;
                 continue;
