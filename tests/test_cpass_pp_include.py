@@ -34,48 +34,33 @@ def W(text, line=1, name="f.c"):
     return f'"{name}", line {line}: warning: {text}\n'
 
 
-def test_first_directory_wins(tree):
-    files = {"a/x.h": "in_a\n", "b/x.h": "in_b\n", "f.c": "#include <x.h>\n"}
-    assert tree(files, "-Xa", "-P", "-Ia", "-Ib", "f.c") == ("in_a\n", "", 0)
-
-
-def test_only_in_the_second_directory(tree):
-    files = {"a/y.h": "", "b/x.h": "in_b\n", "b/x.inc": "inc_b\n",
-             "f.c": "#include <x.h>\n#include <x.inc>\n"}
-    assert tree(files, "-Xa", "-P", "-Ia", "-Ib", "f.c") == ("in_b\ninc_b\n", "", 0)
-
-
-def test_subdirectory_part(tree):
-    files = {"a/sub/y.h": "a_sub\n", "b/sub/x.h": "b_sub\n",
-             "f.c": "#include <sub/x.h>\n#include <sub/y.h>\n"}
-    assert tree(files, "-Xa", "-P", "-Ia", "-Ib", "f.c") == ("b_sub\na_sub\n", "", 0)
-
-
-def test_quoted_name_looks_beside_the_includer_first(tree):
-    files = {"dir/x.h": "beside\n", "a/x.h": "in_a\n", "dir/src.c": '#include "x.h"\n'}
-    assert tree(files, "-Xa", "-P", "-Ia", "dir/src.c") == ("beside\n", "", 0)
-
-
-def test_quoted_name_falls_back_to_the_directories(tree):
-    files = {"a/x.h": "in_a\n", "dir/src.c": '#include "x.h"\n'}
-    assert tree(files, "-Xa", "-P", "-Ia", "dir/src.c") == ("in_a\n", "", 0)
-
-
-def test_quoted_name_is_relative_to_the_including_header(tree):
-    files = {"a/x.h": '#include "y.h"\n', "a/y.h": "a_y\n", "y.h": "top_y\n",
-             "f.c": "#include <x.h>\n"}
-    assert tree(files, "-Xa", "-P", "-Ia", "f.c") == ("a_y\n", "", 0)
-
-
-def test_standard_directory_is_last(tree):
-    files = {"std/x.h": "std_x\n", "a/x.h": "a_x\n", "f.c": "#include <x.h>\n#include <z.h>\n",
-             "std/z.h": "std_z\n"}
-    assert tree(files, "-Xa", "-P", "-Ia", "-Ystd", "f.c") == ("a_x\nstd_z\n", "", 0)
-
-
-def test_absolute_name(tree, workdir):
-    files = {"abs.h": "abs\n", "f.c": f'#include "{workdir}/abs.h"\n'}
-    assert tree(files, "-Xa", "-P", "f.c") == ("abs\n", "", 0)
+# Where an #include finds its file: the files written, the arguments after -Xa -P (the source
+# last) and what -P prints. "{workdir}" in a text is the work directory.
+@pytest.mark.parametrize("files, options, out", [
+    pytest.param({"a/x.h": "in_a\n", "b/x.h": "in_b\n", "f.c": "#include <x.h>\n"},
+                 ["-Ia", "-Ib", "f.c"], "in_a\n", id="first-directory-wins"),
+    pytest.param({"a/y.h": "", "b/x.h": "in_b\n", "b/x.inc": "inc_b\n",
+                  "f.c": "#include <x.h>\n#include <x.inc>\n"},
+                 ["-Ia", "-Ib", "f.c"], "in_b\ninc_b\n", id="only-in-the-second-directory"),
+    pytest.param({"a/sub/y.h": "a_sub\n", "b/sub/x.h": "b_sub\n",
+                  "f.c": "#include <sub/x.h>\n#include <sub/y.h>\n"},
+                 ["-Ia", "-Ib", "f.c"], "b_sub\na_sub\n", id="subdirectory-part"),
+    pytest.param({"dir/x.h": "beside\n", "a/x.h": "in_a\n", "dir/src.c": '#include "x.h"\n'},
+                 ["-Ia", "dir/src.c"], "beside\n", id="quoted-name-looks-beside-the-includer-first"),
+    pytest.param({"a/x.h": "in_a\n", "dir/src.c": '#include "x.h"\n'},
+                 ["-Ia", "dir/src.c"], "in_a\n", id="quoted-name-falls-back-to-the-directories"),
+    pytest.param({"a/x.h": '#include "y.h"\n', "a/y.h": "a_y\n", "y.h": "top_y\n",
+                  "f.c": "#include <x.h>\n"},
+                 ["-Ia", "f.c"], "a_y\n", id="quoted-name-is-relative-to-the-including-header"),
+    pytest.param({"std/x.h": "std_x\n", "a/x.h": "a_x\n", "f.c": "#include <x.h>\n#include <z.h>\n",
+                  "std/z.h": "std_z\n"},
+                 ["-Ia", "-Ystd", "f.c"], "a_x\nstd_z\n", id="standard-directory-is-last"),
+    pytest.param({"abs.h": "abs\n", "f.c": '#include "{workdir}/abs.h"\n'},
+                 ["f.c"], "abs\n", id="absolute-name"),
+])
+def test_include_search(tree, workdir, files, options, out):
+    files = {path: text.replace("{workdir}", str(workdir)) for path, text in files.items()}
+    assert tree(files, "-Xa", "-P", *options) == (out, "", 0)
 
 
 def test_absolute_name_under_usr_include(tree):

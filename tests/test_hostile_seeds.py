@@ -17,7 +17,8 @@ ASMX = STAGE / "bin" / "asmx"
 
 def made_seeds():
     """The reproducers too large to keep as files."""
-    yield "deep_sum.c", "int f(int x) { return " + "+".join(["x"] * 20000) + "; }\n"
+    yield "deep_sum.c", "int f(int x) { return " + "+".join(["x"] * 200000) + "; }\n"
+    yield "deep_nested_sum.c", "int f(int x) { return " + "x+(" * 199999 + "x" + ")" * 199999 + "; }\n"
     yield "macro_call_over_many_lines.c", "#define F(x) x\nint a = F(1\n" + "+1\n" * 80000 + ");\n"
     yield "many_recoveries.c", "int 1;\n" * 100000
 

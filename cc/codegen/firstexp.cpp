@@ -17,6 +17,7 @@
 #include "temps.h"
 #include "textbuf.h"
 #include "routines.h"
+#include "scratch.h"
 #include "symtab.h"
 #include "xlate.h"
 #include "ysupport.h"
@@ -25,6 +26,83 @@ std::vector<Opnd> yOpMap;
 std::vector<std::uint8_t> yTypeMap;
 int yScrRnbr;
 int yEntryBlock = -1, yEntryInst = -1;
+
+namespace {
+// Which entries may name a register, so that a register about to get a new value finds the
+// entries to materialise without a walk over the whole map. `entry` (the only way to change an
+// entry) notes the entries it hands out; a look first links each noted entry under the
+// registers its operand names then. A chain is thus a superset of the register's users: an
+// entry changed since keeps its old link until the register is looked at, which drops it.
+struct User_link {
+    int entry, next;
+};
+std::vector<int> user_chain;  // by register: the first link, -1 for none
+std::vector<User_link> user_links;
+std::vector<int> noted;               // entries handed out since the last look
+std::vector<std::uint8_t> is_noted;  // by entry
+
+bool names(const Opnd &o, int reg) { return ((o.tag & T_REG) && o.base == reg) || ((o.tag & 4) && o.index == reg); }
+
+// Only what a look can want is linked: entry N under a machine register, or under a virtual
+// register above N.
+void link_user(int reg, int n)
+{
+    if (reg < 0 || (reg >= R_ST0 && reg <= n))
+        return;
+    if (static_cast<std::size_t>(reg) >= user_chain.size())
+        user_chain.resize(reg + 1, -1);
+    user_links.push_back({n, user_chain[reg]});
+    user_chain[reg] = static_cast<int>(user_links.size()) - 1;
+}
+
+void link_noted()
+{
+    for (int n : noted) {
+        is_noted[n] = 0;
+        const Opnd &o = yOpMap[n];
+        if (o.tag & T_REG)
+            link_user(o.base, n);
+        if ((o.tag & 4) && !((o.tag & T_REG) && o.index == o.base))
+            link_user(o.index, n);
+    }
+    noted.clear();
+}
+
+bool has_users(int reg) { return static_cast<std::size_t>(reg) < user_chain.size() && user_chain[reg] != -1; }
+
+// Appends REG's chain to OUT and empties it.
+void take_users(int reg, std::vector<int> &out)
+{
+    if (!has_users(reg))
+        return;
+    for (int l = user_chain[reg]; l != -1; l = user_links[l].next)
+        out.push_back(user_links[l].entry);
+    user_chain[reg] = -1;
+}
+
+// Grows the map to entry N and notes N; out of line, so that `entry` handing out an entry
+// noted already needs no frame.
+[[gnu::noinline]] void note(int n)
+{
+    if (static_cast<std::size_t>(n) >= yOpMap.size()) {
+        yOpMap.resize(n + 1);
+        yTypeMap.resize(n + 1);
+        is_noted.resize(n + 1);
+    }
+    if (!is_noted[n]) {
+        is_noted[n] = 1;
+        noted.push_back(n);
+    }
+}
+
+void reset_users(std::size_t entries)
+{
+    user_chain.clear();
+    user_links.clear();
+    noted.clear();
+    is_noted.assign(entries, 0);
+}
+}  // namespace
 
 namespace xp {
 const std::uint32_t load_ops[9] = {ic::Ldi, ic::Ldl, ic::Ldf, ic::Ldd, ic::Ldx, ic::Ldb, ic::Ldb, ic::Ldh, ic::Ldh};
@@ -39,10 +117,8 @@ Opnd &entry(int r)
 {
     if (!is_virtual(r))
         yFatal("OPMAP Assertion");
-    if (static_cast<std::size_t>(r) >= yOpMap.size()) {
-        yOpMap.resize(r + 1);
-        yTypeMap.resize(r + 1);
-    }
+    if (static_cast<std::size_t>(r) >= yOpMap.size() || !is_noted[r])
+        note(r);
     return yOpMap[r];
 }
 
@@ -163,21 +239,51 @@ int iMaterialize(int src, int dst, std::uint32_t mask)
     return 1;
 }
 
+// Materialises, in the order of their numbers, the entries below REG (any entry, for a
+// machine register) whose operand names REG, before REG gets a new value.
 void yMapQueryMat(int reg)
 {
     if (reg < 0 || (reg >= R_ST0 && !is_virtual(reg)))
         return;
     // A machine register (a register variable's) may be named by any entry.
     int end = is_virtual(reg) ? reg : static_cast<int>(yOpMap.size());
-    for (int n = R_VIRT; n < end && static_cast<std::size_t>(n) < yOpMap.size(); ++n) {
+    link_noted();
+    if (!has_users(reg))
+        return;
+    Scratch<int> users, arrived;
+    take_users(reg, *users);
+    auto wanted = [&](int n) { return n < end && names(yOpMap[n], reg); };
+    users->erase(std::remove_if(users->begin(), users->end(), [&](int n) { return !wanted(n); }), users->end());
+    std::sort(users->begin(), users->end());
+    users->erase(std::unique(users->begin(), users->end()), users->end());
+    // kept: the users that stay linked (beyond END, or named again behind the walk)
+    Scratch<int> kept;
+    for (std::size_t next = 0; next < users->size(); ++next) {
+        int n = (*users)[next];
         const Opnd &o = yOpMap[n];
-        bool uses = ((o.tag & T_REG) && o.base == reg) || ((o.tag & 4) && o.index == reg);
-        if (!uses || (o.tag == T_REG && !o.mem && o.base == n))
+        if (!names(o, reg) || (o.tag == T_REG && !o.mem && o.base == n))
             continue;
         if (yDEVTRACE)
             std::fprintf(stderr, "MQM: inbr = %d; Find: %d\n", reg - R_VIRT, n - R_VIRT);
         iMaterialize(n, n, A_NONE);
+        // entries that the materialisation made users are visited when they lie ahead
+        link_noted();
+        take_users(reg, *arrived);
+        for (int m : *arrived) {
+            auto ahead = users->begin() + static_cast<std::ptrdiff_t>(next) + 1;
+            auto at = std::lower_bound(ahead, users->end(), m);
+            if (m > n && wanted(m) && (at == users->end() || *at != m))
+                users->insert(at, m);
+            else
+                kept->push_back(m);
+        }
+        arrived->clear();
     }
+    for (int n : *users)
+        kept->push_back(n);
+    for (int n : *kept)
+        if (names(yOpMap[n], reg))
+            link_user(reg, n);
 }
 
 void printIMap()
@@ -193,12 +299,14 @@ void yMapIni()
     std::size_t n = static_cast<std::size_t>(std::max(yCurRtn().registers, static_cast<int>(R_VIRT)));
     yOpMap.assign(n, Opnd());
     yTypeMap.assign(n, G_I);
+    reset_users(n);
 }
 
 void yMapFini()
 {
     yOpMap.clear();
     yTypeMap.clear();
+    reset_users(0);
 }
 
 namespace xp {

@@ -24,9 +24,24 @@ void init(std::vector<std::string> args)
         argv.push_back(a.data());
     yInit(static_cast<int>(argv.size()), argv.data());
 }
+
+// Every test starts from quarn refreshed (the options at their defaults, the assembler kept)
+// and without a coverage directory in the environment.
+class Quarn : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("BLKCOVDIR");
+        yRefreshQuarn();
+    }
+    void TearDown() override { unsetenv("BLKCOVDIR"); }
+};
+class Options : public Quarn {};
+class Driver : public Quarn {};
 }
 
-TEST(Options, FloatingPointWords)
+// A word option excludes -fsr for the rest of the process, so the words are parsed in children.
+TEST_F(Options, FloatingPointWords)
 {
     const struct { std::vector<std::string> args; unsigned fsr; } cases[] = {
         {{"-ftrap=common,no%overflow"}, 0x24},
@@ -37,13 +52,11 @@ TEST(Options, FloatingPointWords)
         {{"-fround=positive", "-ftrap=underflow", "-fns"}, 0x89},
         {{"-fround=positive", "-fround=nearest"}, 0},
     };
-    for (const auto &c : cases) {
-        parse(c.args);
-        EXPECT_EQ(yFsr, c.fsr) << c.args[0];
-    }
+    for (const auto &c : cases)
+        EXPECT_EXIT((parse(c.args), std::exit(yFsr == c.fsr ? 0 : 2)), testing::ExitedWithCode(0), "") << c.args[0];
 }
 
-TEST(Options, Integers)
+TEST_F(Options, Integers)
 {
     const struct { const char *text; long value; } cases[] = {
         {"010", 16}, {"-0x10", -16}, {"0X1f", 31}, {"0", 0}, {"12", 12}, {"+7", 7}, {"-9", -9}, {"0ff", 255},
@@ -58,14 +71,14 @@ TEST(Options, Integers)
     EXPECT_EQ(yTrashFp, -1);
 }
 
-TEST(Options, MalformedIntegers)
+TEST_F(Options, MalformedIntegers)
 {
     for (const char *text : {"12a", "0x", "-", "", "0xg", "1-"})
         EXPECT_EXIT(parse({"-xi", text}), testing::ExitedWithCode(1),
                     "^Mal-formed integer: " + std::string(text) + "\n$");
 }
 
-TEST(Options, FlagsAndValues)
+TEST_F(Options, FlagsAndValues)
 {
     parse({"-O", "-o", "t.o", "-S", "t.s", "-PIC", "-xarch=486", "-R", "-x", "-td", "/d"});
     EXPECT_EQ(yOptLevel, 0);
@@ -84,7 +97,7 @@ TEST(Options, FlagsAndValues)
     EXPECT_EQ(yAsmInlining + yForceAs + yVerbose + yVerboser, 4);
 }
 
-TEST(Options, CoverageFiles)
+TEST_F(Options, CoverageFiles)
 {
     for (const char *dir : {"/x/", "/x"}) {
         setenv("BLKCOVDIR", dir, 1);
@@ -100,9 +113,8 @@ TEST(Options, CoverageFiles)
     EXPECT_EQ(yOfn, "n.d");
 }
 
-TEST(Driver, SecondInitStartsCleanButKeepsTheAssembler)
+TEST_F(Driver, SecondInitStartsCleanButKeepsTheAssembler)
 {
-    yRefreshQuarn();  // the options tests above leave coverage options set
     init({"-asmx", "./as32", "-k", "-R", "-S", "t.s", "-xi", "5"});
     std::size_t pool = ystring_pool().size();
     std::uint32_t offset = yInstallStr("name");
@@ -119,7 +131,7 @@ TEST(Driver, SecondInitStartsCleanButKeepsTheAssembler)
     EXPECT_EQ(yAs, "./as32");
 }
 
-TEST(Driver, IrVersionIsChecked)
+TEST_F(Driver, IrVersionIsChecked)
 {
     ir::Hdr hdr {};
     hdr.name = "f";

@@ -71,6 +71,40 @@ TEST_F(FirstExpansion, OverwrittenRegisterIsMaterialisedForItsUsers)
               (Lines{"call f+0", "Lea 4(%i1), %i0", "movi %eax, %i1"}));
 }
 
+TEST_F(FirstExpansion, UsersOfARegisterAreMaterialisedInNumberOrder)
+{
+    yDEVTRACE = 1;
+    testing::internal::CaptureStderr();
+    for (int k = 0; k < 3; ++k)
+        yEmit(gr::Calli, f);
+    int p = yEmit(gr::Calli, f);  // i3
+    yForcedEmitResult = R_VIRT + 1;
+    int a = yEmit(gr::Addic, p, 8);
+    yForcedEmitResult = R_VIRT;
+    int b = yEmit(gr::Addic, p, 4);
+    yForcedEmitResult = R_VIRT + 2;
+    int c = yEmit(gr::Addic, p, 12);
+    yForcedEmitResult = c;
+    yEmit(gr::Ei, 7);  // c names p no longer
+    int s = yEmit(gr::Addic, R_ESI, 16);  // i4
+    yForcedEmitResult = p;
+    yEmit(gr::Calli, f);
+    int v = yEmit(gr::Calli, f);  // i5
+    yForcedEmitResult = R_ESI;
+    yEmit(gr::Movi, v);
+    yEmit(gr::Reti, yEmit(gr::Addi, yEmit(gr::Addi, a, b), yEmit(gr::Addi, yEmit(gr::Addi, c, p), s)));
+    yFlushGrist();
+    yCurRtn().registers = yNextRnbr;
+    yExpandRoutine();
+    std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(trace, "MQM: "), (Lines{"inbr = 3; Find: 0", "inbr = 3; Find: 1", "inbr = -10; Find: 4"}))
+        << trace;
+    Lines made = lines(trace, "GenICode: ");
+    auto has = [&](const Lines &run) { return std::search(made.begin(), made.end(), run.begin(), run.end()) != made.end(); };
+    EXPECT_TRUE(has({"call f+0", "Lea 4(%i3), %i0", "Lea 8(%i3), %i1", "movi %eax, %i3"})) << trace;
+    EXPECT_TRUE(has({"Lea 16(%esi), %i4", "movi %i5, %esi"})) << trace;
+}
+
 TEST_F(FirstExpansion, ArgumentPassesAreReversed)
 {
     int a = yEmit(gr::Ei, 1), b = yEmit(gr::Ei, 2), c = yEmit(gr::Ei, 3);

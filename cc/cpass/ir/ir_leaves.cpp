@@ -63,7 +63,34 @@ constexpr Builtin builtin_desc[8] = {
 Segment builtin[8];
 enum { SEG_ARG = 0, SEG_HEAP = 5, SEG_DREG = 6, SEG_FREG = 7 };
 
-std::vector<Segment *> user_segments;
+// All that finds a user segment of the procedure again (its alignment's low five bits).
+struct Segment_key {
+    std::string_view name;
+    std::uint8_t cls, kind, origin, scope;
+    int basereg, offset;
+    std::uint32_t length;
+    int align;
+};
+struct Segment_key_hash {
+    std::uint64_t operator()(const Segment_key &k) const
+    {
+        std::uint64_t fields = k.cls | k.kind << 8 | k.origin << 16 | static_cast<std::uint64_t>(k.scope) << 24 |
+                               static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.offset)) << 32;
+        std::uint64_t more = k.length ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.basereg)) << 32 ^
+                             static_cast<std::uint64_t>(k.align) << 16;
+        return Text_hash()(k.name) ^ Text_hash::mix(fields * 0xc4ceb9fe1a85ec53ull ^ more);
+    }
+};
+struct Segment_key_equal {
+    bool operator()(const Segment_key &a, const Segment_key &b) const
+    {
+        return a.cls == b.cls && a.kind == b.kind && a.origin == b.origin && a.scope == b.scope &&
+               a.basereg == b.basereg && a.offset == b.offset && a.length == b.length && a.align == b.align &&
+               a.name == b.name;
+    }
+};
+// The procedure's user segments; a key's name is its segment's own copy.
+Open_index<Segment_key, Segment *, Segment_key_hash, Segment_key_equal> user_segments;
 std::vector<Leaf *> shared_leaves;
 
 std::unordered_map<int, std::vector<Leaf *>> symbol_leaves;
@@ -316,16 +343,17 @@ void link_builtin_segments()
 Segment *lookup_segment(const char *name, std::uint8_t cls, std::uint8_t kind, std::uint8_t origin,
                         std::uint8_t scope, int basereg, int offset, std::uint32_t length, int align)
 {
-    for (Segment *s : user_segments)
-        if (s->cls == cls && s->kind == kind && s->origin == origin && s->scope == scope &&
-            s->basereg == basereg && s->offset == offset && s->length == length &&
-            (s->align & 31) == (align & 31) && std::strcmp(s->name, name) == 0)
-            return s;
+    Segment_key key{name, cls, kind, origin, scope, basereg, offset, length, align & 31};
+    std::uint32_t hash = user_segments.hash_of(key);
+    if (Segment **found = user_segments.find(key, hash))
+        return *found;
     Segment *s = new_segment(name, cls, kind, origin, scope, basereg);
     s->offset = offset;
     s->length = length;
     s->align = static_cast<std::uint8_t>(align & 31);
-    user_segments.push_back(s);
+    key.name = s->name;
+    key.basereg = s->basereg;  // as the segment holds it
+    user_segments.insert(key, s, key.basereg == basereg ? hash : user_segments.hash_of(key));
     return s;
 }
 

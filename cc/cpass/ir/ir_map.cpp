@@ -837,7 +837,9 @@ Node *map(ND1 *p, int goal)
         return goal == VALUE ? convert(v, t) : nullptr;
     }
     default:
-        ac_cerror("op '%s' not implemented yet", opst[op]);
+        // the optimiser leaves no other operator at the top of a mapped tree (a list, a COLON, an
+        // argument, a type or a return slot lies only under its own operator)
+        ac_cerror("bad op %s in map()", op >= 0 && op < DSIZE && opst[op] ? opst[op] : "?");
     }
 }
 

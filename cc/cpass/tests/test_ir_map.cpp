@@ -55,6 +55,22 @@ TEST(IrMap, StringCopyIsOneStructureStore)
     ir::free_procedure();
     sdClose(sdHandle, 1);
 }
+
+TEST(IrMap, OperatorTheOptimiserNeverLeavesIsAnInternalError)
+{
+    init_tables();
+    mkdope();
+    ir::ir_init("f", 1, ir::inttype, true, false, "t.c", 1);
+    ND1 *list = tr_newnode(CM);
+    list->type = TY_INT;
+    list->left = tr_icon(1);
+    list->right = tr_icon(2);
+    EXPECT_EXIT(ir::ir_compile(list), testing::ExitedWithCode(10), testing::HasSubstr("bad op , in map()\n"));
+    ND1 *unnamed = tr_newnode(34);
+    unnamed->type = TY_INT;
+    EXPECT_EXIT(ir::ir_compile(unnamed), testing::ExitedWithCode(10), testing::HasSubstr("bad op ? in map()\n"));
+    ir::free_procedure();
+}
 }
 
 namespace {
