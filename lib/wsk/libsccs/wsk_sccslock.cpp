@@ -19,6 +19,7 @@ namespace {
 
 // Per thread: a transaction may lock files on several threads at once.
 thread_local int fatal_count = 0;
+thread_local int fatal_errno = 0;
 thread_local char fatal_buf[128];
 
 // Asked once a process: every lock and unlock names it.
@@ -141,11 +142,23 @@ int onelock(pid_t pid, const char *tempname, const char *lockfile)
         // EACCES: an unwritable directory does not pass with waiting.
         return xmsg(tempname, "lockit");
     }
+    // Only a lock that exists (EEXIST from the link) is waited for: a full disk, a read-only
+    // or failing file system does not pass with waiting.
     std::string text = wsk_lock_text(pid);
-    bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    bool closed = ::close(fd) == 0;
-    int rc = written && closed && ::link(tempname, lockfile) == 0 ? 0 : -1;
+    ssize_t n = ::write(fd, text.data(), text.size());
+    int err = n < 0 ? errno : n != ssize_t(text.size()) ? ENOSPC : 0;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    int rc = -1;
+    if (!err && ::link(tempname, lockfile) == 0)
+        rc = 0;
+    else if (!err && errno != EEXIST)
+        err = errno;
     ::unlink(tempname);
+    if (err) {
+        errno = err;
+        return xmsg(tempname, "lockit");
+    }
     return rc;
 }
 
@@ -282,18 +295,23 @@ int xmsg(const char *file, const char *func)
         std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(74), err, func);
         break;
     }
-    return fatal(fatal_buf);
+    fatal(fatal_buf);
+    fatal_errno = err;
+    return -1;
 }
 
 int fatal(const char *text)
 {
     ++fatal_count;
+    fatal_errno = 0;
     if (text != fatal_buf)
         std::snprintf(fatal_buf, sizeof fatal_buf, "%s", text);
     return -1;
 }
 
 int sccs_fatal_count() { return fatal_count; }
+
+int sccs_fatal_errno() { return fatal_errno; }
 
 const char *sccs_fatal_text() { return fatal_buf; }
 

@@ -51,6 +51,8 @@ int xmsg(const char *file, const char *func);
 int fatal(const char *text);
 int sccs_fatal_count();
 const char *sccs_fatal_text();
+// The system error of the last failure xmsg built on this thread (0 after a bare fatal).
+int sccs_fatal_errno();
 // The parts joined.
 std::string cat(std::initializer_list<const char *> parts);
 // The directory part of PATH: "." without a slash, "/" for a path whose only slash leads.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,4 +261,32 @@ TEST_F(LockTest, OnelockOnTakenLock)
     EXPECT_EQ(unlockit(z.c_str(), getpid()), 0);
     EXPECT_EQ(lockit(z.c_str(), 0, getpid()), -1);  // no attempts
     EXPECT_FALSE(exists(z.c_str()));
+}
+
+// A lock temporary that cannot be written (a full disk, here a file-size limit) is an error
+// at once, with its text and system error, not a held lock waited for.
+TEST_F(LockTest, AnUnwritableLockTemporaryFailsAtOnce)
+{
+    wsk_lock_params() = Wsk_lock_params{3, 60000, 0};
+    struct rlimit saved_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+    struct sigaction ignore = {}, saved_action;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &saved_action);
+    struct rlimit none = saved_limit;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    Wsk_sfile sf((tmp / "s.a.c").c_str());
+    const auto start = std::chrono::steady_clock::now();
+    Wsk_errp e = sf.lock_file();
+    const auto took = std::chrono::steady_clock::now() - start;
+    setrlimit(RLIMIT_FSIZE, &saved_limit);
+    sigaction(SIGXFSZ, &saved_action, nullptr);
+    ASSERT_TRUE(e);
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_EQ(e->code(), 2068);
+    EXPECT_EQ(e->system_error(), EFBIG);
+    EXPECT_NE(std::strstr(e->message(), "cannot create lock file (cm4)\nwrite error (ut8)"), nullptr) << e->message();
+    EXPECT_EQ(sf.lock_count, 0);
+    EXPECT_EQ(fx::run(tmp.dir, {"ls", "-A"}).out, "");
 }
