@@ -412,8 +412,8 @@ Wsk_errp Wsk_resolve::accept_child(bool do_checkin, Callback cb)
         cb(text, 1);
     }
     if (Wsk_errp e = checkout()) {
-        give_user_mode(saved);
-        std::rename(saved.c_str(), path_.c_str());
+        // The clear file stays as it was; the child's text waits for the next try.
+        std::rename(saved.c_str(), child_tmp_.c_str());
         return e;
     }
     if (Wsk_errp e = rename_into_clear(saved, msg_resolve_rename_clear)) {
