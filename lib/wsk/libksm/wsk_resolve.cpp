@@ -315,6 +315,8 @@ Wsk_errp Wsk_resolve::sccs_admin_clear_default() const
     std::string sccs;
     if (Wsk_errp e = sccs_prog("sccs", sccs))
         return e;
+    if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
+        return e;
     return run_in_dir({sccs, "admin", "-dd", "-db", sfile_});
 }
 
@@ -343,6 +345,8 @@ Wsk_errp Wsk_resolve::checkout()
         if (!mark.flush())
             return wsk_make_err(1017, errno, "Open of \"%s\" for writing failed", checkout_mark().c_str());
     }
+    if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
+        return e;
     return run_in_dir({get, "-e", "-i" + leaf, "-s", sfile_});
 }
 
@@ -350,6 +354,8 @@ Wsk_errp Wsk_resolve::uncheckout()
 {
     std::string sccs;
     if (Wsk_errp e = sccs_prog("sccs", sccs))
+        return e;
+    if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
         return e;
     // unedit exits 0 even when it could not rewrite the p-file.
     Wsk_errp err = run_argv(dir_, {sccs, "unedit", sfile_}, -2);
@@ -369,6 +375,8 @@ Wsk_errp Wsk_resolve::checkin(const char *comment, Callback cb)
     }
     std::string sccs;
     if (Wsk_errp e = sccs_prog("sccs", sccs))
+        return e;
+    if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
         return e;
     if (Wsk_errp e = run_in_dir({sccs, "delget", "-s", std::string("-y") + comment, sfile_}))
         return e;

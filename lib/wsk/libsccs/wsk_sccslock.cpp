@@ -1,5 +1,6 @@
 #include "wsk_sccslock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -87,18 +89,53 @@ void sleep_ms(long ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Removes LOCKFILE when it is a lock of this host whose process is gone and it did not
-// change since it was read; BEFORE is its state before the reading.
+// PID has ended: no such process, or one that only waits to be reaped.
+bool process_gone(long pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() &&
+           (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
+// Milliseconds since the z-file of state ST was last written (negative for a future time).
+long age_ms(const struct stat &st)
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (long(now.tv_sec) - long(st.st_mtim.tv_sec)) * 1000 + (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
+}
+
+// An empty or unreadable z-file of state ST that may still get its holder's pid.
+bool young_blank(const char *lockfile, const struct stat &st, const Wsk_lock_params &params)
+{
+    std::string text;
+    return (!read_lock(lockfile, text) || text.empty()) && age_ms(st) < params.blank_ms;
+}
+
+// Removes LOCKFILE when it is a lock of this host whose process is gone, or an empty or
+// unreadable one past its grace, and it did not change since it was read; BEFORE is its
+// state before the reading.
 bool break_dead(const char *lockfile, const struct stat &before)
 {
     std::string text, host;
     long pid = 0;
-    if (read_lock(lockfile, text) && parse_lock(text, pid, host) && host == host_name() &&
-        ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
-        struct stat now;
-        return ::stat(lockfile, &now) == 0 && same_file(before, now) && ::unlink(lockfile) == 0;
-    }
-    return false;
+    bool dead;
+    if (!read_lock(lockfile, text))
+        dead = errno != ENOENT && age_ms(before) >= wsk_lock_params().blank_ms;
+    else if (text.empty())
+        dead = before.st_size == 0 && age_ms(before) >= wsk_lock_params().blank_ms;
+    else
+        dead = parse_lock(text, pid, host) && host == host_name() && process_gone(pid);
+    if (!dead)
+        return false;
+    struct stat now;
+    return ::stat(lockfile, &now) == 0 && same_file(before, now) && ::unlink(lockfile) == 0;
 }
 
 // After a failed attempt: breaks a dead lock of this host (true), else waits for a young
@@ -110,11 +147,16 @@ bool break_or_age(const char *lockfile, const Wsk_lock_params &params)
         return true;  // gone already: try again at once
     if (break_dead(lockfile, before))
         return true;
-    long age_ms = (long(std::time(nullptr)) - long(before.st_mtime)) * 1000;
-    if (age_ms < 0)
+    if (young_blank(lockfile, before, params)) {
+        // Its holder writes its pid at once, or was killed first.
+        sleep_ms(params.blank_ms - std::max(0L, age_ms(before)));
+        return break_dead(lockfile, before);
+    }
+    long age = (long(std::time(nullptr)) - long(before.st_mtime)) * 1000;
+    if (age < 0)
         sleep_ms(params.age_ms);
-    else if (age_ms < params.age_ms)
-        sleep_ms(params.age_ms - age_ms);
+    else if (age < params.age_ms)
+        sleep_ms(params.age_ms - age);
     return false;
 }
 
@@ -224,7 +266,13 @@ void wsk_break_dead_locks(const std::string &sfile)
     const std::string z = dir + "/z." + name, x = dir + "/x." + name;
     struct stat st;
     if (::lstat(z.c_str(), &st) == 0) {
-        if (!break_dead(z.c_str(), st))
+        const Wsk_lock_params params = wsk_lock_params();
+        bool gone = false;
+        if (young_blank(z.c_str(), st, params)) {
+            sleep_ms(params.blank_ms - std::max(0L, age_ms(st)));
+            gone = ::lstat(z.c_str(), &st) != 0;
+        }
+        if (!gone && !break_dead(z.c_str(), st))
             return;  // held, or of a form not ours to judge
         if (::lstat(z.c_str(), &st) == 0)
             return;

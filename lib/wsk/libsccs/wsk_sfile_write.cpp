@@ -418,3 +418,13 @@ void Wsk_sfile::unlock_file()
     if (lock_count > 0)
         --lock_count;
 }
+
+Wsk_errp wsk_await_sccs_lock(const std::string &sfile)
+{
+    wsk_break_dead_locks(sfile);
+    Wsk_sfile probe(sfile.c_str());
+    if (Wsk_errp e = probe.lock_file())
+        return e;
+    probe.unlock_file();
+    return nullptr;
+}

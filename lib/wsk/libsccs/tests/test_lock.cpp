@@ -26,6 +26,13 @@ pid_t dead_pid()
     return pid;
 }
 
+// PID has exited and waits to be reaped.
+bool process_exited(pid_t pid)
+{
+    siginfo_t info = {};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 std::string host()
 {
     std::string t = wsk_lock_text(1);
@@ -37,7 +44,7 @@ protected:
     void SetUp() override
     {
         saved = wsk_lock_params();
-        wsk_lock_params() = Wsk_lock_params{3, 5, 0};
+        wsk_lock_params() = Wsk_lock_params{3, 5, 0, 300};
     }
     void TearDown() override { wsk_lock_params() = saved; }
     Wsk_lock_params saved;
@@ -148,7 +155,6 @@ TEST_F(LockTest, ForeignLocksAreWaitedFor)
         {"SCCS command, newline", dead + "\n"},
         {"three bytes", "abc"},
         {"binary pid", std::string("\x01\x02\x03\x04", 4)},
-        {"empty", ""},
         {"extra words", dead + " " + host() + " more\n"},
     };
     for (const auto &c : cases) {
@@ -167,6 +173,56 @@ TEST_F(LockTest, ForeignLocksAreWaitedFor)
         EXPECT_TRUE(exists(z.c_str()));
         unlink(z.c_str());
     }
+}
+
+// An SCCS command killed between linking its z-file and writing its pid into it, or one
+// whose process is gone but not yet reaped: their z-files are dead. An empty one is given
+// its grace (its holder may be writing); one that gets a live pid meanwhile is held.
+TEST_F(LockTest, EmptyLocksAfterTheirGraceAndZombiesAreDead)
+{
+    const std::string s = tmp / "s.a.c", z = tmp / "z.a.c";
+    pid_t zombie = fork();
+    if (zombie == 0)
+        _exit(0);
+    for (int i = 0; i < 500 && !process_exited(zombie); ++i)
+        usleep(2000);
+    const std::function<bool()> ways[] = {[&] {
+                                              Wsk_sfile sf(s.c_str());
+                                              if (sf.lock_file())
+                                                  return false;
+                                              sf.unlock_file();
+                                              return true;
+                                          },
+                                          [&] {
+                                              wsk_break_dead_locks(s);
+                                              return !exists(z.c_str());
+                                          }};
+    for (const auto &taken : ways) {
+        fx::write_file(z, "");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(taken());
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        EXPECT_FALSE(exists(z.c_str()));
+
+        fx::write_file(z, std::to_string(zombie));
+        EXPECT_TRUE(taken());
+        EXPECT_FALSE(exists(z.c_str()));
+
+        fx::write_file(z, "");
+        pid_t writer = fork();
+        if (writer == 0) {
+            usleep(50000);
+            FILE *f = fopen(z.c_str(), "w");
+            fprintf(f, "%ld", long(getppid()));
+            fclose(f);
+            _exit(0);
+        }
+        EXPECT_FALSE(taken());
+        waitpid(writer, nullptr, 0);
+        EXPECT_EQ(fx::read_file(z), std::to_string(getpid()));
+        unlink(z.c_str());
+    }
+    waitpid(zombie, nullptr, 0);
 }
 
 // A z-file written by CSSC while it works on the file.
