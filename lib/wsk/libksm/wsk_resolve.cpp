@@ -468,14 +468,17 @@ Wsk_errp Wsk_resolve::clean_up(Wsk_md_history *history, const char *action)
     if (history)
         if (Wsk_errp e = history->printf("%s: %s\n", action, relname()))
             return e;
-    Wsk_errp err = workspace_->remove_conflict(relname());
-    remove_tmpfiles();
+    // The s-file's record first: a kill between the two leaves the file listed, and the next
+    // run finds it done (and breaks the killed run's lock on it).
+    Wsk_errp err;
     if (conflict_) {
         Wsk_conflict fresh(sfile_.c_str());
         if (fresh.in_conflict())
-            if (Wsk_errp e = fresh.clear(); e && !err)
-                err = std::move(e);
+            err = fresh.clear();
     }
+    if (Wsk_errp e = workspace_->remove_conflict(relname()); e && !err)
+        err = std::move(e);
+    remove_tmpfiles();
     return err;
 }
 
