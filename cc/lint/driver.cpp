@@ -221,7 +221,7 @@ int lintpass_run(int argc, char **argv)
             if (lint_opts.inputs.empty()) {
                 error_done();
                 i18n_fini();
-                return 0;
+                return lint_opts.bad_option ? 1 : 0;
             }
             run_passes();
         } catch (const Lint_exit &e) {
@@ -236,6 +236,9 @@ int lintpass_run(int argc, char **argv)
             status = e.status;
         }
     }
+    // A refused option word is ignored for the run, yet the run is not a success.
+    if (status == 0 && lint_opts.bad_option)
+        status = 1;
     std::fflush(stdout);
     error_done();
     i18n_fini();

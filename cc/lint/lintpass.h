@@ -27,6 +27,7 @@ struct Lint_options {
     const char *gname = nullptr;
     const char *library = nullptr;  // -o
     bool position_column = false;   // -Npe
+    bool bad_option = false;        // the option scanner refused a word
     std::vector<Input_file> inputs;
 };
 extern Lint_options lint_opts;

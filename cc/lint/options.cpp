@@ -145,7 +145,7 @@ void lint_read_options(int argc, char **argv)
         case 'X': option_X(optarg); break;
         case 'N': option_N(optarg, argv[optind - 1]); break;
         case '3': break;
-        case '?': break;
+        case '?': lint_opts.bad_option = true; break;  // after the scanner's own message
         default: ln_flag(static_cast<char>(c)) = 1; break;
         }
     }

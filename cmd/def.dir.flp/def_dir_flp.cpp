@@ -126,6 +126,10 @@ int main(int argc, char **argv)
         std::printf("def.dir.flp: Crewline 2.1 12/16/98\n");
         return 0;
     }
+    if (argc > 1) {  // it lists the current directory and takes nothing else
+        std::fprintf(stderr, "usage: def.dir.flp [-V]\n");
+        return 1;
+    }
     std::vector<char> cwd(4096);
     while (!getcwd(cwd.data(), cwd.size())) {
         if (errno != ERANGE) {

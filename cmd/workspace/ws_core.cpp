@@ -539,8 +539,11 @@ Wsk_errp ws_move(Wsk_cmdvect *entry, int argc, char **argv)
 
 // --- name ---
 
-Wsk_errp ws_name(Wsk_cmdvect *, int, char **)
+Wsk_errp ws_name(Wsk_cmdvect *entry, int argc, char **argv)
 {
+    optind = 1;
+    if (getopt(argc, argv, "") != -1)
+        ws_usage_exit(entry);
     char buf[WSK_PATH_MAX];
     wsk_find_containing_ws(buf, ".");
     if (*buf)

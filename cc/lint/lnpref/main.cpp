@@ -9,6 +9,15 @@
 #include "i18n.h"
 #include "lnpref.h"
 
+namespace {
+int usage()
+{
+    std::fprintf(stderr, "%s", get_msg(E_LNPREF_USAGE));
+    i18n_fini();
+    return 1;
+}
+}
+
 int main(int argc, char **argv)
 {
     std::string arg0 = argc > 0 ? argv[0] : "";
@@ -30,7 +39,11 @@ int main(int argc, char **argv)
             options.non_functions = true;
         else if (c == 'i')
             std::fprintf(stderr, get_msg(E_LNPREF_BAD_OPTION), 'i');
+        else
+            return usage();  // the scanner has named the option
     }
+    if (optind < argc)  // the records come on standard input only
+        return usage();
     std::vector<std::uint8_t> input;
     std::uint8_t buf[65536];
     std::size_t n;
