@@ -1,5 +1,6 @@
 """Locks left by kills: ferryin killed at every call of its re-checkout of a file (unget, the
-merge, get -e), resolve killed at every call of its last step (the record in the s-file and
+merge, get -e), ferryin (making a child or not) and ferryout killed at a sample of their calls
+on SCCS files, resolve killed at every call of its last step (the record in the s-file and
 the conflicts file), and the z-files a killed SCCS command leaves (linked before its pid is
 written, or of a process not yet reaped). The next ws_rewind, ferryin or resolve ends, keeps
 the user's checkout, leaves no lock of a dead process and loses nothing."""
@@ -7,15 +8,16 @@ import os
 import shutil
 import subprocess
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-from ferryin_util import FERRYIN, all_valid, check_out, deltas, family, get_p, metadata_lines  # noqa: F401
+from ferryin_util import FERRYIN, Family, all_valid, check_out, deltas, family, get_p, metadata_lines  # noqa: F401
 from kill_steps import killed_at, traced_calls
 from test_resolve import RESOLVE, conflicted
-from test_rewind_kill import REWIND
+from test_rewind_kill import COMMANDS, REWIND
 from ws_util import mailer, top, ws  # noqa: F401
-from wsfiles_util import sfile_of
+from wsfiles_util import admin, sfile_of
 
 FERRYIN_ARGS = [FERRYIN, "-w", "C", "-c", "x", "dir"]
 
@@ -49,7 +51,8 @@ def recheckout_calls(calls):
     return calls[starts[0]:waits[1] + 1]
 
 
-def test_ferryin_killed_at_any_call_of_a_recheckout_keeps_the_checkout(family, env):
+@pytest.mark.parametrize("rewound", [True, False], ids=["ws_rewind, ferryin", "ferryin again"])
+def test_ferryin_killed_at_any_call_of_a_recheckout_keeps_the_checkout(family, env, rewound):
     f = checked_out_family(family)
     points = recheckout_calls(traced_calls(FERRYIN_ARGS, f.top, env))
     assert len(points) > 20
@@ -58,9 +61,10 @@ def test_ferryin_killed_at_any_call_of_a_recheckout_keeps_the_checkout(family, e
         f = fresh(f, checked_out_family)
         where = f"killed at {name} #{number}"
         assert f.run(killed_at(name, number, FERRYIN_ARGS), cwd=f.top).returncode == -9, where
-        r = f.run([REWIND, "-w", "C"], cwd=f.top, timeout=60)
-        assert r.returncode in (0, 1), where + r.stdout + r.stderr
-        assert sfile_of(f.C, "dir/u.c").with_name("p.u.c").exists(), where + r.stdout + r.stderr
+        if rewound:
+            r = f.run([REWIND, "-w", "C"], cwd=f.top, timeout=60)
+            assert r.returncode in (0, 1), where + r.stdout + r.stderr
+            assert sfile_of(f.C, "dir/u.c").with_name("p.u.c").exists(), where + r.stdout + r.stderr
         r = f.run(FERRYIN_ARGS, cwd=f.top, timeout=60)
         assert r.returncode == 0, where + r.stdout + r.stderr
         assert sfile_of(f.C, "dir/u.c").with_name("p.u.c").exists(), where
@@ -70,6 +74,54 @@ def test_ferryin_killed_at_any_call_of_a_recheckout_keeps_the_checkout(family, e
             assert all_valid(w) == [], where
             now = deltas(w)
             assert all(set(s.items()) <= set(now[n].items()) for n, s in held[w].items()), where
+
+
+def child_family(f):
+    """P alone with four files of dir: ferryin -p makes C, writing their name histories into P."""
+    f.create(child=False)
+    for i in range(4):
+        admin(f.P, f"dir/f{i}.c", f"t{i}\n")
+    f.tables()
+    return f
+
+
+TRANSACTIONS = {
+    "ferryin making the child": (child_family, [FERRYIN, "-p", "P", "-w", "C", "dir"], "C"),
+    **{name: (make, args(None), dest) for name, (make, args, dest) in COMMANDS.items()},
+}
+
+
+@pytest.mark.parametrize("command", TRANSACTIONS)
+def test_no_lock_of_a_killed_transaction_outlives_ws_rewind_or_the_next_run(top, ws, run, env, command):
+    """Killed at every third of its calls on SCCS files; its locks are in the destination and
+    in the source (name histories written there). ws_rewind ends and leaves none in either,
+    and so does the command run again, which then ends well."""
+    make, args, dest = TRANSACTIONS[command]
+
+    def family_in(name):
+        root = top / name
+        root.mkdir()
+        return make(Family(root, lambda *a, **kw: ws(*a, **{"cwd": root, **kw}), run))
+
+    calls = traced_calls(args, family_in("traced").top, env)
+    points = [c for c in calls if "/SCCS/" in c[2]][::3]
+    assert len(points) > 30
+
+    def one(i, name, number):
+        f = family_in(f"k{i}")
+        where = f"killed at {name} #{number}"
+        assert f.run(killed_at(name, number, args), cwd=f.top).returncode == -9, where
+        f.run([REWIND, "-w", dest], cwd=f.top, timeout=60)
+        assert locks_left(f.P) == [] and locks_left(f.C) == [], where
+        r = f.run(args, cwd=f.top, timeout=60)
+        assert r.returncode in (0, 4), where + r.stdout + r.stderr
+        assert locks_left(f.P) == [] and locks_left(f.C) == [], where
+        assert all_valid(f.P) == [] and all_valid(f.C) == [], where
+        shutil.rmtree(f.top)
+
+    with ThreadPoolExecutor(4) as pool:
+        for done in [pool.submit(one, i, name, number) for i, (name, number, _) in enumerate(points)]:
+            done.result()
 
 
 def zombie():

@@ -520,6 +520,8 @@ Wsk_errp Wsk_file::prop_from_chg(Wsk_transaction *t)
     const int co = to->checked_out;
     char g[WSK_PATH_MAX];
     if (co == 1) {
+        if (Wsk_errp e = wsk_mark_rechecking(t->destination(), to->name()))
+            return e;
         if (Wsk_errp e = run_locking_sccs(*to, {"unget", "-s"}))
             return e;
         ::unlink(to->get_rel_clrname(g));
@@ -527,10 +529,14 @@ Wsk_errp Wsk_file::prop_from_chg(Wsk_transaction *t)
     Wsk_errp err = run_update_merge(t, co == 2 ? Wsk_sfilemeld::read_pfile : 0u,
                                     to_unresolved ? Wsk_sfilemeld::drop_flags : 0u);
     // A checkout given up for the merge is taken again, on whatever the s-file now is.
-    if (co == 1)
-        if (Wsk_errp e = check_out(*to))
+    if (co == 1) {
+        if (Wsk_errp e = check_out(*to)) {
             if (!err)
                 err = std::move(e);
+        } else {
+            wsk_clear_rechecking(t->destination());
+        }
+    }
     if (err)
         return err;
     t->count(st_update);

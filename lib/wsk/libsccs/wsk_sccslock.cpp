@@ -285,6 +285,7 @@ void wsk_break_dead_locks(const std::string &sfile)
 }
 
 Wsk_dead_lock_scan::Wsk_dead_lock_scan(const std::string &dir, const std::function<void(const std::string &)> &each)
+    : dir_(dir)
 {
     DIR *d = ::opendir(dir.c_str());
     if (!d)
@@ -304,6 +305,14 @@ void Wsk_dead_lock_scan::break_dead_locks(const std::string &sfile) const
 {
     if (names_.count(sfile_name(sfile)))
         wsk_break_dead_locks(sfile);
+}
+
+void Wsk_dead_lock_scan::break_all_dead_locks() const
+{
+    struct stat st;
+    for (const std::string &name : names_)
+        if (::stat((dir_ + "/s." + name).c_str(), &st) == 0)
+            wsk_break_dead_locks(dir_ + "/s." + name);
 }
 
 int mylock(const char *lockfile, pid_t pid)

@@ -40,8 +40,11 @@ public:
                                 const std::function<void(const std::string &)> &each = {});
     // wsk_break_dead_locks(SFILE) for an s-file of DIR when DIR held something for it.
     void break_dead_locks(const std::string &sfile) const;
+    // The same for every s-file of DIR that DIR held something for.
+    void break_all_dead_locks() const;
 
 private:
+    std::string dir_;
     std::set<std::string> names_;  // the NAMEs with a z-file, x-file or p-file rewrite
 };
 // 1 when LOCKFILE is PID's lock of this host, else 0.
