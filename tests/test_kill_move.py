@@ -1,5 +1,5 @@
-"""A move killed at every system call from its move record to the record's removal, on one file
-system and across two, then what a user would run: the move again, delete -f of the old name
+"""A move killed at every system call from its move record's rename into place to the record's
+removal, on one file system and across two, then what a user would run: the move again, delete -f of the old name
 or of the new one. Each leaves exactly one workspace, whole (every s-file, every delta, CSSC
 val clean), at the new root when the move was finished."""
 import os
@@ -60,7 +60,7 @@ def test_a_move_killed_at_any_call_of_its_record_leaves_one_whole_workspace(ws, 
         os.makedirs(os.path.dirname(new_root(first)))
     calls = traced_calls([WORKSPACE, "move", "w", new_root(first)], first,
                          {**env, "FORGEBAY_TEST_MAILER": str(mailer[0])}, umask=0o022)
-    points = step_calls(calls, RECORD_WRITTEN, RECORD_DROPPED)[1:]
+    points = step_calls(calls, RECORD_WRITTEN, RECORD_DROPPED)
 
     def one(i, name, number):
         t = make_family(ws, top / f"k{i}")

@@ -399,17 +399,21 @@ bool is_ws_root(const std::string &root)
 // workspace, and it goes once parent and children name the new root.
 class Wsk_md_move : public Wsk_metadata {
 public:
-    explicit Wsk_md_move(const std::string &md_dir) : Wsk_metadata(nullptr, md_dir.c_str(), "move", 1) {}
+    explicit Wsk_md_move(const std::string &md_dir, const char *name = "move")
+        : Wsk_metadata(nullptr, md_dir.c_str(), name, 1)
+    {
+    }
 };
 
 struct Move_record {
     std::string from, to;
 };
 
-// The record in MD_DIR; false when there is none or it cannot be read.
-bool read_move_record(const std::string &md_dir, Move_record &out)
+// The record in MD_DIR (or in its temporary file NAME); false when there is none or it
+// cannot be read.
+bool read_move_record(const std::string &md_dir, Move_record &out, const char *name = "move")
 {
-    Wsk_md_move md(md_dir);
+    Wsk_md_move md(md_dir, name);
     Wsk_strlist_ptr lines(new Wsk_strlist);
     if (Wsk_errp e = md.get_contents(lines.get()))
         return false;
@@ -507,6 +511,11 @@ bool Wsk_workspace::unfinished_move(const char *dest_hint, Wsk_move_leftover &ou
         return false;
     const std::string root = abs;
     Move_record rec;
+    // A move killed as its whole record took its place: the record is put in place now.
+    struct stat record_st;
+    const std::string record = md_of(root) + "/move";
+    if (::lstat(record.c_str(), &record_st) != 0 && read_move_record(md_of(root), rec, "move.tmp") && rec.from == root)
+        std::rename((record + ".tmp").c_str(), record.c_str());
     bool here_live = read_move_record(md_of(root), rec);
     if (here_live && rec.from != root) {
         // The new root of a move whose relinking a kill cut short.
