@@ -344,6 +344,9 @@ bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *>
         comment += "<<RCS " + rev->revision + ">>";
         // -f: a writable working file (non-strict locking leaves one) is overwritten.
         Wsk_errp err = run(programs_.co, {"-q", "-f", "-r" + rev->revision, names.rcs});
+        // admin, get -e and delta take the z-file: one a killed command left would hold them for ever.
+        if (!err)
+            err = wsk_await_sccs_lock(sfile);
         if (!err && !rev->predecessor) {
             err = run(programs_.admin, {"-i" + names.base, "-fb", "-y" + comment, sfile}, true);
             rev->sid = "1.1";
@@ -356,6 +359,8 @@ bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *>
             err = run(programs_.get, args);
             if (!err)
                 err = read_new_sid(sfile, rev->sid);
+            if (!err)
+                err = wsk_await_sccs_lock(sfile);
             if (!err)
                 err = run(programs_.delta, {"-s", "-y" + comment, sfile});
         }
