@@ -76,6 +76,38 @@ def test_ferryin_killed_at_any_call_of_a_recheckout_keeps_the_checkout(family, e
             assert all(set(s.items()) <= set(now[n].items()) for n, s in held[w].items()), where
 
 
+def test_ws_rewind_killed_at_any_call_on_a_checked_out_file_gives_the_checkout_back(top, ws, run, env):
+    """After a ferryin that re-checked-out u.c, ws_rewind killed at each of its calls on u.c's
+    files; run again, it leaves the checkout as the user had it: p-file and clear file."""
+    def family_in(name):
+        root = top / name
+        root.mkdir()
+        f = checked_out_family(Family(root, lambda *a, **kw: ws(*a, **{"cwd": root, **kw}), run))
+        before = {n: (sfile_of(f.C, "dir/u.c").with_name(n).read_bytes()) for n in ("p.u.c", "s.u.c")}
+        assert f.run(FERRYIN_ARGS, cwd=f.top).returncode == 0
+        return f, before
+
+    traced, _ = family_in("traced")
+    points = [c for c in traced_calls([REWIND, "-w", "C"], traced.top, env) if "u.c" in c[2]]
+    assert len(points) > 10
+
+    def one(i, name, number):
+        f, before = family_in(f"k{i}")
+        where = f"killed at {name} #{number}"
+        assert f.run(killed_at(name, number, [REWIND, "-w", "C"]), cwd=f.top).returncode == -9, where
+        r = f.run([REWIND, "-w", "C"], cwd=f.top, timeout=60)
+        assert r.returncode == 0, where + r.stdout + r.stderr
+        s = sfile_of(f.C, "dir/u.c")
+        assert {n: s.with_name(n).read_bytes() for n in before} == before, where
+        assert (f.C / "dir/u.c").read_text() == "dir/u.c first\n", where
+        assert locks_left(f.C) == [] and all_valid(f.C) == [], where
+        shutil.rmtree(f.top)
+
+    with ThreadPoolExecutor(4) as pool:
+        for done in [pool.submit(one, i, name, number) for i, (name, number, _) in enumerate(points)]:
+            done.result()
+
+
 def child_family(f):
     """P alone with four files of dir: ferryin -p makes C, writing their name histories into P."""
     f.create(child=False)
