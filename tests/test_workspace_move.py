@@ -297,3 +297,40 @@ def test_delete_f_of_the_old_name_relinks_a_rename_killed_before_its_relinking(w
     assert snapshot(new) == before
     check_links(top, new)
     assert not os.path.exists(os.path.join(new, MD, "move")) and not (top / ".w.Keystow_move").exists()
+
+
+def test_delete_of_a_move_killed_before_its_copy_arrived_finishes_the_move(ws, family, shm):
+    """The old tree is still the workspace: a delete names the move, delete -f finishes it."""
+    top = family
+    new = os.path.join(shm, "w")
+    before = snapshot(top / "w")
+    assert ws("move", "w", new, env_extra={"FORGEBAY_TEST_KILL_AT": "move-copy"}).returncode == -9
+    r = ws("delete", "w", input="y\n")
+    assert r.returncode == 1 and (
+        f'Workspace "{top}/w" is being moved to "{new}" by a move that did not finish.\n'
+        f'Run "workspace move {top}/w {new}" or "workspace delete -f {top}/w" to finish it  (Error 2099)'
+        in r.stderr), r.stderr
+    assert snapshot(top / "w") == before
+    r = ws("delete", "-f", "w")
+    assert r.returncode == 0, r.stderr
+    assert (f'Workspace "{top}/w" was being moved to "{new}" by a move that did not finish: it is moved there now, '
+            'not deleted  (Warning 2099)') in r.stdout
+    assert not (top / "w").exists() and snapshot(new) == before
+    check_links(top, new)
+
+
+@pytest.mark.parametrize("step,other_fs", [("move-renamed", False), ("move-arrived", True), ("move-relinked", True)])
+def test_delete_f_of_the_new_root_of_a_killed_move_finishes_it_and_keeps_the_workspace(ws, family, request, step,
+                                                                                        other_fs):
+    top = family
+    new = os.path.join(request.getfixturevalue("shm"), "w") if other_fs else str(top / "moved")
+    before = snapshot(top / "w")
+    assert ws("move", "w", new, env_extra={"FORGEBAY_TEST_KILL_AT": step}).returncode == -9
+    r = ws("delete", "-f", new)
+    assert r.returncode == 1 and (
+        f'Workspace "{new}" is the new place of a move of "{top}/w" that did not finish; the move is finished now.\n'
+        f'Run "workspace delete {new}" again to delete it  (Error 2099)' in r.stderr), r.stderr
+    assert not (top / "w").exists() and snapshot(new) == before
+    check_links(top, new)
+    r = ws("delete", "-f", new)
+    assert r.returncode == 0 and not os.path.exists(new), r.stderr

@@ -14,6 +14,7 @@
 
 #include "cmdname.h"
 #include "ksm_services.h"
+#include "libksm_cat.h"
 #include "ksm_signals.h"
 #include "wsk_access.h"
 #include "wsk_cmdlock.h"
@@ -290,22 +291,37 @@ struct Doomed {
 }
 
 namespace {
-// NAME is what a move cut short left behind: named as such, and with FORCE the move is
-// finished, which removes it. False when NAME is no such leftover.
+// NAME is either end of a move cut short: named as such, and with FORCE the move is
+// finished (run again from the start when its copy had not arrived), which removes the old
+// name. The new root stays the workspace: its deletion is refused until asked again. False
+// when NAME is no such end.
 bool finish_leftover(const char *name, bool force)
 {
     Wsk_errp err;
-    Wsk_workspace old(name, &err);
-    std::string to;
-    if (err || !old.unfinished_move(nullptr, to))
+    Wsk_workspace named(name, &err);
+    Wsk_move_leftover left;
+    if (err || !named.unfinished_move(nullptr, left))
         return false;
+    const bool new_root = left.from != nz(named.get_absname());
     if (!force) {
-        ws_print_error(old.leftover_error(to));
+        ws_print_error(left.arrived && !new_root ? named.leftover_error(left.to) : wsk_unfinished_move_error(left));
         return true;
     }
-    Wsk_workspace dest(to.c_str(), &err);
+    Wsk_workspace from(left.from.c_str(), &err);
+    std::unique_ptr<Wsk_workspace> dest;
     if (!err)
-        err = old.finish_move(&dest);
+        dest = std::make_unique<Wsk_workspace>(left.to.c_str(), &err);
+    if (!err && !left.arrived) {
+        err = wsk_check_access("workspace-move", &from);
+        if (!err)
+            err = from.move_ws(dest.get());
+        if (!err)
+            wsk_issue_warning(2099, 0, libksm_text(707), left.from.c_str(), left.to.c_str());
+    } else if (!err) {
+        err = from.finish_move(dest.get());
+    }
+    if (!err && new_root)
+        err = wsk_make_err(2099, 0, libksm_text(706), left.to.c_str(), left.from.c_str(), left.to.c_str());
     ws_print_error(std::move(err));
     return true;
 }
@@ -495,8 +511,8 @@ Wsk_errp ws_move(Wsk_cmdvect *entry, int argc, char **argv)
     {
         // A move cut short by a kill is finished by running it again.
         auto old = std::make_unique<Wsk_workspace>(names[0], &err);
-        std::string leftover_to;
-        if (!err && old->unfinished_move(to->get_absname(), leftover_to)) {
+        Wsk_move_leftover left;
+        if (!err && old->unfinished_move(to->get_absname(), left)) {
             if (Wsk_errp e = wsk_check_access("workspace-move", old->exists() ? old.get() : to.get()))
                 return e;
             if (Wsk_errp e = old->move_ws(to.get()))

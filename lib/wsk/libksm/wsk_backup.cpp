@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <algorithm>
 #include <string>
@@ -25,8 +26,12 @@
 #include "wsk_exec.h"
 #include "wsk_file.h"
 #include "wsk_path.h"
+#include "wsk_sccs_prog.h"
+#include "wsk_sccslock.h"
+#include "wsk_sfile.h"
 #include "wsk_trans_msgs.h"
 #include "wsk_workspace.h"
+#include "wsk_ws_file.h"
 #include "wsk_wslife.h"
 
 const char wsk_backup_files_dir[] = WSK_METADATA_DIR "/backup/files";
@@ -197,6 +202,89 @@ Wsk_errp wsk_sync_running(Wsk_workspace *ws)
 void wsk_clear_running(Wsk_workspace *ws) { ::unlink(md_path(ws, "running").c_str()); }
 
 std::string wsk_running_id(Wsk_workspace *ws) { return first_line(md_path(ws, "running")); }
+
+Wsk_errp wsk_mark_rechecking(Wsk_workspace *ws, const char *name)
+{
+    return write_whole(md_path(ws, "rechecking"), std::string(name) + "\n", Wsk_durable::later);
+}
+
+void wsk_clear_rechecking(Wsk_workspace *ws) { ::unlink(md_path(ws, "rechecking").c_str()); }
+
+namespace {
+
+// Every SCCS directory below ROOT (the directories named as WS keeps its s-files, every
+// directory when it keeps them beside the clear files), metadata aside.
+std::vector<std::string> sccs_dirs(Wsk_workspace *ws, const std::string &root)
+{
+    char probe[WSK_PATH_MAX];
+    Wsk_ws_file(ws, "f").get_rel_sdotname(probe);
+    const std::string layout = dname(probe);
+    const std::string name = layout == "." ? std::string() : std::filesystem::path(layout).filename().string();
+    std::vector<std::string> dirs;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_directory(ec) || it->is_symlink(ec))
+            continue;
+        const std::string base = it->path().filename().string();
+        if (base == WSK_METADATA_DIR)
+            it.disable_recursion_pending();
+        else if (name.empty() || base == name)
+            dirs.push_back(it->path().string());
+    }
+    return dirs;
+}
+
+// The checkout named in rechecking taken again when the kill came between its giving up and
+// its taking again; the mark goes once the p-file is there.
+Wsk_errp take_back_checkout(Wsk_workspace *ws)
+{
+    const std::string name = first_line(md_path(ws, "rechecking"));
+    if (name.empty())
+        return nullptr;
+    Wsk_ws_file view(ws, name.c_str());
+    char sfile[WSK_PATH_MAX], pfile[WSK_PATH_MAX], clear[WSK_PATH_MAX], get[WSK_PATH_MAX];
+    view.get_abs_sdotname(sfile);
+    view.get_abs_clrname(clear);
+    struct stat st;
+    if (::stat(view.get_abs_pdotname(pfile), &st) != 0 && ::stat(sfile, &st) == 0) {
+        // The file was checked out unchanged: a writable clear file is what the killed get
+        // had written of it.
+        if (::stat(clear, &st) == 0 && (st.st_mode & S_IWUSR))
+            ::unlink(clear);
+        if (Wsk_errp e = wsk_await_sccs_lock(sfile))
+            return e;
+        if (Wsk_errp e = wsk_find_sccs_program("get", get))
+            return e;
+        std::string g = std::string("-G") + clear;
+        char *argv[] = {const_cast<char *>("get"), const_cast<char *>("-e"), const_cast<char *>("-s"), g.data(),
+                        sfile, nullptr};
+        if (Wsk_errp e = wsk_execute_cmd(get, argv))
+            return e;
+    }
+    wsk_clear_rechecking(ws);
+    return nullptr;
+}
+
+}  // namespace
+
+void wsk_take_up_killed_transaction(Wsk_workspace *ws, bool checkout)
+{
+    const std::string root = ws->get_absname() ? ws->get_absname() : "";
+    if (!wsk_running_id(ws).empty())
+        for (const std::string &top : {root, first_line(md_path(ws, "backup/source"))})
+            if (!top.empty())
+                for (const std::string &dir : sccs_dirs(ws, top))
+                    Wsk_dead_lock_scan(dir).break_all_dead_locks();
+    if (checkout)
+        if (Wsk_errp e = take_back_checkout(ws))
+            e->print();
+}
+
+Wsk_errp wsk_write_area_source(Wsk_workspace *ws, const char *root)
+{
+    return write_whole(md_path(ws, "backup/source"), std::string(root) + "\n", Wsk_durable::later);
+}
 
 Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id, Wsk_durable durable)
 {

@@ -6,6 +6,8 @@
 //   Keystow_wsdata/backup/new                        the files the transaction created
 //   Keystow_wsdata/backup/owner                      the transaction the area belongs to
 //   Keystow_wsdata/backup/left                       how it left the files it touched
+//   Keystow_wsdata/backup/source                     the root of its source
+//   Keystow_wsdata/rechecking                        a checkout given up for a merge
 // and beside it Keystow_wsdata/running, the transaction that may be changing the workspace
 // (written before its first change, removed when it ends: one left there was killed).
 // Only the last transaction of a workspace can be undone from it.
@@ -47,6 +49,21 @@ Wsk_errp wsk_mark_running(Wsk_workspace *ws, const std::string &id);
 Wsk_errp wsk_sync_running(Wsk_workspace *ws);
 void wsk_clear_running(Wsk_workspace *ws);
 std::string wsk_running_id(Wsk_workspace *ws);
+
+// Keystow_wsdata/rechecking names the file whose checkout a transaction has given up for a
+// merge until it has taken it again; written before the checkout is given up.
+Wsk_errp wsk_mark_rechecking(Wsk_workspace *ws, const char *name);
+void wsk_clear_rechecking(Wsk_workspace *ws);
+
+// Writes the root of the transaction's source as backup/source.
+Wsk_errp wsk_write_area_source(Wsk_workspace *ws, const char *root);
+
+// What a transaction killed in WS left, taken up by the next transaction or undo of WS once
+// it holds its locks and before it reads the files: the locks of dead processes go from every
+// SCCS directory of WS and of its source (backup/source); with CHECKOUT, a checkout it had
+// given up (rechecking) and not taken again is taken again on the s-file as it stands.
+// Failures are printed; the transaction goes on.
+void wsk_take_up_killed_transaction(Wsk_workspace *ws, bool checkout);
 
 // Writes ID as the owner of WS's backup area (backup/owner) / reads it ("" for none).
 Wsk_errp wsk_write_area_owner(Wsk_workspace *ws, const std::string &id, Wsk_durable durable = Wsk_durable::now);

@@ -54,11 +54,22 @@ Wsk_errp run_sccs(std::vector<std::string> args)
     return wsk_execute_cmd(path, argv.data());
 }
 
+// An SCCS command that takes the view's z-file, once no lock stops it (it would wait for
+// ever on one).
+Wsk_errp run_locking_sccs(const Wsk_ws_file &view, std::vector<std::string> args)
+{
+    char s[WSK_PATH_MAX];
+    if (Wsk_errp e = wsk_await_sccs_lock(view.get_abs_sdotname(s)))
+        return e;
+    args.push_back(view.get_rel_sdotname(s));
+    return run_sccs(std::move(args));
+}
+
 // The view's clear file checked out for editing again on the s-file as it stands.
 Wsk_errp check_out(const Wsk_ws_file &view)
 {
-    char g[WSK_PATH_MAX], s[WSK_PATH_MAX];
-    return run_sccs({"get", "-e", "-s", std::string("-G") + view.get_rel_clrname(g), view.get_rel_sdotname(s)});
+    char g[WSK_PATH_MAX];
+    return run_locking_sccs(view, {"get", "-e", "-s", std::string("-G") + view.get_rel_clrname(g)});
 }
 
 std::vector<Wsk_smid> smids_of(const Wsk_ws_file &view)
@@ -507,19 +518,25 @@ Wsk_errp Wsk_file::prop_from_chg(Wsk_transaction *t)
     if (Wsk_errp e = make_backup(t))
         return e;
     const int co = to->checked_out;
-    char s[WSK_PATH_MAX], g[WSK_PATH_MAX];
+    char g[WSK_PATH_MAX];
     if (co == 1) {
-        if (Wsk_errp e = run_sccs({"unget", "-s", to->get_rel_sdotname(s)}))
+        if (Wsk_errp e = wsk_mark_rechecking(t->destination(), to->name()))
+            return e;
+        if (Wsk_errp e = run_locking_sccs(*to, {"unget", "-s"}))
             return e;
         ::unlink(to->get_rel_clrname(g));
     }
     Wsk_errp err = run_update_merge(t, co == 2 ? Wsk_sfilemeld::read_pfile : 0u,
                                     to_unresolved ? Wsk_sfilemeld::drop_flags : 0u);
     // A checkout given up for the merge is taken again, on whatever the s-file now is.
-    if (co == 1)
-        if (Wsk_errp e = check_out(*to))
+    if (co == 1) {
+        if (Wsk_errp e = check_out(*to)) {
             if (!err)
                 err = std::move(e);
+        } else {
+            wsk_clear_rechecking(t->destination());
+        }
+    }
     if (err)
         return err;
     t->count(st_update);

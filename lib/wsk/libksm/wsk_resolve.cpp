@@ -308,6 +308,8 @@ Wsk_errp Wsk_resolve::sccs_admin_clear_default() const
     std::string sccs;
     if (Wsk_errp e = sccs_prog("sccs", sccs))
         return e;
+    if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
+        return e;
     return run_in_dir({sccs, "admin", "-dd", "-db", sfile_});
 }
 
@@ -336,6 +338,8 @@ Wsk_errp Wsk_resolve::checkout()
         if (!mark.flush())
             return wsk_make_err(1017, errno, "Open of \"%s\" for writing failed", checkout_mark().c_str());
     }
+    if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
+        return e;
     return run_in_dir({get, "-e", "-i" + leaf, "-s", sfile_});
 }
 
@@ -343,6 +347,8 @@ Wsk_errp Wsk_resolve::uncheckout()
 {
     std::string sccs;
     if (Wsk_errp e = sccs_prog("sccs", sccs))
+        return e;
+    if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
         return e;
     // unedit exits 0 even when it could not rewrite the p-file.
     Wsk_errp err = run_argv(dir_, {sccs, "unedit", sfile_}, -2);
@@ -362,6 +368,8 @@ Wsk_errp Wsk_resolve::checkin(const char *comment, Callback cb)
     }
     std::string sccs;
     if (Wsk_errp e = sccs_prog("sccs", sccs))
+        return e;
+    if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
         return e;
     if (Wsk_errp e = run_in_dir({sccs, "delget", "-s", std::string("-y") + comment, sfile_}))
         return e;
@@ -405,8 +413,8 @@ Wsk_errp Wsk_resolve::accept_child(bool do_checkin, Callback cb)
         cb(text, 1);
     }
     if (Wsk_errp e = checkout()) {
-        give_user_mode(saved);
-        std::rename(saved.c_str(), path_.c_str());
+        // The clear file stays as it was; the child's text waits for the next try.
+        std::rename(saved.c_str(), child_tmp_.c_str());
         return e;
     }
     if (Wsk_errp e = rename_into_clear(saved, msg_resolve_rename_clear)) {
@@ -453,14 +461,17 @@ Wsk_errp Wsk_resolve::clean_up(Wsk_md_history *history, const char *action)
     if (history)
         if (Wsk_errp e = history->printf("%s: %s\n", action, relname()))
             return e;
-    Wsk_errp err = workspace_->remove_conflict(relname());
-    remove_tmpfiles();
+    // The s-file's record first: a kill between the two leaves the file listed, and the next
+    // run finds it done (and breaks the killed run's lock on it).
+    Wsk_errp err;
     if (conflict_) {
         Wsk_conflict fresh(sfile_.c_str());
         if (fresh.in_conflict())
-            if (Wsk_errp e = fresh.clear(); e && !err)
-                err = std::move(e);
+            err = fresh.clear();
     }
+    if (Wsk_errp e = workspace_->remove_conflict(relname()); e && !err)
+        err = std::move(e);
+    remove_tmpfiles();
     return err;
 }
 

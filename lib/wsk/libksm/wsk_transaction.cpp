@@ -265,6 +265,8 @@ Wsk_errp Wsk_transaction::obtain_locks()
     // From here on the workspace may change: a kill leaves this mark, which tells an undo
     // whether the backup area is the killed transaction's. It reaches the disk before the
     // backup area is made anew (init_backup).
+    if (!destination_->is_not_real())
+        wsk_take_up_killed_transaction(destination_, backup_files_);
     if (backup_files_ && !destination_->is_not_real()) {
         running_id_ = wsk_transaction_id();
         if (Wsk_errp e = wsk_mark_running(destination_, running_id_)) {
@@ -302,6 +304,8 @@ Wsk_errp Wsk_transaction::init_backup()
     if (Wsk_errp e = wsk_create_dirs((area + "/" WSK_METADATA_DIR).c_str()))
         return e;
     if (Wsk_errp e = wsk_write_area_owner(destination_, running_id_, area_marks_durability()))
+        return e;
+    if (Wsk_errp e = wsk_write_area_source(destination_, abs_of(source_)))
         return e;
     wsk_test_kill_point("backup-reset");
     if (Wsk_errp e = destination_->get_md_backupnew(backup_new_))

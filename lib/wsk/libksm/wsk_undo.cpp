@@ -263,8 +263,10 @@ void Wsk_undo::end_backup_record()
         return;
     if (Wsk_errp e = record_left())
         e->print();
-    else
+    else {
         wsk_clear_running(workspace_.get());
+        wsk_clear_rechecking(workspace_.get());
+    }
 }
 
 void Wsk_undo::add_md_file(std::unique_ptr<Wsk_file> f)

@@ -54,6 +54,13 @@ class Wsk_md_backupnew;
 class Wsk_md_conflicts;
 class Wsk_delete_hold;
 
+// A move cut short by a kill: its old and new roots; arrived when the new root is a whole
+// workspace that records the move (the old name is then only what is left of it).
+struct Wsk_move_leftover {
+    std::string from, to;
+    bool arrived = false;
+};
+
 class Wsk_workspace {
 public:
     // Every name unset, the ordinary options (set_ws_options).
@@ -257,11 +264,11 @@ public:
     // children, removes the old tree, mails the workspace-move subscribers. Errors 2016,
     // 2015, 2078 (DEST's name refused by check_link_name), 2097, 1018, 1013, 2035.
     Wsk_errp move_ws(Wsk_workspace *dest);
-    // True, with the new root in TO, when this tree is the old side of a move that a kill cut
-    // short and the new root is a whole workspace still recording it; DEST_HINT (or null) is
-    // a new root to look at as well, since after a rename nothing of the move is left here.
-    // A record whose copy never arrived is dropped with warning 2099 naming the copy.
-    bool unfinished_move(const char *dest_hint, std::string &to);
+    // True when this name is either end of a move that a kill cut short: OUT receives its old
+    // and new roots and whether the new root is a whole workspace recording it (arrived).
+    // Not arrived, the old tree is still the workspace. DEST_HINT (or null) is a new root to
+    // look at as well, since after a rename nothing of the move is left at the old name.
+    bool unfinished_move(const char *dest_hint, Wsk_move_leftover &out);
     // The old side of such a move while both trees hold metadata: no workspace any more.
     bool moved_away() const;
     // Ends that move: this tree stops being a workspace, parent and children are relinked to

@@ -399,17 +399,21 @@ bool is_ws_root(const std::string &root)
 // workspace, and it goes once parent and children name the new root.
 class Wsk_md_move : public Wsk_metadata {
 public:
-    explicit Wsk_md_move(const std::string &md_dir) : Wsk_metadata(nullptr, md_dir.c_str(), "move", 1) {}
+    explicit Wsk_md_move(const std::string &md_dir, const char *name = "move")
+        : Wsk_metadata(nullptr, md_dir.c_str(), name, 1)
+    {
+    }
 };
 
 struct Move_record {
     std::string from, to;
 };
 
-// The record in MD_DIR; false when there is none or it cannot be read.
-bool read_move_record(const std::string &md_dir, Move_record &out)
+// The record in MD_DIR (or in its temporary file NAME); false when there is none or it
+// cannot be read.
+bool read_move_record(const std::string &md_dir, Move_record &out, const char *name = "move")
 {
-    Wsk_md_move md(md_dir);
+    Wsk_md_move md(md_dir, name);
     Wsk_strlist_ptr lines(new Wsk_strlist);
     if (Wsk_errp e = md.get_contents(lines.get()))
         return false;
@@ -500,27 +504,44 @@ bool Wsk_workspace::moved_away() const
     return abs && ::stat((md_of(abs) + "/move").c_str(), &st) == 0 && moved_away_from(abs, rec);
 }
 
-bool Wsk_workspace::unfinished_move(const char *dest_hint, std::string &to)
+bool Wsk_workspace::unfinished_move(const char *dest_hint, Wsk_move_leftover &out)
 {
     const char *abs = get_absname();
     if (!abs)
         return false;
     const std::string root = abs;
     Move_record rec;
+    // A move killed as its whole record took its place: the record is put in place now.
+    struct stat record_st;
+    const std::string record = md_of(root) + "/move";
+    if (::lstat(record.c_str(), &record_st) != 0 && read_move_record(md_of(root), rec, "move.tmp") && rec.from == root)
+        std::rename((record + ".tmp").c_str(), record.c_str());
     bool here_live = read_move_record(md_of(root), rec);
+    if (here_live && rec.from != root) {
+        // The new root of a move whose relinking a kill cut short.
+        if (rec.to != root)
+            return false;
+        out = {rec.from, rec.to, true};
+        return true;
+    }
     if (here_live || read_move_record(root + "/" + leaving_md, rec)) {
         if (arrived(rec)) {
-            to = rec.to;
+            out = {rec.from, rec.to, true};
             return true;
         }
-        if (here_live) {
-            // A copy cut short before its metadata arrived: this is still the workspace.
+        if (!here_live)
+            return false;
+        if (dest_hint && rec.to != dest_hint) {
+            // A move elsewhere takes its place; a copy cut short stays where it is.
             struct stat st;
-            if (::stat(rec.to.c_str(), &st) == 0 && !(dest_hint && rec.to == dest_hint))
+            if (::stat(rec.to.c_str(), &st) == 0)
                 wsk_issue_warning(2099, 0, libksm_text(703), rec.to.c_str(), root.c_str());
             drop_move_record(md_of(root));
+            return false;
         }
-        return false;
+        // Killed before its copy arrived, or before its rename: this is still the workspace.
+        out = {rec.from, rec.to, false};
+        return true;
     }
     // After a rename on one file system nothing is left here: the new root holds the record,
     // and the note beside the old root names it.
@@ -535,13 +556,19 @@ bool Wsk_workspace::unfinished_move(const char *dest_hint, std::string &to)
     const char *dest_abs = dest.get_absname();
     if (!dest_abs || !read_move_record(md_of(dest_abs), rec) || rec.from != root)
         return false;
-    to = dest_abs;
+    out = {root, dest_abs, true};
     return true;
 }
 
 Wsk_errp Wsk_workspace::leftover_error(const std::string &to) const
 {
     return wsk_make_err(2099, 0, libksm_text(702), nz(get_absname()), to.c_str(), nz(wsname()), to.c_str(), nz(wsname()));
+}
+
+Wsk_errp wsk_unfinished_move_error(const Wsk_move_leftover &left)
+{
+    return wsk_make_err(2099, 0, libksm_text(705), left.from.c_str(), left.to.c_str(), left.from.c_str(),
+                        left.to.c_str(), left.from.c_str());
 }
 
 void Wsk_workspace::relink_children(Wsk_workspace *dest, const std::vector<Wsk_workspace *> &followers)
@@ -602,20 +629,23 @@ Wsk_errp Wsk_workspace::finish_move(Wsk_workspace *dest)
     if (::lstat(from.c_str(), &st) == 0)
         if (Wsk_errp e = remove_moved_tree(from))
             return done(std::move(e));
+    // The record goes last: until then either name leads to the move.
+    Wsk_errp released = done(nullptr);
     drop_move_record(md_of(to));
     ::unlink(forward_note(from).c_str());
-    return done(nullptr);
+    return released;
 }
 
 Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
 {
-    std::string leftover_to;
-    if (unfinished_move(dest->get_absname(), leftover_to)) {
-        Wsk_workspace there(leftover_to.c_str());
-        const char *dest_abs = dest->get_absname();
-        if (dest_abs && there.get_absname() && !std::strcmp(dest_abs, there.get_absname()))
-            return finish_move(dest);
-        return leftover_error(leftover_to);
+    Wsk_move_leftover left;
+    if (unfinished_move(dest->get_absname(), left)) {
+        const char *abs = get_absname();
+        if (left.from != nz(abs))
+            return wsk_unfinished_move_error(left);
+        if (left.arrived)
+            return left.to == nz(dest->get_absname()) ? finish_move(dest) : leftover_error(left.to);
+        drop_move_record(md_of(left.from));  // moved again from the start
     }
     if (!exists())
         return wsk_make_err(2016, 0, libksm_text(145), nz(wsname()));
@@ -718,9 +748,9 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
             return e;
         }
     }
+    Wsk_errp dropped = dest->release_lock(lock.get());
     drop_move_record(md_of(to));
     ::unlink(forward_note(from).c_str());
-    Wsk_errp dropped = dest->release_lock(lock.get());
 
     Wsk_list_ptr<Wsk_notifylist> subscribers;
     if (Wsk_errp e = dest->get_notifications("workspace-move", subscribers)) {

@@ -31,6 +31,10 @@ private:
     bool locks_file_existed_ = true;  // a locks file made for the hold goes with it
 };
 
+// Error 2099 about a move cut short whose old tree is still the workspace, or that is named
+// by its new root: naming both roots and how to finish it.
+Wsk_errp wsk_unfinished_move_error(const Wsk_move_leftover &left);
+
 // Null when no directory below the root ROOT of the workspace NAME is the root of another
 // workspace; otherwise error 2063 naming the first one found (symbolic links are not followed).
 Wsk_errp wsk_check_no_inner_ws(const char *root, const char *name);

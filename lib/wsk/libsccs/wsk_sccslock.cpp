@@ -1,5 +1,6 @@
 #include "wsk_sccslock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -19,6 +21,7 @@ namespace {
 
 // Per thread: a transaction may lock files on several threads at once.
 thread_local int fatal_count = 0;
+thread_local int fatal_errno = 0;
 thread_local char fatal_buf[128];
 
 // Asked once a process: every lock and unlock names it.
@@ -86,18 +89,53 @@ void sleep_ms(long ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Removes LOCKFILE when it is a lock of this host whose process is gone and it did not
-// change since it was read; BEFORE is its state before the reading.
+// PID has ended: no such process, or one that only waits to be reaped.
+bool process_gone(long pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() &&
+           (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
+// Milliseconds since the z-file of state ST was last written (negative for a future time).
+long age_ms(const struct stat &st)
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (long(now.tv_sec) - long(st.st_mtim.tv_sec)) * 1000 + (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
+}
+
+// An empty or unreadable z-file of state ST that may still get its holder's pid.
+bool young_blank(const char *lockfile, const struct stat &st, const Wsk_lock_params &params)
+{
+    std::string text;
+    return (!read_lock(lockfile, text) || text.empty()) && age_ms(st) < params.blank_ms;
+}
+
+// Removes LOCKFILE when it is a lock of this host whose process is gone, or an empty or
+// unreadable one past its grace, and it did not change since it was read; BEFORE is its
+// state before the reading.
 bool break_dead(const char *lockfile, const struct stat &before)
 {
     std::string text, host;
     long pid = 0;
-    if (read_lock(lockfile, text) && parse_lock(text, pid, host) && host == host_name() &&
-        ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
-        struct stat now;
-        return ::stat(lockfile, &now) == 0 && same_file(before, now) && ::unlink(lockfile) == 0;
-    }
-    return false;
+    bool dead;
+    if (!read_lock(lockfile, text))
+        dead = errno != ENOENT && age_ms(before) >= wsk_lock_params().blank_ms;
+    else if (text.empty())
+        dead = before.st_size == 0 && age_ms(before) >= wsk_lock_params().blank_ms;
+    else
+        dead = parse_lock(text, pid, host) && host == host_name() && process_gone(pid);
+    if (!dead)
+        return false;
+    struct stat now;
+    return ::stat(lockfile, &now) == 0 && same_file(before, now) && ::unlink(lockfile) == 0;
 }
 
 // After a failed attempt: breaks a dead lock of this host (true), else waits for a young
@@ -109,11 +147,16 @@ bool break_or_age(const char *lockfile, const Wsk_lock_params &params)
         return true;  // gone already: try again at once
     if (break_dead(lockfile, before))
         return true;
-    long age_ms = (long(std::time(nullptr)) - long(before.st_mtime)) * 1000;
-    if (age_ms < 0)
+    if (young_blank(lockfile, before, params)) {
+        // Its holder writes its pid at once, or was killed first.
+        sleep_ms(params.blank_ms - std::max(0L, age_ms(before)));
+        return break_dead(lockfile, before);
+    }
+    long age = (long(std::time(nullptr)) - long(before.st_mtime)) * 1000;
+    if (age < 0)
         sleep_ms(params.age_ms);
-    else if (age_ms < params.age_ms)
-        sleep_ms(params.age_ms - age_ms);
+    else if (age < params.age_ms)
+        sleep_ms(params.age_ms - age);
     return false;
 }
 
@@ -141,11 +184,23 @@ int onelock(pid_t pid, const char *tempname, const char *lockfile)
         // EACCES: an unwritable directory does not pass with waiting.
         return xmsg(tempname, "lockit");
     }
+    // Only a lock that exists (EEXIST from the link) is waited for: a full disk, a read-only
+    // or failing file system does not pass with waiting.
     std::string text = wsk_lock_text(pid);
-    bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    bool closed = ::close(fd) == 0;
-    int rc = written && closed && ::link(tempname, lockfile) == 0 ? 0 : -1;
+    ssize_t n = ::write(fd, text.data(), text.size());
+    int err = n < 0 ? errno : n != ssize_t(text.size()) ? ENOSPC : 0;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    int rc = -1;
+    if (!err && ::link(tempname, lockfile) == 0)
+        rc = 0;
+    else if (!err && errno != EEXIST)
+        err = errno;
     ::unlink(tempname);
+    if (err) {
+        errno = err;
+        return xmsg(tempname, "lockit");
+    }
     return rc;
 }
 
@@ -211,7 +266,13 @@ void wsk_break_dead_locks(const std::string &sfile)
     const std::string z = dir + "/z." + name, x = dir + "/x." + name;
     struct stat st;
     if (::lstat(z.c_str(), &st) == 0) {
-        if (!break_dead(z.c_str(), st))
+        const Wsk_lock_params params = wsk_lock_params();
+        bool gone = false;
+        if (young_blank(z.c_str(), st, params)) {
+            sleep_ms(params.blank_ms - std::max(0L, age_ms(st)));
+            gone = ::lstat(z.c_str(), &st) != 0;
+        }
+        if (!gone && !break_dead(z.c_str(), st))
             return;  // held, or of a form not ours to judge
         if (::lstat(z.c_str(), &st) == 0)
             return;
@@ -224,6 +285,7 @@ void wsk_break_dead_locks(const std::string &sfile)
 }
 
 Wsk_dead_lock_scan::Wsk_dead_lock_scan(const std::string &dir, const std::function<void(const std::string &)> &each)
+    : dir_(dir)
 {
     DIR *d = ::opendir(dir.c_str());
     if (!d)
@@ -243,6 +305,14 @@ void Wsk_dead_lock_scan::break_dead_locks(const std::string &sfile) const
 {
     if (names_.count(sfile_name(sfile)))
         wsk_break_dead_locks(sfile);
+}
+
+void Wsk_dead_lock_scan::break_all_dead_locks() const
+{
+    struct stat st;
+    for (const std::string &name : names_)
+        if (::stat((dir_ + "/s." + name).c_str(), &st) == 0)
+            wsk_break_dead_locks(dir_ + "/s." + name);
 }
 
 int mylock(const char *lockfile, pid_t pid)
@@ -282,18 +352,23 @@ int xmsg(const char *file, const char *func)
         std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(74), err, func);
         break;
     }
-    return fatal(fatal_buf);
+    fatal(fatal_buf);
+    fatal_errno = err;
+    return -1;
 }
 
 int fatal(const char *text)
 {
     ++fatal_count;
+    fatal_errno = 0;
     if (text != fatal_buf)
         std::snprintf(fatal_buf, sizeof fatal_buf, "%s", text);
     return -1;
 }
 
 int sccs_fatal_count() { return fatal_count; }
+
+int sccs_fatal_errno() { return fatal_errno; }
 
 const char *sccs_fatal_text() { return fatal_buf; }
 

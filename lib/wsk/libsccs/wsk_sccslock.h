@@ -2,8 +2,10 @@
 // changes s.name. It is made by hard-linking a fully written temporary file, so it appears
 // atomically. Our z-files hold "PID HOST\n" in decimal text; an SCCS command's hold its bare
 // pid, taken as of this host (the suite runs its SCCS commands here). A z-file of any other
-// form is never removed, only waited for. The only z-file broken is one of these forms, of
-// this host, whose process is gone, and which did not change since it was read.
+// form is never removed, only waited for. The z-files broken are those of these forms, of
+// this host, whose process is gone (a zombie is gone too), and the empty or unreadable ones
+// older than Wsk_lock_params::blank_ms (an SCCS command links its z-file before it writes
+// its pid into it), each only when it did not change since it was judged.
 #pragma once
 #include <functional>
 #include <initializer_list>
@@ -16,6 +18,7 @@ struct Wsk_lock_params {
     int attempts = 10;        // lock attempts of Wsk_sfile::lock_file
     long retry_ms = 10000;    // pause between attempts
     long age_ms = 60000;      // a held lock younger than this is waited on until it is this old
+    long blank_ms = 3000;     // an empty or unreadable z-file this old was left by a killed command
 };
 Wsk_lock_params &wsk_lock_params();
 
@@ -24,7 +27,8 @@ int lockit(const char *lockfile, int attempts, pid_t pid);
 // Removes LOCKFILE when it is PID's lock of this host: the removal's result, else -1.
 int unlockit(const char *lockfile, pid_t pid);
 // Before SCCS commands run on the s-file SFILE: its z-file is removed when its process is
-// gone, and then, without a z-file, what only a lock holder writes (the x-file, a p-file's
+// gone (an empty one is given its grace first: the SCCS commands wait for ever on it), and
+// then, without a z-file, what only a lock holder writes (the x-file, a p-file's
 // ".smoosh.tmp" rewrite): a killed command's half-written copies.
 void wsk_break_dead_locks(const std::string &sfile);
 // The same for many s-files of one directory, which is read once: an s-file s.NAME is looked
@@ -36,8 +40,11 @@ public:
                                 const std::function<void(const std::string &)> &each = {});
     // wsk_break_dead_locks(SFILE) for an s-file of DIR when DIR held something for it.
     void break_dead_locks(const std::string &sfile) const;
+    // The same for every s-file of DIR that DIR held something for.
+    void break_all_dead_locks() const;
 
 private:
+    std::string dir_;
     std::set<std::string> names_;  // the NAMEs with a z-file, x-file or p-file rewrite
 };
 // 1 when LOCKFILE is PID's lock of this host, else 0.
@@ -51,6 +58,8 @@ int xmsg(const char *file, const char *func);
 int fatal(const char *text);
 int sccs_fatal_count();
 const char *sccs_fatal_text();
+// The system error of the last failure xmsg built on this thread (0 after a bare fatal).
+int sccs_fatal_errno();
 // The parts joined.
 std::string cat(std::initializer_list<const char *> parts);
 // The directory part of PATH: "." without a slash, "/" for a path whose only slash leads.

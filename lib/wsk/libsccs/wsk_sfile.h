@@ -190,3 +190,8 @@ Wsk_errp wsk_roots_from_bytes(const char *path, const std::string &bytes, std::u
                               Wsk_data_delta_text *data);
 // build_tree_of_roots of the s-file PATH, DATA as above.
 Wsk_errp wsk_roots_and_data(const char *path, std::unique_ptr<Wsk_sfile> *out, Wsk_data_delta_text *data);
+// Before an SCCS command that takes the z-file of the s-file SFILE (get -e, unget, delta,
+// admin): what killed commands left goes (wsk_break_dead_locks), and a held lock is waited
+// for as lock_file waits; its error 2068 when the lock stays held or cannot be judged, so
+// that the command, which would wait for it for ever, is not started.
+Wsk_errp wsk_await_sccs_lock(const std::string &sfile);

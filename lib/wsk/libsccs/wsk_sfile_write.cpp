@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -396,8 +398,15 @@ Wsk_errp Wsk_sfile::lock_file()
 {
     if (zfile_path.empty() && !build_zfilename(nullptr))
         return nullptr;
-    if (lock_count == 0 && lockit(zfile_path.c_str(), wsk_lock_params().attempts, ::getpid()) != 0)
-        return wsk_make_err(2068, 0, libsccs_text(36), path.c_str());
+    const int fatals = sccs_fatal_count();
+    if (lock_count == 0 && lockit(zfile_path.c_str(), wsk_lock_params().attempts, ::getpid()) != 0) {
+        if (sccs_fatal_count() == fatals)
+            return wsk_make_err(2068, 0, libsccs_text(36), path.c_str());
+        // Not a held lock: the failure that ended the attempts (a full disk, say) is named.
+        std::vector<char> text(path.size() + 128);
+        std::snprintf(text.data(), text.size(), libsccs_text(36), path.c_str());
+        return wsk_make_err(2068, sccs_fatal_errno(), "%s\n%s", text.data(), sccs_fatal_text());
+    }
     ++lock_count;
     return nullptr;
 }
@@ -408,4 +417,14 @@ void Wsk_sfile::unlock_file()
         unlockit(zfile_path.c_str(), ::getpid());
     if (lock_count > 0)
         --lock_count;
+}
+
+Wsk_errp wsk_await_sccs_lock(const std::string &sfile)
+{
+    wsk_break_dead_locks(sfile);
+    Wsk_sfile probe(sfile.c_str());
+    if (Wsk_errp e = probe.lock_file())
+        return e;
+    probe.unlock_file();
+    return nullptr;
 }

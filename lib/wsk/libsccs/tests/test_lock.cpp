@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,13 @@ pid_t dead_pid()
     return pid;
 }
 
+// PID has exited and waits to be reaped.
+bool process_exited(pid_t pid)
+{
+    siginfo_t info = {};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 std::string host()
 {
     std::string t = wsk_lock_text(1);
@@ -35,7 +44,7 @@ protected:
     void SetUp() override
     {
         saved = wsk_lock_params();
-        wsk_lock_params() = Wsk_lock_params{3, 5, 0};
+        wsk_lock_params() = Wsk_lock_params{3, 5, 0, 300};
     }
     void TearDown() override { wsk_lock_params() = saved; }
     Wsk_lock_params saved;
@@ -146,7 +155,6 @@ TEST_F(LockTest, ForeignLocksAreWaitedFor)
         {"SCCS command, newline", dead + "\n"},
         {"three bytes", "abc"},
         {"binary pid", std::string("\x01\x02\x03\x04", 4)},
-        {"empty", ""},
         {"extra words", dead + " " + host() + " more\n"},
     };
     for (const auto &c : cases) {
@@ -165,6 +173,56 @@ TEST_F(LockTest, ForeignLocksAreWaitedFor)
         EXPECT_TRUE(exists(z.c_str()));
         unlink(z.c_str());
     }
+}
+
+// An SCCS command killed between linking its z-file and writing its pid into it, or one
+// whose process is gone but not yet reaped: their z-files are dead. An empty one is given
+// its grace (its holder may be writing); one that gets a live pid meanwhile is held.
+TEST_F(LockTest, EmptyLocksAfterTheirGraceAndZombiesAreDead)
+{
+    const std::string s = tmp / "s.a.c", z = tmp / "z.a.c";
+    pid_t zombie = fork();
+    if (zombie == 0)
+        _exit(0);
+    for (int i = 0; i < 500 && !process_exited(zombie); ++i)
+        usleep(2000);
+    const std::function<bool()> ways[] = {[&] {
+                                              Wsk_sfile sf(s.c_str());
+                                              if (sf.lock_file())
+                                                  return false;
+                                              sf.unlock_file();
+                                              return true;
+                                          },
+                                          [&] {
+                                              wsk_break_dead_locks(s);
+                                              return !exists(z.c_str());
+                                          }};
+    for (const auto &taken : ways) {
+        fx::write_file(z, "");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(taken());
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+        EXPECT_FALSE(exists(z.c_str()));
+
+        fx::write_file(z, std::to_string(zombie));
+        EXPECT_TRUE(taken());
+        EXPECT_FALSE(exists(z.c_str()));
+
+        fx::write_file(z, "");
+        pid_t writer = fork();
+        if (writer == 0) {
+            usleep(50000);
+            FILE *f = fopen(z.c_str(), "w");
+            fprintf(f, "%ld", long(getppid()));
+            fclose(f);
+            _exit(0);
+        }
+        EXPECT_FALSE(taken());
+        waitpid(writer, nullptr, 0);
+        EXPECT_EQ(fx::read_file(z), std::to_string(getpid()));
+        unlink(z.c_str());
+    }
+    waitpid(zombie, nullptr, 0);
 }
 
 // A z-file written by CSSC while it works on the file.
@@ -259,4 +317,32 @@ TEST_F(LockTest, OnelockOnTakenLock)
     EXPECT_EQ(unlockit(z.c_str(), getpid()), 0);
     EXPECT_EQ(lockit(z.c_str(), 0, getpid()), -1);  // no attempts
     EXPECT_FALSE(exists(z.c_str()));
+}
+
+// A lock temporary that cannot be written (a full disk, here a file-size limit) is an error
+// at once, with its text and system error, not a held lock waited for.
+TEST_F(LockTest, AnUnwritableLockTemporaryFailsAtOnce)
+{
+    wsk_lock_params() = Wsk_lock_params{3, 60000, 0};
+    struct rlimit saved_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved_limit), 0);
+    struct sigaction ignore = {}, saved_action;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &saved_action);
+    struct rlimit none = saved_limit;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    Wsk_sfile sf((tmp / "s.a.c").c_str());
+    const auto start = std::chrono::steady_clock::now();
+    Wsk_errp e = sf.lock_file();
+    const auto took = std::chrono::steady_clock::now() - start;
+    setrlimit(RLIMIT_FSIZE, &saved_limit);
+    sigaction(SIGXFSZ, &saved_action, nullptr);
+    ASSERT_TRUE(e);
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_EQ(e->code(), 2068);
+    EXPECT_EQ(e->system_error(), EFBIG);
+    EXPECT_NE(std::strstr(e->message(), "cannot create lock file (cm4)\nwrite error (ut8)"), nullptr) << e->message();
+    EXPECT_EQ(sf.lock_count, 0);
+    EXPECT_EQ(fx::run(tmp.dir, {"ls", "-A"}).out, "");
 }
