@@ -198,8 +198,10 @@ namespace {
 constexpr std::size_t min_rewrites_ahead = 32;
 constexpr unsigned rewrite_threads = 4;
 // How far the threads may run ahead of the actions (an interrupt or a full disk stops the
-// actions with at most this many sources rewritten beyond them).
+// actions with at most this many sources rewritten beyond them), and how many bytes they may
+// hold for the actions (read or rewritten; past it only the source an action waits for).
 constexpr std::size_t max_ahead = 256;
+constexpr std::size_t max_ahead_bytes = std::size_t(4) << 20;
 constexpr std::size_t room_step = 32;
 
 // One create whose source may be rewritten ahead; SLOT tells when it is done.
@@ -211,20 +213,38 @@ struct Rewrite_ahead {
 
 // The rewrite of F's source as its action would make it, when its name history lacks the
 // name, or the finding that it needs none; nothing when the action will find an error itself.
-void rewrite_ahead(const Rewrite_ahead &r)
+// A source the decision did not keep is read here, and its bytes are kept for the copy when
+// it needs no rewrite. The bytes left for the action.
+std::size_t rewrite_ahead(const Rewrite_ahead &r)
 {
     Wsk_file &f = *r.file;
-    const Wsk_smart_copy &copy = *f.source_read;
+    std::unique_ptr<Wsk_smart_copy> read;
+    if (!f.source_read) {
+        read = std::make_unique<Wsk_smart_copy>();
+        if (read->read(r.src.c_str(), false))
+            return 0;
+        read->drop_roots();
+    }
+    const Wsk_smart_copy &copy = read ? *read : *f.source_read;
     if (!copy.still_read_from(r.src.c_str()) || copy.empty() || wsk_sfile_check_text(r.src.c_str(), copy.bytes()))
-        return;
+        return 0;
     Wsk_name_tree tree;
     if (tree.build_name_tree(r.src.c_str(), copy.name_history(), f.from->name(), false))
-        return;
+        return 0;
     auto done = std::make_unique<Wsk_file::Rewritten_ahead>();
     done->unchanged = !tree.changed;
-    if (tree.changed)
+    std::size_t left = 0;
+    if (tree.changed) {
         done->err = f.from->rewrite_name_history(tree, &done->written, &copy.bytes(), copy.read_status());
+        left = done->written.capacity();
+        // The action copies the new bytes: the old ones go now.
+        f.source_read.reset();
+    } else if (read) {
+        left = read->footprint();
+        f.source_read = std::move(read);
+    }
     f.rewritten_ahead = std::move(done);
+    return left;
 }
 
 }  // namespace
@@ -239,8 +259,10 @@ struct Wsk_sources_ahead::Impl {
     enum Dir_state : char { free, taken, given_up, left };
     std::vector<Dir_state> dir_state;
     std::unordered_map<const Wsk_file *, std::pair<std::size_t, std::size_t>> slot_of;  // slot, directory
-    std::vector<char> rewritten;  // by slot
-    std::size_t reached = 0;      // the slot of the action last met
+    std::vector<char> rewritten;   // by slot
+    std::vector<std::size_t> bytes_left;  // by slot: what its action takes
+    std::size_t held = 0;          // the bytes left for actions not met yet
+    std::size_t reached = 0;       // the slot of the action last met
     std::size_t next = 0;         // the first directory no thread looked at
     bool stop = false;
     std::mutex mutex;
@@ -267,7 +289,9 @@ struct Wsk_sources_ahead::Impl {
             const std::size_t d = next++;
             dir_state[d] = taken;
             for (const Rewrite_ahead &r : dirs[d]) {
-                auto has_room = [&] { return stop || r.slot < reached + max_ahead; };
+                auto has_room = [&] {
+                    return stop || r.slot <= reached || (r.slot < reached + max_ahead && held < max_ahead_bytes);
+                };
                 if (!has_room()) {
                     ++waiting_for_room;
                     room.wait(lock, has_room);
@@ -279,9 +303,11 @@ struct Wsk_sources_ahead::Impl {
                     return;
                 }
                 lock.unlock();
-                rewrite_ahead(r);
+                const std::size_t bytes = rewrite_ahead(r);
                 lock.lock();
                 rewritten[r.slot] = 1;
+                bytes_left[r.slot] = bytes;
+                held += bytes;
                 tell_action();
             }
         }
@@ -298,7 +324,7 @@ Wsk_sources_ahead::Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::un
     std::map<std::pair<dev_t, ino_t>, std::size_t> dir_of_id;
     char src[WSK_PATH_MAX];
     for (const auto &f : files) {
-        if (f->contents_state != Wsk_file::create || f->name_state != Wsk_file::no_name || !f->source_read ||
+        if (f->contents_state != Wsk_file::create || f->name_state != Wsk_file::no_name ||
             f->from->checked_out || !f->from->ws() || f->from->ws()->is_not_real() || t->are_problems(f.get()))
             continue;
         std::string path = f->from->get_abs_sdotname(src);
@@ -319,6 +345,7 @@ Wsk_sources_ahead::Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::un
         impl->dirs[known->second].push_back({f.get(), std::move(path), slot});
         impl->slot_of.emplace(f.get(), std::make_pair(slot, known->second));
         impl->rewritten.push_back(0);
+        impl->bytes_left.push_back(0);
     }
     if (impl->rewritten.size() < min_rewrites_ahead)
         return;
@@ -375,6 +402,9 @@ void Wsk_sources_ahead::wait_for(const Wsk_file *f)
         m.done.wait(lock, ready);
         m.action_waits = false;
     }
+    // The action takes what was left for it: room for the threads again.
+    m.held -= m.bytes_left[slot];
+    m.bytes_left[slot] = 0;
 }
 
 Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
@@ -388,24 +418,27 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
     from->get_abs_sdotname(src);
     to->get_rel_sdotname(dst);
     // One read of the source gives the bytes of the copy and what the create needs of its head.
-    // The decision may have read it already; a rewrite made ahead took those bytes (the
-    // source is another file since).
+    // The decision (or a rewrite ahead finding none needed) may have read it already; a
+    // rewrite made ahead has the new bytes (the source is another file since).
     std::unique_ptr<Rewritten_ahead> ahead = std::move(rewritten_ahead);
+    std::unique_ptr<Wsk_smart_copy> read = std::move(source_read);
     // A source found to need no rewrite counts only while it is still the file then read.
-    if (ahead && ahead->unchanged && !(source_read && source_read->still_read_from(src)))
+    if (ahead && ahead->unchanged && !(read && read->still_read_from(src)))
         ahead.reset();
     const bool rewritten = ahead && !ahead->unchanged;
     Wsk_smart_copy copy;
-    if (source_read && (ahead || source_read->still_read_from(src)))
-        copy = std::move(*source_read);
-    else if (Wsk_errp e = copy.read(src))
-        return e;
-    source_read.reset();
-    if (copy.empty())
-        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
-    if (!ahead)
-        if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
+    if (!rewritten) {
+        if (read && (ahead || read->still_read_from(src)))
+            copy = std::move(*read);
+        else if (Wsk_errp e = copy.read(src))
             return e;
+        if (copy.empty())
+            return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
+        if (!ahead)
+            if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
+                return e;
+    }
+    read.reset();
 
     // A name history that lacks the name is written into the source first, so that both
     // s-files carry the same record; the copy then takes the rewritten source.
