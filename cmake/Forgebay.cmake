@@ -242,6 +242,24 @@ function(forgebay_numlib_object name)
   set_property(GLOBAL APPEND PROPERTY FORGEBAY_NUMLIB_OBJECTS ${name})
 endfunction()
 
+# The libFuzzer targets (clang; scripts/fuzz configures a build of its own with FORGEBAY_FUZZ and
+# runs one of them). forgebay_fuzz_target(NAME SOURCES ... LIBS ... [SEEDS source]) adds NAME,
+# and NAME_seeds, the program that writes its seed corpus, where that is built for fuzzing only.
+option(FORGEBAY_FUZZ "Build the libFuzzer targets (clang)" OFF)
+function(forgebay_fuzz_target name)
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT FORGEBAY_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(F_SEEDS)
+    add_executable(${name}_seeds ${F_SEEDS})
+    target_link_libraries(${name}_seeds PRIVATE ${F_LIBS})
+  endif()
+endfunction()
+
 # Called once every area is added: the target sanitize_binaries builds what the sanitizer step
 # needs in one parallel build (an entry unit/NAME runs the target NAME where there is one).
 function(forgebay_sanitize_target)

@@ -118,6 +118,17 @@ CASES = [
     ("(int)i = 1;", (), [msg("a cast does not yield an lvalue", True)], 0),
     ("(int)ch = 1;", (), ["a cast does not yield an lvalue"], 2),
     ("p == 0; 0 == (void *)0;", (), [], 0),
+    # (void *)0 is a null pointer constant for a function pointer too; any other void pointer is not
+    ("{ int (*h)(int) = (void *)0; h = (void *)0; i = h == (void *)0 || (void *)0 != h; h = i ? h : (void *)0;"
+     " h = i ? (void *)0 : f; vf(1, h == (void *)0); }", (), [], 0),
+    ("{ void *v = 0; int (*h)(int) = v; h = v; i = h == v; h = (void *)1; i = h != (void *)1; }", (),
+     [msg("assignment type mismatch:", True), '\tpointer to function(int) returning int "=" pointer to void',
+      msg("assignment type mismatch:", True), '\tpointer to function(int) returning int "=" pointer to void',
+      msg('operands have incompatible pointer types: op "=="', True),
+      msg("assignment type mismatch:", True), '\tpointer to function(int) returning int "=" pointer to void',
+      msg('operands have incompatible pointer types: op "!="', True)], 0),
+    ("{ void *v = 0; i = (i ? f : v) != 0; }", (),
+     ["operands have incompatible types:", '\t pointer to function(int) returning int ":" pointer to void'], 2),
     ("p == 1;", (), [msg('improper pointer/integer combination: op "=="', True)], 0),
     ("p = 1;", (), [msg('improper pointer/integer combination: op "="', True)], 0),
     ("ip - lp;", (), [msg("improper pointer subtraction", True)], 0),

@@ -32,6 +32,8 @@ W179 = '"f.c", line 1: warning: tokens ignored at end of directive line\n'
     ("#foo", ["-Xs"], "", '"f.c", line 1: invalid directive\n', 2),
     ("#\"s\"", [], "", '"f.c", line 1: invalid directive\n', 2),
     ("#Pragma x", [], "", '"f.c", line 1: invalid directive\n', 2),
+    # known only inside the compiler's own headers
+    ("#include_next <stddef.h>", [], "", '"f.c", line 1: invalid directive\n', 2),
     ("#pragma a b", [], "#pragma\ta b\n", "", 0),
     ("# pragma  a  /* c */ b", [], "#pragma\ta  /* c */ b\n", "", 0),
     ("%:pragma a", [], "#pragma\ta\n", "", 0),

@@ -87,6 +87,9 @@ STRUCT = "struct s {char c; int i; char d;} v;\n"
      [r"s:T\(0,\d+\)=s9a:\(0,1\),0,8;b.*h:\(0,1\),56,8;\\\\", r"i:\(0,1\),64,8;;"]),
     ("struct {int q;} w;\n", [r":T\(0,\d+\)=s4q:\(0,3\),0,32;;"]),
     ("enum e { A, B = 5, C } x;\n", [r"e:T\(0,\d+\)=eC:6,B:5,A:0,;"]),
+    # an unnamed union member as gcc writes it: no name
+    ("struct m { int a; union { short s; long l; }; } v;\n",
+     [r":T\(0,\d+\)=u4s:\(0,2\),0,16;l:\(0,4\),0,32;;", r"m:T\(0,\d+\)=s8a:\(0,3\),0,32;:\(0,\d+\),32,32;;"]),
 ])
 def test_structure_stabs(tmp_path, source, wanted):
     out = run(tmp_path, source, "-Xa", "-dg")

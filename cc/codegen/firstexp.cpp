@@ -396,6 +396,12 @@ Opnd memory_at(int r, int disp)
     return o;
 }
 
+// A displacement times 2^C as the machine's 32-bit arithmetic gives it (negative ones too).
+std::int32_t scaled(std::int32_t disp, int c)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(disp) << c);
+}
+
 void shift_fold(int r0, int r1, int c)
 {
     c &= 31;  // the machine's count, which the instruction's byte must hold
@@ -410,9 +416,9 @@ void shift_fold(int r0, int r1, int c)
     if (!o.mem && o.tag == T_REG) {
         folded = iFillOpnd(0, T_INDEX, o.base, c, -1, 0);
     } else if (!o.mem && o.tag == T_INDEX && o.sym == -1 && o.scale + c < 4) {
-        folded = iFillOpnd(0, T_INDEX, o.index, o.scale + c, -1, o.disp << c);
+        folded = iFillOpnd(0, T_INDEX, o.index, o.scale + c, -1, scaled(o.disp, c));
     } else if (!o.mem && o.tag == T_BASED && o.sym == -1) {
-        folded = iFillOpnd(0, T_INDEX, o.base, c, -1, o.disp << c);
+        folded = iFillOpnd(0, T_INDEX, o.base, c, -1, scaled(o.disp, c));
     } else {
         folded = iFillOpnd(0, T_INDEX, mat(r1), c, -1, 0);
     }
@@ -1095,7 +1101,6 @@ void yTranslateToIcode(int block, int first, int last)
         out[k].next = b.free;
         b.free = static_cast<int>(k);
     }
-    b.flags |= 1;
     if (yIcode.size() < yCurRtn().blocks.size())
         yIcode.resize(yCurRtn().blocks.size());
     yIcode[block] = std::move(out);

@@ -26,7 +26,6 @@ struct yInst {
 struct yBlk {
     std::vector<yInst> insts;  // insts.size() is the capacity
     int next = -1, prev = -1, first = -1, last = -1, free = -1;
-    std::uint8_t flags = 0;
 };
 
 // The routine record.

@@ -122,7 +122,6 @@ int take_record(int block)
             insts[i].next = b.free;
             b.free = static_cast<int>(i);
         }
-        b.flags |= 1;
     }
     int n = b.free;
     b.free = insts[n].next;

@@ -305,7 +305,9 @@ ND1 *tr_conv(ND1 *p, Type t, const Conv_msg &msg, int mode)
     }
     if (ty_isarith(s) && ty_isarith(to))
         return sconv(p, t);
-    if (ty_isptr(to) && !ty_isptr(s) && tr_isnullptr(&p))
+    // (void *)0 is a null pointer constant too: a function pointer takes it silently.
+    bool void_to_function = s == ty_voidstar && ty_isptr(to) && ty_isfunc(ty_target(to));
+    if (ty_isptr(to) && (!ty_isptr(s) || void_to_function) && tr_isnullptr(&p))
         return sconv(p, t);
     if (ty_isptr(s) && ty_isptr(to)) {
         if (!tr_ptr_assignable(to, s))

@@ -707,4 +707,3 @@ void dcl_init_hooks()
     sy_set_hooks(h);
 }
 
-bool dcl_static_storage() { return !getcurrfun() || st.sclass == SC_STATIC || st.sclass == SC_EXTERN; }

@@ -84,10 +84,6 @@ void dcl_block_start();
 void dcl_block_end();
 void dcl_recover(bool file_scope);
 
-// The object being declared has static storage (file scope, static or extern): its
-// initialiser is folded as a constant.
-bool dcl_static_storage();
-
 // Pending tentative definitions at the end of the unit (the symbol table's hook).
 void dcl_tentative(int sym);
 void dcl_init_hooks();

@@ -43,6 +43,18 @@ const char *class_word(int sclass)
 }
 
 bool anonymous(const char *name) { return name[0] == '.'; }
+// The name of every unnamed struct or union member: a made-up one, never written in a source.
+const char *unnamed_member() { return st_lookup(".mbrfake"); }
+
+// The member declared without a declarator is a struct or union written with its body and
+// without a tag: it keeps its place in the layout and takes its initialiser, as in gcc.
+bool unnamed_aggregate(Type t)
+{
+    if (!(st.specs & (bit(S_STRUCT) | bit(S_UNION))) || st.typedef_sym || !(ty_word(t) & (TF_STRUCT | TF_UNION)))
+        return false;
+    int tag = ty_suetag(t);
+    return tag && anonymous(sy_entry(tag).name);
+}
 bool defined_tag(const Symbol &tag) { return tag.value == 1 || ty_word(ty_base(tag.type), tw::sue_first) != 0; }
 void dollar(int n, const char *name)
 {
@@ -130,8 +142,8 @@ void check_duplicates(int list, int items)
 {
     for (int a = list; a; a = nodes[a].next)
         for (int b = items; b; b = nodes[b].next)
-            if (nodes[a].sym && nodes[b].sym && sy_entry(nodes[a].sym).name == sy_entry(nodes[b].sym).name)
-                ac_uerr(E_DUPLICATE_MEMBER_NAME, 0, sy_entry(nodes[b].sym).name);
+            if (nodes[a].name && nodes[a].name == nodes[b].name)
+                ac_uerr(E_DUPLICATE_MEMBER_NAME, 0, nodes[b].name);
 }
 
 bool bitfield_type_ok(Type k)
@@ -231,17 +243,19 @@ int dcl_mbr(int chain, bool field, ND1 *width)
     nodes[m].field = field;
     nodes[m].width = w;
     nodes[m].name = name;
-    if (name) {
-        int old = sy_lookup(name, SY_MEMBER, 0);
-        int s = old ? sy_hide(old) : sy_lookup(name, SY_MEMBER, 1);
+    const char *symbol_name = name ? name : !field && unnamed_aggregate(t) ? unnamed_member() : nullptr;
+    if (symbol_name) {
+        int old = sy_lookup(symbol_name, SY_MEMBER, 0);
+        int s = old ? sy_hide(old) : sy_lookup(symbol_name, SY_MEMBER, 1);
         Symbol &e = sy_entry(s);
         e.type = t;
         e.sclass = static_cast<unsigned char>(in_union ? SC_UNIONMBR : SC_STRMBR);
         e.flags = (e.flags & SY_NAMESPACE) | SY_VISIBLE;
         e.line = er_getline();
         nodes[m].sym = s;
-        dollar(E_DOLLAR_USED_IN_MEMBER, name);
     }
+    if (name)
+        dollar(E_DOLLAR_USED_IN_MEMBER, name);
     return m;
 }
 

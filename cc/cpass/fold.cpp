@@ -283,9 +283,7 @@ long double op_ldtofp(long double value)
 {
     volatile float f = static_cast<float>(value);
     long double r = f;
-    if (r != 0 && (std::isnan(r) || std::fabs(r) > std::numeric_limits<float>::max()))
-        errno = ERANGE;
-    else if (value != 0 && r == 0)
+    if ((std::isinf(r) && !std::isinf(value)) || (value != 0 && r == 0))
         errno = ERANGE;
     return r;
 }
@@ -294,9 +292,7 @@ long double op_ldtodp(long double value)
 {
     volatile double d = static_cast<double>(value);
     long double r = d;
-    if (r != 0 && (std::isnan(r) || std::fabs(r) > std::numeric_limits<double>::max()))
-        errno = ERANGE;
-    else if (value != 0 && r == 0)
+    if ((std::isinf(r) && !std::isinf(value)) || (value != 0 && r == 0))
         errno = ERANGE;
     return r;
 }
@@ -345,7 +341,6 @@ ND1 *op_fconfold(ND1 *node)
     long double a = l->op == ICON ? static_cast<long double>(l->value) : l->fvalue, b = r->fvalue,
                 v = 0;
     bool arithmetic = true, logical = (pcc_dope[node->op] & DOPE_LOGICAL) != 0;
-    int c = a == b ? 0 : a > b ? 1 : -1;
     switch (node->op) {
     case PLUS: v = a + b; break;
     case MINUS: v = a - b; break;
@@ -362,12 +357,12 @@ ND1 *op_fconfold(ND1 *node)
             v = a / b;
         }
         break;
-    case EQ: v = c == 0; break;
-    case NE: v = c != 0; break;
-    case LE: v = c <= 0; break;
-    case LT: v = c < 0; break;
-    case GE: v = c >= 0; break;
-    case GT: v = c > 0; break;
+    case EQ: v = a == b; break;
+    case NE: v = a != b; break;
+    case LE: v = a <= b; break;
+    case LT: v = a < b; break;
+    case GE: v = a >= b; break;
+    case GT: v = a > b; break;
     default: return node;
     }
     if (!logical && std::isinf(v) && !std::isinf(a) && !std::isinf(b))

@@ -3,6 +3,7 @@
 
 #include "cpass_msgs.h"
 #include "err.h"
+#include "errarg.h"
 #include "options.h"
 #include "sym.h"
 
@@ -58,7 +59,7 @@ void su_layout(Type t, const std::vector<Layout_member> &members)
                 place = round_up(place, 64);
                 offset = place + ty_size(m.type);
                 if (verbose)
-                    ac_werr(E_NONSTD_ALIGN_FIELD, 0, m.sym ? sy_entry(m.sym).name : "");
+                    ac_werr(E_NONSTD_ALIGN_FIELD, 0, m.sym ? err_arg_get_sym(m.sym) : "");
             }
         }
         if (m.sym) {

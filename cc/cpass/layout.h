@@ -7,7 +7,8 @@
 #include "types.h"
 
 struct Layout_member {
-    int sym;        // member symbol; 0 for an unnamed bit-field
+    int sym;        // member symbol (a made-up name for an unnamed struct or union); 0 for an
+                    // unnamed bit-field
     Type type;
     bool field;
     int width;      // bit-fields

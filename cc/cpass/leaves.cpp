@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "cb_enter.h"
@@ -158,6 +159,29 @@ ND1 *tr_fcon(const char *text, std::size_t length)
     }
     n->fvalue = v;
     return n;
+}
+
+ND1 *tr_builtin_fcon(const char *name)
+{
+    struct Builtin {
+        const char *name;
+        Type type;
+        long double value;
+    };
+    static const Builtin builtins[] = {
+        {"__forgebay_inf", TY_DOUBLE, std::numeric_limits<long double>::infinity()},
+        {"__forgebay_inff", TY_FLOAT, std::numeric_limits<long double>::infinity()},
+        {"__forgebay_infl", TY_LDOUBLE, std::numeric_limits<long double>::infinity()},
+        {"__forgebay_nanf", TY_FLOAT, std::numeric_limits<long double>::quiet_NaN()},
+    };
+    for (const Builtin &b : builtins)
+        if (std::strcmp(name, b.name) == 0) {
+            ND1 *n = tr_newnode(FCON);
+            n->type = b.type;
+            n->fvalue = b.value;
+            return n;
+        }
+    return nullptr;
 }
 
 ND1 *tr_ccon(const char *bytes, std::size_t count, bool wide)

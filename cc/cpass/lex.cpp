@@ -361,6 +361,11 @@ int identifier(const tk_token *t)
             yylval.op = 1;
             return T_ELLIPSIS;
         }
+        if (std::strncmp(name, "__forgebay_", 11) == 0)
+            if (ND1 *constant = tr_builtin_fcon(name)) {
+                yylval.node = constant;
+                return T_FCON;
+            }
     }
     int s = sy_lookup(name, SY_NORMAL, 0);
     if (s && sy_entry(s).sclass == SC_TYPEDEF && dcl_oktype() && !label_ahead()) {

@@ -236,6 +236,10 @@ ND1 *colon(ND1 *a, ND1 *b)
             if (e < 0)
                 incompatible(E_OPERANDS_INCOMPATIBLE_TYPES, a, COLON, b);
             t = ty_mkptrto(ty_mkqual(ty_mkcomposite(ty_plain(pa), ty_plain(pb)), q));
+        } else if (ty_isvoid(pa) && tr_isnullptr(&a)) {
+            a->type = t = tb;
+        } else if (ty_isvoid(pb) && tr_isnullptr(&b)) {
+            b->type = t = ta;
         } else if ((ty_isvoid(pa) && !ty_isfunc(pb)) || (ty_isvoid(pb) && !ty_isfunc(pa))) {
             t = ty_mkptrto(ty_mkqual(TY_VOID, q));
             a->type = b->type = t;
@@ -374,6 +378,10 @@ ND1 *comparison(int op, ND1 *l, ND1 *r)
                     r = tr_generic(CONV, r, tl);
                 else if (ty_isvoid(b) && !ty_isfunc(a))
                     l = tr_generic(CONV, l, tr);
+                else if (ty_isvoid(a) && tr_isnullptr(&l))
+                    l = tr_generic(CONV, l, tr);
+                else if (ty_isvoid(b) && tr_isnullptr(&r))
+                    r = tr_generic(CONV, r, tl);
                 else
                     ac_werr(E_OPERANDS_INCOMPAT_PTR_TYPES, 0, opst[op]);
             }

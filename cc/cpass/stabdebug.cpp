@@ -519,7 +519,7 @@ void db_sue(Type t)
     std::string head = tag + ":T" + number + "=" + ((w & TF_STRUCT) ? "s" : "u") + std::to_string(bytes);
     for (int i = 0; i < ty_nelem(t); ++i) {
         const Symbol &m = sy_entry(ty_g_mbr(t, i));
-        std::string name = m.name ? m.name : "";
+        std::string name = m.name && m.name[0] != '.' ? m.name : "";  // made-up names stay unwritten
         bool field = m.flags & SY_BITFIELD;
         int offset = field ? m.value >> sy_wshift : m.value;
         int bits = field ? m.value & ((1 << sy_wshift) - 1) : static_cast<int>(ty_size(m.type));

@@ -11,6 +11,10 @@
 ND1 *tr_icon(std::int64_t value);
 ND1 *tr_int_const(const char *text, std::size_t length);
 ND1 *tr_fcon(const char *text, std::size_t length);
+// The floating constants of the compiler's own <math.h> (__forgebay_inf, __forgebay_inff,
+// __forgebay_infl: infinity as double, float, long double; __forgebay_nanf: a quiet NaN of type
+// float); null for any other NAME.
+ND1 *tr_builtin_fcon(const char *name);
 // BYTES holds COUNT characters (4 bytes each when WIDE), escapes already done.
 ND1 *tr_ccon(const char *bytes, std::size_t count, bool wide);
 // BYTES holds LENGTH elements, the terminating character included.

@@ -127,7 +127,6 @@ An_object &an_obj(Obj o)
     return objects[static_cast<std::size_t>(o)];
 }
 
-const std::vector<Obj> &an_global_objects() { return globals; }
 const An_specials &an_specials() { return specials; }
 An_context &an_context() { return context; }
 

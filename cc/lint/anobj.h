@@ -35,7 +35,6 @@ int an_level();
 
 // The table of objects; entries stay valid until an_reset.
 An_object &an_obj(Obj o);
-const std::vector<Obj> &an_global_objects();
 // Every object, the symbols' first objects and the special objects go; MAIN_SYM (0 none)
 // owns the special objects.
 void an_reset(int main_sym);

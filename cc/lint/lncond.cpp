@@ -296,18 +296,32 @@ Cond_ptr negate_filter(const Cond_ptr &c)
     return n;
 }
 
+namespace {
+Cond_ptr logical(int op, const Cond_ptr &a, const Cond_ptr &b)
+{
+    auto n = std::make_shared<Cond>();
+    n->op = op;
+    n->type = TY_INT;
+    n->left = a;
+    n->right = b;
+    return n;
+}
+}  // namespace
+
 Cond_ptr and_filter(const Cond_ptr &a, const Cond_ptr &b)
 {
     if (!a)
         return b;
     if (!b)
         return a;
-    auto n = std::make_shared<Cond>();
-    n->op = ANDAND;
-    n->type = TY_INT;
-    n->left = a;
-    n->right = b;
-    return n;
+    return logical(ANDAND, a, b);
+}
+
+Cond_ptr or_filter(const Cond_ptr &a, const Cond_ptr &b)
+{
+    if (!a || !b)
+        return nullptr;
+    return a == b ? a : logical(OROR, a, b);
 }
 
 Cond_eval eval_cond(const Cond_ptr &c, const Leaf_reader &read)

@@ -29,6 +29,8 @@ Cond_ptr cond_of(const std::vector<Ref> &records, long record);
 Cond_ptr negate_filter(const Cond_ptr &c);
 // A && B; either alone when the other is none.
 Cond_ptr and_filter(const Cond_ptr &a, const Cond_ptr &b);
+// A || B; none (always) when either is none.
+Cond_ptr or_filter(const Cond_ptr &a, const Cond_ptr &b);
 
 // What an object of a leaf holds where a condition is evaluated: its constants, or the one
 // value that came in from OBJ, or nothing known.

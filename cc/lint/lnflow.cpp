@@ -581,12 +581,19 @@ void Builder::statement()
     }
     case RFCBRANCH: case RFSWITCH: {
         new_node(at, true);
-        add_edge(node_, -1, r.operand);
+        int fall = node().succ.back();
+        int jump = add_edge(node_, -1, r.operand);
         nesting_ = 0;
         Desc c = expr(0);
         note_use(c, true, 0);
         if (an_level() >= 3 && (c.flags & DF_EVALUABLE))
             node().flags |= NF_DECIDABLE;
+        if (an_level() >= 3 && r.kind == RFCBRANCH) {
+            // The branch jumps when its condition is false.
+            node().cond = cond_of(r_, at - 1);
+            u_.edges[static_cast<std::size_t>(fall)].cond = node().cond;
+            u_.edges[static_cast<std::size_t>(jump)].cond = negate_filter(node().cond);
+        }
         break;
     }
     case RFGOTO:
@@ -728,13 +735,22 @@ void Builder::prune()
                 int to = u_.edges[static_cast<std::size_t>(s)].target;
                 if (to == n || from == n)
                     continue;
-                bool have = false;
+                // The way through the bypassed node holds both edges' conditions; an edge
+                // the predecessor has to the successor already is taken on either way.
+                Cond_ptr cond = and_filter(u_.edges[static_cast<std::size_t>(p)].cond,
+                                           u_.edges[static_cast<std::size_t>(s)].cond);
+                int have = -1;
                 for (int e : u_.nodes[static_cast<std::size_t>(from)].succ)
-                    have = have || u_.edges[static_cast<std::size_t>(e)].target == to;
-                if (!have) {
-                    int e = add_edge(from, to, 0);
-                    u_.nodes[static_cast<std::size_t>(to)].pred.push_back(e);
+                    if (u_.edges[static_cast<std::size_t>(e)].target == to)
+                        have = e;
+                if (have >= 0) {
+                    Edge &x = u_.edges[static_cast<std::size_t>(have)];
+                    x.cond = or_filter(x.cond, cond);
+                    continue;
                 }
+                int e = add_edge(from, to, 0);
+                u_.edges[static_cast<std::size_t>(e)].cond = cond;
+                u_.nodes[static_cast<std::size_t>(to)].pred.push_back(e);
             }
         }
         for (int e : preds)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "anobj.h"
+#include "lncond.h"
 #include "lnrecord.h"
 #include "types.h"
 
@@ -89,6 +90,7 @@ struct Flow_node {
     std::vector<int> succ, pred;  // edges
     std::vector<int> stmts;       // statements in source order
     std::vector<Entry_set> entry; // the unit's first node only
+    Cond_ptr cond;                // levels 3 and 4: the condition of the branch it ends with
     bool removed = false;
 };
 
@@ -96,6 +98,7 @@ struct Edge {
     long label = 0;  // 0: the target is given
     int target = -1;
     int source = -1;
+    Cond_ptr cond;   // levels 3 and 4: what holds along it (none: nothing known)
 };
 
 // Unit flags.

@@ -61,11 +61,10 @@ void add_fact(Path_facts &facts, const Null_fact &fact)
     facts.insert(facts.begin(), fact);
 }
 
-Path_facts condition_facts(const std::vector<Ref> &records, long record, bool sense)
+Path_facts facts_of(const Cond_ptr &c)
 {
-    Cond_ptr c = cond_of(records, record);
     Path_facts facts;
-    walk(c.get(), sense, facts);
+    walk(c.get(), true, facts);
     return facts;
 }
 
@@ -73,25 +72,17 @@ Unit_facts path_facts(const Flow_unit &u)
 {
     Unit_facts f;
     f.entry.assign(u.nodes.size(), {});
-    f.jump.assign(u.nodes.size(), {});
-    f.fall.assign(u.nodes.size(), {});
+    f.edge.assign(u.edges.size(), {});
+    for (std::size_t e = 0; e < u.edges.size(); ++e)
+        if (u.edges[e].cond && u.edges[e].source >= 0)
+            f.edge[e] = facts_of(u.edges[e].cond);
     std::vector<int> position(u.nodes.size(), -1);
     for (std::size_t i = 0; i < u.order.size(); ++i)
         position[static_cast<std::size_t>(u.order[i])] = static_cast<int>(i);
-    const std::vector<Ref> &r = an_unit_records(u.sym);
-    for (int n : u.order) {
-        const Flow_node &node = u.nodes[static_cast<std::size_t>(n)];
-        if (node.succ.size() != 2 || node.last_rec < 1 || static_cast<std::size_t>(node.last_rec) >= r.size() ||
-            r[static_cast<std::size_t>(node.last_rec)].kind != RFCBRANCH)
-            continue;
-        f.jump[static_cast<std::size_t>(n)] = condition_facts(r, node.last_rec - 1, false);
-        f.fall[static_cast<std::size_t>(n)] = condition_facts(r, node.last_rec - 1, true);
-    }
     for (int t : u.order) {
         Path_facts &in = f.entry[static_cast<std::size_t>(t)];
         for (int e : u.nodes[static_cast<std::size_t>(t)].pred) {
-            const Edge &edge = u.edges[static_cast<std::size_t>(e)];
-            int s = edge.source;
+            int s = u.edges[static_cast<std::size_t>(e)].source;
             if (s < 0 || position[static_cast<std::size_t>(s)] >= position[static_cast<std::size_t>(t)])
                 continue;
             // A fact on an object the source node sets no longer holds after it.
@@ -104,8 +95,7 @@ Unit_facts path_facts(const Flow_unit &u)
             for (const Null_fact &fact : f.entry[static_cast<std::size_t>(s)])
                 if (std::find(set.begin(), set.end(), fact.obj) == set.end())
                     add_fact(in, fact);
-            const auto &branch = edge.label ? f.jump : f.fall;
-            for (const Null_fact &fact : branch[static_cast<std::size_t>(s)])
+            for (const Null_fact &fact : f.edge[static_cast<std::size_t>(e)])
                 add_fact(in, fact);
         }
     }

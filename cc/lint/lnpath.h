@@ -15,12 +15,12 @@ using Path_facts = std::vector<Null_fact>;
 
 // FACT added to FACTS: an equal one is kept, the opposite one cancels it.
 void add_fact(Path_facts &facts, const Null_fact &fact);
-// The facts of the condition ending at record RECORD of RECORDS when it is SENSE.
-Path_facts condition_facts(const std::vector<Ref> &records, long record, bool sense);
-// By node index: the facts that hold on entry to each node of a unit, and those that its
-// branch adds along its jump and along its fall-through.
+// The facts that follow from condition C holding.
+Path_facts facts_of(const Cond_ptr &c);
+// The facts that hold on entry to each node of a unit (by node index) and along each edge,
+// from its condition (by edge index).
 struct Unit_facts {
-    std::vector<Path_facts> entry, jump, fall;
+    std::vector<Path_facts> entry, edge;
 };
 Unit_facts path_facts(const Flow_unit &u);
 // VALS of O read where FACTS hold: impossible values dropped, values that came in tested.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "cpass_msgs.h"
 #include "lnload.h"
@@ -42,6 +43,7 @@ struct Unit_state {
     std::map<int, Chain> call_chains;        // call statement -> the constants its callee returns
     std::vector<Cond_range> ranges;          // records run only when a branch goes one way
     std::map<int, Cond_ptr> conds;           // summary set record -> its condition
+    std::set<int> shared_origins;            // set records whose values stand for others' too
     bool summarised = false;
 };
 std::map<int, Unit_state> states;
@@ -63,6 +65,14 @@ Val unknown_val()
     return v;
 }
 
+// The values of setting S now stand for values that other settings made too, so no condition
+// of S alone holds for them (levels 3 and 4).
+void origin_shared(int s)
+{
+    if (cst && s >= 0 && an_level() >= 3)
+        cst->shared_origins.insert(s);
+}
+
 void add_val(Vals &list, Val v)
 {
     for (Val &x : list) {
@@ -70,6 +80,10 @@ void add_val(Vals &list, Val v)
             continue;
         if (x.kind == v.kind && x.vtype == v.vtype) {
             x.strength &= v.strength;
+            if (x.cond != v.cond)
+                x.cond = nullptr;
+            if (x.origin != v.origin)
+                origin_shared(x.origin);
             return;
         }
         if (x.kind == VK_UNKNOWN)
@@ -737,26 +751,6 @@ void unknown_args(int n, const Stmt &call)
     }
 }
 
-// Values of a callee's summary as the caller sees them.
-Vals translate(const Vals &vals, const Flow_unit &callee, int n)
-{
-    Vals out;
-    for (const Val &v : vals) {
-        if (v.kind == VK_HELD && v.vtype == VT_CAME_IN && v.target) {
-            if (is_param_of(callee, v.target) || is_global(v.target))
-                for (const Val &w : read_object(v.target, n))
-                    add_val(out, w);
-            else
-                add_val(out, unknown_val());
-        } else if (v.kind == VK_THROUGH) {
-            add_val(out, unknown_val());
-        } else {
-            add_val(out, v);
-        }
-    }
-    return out;
-}
-
 // What object O holds at node N as a leaf of a condition sees it.
 Leaf_value leaf_value(Obj o, int n)
 {
@@ -813,6 +807,49 @@ Cond_ptr callee_conditions(const Unit_state &cs, int S, int n, bool &never)
     return e.truth == TRUTH_KNOWN_OBJECT ? e.simplified : nullptr;
 }
 
+// The values of a callee's summary that can hold at a call in node N (levels 3 and 4): those
+// whose condition is false there are dropped, the others keep what of it depends on values
+// that came into the caller.
+Vals holding_values(const Vals &vals, int n)
+{
+    if (an_level() < 3)
+        return vals;
+    Vals out;
+    for (Val v : vals) {
+        if (v.cond) {
+            Cond_eval e = eval_at(v.cond, n);
+            if (e.truth == TRUTH_FALSE)
+                continue;
+            v.cond = e.truth == TRUTH_KNOWN_OBJECT ? e.simplified : nullptr;
+        }
+        out.push_back(v);
+    }
+    return out;
+}
+
+// Values of a callee's summary as the caller sees them.
+Vals translate(const Vals &vals, const Flow_unit &callee, int n)
+{
+    Vals out;
+    for (const Val &v : vals) {
+        if (v.kind == VK_HELD && v.vtype == VT_CAME_IN && v.target) {
+            if (is_param_of(callee, v.target) || is_global(v.target)) {
+                for (Val w : read_object(v.target, n)) {
+                    w.cond = and_filter(w.cond, v.cond);
+                    add_val(out, w);
+                }
+            } else {
+                add_val(out, unknown_val());
+            }
+        } else if (v.kind == VK_THROUGH) {
+            add_val(out, unknown_val());
+        } else {
+            add_val(out, v);
+        }
+    }
+    return out;
+}
+
 void apply_summary(int n, int si, const Flow_unit &callee)
 {
     const Stmt &call = cur->stmts[static_cast<std::size_t>(si)];
@@ -845,6 +882,10 @@ void apply_summary(int n, int si, const Flow_unit &callee)
         if (never)
             continue;
         const Set_rec r = recs[static_cast<std::size_t>(S)];
+        // A setting none of whose values can hold at this call is not made by it.
+        Vals holding = holding_values(r.values, n);
+        if (!r.values.empty() && holding.empty())
+            continue;
         int strength = r.strength ? 3 : call.depth;
         if (r.obj && r.obj == an_specials().all) {
             kill_all(n, call.record);
@@ -856,7 +897,7 @@ void apply_summary(int n, int si, const Flow_unit &callee)
             else
                 result_constant = false;
             if (r.has_values) {
-                for (const Val &v : translate(r.values, callee, n))
+                for (const Val &v : translate(holding, callee, n))
                     add_val(result, v);
             } else {
                 Val v;
@@ -891,7 +932,7 @@ void apply_summary(int n, int si, const Flow_unit &callee)
         }
         if (phase == 2 && r.kind == SET_POINTER)
             check_write(places, n, call.record, pointer, S);
-        Vals vals = translate(r.values, callee, n);
+        Vals vals = translate(holding, callee, n);
         for (const Val &p : places) {
             if (p.kind == VK_HELD && p.target && p.target != an_specials().unknown_mem)
                 set_object(p.target, n, call.record, r.type, r.has_values ? &vals : nullptr, strength,
@@ -1214,6 +1255,27 @@ void interpret(int n)
 
 // ---- flow between nodes ----
 
+// Whether A and B hold under the same conditions, their own and their values'.
+bool same_conditions(const Set_rec &a, const Set_rec &b)
+{
+    if (a.cond != b.cond)
+        return false;
+    for (const Val &v : a.values) {
+        auto w = std::find(b.values.begin(), b.values.end(), v);
+        if (w != b.values.end() && w->cond != v.cond)
+            return false;
+    }
+    return true;
+}
+
+// Set record S now stands for another one that reached the same node.
+void origins_shared(int S)
+{
+    origin_shared(S);
+    for (const Val &v : recs[static_cast<std::size_t>(S)].values)
+        origin_shared(v.origin);
+}
+
 bool merge_into(int S, int t)
 {
     Set_rec &s = recs[static_cast<std::size_t>(S)];
@@ -1228,15 +1290,17 @@ bool merge_into(int S, int t)
             Set_rec &e = recs[static_cast<std::size_t>(E)];
             if (e.obj != s.obj || e.code != s.code || e.kind != s.kind)
                 continue;
-            if (an_level() == 3 && (e.chain || s.chain))
+            if ((an_level() == 3 && (e.chain || s.chain)) || !same_conditions(e, s))
                 continue;
             if ((e.has_values && s.has_values && same_values(e.values, s.values)) ||
                 (!s.has_values && (e.has_values || e.type == s.type))) {
                 s.flags |= RF_USED;
+                origins_shared(E);
                 return false;
             }
             if (!e.has_values && s.has_values) {
                 E = S;
+                origins_shared(S);
                 return true;
             }
         }
@@ -1252,13 +1316,17 @@ int filter_set(int S, int n, int t)
     if (an_level() < 3)
         return S;
     const Flow_node &node = cur->nodes[static_cast<std::size_t>(n)];
-    bool jump = false, fall = false;
-    for (int e : node.succ)
-        if (cur->edges[static_cast<std::size_t>(e)].target == t)
-            (cur->edges[static_cast<std::size_t>(e)].label ? jump : fall) = true;
-    if (jump == fall)
+    int edge = -1;
+    for (int e : node.succ) {
+        if (cur->edges[static_cast<std::size_t>(e)].target != t)
+            continue;
+        if (edge >= 0)
+            return S;
+        edge = e;
+    }
+    if (edge < 0)
         return S;
-    const Path_facts &facts = (jump ? cst->facts.jump : cst->facts.fall)[static_cast<std::size_t>(n)];
+    const Path_facts &facts = cst->facts.edge[static_cast<std::size_t>(edge)];
     const Set_rec &r = recs[static_cast<std::size_t>(S)];
     auto f = std::find_if(facts.begin(), facts.end(), [&](const Null_fact &x) { return x.obj == r.obj; });
     if (f == facts.end() || r.kind != SET_DIRECT)
@@ -1280,7 +1348,7 @@ int filter_set(int S, int n, int t)
     Set_rec copy = r;
     copy.values = kept;
     copy.copy_of = S;
-    auto key = std::make_pair(S, jump ? 2 * n + 1 : 2 * n);
+    auto key = std::make_pair(S, edge);
     auto it = cst->filtered.find(key);
     if (it == cst->filtered.end()) {
         int c = new_rec(copy);
@@ -1443,7 +1511,7 @@ std::vector<Cond_range> condition_ranges(const Flow_unit &u)
             if (!edge.label || position[static_cast<std::size_t>(edge.target)] <= position[static_cast<std::size_t>(b)])
                 continue;
             const Flow_node &target = u.nodes[static_cast<std::size_t>(edge.target)];
-            Cond_ptr cond = cond_of(r, node.last_rec - 1);
+            const Cond_ptr &cond = node.cond;
             int first = node.last_rec + 1;
             int last = target.first_rec - 1;
             if (first <= last)
@@ -1623,17 +1691,46 @@ void ranges_simplify()
     cst->ranges = std::move(kept);
 }
 
-// Summary set record S's condition: the one it was imported under and those of the ranges
-// that hold its record.
-void summary_conditions(int S)
+// The conjunction of the conditions of the ranges that hold RECORD.
+Cond_ptr range_condition(int record)
 {
-    const Set_rec &r = recs[static_cast<std::size_t>(S)];
-    Cond_ptr cond = r.cond;
+    Cond_ptr cond;
     for (const Cond_range &c : cst->ranges)
-        if (r.record >= c.first && r.record <= c.last)
+        if (record >= c.first && record <= c.last)
             cond = and_filter(cond, c.cond);
-    if (cond)
-        cst->conds[S] = cond;
+    return cond;
+}
+
+// Summary set record S's condition: the one it was imported under and those of the ranges
+// that hold its record. Each value S did not make itself gets the condition of the setting
+// of this unit that made it, unless that setting's values also stand for others'.
+Cond_ptr summary_conditions(int S)
+{
+    Set_rec &r = recs[static_cast<std::size_t>(S)];
+    for (Val &v : r.values) {
+        if (v.origin < 0 || v.origin == S || cst->shared_origins.count(v.origin))
+            continue;
+        const Set_rec &o = recs[static_cast<std::size_t>(v.origin)];
+        if (o.unit == cur->sym)
+            v.cond = and_filter(v.cond, and_filter(o.cond, range_condition(o.record)));
+    }
+    return and_filter(r.cond, range_condition(r.record));
+}
+
+// Summary entry E stands for S too: it holds where either does.
+void merge_summary_conditions(int E, int S, const Cond_ptr &cond)
+{
+    auto it = cst->conds.find(E);
+    Cond_ptr either = it == cst->conds.end() ? nullptr : or_filter(it->second, cond);
+    if (either)
+        cst->conds[E] = either;
+    else
+        cst->conds.erase(E);
+    const Vals &others = recs[static_cast<std::size_t>(S)].values;
+    for (Val &v : recs[static_cast<std::size_t>(E)].values) {
+        auto w = std::find(others.begin(), others.end(), v);
+        v.cond = w == others.end() ? nullptr : or_filter(v.cond, w->cond);
+    }
 }
 
 void make_summary()
@@ -1646,12 +1743,14 @@ void make_summary()
             continue;
         if (r.obj && !r.type && !r.record)
             continue;
+        Cond_ptr cond = summary_conditions(S);
         bool equal = false;
         for (int E : summary) {
             Set_rec &e = recs[static_cast<std::size_t>(E)];
             if (e.obj == r.obj && e.kind == r.kind && e.code == r.code && e.type == r.type &&
                 same_values(e.values, r.values)) {
                 e.strength &= r.strength;
+                merge_summary_conditions(E, S, cond);
                 equal = true;
             }
         }
@@ -1663,7 +1762,8 @@ void make_summary()
                 r.strength = 3;
         }
         summary.push_back(S);
-        summary_conditions(S);
+        if (cond)
+            cst->conds[S] = cond;
     }
     std::sort(summary.begin(), summary.end(), [](int a, int b) {
         return recs[static_cast<std::size_t>(a)].record < recs[static_cast<std::size_t>(b)].record;

@@ -25,6 +25,7 @@ struct Val {
     int strength = 0;  // 0 definite, 1 to 3 possible
     Obj target = 0;
     int origin = -1;   // the set record that produced it
+    Cond_ptr cond;     // levels 3 and 4, summaries: the condition it holds under (none: always)
     bool operator==(const Val &o) const
     {
         return kind == o.kind && vtype == o.vtype && target == o.target;

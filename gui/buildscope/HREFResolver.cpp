@@ -47,14 +47,6 @@ void HREFResolver::registerAgent(const std::string &name, HREFAgent *agent)
     agents_.insert(agents_.begin(), Registration{name, agent});
 }
 
-bool HREFResolver::hasAgent(const std::string &name) const
-{
-    for (const Registration &r : agents_)
-        if (r.name == name)
-            return true;
-    return false;
-}
-
 const HREFResolver::Registration *HREFResolver::find(const std::string &link, std::string &rest) const
 {
     std::size_t colon = link.find(':');

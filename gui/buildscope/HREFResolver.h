@@ -28,7 +28,6 @@ public:
     bool followLink(const std::string &link) const;
     // Every agent registered under the name deletes.
     void deleteLink(const std::string &link) const;
-    bool hasAgent(const std::string &name) const;
 
 private:
     struct Registration {

@@ -657,8 +657,6 @@ extern "C" void chkWCbounds2(Widget w, const char *text, int length, int *positi
 
 extern "C" char *convWCtoCT(Widget w, char *text) { return HTMLCharsetToCompoundText(part(w).charset_info, text); }
 
-void HTMLConfigure(Widget w) { configure_scrollbars(w); }
-
 void HTMLSetBars(Widget w) { set_view_geometry(w); }
 
 void HTMLReplaceTexts(Widget w, const char *text, const char *header, const char *footer)

@@ -635,8 +635,6 @@ void MoveWidgets(Widget w)
     }
 }
 
-void FormsReset(Widget w, FormInfo *form) { reset(w, form); }
-
 void FreeForms(Widget w)
 {
     FormInfo *f = html_part(w).form_list;

@@ -353,13 +353,6 @@ ImageInfo *HTMLImageLoad(const char *path, const HTMLImageColours *colours, int 
     return record;
 }
 
-void HTMLImageCacheEach(void (*f)(ImageInfo *record, void *closure), void *closure)
-{
-    for (auto &entries : buckets())
-        for (CacheEntry &e : entries)
-            f(e.record, closure);
-}
-
 const char *_HTMLclient_imagedir_set(const char *directory)
 {
     client_directory() = directory != nullptr ? directory : "";

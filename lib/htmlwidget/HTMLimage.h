@@ -58,8 +58,6 @@ int HTMLReadXpm3(const char *path, const HTMLImageColours *colours, HTMLRawImage
 /* The cached record of path, read when absent (unless no_load); null when the path is empty
    or the file gives no image. xpm1 allows the version-1 reader. */
 ImageInfo *HTMLImageLoad(const char *path, const HTMLImageColours *colours, int xpm1, int no_load);
-/* Calls f for every cached record. */
-void HTMLImageCacheEach(void (*f)(ImageInfo *record, void *closure), void *closure);
 
 /* The client image table and directory. */
 const char *_HTMLclient_imagedir_set(const char *directory);

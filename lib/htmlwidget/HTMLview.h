@@ -38,7 +38,6 @@ void CopyToClipboard(Widget w, const char *text);
 struct WidgetInfo *MakeWidget(Widget w, const char *tag, int x, int y, int number, struct FormInfo *form);
 int WidgetAscent(Widget w, struct WidgetInfo *info);
 void AddNewForm(Widget w, struct FormInfo *form);
-void FormsReset(Widget w, struct FormInfo *form);
 void FreeForms(Widget w);
 // Frees the records (and destroys their widgets when destroy).
 void FreeWidgetRecords(struct WidgetInfo *list, bool destroy);
@@ -54,7 +53,6 @@ void FreeImages(Widget w);
 void FreeColors(Display *dpy, Colormap colormap);
 
 // Geometry (HTML.cpp).
-void HTMLConfigure(Widget w);
 void HTMLSetBars(Widget w);
 void HTMLReplaceTexts(Widget w, const char *text, const char *header, const char *footer);
 

@@ -97,7 +97,6 @@ Tv_status tv_message_arg_ival(Tv_message *m, int n, int *value);
 Tv_status tv_message_arg_bval(Tv_message *m, int n, unsigned char **value, int *len);
 // Handlers set out and in/out arguments before replying.
 Tv_status tv_message_arg_val_set(Tv_message *m, int n, const char *value);
-Tv_status tv_message_arg_ival_set(Tv_message *m, int n, int value);
 // A request this process handles: replied (handled, with its out arguments), failed with a
 // status, or rejected (the broker offers it to the next handler). Rejecting a notice only
 // hands it back.

@@ -528,16 +528,6 @@ Tv_status tv_message_arg_val_set(Tv_message *m, int n, const char *value)
     return status(TV_OK);
 }
 
-Tv_status tv_message_arg_ival_set(Tv_message *m, int n, int value)
-{
-    tvw::Arg *a = arg_at(m, n);
-    if (!a)
-        return last_status;
-    if (a->kind != tvw::Kind::integer)
-        return status(TV_ERR_VALUE);
-    a->ival = value;
-    return status(TV_OK);
-}
 
 Tv_status tv_message_reply(Tv_message *m)
 {

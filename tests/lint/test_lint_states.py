@@ -330,6 +330,23 @@ BOTH_FLAGS = frees_under("f && y", ["f", "y"])
 EITHER_FLAG = frees_under("f || y", ["f", "y"])
 NULL_AFTER = ("possible reference using NULL pointer\n\tgp defined at a.c(1)\t:: a.c(7)"
               + stack(("main", 6), ("g", 12)))
+
+
+def reads_gp(call, callee, points="\n5: w = 1\n5: gp = &w"):
+    """Main (pointing gp at w first) calls g with CALL on line 6, then reads *gp on line 7."""
+    return [main(f"4: sink(g){points}\n6: {call}\n7: y = *gp\n8: return y"), callee]
+
+
+# g stores into q, or into gp itself, on both sides of a branch on f: NULL when f holds and
+# ELSE (&x or NULL) otherwise; then THEN. g(f) sets gp to q afterwards: the setting holds on
+# both ways, its values do not.
+def on_both_sides(target="q", then="\n17: gp = q", other="&x", params=("f",)):
+    return unit("g", 10, f"11: ifnot (f) goto E\n12: {target} = 0\n13: goto D\n14: E:\n15: {target} = {other}"
+                f"\n16: D:{then}", params=params)
+
+
+def null_read(certainty, *frames):
+    return f"{certainty} NULL pointer\n\tgp defined at a.c(1)\t:: a.c(7)" + (stack(*frames) if frames else "")
 CONDITIONS = {
     "a range, outside it": (frees_then("5: g(7, p)", RANGE), []),
     "a range, inside it": (frees_then("5: g(70, p)", RANGE), [maybe_twice(12)]),
@@ -350,9 +367,25 @@ CONDITIONS = {
     "a value a callee's callee returns, 1": (
         frees_then("5: h(p)", PASSES_RESULT, frees_under("f", ["f"]), returns(1)),
         ["possible duplicate deallocation of memory\n\ta.c(6)\t:: a.c(5)" + stack(("main", 5), ("h", 22), ("g", 12))]),
-    "set to NULL, the caller passes 0": ([main("4: sink(g)\n5: w = 1\n5: gp = &w\n6: g(0)\n7: y = *gp\n8: return y"), NULLS_UNDER_FLAG], []),
-    "set to NULL, the caller passes 1": ([main("4: sink(g)\n5: w = 1\n5: gp = &w\n6: g(1)\n7: y = *gp\n8: return y"), NULLS_UNDER_FLAG],
-                                         [NULL_AFTER]),
+    "set to NULL, the caller passes 0": (reads_gp("g(0)", NULLS_UNDER_FLAG), []),
+    "set to NULL, the caller passes 1": (reads_gp("g(1)", NULLS_UNDER_FLAG), [NULL_AFTER]),
+    "a value NULL under the flag, the caller passes 0": (reads_gp("g(0)", on_both_sides(), points=""), []),
+    "a value NULL under the flag, the caller passes 1": (
+        reads_gp("g(1)", on_both_sides(), points=""), [null_read("reference using a")]),
+    "a value NULL under the flag, the caller decides another condition": (
+        reads_gp("g(x, 0)", on_both_sides(then="\n17: gp = q\n18: ifnot (e2) goto M\n19: x = 1\n20: M:",
+                                          params=("f", "e2")), points=""),
+        [null_read("possible reference using")]),
+    "a value NULL on both sides of the branch": (
+        reads_gp("g(0)", on_both_sides(other="0"), points=""), [null_read("reference using a")]),
+    "a setting on both sides of the branch": (
+        reads_gp("g(0)", on_both_sides("gp", "", "0"), points=""), [null_read("reference using a", ("main", 6), ("g", 12))]),
+    "a branch whose two ways meet at its label: no fact": (
+        [main(ONE_PATH_NULL + "8: ifnot (p == 0) goto M\n9: M:\n10: *p = 2\n11: sink(y)")],
+        ["possible modification using a NULL pointer\n\tp defined at a.c(2)\t:: a.c(10)"]),
+    "a bypassed node keeps its branch's condition": (
+        [main(ONE_PATH_NULL + "8: ifnot (p != 0) goto M\n9: goto N\n10: M:\n11: return\n12: N:\n13: *p = 2\n14: sink(y)")],
+        []),
 }
 
 

@@ -5,7 +5,7 @@ import concurrent.futures
 import pytest
 
 from programs import cpass_object, gcc_outcome, link, outcome
-from quarn_util import i386rt_archive
+from quarn_util import i386rt_archive, quarn
 
 HEAD = "int printf(const char *, ...);\n"
 
@@ -425,6 +425,27 @@ int main(void)
     return 0;
 }
 """,
+    # NULL of <stddef.h> is (void *)0, a null pointer constant for function pointers too
+    "null_with_function_pointers": HEAD + """#include <stddef.h>
+typedef int (*fp)(int);
+static int twice(int x) { return 2 * x; }
+static fp pick(int c) { return c ? twice : NULL; }
+static fp other(int c) { return c ? NULL : twice; }
+struct R { fp f; const char *name; } r[] = { { twice, "twice" }, { NULL, "none" } };
+static fp g = NULL;
+static int call(fp f, int v) { return f == NULL ? -1 : f(v); }
+int main(void)
+{
+    fp f = NULL;
+    int (*h)(int) = 0;
+    printf("%d %d %d %d\\n", f == NULL, NULL != r[0].f, call(NULL, 3), call(pick(1), 4));
+    printf("%d %d %d %d\\n", pick(0) == NULL, other(1) == NULL, r[1].f == NULL, g == h);
+    f = NULL;
+    g = twice;
+    printf("%d %d %s\\n", f != NULL, g != NULL, r[1].name);
+    return 0;
+}
+""",
 }
 
 
@@ -497,6 +518,118 @@ def test_program_runs_as_gcc_builds_it(tmp_path, name, mode):
     assert expected[1] == 0
     obj = cpass_object(tmp_path, source, mode=mode)
     assert outcome(link(tmp_path, [obj])) == expected
+
+
+# Programs of the C library's headers, whose false groups hold "# warning" lines (warning
+# E_INVALID_DIRECTIVE), with the further warnings each draws on purpose: {name: (source, tags)}.
+LIBRARY_PROGRAMS = {
+    "math_infinity_and_nan": ("""#include <math.h>
+#include <stdio.h>
+static double h = HUGE_VAL, mh = -HUGE_VAL;
+static float hf = HUGE_VALF, fi = INFINITY, fn = NAN;
+static long double hl = HUGE_VALL;
+static double table[] = { HUGE_VAL, -HUGE_VAL, NAN, 1.5 };
+static int folded[] = { NAN < 1.0, NAN <= 1.0, NAN > 1.0, NAN >= 1.0, NAN == NAN, NAN != NAN, -HUGE_VAL < -1e308 };
+int main(void)
+{
+    double d = HUGE_VAL, n = NAN;
+    float f = INFINITY;
+    int i;
+    for (i = 0; i < 7; i++)
+        printf("%d ", folded[i]);
+    printf("%g %g %g %g %g %Lg\\n", HUGE_VAL, -HUGE_VAL, HUGE_VALF, INFINITY, NAN, HUGE_VALL);
+    printf("%g %g %g %g %g %Lg\\n", h, mh, hf, fi, fn, hl);
+    for (i = 0; i < 4; i++)
+        printf("%g ", table[i]);
+    printf("\\n%d %d %d %d %d\\n", isinf(d), isinf(-d), isinf(f), isnan(n), isnan(NAN));
+    printf("%d %d %d %d %d %d\\n", HUGE_VAL > 1e308, NAN != NAN, NAN == NAN, NAN < 1.0, n != n, d == h);
+    printf("%d %d %d\\n", -HUGE_VAL < -1e308, (float)HUGE_VAL == INFINITY, (int)sizeof NAN);
+    return 0;
+}
+""", ()),
+    # untagged struct and union members keep their place and take their initialisers
+    "unnamed_members_laid_out": (HEAD + """struct M { int a; union { short s; long l; }; };
+static struct M m = { 1, { 0 } };
+struct N { char c; struct { char x; double d; }; int tail; };
+static struct N n = { 'a', { 'b', 2.5 }, 7 };
+union U { struct { short lo, hi; }; int all; };
+static union U u = { { 1, 2 } };
+struct P { union { char k; }; struct { int v[2]; } ; } p = { { 'z' }, { { 5, 6 } } };
+/* not unnamed members: gcc leaves them out */
+struct T { int x; };
+typedef struct { int y; } Y;
+struct S1 { int a; int; };
+struct S2 { int a; struct T; };
+struct S3 { int a; Y; };
+struct S4 { int a; struct W { int w; }; };
+static void show(const char *what, const void *object, int size)
+{
+    const unsigned char *b = object;
+    int i;
+    printf("%s %d:", what, size);
+    for (i = 0; i < size; i++)
+        printf(" %02x", b[i]);
+    printf("\\n");
+}
+int main(void)
+{
+    struct M am = { 3, { 4 } };
+    struct N an = { 'c', { 'd', 4.5 }, 9 };
+    show("m", &m, sizeof m);
+    show("n", &n, sizeof n);
+    show("u", &u, sizeof u);
+    show("p", &p, sizeof p);
+    printf("%d %d %d %d\\n", (int)sizeof(struct S1), (int)sizeof(struct S2), (int)sizeof(struct S3),
+           (int)sizeof(struct S4));
+    printf("%d %d %d %c %g %d\\n", am.a, *(short *)((char *)&am + 4), an.tail, *((char *)&an + 4),
+           *(double *)((char *)&an + 8), u.all);
+    return 0;
+}
+""", ("E_UNNAMED_STRUCT_MEMBER", "E_UNNAMED_UNION_MEMBER")),
+    # glibc's mutex ends in an unnamed union
+    "mutex_initializer": ("""#include <pthread.h>
+#include <stdio.h>
+static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+struct guarded { int count; pthread_mutex_t lock; } counters[2] = { { 1, PTHREAD_MUTEX_INITIALIZER },
+                                                                     { 2, PTHREAD_MUTEX_INITIALIZER } };
+int main(void)
+{
+    pthread_mutex_t local = PTHREAD_MUTEX_INITIALIZER;
+    int a = pthread_mutex_lock(&lock);
+    int b = pthread_mutex_trylock(&lock);
+    int c = pthread_mutex_unlock(&lock);
+    int d = pthread_mutex_trylock(&local);
+    int e = pthread_mutex_unlock(&local);
+    int f = pthread_mutex_lock(&counters[1].lock);
+    counters[1].count++;
+    f += pthread_mutex_unlock(&counters[1].lock);
+    printf("%d %d %d %d %d %d %d %d\\n", a, b != 0, c, d, e, f, counters[1].count, (int)sizeof lock);
+    return 0;
+}
+""", ("E_UNNAMED_STRUCT_MEMBER",)),
+}
+
+
+@pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
+@pytest.mark.parametrize("version", ["-Xa", "-Xt"])
+@pytest.mark.parametrize("mode", ["text", "direct", "asmx"])
+@pytest.mark.parametrize("name", LIBRARY_PROGRAMS)
+def test_library_program_runs_as_gcc_builds_it(tmp_path, name, mode, version):
+    source, tags = LIBRARY_PROGRAMS[name]
+    expected = gcc_outcome(tmp_path, {"t.c": source})
+    assert expected[1] == 0
+    obj = cpass_object(tmp_path, source, mode=mode, args=(version, "-erroff=" + ",".join(("E_INVALID_DIRECTIVE",) + tags)))
+    assert outcome(link(tmp_path, [obj])) == expected
+
+
+@pytest.mark.parametrize("version", ["-Xa", "-Xt"])
+def test_own_out_of_range_constant_stays_an_error(tmp_path, version):
+    """<math.h>'s infinity is silent; the same constant written in the program is refused."""
+    source = "#include <math.h>\ndouble h = HUGE_VAL;\nfloat i = INFINITY;\ndouble d = 1e10000;\nfloat f = 1e10000f;\n"
+    r = quarn(tmp_path, source, "-o", "t.o", args=(version, "-erroff=E_INVALID_DIRECTIVE"))
+    assert (r.returncode, r.stderr.splitlines()) == (2, [
+        '"t.c", line 4: conversion of floating-point constant to double out of range',
+        '"t.c", line 5: conversion of floating-point constant to float out of range'])
 
 
 FILE_ASM = HEAD + """asm("\\t.text\\n\\t.globl answer\\nanswer:\\n\\tmovl $42,%eax\\n\\tret");

@@ -65,6 +65,17 @@ def test_own_directory_comes_after_i_before_the_standard_one(tmp_path, extra, fo
     assert included == [str(found), "/usr/include/stdio.h"]
 
 
+def test_own_math_h_takes_the_standard_one(tmp_path):
+    """The own math.h stands in front of the C library's, which it includes with #include_next."""
+    (tmp_path / "t.c").write_text("#include <math.h>\n#include <math.h>\n")
+    r = subprocess.run([str(CPASS), "-Xa", "-H", "-P", "t.c"], cwd=tmp_path,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    assert r.returncode == 0, r.stderr
+    listing = [line for line in r.stderr.splitlines() if not line.startswith('"')]
+    assert listing[:2] == [str(OWN_INCLUDE / "math.h"), "\t/usr/include/math.h"]
+    assert listing.count(str(OWN_INCLUDE / "math.h")) == 2
+
+
 @pytest.mark.parametrize("name", PROGRAMS)
 def test_compiled_program_prints_the_gcc_builds_text(tmp_path, name):
     assembler(tmp_path)

@@ -44,13 +44,7 @@ SOURCES = ("sqlite3.c", "shell.c", "sqlite3.h")
 
 # Configuration macros, the same for both compilers:
 MACROS = [
-    "-DSQLITE_THREADSAFE=0",         # no threads: no pthread calls or mutexes
     "-DSQLITE_OMIT_LOAD_EXTENSION",  # no dlopen of extensions
-    # glibc's C99 part of <math.h> gives a compiler that is not gcc INFINITY as 1e10000f, a float
-    # constant out of range, which cpass refuses; POSIX with X/Open 500 (everything the library's
-    # Unix layer calls) keeps that part out, and INFINITY is made from a double product instead.
-    "-D_XOPEN_SOURCE=500",
-    "-DINFINITY=(1e308*10)",
     # gcc's builds take the paths cpass's take, without gcc's intrinsics and work-arounds (one of
     # them, for i386, fails its own assert check under SQLITE_DEBUG)
     "-DSQLITE_DISABLE_INTRINSIC",

@@ -169,7 +169,6 @@ TEST_F(Icode, InsertionGrowsAFullBlock)
         EXPECT_EQ(in.marks, 0);
         EXPECT_EQ(in.op, ic::addi);
         EXPECT_EQ(yCurRtn().blocks[0].last, n);
-        EXPECT_EQ(yCurRtn().blocks[0].flags & 1, 1);
         int m = iInsertBefore(0, 0, ic::ret, R_NONE, Opnd());
         EXPECT_EQ(yCurRtn().blocks[0].first, m);
         int k = iInsertBefore(0, old - 1, ic::movi, R_ECX, iRegOpnd(R_EAX));

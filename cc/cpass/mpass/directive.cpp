@@ -18,12 +18,16 @@
 #include "syms.h"
 #include "token.h"
 
-const bf_handler bf_dirtab[17] = {
+const bf_handler bf_dirtab[18] = {
     gr_if, gr_ifdef, gr_ifndef, gr_elif, gr_else, gr_endif, fl_error, st_define, pd_assert,
     pd_unassert, bf_file, bf_ident, fl_lineinfo, bf_pragma, fl_include, fl_line, st_undef,
+    fl_include_next,
 };
 
 namespace {
+// #include_next: known only in the compiler's own headers.
+constexpr int include_next = 17;
+
 struct Name {
     const char *name;
     int number;
@@ -31,7 +35,7 @@ struct Name {
 const Name names[] = {
     {"if", 0}, {"elif", 3}, {"else", 4}, {"file", 10}, {"line", 15}, {"ifdef", 1},
     {"ident", 11}, {"endif", 5}, {"error", 6}, {"undef", 16}, {"define", 7}, {"ifndef", 2},
-    {"assert", 8}, {"pragma", 13}, {"unassert", 9},
+    {"assert", 8}, {"pragma", 13}, {"unassert", 9}, {"include_next", include_next},
 };
 
 bool output_mode() { return pp_flags & pp_only; }
@@ -75,6 +79,8 @@ void bf_directive(tk_token *line, int mode, bool include_line)
             fl_werr(E_INTERPRETED_AS_LINE_DIRECTIVE);
     } else if (name->kind == tk_id) {
         d = include_line ? 14 : bf_dirlookup(name->text, name->length);
+        if (d == include_next && !fl_ownhdr())
+            d = -1;
     } else {
         d = -1;
     }

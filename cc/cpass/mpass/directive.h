@@ -11,7 +11,7 @@
 struct tk_token;
 using bf_handler = tk_token *(*)(tk_token *operands, int mode);
 
-extern const bf_handler bf_dirtab[17];
+extern const bf_handler bf_dirtab[18];
 int bf_dirlookup(const char *name, int length);
 // Dispatches the directive line LINE (all its tokens); INCLUDE_LINE: the name was "include".
 void bf_directive(tk_token *line, int mode, bool include_line);

@@ -112,8 +112,6 @@ const char *fl_basename() { return frames.empty() ? nullptr : frames.front().nam
 
 bool fl_isoriginal() { return frames.size() <= 1; }
 
-int fl_depth() { return frames.empty() ? 0 : static_cast<int>(frames.size()) - 1; }
-
 int fl_dotisource() { return dot_i ? 1 : 0; }
 
 bool fl_stdhdr()

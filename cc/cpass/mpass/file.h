@@ -23,14 +23,16 @@ void fl_prev();
 FILE *fl_curfile();
 const char *fl_basename();  // the primary input's name
 bool fl_isoriginal();       // the current file is the primary input
-int fl_depth();             // 0 in the primary input
 bool fl_stdhdr();           // the current name begins with the standard directory and "/"
+bool fl_ownhdr();           // the current file is one of the compiler's own headers
 const char *fl_stddir();
 // Before a line written directly: the marker when one is due.
 void fl_sayline();
 
 // #include, #line, # <number>, -I and -Y.
 tk_token *fl_include(tk_token *operands, int mode);
+// #include_next of an own header: the header of that name in the standard directory.
+tk_token *fl_include_next(tk_token *operands, int mode);
 tk_token *fl_line(tk_token *operands, int mode);
 tk_token *fl_lineinfo(tk_token *operands, int mode);
 void fl_addincl(const char *directory);
@@ -40,5 +42,3 @@ void fl_incl_init();
 void fl_setname(const char *name);
 // -M: the dependency line of a file pushed on the stack.
 void fl_depend(const char *name);
-class fl_search;
-fl_search &fl_searcher();

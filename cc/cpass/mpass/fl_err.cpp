@@ -15,7 +15,6 @@
 
 namespace {
 int errors = 0;
-int warnings = 0;
 
 void print(const char *label, long line, int n, std::string body)
 {
@@ -44,7 +43,6 @@ void warning(long line, int n, const std::string &text)
         body.pop_back();
     body += tag_text(n);
     print(get_msg(fl_curname() ? ERROR_TYPE_WARNING : ERROR_TYPE_WARNING_CMDLINE), line, n, body);
-    ++warnings;
 }
 
 // Message N followed by ARGUMENT, with one blank between unless the text ends in one.
@@ -68,12 +66,9 @@ std::string with_argument(int n, const char *argument)
 void fl_diag_init()
 {
     errors = 0;
-    warnings = 0;
 }
 
 int fl_numerrors() { return errors; }
-
-int fl_numwarnings() { return warnings; }
 
 void fl_uerr(int n, ...)
 {

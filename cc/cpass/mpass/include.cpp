@@ -95,14 +95,13 @@ void fl_search::list_part(const std::string &part)
     }
 }
 
-bool fl_search::system_header(const std::string &name) const
+bool fl_search::under(const std::string &dir, const std::string &name)
 {
-    for (const std::string *d : {&stddir, &own_dir})
-        if (!d->empty() && name.compare(0, d->size(), *d) == 0 && name.size() > d->size() &&
-            name[d->size()] == '/')
-            return true;
-    return false;
+    return !dir.empty() && name.compare(0, dir.size(), dir) == 0 && name.size() > dir.size() &&
+           name[dir.size()] == '/';
 }
+
+bool fl_search::system_header(const std::string &name) const { return under(stddir, name) || under(own_dir, name); }
 
 FILE *fl_search::attempt(const std::string &p, std::string &path, int &last_errno)
 {
@@ -162,6 +161,11 @@ FILE *fl_search::find(const std::string &name, bool quoted, const std::string &c
     if (!own_dir.empty())
         if (FILE *f = attempt(own_dir + "/" + name, path, last_errno))
             return f;
+    return find_standard(name, path, last_errno);
+}
+
+FILE *fl_search::find_standard(const std::string &name, std::string &path, int &last_errno)
+{
     return attempt(stddir + "/" + name, path, last_errno);
 }
 
@@ -334,9 +338,10 @@ void fl_incl_init()
 void fl_addincl(const char *directory) { search.add_dir(directory); }
 void fl_stdir(const char *directory) { search.set_stddir(directory); }
 const char *fl_stddir() { return search.std_dir().c_str(); }
-fl_search &fl_searcher() { return search; }
 
-tk_token *fl_include(tk_token *operands, int)
+namespace {
+// #include, or with NEXT #include_next: the header named by OPERANDS becomes the current file.
+tk_token *include_header(tk_token *operands, bool next)
 {
     if (!operands) {
         fl_uerr(E_INCLUDE_MISSING_FILENAME);
@@ -380,7 +385,8 @@ tk_token *fl_include(tk_token *operands, int)
         fl_werr(E_INC_USR_INC_MAY_NOT_PORTABLE);
     std::string path;
     int err = 0;
-    FILE *f = search.find(name, quoted, fl_curname() ? fl_curname() : "", path, err);
+    FILE *f = next ? search.find_standard(name, path, err)
+                   : search.find(name, quoted, fl_curname() ? fl_curname() : "", path, err);
     if (!f) {
         std::string shown = open_delim + name + close_delim;
         if (err == EMFILE || err == ENFILE)
@@ -394,6 +400,11 @@ tk_token *fl_include(tk_token *operands, int)
     fl_next(path.c_str(), f);
     return nullptr;
 }
+}
+
+tk_token *fl_include(tk_token *operands, int) { return include_header(operands, false); }
+tk_token *fl_include_next(tk_token *operands, int) { return include_header(operands, true); }
+bool fl_ownhdr() { return fl_curname() && search.own_header(fl_curname()); }
 
 tk_token *fl_line(tk_token *operands, int)
 {

@@ -25,6 +25,7 @@ public:
     const std::string &std_dir() const { return stddir; }
     // NAME lies under the standard directory or the compiler's own.
     bool system_header(const std::string &name) const;
+    bool own_header(const std::string &name) const { return under(own_dir, name); }
     void set_opener(opener o) { open_file = std::move(o); }
     void set_lister(lister l) { list_dir = std::move(l); }
 
@@ -33,6 +34,8 @@ public:
     // returns null and sets LAST_ERRNO to the error of the last failed open.
     FILE *find(const std::string &name, bool quoted, const std::string &curname, std::string &path,
                int &last_errno);
+    // NAME in the standard directory alone: what an own header of that name stands in front of.
+    FILE *find_standard(const std::string &name, std::string &path, int &last_errno);
 
 private:
     std::vector<std::string> dirs;
@@ -47,6 +50,7 @@ private:
     std::unordered_map<std::string, std::unordered_set<std::string>> listings;  // "..." dirs
     std::unordered_set<std::string> unreadable;
 
+    static bool under(const std::string &dir, const std::string &name);
     void enter(const std::string &prefix, std::size_t dir, const std::vector<std::string> &names);
     void build_cache();
     void list_part(const std::string &part);

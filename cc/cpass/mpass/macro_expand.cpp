@@ -469,5 +469,3 @@ tk_token *ex_input(tk_token *list) { return run(list, ctx_line, true); }
 tk_token *ex_directive(tk_token *list) { return run(list, ctx_noread, false); }
 
 tk_token *ex_condexpr(tk_token *list) { return run(list, ctx_if, false); }
-
-int ex_context() { return context; }

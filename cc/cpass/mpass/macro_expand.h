@@ -16,5 +16,3 @@ struct tk_token;
 // expansion goes on after the first token returned. Null: "#" stays as it is.
 extern tk_token *(*ex_predicate)(tk_token *sharp);
 
-// The expansion context word: 0 ordinary lines, 2 directive operands, 3 #if expressions.
-int ex_context();

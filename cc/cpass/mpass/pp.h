@@ -58,7 +58,6 @@ void fl_tkwarn(int n, int spare, const tk_token *token);
 // Message N followed by ARGUMENT, fatal, exit status 2 (option errors naming their argument).
 [[noreturn]] void fl_fatal_arg(int n, const char *argument);
 [[noreturn]] void pp_internal(const char *text);
-int fl_numwarnings();
 // TEXT made printable: high-bit bytes as "M-" and the low seven bits, control bytes as "^"
 // and the byte XOR 64; at most 1017 bytes.
 std::string fl_printable(const char *text, std::size_t length);

@@ -137,6 +137,44 @@ TEST_F(Flow, BranchesGotosAndReturns)
     EXPECT_EQ(node(u, 3).pred.size(), 1u) << "nothing falls through a return";
 }
 
+TEST_F(Flow, BranchEdgesCarryTheCondition)
+{
+    lint_opts.cl_opt[0] = 3 << 2;
+    int x = symbol("x", TY_INT);
+    // ifnot (x) goto 7; goto 8; 7: x = 1; 8: x = 2; the goto's node is bypassed.
+    const Flow_unit &u = unit({use(x), rec(RFCBRANCH, 7), rec(RFGOTO, 8), rec(RFDCLLAB, 7), use(x), icon(1),
+                               op(ASSIGN), stmt(), rec(RFDCLLAB, 8), use(x), icon(2), op(ASSIGN), stmt()});
+    ASSERT_EQ(u.order.size(), 5u);
+    const Flow_node &branch = node(u, 1);
+    ASSERT_TRUE(branch.cond);
+    EXPECT_EQ(branch.cond->op, CO_LEAF);
+    ASSERT_EQ(branch.succ.size(), 2u);
+    for (int e : branch.succ) {
+        const Edge &edge = u.edges[static_cast<std::size_t>(e)];
+        ASSERT_TRUE(edge.cond);
+        if (edge.target == u.order[2]) {
+            EXPECT_EQ(edge.cond->op, NOT) << "the jump: the condition is false";
+            EXPECT_EQ(edge.cond->right, branch.cond);
+        } else {
+            EXPECT_EQ(edge.target, u.order[3]);
+            EXPECT_EQ(edge.cond, branch.cond) << "through the bypassed node: the condition holds";
+        }
+    }
+}
+
+TEST_F(Flow, BothWaysOfABranchToOneNode)
+{
+    lint_opts.cl_opt[0] = 3 << 2;
+    int x = symbol("x", TY_INT);
+    // ifnot (x) goto 7; 7: x = 1; the empty fall-through node is bypassed to the label.
+    const Flow_unit &u = unit({use(x), rec(RFCBRANCH, 7), rec(RFDCLLAB, 7), use(x), icon(1), op(ASSIGN), stmt()});
+    const Flow_node &branch = node(u, 1);
+    ASSERT_EQ(branch.succ.size(), 1u);
+    const Edge &edge = u.edges[static_cast<std::size_t>(branch.succ[0])];
+    ASSERT_TRUE(edge.cond);
+    EXPECT_EQ(edge.cond->op, OROR) << "taken whether the condition holds or not";
+}
+
 TEST_F(Flow, NoReturnCallEndsTheNode)
 {
     int x = symbol("x", TY_INT);

@@ -539,8 +539,6 @@ void Transport::error(const char *fmt, ...)
 
 void Transport::enable_internet(bool on) { internet_switch = on; }
 
-bool Transport::internet_enabled() { return internet_switch; }
-
 bool Transport::internet_refused()
 {
     if (address_.type() != NetType_INET || internet_switch)

@@ -103,7 +103,6 @@ public:
 
     // Internet transports are made only when the program has turned this on.
     static void enable_internet(bool on);
-    static bool internet_enabled();
 
 protected:
     Transport(bool server, const NetAddr &address, bool connectionless);

@@ -136,13 +136,6 @@ void Wsk_nt::set_smid(Wsk_smid *smid)
     smid_ = smid;
 }
 
-Wsk_smid *Wsk_nt::release_smid()
-{
-    Wsk_smid *s = smid_;
-    smid_ = nullptr;
-    return s;
-}
-
 void Wsk_nt::print(char *buf) const
 {
     char s[40] = "0 0 0 0";

@@ -56,8 +56,6 @@ public:
     void set_name(const char *name);
     Wsk_smid *smid() const { return smid_; }
     void set_smid(Wsk_smid *smid);
-    // Gives up the SmID without freeing it.
-    Wsk_smid *release_smid();
     int edit() const { return flags_ & 3; }
     void set_edit(int e) { flags_ = (flags_ & ~3u) | (unsigned(e) & 3); }
     bool owns_name() const { return flags_ & 4; }

@@ -84,7 +84,6 @@ public:
     Wsk_timing *merge_timer() { return timer_sfilemeld_test_.get(); }
     Wsk_timing *update_timer() { return timer_sfilemeld_update_.get(); }
     bool backs_up_files() const { return backup_files_; }
-    bool gets_clear_files() const { return get_clear_files_; }
     // The name table of the backup area (null outside a transaction that keeps backups).
     Wsk_md_nametable *backup_nametable() const { return backup_nt_.get(); }
     // Enters NAME (relative to the destination root) into backup/new, forced to disk before

@@ -8,7 +8,6 @@
 #include "libutil_cat.h"
 #include "wsk_mmap.h"
 #include "wsk_sfile.h"
-#include "wsk_sccs_timing.h"
 
 namespace {
 
@@ -104,12 +103,8 @@ Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<
     out->reset();
     std::string path = dir ? std::string(dir) + "/" + name : std::string(name);
     auto sf = std::make_unique<Wsk_sfile>(path.c_str());
-    Wsk_timing *timing = wsk_table_timing();
-    wsk_timing_start(timing);
     Line_reader in(sf->path);
-    Wsk_errp err = read_roots(*sf, in, nullptr);
-    wsk_timing_stop(timing);
-    if (err)
+    if (Wsk_errp err = read_roots(*sf, in, nullptr))
         return err;
     sf->delta_tree->set_root(1);
     *out = std::move(sf);

@@ -6,7 +6,6 @@
 #include "libsccs_cat.h"
 #include "snefru.h"
 #include "wsk_delta.h"
-#include "wsk_sccs_timing.h"
 
 void wsk_smid_delete_heap() { Wsk_smid::delete_heap(); }
 
@@ -131,11 +130,8 @@ std::string wsk_smid_text(const Wsk_delta &d)
 
 Wsk_smid wsk_smid_of(const Wsk_delta &delta)
 {
-    Wsk_timing *timing = wsk_smid_timing();
-    wsk_timing_start(timing);
     Wsk_smid smid;
     snefru(wsk_smid_text(delta).c_str(), smid.words, 2);
-    wsk_timing_stop(timing);
     return smid;
 }
 

@@ -1,4 +1,4 @@
-// The libFuzzer target (scripts/bindle-fuzz).
+// The libFuzzer target (scripts/fuzz bindle).
 #include "bindle_seeds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

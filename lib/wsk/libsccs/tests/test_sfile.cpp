@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "sccs_fixture.h"
-#include "wsk_sccs_timing.h"
 #include "wsk_sfile.h"
 #include "wsk_smid.h"
 
@@ -353,19 +352,16 @@ TEST_F(SfileTest, RootsReaderAcceptsRepeatedSerials)
     EXPECT_EQ(roots->delta_tree->delta(3)->serial, 0);  // not a root's child: not built
 }
 
-// Through the mapped reader, with a comment line longer than a reader page and the table
-// stopwatch running.
+// Through the mapped reader, with a comment line longer than a reader page.
 TEST_F(SfileTest, RootsReaderOfCsscFile)
 {
     const std::string long_comment(3000, 'c');
     std::string path = fx::cssc_history(tmp.dir, "r.c", {"a\n", "b\n", "c\n"}, {"first", long_comment, "third"});
     Wsk_sfile full(path.c_str());
     ASSERT_FALSE(full.buildtree(false, false));
-    wsk_table_init_timing();
     std::unique_ptr<Wsk_sfile> roots;
     Wsk_errp e = build_tree_of_roots("s.r.c", tmp.dir.c_str(), &roots);
     ASSERT_FALSE(e) << e->message();
-    EXPECT_EQ(wsk_table_timing()->count(), 1);
     Wsk_delta *r = roots->delta_tree->root_delta(), *child = roots->delta_tree->delta(2);
     EXPECT_EQ(r->comments, full.delta_tree->delta(1)->comments);
     EXPECT_EQ(wsk_smid_of(*r), wsk_smid_of(*full.delta_tree->delta(1)));

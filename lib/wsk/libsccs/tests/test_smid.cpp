@@ -6,7 +6,6 @@
 
 #include "sccs_fixture.h"
 #include "snefru.h"
-#include "wsk_sccs_timing.h"
 #include "wsk_sfile.h"
 #include "wsk_smid.h"
 
@@ -169,15 +168,3 @@ TEST(Smid, GoldenFile)
     }
 }
 
-TEST(Smid, Stopwatch)
-{
-    Wsk_delta d;
-    sample(d);
-    wsk_smid_of(d);  // no stopwatch yet: nothing happens
-    wsk_smid_init_timing();
-    ASSERT_TRUE(wsk_smid_timing());
-    wsk_smid_of(d);
-    wsk_smid_of(d);
-    EXPECT_EQ(wsk_smid_timing()->count(), 2);
-    EXPECT_FALSE(wsk_smid_timing()->running());
-}
