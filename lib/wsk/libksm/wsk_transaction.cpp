@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -338,6 +339,8 @@ Wsk_durable Wsk_transaction::area_marks_durability() const
 Wsk_errp Wsk_transaction::record_left()
 {
     std::vector<std::string> paths;
+    paths.reserve(3 * std::size_t(std::count_if(files_.begin(), files_.end(),
+                                                 [](const auto &f) { return f->to && f->has_action(); })));
     char s[WSK_PATH_MAX], p[WSK_PATH_MAX], g[WSK_PATH_MAX];
     for (const auto &f : files_)
         if (f->to && f->has_action())
