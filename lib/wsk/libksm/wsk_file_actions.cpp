@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -204,32 +205,26 @@ constexpr std::size_t max_ahead = 256;
 constexpr std::size_t max_ahead_bytes = std::size_t(4) << 20;
 constexpr std::size_t room_step = 32;
 
-// One create whose source may be rewritten ahead; SLOT tells when it is done.
-struct Rewrite_ahead {
-    Wsk_file *file;
-    std::string src;
-    std::size_t slot;
-};
-
 // The rewrite of F's source as its action would make it, when its name history lacks the
 // name, or the finding that it needs none; nothing when the action will find an error itself.
 // A source the decision did not keep is read here, and its bytes are kept for the copy when
 // it needs no rewrite. The bytes left for the action.
-std::size_t rewrite_ahead(const Rewrite_ahead &r)
+std::size_t rewrite_ahead(Wsk_file &f)
 {
-    Wsk_file &f = *r.file;
+    char src[WSK_PATH_MAX];
+    f.from->get_abs_sdotname(src);
     std::unique_ptr<Wsk_smart_copy> read;
     if (!f.source_read) {
         read = std::make_unique<Wsk_smart_copy>();
-        if (read->read(r.src.c_str(), false))
+        if (read->read(src, false))
             return 0;
         read->drop_roots();
     }
     const Wsk_smart_copy &copy = read ? *read : *f.source_read;
-    if (!copy.still_read_from(r.src.c_str()) || copy.empty() || wsk_sfile_check_text(r.src.c_str(), copy.bytes()))
+    if (!copy.still_read_from(src) || copy.empty() || wsk_sfile_check_text(src, copy.bytes()))
         return 0;
     Wsk_name_tree tree;
-    if (tree.build_name_tree(r.src.c_str(), copy.name_history(), f.from->name(), false))
+    if (tree.build_name_tree(src, copy.name_history(), f.from->name(), false))
         return 0;
     auto done = std::make_unique<Wsk_file::Rewritten_ahead>();
     done->unchanged = !tree.changed;
@@ -250,20 +245,26 @@ std::size_t rewrite_ahead(const Rewrite_ahead &r)
 }  // namespace
 
 struct Wsk_sources_ahead::Impl {
-    // Each directory's creates, in their order, for one thread (in the order the actions
+    // One create whose source may be rewritten ahead, in the order of the actions.
+    struct Slot {
+        Wsk_file *file;
+        std::size_t bytes_left;  // what its action takes
+        std::uint32_t dir;
+        bool rewritten;
+    };
+    std::vector<Slot> slots;
+    // Each directory's slots, in their order, for one thread (in the order the actions
     // meet the directories). A directory is never worked in by two threads, nor by a thread
     // and the creates' actions, so that they do not wait on each other's directory lock.
-    std::vector<std::vector<Rewrite_ahead>> dirs;
+    std::vector<std::vector<std::size_t>> dirs;
     // A directory's state: no thread took it yet, one did, it gave up (stopped), or the
     // actions met it first and rewrite its sources themselves.
     enum Dir_state : char { free, taken, given_up, left };
     std::vector<Dir_state> dir_state;
-    std::unordered_map<const Wsk_file *, std::pair<std::size_t, std::size_t>> slot_of;  // slot, directory
-    std::vector<char> rewritten;   // by slot
-    std::vector<std::size_t> bytes_left;  // by slot: what its action takes
+    std::size_t met = 0;           // the slot the actions meet next (theirs alone)
     std::size_t held = 0;          // the bytes left for actions not met yet
     std::size_t reached = 0;       // the slot of the action last met
-    std::size_t next = 0;         // the first directory no thread looked at
+    std::size_t next = 0;          // the first directory no thread looked at
     bool stop = false;
     std::mutex mutex;
     std::condition_variable room;  // to the threads: the actions moved on, or stop
@@ -288,9 +289,9 @@ struct Wsk_sources_ahead::Impl {
                 return;
             const std::size_t d = next++;
             dir_state[d] = taken;
-            for (const Rewrite_ahead &r : dirs[d]) {
+            for (std::size_t slot : dirs[d]) {
                 auto has_room = [&] {
-                    return stop || r.slot <= reached || (r.slot < reached + max_ahead && held < max_ahead_bytes);
+                    return stop || slot <= reached || (slot < reached + max_ahead && held < max_ahead_bytes);
                 };
                 if (!has_room()) {
                     ++waiting_for_room;
@@ -303,10 +304,10 @@ struct Wsk_sources_ahead::Impl {
                     return;
                 }
                 lock.unlock();
-                const std::size_t bytes = rewrite_ahead(r);
+                const std::size_t bytes = rewrite_ahead(*slots[slot].file);
                 lock.lock();
-                rewritten[r.slot] = 1;
-                bytes_left[r.slot] = bytes;
+                slots[slot].rewritten = true;
+                slots[slot].bytes_left = bytes;
                 held += bytes;
                 tell_action();
             }
@@ -323,12 +324,14 @@ Wsk_sources_ahead::Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::un
     std::map<std::string, std::size_t> dir_of_path;
     std::map<std::pair<dev_t, ino_t>, std::size_t> dir_of_id;
     char src[WSK_PATH_MAX];
+    impl->slots.reserve(files.size());
     for (const auto &f : files) {
         if (f->contents_state != Wsk_file::create || f->name_state != Wsk_file::no_name ||
             f->from->checked_out || !f->from->ws() || f->from->ws()->is_not_real() || t->are_problems(f.get()))
             continue;
-        std::string path = f->from->get_abs_sdotname(src);
-        std::string dir = path.substr(0, path.rfind('/'));
+        f->from->get_abs_sdotname(src);
+        const char *slash = std::strrchr(src, '/');
+        std::string dir(src, slash ? std::size_t(slash - src) : 0);
         auto known = dir_of_path.find(dir);
         if (known == dir_of_path.end()) {
             struct stat st;
@@ -339,15 +342,12 @@ Wsk_sources_ahead::Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::un
                 impl->dirs.emplace_back();
                 impl->dir_state.push_back(Impl::free);
             }
-            known = dir_of_path.emplace(dir, id->second).first;
+            known = dir_of_path.emplace(std::move(dir), id->second).first;
         }
-        const std::size_t slot = impl->rewritten.size();
-        impl->dirs[known->second].push_back({f.get(), std::move(path), slot});
-        impl->slot_of.emplace(f.get(), std::make_pair(slot, known->second));
-        impl->rewritten.push_back(0);
-        impl->bytes_left.push_back(0);
+        impl->dirs[known->second].push_back(impl->slots.size());
+        impl->slots.push_back({f.get(), 0, std::uint32_t(known->second), false});
     }
-    if (impl->rewritten.size() < min_rewrites_ahead)
+    if (impl->slots.size() < min_rewrites_ahead)
         return;
     impl_ = std::move(impl);
     // The threads take no signal: the transaction notes them on its own thread.
@@ -382,17 +382,17 @@ void Wsk_sources_ahead::wait_for(const Wsk_file *f)
 {
     if (!impl_)
         return;
-    auto found = impl_->slot_of.find(f);
-    if (found == impl_->slot_of.end())
-        return;
-    const auto [slot, dir] = found->second;
     Impl &m = *impl_;
+    // The actions meet the files in the order the slots were made.
+    if (m.met == m.slots.size() || m.slots[m.met].file != f)
+        return;
+    const std::size_t slot = m.met++;
     std::unique_lock<std::mutex> lock(m.mutex);
-    m.reached = std::max(m.reached, slot);
-    Impl::Dir_state &state = m.dir_state[dir];
+    m.reached = slot;
+    Impl::Dir_state &state = m.dir_state[m.slots[slot].dir];
     if (state == Impl::free)
         state = Impl::left;
-    auto ready = [&] { return m.rewritten[slot] || state != Impl::taken; };
+    auto ready = [&] { return m.slots[slot].rewritten || state != Impl::taken; };
     // Threads waiting for room are woken every few sources, and always before the actions wait.
     const bool waits = !ready();
     if (m.waiting_for_room && (waits || m.reached % room_step == 0))
@@ -403,8 +403,8 @@ void Wsk_sources_ahead::wait_for(const Wsk_file *f)
         m.action_waits = false;
     }
     // The action takes what was left for it: room for the threads again.
-    m.held -= m.bytes_left[slot];
-    m.bytes_left[slot] = 0;
+    m.held -= m.slots[slot].bytes_left;
+    m.slots[slot].bytes_left = 0;
 }
 
 Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
