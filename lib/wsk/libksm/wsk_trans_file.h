@@ -106,7 +106,6 @@ private:
     // destination's name table.
     Wsk_errp run_update_merge(Wsk_transaction *t, unsigned flags, unsigned flags2);
     std::unique_ptr<Wsk_sfilemeld> merge_;
-    std::string merge_paths_[4];  // what the merge's name fields point at
 };
 
 // Names taken in the destination are skipped by appending ".1" (x, x.1, x.1.1, ...); *SUFFIX
