@@ -1,12 +1,15 @@
 // The transactions over large workspaces against the tools that do the same work, measured
-// side by side in one run: the median of RUNS fresh runs of each, as a ratio.
+// side by side in one run: the median of RUNS fresh runs of each, run by turns, as a ratio,
+// and the peak memory of each.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,29 +79,71 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The median of RUNS timings of CMD, each after SETUP (not timed).
-double seconds(const std::string &cmd, int runs, const std::string &setup = "")
+// One command as measured: its wall time and the peak resident memory of its processes.
+struct Run {
+    double seconds;
+    long peak_kib;
+};
+
+Run run(const std::string &cmd)
 {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        if (!setup.empty())
-            must(setup);
-        auto t0 = std::chrono::steady_clock::now();
-        int rc = std::system(cmd.c_str());
-        auto t1 = std::chrono::steady_clock::now();
-        if (rc != 0) {
-            std::fprintf(stderr, "failed (%d): %s\n", rc, cmd.c_str());
-            std::exit(1);
-        }
-        times.push_back(std::chrono::duration<double>(t1 - t0).count());
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        std::perror("fork");
+        std::exit(1);
     }
-    return median(times);
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "failed (%d): %s\n", status, cmd.c_str());
+        std::exit(1);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    // The shell's usage holds the largest of the processes it waited for.
+    return {std::chrono::duration<double>(t1 - t0).count(), usage.ru_maxrss};
 }
 
-void report(int files, const char *what, double ours, const char *peer, double theirs)
+// A command and what it needs before each run (not measured).
+struct Command {
+    std::string cmd;
+    std::string setup;
+};
+
+// The median time and the largest peak of RUNS runs of a command.
+struct Measured {
+    double seconds;
+    long peak_kib;
+};
+
+// OURS and THEIRS run by turns, RUNS times each, so that a load on the machine falls on both.
+std::pair<Measured, Measured> side_by_side(const Command &ours, const Command &theirs, int runs)
 {
-    std::printf("%6d  %-26s %8.3f s   %-30s %8.3f s   ratio %5.2f\n", files, what, ours, peer, theirs,
-                ours / theirs);
+    std::vector<double> times[2];
+    long peaks[2] = {0, 0};
+    for (int r = 0; r < runs; ++r) {
+        int side = 0;
+        for (const Command *c : {&ours, &theirs}) {
+            if (!c->setup.empty())
+                must(c->setup);
+            Run got = run(c->cmd);
+            times[side].push_back(got.seconds);
+            peaks[side] = std::max(peaks[side], got.peak_kib);
+            ++side;
+        }
+    }
+    return {{median(times[0]), peaks[0]}, {median(times[1]), peaks[1]}};
+}
+
+void report(int files, const char *what, const Command &ours, const char *peer, const Command &theirs, int runs)
+{
+    auto [a, b] = side_by_side(ours, theirs, runs);
+    std::printf("%6d  %-26s %8.3f s %7.1f MB   %-30s %8.3f s %7.1f MB   ratio %5.2f\n", files, what, a.seconds,
+                a.peak_kib / 1024.0, peer, b.seconds, b.peak_kib / 1024.0, a.seconds / b.seconds);
     std::fflush(stdout);
 }
 
@@ -117,32 +162,30 @@ void bench_size(const std::string &top, int dirs, int runs)
     const std::string fresh = "rm -rf " + top + "/C " + top + "/copy";
     const std::string cp = "cp -a " + top + "/P " + top + "/copy";
 
-    double first = seconds(in_top + ferryin + " -p P -w C -g . >/dev/null", runs,
-                           fresh + " " + top + "/P && cp -a " + top + "/pristine " + top + "/P");
-    double cp_time = seconds(cp, runs, fresh);
-    report(files, "first child ferryin -g", first, "cp -a", cp_time);
-    double later = seconds(in_top + ferryin + " -p P -w C -g . >/dev/null", runs, fresh);
-    report(files, "later child ferryin -g", later, "cp -a", cp_time);
+    const Command first_child{in_top + ferryin + " -p P -w C -g . >/dev/null",
+                              fresh + " " + top + "/P && cp -a " + top + "/pristine " + top + "/P"};
+    const Command copy{cp, fresh};
+    report(files, "first child ferryin -g", first_child, "cp -a", copy, runs);
+    report(files, "later child ferryin -g", {in_top + ferryin + " -p P -w C -g . >/dev/null", fresh}, "cp -a", copy,
+           runs);
 
     // One get per directory over all its s-files, in the copy.
     std::string gets = cp;
     for (int d = 0; d < dirs; ++d)
         gets += " && (cd " + top + "/copy/d" + std::to_string(d) + " && get -s SCCS/s.* 2>/dev/null)";
-    double with_clear = seconds(in_top + ferryin + " -p P -w C . >/dev/null 2>&1", runs, fresh);
-    double cp_gets = seconds(gets, runs, fresh);
-    report(files, "later child ferryin", with_clear, "cp -a, get -s per directory", cp_gets);
+    report(files, "later child ferryin", {in_top + ferryin + " -p P -w C . >/dev/null 2>&1", fresh},
+           "cp -a, get -s per directory", {gets, fresh}, runs);
 
     // The child with its clear files, made once; the parent's clear files as get makes them.
     must(fresh + " && " + in_top + ferryin + " -p P -w C . >/dev/null 2>&1");
     for (int d = 0; d < dirs; ++d)
         must("cd " + top + "/P/d" + std::to_string(d) + " && get -s SCCS/s.* 2>/dev/null");
     must("touch " + top + "/stamp");
-    const std::string walk = "find " + top + "/P " + top + "/C -newer " + top + "/stamp >/dev/null";
-    double walk_time = seconds(walk, runs);
-    report(files, "ferryout, nothing to do", seconds(in_top + ferryout + " -w C -c bench . >/dev/null", runs),
-           "find -newer of both trees", walk_time);
-    report(files, "ferryin -n, nothing to do", seconds(in_top + ferryin + " -n -w C . >/dev/null", runs),
-           "find -newer of both trees", walk_time);
+    const Command walk{"find " + top + "/P " + top + "/C -newer " + top + "/stamp >/dev/null", ""};
+    report(files, "ferryout, nothing to do", {in_top + ferryout + " -w C -c bench . >/dev/null", ""},
+           "find -newer of both trees", walk, runs);
+    report(files, "ferryin -n, nothing to do", {in_top + ferryin + " -n -w C . >/dev/null", ""},
+           "find -newer of both trees", walk, runs);
 
     // 100 changed files in the child, taken out each time into a parent as it was before.
     std::string list = top + "/changed";
@@ -159,10 +202,9 @@ void bench_size(const std::string &top, int dirs, int runs)
     must("cp -a " + top + "/P " + top + "/P.before");
     const std::string parent_back =
         "rm -rf " + top + "/P " + top + "/rsynced && cp -a " + top + "/P.before " + top + "/P";
-    double out = seconds(in_top + ferryout + " -w C -c bench . >/dev/null 2>&1", runs, parent_back);
-    double rsync = seconds("rsync -a --files-from=" + list + " " + top + "/C/ " + top + "/rsynced/", runs,
-                           parent_back);
-    report(files, "ferryout of 100 changes", out, "rsync -a --files-from", rsync);
+    report(files, "ferryout of 100 changes", {in_top + ferryout + " -w C -c bench . >/dev/null 2>&1", parent_back},
+           "rsync -a --files-from",
+           {"rsync -a --files-from=" + list + " " + top + "/C/ " + top + "/rsynced/", parent_back}, runs);
     must("rm -rf " + top);
 }
 

@@ -12,10 +12,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <numeric>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -48,18 +49,25 @@ std::string md_path(Wsk_workspace *ws, const char *name)
     return std::string(md) + "/" + name;
 }
 
-// PATH holds TEXT whole or is as it was: written to a temporary name beside it, forced to
-// disk (unless LATER), then renamed over it.
-Wsk_errp write_whole(const std::string &path, const std::string &text, Wsk_durable durable = Wsk_durable::now)
+// PATH holds what WRITE puts out whole or is as it was: written to a temporary name beside it,
+// forced to disk (unless LATER), then renamed over it.
+Wsk_errp write_whole_with(const std::string &path, Wsk_durable durable, const std::function<void(FILE *)> &write)
 {
     std::string tmp = path + ".XXXXXX";
     int fd = path.empty() ? -1 : ::mkstemp(tmp.data());
     if (fd < 0)
         return wsk_make_err(1017, errno, libksm_text(msg_open_for_writing), tmp.c_str());
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-              (durable == Wsk_durable::later || ::fsync(fd) == 0);
+    FILE *out = ::fdopen(fd, "w");
+    if (!out) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return wsk_make_err(1017, err, libksm_text(msg_open_for_writing), tmp.c_str());
+    }
+    write(out);
+    bool ok = std::fflush(out) == 0 && !std::ferror(out) && (durable == Wsk_durable::later || ::fsync(fd) == 0);
     int err = errno;
-    ok = ::close(fd) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
     if (!ok) {
         ::unlink(tmp.c_str());
         return wsk_make_err(1017, err, libksm_text(msg_open_for_writing), tmp.c_str());
@@ -69,6 +77,11 @@ Wsk_errp write_whole(const std::string &path, const std::string &text, Wsk_durab
         return e;
     }
     return nullptr;
+}
+
+Wsk_errp write_whole(const std::string &path, const std::string &text, Wsk_durable durable = Wsk_durable::now)
+{
+    return write_whole_with(path, durable, [&](FILE *out) { std::fwrite(text.data(), 1, text.size(), out); });
 }
 
 std::string first_line(const std::string &path)
@@ -94,26 +107,60 @@ bool names_in(const std::string &dir, std::unordered_set<std::string> &out)
     return true;
 }
 
-// The state of each of PATHS: a path whose directory holds many of them and was read without
-// its name has nothing there; every other one is looked at.
-std::vector<std::string> states_of(const std::vector<std::string> &paths)
-{
-    std::unordered_map<std::string, std::vector<std::size_t>> by_dir;
-    std::vector<std::string> bases(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+// The states of paths asked for in their sorted order: a path whose directory holds many of
+// them and was read without its name has nothing there; every other one is looked at. In that
+// order a directory's paths come together but for those of its subdirectories, so the
+// listings kept are those of the last path's directory and of its parents.
+class Path_states {
+public:
+    explicit Path_states(const std::vector<std::string> &paths)
+    {
+        std::string dir, base;
+        for (const std::string &path : paths) {
+            wsk_parse_filename(path, dir, base);
+            ++paths_in_[dir];
+        }
+    }
+
+    std::string of(const std::string &path)
+    {
+        wsk_parse_filename(path, dir_, base_);
+        const Listing *listing = listing_of(dir_);
+        return listing && !listing->names.count(base_) ? "-" : wsk_file_state(path.c_str());
+    }
+
+private:
+    struct Listing {
         std::string dir;
-        wsk_parse_filename(paths[i], dir, bases[i]);
-        by_dir[dir].push_back(i);
-    }
-    std::vector<std::string> states(paths.size());
-    for (const auto &[dir, indexes] : by_dir) {
+        bool read = false;
         std::unordered_set<std::string> names;
-        const bool listed = indexes.size() >= listed_dir_paths && names_in(dir, names);
-        for (std::size_t i : indexes)
-            states[i] = listed && !names.count(bases[i]) ? "-" : wsk_file_state(paths[i].c_str());
+    };
+
+    static bool is_under(const std::string &dir, const std::string &parent)
+    {
+        if (parent == ".")
+            return dir.empty() || dir[0] != '/';
+        return dir.size() > parent.size() && dir.compare(0, parent.size(), parent) == 0 && dir[parent.size()] == '/';
     }
-    return states;
-}
+
+    const Listing *listing_of(const std::string &dir)
+    {
+        while (!listed_.empty() && listed_.back().dir != dir && !is_under(dir, listed_.back().dir))
+            listed_.pop_back();
+        if (listed_.empty() || listed_.back().dir != dir) {
+            if (paths_in_[dir] < listed_dir_paths)
+                return nullptr;
+            Listing &l = listed_.emplace_back();
+            l.dir = dir;
+            l.read = names_in(dir, l.names);
+        }
+        return listed_.back().read ? &listed_.back() : nullptr;
+    }
+
+    std::unordered_map<std::string, std::size_t> paths_in_;
+    std::vector<Listing> listed_;
+    std::string dir_, base_;
+};
 
 }  // namespace
 
@@ -397,20 +444,31 @@ bool wsk_read_left(Wsk_workspace *ws, Wsk_left_states &out)
 
 Wsk_errp wsk_record_left(Wsk_workspace *ws, const std::vector<std::string> &paths)
 {
-    Wsk_left_states states;
-    wsk_read_left(ws, states);
-    const std::vector<std::string> now = states_of(paths);
-    // The entries recorded, then the new ones, in the order of their paths; the last entry of
-    // a path is the one that holds.
-    std::vector<std::pair<std::string_view, std::string_view>> entries(states.begin(), states.end());
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        entries.emplace_back(paths[i], now[i]);
-    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::string text;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto &[path, state] = entries[i];
-        if ((i + 1 == entries.size() || entries[i + 1].first != path) && path.find('\n') == std::string_view::npos)
-            text.append(state).append(" ").append(path).append("\n");
-    }
-    return write_whole(md_path(ws, "backup/left"), text);
+    Wsk_left_states recorded;
+    wsk_read_left(ws, recorded);
+    // The entries recorded and the new ones, written in the order of their paths as they are
+    // looked at; of a path met twice the new entry holds, the last one given.
+    std::vector<std::size_t> order(paths.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return paths[a] < paths[b]; });
+    Path_states states(paths);
+    return write_whole_with(md_path(ws, "backup/left"), Wsk_durable::now, [&](FILE *out) {
+        auto entry = [out](const std::string &state, const std::string &path) {
+            if (path.find('\n') == std::string::npos)
+                std::fprintf(out, "%s %s\n", state.c_str(), path.c_str());
+        };
+        auto old = recorded.begin();
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const std::string &path = paths[order[k]];
+            if (k + 1 < order.size() && paths[order[k + 1]] == path)
+                continue;
+            for (; old != recorded.end() && old->first < path; ++old)
+                entry(old->second, old->first);
+            if (old != recorded.end() && old->first == path)
+                ++old;
+            entry(states.of(path), path);
+        }
+        for (; old != recorded.end(); ++old)
+            entry(old->second, old->first);
+    });
 }

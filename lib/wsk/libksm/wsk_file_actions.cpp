@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -209,50 +210,72 @@ namespace {
 constexpr std::size_t min_rewrites_ahead = 32;
 constexpr unsigned rewrite_threads = 4;
 // How far the threads may run ahead of the actions (an interrupt or a full disk stops the
-// actions with at most this many sources rewritten beyond them).
+// actions with at most this many sources rewritten beyond them), and how many bytes they may
+// hold for the actions (read or rewritten; past it only the source an action waits for).
 constexpr std::size_t max_ahead = 256;
+constexpr std::size_t max_ahead_bytes = std::size_t(4) << 20;
 constexpr std::size_t room_step = 32;
-
-// One create whose source may be rewritten ahead; SLOT tells when it is done.
-struct Rewrite_ahead {
-    Wsk_file *file;
-    std::string src;
-    std::size_t slot;
-};
 
 // The rewrite of F's source as its action would make it, when its name history lacks the
 // name, or the finding that it needs none; nothing when the action will find an error itself.
-void rewrite_ahead(const Rewrite_ahead &r)
+// A source the decision did not keep is read here, and its bytes are kept for the copy when
+// it needs no rewrite. The bytes left for the action.
+std::size_t rewrite_ahead(Wsk_file &f)
 {
-    Wsk_file &f = *r.file;
-    const Wsk_smart_copy &copy = *f.source_read;
-    if (!copy.still_read_from(r.src.c_str()) || copy.empty() || wsk_sfile_check_text(r.src.c_str(), copy.bytes()))
-        return;
+    char src[WSK_PATH_MAX];
+    f.from->get_abs_sdotname(src);
+    std::unique_ptr<Wsk_smart_copy> read;
+    if (!f.source_read) {
+        read = std::make_unique<Wsk_smart_copy>();
+        if (read->read(src, false))
+            return 0;
+        read->drop_roots();
+    }
+    const Wsk_smart_copy &copy = read ? *read : *f.source_read;
+    if (!copy.still_read_from(src) || copy.empty() || wsk_sfile_check_text(src, copy.bytes()))
+        return 0;
     Wsk_name_tree tree;
-    if (tree.build_name_tree(r.src.c_str(), copy.name_history(), f.from->name(), false))
-        return;
+    if (tree.build_name_tree(src, copy.name_history(), f.from->name(), false))
+        return 0;
     auto done = std::make_unique<Wsk_file::Rewritten_ahead>();
     done->unchanged = !tree.changed;
-    if (tree.changed)
+    std::size_t left = 0;
+    if (tree.changed) {
         done->err = f.from->rewrite_name_history(tree, &done->written, &copy.bytes(), copy.read_status());
+        left = done->written.capacity();
+        // The action copies the new bytes: the old ones go now.
+        f.source_read.reset();
+    } else if (read) {
+        left = read->footprint();
+        f.source_read = std::move(read);
+    }
     f.rewritten_ahead = std::move(done);
+    return left;
 }
 
 }  // namespace
 
 struct Wsk_sources_ahead::Impl {
-    // Each directory's creates, in their order, for one thread (in the order the actions
+    // One create whose source may be rewritten ahead, in the order of the actions.
+    struct Slot {
+        Wsk_file *file;
+        std::size_t bytes_left;  // what its action takes
+        std::uint32_t dir;
+        bool rewritten;
+    };
+    std::vector<Slot> slots;
+    // Each directory's slots, in their order, for one thread (in the order the actions
     // meet the directories). A directory is never worked in by two threads, nor by a thread
     // and the creates' actions, so that they do not wait on each other's directory lock.
-    std::vector<std::vector<Rewrite_ahead>> dirs;
+    std::vector<std::vector<std::size_t>> dirs;
     // A directory's state: no thread took it yet, one did, it gave up (stopped), or the
     // actions met it first and rewrite its sources themselves.
     enum Dir_state : char { free, taken, given_up, left };
     std::vector<Dir_state> dir_state;
-    std::unordered_map<const Wsk_file *, std::pair<std::size_t, std::size_t>> slot_of;  // slot, directory
-    std::vector<char> rewritten;  // by slot
-    std::size_t reached = 0;      // the slot of the action last met
-    std::size_t next = 0;         // the first directory no thread looked at
+    std::size_t met = 0;           // the slot the actions meet next (theirs alone)
+    std::size_t held = 0;          // the bytes left for actions not met yet
+    std::size_t reached = 0;       // the slot of the action last met
+    std::size_t next = 0;          // the first directory no thread looked at
     bool stop = false;
     std::mutex mutex;
     std::condition_variable room;  // to the threads: the actions moved on, or stop
@@ -277,8 +300,10 @@ struct Wsk_sources_ahead::Impl {
                 return;
             const std::size_t d = next++;
             dir_state[d] = taken;
-            for (const Rewrite_ahead &r : dirs[d]) {
-                auto has_room = [&] { return stop || r.slot < reached + max_ahead; };
+            for (std::size_t slot : dirs[d]) {
+                auto has_room = [&] {
+                    return stop || slot <= reached || (slot < reached + max_ahead && held < max_ahead_bytes);
+                };
                 if (!has_room()) {
                     ++waiting_for_room;
                     room.wait(lock, has_room);
@@ -290,9 +315,11 @@ struct Wsk_sources_ahead::Impl {
                     return;
                 }
                 lock.unlock();
-                rewrite_ahead(r);
+                const std::size_t bytes = rewrite_ahead(*slots[slot].file);
                 lock.lock();
-                rewritten[r.slot] = 1;
+                slots[slot].rewritten = true;
+                slots[slot].bytes_left = bytes;
+                held += bytes;
                 tell_action();
             }
         }
@@ -308,12 +335,14 @@ Wsk_sources_ahead::Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::un
     std::map<std::string, std::size_t> dir_of_path;
     std::map<std::pair<dev_t, ino_t>, std::size_t> dir_of_id;
     char src[WSK_PATH_MAX];
+    impl->slots.reserve(files.size());
     for (const auto &f : files) {
-        if (f->contents_state != Wsk_file::create || f->name_state != Wsk_file::no_name || !f->source_read ||
+        if (f->contents_state != Wsk_file::create || f->name_state != Wsk_file::no_name ||
             f->from->checked_out || !f->from->ws() || f->from->ws()->is_not_real() || t->are_problems(f.get()))
             continue;
-        std::string path = f->from->get_abs_sdotname(src);
-        std::string dir = path.substr(0, path.rfind('/'));
+        f->from->get_abs_sdotname(src);
+        const char *slash = std::strrchr(src, '/');
+        std::string dir(src, slash ? std::size_t(slash - src) : 0);
         auto known = dir_of_path.find(dir);
         if (known == dir_of_path.end()) {
             struct stat st;
@@ -324,14 +353,12 @@ Wsk_sources_ahead::Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::un
                 impl->dirs.emplace_back();
                 impl->dir_state.push_back(Impl::free);
             }
-            known = dir_of_path.emplace(dir, id->second).first;
+            known = dir_of_path.emplace(std::move(dir), id->second).first;
         }
-        const std::size_t slot = impl->rewritten.size();
-        impl->dirs[known->second].push_back({f.get(), std::move(path), slot});
-        impl->slot_of.emplace(f.get(), std::make_pair(slot, known->second));
-        impl->rewritten.push_back(0);
+        impl->dirs[known->second].push_back(impl->slots.size());
+        impl->slots.push_back({f.get(), 0, std::uint32_t(known->second), false});
     }
-    if (impl->rewritten.size() < min_rewrites_ahead)
+    if (impl->slots.size() < min_rewrites_ahead)
         return;
     impl_ = std::move(impl);
     // The threads take no signal: the transaction notes them on its own thread.
@@ -366,17 +393,17 @@ void Wsk_sources_ahead::wait_for(const Wsk_file *f)
 {
     if (!impl_)
         return;
-    auto found = impl_->slot_of.find(f);
-    if (found == impl_->slot_of.end())
-        return;
-    const auto [slot, dir] = found->second;
     Impl &m = *impl_;
+    // The actions meet the files in the order the slots were made.
+    if (m.met == m.slots.size() || m.slots[m.met].file != f)
+        return;
+    const std::size_t slot = m.met++;
     std::unique_lock<std::mutex> lock(m.mutex);
-    m.reached = std::max(m.reached, slot);
-    Impl::Dir_state &state = m.dir_state[dir];
+    m.reached = slot;
+    Impl::Dir_state &state = m.dir_state[m.slots[slot].dir];
     if (state == Impl::free)
         state = Impl::left;
-    auto ready = [&] { return m.rewritten[slot] || state != Impl::taken; };
+    auto ready = [&] { return m.slots[slot].rewritten || state != Impl::taken; };
     // Threads waiting for room are woken every few sources, and always before the actions wait.
     const bool waits = !ready();
     if (m.waiting_for_room && (waits || m.reached % room_step == 0))
@@ -386,6 +413,9 @@ void Wsk_sources_ahead::wait_for(const Wsk_file *f)
         m.done.wait(lock, ready);
         m.action_waits = false;
     }
+    // The action takes what was left for it: room for the threads again.
+    m.held -= m.slots[slot].bytes_left;
+    m.slots[slot].bytes_left = 0;
 }
 
 Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
@@ -399,24 +429,27 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
     from->get_abs_sdotname(src);
     to->get_rel_sdotname(dst);
     // One read of the source gives the bytes of the copy and what the create needs of its head.
-    // The decision may have read it already; a rewrite made ahead took those bytes (the
-    // source is another file since).
+    // The decision (or a rewrite ahead finding none needed) may have read it already; a
+    // rewrite made ahead has the new bytes (the source is another file since).
     std::unique_ptr<Rewritten_ahead> ahead = std::move(rewritten_ahead);
+    std::unique_ptr<Wsk_smart_copy> read = std::move(source_read);
     // A source found to need no rewrite counts only while it is still the file then read.
-    if (ahead && ahead->unchanged && !(source_read && source_read->still_read_from(src)))
+    if (ahead && ahead->unchanged && !(read && read->still_read_from(src)))
         ahead.reset();
     const bool rewritten = ahead && !ahead->unchanged;
     Wsk_smart_copy copy;
-    if (source_read && (ahead || source_read->still_read_from(src)))
-        copy = std::move(*source_read);
-    else if (Wsk_errp e = copy.read(src))
-        return e;
-    source_read.reset();
-    if (copy.empty())
-        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
-    if (!ahead)
-        if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
+    if (!rewritten) {
+        if (read && (ahead || read->still_read_from(src)))
+            copy = std::move(*read);
+        else if (Wsk_errp e = copy.read(src))
             return e;
+        if (copy.empty())
+            return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
+        if (!ahead)
+            if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
+                return e;
+    }
+    read.reset();
 
     // A name history that lacks the name is written into the source first, so that both
     // s-files carry the same record; the copy then takes the rewritten source.

@@ -72,9 +72,9 @@ void wsk_smart_copy_print_timing()
     wsk_timing_print(scan_timer.get());
 }
 
-Wsk_errp Wsk_smart_copy::read(const char *src)
+Wsk_errp Wsk_smart_copy::read(const char *src, bool timed)
 {
-    Wsk_timed timed(copy_timer.get());
+    Wsk_timed timing(timed ? copy_timer.get() : nullptr);
     path_ = src;
     bytes_.clear();
     name_history_.clear();
@@ -108,7 +108,7 @@ Wsk_errp Wsk_smart_copy::read(const char *src)
     ::close(fd);
     read_ = got == bytes_.size();
     bytes_.resize(got);
-    return scan();
+    return scan(timed);
 }
 
 Wsk_errp Wsk_smart_copy::take(const char *src, std::string bytes)
@@ -117,7 +117,7 @@ Wsk_errp Wsk_smart_copy::take(const char *src, std::string bytes)
     bytes_ = std::move(bytes);
     mode_ = 0444;
     read_ = false;
-    return scan();
+    return scan(true);
 }
 
 bool Wsk_smart_copy::still_read_from(const char *src) const
@@ -125,14 +125,22 @@ bool Wsk_smart_copy::still_read_from(const char *src) const
     return read_ && path_ == src && wsk_unchanged_since(src, status_);
 }
 
-Wsk_errp Wsk_smart_copy::scan()
+std::size_t Wsk_smart_copy::footprint() const
+{
+    std::size_t n = sizeof *this + path_.capacity() + bytes_.capacity();
+    for (const std::string &line : name_history_)
+        n += sizeof line + line.capacity();
+    return n;
+}
+
+Wsk_errp Wsk_smart_copy::scan(bool timed)
 {
     name_history_.clear();
     conflict_ = false;
     roots_.reset();
     if (bytes_.empty())
         return nullptr;
-    Wsk_timed scanning(scan_timer.get());
+    Wsk_timed scanning(timed ? scan_timer.get() : nullptr);
     Wsk_data_delta_text data;
     if (Wsk_errp e = wsk_roots_from_bytes(path_.c_str(), bytes_, &roots_, &data))
         return e;

@@ -18,8 +18,9 @@ void wsk_smart_copy_print_timing();
 class Wsk_smart_copy {
 public:
     // Reads the s-file SRC and scans its head; errors of the reader (an empty file has no head
-    // and is no error: empty() tells).
-    Wsk_errp read(const char *src);
+    // and is no error: empty() tells). TIMED false leaves the stopwatches alone (for a thread
+    // beside the transaction's).
+    Wsk_errp read(const char *src, bool timed = true);
     // The same for the s-file SRC whose bytes (read-only, mode 0444) are BYTES.
     Wsk_errp take(const char *src, std::string bytes);
     // Writes the bytes read to a new file made from TMPL (its trailing XXXXXX replaced) with
@@ -44,11 +45,17 @@ public:
     const std::vector<std::string> &name_history() const { return name_history_; }
     // The data delta records an unresolved conflict.
     bool conflict() const { return conflict_; }
-    // The root deltas, as build_tree_of_roots reads them (null for an empty file).
+    // The root deltas, as build_tree_of_roots reads them (null for an empty file, or once
+    // dropped).
     const Wsk_sfile *roots() const { return roots_.get(); }
+    // Frees the model of the root deltas (a view took their SmIDs): a copy kept for later holds
+    // its bytes and little else.
+    void drop_roots() { roots_.reset(); }
+    // The memory a kept copy holds, roughly (its roots dropped).
+    std::size_t footprint() const;
 
 private:
-    Wsk_errp scan();
+    Wsk_errp scan(bool timed);
 
     std::string path_;
     std::string bytes_;

@@ -61,14 +61,13 @@ Wsk_errp Wsk_file::analyse(Wsk_transaction *t, bool check_conflicts)
         return nullptr;
     auto m = std::make_unique<Wsk_sfilemeld>();
     char buf[WSK_PATH_MAX];
-    merge_paths_[0] = from->get_abs_sdotname(buf);
-    merge_paths_[1] = from->name();
-    merge_paths_[2] = to->get_rel_sdotname(buf);
-    merge_paths_[3] = to->name();
-    m->from_path = merge_paths_[0].c_str();
-    m->from_name = merge_paths_[1].c_str();
-    m->to_path = merge_paths_[2].c_str();
-    m->to_name = merge_paths_[3].c_str();
+    // What the merge's name fields point at while it runs.
+    const std::string from_path = from->get_abs_sdotname(buf), from_name = from->name();
+    const std::string to_path = to->get_rel_sdotname(buf), to_name = to->name();
+    m->from_path = from_path.c_str();
+    m->from_name = from_name.c_str();
+    m->to_path = to_path.c_str();
+    m->to_name = to_name.c_str();
     m->flags = Wsk_sfilemeld::compare_only | Wsk_sfilemeld::track_renames;
     if (to->checked_out == 2)
         m->flags |= Wsk_sfilemeld::read_pfile;

@@ -85,11 +85,12 @@ public:
     bool nh_automerge = false;
     Wsk_errp contents_err;
     Wsk_errp name_err;
-    // The source's s-file as the decision of a create read it, for the copy (null: read again).
+    // The source's s-file as the decision of a create read it (or a rewrite ahead that found
+    // none needed), for the copy (null: read again).
     std::unique_ptr<Wsk_smart_copy> source_read;
     // The name-history rewrite of a create's source made ahead of its action
-    // (Wsk_sources_ahead) from source_read: its error, else the new bytes; or, UNCHANGED,
-    // the source checked and found to need none.
+    // (Wsk_sources_ahead) from source_read or its own read: its error, else the new bytes; or,
+    // UNCHANGED, the source checked and found to need none.
     struct Rewritten_ahead {
         Wsk_errp err;
         std::string written;
@@ -105,7 +106,6 @@ private:
     // destination's name table.
     Wsk_errp run_update_merge(Wsk_transaction *t, unsigned flags, unsigned flags2);
     std::unique_ptr<Wsk_sfilemeld> merge_;
-    std::string merge_paths_[4];  // what the merge's name fields point at
 };
 
 // Names taken in the destination are skipped by appending ".1" (x, x.1, x.1.1, ...); *SUFFIX
@@ -116,8 +116,9 @@ Wsk_errp find_free_name(const char *path, std::string *suffix);
 // history have it rewritten, as their actions would, each under its z-file lock, ahead of
 // the actions on a few threads (each SCCS directory on one). An action waits for its
 // file's result and takes it (same lines, same errors); a create not rewritten ahead is left
-// to its action. Only for many such creates; none for a preview. The threads keep at most a
-// few hundred files ahead of the actions; the end stops them after the file each is at.
+// to its action. Only for many such creates; none for a preview. A source the decision did not
+// keep is read on the thread. The threads keep at most a few hundred files and a few MiB of
+// bytes ahead of the actions; the end stops them after the file each is at.
 class Wsk_sources_ahead {
 public:
     Wsk_sources_ahead(Wsk_transaction *t, const std::list<std::unique_ptr<Wsk_file>> &files);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -342,6 +343,8 @@ Wsk_durable Wsk_transaction::area_marks_durability() const
 Wsk_errp Wsk_transaction::record_left()
 {
     std::vector<std::string> paths;
+    paths.reserve(3 * std::size_t(std::count_if(files_.begin(), files_.end(),
+                                                 [](const auto &f) { return f->to && f->has_action(); })));
     char s[WSK_PATH_MAX], p[WSK_PATH_MAX], g[WSK_PATH_MAX];
     for (const auto &f : files_)
         if (f->to && f->has_action())
@@ -983,16 +986,19 @@ bool Wsk_transaction::set_conflict(Wsk_ws_file *view, std::unique_ptr<Wsk_smart_
 {
     char path[WSK_PATH_MAX];
     view->get_abs_sdotname(path);
-    // A copy reads the whole file anyway: one read serves the decision and the copy.
-    constexpr std::size_t kept_copy_budget = std::size_t(64) << 20;
+    // A copy reads the whole file anyway: one read serves the decision and the copy. Every
+    // decision comes before the first action, so what is kept stays within a budget; past it
+    // the sources are read again for their copies (ahead of the actions, see Wsk_sources_ahead).
+    constexpr std::size_t kept_copy_budget = std::size_t(4) << 20;
     if (keep && !preview_ && kept_copy_bytes_ < kept_copy_budget) {
         auto copy = std::make_unique<Wsk_smart_copy>();
         if (!copy->read(path) && copy->roots()) {
             if (!view->smidlist())
                 view->take_roots(*copy->roots());
+            copy->drop_roots();
             if (copy->conflict())
                 view->unresolved = 1;
-            kept_copy_bytes_ += copy->bytes().size();
+            kept_copy_bytes_ += copy->footprint();
             *keep = std::move(copy);
             return true;
         }

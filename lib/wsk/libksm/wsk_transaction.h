@@ -280,7 +280,7 @@ protected:
     bool child_created_ = false;
     bool child_root_empty_ = false;
     bool preview_ = false;
-    std::size_t kept_copy_bytes_ = 0;  // bytes of sources read ahead for their copies
+    std::size_t kept_copy_bytes_ = 0;  // memory of the sources read by decisions for their copies
     bool backup_files_ = true;
     bool lock_source_ = true;  // the source is read-locked (not a backup area)
     bool no_file_backups_ = false;

@@ -82,3 +82,36 @@ TEST_F(BackupTest, StatesRestOnContents)
     EXPECT_TRUE(wsk_state_holds(old, a.c_str()));
     EXPECT_FALSE(wsk_state_holds(std::string("1") + old, a.c_str()));
 }
+
+// A later record keeps the entries of an earlier one and replaces those of the paths it gives
+// again; a directory's paths around those of its subdirectory come from one listing.
+TEST_F(BackupTest, LeftRecordsAddToEarlierOnes)
+{
+    make_ws("ws");
+    std::filesystem::create_directories(md("ws", "backup"));
+    std::filesystem::create_directories(p("ws/d/sub"));
+    std::vector<std::string> first, second;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "d/" + std::string(1, char('a' + i)) + ".c";
+        if (i % 2 == 0)
+            write_file(p("ws/" + name), "x\n");
+        (i < 10 ? first : second).push_back(name);
+    }
+    for (int i = 0; i < 20; ++i)
+        second.push_back("d/sub/f" + std::to_string(i) + ".c");
+    first.push_back("d/u.c");  // given again, now there
+    second.push_back("d/u.c");
+    ASSERT_EQ(chdir(p("ws").c_str()), 0);
+    auto w = ws("ws");
+    ASSERT_EQ(wsk_record_left(w.get(), first), nullptr);
+    write_file(p("ws/d/u.c"), "u\n");
+    ASSERT_EQ(wsk_record_left(w.get(), second), nullptr);
+    Wsk_left_states states;
+    ASSERT_TRUE(wsk_read_left(w.get(), states));
+    ASSERT_EQ(states.size(), 41u);
+    for (const auto &[path, state] : states)
+        EXPECT_EQ(state, wsk_file_state(path.c_str())) << path;
+    EXPECT_EQ(states["d/b.c"], "-");
+    EXPECT_EQ(states["d/t.c"], "-");
+    EXPECT_NE(states["d/u.c"], "-");
+}
