@@ -21,7 +21,7 @@ def strace():
 
 
 def traced_calls(args, cwd, env, **kw):
-    """(name, number, line) of every call of the main process of ARGS, in order."""
+    """(name, number, line) of every call of the main process of ARGS but getrandom, in order."""
     fd, out = tempfile.mkstemp(prefix="kill_steps.")
     os.close(fd)
     try:
@@ -31,7 +31,9 @@ def traced_calls(args, cwd, env, **kw):
         with open(out, errors="replace") as f:
             for line in f:
                 m = CALL.match(line)
-                if m:
+                # glibc draws a temporary name's letters again when the random bits it got
+                # would bias them, so how many getrandom calls a run makes is chance
+                if m and m.group(1) != "getrandom":
                     counts[m.group(1)] = counts.get(m.group(1), 0) + 1
                     calls.append((m.group(1), counts[m.group(1)], line.rstrip("\n")))
         return calls
