@@ -33,7 +33,6 @@ namespace {
 const char version_text[] = "Crewline 2.1 02/02/99";
 // The directory in which this process builds an s-file: the prefix and its pid.
 const std::string work_prefix = ".rcsfold.";
-const int msg_rename_failed = 85;
 
 const char *program_name()
 {
@@ -267,7 +266,7 @@ void Folder::convert(const std::string &operand)
             whole = false;
         }
     if (whole)
-        if (Wsk_errp e = wsk_rename_over(building.c_str(), sfile.c_str(), libsccs_text(msg_rename_failed))) {
+        if (Wsk_errp e = wsk_rename_over(building.c_str(), sfile.c_str(), libsccs_text(SCCS_RENAME_FAILED))) {
             print_error(std::move(e));
             whole = false;
         }
@@ -400,7 +399,7 @@ Wsk_errp Folder::read_new_sid(const std::string &sfile, std::string &sid)
     if (sf.pfile_entries.empty()) {
         std::string pfile;
         sf.build_pfilename(pfile);
-        return wsk_make_err(1001, ENOENT, libsccs_text(39), pfile.c_str());
+        return wsk_make_err(WSK_E_OPEN_READ, ENOENT, libsccs_text(SCCS_OPEN_READ_FAILED), pfile.c_str());
     }
     sid = sf.pfile_entries.back().new_sid;
     return nullptr;

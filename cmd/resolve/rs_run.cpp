@@ -38,7 +38,7 @@ Wsk_errp wait_for(pid_t pid, const std::vector<char *> &argv, int *rc)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
-            return wsk_make_err(1032, errno, "Cannot wait for \"%s\"", argv[0]);
+            return wsk_make_err(WSK_E_START_COMMAND, errno, "Cannot wait for \"%s\"", argv[0]);
     return wsk_decode_wait(status, argv[0], argv.data(), rc);
 }
 
@@ -83,7 +83,7 @@ Wsk_errp rs_run_pipe(const std::vector<std::string> &first, const std::vector<st
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return wsk_make_err(1032, errno, "Cannot make a pipe for \"%s\"", first[0].c_str());
+        return wsk_make_err(WSK_E_START_COMMAND, errno, "Cannot make a pipe for \"%s\"", first[0].c_str());
     std::vector<char *> a1 = argv_of(first), a2 = argv_of(second);
     pid_t p1 = -1, p2 = -1;
     Wsk_errp err = start(a1, -1, fds[1], &p1);
@@ -94,7 +94,7 @@ Wsk_errp rs_run_pipe(const std::vector<std::string> &first, const std::vector<st
     int rc = 0;
     if (p1 > 0) {
         Wsk_errp e = wait_for(p1, a1, &rc);
-        if (e && !err && !(e->code() == 2012 && rc <= ok_rc))
+        if (e && !err && !(e->code() == WSK_E_COMMAND_FAILED && rc <= ok_rc))
             err = std::move(e);
     }
     if (p2 > 0)
@@ -109,13 +109,13 @@ Wsk_errp rs_two_way_merge(const std::string &child, const std::string &parent, c
     std::vector<char *> argv = argv_of(args);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return wsk_make_err(2014, errno, "Could not execute \"%s\"", "diff");
+        return wsk_make_err(WSK_E_NOT_EXECUTED, errno, "Could not execute \"%s\"", "diff");
     pid_t pid = -1;
     Wsk_errp err = start(argv, -1, fds[1], &pid);
     close(fds[1]);
     if (err) {
         close(fds[0]);
-        return wsk_make_err(2014, 0, "Could not execute \"%s\"", wsk_arglist_text(argv.data()).c_str());
+        return wsk_make_err(WSK_E_NOT_EXECUTED, 0, "Could not execute \"%s\"", wsk_arglist_text(argv.data()).c_str());
     }
     FILE *diff = fdopen(fds[0], "r");
     std::ifstream in(child);
@@ -123,9 +123,9 @@ Wsk_errp rs_two_way_merge(const std::string &child, const std::string &parent, c
     int out_fd = make_beside(out, tmp);
     FILE *merged = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
     if (!in)
-        err = open_err(1001, "reading", child);
+        err = open_err(WSK_E_OPEN_READ, "reading", child);
     else if (!merged)
-        err = open_err(1017, "writing", out);
+        err = open_err(WSK_E_OPEN_WRITE, "writing", out);
     int conflicts = 0;
     int copied = 0;  // child lines copied or skipped so far
     std::string line;
@@ -200,15 +200,15 @@ Wsk_errp rs_two_way_merge(const std::string &child, const std::string &parent, c
                     conflicts);
     }
     if (merged && std::fclose(merged) != 0 && !err)
-        err = wsk_make_err(1017, errno, "Write to \"%s\" failed", tmp.c_str());
+        err = wsk_make_err(WSK_E_OPEN_WRITE, errno, "Write to \"%s\" failed", tmp.c_str());
     else if (!merged && out_fd >= 0)
         close(out_fd);
     std::fclose(diff);
     int rc = 0;
-    if (Wsk_errp e = wait_for(pid, argv, &rc); e && !err && !(e->code() == 2012 && rc == 1))
+    if (Wsk_errp e = wait_for(pid, argv, &rc); e && !err && !(e->code() == WSK_E_COMMAND_FAILED && rc == 1))
         err = std::move(e);
     if (!err && std::rename(tmp.c_str(), out.c_str()) != 0)
-        err = wsk_make_err(1018, errno, "Rename of \"%s\" to \"%s\" failed", tmp.c_str(), out.c_str());
+        err = wsk_make_err(WSK_E_RENAME, errno, "Rename of \"%s\" to \"%s\" failed", tmp.c_str(), out.c_str());
     if (err && out_fd >= 0)
         unlink(tmp.c_str());
     return err;
@@ -218,11 +218,11 @@ Wsk_errp rs_copy_over(const std::string &from, const std::string &to)
 {
     std::ifstream in(from, std::ios::binary);
     if (!in)
-        return open_err(1001, "reading", from);
+        return open_err(WSK_E_OPEN_READ, "reading", from);
     std::string tmp;
     int fd = make_beside(to, tmp);
     if (fd < 0)
-        return open_err(1017, "writing", to);
+        return open_err(WSK_E_OPEN_WRITE, "writing", to);
     std::ostringstream text;
     text << in.rdbuf();
     const std::string &s = text.str();
@@ -231,7 +231,7 @@ Wsk_errp rs_copy_over(const std::string &from, const std::string &to)
     if (!ok || std::rename(tmp.c_str(), to.c_str()) != 0) {
         int syserr = errno;
         unlink(tmp.c_str());
-        return wsk_make_err(1018, syserr, "Rename of \"%s\" to \"%s\" failed", tmp.c_str(), to.c_str());
+        return wsk_make_err(WSK_E_RENAME, syserr, "Rename of \"%s\" to \"%s\" failed", tmp.c_str(), to.c_str());
     }
     return nullptr;
 }
@@ -243,7 +243,7 @@ Wsk_errp rs_three_way_merge(const std::string &run_dir, const std::string &child
     std::string saved;
     int fd = make_beside("/tmp/rt", saved);
     if (fd < 0)
-        return open_err(1017, "writing", "/tmp/rt.XXXXXX");
+        return open_err(WSK_E_OPEN_WRITE, "writing", "/tmp/rt.XXXXXX");
     close(fd);
     if (Wsk_errp e = rs_copy_over(child, saved)) {
         unlink(saved.c_str());
@@ -261,7 +261,7 @@ Wsk_errp rs_three_way_merge(const std::string &run_dir, const std::string &child
         err = wait_for(pid, argv, &rc);
     // On its failure the merge program leaves the child's file; no merged result is made.
     if (!err && std::rename(child.c_str(), merged.c_str()) != 0)
-        err = wsk_make_err(1018, errno, "Rename of \"%s\" to \"%s\" failed", child.c_str(), merged.c_str());
+        err = wsk_make_err(WSK_E_RENAME, errno, "Rename of \"%s\" to \"%s\" failed", child.c_str(), merged.c_str());
     if (Wsk_errp e = rs_copy_over(saved, child); e && !err)
         err = std::move(e);
     unlink(saved.c_str());
