@@ -29,7 +29,7 @@ Wsk_errp run_program(Wsk_cmdvect *, int, char **argv)
     ::execvp(path, argv);
     int e = errno;
     ::umask(0);
-    return wsk_make_err(1028, e, libutil_text(49), path);
+    return wsk_make_err(WSK_E_EXECV, e, libutil_text(UTIL_START_EXECV_FAILED), path);
 }
 
 Wsk_errp help(Wsk_cmdvect *, int argc, char **argv);
@@ -57,7 +57,7 @@ Wsk_errp help(Wsk_cmdvect *, int argc, char **argv)
             wsk_cmdvect_help(e);
             continue;
         }
-        last = wsk_make_err(2022, 0, gettext("Invalid subcommand - %s"), argv[i]);
+        last = wsk_make_err(WSK_E_BAD_SUBCOMMAND, 0, gettext("Invalid subcommand - %s"), argv[i]);
         last->print();  // at once; the status becomes 1
     }
     return last;

@@ -27,7 +27,6 @@
 #include "wsk_sccs_prog.h"
 #include "wsk_program.h"
 #include "wsk_sfile.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_workspace.h"
 
 namespace {
@@ -35,7 +34,6 @@ namespace {
 const char version_text[] = "Crewline 2.1 02/02/99";
 // The directory in which this process builds an s-file: the prefix and its pid.
 const std::string work_prefix = ".rcsfold.";
-const int msg_rename_failed = 85;
 
 const char *program_name()
 {
@@ -288,7 +286,7 @@ void Folder::convert(const std::string &operand)
             whole = false;
         }
     if (whole)
-        if (Wsk_errp e = wsk_rename_over(building.c_str(), sfile.c_str(), libsccs_text(msg_rename_failed))) {
+        if (Wsk_errp e = wsk_rename_over(building.c_str(), sfile.c_str(), libsccs_text(SCCS_RENAME_FAILED))) {
             print_error(std::move(e));
             whole = false;
         }
@@ -330,7 +328,7 @@ bool Folder::target_path_is_real(const File_names &names, std::vector<std::strin
         if (::lstat((ws_root_ + "/" + part).c_str(), &st) != 0) {
             missing.push_back(ws_root_ + "/" + part);
         } else if (S_ISLNK(st.st_mode)) {
-            print_error(wsk_make_err(2633, 0, libksm_text(msg_symlink_in_path), part.c_str()));
+            print_error(wsk_make_err(WSK_E_SYMLINK_IN_PATH, 0, libksm_text(KSM_SYMLINK_IN_PATH), part.c_str()));
             return false;
         }
         if (end == std::string::npos)
@@ -461,7 +459,7 @@ Wsk_errp Folder::read_new_sid(const std::string &sfile, std::string &sid)
     if (sf.pfile_entries.empty()) {
         std::string pfile;
         sf.build_pfilename(pfile);
-        return wsk_make_err(1001, ENOENT, libsccs_text(39), pfile.c_str());
+        return wsk_make_err(WSK_E_OPEN_READ, ENOENT, libsccs_text(SCCS_OPEN_READ_FAILED), pfile.c_str());
     }
     sid = sf.pfile_entries.back().new_sid;
     return nullptr;

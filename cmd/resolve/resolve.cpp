@@ -128,8 +128,10 @@ const char *base_name(const std::string &path)
 
 void not_in_conflict_warning(const Wsk_resolve &f)
 {
-    wsk_issue_warning(2625, 0, gettext("File \"%s\" is not in conflict\naccording to the SCCS file.  Removing it from the conflict\nfile"),
-                      f.relname());
+    wsk_issue_warning(
+        WSK_E_NOT_IN_CONFLICT, 0,
+        gettext("File \"%s\" is not in conflict\naccording to the SCCS file.  Removing it from the conflict\nfile"),
+        f.relname());
 }
 }  // namespace
 
@@ -267,7 +269,7 @@ Wsk_errp rs_select_file(int number, bool remove_current)
                 while (it != p.files.end() && it->number != number)
                     ++it;
                 if (it == p.files.end())
-                    rs_print_err(wsk_make_err(2030, 0, gettext("No file with number %d"), number));
+                    rs_print_err(wsk_make_err(WSK_E_NO_SUCH_FILE_NUMBER, 0, gettext("No file with number %d"), number));
                 else
                     next = it;
             }

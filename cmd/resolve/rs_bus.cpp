@@ -232,12 +232,14 @@ Wsk_errp rs_weavediff(Wsk_cmdvect *, int, char **)
     Rs_program &p = rs_prog();
     Rs_bus &b = p.bus;
     if (!b.connected && !connect_bus()) {
-        wsk_issue_warning(2629, 0, gettext("Since a Talvex connection can't be established, weavediff can't be run"));
+        wsk_issue_warning(WSK_E_NO_TALVEX, 0,
+                          gettext("Since a Talvex connection can't be established, weavediff can't be run"));
         b.impossible = true;
         return nullptr;
     }
     if (b.impossible)
-        return wsk_make_err(2061, 0, gettext("Must have DISPLAY environment variable set to invoke weavediff"));
+        return wsk_make_err(WSK_E_NO_DISPLAY, 0,
+                            gettext("Must have DISPLAY environment variable set to invoke weavediff"));
     if (!rs_checked_out_ok())
         return nullptr;
     if (!p.file->has_ancestor()) {
@@ -256,7 +258,7 @@ int rs_lentout(bool with_true, std::string *comment)
     Rs_program &p = rs_prog();
     char dir[] = "/tmp/kstw.XXXXXX";
     if (!mkdtemp(dir)) {
-        rs_print_err(wsk_make_err(1016, errno, libksm_text(msg_resolve_tmpname), dir));
+        rs_print_err(wsk_make_err(WSK_E_STAT, errno, libksm_text(KSM_RESOLVE_TMPNAME), dir));
         return -1;
     }
     std::string file = std::string(dir) + "/comment";
@@ -279,7 +281,8 @@ int rs_lentout(bool with_true, std::string *comment)
     if (written && comment) {
         std::ifstream in(file);
         if (!in) {
-            err = wsk_make_err(2017, 0, gettext("Can't open file \"%s\" so can't get comments for check in"), file.c_str());
+            err = wsk_make_err(WSK_E_NO_CHECKIN_COMMENT, 0,
+                               gettext("Can't open file \"%s\" so can't get comments for check in"), file.c_str());
             rc = -1;
         } else {
             std::ostringstream text;
@@ -291,7 +294,7 @@ int rs_lentout(bool with_true, std::string *comment)
         }
     } else if (rc != 0 && rc != 2 && rc != 3) {
         if (!err)
-            err = wsk_make_err(2012, 0, gettext("\"%s\" failed"), path.c_str());
+            err = wsk_make_err(WSK_E_COMMAND_FAILED, 0, gettext("\"%s\" failed"), path.c_str());
         rc = -1;
     }
     if (rc == -1)

@@ -19,12 +19,14 @@ Wsk_errp version_file(const char *word, std::string &out)
     switch (word[0]) {
     case 'a':
         if (!f->has_ancestor())
-            return wsk_make_err(2036, 0, gettext("Cannot specify common ancestor file; there is no common ancestor delta"));
+            return wsk_make_err(WSK_E_NO_COMMON_ANCESTOR, 0,
+                                gettext("Cannot specify common ancestor file; there is no common ancestor delta"));
         out = f->ancestor_tmp();
         return nullptr;
     case 'c':
         if (f->is_lentout())
-            return wsk_make_err(2058, 0, gettext("Can't get a version of the child file until it is checked in"));
+            return wsk_make_err(WSK_E_CHILD_NOT_CHECKED_IN, 0,
+                                gettext("Can't get a version of the child file until it is checked in"));
         out = f->child_tmp();
         return nullptr;
     case 'p':
@@ -34,7 +36,7 @@ Wsk_errp version_file(const char *word, std::string &out)
         out = f->merged_tmp();
         return nullptr;
     default:
-        return wsk_make_err(2037, 0, gettext("Invalid argument - \"%c\""), word[0]);
+        return wsk_make_err(WSK_E_BAD_ARGUMENT, 0, gettext("Invalid argument - \"%c\""), word[0]);
     }
 }
 
@@ -77,7 +79,7 @@ Wsk_errp rs_accept(Wsk_cmdvect *entry, int argc, char **argv)
         return nullptr;
     }
     if (argv[1][0] != 'c' && argv[1][0] != 'p')
-        return wsk_make_err(2037, 0, gettext("Invalid argument - \"%c\""), argv[1][0]);
+        return wsk_make_err(WSK_E_BAD_ARGUMENT, 0, gettext("Invalid argument - \"%c\""), argv[1][0]);
     if (!rs_checked_out_ok())
         return nullptr;
     Rs_program &p = rs_prog();
@@ -97,10 +99,13 @@ Wsk_errp rs_commit(Wsk_cmdvect *, int argc, char **argv)
     if (argc < 2) {
         struct stat st;
         if (stat(f->merged_tmp().c_str(), &st) != 0)
-            return wsk_make_err(2040, 0, gettext("File \"%s\" has not been merged.\nUse the merge subcommand first or use the weavediff subcommand."),
+            return wsk_make_err(WSK_E_NOT_MERGED, 0,
+                                gettext("File \"%s\" has not been merged.\nUse the merge subcommand first or use the "
+                                        "weavediff subcommand."),
                                 f->path().c_str());
         if (rs_has_markers(f->merged_tmp()))
-            return wsk_make_err(2029, 0, gettext("The file has unresolved conflicts.  Run 'edit m' and\nsearch for ^<<<<<<<"));
+            return wsk_make_err(WSK_E_UNRESOLVED_MARKERS, 0,
+                                gettext("The file has unresolved conflicts.  Run 'edit m' and\nsearch for ^<<<<<<<"));
         if (!rs_checked_out_ok())
             return nullptr;
         if (!p.rc.checkin_comments) {
@@ -204,7 +209,7 @@ Wsk_errp rs_help(Wsk_cmdvect *, int argc, char **argv)
         if (e)
             wsk_cmdvect_help(e);
         else
-            rs_print_err(wsk_make_err(2022, 0, gettext("Invalid subcommand - %s"), argv[i]));
+            rs_print_err(wsk_make_err(WSK_E_BAD_SUBCOMMAND, 0, gettext("Invalid subcommand - %s"), argv[i]));
     }
     return nullptr;
 }
@@ -220,7 +225,7 @@ Wsk_errp rs_history(Wsk_cmdvect *entry, int argc, char **argv)
         return f->print_child_history();
     if (argv[1][0] == 'p')
         return f->print_parent_history();
-    return wsk_make_err(2037, 0, gettext("Invalid argument - \"%c\""), argv[1][0]);
+    return wsk_make_err(WSK_E_BAD_ARGUMENT, 0, gettext("Invalid argument - \"%c\""), argv[1][0]);
 }
 
 Wsk_errp rs_list(Wsk_cmdvect *, int, char **)
@@ -267,9 +272,9 @@ Wsk_errp rs_skip(Wsk_cmdvect *, int argc, char **argv)
     if (argc >= 2) {
         number = std::atoi(argv[1]);
         if (number == 0 || number == -1)
-            return wsk_make_err(2077, 0, gettext("%s is not a valid number"), argv[1]);
+            return wsk_make_err(WSK_E_BAD_NUMBER, 0, gettext("%s is not a valid number"), argv[1]);
         if (number > p.count_at_start || number < 0)
-            return wsk_make_err(2030, 0, gettext("No file with number %d"), number);
+            return wsk_make_err(WSK_E_NO_SUCH_FILE_NUMBER, 0, gettext("No file with number %d"), number);
     }
     if (p.bus.shows)
         rs_bus_unload();

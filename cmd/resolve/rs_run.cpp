@@ -18,7 +18,6 @@
 #include "libutil_cat.h"
 #include "wsk_exec.h"
 #include "wsk_file.h"
-#include "wsk_trans_msgs.h"
 
 namespace {
 std::vector<char *> argv_of(const std::vector<std::string> &args)
@@ -43,7 +42,7 @@ Wsk_errp wait_for(pid_t pid, const std::vector<char *> &argv, int *rc)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
-            return wsk_make_err(1032, errno, gettext("Cannot wait for \"%s\""), argv[0]);
+            return wsk_make_err(WSK_E_START_COMMAND, errno, gettext("Cannot wait for \"%s\""), argv[0]);
     return wsk_decode_wait(status, argv[0], argv.data(), rc);
 }
 
@@ -58,14 +57,20 @@ int make_beside(const std::string &prefix, std::string &name)
     return fd;
 }
 
-Wsk_errp read_err(const std::string &path) { return wsk_make_err(1001, errno, libutil_text(3), path.c_str()); }
+Wsk_errp read_err(const std::string &path)
+{
+    return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_COPY_OPEN_SOURCE), path.c_str());
+}
 
-Wsk_errp create_err(const std::string &path) { return wsk_make_err(1017, errno, libutil_text(72), path.c_str()); }
+Wsk_errp create_err(const std::string &path)
+{
+    return wsk_make_err(WSK_E_OPEN_WRITE, errno, libutil_text(UTIL_MAIL_OPEN_WRITE_FAILED), path.c_str());
+}
 
 // TMP renamed over TARGET, which a device, FIFO or directory never is.
 Wsk_errp rename_into_place(const std::string &tmp, const std::string &target)
 {
-    return wsk_rename_over(tmp.c_str(), target.c_str(), libksm_text(msg_rename_tmp_failed));
+    return wsk_rename_over(tmp.c_str(), target.c_str(), libksm_text(KSM_RENAME_TMP_FAILED));
 }
 }
 
@@ -93,7 +98,7 @@ Wsk_errp rs_run_pipe(const std::vector<std::string> &first, const std::vector<st
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return wsk_make_err(1032, errno, gettext("Cannot make a pipe for \"%s\""), first[0].c_str());
+        return wsk_make_err(WSK_E_START_COMMAND, errno, gettext("Cannot make a pipe for \"%s\""), first[0].c_str());
     std::vector<char *> a1 = argv_of(first), a2 = argv_of(second);
     pid_t p1 = -1, p2 = -1;
     Wsk_errp err = start(a1, -1, fds[1], &p1);
@@ -104,7 +109,7 @@ Wsk_errp rs_run_pipe(const std::vector<std::string> &first, const std::vector<st
     int rc = 0;
     if (p1 > 0) {
         Wsk_errp e = wait_for(p1, a1, &rc);
-        if (e && !err && !(e->code() == 2012 && rc <= ok_rc))
+        if (e && !err && !(e->code() == WSK_E_COMMAND_FAILED && rc <= ok_rc))
             err = std::move(e);
     }
     if (p2 > 0)
@@ -119,13 +124,14 @@ Wsk_errp rs_two_way_merge(const std::string &child, const std::string &parent, c
     std::vector<char *> argv = argv_of(args);
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return wsk_make_err(2014, errno, gettext("Could not execute \"%s\""), "diff");
+        return wsk_make_err(WSK_E_NOT_EXECUTED, errno, gettext("Could not execute \"%s\""), "diff");
     pid_t pid = -1;
     Wsk_errp err = start(argv, -1, fds[1], &pid);
     close(fds[1]);
     if (err) {
         close(fds[0]);
-        return wsk_make_err(2014, 0, gettext("Could not execute \"%s\""), wsk_arglist_text(argv.data()).c_str());
+        return wsk_make_err(WSK_E_NOT_EXECUTED, 0, gettext("Could not execute \"%s\""),
+                            wsk_arglist_text(argv.data()).c_str());
     }
     FILE *diff = fdopen(fds[0], "r");
     std::ifstream in(child);
@@ -210,12 +216,12 @@ Wsk_errp rs_two_way_merge(const std::string &child, const std::string &parent, c
                     conflicts);
     }
     if (merged && std::fclose(merged) != 0 && !err)
-        err = wsk_make_err(1017, errno, libutil_text(7), tmp.c_str());
+        err = wsk_make_err(WSK_E_OPEN_WRITE, errno, libutil_text(UTIL_WRITE_FAILED), tmp.c_str());
     else if (!merged && out_fd >= 0)
         close(out_fd);
     std::fclose(diff);
     int rc = 0;
-    if (Wsk_errp e = wait_for(pid, argv, &rc); e && !err && !(e->code() == 2012 && rc == 1))
+    if (Wsk_errp e = wait_for(pid, argv, &rc); e && !err && !(e->code() == WSK_E_COMMAND_FAILED && rc == 1))
         err = std::move(e);
     if (!err)
         err = rename_into_place(tmp, out);
@@ -244,13 +250,13 @@ Wsk_errp rs_copy_over(const std::string &from, const std::string &to)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            err = errno ? wsk_make_err(1008, errno, libutil_text(7), tmp.c_str())
-                        : wsk_make_err(1008, 0, libutil_text(70), tmp.c_str());
+            err = errno ? wsk_make_err(WSK_E_WRITE, errno, libutil_text(UTIL_WRITE_FAILED), tmp.c_str())
+                        : wsk_make_err(WSK_E_WRITE, 0, libutil_text(UTIL_WRITE_NO_SPACE), tmp.c_str());
         else
             done += std::size_t(n);
     }
     if (close(fd) != 0 && !err)
-        err = wsk_make_err(1008, errno, libutil_text(7), tmp.c_str());
+        err = wsk_make_err(WSK_E_WRITE, errno, libutil_text(UTIL_WRITE_FAILED), tmp.c_str());
     if (!err)
         err = rename_into_place(tmp, to);
     if (err)

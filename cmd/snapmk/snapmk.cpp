@@ -133,7 +133,7 @@ Wsk_errp relative_to(const char *root, const std::string &arg, std::string &out)
         return nullptr;
     }
     if (arg.compare(0, r.size() + 1, r + "/") != 0)
-        return wsk_make_err(5102, 0, gettext("%s is not under the directory %s"), arg.c_str(), root);
+        return wsk_make_err(WSK_E_SNAP_OUTSIDE_ROOT, 0, gettext("%s is not under the directory %s"), arg.c_str(), root);
     out = arg.substr(r.size() + 1);
     return nullptr;
 }
@@ -159,7 +159,7 @@ Wsk_errp verify(Wsk_snapmark &sm)
         std::printf("\n%s %s %s\n", gettext("Warning: Snapmark file"), sm.name().c_str(),
                     gettext("is not protected. \nUse the last version of Crewline to create correct snapmark files"));
     else if (stored != sum)
-        return wsk_make_err(5103, 0, gettext("Snapmaark file \"%s\" is corrupted."), sm.name().c_str());
+        return wsk_make_err(WSK_E_SNAP_UNUSABLE, 0, gettext("Snapmaark file \"%s\" is corrupted."), sm.name().c_str());
     return nullptr;
 }
 
@@ -177,7 +177,7 @@ Wsk_errp open_existing(Wsk_snapmark &sm, const char *file, const char *ws_name)
             return e;
         sm.set_ws(std::move(ws));
     } else if (!sm.ws()) {
-        return wsk_make_err(5103, 0,
+        return wsk_make_err(WSK_E_SNAP_UNUSABLE, 0,
                             gettext("Must specify a workspace with the -w option since there is no\n"
                                     "default workspace in snapmark file \"%s\""),
                             sm.name().c_str());
@@ -210,7 +210,7 @@ std::vector<std::string> comment_lines(const char *text)
 Wsk_errp change_directory(const char *dir)
 {
     if (::chdir(dir) != 0)
-        return wsk_make_err(1023, errno, gettext("Chdir to \"%s\" failed"), dir);
+        return wsk_make_err(WSK_E_CHDIR, errno, gettext("Chdir to \"%s\" failed"), dir);
     return nullptr;
 }
 
@@ -225,7 +225,7 @@ Wsk_errp finish_file(Wsk_snapmark &sm)
 
 Wsk_errp cannot_stat(const std::string &name)
 {
-    return wsk_make_err(5012, errno, gettext("Cannot stat file %s"), name.c_str());
+    return wsk_make_err(WSK_E_SNAP_STAT, errno, gettext("Cannot stat file %s"), name.c_str());
 }
 
 Wsk_errp snapmk_create(Wsk_cmdvect *entry, int argc, char **argv)
@@ -251,7 +251,7 @@ Wsk_errp snapmk_create(Wsk_cmdvect *entry, int argc, char **argv)
     sm.set_name(o.file);
     struct stat st;
     if (!to_stdout && ::stat(sm.name().c_str(), &st) == 0)
-        return wsk_make_err(5106, 0, gettext("File \"%s\" already exists"), sm.name().c_str());
+        return wsk_make_err(WSK_E_SNAP_FILE_EXISTS, 0, gettext("File \"%s\" already exists"), sm.name().c_str());
     const std::string root = root_of(ws.get());
     if (!to_stdout)
         std::printf(gettext("Workspace: %s\n\n"), root.c_str());
@@ -289,7 +289,7 @@ Wsk_errp find_sfiles(const std::string &dir, std::vector<std::string> &out)
 {
     struct stat st;
     if (::lstat(dir.c_str(), &st) != 0)
-        return wsk_make_err(5012, errno, libsnt_text(SNT_STAT_DIR), dir.c_str());
+        return wsk_make_err(WSK_E_SNAP_STAT, errno, libsnt_text(SNT_STAT_DIR), dir.c_str());
     if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode))
         return nullptr;
     std::vector<std::string> subdirs, sfiles;
@@ -354,7 +354,7 @@ Wsk_errp snapmk_update(Wsk_cmdvect *entry, int argc, char **argv)
     char tmp[] = "fr.XXXXXX";
     int fd = ::mkstemp(tmp);
     if (fd < 0)
-        return wsk_make_err(1017, errno, libsnt_text(SNT_OPEN_WRITE), tmp);
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libsnt_text(SNT_OPEN_WRITE), tmp);
     ::close(fd);
     // Whatever stops the update removes the new file, wherever the work has moved to since.
     char here[WSK_PATH_MAX];
@@ -451,7 +451,7 @@ Wsk_errp snapmk_extract(Wsk_cmdvect *entry, int argc, char **argv)
     if (o.list) {
         std::ifstream in(o.list);
         if (!in)
-            return wsk_make_err(1001, errno, libsnt_text(SNT_OPEN_READ), o.list);
+            return wsk_make_err(WSK_E_OPEN_READ, errno, libsnt_text(SNT_OPEN_READ), o.list);
         for (std::string line; std::getline(in, line);)
             if (!line.empty())
                 list.insert(without_dot_slash(line));
@@ -487,7 +487,7 @@ Wsk_errp snapmk_extract(Wsk_cmdvect *entry, int argc, char **argv)
     if (o.list && !matched)
         return usage(entry);
     if (errors)
-        return wsk_make_err(5103, 0, gettext("The number of errors during extract is %d"), errors);
+        return wsk_make_err(WSK_E_SNAP_UNUSABLE, 0, gettext("The number of errors during extract is %d"), errors);
     if (Wsk_errp err = sm.close())
         return err;
     if (!sm.is(Wsk_snapmark::quiet))
@@ -554,7 +554,7 @@ Wsk_errp snapmk_smid(Wsk_cmdvect *entry, int argc, char **argv)
         return show_all(*sf, show);
     const Wsk_delta *d = o.sid ? sf->delta_tree->find_delta(o.sid) : sf->delta_tree->leaf_delta();
     if (!d)
-        return wsk_make_err(5104, 0, gettext("Could not find delta for sid %s"), o.sid);
+        return wsk_make_err(WSK_E_SNAP_NO_DELTA_FOR_SID, 0, gettext("Could not find delta for sid %s"), o.sid);
     show(d);
     return nullptr;
 }
@@ -566,7 +566,8 @@ Wsk_errp snapmk_sid(Wsk_cmdvect *entry, int argc, char **argv)
         return usage(entry);
     Wsk_smid wanted;
     if (o.smid && !o.all && !wanted.scan(o.smid))
-        return wsk_make_err(5100, 0, gettext("Illegal SmID format.  Should be \"hex hex hex hex\", not %s"), o.smid);
+        return wsk_make_err(WSK_E_SNAP_BAD_SMID, 0,
+                            gettext("Illegal SmID format.  Should be \"hex hex hex hex\", not %s"), o.smid);
     std::unique_ptr<Wsk_sfile> sf;
     if (Wsk_errp e = read_file_sfile(o, true, sf))
         return e;
@@ -577,7 +578,7 @@ Wsk_errp snapmk_sid(Wsk_cmdvect *entry, int argc, char **argv)
         return show_all(*sf, show);
     const Wsk_delta *d = o.smid ? sf->delta_tree->find_delta(wanted) : sf->delta_tree->leaf_delta();
     if (!d)
-        return wsk_make_err(5105, 0, "%s", gettext("Could not find delta for given SmID"));
+        return wsk_make_err(WSK_E_SNAP_NO_DELTA_FOR_SMID, 0, "%s", gettext("Could not find delta for given SmID"));
     show(d);
     return nullptr;
 }
@@ -596,11 +597,11 @@ Wsk_errp run_prs(const std::string &sid, const std::string &sfile)
 Wsk_errp compare(const Wsk_snapmark *sm, Wsk_sndata &a, Wsk_sndata &b)
 {
     if (a.name != b.name)
-        return wsk_make_err(1001, 0, "%s",
+        return wsk_make_err(WSK_E_OPEN_READ, 0, "%s",
                             gettext("Trying to call the function compare(Wsk_sndata *, Wsk_sndata *) with "
                                     "different relative names."));
     if (a.root_smid != b.root_smid)
-        return wsk_make_err(1001, 0, "%s",
+        return wsk_make_err(WSK_E_OPEN_READ, 0, "%s",
                             gettext("Root smids should be the same when trying to call the function "
                                     "compare(Wsk_sndata *, Wsk_sndata *)"));
     if (Wsk_errp e = a.check_names(*sm))
@@ -612,7 +613,8 @@ Wsk_errp compare(const Wsk_snapmark *sm, Wsk_sndata &a, Wsk_sndata &b)
     Wsk_delta *da = sf.delta_tree->find_delta(a.smid);
     Wsk_delta *db = sf.delta_tree->find_delta(b.smid);
     if (!da || !db)
-        return wsk_make_err(5001, 0, libsnt_text(SNT_NO_SUCH_DELTA), path.c_str(), a.name.c_str(), "");
+        return wsk_make_err(WSK_E_SNAP_NO_SUCH_DELTA, 0, libsnt_text(SNT_NO_SUCH_DELTA), path.c_str(), a.name.c_str(),
+                            "");
     const bool second_newer = db->serial > da->serial;
     std::printf("%s", second_newer ? gettext("Changes in the second snapmark file.\n")
                                    : gettext("Changes in the first snapmark file.\n"));
@@ -663,8 +665,8 @@ Wsk_errp snapmk_diff(Wsk_cmdvect *entry, int argc, char **argv)
         if (Wsk_errp e = sm[i].read_header())
             return e;
         if (!sm[i].ws())
-            return wsk_make_err(5103, 0, gettext("There is no default workspace in snapmark file \"%s\""),
-                                sm[i].name().c_str());
+            return wsk_make_err(WSK_E_SNAP_UNUSABLE, 0,
+                                gettext("There is no default workspace in snapmark file \"%s\""), sm[i].name().c_str());
     }
     if (!sm[0].ws()->compare(sm[1].ws()))
         std::printf(gettext("Default workspaces are different in given snapmark files: \nws1= \"%s\" \nws2= \"%s\"\n"),
@@ -735,7 +737,7 @@ Wsk_errp snapmk_help(Wsk_cmdvect *, int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         Wsk_cmdvect *entry = wsk_cmdvect_find(commands, argv[i]);
         if (!entry)
-            return wsk_make_err(2022, 0, gettext("Invalid subcommand - %s"), argv[i]);
+            return wsk_make_err(WSK_E_BAD_SUBCOMMAND, 0, gettext("Invalid subcommand - %s"), argv[i]);
         wsk_cmdvect_help(entry);
     }
     return nullptr;

@@ -79,7 +79,7 @@ Wsk_errp default_ws_name(std::string &out)
     if (!*buf)
         wsk_find_containing_ws(buf, ".");
     if (!*buf)
-        return wsk_make_err(2020, 0, "%s", gettext("You must specify a workspace name"));
+        return wsk_make_err(WSK_E_USAGE, 0, "%s", gettext("You must specify a workspace name"));
     out = buf;
     return nullptr;
 }
@@ -108,7 +108,7 @@ Wsk_errp existing_ws(const std::string &name, std::unique_ptr<Wsk_workspace> &ou
     if (err)
         return err;
     if (!ws->exists())
-        return wsk_make_err(2016, 0, gettext("Workspace \"%s\" does not exist"), name.c_str());
+        return wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0, gettext("Workspace \"%s\" does not exist"), name.c_str());
     out = std::move(ws);
     return nullptr;
 }
@@ -316,12 +316,14 @@ bool finish_leftover(const char *name, bool force)
         if (!err)
             err = from.move_ws(dest.get());
         if (!err)
-            wsk_issue_warning(2099, 0, libksm_text(707), left.from.c_str(), left.to.c_str());
+            wsk_issue_warning(WSK_E_MOVE_UNFINISHED, 0, libksm_text(KSM_MOVE_FINISHED_NOT_DELETED), left.from.c_str(),
+                              left.to.c_str());
     } else if (!err) {
         err = from.finish_move(dest.get());
     }
     if (!err && new_root)
-        err = wsk_make_err(2099, 0, libksm_text(706), left.to.c_str(), left.from.c_str(), left.to.c_str());
+        err = wsk_make_err(WSK_E_MOVE_UNFINISHED, 0, libksm_text(KSM_MOVE_FINISHED_AT_NEW), left.to.c_str(),
+                           left.from.c_str(), left.to.c_str());
     ws_print_error(std::move(err));
     return true;
 }
@@ -341,7 +343,7 @@ Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
     }
     std::vector<const char *> names = operands(argc, argv);
     if (names.empty())
-        return wsk_make_err(2020, 0, "%s", gettext("You must specify a workspace name"));
+        return wsk_make_err(WSK_E_USAGE, 0, "%s", gettext("You must specify a workspace name"));
 
     // Each workspace is held under a write lock from its checks to its deletion; a refusal
     // or a "no" gives the lock back and changes nothing. An interrupt (at the question, or
@@ -380,9 +382,10 @@ Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
         }
         std::string target;
         if (link_target(name, target)) {
-            ws_print_error(wsk_make_err(
-                2064, 0, gettext("Cannot delete a workspace that is a symbolic link.\nRun \"workspace delete %s\""),
-                target.c_str()));
+            ws_print_error(
+                wsk_make_err(WSK_E_DELETE_SYMLINK, 0,
+                             gettext("Cannot delete a workspace that is a symbolic link.\nRun \"workspace delete %s\""),
+                             target.c_str()));
             continue;
         }
         if (!md_only)
@@ -474,9 +477,9 @@ Wsk_errp ws_locks(Wsk_cmdvect *entry, int argc, char **argv)
         if (!remove)
             continue;
         if (count == 0)
-            return wsk_make_err(2074, 0, gettext("Workspace \"%s\" has no locks"), nz(ws->wsname()));
+            return wsk_make_err(WSK_E_NO_LOCKS, 0, gettext("Workspace \"%s\" has no locks"), nz(ws->wsname()));
         if (named)
-            wsk_issue_warning(2023, 0, "%s",
+            wsk_issue_warning(WSK_E_REMOVING_RUNNING_LOCK, 0, "%s",
                               gettext("Removing a command's lock while the command is running may corrupt SCCS "
                                       "files\n in either the parent or the child workspace."));
         std::printf("%s", gettext("Enter the number of the lock to remove: "));
@@ -486,8 +489,8 @@ Wsk_errp ws_locks(Wsk_cmdvect *entry, int argc, char **argv)
         errno = 0;
         long n = std::strtol(answer.c_str(), &end, 10);
         if (end == answer.c_str() || errno || n < 1 || n > count)
-            return wsk_make_err(2075, 0, gettext("Lock \"%s\" does not exist for workspace \"%s\""), answer.c_str(),
-                                nz(ws->wsname()));
+            return wsk_make_err(WSK_E_NO_SUCH_LOCK, 0, gettext("Lock \"%s\" does not exist for workspace \"%s\""),
+                                answer.c_str(), nz(ws->wsname()));
         ws_print_error(ws->release_lock(static_cast<int>(n)));
     }
     return nullptr;
@@ -527,7 +530,7 @@ Wsk_errp ws_move(Wsk_cmdvect *entry, int argc, char **argv)
         return e;
     std::string target;
     if (link_target(names[0], target))
-        return wsk_make_err(2089, 0,
+        return wsk_make_err(WSK_E_MOVE_TO_SYMLINK, 0,
                             gettext("Cannot move workspace to \"%s\"\nbecause \"%s\" is a symlink, not a "
                                     "workspace.\nUse a workspace name that is not a symlink."),
                             names[1], names[0]);

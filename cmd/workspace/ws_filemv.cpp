@@ -73,7 +73,7 @@ Wsk_errp check_fits(const std::string &path, std::initializer_list<const std::st
 {
     for (const std::string *n : names)
         if (n->empty())
-            return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), path.c_str());
+            return wsk_make_err(WSK_E_UNUSABLE_NAME, ENAMETOOLONG, libksm_text(KSM_UNUSABLE_NAME), path.c_str());
     return nullptr;
 }
 
@@ -83,10 +83,10 @@ Wsk_errp absolute_name(const std::string &name, int text, std::string &out)
 {
     std::vector<char> abs(std::size_t(1) << 16);
     if (!wsk_labspath(name.c_str(), abs.data(), int(abs.size())))
-        return wsk_make_err(2701, 0, libksm_text(text), name.c_str());
+        return wsk_make_err(WSK_E_FILEMV_NO_PATH, 0, libksm_text(text), name.c_str());
     out = abs.data();
     if (out.size() >= WSK_PATH_MAX)
-        return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), name.c_str());
+        return wsk_make_err(WSK_E_UNUSABLE_NAME, ENAMETOOLONG, libksm_text(KSM_UNUSABLE_NAME), name.c_str());
     return nullptr;
 }
 
@@ -124,12 +124,12 @@ public:
     [[noreturn]] static void usage()
     {
         std::fflush(stdout);
-        std::fprintf(stderr, libksm_text(264), base_cmd());
+        std::fprintf(stderr, libksm_text(KSM_FILEMV_USAGE), base_cmd());
         std::exit(1);
     }
     Wsk_errp fillin()
     {
-        if (Wsk_errp e = absolute_name(target_, 261, target_abs_))
+        if (Wsk_errp e = absolute_name(target_, KSM_FILEMV_NO_TARGET_PATH, target_abs_))
             return e;
         struct stat st;
         int there = ::lstat(target_abs_.c_str(), &st) == 0;
@@ -137,9 +137,11 @@ public:
         target_dir_ = target_is_dir_ ? target_abs_ + "/" : dir_of(target_abs_);
         if (sources_.size() > 1) {
             if (!there)
-                return wsk_make_err(2706, 0, libksm_text(262), target_.c_str());
+                return wsk_make_err(WSK_E_FILEMV_NO_TARGET_DIR, 0, libksm_text(KSM_FILEMV_NO_TARGET_DIR),
+                                    target_.c_str());
             if (!target_is_dir_)
-                return wsk_make_err(2707, 0, libksm_text(263), target_.c_str());
+                return wsk_make_err(WSK_E_FILEMV_TARGET_NOT_DIR, 0, libksm_text(KSM_FILEMV_TARGET_NOT_DIR),
+                                    target_.c_str());
         }
         target_root_ = containing_ws(target_dir_);
         if (target_root_.empty())
@@ -182,7 +184,7 @@ private:
     Wsk_errp do_move(const std::string &source)
     {
         std::string src;
-        if (Wsk_errp e = absolute_name(source, 265, src))
+        if (Wsk_errp e = absolute_name(source, KSM_FILEMV_NO_SOURCE_PATH, src))
             return e;
         std::string src_root = containing_ws(dir_of(src));
         const char *sccs = ws_ ? ws_->sccs_dir() : "SCCS";
@@ -197,27 +199,28 @@ private:
             return e;
 
         const std::string *paths[] = {&src, &src_s, &src_p, &dst, &dst_s, &dst_p};
-        const int numbers[] = {266, 267, 268, 269, 270, 271};
+        const int numbers[] = {KSM_FILEMV_STAT_SOURCE, KSM_FILEMV_STAT_SOURCE_SFILE, KSM_FILEMV_STAT_SOURCE_PFILE,
+                               KSM_FILEMV_STAT_TARGET, KSM_FILEMV_STAT_TARGET_SFILE, KSM_FILEMV_STAT_TARGET_PFILE};
         int have[6];
         for (int i = 0; i < 6; ++i) {
             have[i] = present(*paths[i]);
             if (have[i] < 0)
-                return wsk_make_err(2702, errno, libksm_text(numbers[i]), paths[i]->c_str());
+                return wsk_make_err(WSK_E_FILEMV_STAT, errno, libksm_text(numbers[i]), paths[i]->c_str());
         }
         bool has_clear = have[0], has_s = have[1], has_p = have[2];
         if (have[4])
-            return wsk_make_err(2703, 0, libksm_text(272), dst_s.c_str());
+            return wsk_make_err(WSK_E_FILEMV_EXISTS, 0, libksm_text(KSM_FILEMV_TARGET_EXISTS), dst_s.c_str());
         if (have[3] && has_s)
-            return wsk_make_err(2703, 0, libksm_text(358), dst.c_str());
+            return wsk_make_err(WSK_E_FILEMV_EXISTS, 0, libksm_text(KSM_FILEMV_DEST_EXISTS), dst.c_str());
         if (!has_s && !has_clear)
-            return wsk_make_err(2704, 0, libksm_text(274), src.c_str());
+            return wsk_make_err(WSK_E_FILEMV_NO_SOURCE, 0, libksm_text(KSM_FILEMV_NO_SOURCE), src.c_str());
         if (!target_is_dir_) {
             std::string d = dir_of(dst);
             struct stat st;
             if (::stat(d.c_str(), &st) != 0) {
                 if (errno == ENOENT)
-                    return wsk_make_err(2706, 0, libksm_text(359), d.c_str());
-                return wsk_make_err(2702, errno, libksm_text(360), d.c_str());
+                    return wsk_make_err(WSK_E_FILEMV_NO_TARGET_DIR, 0, libksm_text(KSM_FILEMV_NO_DEST_DIR), d.c_str());
+                return wsk_make_err(WSK_E_FILEMV_STAT, errno, libksm_text(KSM_FILEMV_STAT_FAILED), d.c_str());
             }
         }
 
@@ -228,7 +231,7 @@ private:
                 int saved = errno;
                 for (auto it = done.rbegin(); it != done.rend(); ++it)
                     ::rename(it->second.c_str(), it->first.c_str());
-                return wsk_make_err(1018, saved, libksm_text(100), from.c_str(), to.c_str());
+                return wsk_make_err(WSK_E_RENAME, saved, libksm_text(KSM_NT_RENAME_FAILED), from.c_str(), to.c_str());
             }
             done.emplace_back(from, to);
             return nullptr;
@@ -307,7 +310,7 @@ private:
     Wsk_errp remove(const std::string &name)
     {
         std::string path;
-        if (Wsk_errp e = absolute_name(name, 261, path))
+        if (Wsk_errp e = absolute_name(name, KSM_FILEMV_NO_TARGET_PATH, path))
             return e;
         std::string root = containing_ws(dir_of(path));
         const char *sccs = "SCCS";
@@ -323,13 +326,14 @@ private:
         if (Wsk_errp e = check_fits(path, {&sfile, &pfile}))
             return e;
         if (present(path) != 1 && present(sfile) != 1)
-            return wsk_make_err(2708, 0, gettext("The file: %s does not exist."), path.c_str());
+            return wsk_make_err(WSK_E_FILEMV_NO_FILE, 0, gettext("The file: %s does not exist."), path.c_str());
         if (name == WSK_METADATA_DIR || base_of(path) == WSK_METADATA_DIR)
-            return wsk_make_err(2709, 0, "%s", gettext("Removal of Keystow_wsdata directory is not allowed"));
+            return wsk_make_err(WSK_E_FILEMV_METADATA, 0, "%s",
+                                gettext("Removal of Keystow_wsdata directory is not allowed"));
         if (root.empty()) {
             for (const std::string &p : {path, sfile, pfile})
                 if (::unlink(p.c_str()) != 0 && errno != ENOENT)
-                    return wsk_make_err(2710, errno, gettext("Couldn't unlink %s"), p.c_str());
+                    return wsk_make_err(WSK_E_FILEMV_UNLINK, errno, gettext("Couldn't unlink %s"), p.c_str());
             return nullptr;
         }
         std::string rel = name_in_ws(sfile, root);

@@ -42,7 +42,7 @@ public:
         cmd += shell_escape(flp ? flp : "def.dir.flp");
         FILE *in = wsk_popen(cmd.c_str(), "r");
         if (!in)
-            return wsk_make_err(2014, errno, libksm_text(378), cmd.c_str());
+            return wsk_make_err(WSK_E_NOT_EXECUTED, errno, libksm_text(KSM_FIND_EXEC_FAILED), cmd.c_str());
         Wsk_errp err;
         char *buf = nullptr;
         std::size_t size = 0;
@@ -63,7 +63,7 @@ private:
     Wsk_errp check(const char *sfile)
     {
         if (std::strlen(sfile) >= PATH_MAX)
-            return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), sfile);
+            return wsk_make_err(WSK_E_UNUSABLE_NAME, ENAMETOOLONG, libksm_text(KSM_UNUSABLE_NAME), sfile);
         Wsk_sfile sf(sfile);
         if (c_) {
             std::string pfile;
@@ -79,7 +79,7 @@ private:
             add_file(clear_name(sfile).c_str());
             if (!s_)
                 for (const Wsk_delta *d : tips)
-                    std::printf(libksm_text(395), d->sid.c_str());
+                    std::printf(libksm_text(KSM_FIND_UNMERGED_DELTA), d->sid.c_str());
         }
         return nullptr;
     }
@@ -247,9 +247,9 @@ Wsk_errp ws_find(Wsk_cmdvect *entry, int argc, char **argv)
             ws_usage_exit(entry);
     }
     if (!c && !m)
-        return wsk_make_err(2020, 0, "%s", gettext("You must specify either -m or -c option"));
+        return wsk_make_err(WSK_E_USAGE, 0, "%s", gettext("You must specify either -m or -c option"));
     if (c && m)
-        return wsk_make_err(2020, 0, "%s", gettext("Only one of -m or -c option is allowed"));
+        return wsk_make_err(WSK_E_USAGE, 0, "%s", gettext("Only one of -m or -c option is allowed"));
     Ws_program &prog = ws_program();
     if (optind >= argc) {
         std::unique_ptr<Wsk_workspace> ws;
@@ -292,7 +292,7 @@ Wsk_errp ws_list(Wsk_cmdvect *entry, int argc, char **argv)
         if (env)
             path = std::make_unique<Wsk_wspath>(env);
         if (!path || path->empty())
-            return wsk_make_err(2033, 0,
+            return wsk_make_err(WSK_E_NO_DIRECTORY_LIST, 0,
                                 gettext("Must specify a directory list either as arguments or\nvia the %s environment variable"),
                                 "KEYSTOW_WSPATH");
     }

@@ -18,7 +18,7 @@ inline Wsk_errp ws_existing_ws(const char *name, std::unique_ptr<Wsk_workspace> 
     if (err)
         return err;
     if (!ws->exists())
-        return wsk_make_err(2016, 0, gettext("Workspace \"%s\" does not exist"), name);
+        return wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0, gettext("Workspace \"%s\" does not exist"), name);
     out = std::move(ws);
     return nullptr;
 }
@@ -31,7 +31,7 @@ inline Wsk_errp ws_default_name(std::string &out)
     if (!*buf)
         wsk_find_containing_ws(buf, ".");
     if (!*buf)
-        return wsk_make_err(2020, 0, "%s", gettext("You must specify a workspace name"));
+        return wsk_make_err(WSK_E_USAGE, 0, "%s", gettext("You must specify a workspace name"));
     out = buf;
     return nullptr;
 }

@@ -27,7 +27,7 @@ Wsk_errp bs_get_make_targets(const std::string &directory, const std::string &ma
     const std::string command = bs_make_targets_command(program, directory, makefile);
     FILE *listing = wsk_popen(command.c_str(), "r");
     if (!listing)
-        return wsk_make_err(1003, errno, dgettext("buildscope", "Popen of \"%s\" failed"), command.c_str());
+        return wsk_make_err(WSK_E_POPEN, errno, dgettext("buildscope", "Popen of \"%s\" failed"), command.c_str());
     std::vector<std::string> plain = {Bs_build_target::defaultMakefileName()}, dotted;
     char *line = nullptr;
     std::size_t size = 0;

@@ -78,8 +78,9 @@ Wsk_errp Wsk_gui_load::add_parent_children_context()
         if (!parent)
             continue;
         if (!parent->exists())
-            return wsk_make_err(2082, 0, gettext("Workspace %s's parent %s does not exist in the file system"),
-                                ws->wsname(), parent->wsname());
+            return wsk_make_err(WSK_E_PARENT_MISSING, 0,
+                                gettext("Workspace %s's parent %s does not exist in the file system"), ws->wsname(),
+                                parent->wsname());
         add_to_context(parent.get());
     }
     Wsk_errp missing;
@@ -91,8 +92,9 @@ Wsk_errp Wsk_gui_load::add_parent_children_context()
         for (Wsk_listelem *c = children->first(); c != children->end(); c = c->next) {
             Wsk_workspace *child = Wsk_wslist::item(c);
             if (!child->exists())
-                missing = wsk_make_err(2083, 0, gettext("Workspace %s's child %s does not exist in file system"),
-                                       ws->wsname(), child->wsname());
+                missing = wsk_make_err(WSK_E_CHILD_MISSING, 0,
+                                       gettext("Workspace %s's child %s does not exist in file system"), ws->wsname(),
+                                       child->wsname());
             else
                 add_to_context(child);
         }

@@ -15,7 +15,6 @@
 #include "ks_text.h"
 #include "libksm_cat.h"
 #include "wsk_exec.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_trans_state.h"
 
 void Ks_line_buffer::feed(const char *data, std::size_t len, const Sink &sink)
@@ -99,14 +98,14 @@ std::vector<std::string> state_texts(const State_counter (&counters)[N])
 const Program_texts &texts_of(Ks_program program)
 {
     static const Program_texts texts[] = {
-        {{{libksm_text(msg_ferryin_contents), libksm_text(msg_ferryin_names)},
-          {libksm_text(msg_ferryin_would_contents), libksm_text(msg_ferryin_would_names)}},
+        {{{libksm_text(KSM_FERRYIN_CONTENTS), libksm_text(KSM_FERRYIN_NAMES)},
+          {libksm_text(KSM_FERRYIN_WOULD_CONTENTS), libksm_text(KSM_FERRYIN_WOULD_NAMES)}},
          state_texts(ferry_states), ferry_states},
-        {{{libksm_text(msg_ferryout_contents), libksm_text(msg_ferryout_names)},
-          {libksm_text(msg_ferryout_would_contents), libksm_text(msg_ferryout_would_names)}},
+        {{{libksm_text(KSM_FERRYOUT_CONTENTS), libksm_text(KSM_FERRYOUT_NAMES)},
+          {libksm_text(KSM_FERRYOUT_WOULD_CONTENTS), libksm_text(KSM_FERRYOUT_WOULD_NAMES)}},
          state_texts(ferry_states), ferry_states},
-        {{{libksm_text(msg_undo_contents), libksm_text(msg_undo_names)},
-          {libksm_text(msg_undo_would_contents), libksm_text(msg_undo_would_names)}},
+        {{{libksm_text(KSM_UNDO_CONTENTS), libksm_text(KSM_UNDO_NAMES)},
+          {libksm_text(KSM_UNDO_WOULD_CONTENTS), libksm_text(KSM_UNDO_WOULD_NAMES)}},
          state_texts(undo_states), undo_states},
     };
     return texts[static_cast<int>(program)];

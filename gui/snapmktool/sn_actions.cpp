@@ -83,7 +83,7 @@ bool cp_is_a_workspace(const std::string &path)
         return true;
     if (exists(path))
         return g().ask(format(tr("\"%s\"\n is not a workspace. Would you like to continue?"), path.c_str())) == 1;
-    shown(wsk_make_err(2041, 0, tr("\"%s\" is not a workspace or a directory"), path.c_str()));
+    shown(wsk_make_err(WSK_E_NOT_WORKSPACE_OR_DIR, 0, tr("\"%s\" is not a workspace or a directory"), path.c_str()));
     return false;
 }
 
@@ -95,10 +95,10 @@ bool cp_verify_dest_path(const std::string &path, bool &allow_nonempty)
     if (::stat(path.c_str(), &st) != 0)
         return true;
     if (!S_ISDIR(st.st_mode))
-        return !shown(wsk_make_err(5004, 0, tr("\"%s\" is not a directory"), path.c_str()));
+        return !shown(wsk_make_err(WSK_E_SNAP_NOT_A_DIRECTORY, 0, tr("\"%s\" is not a directory"), path.c_str()));
     DIR *dir = opendir(path.c_str());
     if (!dir)
-        return !shown(wsk_make_err(1035, errno, tr("Opendir of \"%s\" failed"), path.c_str()));
+        return !shown(wsk_make_err(WSK_E_OPENDIR, errno, tr("Opendir of \"%s\" failed"), path.c_str()));
     bool empty = true;
     while (dirent *e = readdir(dir))
         if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
@@ -136,7 +136,7 @@ bool get_default_ws(Widget field, std::string &out)
     if (shown(std::move(err)))
         return false;
     if (!sm.ws() || !sm.ws()->get_absname())
-        return !shown(wsk_make_err(5103, 0, tr("There is no default workspace in snapmark file \"%s\""),
+        return !shown(wsk_make_err(WSK_E_SNAP_UNUSABLE, 0, tr("There is no default workspace in snapmark file \"%s\""),
                                    sm.name().c_str()));
     out = sm.ws()->get_absname();
     return true;
@@ -337,7 +337,7 @@ void CP_extract_callback()
     if (shown(sm->sum_file(&stored, &sum)))
         return;
     if (stored != -1 && stored != sum) {
-        shown(wsk_make_err(5103, 0, tr("Snappmark file \"%s\" is corrupted."), sm->name().c_str()));
+        shown(wsk_make_err(WSK_E_SNAP_UNUSABLE, 0, tr("Snappmark file \"%s\" is corrupted."), sm->name().c_str()));
         return;
     }
     Sn_extract_options options;
@@ -361,7 +361,7 @@ void CP_extract_callback()
             return;
     } else {
         if (!sm->ws() || !sm->ws()->get_absname()) {
-            shown(wsk_make_err(5103, 0, tr("There is no default workspace in snapmark file \"%s\""),
+            shown(wsk_make_err(WSK_E_SNAP_UNUSABLE, 0, tr("There is no default workspace in snapmark file \"%s\""),
                                sm->name().c_str()));
             return;
         }

@@ -99,7 +99,7 @@ Wsk_errp sn_write_list_file(const std::vector<std::string> &names, std::string &
     int fd = mkstemp(name);
     if (fd < 0) {
         path.clear();
-        return wsk_make_err(1017, errno, "Open of temporary file \"%s\" for writing failed", name);
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, "Open of temporary file \"%s\" for writing failed", name);
     }
     path = name;
     std::string text;
@@ -114,12 +114,12 @@ Wsk_errp sn_write_list_file(const std::vector<std::string> &names, std::string &
         if (n <= 0) {
             int e = errno;
             close(fd);
-            return wsk_make_err(1017, e, "Write to \"%s\" failed", name);
+            return wsk_make_err(WSK_E_OPEN_WRITE, e, "Write to \"%s\" failed", name);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
     if (close(fd) != 0)
-        return wsk_make_err(1017, errno, "Write to \"%s\" failed", name);
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, "Write to \"%s\" failed", name);
     return nullptr;
 }

@@ -46,7 +46,7 @@ bool starts_with(const char *text, const char *prefix)
 
 Wsk_errp open_for_reading_error(libsnt_name number, const std::string &name)
 {
-    return wsk_make_err(1001, errno, libsnt_text(number), name.c_str());
+    return wsk_make_err(WSK_E_OPEN_READ, errno, libsnt_text(number), name.c_str());
 }
 
 }  // namespace
@@ -111,29 +111,29 @@ Wsk_errp Wsk_snapmark::set_destination_dir(const char *dir)
     if (::stat(d, &st) != 0) {
         if (errno == ENOENT)
             return wsk_create_dirs(d);
-        return wsk_make_err(5003, errno, libsnt_text(SNT_DEST_STAT), d);
+        return wsk_make_err(WSK_E_SNAP_DESTINATION, errno, libsnt_text(SNT_DEST_STAT), d);
     }
     if (!S_ISDIR(st.st_mode))
-        return wsk_make_err(5004, 0, libsnt_text(SNT_NOT_A_DIR), d);
+        return wsk_make_err(WSK_E_SNAP_NOT_A_DIRECTORY, 0, libsnt_text(SNT_NOT_A_DIR), d);
     DIR *dp = ::opendir(d);
     if (!dp)
-        return wsk_make_err(1035, errno, libsnt_text(SNT_OPENDIR), d);
+        return wsk_make_err(WSK_E_OPENDIR, errno, libsnt_text(SNT_OPENDIR), d);
     bool empty = true;
     while (struct dirent *de = ::readdir(dp))
         if (std::strcmp(de->d_name, ".") != 0 && std::strcmp(de->d_name, "..") != 0)
             empty = false;
     ::closedir(dp);
     if (!empty && !is(allow_nonempty))
-        return wsk_make_err(5005, 0, libsnt_text(SNT_DEST_NOT_EMPTY), d);
+        return wsk_make_err(WSK_E_SNAP_DEST_NOT_EMPTY, 0, libsnt_text(SNT_DEST_NOT_EMPTY), d);
     return nullptr;
 }
 
 Wsk_errp Wsk_snapmark::put(const std::string &text, bool copied_entry)
 {
     if (!stream_)
-        return wsk_make_err(5006, 0, "%s", libsnt_text(SNT_WRITE_UNOPENED));
+        return wsk_make_err(WSK_E_SNAP_WRITE_UNOPENED, 0, "%s", libsnt_text(SNT_WRITE_UNOPENED));
     if (Wsk_errp e = fputs_N_check(text.c_str(), stream_, name_.c_str()))
-        return copied_entry ? wsk_make_err(5000, 0, "%s", libsnt_text(SNT_WRITE_LINE)) : std::move(e);
+        return copied_entry ? wsk_make_err(WSK_E_SNAP_BAD_LINE, 0, "%s", libsnt_text(SNT_WRITE_LINE)) : std::move(e);
     if (to_stdout())
         written_ += text;
     return nullptr;
@@ -149,7 +149,7 @@ Wsk_errp Wsk_snapmark::write_header(const std::vector<std::string> *comment)
         Wsk_child_umask_scope user_mask;  // the file gets the user's mode bits
         stream_ = std::fopen(name_.c_str(), "w");
         if (!stream_)
-            return wsk_make_err(1017, errno, libsnt_text(SNT_OPEN_WRITE), name_.c_str());
+            return wsk_make_err(WSK_E_OPEN_WRITE, errno, libsnt_text(SNT_OPEN_WRITE), name_.c_str());
     }
     char user[WSK_PATH_MAX];
     if (Wsk_errp e = wsk_get_user(user, nullptr))
@@ -213,7 +213,7 @@ Wsk_errp Wsk_snapmark::add_to_list(const char *name, const char *sfile)
         if (workspace_ && !workspace_->exists()) {
             for (const auto &kept : entries_)
                 if (wsk_smid_equal(&kept->root_smid, &entry->root_smid))
-                    return wsk_make_err(5003, 0, "%s", libsnt_text(SNT_DUPLICATE_SMIDS));
+                    return wsk_make_err(WSK_E_SNAP_DESTINATION, 0, "%s", libsnt_text(SNT_DUPLICATE_SMIDS));
             entry->sfile.reset();  // only the SmIDs are compared later
             entries_.push_back(std::move(entry));
         }
@@ -228,7 +228,7 @@ Wsk_errp Wsk_snapmark::add_to_list(const char *name, const char *sfile)
     struct stat st;
     if (::lstat(name, &st) != 0) {
         ::closedir(dp);
-        return wsk_make_err(5012, errno, libsnt_text(SNT_STAT_DIR), name);
+        return wsk_make_err(WSK_E_SNAP_STAT, errno, libsnt_text(SNT_STAT_DIR), name);
     }
     if (S_ISLNK(st.st_mode)) {
         ::closedir(dp);
@@ -272,15 +272,16 @@ Wsk_errp Wsk_snapmark::check_version()
 {
     char first[1024];
     if (!std::fgets(first, sizeof first, stream_))
-        return wsk_make_err(2008, 0, libsnt_text(SNT_NO_VERSION), name_.c_str());
+        return wsk_make_err(WSK_E_NO_VERSION, 0, libsnt_text(SNT_NO_VERSION), name_.c_str());
     if (!starts_with(first, "VERSION"))
-        return wsk_make_err(2008, 0, libsnt_text(SNT_NO_VERSION_WORD), name_.c_str());
+        return wsk_make_err(WSK_E_NO_VERSION, 0, libsnt_text(SNT_NO_VERSION_WORD), name_.c_str());
     const char *blank = std::strchr(first, ' ');
     if (!blank)
-        return wsk_make_err(2008, 0, libsnt_text(SNT_NO_VERSION_BLANK), name_.c_str());
+        return wsk_make_err(WSK_E_NO_VERSION, 0, libsnt_text(SNT_NO_VERSION_BLANK), name_.c_str());
     int version = std::atoi(blank + 1);
     if (version != 1)
-        return wsk_make_err(2046, 0, libsnt_text(SNT_VERSION_MISMATCH), name_.c_str(), 1, version, "2.1");
+        return wsk_make_err(WSK_E_VERSION_MISMATCH, 0, libsnt_text(SNT_VERSION_MISMATCH), name_.c_str(), 1, version,
+                            "2.1");
     return nullptr;
 }
 
@@ -305,7 +306,7 @@ Wsk_errp Wsk_snapmark::read_header()
         return nullptr;
     }
     if (std::fseek(stream_, after_version, SEEK_SET) != 0)
-        return wsk_make_err(5007, errno, libsnt_text(SNT_SEEK_HEADER), name_.c_str());
+        return wsk_make_err(WSK_E_SNAP_SEEK_HEADER, errno, libsnt_text(SNT_SEEK_HEADER), name_.c_str());
     return nullptr;
 }
 
@@ -333,7 +334,7 @@ Wsk_errp Wsk_snapmark::read(std::unique_ptr<Wsk_sndata> &entry)
 {
     entry.reset();
     if (!stream_)
-        return wsk_make_err(5002, 0, libsnt_text(SNT_READ_UNOPENED), name_.c_str());
+        return wsk_make_err(WSK_E_SNAP_READ_UNOPENED, 0, libsnt_text(SNT_READ_UNOPENED), name_.c_str());
     if (!getline())
         return nullptr;
     auto next = std::make_unique<Wsk_sndata>();
@@ -379,7 +380,7 @@ Wsk_errp Wsk_snapmark::write_cs()
         sum = wsk_snapmark_sum(bytes, bytes.size());
         out = std::fopen(name_.c_str(), "a");
         if (!out)
-            return wsk_make_err(1017, errno, libsnt_text(SNT_OPEN_WRITE_CS), name_.c_str());
+            return wsk_make_err(WSK_E_OPEN_WRITE, errno, libsnt_text(SNT_OPEN_WRITE_CS), name_.c_str());
     }
     stream_ = out;
     char value[32];
@@ -388,7 +389,7 @@ Wsk_errp Wsk_snapmark::write_cs()
         {"#CS=", SNT_WRITE_CS_MARK}, {value, SNT_WRITE_CS_VALUE}, {"\n", SNT_WRITE_CS_NEWLINE}};
     for (const auto &p : parts)
         if (std::fputs(p.first, out) == EOF)
-            return wsk_make_err(1017, errno, libsnt_text(p.second), name_.c_str());
+            return wsk_make_err(WSK_E_OPEN_WRITE, errno, libsnt_text(p.second), name_.c_str());
     return nullptr;
 }
 

@@ -148,7 +148,7 @@ Wsk_errp Wsk_sndata::scan(Wsk_snapmark &snapmark)
     while (line && snapmark.is(Wsk_snapmark::on_leaf_line)) {
         unsigned long w[4];
         if (std::sscanf(line, "#leaf=%lx %lx %lx %lx\n", &w[0], &w[1], &w[2], &w[3]) != 4)
-            return wsk_make_err(5000, 0, libsnt_text(SNT_BAD_LEAF_LINE), line, leaf_format);
+            return wsk_make_err(WSK_E_SNAP_BAD_LINE, 0, libsnt_text(SNT_BAD_LEAF_LINE), line, leaf_format);
         leaves.emplace_back(w[0], w[1], w[2], w[3]);
         line = snapmark.getline();
         if (line)
@@ -158,7 +158,7 @@ Wsk_errp Wsk_sndata::scan(Wsk_snapmark &snapmark)
     unsigned long w[8];
     if (!line || std::sscanf(line, "%1023s (previously %19s %*s %*s %*s %lx %lx %lx %lx %lx %lx %lx %lx\n", name_buf,
                              sid_buf, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7]) != 10)
-        return wsk_make_err(5000, 0, libsnt_text(SNT_BAD_ENTRY_LINE), line ? line : "", entry_format);
+        return wsk_make_err(WSK_E_SNAP_BAD_LINE, 0, libsnt_text(SNT_BAD_ENTRY_LINE), line ? line : "", entry_format);
     name = name_buf;
     sid_text = sid_buf;
     root_smid = Wsk_smid(w[0], w[1], w[2], w[3]);
@@ -188,7 +188,7 @@ Wsk_errp Wsk_sndata::check_names(const Wsk_snapmark &snapmark) const
     if (!wsk_snapmark_safe_name(name).empty() && sfile)
         return nullptr;
     const std::string &bad = wsk_snapmark_safe_name(name).empty() ? name : current_name;
-    return wsk_make_err(5009, 0, libsnt_text(SNT_UNSAFE_NAME), bad.c_str(), snapmark.name().c_str());
+    return wsk_make_err(WSK_E_SNAP_UNSAFE_NAME, 0, libsnt_text(SNT_UNSAFE_NAME), bad.c_str(), snapmark.name().c_str());
 }
 
 bool Wsk_sndata::match_root_smid(const Wsk_smid &smid, const Wsk_delta_tree &tree)
@@ -225,11 +225,11 @@ Wsk_errp Wsk_sndata::extract(Wsk_snapmark &snapmark)
         data->comments.resize(i);
     }
     if (!match_root_smid(root_smid, *sfile->delta_tree))
-        return wsk_make_err(5008, 0, libsnt_text(SNT_RENAMED), sfile->path.c_str());
+        return wsk_make_err(WSK_E_SNAP_RENAMED, 0, libsnt_text(SNT_RENAMED), sfile->path.c_str());
     Wsk_delta *recorded = sfile->delta_tree->find_delta(smid);
     if (!recorded || recorded->removed)
-        return wsk_make_err(5001, 0, libsnt_text(SNT_NO_SUCH_DELTA), snapmark.name().c_str(), name.c_str(),
-                            root ? root : "");
+        return wsk_make_err(WSK_E_SNAP_NO_SUCH_DELTA, 0, libsnt_text(SNT_NO_SUCH_DELTA), snapmark.name().c_str(),
+                            name.c_str(), root ? root : "");
     if (snapmark.is(Wsk_snapmark::exact))
         if (Wsk_errp e = rebuild_sfile(snapmark, recorded))
             return e;
@@ -257,8 +257,8 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
     if (Wsk_delta *data = has_data_lines ? sfile->find_sdata() : nullptr) {
         const std::string_view date = data->datetime;
         if (!wsk_is_date_time(data->datetime) || !wsk_valid_date_time(date.substr(0, 8), date.substr(9)))
-            return wsk_make_err(5010, 0, libsnt_text(SNT_BAD_DATA_DATE), name.c_str(), snapmark.name().c_str(),
-                                data->datetime.c_str());
+            return wsk_make_err(WSK_E_SNAP_BAD_DATA_DATE, 0, libsnt_text(SNT_BAD_DATA_DATE), name.c_str(),
+                                snapmark.name().c_str(), data->datetime.c_str());
     }
     Retained kept;
     if (has_data_lines)
@@ -268,8 +268,8 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
         Wsk_delta *d = tree.find_delta(leaf);
         if (!d || d->removed) {
             const char *root = snapmark.ws() ? snapmark.ws()->get_absname() : nullptr;
-            return wsk_make_err(5001, 0, libsnt_text(SNT_NO_SUCH_LEAF_DELTA), snapmark.name().c_str(), name.c_str(),
-                                root ? root : "");
+            return wsk_make_err(WSK_E_SNAP_NO_SUCH_DELTA, 0, libsnt_text(SNT_NO_SUCH_LEAF_DELTA),
+                                snapmark.name().c_str(), name.c_str(), root ? root : "");
         }
         kept.add_line(d);
     }
@@ -287,7 +287,7 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
     Wsk_unlink_guard guard{tmp};
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::fopen(tmp.c_str(), "w"), std::fclose);
     if (!out)
-        return wsk_make_err(1017, errno, libsnt_text(SNT_OPEN_WRITE_REBUILD), tmp.c_str());
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libsnt_text(SNT_OPEN_WRITE_REBUILD), tmp.c_str());
 
     // Delta table of the retained deltas; the newest gives the file's time.
     std::time_t mtime = 0;
@@ -311,7 +311,7 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
     // The user list and descriptive text as they are, then the body.
     std::FILE *in = sfile->stream;
     if (std::fseek(in, sfile->table_end_offset, SEEK_SET) != 0)
-        return wsk_make_err(1040, errno, libsnt_text(SNT_SEEK_TABLE_END), sfile->path.c_str());
+        return wsk_make_err(WSK_E_SEEK_TABLE_END, errno, libsnt_text(SNT_SEEK_TABLE_END), sfile->path.c_str());
     sfile->line_count = sfile->table_end_line;
     std::string line;
     std::string body;
@@ -355,7 +355,7 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
                 break;
             }
         if (open == blocks.rend())
-            return wsk_make_err(2039, 0, libsnt_text(SNT_BODY), sfile->path.c_str());
+            return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsnt_text(SNT_BODY), sfile->path.c_str());
         blocks.erase(std::next(open).base());
     }
     if (Wsk_errp e = fputs_N_check(body.c_str(), out.get(), tmp.c_str()))
@@ -375,6 +375,6 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
     guard.keep = true;
     struct utimbuf times {mtime, mtime};
     if (::utime(dest, &times) != 0)
-        return wsk_make_err(1001, errno, libsnt_text(SNT_SET_TIME), dest);
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libsnt_text(SNT_SET_TIME), dest);
     return nullptr;
 }

@@ -126,7 +126,7 @@ TEST(BuildRequest, HivebuildNotFoundKeepsTheLine)
     Wsk_errp err = r.generate_command_line(5);
     setenv("PATH", path.c_str(), 1);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->code(), 2025);
+    EXPECT_EQ(err->code(), WSK_E_NO_EXECUTABLE);
     EXPECT_EQ(r.commandLine(), "");
 }
 

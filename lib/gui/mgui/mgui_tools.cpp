@@ -17,9 +17,6 @@
 #include "wsk_startup.h"
 
 namespace {
-// Numbers of the utility library's start failures.
-constexpr int exec_failed = 65;
-constexpr int fork_failed = 66;
 
 void run_tool(Widget, XtPointer client_data, XtPointer)
 {
@@ -64,11 +61,11 @@ pid_t WskGCommand::invoke()
     pid_t pid = gui_start_unwaited(app_, [this, mask] {
         ::umask(mask);
         execl("/bin/sh", "/bin/sh", "-c", command(), static_cast<char *>(nullptr));
-        error(libutil_text(exec_failed));
+        error(libutil_text(UTIL_START_EXEC_FAILED));
         _exit(127);
     });
     if (pid < 0)
-        error(libutil_text(fork_failed));
+        error(libutil_text(UTIL_START_VFORK_FAILED));
     return pid;
 }
 

@@ -37,7 +37,7 @@ PipeReader::PipeReader(const char *command, void *userData)
 }
 
 PipeReader::PipeReader(std::vector<std::string> argv, std::string shown, void *userData)
-    : prefix_(libutil_text(PIPE_READER_PREFIX_TEXT)), buffer_(), argv_(std::move(argv)),
+    : prefix_(libutil_text(UTIL_PIPE_READER_PREFIX)), buffer_(), argv_(std::move(argv)),
       shown_(std::move(shown)), userData_(userData)
 {
 }

@@ -39,13 +39,13 @@ const char *Wsk_filetype::get_string() const
     case file1:
     case file2:
     case file3:
-        return libksm_text(89);
+        return libksm_text(KSM_FILETYPE_FILE);
     case directory:
-        return libksm_text(90);
+        return libksm_text(KSM_FILETYPE_DIRECTORY);
     case symlink:
-        return libksm_text(91);
+        return libksm_text(KSM_FILETYPE_SYMLINK);
     default:
-        return libksm_text(92);
+        return libksm_text(KSM_FILETYPE_UNKNOWN);
     }
 }
 

@@ -57,7 +57,7 @@ Wsk_errp ksm_spawn(const Ksm_spawn &req, pid_t *pid)
     int fork_errno = errno;
     ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     if (child < 0)
-        return wsk_make_err(1032, fork_errno, libutil_text(50), req.path);
+        return wsk_make_err(WSK_E_START_COMMAND, fork_errno, libutil_text(UTIL_VFORK_FAILED), req.path);
     *pid = child;
     return nullptr;
 }
@@ -72,6 +72,6 @@ Wsk_errp ksm_wait(pid_t pid, const char *path, char *const *argv)
         r = ::waitpid(pid, &status, 0);
     } while (r < 0 && errno == EINTR);
     if (r < 0)
-        return wsk_make_err(1029, errno, "%s", libutil_text(48));
+        return wsk_make_err(WSK_E_WAITPID, errno, "%s", libutil_text(UTIL_WAITPID_FAILED));
     return wsk_decode_wait(status, path, argv, nullptr);
 }

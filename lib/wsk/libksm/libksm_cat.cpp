@@ -27,5 +27,5 @@ void libksm_print_cwd_error()
 {
     const char *base = wsk_get_base_cmdname();
     std::fflush(stdout);
-    std::fprintf(stderr, libksm_text(371), base ? base : "");
+    std::fprintf(stderr, libksm_text(KSM_NO_CURRENT_DIRECTORY), base ? base : "");
 }

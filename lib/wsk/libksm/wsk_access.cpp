@@ -24,11 +24,15 @@ struct Operation {
 };
 
 constexpr Operation operations[] = {
-    {"ferryin-from", false, 31, 22},       {"ferryin-to", true, 32, 23},
-    {"ferryout-from", false, 33, 24},      {"ferryout-to", false, 34, 25},
-    {"undo", false, 35, 26},               {"workspace-delete", true, 36, 27},
-    {"workspace-move", true, 37, 28},      {"workspace-reparent", true, 38, 29},
-    {"workspace-reparent-to", false, 39, 30},
+    {"ferryin-from", false, KSM_ACCESS_DENIED_FERRYIN_FROM, KSM_ACCESS_WARN_FERRYIN_FROM},
+    {"ferryin-to", true, KSM_ACCESS_DENIED_FERRYIN_TO, KSM_ACCESS_WARN_FERRYIN_TO},
+    {"ferryout-from", false, KSM_ACCESS_DENIED_FERRYOUT_FROM, KSM_ACCESS_WARN_FERRYOUT_FROM},
+    {"ferryout-to", false, KSM_ACCESS_DENIED_FERRYOUT_TO, KSM_ACCESS_WARN_FERRYOUT_TO},
+    {"undo", false, KSM_ACCESS_DENIED_UNDO, KSM_ACCESS_WARN_UNDO},
+    {"workspace-delete", true, KSM_ACCESS_DENIED_DELETE, KSM_ACCESS_WARN_DELETE},
+    {"workspace-move", true, KSM_ACCESS_DENIED_MOVE, KSM_ACCESS_WARN_MOVE},
+    {"workspace-reparent", true, KSM_ACCESS_DENIED_REPARENT, KSM_ACCESS_WARN_REPARENT},
+    {"workspace-reparent-to", false, KSM_ACCESS_DENIED_REPARENT_TO, KSM_ACCESS_WARN_REPARENT_TO},
 };
 
 const Operation *find_op(const char *name)
@@ -228,7 +232,7 @@ Wsk_errp Wsk_md_access::conversion()
         return Wsk_metadata::conversion();
     FILE *f = std::fopen(path(), "r+");
     if (!f)
-        return wsk_make_err(1017, errno, libksm_text(96), path());
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_ACCESS_CONVERT_OPEN_FAILED), path());
     char buf[1024] = "";
     std::size_t len = 0;
     if (std::fgets(buf, sizeof buf, f))
@@ -284,9 +288,9 @@ Wsk_errp Wsk_md_access::create_default_file()
 {
     Wsk_errp err = open("w");
     if (!err)
-        err = write_text(libksm_text(94));
+        err = write_text(libksm_text(KSM_ACCESS_FILE_HEADER));
     if (!err)
-        err = write_text(libksm_text(95));
+        err = write_text(libksm_text(KSM_ACCESS_FILE_OPERATIONS));
     for (const auto &op : operations) {
         if (err)
             break;
@@ -297,7 +301,7 @@ Wsk_errp Wsk_md_access::create_default_file()
     if (!err)
         err = std::move(cerr);
     if (creator_unknown) {
-        wsk_issue_warning(2065, 0, "%s", libksm_text(369));
+        wsk_issue_warning(WSK_E_ACCESS_DENIED, 0, "%s", libksm_text(KSM_ACCESS_OWNER_UNKNOWN));
         creator_unknown = false;
     }
     return err;
@@ -325,8 +329,6 @@ std::unique_ptr<Wsk_access> wsk_acl_get_default(Wsk_workspace *ws, const char *o
 // --- workspace operations ---
 
 namespace {
-
-const int msg_corrupted_file = 326;
 
 // False for a file cut short: empty, or its last line without its newline (a missing file
 // is no such file).
@@ -359,7 +361,8 @@ Wsk_errp Wsk_workspace::get_accesslist(Wsk_list_ptr<Wsk_accesslist> &out)
     if (Wsk_errp e = md->get_contents(list.get()))
         return e;
     if (!wholly_written(md->path()))
-        return wsk_make_err(2027, 0, libksm_text(msg_corrupted_file), md->path(), list->count() + 1);
+        return wsk_make_err(WSK_E_CORRUPTED_METADATA, 0, libksm_text(KSM_MD_CORRUPTED_LINE), md->path(),
+                            list->count() + 1);
     out = std::move(list);
     return nullptr;
 }
@@ -382,7 +385,7 @@ Wsk_errp Wsk_workspace::access_granted(const char *operation, const char *user, 
     if (!entry) {
         std::unique_ptr<Wsk_access> def = wsk_acl_get_default(this, operation);
         if (!def)
-            return wsk_make_err(2034, 0, libksm_text(168), operation);
+            return wsk_make_err(WSK_E_NO_ACCESS_DEFAULT, 0, libksm_text(KSM_ACCESS_NO_DEFAULT), operation);
         entry = def.get();
         list->add_new_data(def.release());
     }
@@ -396,7 +399,7 @@ Wsk_errp Wsk_workspace::print_accesslist()
     if (Wsk_errp e = get_accesslist(list))
         return e;
     if (!list)
-        return wsk_make_err(2035, 0, "%s", libksm_text(154));
+        return wsk_make_err(WSK_E_NO_ACCESS_FILE, 0, "%s", libksm_text(KSM_ACCESS_FILE_MISSING));
     for (Wsk_listelem *e = list->first(); e != list->end(); e = e->next) {
         const Wsk_access *a = Wsk_accesslist::item(e);
         int len = static_cast<int>(std::strlen(a->operation()));
@@ -413,7 +416,7 @@ Wsk_errp check(const char *operation, Wsk_workspace *ws, const Operation **op_ou
     *granted = 0;
     const Operation *op = find_op(operation);
     if (!op)
-        return wsk_make_err(2034, 0, libksm_text(168), operation ? operation : "");
+        return wsk_make_err(WSK_E_NO_ACCESS_DEFAULT, 0, libksm_text(KSM_ACCESS_NO_DEFAULT), operation ? operation : "");
     *op_out = op;
     char login[WSK_PATH_MAX];
     if (Wsk_errp e = wsk_get_user(login, nullptr))
@@ -432,7 +435,8 @@ Wsk_errp wsk_check_access(const char *operation, Wsk_workspace *ws)
         return e;
     if (granted)
         return nullptr;
-    return wsk_make_err(2065, 0, libksm_text(op->error_msg), user.c_str(), ws->wsname() ? ws->wsname() : "");
+    return wsk_make_err(WSK_E_ACCESS_DENIED, 0, libksm_text(op->error_msg), user.c_str(),
+                        ws->wsname() ? ws->wsname() : "");
 }
 
 Wsk_errp wsk_check_access_warning(const char *operation, Wsk_workspace *ws)
@@ -441,12 +445,13 @@ Wsk_errp wsk_check_access_warning(const char *operation, Wsk_workspace *ws)
     std::string user;
     int granted = 0;
     if (Wsk_errp e = check(operation, ws, &op, user, &granted)) {
-        if (e->code() != 2007)
+        if (e->code() != WSK_E_NO_USERNAME)
             return e;
-        wsk_issue_warning(2007, 0, libutil_text(24), static_cast<int>(::getuid()));
+        wsk_issue_warning(WSK_E_NO_USERNAME, 0, libutil_text(UTIL_NO_USERNAME_FOR_UID), static_cast<int>(::getuid()));
         return nullptr;
     }
     if (!granted)
-        wsk_issue_warning(2065, 0, libksm_text(op->warning_msg), user.c_str(), ws->wsname() ? ws->wsname() : "");
+        wsk_issue_warning(WSK_E_ACCESS_DENIED, 0, libksm_text(op->warning_msg), user.c_str(),
+                          ws->wsname() ? ws->wsname() : "");
     return nullptr;
 }

@@ -30,7 +30,6 @@
 #include "wsk_sccs_prog.h"
 #include "wsk_sccslock.h"
 #include "wsk_sfile.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_workspace.h"
 #include "wsk_ws_file.h"
 #include "wsk_wslife.h"
@@ -38,8 +37,6 @@
 const char wsk_backup_files_dir[] = WSK_METADATA_DIR "/backup/files";
 
 namespace {
-
-const int msg_open_for_writing = 327;
 
 std::string md_path(Wsk_workspace *ws, const char *name)
 {
@@ -56,13 +53,13 @@ Wsk_errp write_whole_with(const std::string &path, Wsk_durable durable, const st
     std::string tmp = path + ".XXXXXX";
     int fd = path.empty() ? -1 : ::mkstemp(tmp.data());
     if (fd < 0)
-        return wsk_make_err(1017, errno, libksm_text(msg_open_for_writing), tmp.c_str());
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_MD_OPEN_WRITE_FAILED), tmp.c_str());
     FILE *out = ::fdopen(fd, "w");
     if (!out) {
         int err = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
-        return wsk_make_err(1017, err, libksm_text(msg_open_for_writing), tmp.c_str());
+        return wsk_make_err(WSK_E_OPEN_WRITE, err, libksm_text(KSM_MD_OPEN_WRITE_FAILED), tmp.c_str());
     }
     write(out);
     bool ok = std::fflush(out) == 0 && !std::ferror(out) && (durable == Wsk_durable::later || ::fsync(fd) == 0);
@@ -70,9 +67,9 @@ Wsk_errp write_whole_with(const std::string &path, Wsk_durable durable, const st
     ok = std::fclose(out) == 0 && ok;
     if (!ok) {
         ::unlink(tmp.c_str());
-        return wsk_make_err(1017, err, libksm_text(msg_open_for_writing), tmp.c_str());
+        return wsk_make_err(WSK_E_OPEN_WRITE, err, libksm_text(KSM_MD_OPEN_WRITE_FAILED), tmp.c_str());
     }
-    if (Wsk_errp e = wsk_rename_over(tmp.c_str(), path.c_str(), libksm_text(msg_rename_tmp_failed))) {
+    if (Wsk_errp e = wsk_rename_over(tmp.c_str(), path.c_str(), libksm_text(KSM_RENAME_TMP_FAILED))) {
         ::unlink(tmp.c_str());
         return e;
     }
@@ -177,7 +174,7 @@ Wsk_errp wsk_make_backup_file(const char *relpath)
     if (Wsk_errp e = wsk_copy_to_temp(tmp, relpath))
         return e;
     wsk_test_kill_point("backup-copy");
-    if (Wsk_errp e = wsk_rename_over(tmp.c_str(), target.c_str(), libksm_text(msg_rename_tmp_failed))) {
+    if (Wsk_errp e = wsk_rename_over(tmp.c_str(), target.c_str(), libksm_text(KSM_RENAME_TMP_FAILED))) {
         ::unlink(tmp.c_str());
         return e;
     }
@@ -193,7 +190,7 @@ Wsk_errp wsk_restore_backup_file(const char *saved, const char *relpath)
         return e;
     if (Wsk_errp e = wsk_copy_to_temp(tmp, saved))
         return e;
-    if (Wsk_errp e = wsk_rename_over(tmp.c_str(), relpath, libksm_text(msg_rename_tmp_failed))) {
+    if (Wsk_errp e = wsk_rename_over(tmp.c_str(), relpath, libksm_text(KSM_RENAME_TMP_FAILED))) {
         ::unlink(tmp.c_str());
         return e;
     }
@@ -215,11 +212,11 @@ Wsk_errp wsk_remove_backup(Wsk_workspace *ws)
     for (int n = 1; n <= 10; ++n) {
         std::string aside = backup + "." + std::to_string(n);
         if (::rename(backup.c_str(), aside.c_str()) == 0) {
-            wsk_issue_warning(2601, 0, libksm_text(msg_backup_renamed), backup.c_str(), aside.c_str());
+            wsk_issue_warning(WSK_E_BACKUP_RENAMED, 0, libksm_text(KSM_BACKUP_RENAMED), backup.c_str(), aside.c_str());
             return nullptr;
         }
     }
-    return wsk_make_err(2080, 0, libksm_text(msg_backup_not_removed), backup.c_str());
+    return wsk_make_err(WSK_E_BACKUP_NOT_REMOVED, 0, libksm_text(KSM_BACKUP_NOT_REMOVED), backup.c_str());
 }
 
 std::string wsk_transaction_id()
@@ -243,7 +240,7 @@ Wsk_errp wsk_sync_running(Wsk_workspace *ws)
     int err = errno;
     if (fd >= 0)
         ::close(fd);
-    return ok ? nullptr : wsk_make_err(1017, err, libksm_text(msg_open_for_writing), path.c_str());
+    return ok ? nullptr : wsk_make_err(WSK_E_OPEN_WRITE, err, libksm_text(KSM_MD_OPEN_WRITE_FAILED), path.c_str());
 }
 
 void wsk_clear_running(Wsk_workspace *ws) { ::unlink(md_path(ws, "running").c_str()); }

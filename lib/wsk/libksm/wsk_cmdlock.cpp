@@ -9,17 +9,16 @@
 #include "cmdname.h"
 #include "libksm_cat.h"
 #include "wsk_path.h"
-#include "wsk_trans_msgs.h"
 
 Wsk_cmdlock::Wsk_cmdlock(int type_, Wsk_workspace *ws) : type(type_), workspace(ws)
 {
     const char *base = wsk_get_base_cmdname();
-    command = base ? base : libksm_text(64);
+    command = base ? base : libksm_text(KSM_LOCK_UNKNOWN_TYPE);
     pid = static_cast<int>(::getpid());
     const char *h = wsk_hostname();
-    host = h && *h ? h : libksm_text(66);
+    host = h && *h ? h : libksm_text(KSM_LOCK_UNKNOWN_HOST);
     char login[WSK_PATH_MAX];
-    user = wsk_get_user(login, nullptr) ? libksm_text(63) : login;
+    user = wsk_get_user(login, nullptr) ? libksm_text(KSM_LOCK_UNKNOWN) : login;
     time = static_cast<long>(std::time(nullptr));
 }
 
@@ -30,11 +29,11 @@ Wsk_cmdlock::Wsk_cmdlock(const char *line, Wsk_workspace *ws) : workspace(ws), r
     int p = -1;
     std::sscanf(line, "%99s %99s %d %99s %99s %ld", t, c, &p, h, u, &when);
     auto or_unknown = [](const char *s, int msg) { return std::string(*s ? s : libksm_text(msg)); };
-    type = std::string(*t ? t : libksm_text(64)) == "write" ? WSK_WRITE_LOCK : WSK_READ_LOCK;
-    command = or_unknown(c, 65);
+    type = std::string(*t ? t : libksm_text(KSM_LOCK_UNKNOWN_TYPE)) == "write" ? WSK_WRITE_LOCK : WSK_READ_LOCK;
+    command = or_unknown(c, KSM_LOCK_UNKNOWN_COMMAND);
     pid = p;
-    host = or_unknown(h, 66);
-    user = or_unknown(u, 67);
+    host = or_unknown(h, KSM_LOCK_UNKNOWN_HOST);
+    user = or_unknown(u, KSM_LOCK_UNKNOWN_USER);
     time = when;
 }
 
@@ -48,7 +47,10 @@ std::string Wsk_cmdlock::format_lock_line() const
 
 const char *Wsk_cmdlock::type_str() const { return type == WSK_WRITE_LOCK ? "write" : "read"; }
 
-const char *Wsk_cmdlock::i18n_type_str() const { return libksm_text(type == WSK_WRITE_LOCK ? 72 : 73); }
+const char *Wsk_cmdlock::i18n_type_str() const
+{
+    return libksm_text(type == WSK_WRITE_LOCK ? KSM_LOCK_WRITE : KSM_LOCK_READ);
+}
 
 std::string Wsk_cmdlock::format_msg(std::time_t now) const
 {
@@ -56,19 +58,19 @@ std::string Wsk_cmdlock::format_msg(std::time_t now) const
         now = std::time(nullptr);
     char buf[1024];
     std::string out;
-    std::snprintf(buf, sizeof buf, libksm_text(68), user.c_str(), command.c_str(), pid, host.c_str());
+    std::snprintf(buf, sizeof buf, libksm_text(KSM_LOCK_HOLDER), user.c_str(), command.c_str(), pid, host.c_str());
     out += buf;
     long age = static_cast<long>(now) - time;
     long days = age / 86400, hours = age % 86400 / 3600, seconds = age % 3600;
     if (days >= 1) {
-        std::snprintf(buf, sizeof buf, libksm_text(69), days);
+        std::snprintf(buf, sizeof buf, libksm_text(KSM_LOCK_DAYS), days);
         out += buf;
     }
     if (hours >= 1 || days >= 1) {
-        std::snprintf(buf, sizeof buf, libksm_text(70), hours);
+        std::snprintf(buf, sizeof buf, libksm_text(KSM_LOCK_HOURS), hours);
         out += buf;
     }
-    std::snprintf(buf, sizeof buf, libksm_text(71), (seconds + 30) / 60);
+    std::snprintf(buf, sizeof buf, libksm_text(KSM_LOCK_MINUTES), (seconds + 30) / 60);
     out += buf;
     return out;
 }
@@ -120,7 +122,8 @@ Wsk_errp Wsk_cmdlocklist::obtain_read_lock(Wsk_workspace *ws)
 Wsk_errp Wsk_cmdlocklist::deny_lock(int type, Wsk_workspace *ws)
 {
     char head[2048];
-    std::snprintf(head, sizeof head, libksm_text(76), libksm_text(type == WSK_WRITE_LOCK ? 74 : 75),
+    std::snprintf(head, sizeof head, libksm_text(KSM_LOCK_DENIED),
+                  libksm_text(type == WSK_WRITE_LOCK ? KSM_LOCKTYPE_WRITE : KSM_LOCKTYPE_READ),
                   ws && ws->wsname() ? ws->wsname() : "");
     std::string text = head;
     std::time_t now = std::time(nullptr);
@@ -128,7 +131,7 @@ Wsk_errp Wsk_cmdlocklist::deny_lock(int type, Wsk_workspace *ws)
         if (type == WSK_WRITE_LOCK || item(e)->type == WSK_WRITE_LOCK)
             text += item(e)->format_msg(now);
     auto err = std::make_unique<Wsk_err>(static_cast<int>(text.size()));
-    err->format_msg(2021, 0, "%s", text.c_str());
+    err->format_msg(WSK_E_BAD_LOCK_LINE, 0, "%s", text.c_str());
     return err;
 }
 
@@ -165,7 +168,7 @@ Wsk_errp Wsk_workspace::remove_stale_locks(Wsk_md_locks &md, Wsk_list_ptr<Wsk_cm
             continue;
         if (Wsk_errp err = md.delete_line(l->raw_line.c_str(), nullptr))
             return err;
-        wsk_issue_warning(2623, 0, libksm_text(msg_stale_lock_removed), l->raw_line.c_str());
+        wsk_issue_warning(WSK_E_LOCK_LEFT, 0, libksm_text(KSM_STALE_LOCK_REMOVED), l->raw_line.c_str());
         removed = true;
     }
     return removed ? get_locks(locks) : nullptr;
@@ -194,7 +197,8 @@ Wsk_errp Wsk_workspace::obtain_lock(int type, std::unique_ptr<Wsk_cmdlock> &out)
         err = locks->obtain_read_lock(this);
         set_writelocked(false);
     } else {
-        return wsk_make_err(2019, 0, libksm_text(167), type, get_absname() ? get_absname() : "");
+        return wsk_make_err(WSK_E_UNKNOWN_LOCKTYPE, 0, libksm_text(KSM_LOCK_UNKNOWN_LOCKTYPE), type,
+                            get_absname() ? get_absname() : "");
     }
     if (err)
         return err;

@@ -12,19 +12,18 @@
 #include "wsk_links.h"
 #include "wsk_notify.h"
 #include "wsk_path.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_usage.h"
 
 const Wsk_transaction::Command_texts &Wsk_ferryin::texts() const
 {
     static const Command_texts t{"ferryin",
                                  wsk_ferryin_usage,
-                                 msg_ferryin_nothing_to_do,
-                                 msg_ferryin_would_contents,
-                                 msg_ferryin_contents,
-                                 msg_ferryin_would_names,
-                                 msg_ferryin_names,
-                                 msg_ferryin_nothing_done};
+                                 KSM_FERRYIN_NOTHING_TO_DO,
+                                 KSM_FERRYIN_WOULD_CONTENTS,
+                                 KSM_FERRYIN_CONTENTS,
+                                 KSM_FERRYIN_WOULD_NAMES,
+                                 KSM_FERRYIN_NAMES,
+                                 KSM_FERRYIN_NOTHING_DONE};
     return t;
 }
 
@@ -46,9 +45,9 @@ Wsk_errp Wsk_ferryin::determine_workspaces()
     bool reparenting = false;
     if (!child_->exists()) {
         if (!dashp_given_)
-            return wsk_make_err(2003, 0, libksm_text(msg_child_not_ws), name_of(child_.get()));
+            return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_CHILD_NOT_WS), name_of(child_.get()));
         if (!has_operands() && flp_programs_.empty())
-            return wsk_make_err(2048, 0, "%s", libksm_text(msg_create_needs_files));
+            return wsk_make_err(WSK_E_CREATE_NEEDS_FILES, 0, "%s", libksm_text(KSM_CREATE_NEEDS_FILES));
         child_created_ = true;
         if (!preview_) {
             if (Wsk_errp e = child_->create_ws())
@@ -77,7 +76,7 @@ bool Wsk_ferryin::should_block()
     if (!blocks_.print_duplicates())
         return false;
     std::fprintf(stderr, "\n");
-    std::fprintf(stderr, libksm_text(msg_ferryin_blocked), base_cmd());
+    std::fprintf(stderr, libksm_text(KSM_FERRYIN_BLOCKED), base_cmd());
     blocked_ = true;
     return true;
 }
@@ -97,35 +96,39 @@ bool Wsk_ferryin::report_problems(Wsk_file *f, bool print)
     if (!from.compatible_filetypes(&to)) {
         problem = true;
         if (print) {
-            issue_warning(2606, 0, libksm_text(msg_cross_type_file), from.name(), from.filetype()->get_string(),
-                          name_of(parent_.get()), to.filetype()->get_string(), name_of(child_.get()));
+            issue_warning(WSK_E_CROSS_TYPE_FILE, 0, libksm_text(KSM_CROSS_TYPE_FILE), from.name(),
+                          from.filetype()->get_string(), name_of(parent_.get()), to.filetype()->get_string(),
+                          name_of(child_.get()));
             count(st_cross_type);
         }
     }
     if (from.checked_out == 2 || from.checked_out == 4) {
         if (print)
-            issue_warning(2624, 0, libksm_text(msg_checked_out_in_parent), from.name(), name_of(parent_.get()));
+            issue_warning(WSK_E_CHECKED_OUT_IN_PARENT, 0, libksm_text(KSM_CHECKED_OUT_IN_PARENT), from.name(),
+                          name_of(parent_.get()));
         else
             problem = true;
     }
     if (f->contents_state != Wsk_file::no_contents && (to.checked_out == 3 || to.checked_out == 4)) {
         problem = true;
         if (print) {
-            issue_warning(2631, 0, libksm_text(msg_checked_out_in_child), to.name(), name_of(child_.get()));
+            issue_warning(WSK_E_CHECKED_OUT_IN_CHILD, 0, libksm_text(KSM_CHECKED_OUT_IN_CHILD), to.name(),
+                          name_of(child_.get()));
             count(get_lentout_in_to_msg());
         }
     }
     if (from.unresolved) {
         problem = true;
         if (print) {
-            issue_warning(2626, 0, libksm_text(msg_unresolved_file), from.name(), name_of(parent_.get()));
+            issue_warning(WSK_E_UNRESOLVED_FILE, 0, libksm_text(KSM_UNRESOLVED_FILE), from.name(),
+                          name_of(parent_.get()));
             count(get_unresolved_in_from_msg());
         }
     }
     if (to.unresolved) {
         problem = true;
         if (print) {
-            issue_warning(2626, 0, libksm_text(msg_unresolved_file), to.name(), name_of(child_.get()));
+            issue_warning(WSK_E_UNRESOLVED_FILE, 0, libksm_text(KSM_UNRESOLVED_FILE), to.name(), name_of(child_.get()));
             if (!from.unresolved)
                 count(get_unresolved_in_from_msg());
         }

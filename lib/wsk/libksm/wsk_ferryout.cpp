@@ -18,7 +18,6 @@
 #include "wsk_path.h"
 #include "wsk_startup.h"
 #include "wsk_list.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_usage.h"
 
 namespace {
@@ -40,12 +39,12 @@ const Wsk_transaction::Command_texts &Wsk_ferryout::texts() const
 {
     static const Command_texts t{"ferryout",
                                  wsk_ferryout_usage,
-                                 msg_ferryout_nothing_to_do,
-                                 msg_ferryout_would_contents,
-                                 msg_ferryout_contents,
-                                 msg_ferryout_would_names,
-                                 msg_ferryout_names,
-                                 msg_ferryout_nothing_done};
+                                 KSM_FERRYOUT_NOTHING_TO_DO,
+                                 KSM_FERRYOUT_WOULD_CONTENTS,
+                                 KSM_FERRYOUT_CONTENTS,
+                                 KSM_FERRYOUT_WOULD_NAMES,
+                                 KSM_FERRYOUT_NAMES,
+                                 KSM_FERRYOUT_NOTHING_DONE};
     return t;
 }
 
@@ -66,7 +65,7 @@ Wsk_errp Wsk_ferryout::parse_args()
         if (!wsk_fchdir_supported()) {
             char cwd[WSK_PATH_MAX];
             if (!::getcwd(cwd, sizeof cwd))
-                return wsk_make_err(1039, errno, "%s", libksm_text(msg_getcwd_failed));
+                return wsk_make_err(WSK_E_GETCWD, errno, "%s", libksm_text(KSM_GETCWD_FAILED));
             start_dir_ = cwd;
         }
     }
@@ -76,9 +75,9 @@ Wsk_errp Wsk_ferryout::parse_args()
 Wsk_errp Wsk_ferryout::determine_workspaces()
 {
     if (!child_->exists())
-        return wsk_make_err(2003, 0, libksm_text(msg_child_not_ws), name_of(child_.get()));
+        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_CHILD_NOT_WS), name_of(child_.get()));
     if (dashp_given_ && !parent_->exists())
-        return wsk_make_err(2003, 0, libksm_text(msg_parent_not_ws), name_of(parent_.get()));
+        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_PARENT_NOT_WS), name_of(parent_.get()));
     bool reparenting = false;
     if (Wsk_errp e = take_parent(true, &reparenting))
         return e;
@@ -124,7 +123,7 @@ bool Wsk_ferryout::should_block()
     if (!block)
         return false;
     std::fprintf(stderr, "\n");
-    std::fprintf(stderr, libksm_text(preview_ ? msg_ferryout_would_block : msg_ferryout_blocked), base_cmd());
+    std::fprintf(stderr, libksm_text(preview_ ? KSM_FERRYOUT_WOULD_BLOCK : KSM_FERRYOUT_BLOCKED), base_cmd());
     blocked_ = true;
     return true;
 }
@@ -150,14 +149,14 @@ Wsk_errp Wsk_ferryout::ferryin()
     std::fflush(stdout);
     std::fprintf(stderr, "\n");
     if (!run_ferryin_ || preview_) {
-        std::fprintf(stderr, "%s", libksm_text(msg_ferryin_needed));
+        std::fprintf(stderr, "%s", libksm_text(KSM_FERRYIN_NEEDED));
         std::fprintf(stderr, "\t%s\n", line.c_str());
         return nullptr;
     }
     if (child[0] != '/')
         if (Wsk_errp e = wsk_chdir(start_dir_.c_str(), start_dir_fd_))
             return e;
-    std::fprintf(stderr, "%s", libksm_text(msg_doing_ferryin));
+    std::fprintf(stderr, "%s", libksm_text(KSM_DOING_FERRYIN));
     std::fprintf(stderr, "\t%s\n", line.c_str());
     std::vector<char *> argv;
     for (std::string &w : words)
@@ -191,7 +190,7 @@ void Wsk_ferryout::save_comments()
         std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
     std::printf("\n");
-    std::printf(libksm_text(msg_ferryout_comment_saved), path.c_str());
+    std::printf(libksm_text(KSM_FERRYOUT_COMMENT_SAVED), path.c_str());
 }
 
 void Wsk_ferryout::command()

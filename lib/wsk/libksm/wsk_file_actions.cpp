@@ -31,7 +31,6 @@
 #include "wsk_sfile_check.h"
 #include "wsk_smart_copy.h"
 #include "wsk_trans_file.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_transaction.h"
 
 namespace {
@@ -163,7 +162,7 @@ int Wsk_file::execute_prop_action(Wsk_transaction *t)
                     if (!contents_err)
                         contents_err = std::move(e);
     } else if (contents_state != no_contents) {
-        t->issue_warning(2632, 0, libksm_text(msg_omit_contents), to->name());
+        t->issue_warning(WSK_E_CONTENTS_OMITTED, 0, libksm_text(KSM_OMIT_CONTENTS), to->name());
     }
     return name_err || contents_err ? 1 : 0;
 }
@@ -444,7 +443,8 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
         else if (Wsk_errp e = copy.read(src))
             return e;
         if (copy.empty())
-            return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(base));
+            return wsk_make_err(WSK_E_ZERO_LENGTH_SFILE, 0, libksm_text(KSM_ZERO_LENGTH_SOURCE),
+                                from->get_rel_sdotname(base));
         if (!ahead)
             if (Wsk_errp e = wsk_sfile_check_text(src, copy.bytes()))
                 return e;
@@ -490,7 +490,7 @@ Wsk_errp Wsk_file::prop_from_new(Wsk_transaction *t)
         return t->record_created(to->name());
     };
     if (Wsk_errp e = copy.create(dir, dst, std::string(dir) + "/T." + base + ".XXXXXX", record,
-                                 libksm_text(msg_rename_tmp_failed)))
+                                 libksm_text(KSM_RENAME_TMP_FAILED)))
         return e;
     to->exists = 1;
     to->drop_smidlist();
@@ -666,10 +666,10 @@ Wsk_errp find_free_name(const char *path, std::string *suffix)
             if (errno == ENOENT)
                 return nullptr;
             if (errno == ENOTDIR)
-                return wsk_make_err(2051, 0, libksm_text(msg_free_name_prefix), p.c_str());
+                return wsk_make_err(WSK_E_RENAME_TARGET_EXISTS, 0, libksm_text(KSM_FREE_NAME_PREFIX), p.c_str());
         }
         if (p.size() + 2 >= static_cast<std::size_t>(WSK_PATH_MAX))
-            return wsk_make_err(2051, 0, libksm_text(msg_rename_sfile_exists), p.c_str());
+            return wsk_make_err(WSK_E_RENAME_TARGET_EXISTS, 0, libksm_text(KSM_RENAME_SFILE_EXISTS), p.c_str());
         p += ".1";
         *suffix += ".1";
     }
@@ -682,7 +682,7 @@ namespace {
 Wsk_errp unlink_file(const char *path)
 {
     if (::unlink(path) != 0 && errno != ENOENT)
-        return wsk_make_err(1019, errno, libksm_text(msg_unlink_failed), path);
+        return wsk_make_err(WSK_E_UNLINK, errno, libksm_text(KSM_UNLINK_FAILED), path);
     return nullptr;
 }
 
@@ -700,7 +700,7 @@ int Wsk_file::execute_undo_action(Wsk_transaction *t)
         else if (contents_state == restore)
             contents_err = undo_restore(t);
     } else if (contents_state != no_contents) {
-        t->issue_warning(2632, 0, libksm_text(msg_undo_omit_contents), to->name());
+        t->issue_warning(WSK_E_CONTENTS_OMITTED, 0, libksm_text(KSM_UNDO_OMIT_CONTENTS), to->name());
     }
     return name_err || contents_err ? 1 : 0;
 }
@@ -740,7 +740,7 @@ Wsk_errp Wsk_file::undo_restore(Wsk_transaction *t)
     to->get_rel_sdotname(sfile);
     struct stat st;
     if (::stat(saved, &st) == 0 && st.st_size == 0)
-        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_saved), saved);
+        return wsk_make_err(WSK_E_ZERO_LENGTH_SFILE, 0, libksm_text(KSM_ZERO_LENGTH_SAVED), saved);
     // A damaged saved copy never replaces a sound s-file.
     if (Wsk_errp e = wsk_sfile_check_whole(saved))
         if (to->exists && !wsk_sfile_check_whole(sfile))

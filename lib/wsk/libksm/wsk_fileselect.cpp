@@ -25,7 +25,6 @@
 #include "wsk_exec.h"
 #include "wsk_path.h"
 #include "wsk_smallmd.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_transaction.h"
 
 namespace {
@@ -39,7 +38,7 @@ const char *abs_of(const Wsk_workspace *ws)
 std::string escaped(const char *s) { return shell_escape(s); }
 
 // An error that is never shown: the engine winds up silently after a noted signal.
-Wsk_errp interruption() { return wsk_make_err(0, EINTR, "%s", ""); }
+Wsk_errp interruption() { return wsk_make_err(WSK_E_NONE, EINTR, "%s", ""); }
 
 bool has_white_space(const char *name)
 {
@@ -89,7 +88,7 @@ Wsk_errp make_flp_tmpfile(char *name, int *fd)
     std::snprintf(name, WSK_PATH_MAX, "/tmp/flp.XXXXXX");
     *fd = ::mkstemp(name);
     if (*fd < 0)
-        return wsk_make_err(1005, errno, libksm_text(msg_flp_output_unreadable), name);
+        return wsk_make_err(WSK_E_CREATE, errno, libksm_text(KSM_FLP_OUTPUT_UNREADABLE), name);
     wsk_set_incomplete_file(name);
     return nullptr;
 }
@@ -188,13 +187,13 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
     const char *name = given;
     if (given[0] == '/') {
         if (determine_relname(given, rel)) {
-            issue_warning(2613, 0, libksm_text(msg_too_many_dots), given);
+            issue_warning(WSK_E_NAME_TOO_MANY_DOTDOTS, 0, libksm_text(KSM_TOO_MANY_DOTDOTS), given);
             return nullptr;
         }
         name = rel;
     }
     if (!*name) {
-        issue_warning(2603, 0, "%s", libksm_text(msg_zero_length_name));
+        issue_warning(WSK_E_EMPTY_FILENAME, 0, "%s", libksm_text(KSM_ZERO_LENGTH_NAME));
         return nullptr;
     }
     // The metadata files would join such a name to the next line.
@@ -206,19 +205,19 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
     if (cleaned_ok && !ends_in_backslash && seen_names_.count(cleaned))
         return nullptr;
     if (has_white_space(name)) {
-        issue_warning(2604, 0, libksm_text(msg_whitespace), name);
+        issue_warning(WSK_E_NAME_WHITESPACE, 0, libksm_text(KSM_NAME_WHITESPACE), name);
         return nullptr;
     }
     if (std::strchr(name, '#')) {
-        issue_warning(2622, 0, libksm_text(msg_comment_char), name, '#');
+        issue_warning(WSK_E_NAME_COMMENT_CHAR, 0, libksm_text(KSM_NAME_COMMENT_CHAR), name, '#');
         return nullptr;
     }
     if (ends_in_backslash) {
-        issue_warning(2643, 0, libksm_text(msg_ends_in_backslash), name);
+        issue_warning(WSK_E_NAME_ENDS_IN_BACKSLASH, 0, libksm_text(KSM_ENDS_IN_BACKSLASH), name);
         return nullptr;
     }
     if (!cleaned_ok) {
-        issue_warning(2613, 0, libksm_text(msg_too_many_dots_cleaned), name);
+        issue_warning(WSK_E_NAME_TOO_MANY_DOTDOTS, 0, libksm_text(KSM_TOO_MANY_DOTDOTS_CLEANED), name);
         return nullptr;
     }
     const std::string_view metadata = WSK_METADATA_DIR;
@@ -237,7 +236,7 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
     wsk_timing_stop(timer_create_ws_files_.get());
     auto f = std::make_unique<Wsk_file>(std::move(from), std::move(to));
     if (is_relname_symlink(cleaned.c_str(), *f)) {
-        issue_warning(2633, 0, libksm_text(msg_symlink_in_path), cleaned.c_str());
+        issue_warning(WSK_E_SYMLINK_IN_PATH, 0, libksm_text(KSM_SYMLINK_IN_PATH), cleaned.c_str());
         return nullptr;
     }
     return add_wsk_file(std::move(f), given, found);
@@ -249,9 +248,9 @@ Wsk_errp Wsk_transaction::add_wsk_file(std::unique_ptr<Wsk_file> f, const char *
     if (!f->from->exists && !f->to->exists) {
         bool nothing = is_kind(*f->from, Wsk_filetype::unknown) && is_kind(*f->to, Wsk_filetype::unknown);
         if (nothing)
-            issue_warning(2611, 0, libksm_text(msg_exists_nowhere), name);
+            issue_warning(WSK_E_EXISTS_NOWHERE, 0, libksm_text(KSM_EXISTS_NOWHERE), name);
         else
-            issue_warning(2602, 0, libksm_text(msg_not_under_sccs), name);
+            issue_warning(WSK_E_NOT_UNDER_SCCS, 0, libksm_text(KSM_NOT_UNDER_SCCS), name);
         return nullptr;
     }
     *found = 1;
@@ -313,7 +312,7 @@ Wsk_errp Wsk_transaction::start_flp(Wsk_workspace *ws, const std::string &dir, c
     req.stdout_fd = out_fd;
     req.cwd = dir.c_str();
     if (Wsk_errp e = ksm_spawn(req, pid))
-        return wsk_make_err(2014, e->system_error(), libksm_text(msg_flp_not_run), program.c_str());
+        return wsk_make_err(WSK_E_NOT_EXECUTED, e->system_error(), libksm_text(KSM_FLP_NOT_RUN), program.c_str());
     return nullptr;
 }
 
@@ -431,7 +430,7 @@ Wsk_errp Wsk_transaction::run_flp(Wsk_workspace *ws, const std::string &dir, con
     printf("%s\n", echo.c_str());
     int fds[2];
     if (::pipe(fds) != 0)
-        return wsk_make_err(2014, errno, libksm_text(msg_flp_not_run), echo.c_str());
+        return wsk_make_err(WSK_E_NOT_EXECUTED, errno, libksm_text(KSM_FLP_NOT_RUN), echo.c_str());
     ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     pid_t pid = 0;
     Wsk_errp err = start_flp(ws, dir, program, fds[1], &pid);
@@ -444,7 +443,7 @@ Wsk_errp Wsk_transaction::run_flp(Wsk_workspace *ws, const std::string &dir, con
     if (!in) {
         ::close(fds[0]);
         ::kill(pid, SIGTERM);
-        err = wsk_make_err(2014, errno, libksm_text(msg_flp_not_run), echo.c_str());
+        err = wsk_make_err(WSK_E_NOT_EXECUTED, errno, libksm_text(KSM_FLP_NOT_RUN), echo.c_str());
     } else {
         err = read_flp_words(in, true);
         for (Wsk_head_pages &pages : head_pages_)
@@ -467,7 +466,7 @@ Wsk_errp Wsk_transaction::finish_flp(pid_t pid, const std::string &program, cons
         return interruption();
     FILE *in = std::fopen(tmpfile, "r");
     if (!in)
-        return wsk_make_err(1001, errno, libksm_text(msg_flp_output_unreadable), tmpfile);
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_FLP_OUTPUT_UNREADABLE), tmpfile);
     Wsk_errp err = read_flp_words(in, false);
     Wsk_errp close = fclose_N_check(in, tmpfile);
     return err ? std::move(err) : std::move(close);
@@ -551,7 +550,7 @@ Wsk_errp Wsk_transaction::run_gen_flp(const char *given)
         echoes[side] = "cd " + escaped(root.c_str()) + "; " + (absolute ? "" : "./") + escaped(name.c_str());
     }
     if (progs[0].empty() && progs[1].empty())
-        return wsk_make_err(2013, 0, libksm_text(msg_flp_missing), given);
+        return wsk_make_err(WSK_E_FLP_MISSING, 0, libksm_text(KSM_FLP_MISSING), given);
     if (!progs[0].empty())
         echoes[0] += " > %T";
     return flp_pair(dirs[0], progs[0], echoes[0], dirs[1], progs[1], echoes[1]);

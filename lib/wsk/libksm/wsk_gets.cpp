@@ -13,7 +13,6 @@
 #include "wsk_exec.h"
 #include "wsk_path.h"
 #include "wsk_startup.h"
-#include "wsk_trans_msgs.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ bool Wsk_get_queue::find_program()
         if (Wsk_errp e = wsk_find_executable("get", path)) {
             missing_ = true;
             const char *env = std::getenv("PATH");
-            wsk_issue_warning(2628, 0, libksm_text(msg_no_get_program), env ? env : "(null)");
+            wsk_issue_warning(WSK_E_NO_GET_PROGRAM, 0, libksm_text(KSM_NO_GET_PROGRAM), env ? env : "(null)");
         } else {
             program_ = path;
         }
@@ -195,7 +194,7 @@ void Wsk_get_queue::single_ended(Run &run, const std::string &text, int status, 
     job.done = true;
     Wsk_errp e;
     if (!waited) {
-        e = wsk_make_err(1029, errno, "%s", libksm_text(msg_waitpid_failed));
+        e = wsk_make_err(WSK_E_WAITPID, errno, "%s", libksm_text(KSM_WAITPID_FAILED));
     } else {
         std::vector<std::string> words = single_words(job.gfile, job.sfile);
         std::vector<char *> argv = argv_of(words);

@@ -50,13 +50,13 @@ Wsk_errp Wsk_md_history::start(bool preview, Wsk_workspace *)
     buf.push_back('\0');
     int fd = ::mkstemp(buf.data());
     if (fd < 0)
-        return wsk_make_err(1001, errno, libksm_text(377), name.c_str());
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_HISTORY_TEMP_OPEN_FAILED), name.c_str());
     tmp_name_ = buf.data();
     tmp_stream_ = ::fdopen(fd, "w+");
     if (!tmp_stream_) {
         int e = errno;
         ::close(fd);
-        return wsk_make_err(1001, e, libksm_text(377), tmp_name_.c_str());
+        return wsk_make_err(WSK_E_OPEN_READ, e, libksm_text(KSM_HISTORY_TEMP_OPEN_FAILED), tmp_name_.c_str());
     }
     if (Wsk_errp e = fprintf_N_check(tmp_stream_, tmp_name_.c_str(), "COMMAND "))
         return e;
@@ -140,7 +140,7 @@ Wsk_errp Wsk_md_history::print()
 {
     FILE *f = std::fopen(path(), "r");
     if (!f)
-        return wsk_make_err(1001, errno, libksm_text(98), path());
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_HISTORY_OPEN_FAILED), path());
     int c;
     while ((c = std::fgetc(f)) != EOF && c != '\n')
         ;  // the version line
@@ -168,7 +168,7 @@ Wsk_cmdlog::Wsk_cmdlog(int, char *const *)
     if (!::getcwd(cwd, sizeof cwd)) {
         const char *base = wsk_get_base_cmdname();
         std::fflush(stdout);
-        std::fprintf(stderr, libksm_text(78), base ? base : "");
+        std::fprintf(stderr, libksm_text(KSM_HISTORY_NO_CWD), base ? base : "");
         std::exit(1);
     }
     slots_[0] = std::string("CWD ") + cwd;

@@ -269,7 +269,7 @@ Wsk_errp Wsk_workspace::check_link_name() const
     auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
     if (name.find_first_of("\n#") != std::string::npos || (!name.empty() && (name.back() == '\\' ||
                                                                              blank(name.front()) || blank(name.back()))))
-        return wsk_make_err(2078, EINVAL, libksm_text(172), name.c_str());
+        return wsk_make_err(WSK_E_UNUSABLE_NAME, EINVAL, libksm_text(KSM_CANNOT_ACCESS_WS), name.c_str());
     return nullptr;
 }
 
@@ -280,10 +280,10 @@ Wsk_errp Wsk_workspace::set_parent(Wsk_workspace *parent)
     if (Wsk_errp e = parent->check_link_name())
         return e;
     if (!exists())
-        return wsk_make_err(2016, 0, libksm_text(156), wsname() ? wsname() : "");
+        return wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0, libksm_text(KSM_PARENT_WS_MISSING), wsname() ? wsname() : "");
     std::string longer, shorter;
     if (wsk_ws_nested(parent->get_absname(), get_absname(), &longer, &shorter))
-        return wsk_make_err(2063, 0, libksm_text(372), longer.c_str(), shorter.c_str());
+        return wsk_make_err(WSK_E_NESTED_WORKSPACE, 0, libksm_text(KSM_WS_NESTED), longer.c_str(), shorter.c_str());
     std::unique_ptr<Wsk_md_parent> md;
     if (Wsk_errp e = new_md_parent(this, md))
         return e;
@@ -295,7 +295,7 @@ Wsk_errp Wsk_workspace::add_child(Wsk_workspace *child)
     if (!child || child->is_not_real() || is_not_real())
         return nullptr;
     if (!exists())
-        return wsk_make_err(2016, 0, libksm_text(157), wsname() ? wsname() : "");
+        return wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0, libksm_text(KSM_CHILD_WS_MISSING), wsname() ? wsname() : "");
     if (Wsk_errp e = child->check_link_name())
         return e;
     std::unique_ptr<Wsk_md_children> md;
@@ -336,7 +336,7 @@ Wsk_errp Wsk_workspace::remove_child(Wsk_workspace *child)
 Wsk_errp Wsk_workspace::reparent(Wsk_workspace *new_parent, bool force)
 {
     if (new_parent && wsname_ == (new_parent->wsname() ? new_parent->wsname() : ""))
-        return wsk_make_err(2018, 0, "%s", libksm_text(356));
+        return wsk_make_err(WSK_E_REPARENT_TO_ITSELF, 0, "%s", libksm_text(KSM_REPARENT_TO_ITSELF));
     if (new_parent) {
         // Both names go into a link file: refuse before anything changes.
         for (const Wsk_workspace *w : {static_cast<const Wsk_workspace *>(this), static_cast<const Wsk_workspace *>(new_parent)})
@@ -344,7 +344,8 @@ Wsk_errp Wsk_workspace::reparent(Wsk_workspace *new_parent, bool force)
                 return e;
         std::string longer, shorter;
         if (wsk_ws_nested(new_parent->get_absname(), get_absname(), &longer, &shorter))
-            return wsk_make_err(2063, 0, libksm_text(373), longer.c_str(), shorter.c_str());
+            return wsk_make_err(WSK_E_NESTED_WORKSPACE, 0, libksm_text(KSM_REPARENT_NESTED), longer.c_str(),
+                                shorter.c_str());
     }
 
     std::unique_ptr<Wsk_workspace> old;
@@ -396,7 +397,7 @@ void Wsk_workspace::print_wsname(int depth) const
     const char *net = netname();
     std::string name, host;
     if (net && net[0] == '*' && wsk_nqr_branch_lookup(net + 1, name, host))
-        std::printf(libksm_text(169), name.c_str(), host.c_str());
+        std::printf(libksm_text(KSM_NQR_ENVIRONMENT), name.c_str(), host.c_str());
     else
         std::printf("%s\n", wsname() ? wsname() : "");
 }

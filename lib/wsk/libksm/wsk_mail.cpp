@@ -11,7 +11,7 @@ std::string wsk_event_mail_text(const char *address, const char *event_text, int
 {
     std::string text = std::string("To: ") + address + "\nSubject: Keystow notification\nPrecedence: junk\n\n";
     char buf[4096];
-    std::snprintf(buf, sizeof buf, libksm_text(171), event_text);
+    std::snprintf(buf, sizeof buf, libksm_text(KSM_EVENT_MAIL_USER), event_text);
     text += buf;
     text.append(static_cast<std::size_t>(padding > 0 ? padding : 0), ' ');
     text += login;
@@ -38,7 +38,7 @@ void Wsk_workspace::send_event_mail(Wsk_notifylist *list, const char *event_text
             continue;
         Wsk_errp err = wsk_send_mail(address, wsk_event_mail_text(address, event_text, padding, login));
         if (err) {
-            wsk_issue_warning(2618, 0, "%s", libksm_text(394));
+            wsk_issue_warning(WSK_E_NOTIFY_FAILED, 0, "%s", libksm_text(KSM_EVENT_MAIL_FAILED));
             err->print();
         }
     }
@@ -52,18 +52,25 @@ Wsk_errp wsk_mail_reparent(Wsk_workspace *ws, Wsk_workspace *new_parent)
     if (Wsk_errp e = ws->get_notifications("workspace-reparent", subs))
         return e;
     if (new_parent) {
-        std::snprintf(text, sizeof text, libksm_text(160), "workspace-reparent", nz(ws->wsname()),
+        std::snprintf(text, sizeof text, libksm_text(KSM_REPARENT_MAIL_HEADER), "workspace-reparent", nz(ws->wsname()),
                       nz(new_parent->wsname()));
-        ws->send_event_mail(subs.get(), text, wsk_event_mail_padding(libksm_text(158), libksm_text(159)));
+        ws->send_event_mail(
+            subs.get(), text,
+            wsk_event_mail_padding(libksm_text(KSM_REPARENT_MAIL_PARENT), libksm_text(KSM_REPARENT_MAIL_USER)));
         Wsk_list_ptr<Wsk_notifylist> to;
         if (Wsk_errp e = new_parent->get_notifications("workspace-reparent-to", to))
             return e;
-        std::snprintf(text, sizeof text, libksm_text(166), "workspace-reparent-to", nz(ws->wsname()),
-                      nz(new_parent->wsname()));
-        new_parent->send_event_mail(to.get(), text, wsk_event_mail_padding(libksm_text(164), libksm_text(165)));
+        std::snprintf(text, sizeof text, libksm_text(KSM_REPARENT_MAIL_CHILD_HEADER), "workspace-reparent-to",
+                      nz(ws->wsname()), nz(new_parent->wsname()));
+        new_parent->send_event_mail(
+            to.get(), text,
+            wsk_event_mail_padding(libksm_text(KSM_REPARENT_MAIL_CHILD), libksm_text(KSM_REPARENT_MAIL_CHILD_USER)));
     } else {
-        std::snprintf(text, sizeof text, libksm_text(163), "workspace-reparent", nz(ws->wsname()));
-        ws->send_event_mail(subs.get(), text, wsk_event_mail_padding(libksm_text(161), libksm_text(162)));
+        std::snprintf(text, sizeof text, libksm_text(KSM_REPARENT_MAIL_WS_HEADER), "workspace-reparent",
+                      nz(ws->wsname()));
+        ws->send_event_mail(
+            subs.get(), text,
+            wsk_event_mail_padding(libksm_text(KSM_REPARENT_MAIL_WORKSPACE), libksm_text(KSM_REPARENT_MAIL_WS_USER)));
     }
     return nullptr;
 }

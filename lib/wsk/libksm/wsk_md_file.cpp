@@ -8,7 +8,6 @@
 #include "libksm_cat.h"
 #include "wsk_backup.h"
 #include "wsk_smallmd.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_transaction.h"
 #include "wsk_undo.h"
 
@@ -34,7 +33,7 @@ Wsk_errp Wsk_md_file::undo_remove(Wsk_transaction *t)
 {
     t->status_printf(st_remove, relname_.c_str());
     if (!t->preview() && ::unlink(relname_.c_str()) != 0 && errno != ENOENT)
-        return wsk_make_err(1019, errno, libksm_text(msg_unlink_failed), relname_.c_str());
+        return wsk_make_err(WSK_E_UNLINK, errno, libksm_text(KSM_UNLINK_FAILED), relname_.c_str());
     t->count(st_remove);
     return nullptr;
 }

@@ -136,13 +136,13 @@ Wsk_errp server_time(const char *lockname, time_t *now)
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0)
-        return wsk_make_err(1015, errno, libksm_text(87), name.data());
+        return wsk_make_err(WSK_E_TEMP_FILE, errno, libksm_text(KSM_SERVER_TIME_TEMP_FAILED), name.data());
     ::close(fd);
     struct stat st;
     if (::stat(name.data(), &st) != 0) {
         int e = errno;
         ::unlink(name.data());
-        return wsk_make_err(1016, e, libksm_text(88), name.data());
+        return wsk_make_err(WSK_E_STAT, e, libksm_text(KSM_SERVER_TIME_STAT_FAILED), name.data());
     }
     ::unlink(name.data());
     *now = st.st_mtime;
@@ -201,7 +201,7 @@ Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_secon
             return nullptr;
         }
         if (errno != EEXIST)
-            return wsk_make_err(1014, errno, libksm_text(86), target);
+            return wsk_make_err(WSK_E_LOCK_FILE, errno, libksm_text(KSM_FILE_LOCK_FAILED), target);
         for (;;) {
             std::string seen;
             Verdict v;
@@ -220,13 +220,13 @@ Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_secon
                     break;
                 if (again == seen) {
                     if (::unlink(lockname) != 0 && errno != ENOENT)
-                        return wsk_make_err(1014, errno, libksm_text(86), target);
+                        return wsk_make_err(WSK_E_LOCK_FILE, errno, libksm_text(KSM_FILE_LOCK_FAILED), target);
                     break;
                 }
                 continue;
             }
             if (Wsk_signal_note::count() != signals_before)
-                return wsk_make_err(1014, EINTR, libksm_text(86), target);
+                return wsk_make_err(WSK_E_LOCK_FILE, EINTR, libksm_text(KSM_FILE_LOCK_FAILED), target);
             lock_wait(lockname);
         }
     }
@@ -293,7 +293,7 @@ Wsk_errp Wsk_metadata::open(const char *mode)
         if (!stream_) {
             if (errno == ENOENT)
                 return nullptr;
-            return wsk_make_err(1001, errno, libksm_text(332), path_.c_str());
+            return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_MD_OPEN_READ_FAILED), path_.c_str());
         }
         read_only_ = !update;
         return check_vernum();
@@ -303,7 +303,7 @@ Wsk_errp Wsk_metadata::open(const char *mode)
         if (fd >= 0 && !(stream_ = ::fdopen(fd, "w+")))
             ::close(fd);
         if (!stream_)
-            return wsk_make_err(1017, errno, libksm_text(333), path_.c_str());
+            return wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_MD_OPEN_TRUNCATE_FAILED), path_.c_str());
         return write_vernum();
     }
     case 'a': {
@@ -311,7 +311,7 @@ Wsk_errp Wsk_metadata::open(const char *mode)
         if (fd >= 0 && !(stream_ = ::fdopen(fd, "a+")))
             ::close(fd);
         if (!stream_)
-            return wsk_make_err(1025, errno, libksm_text(334), path_.c_str());
+            return wsk_make_err(WSK_E_OPEN_APPEND, errno, libksm_text(KSM_MD_OPEN_APPEND_FAILED), path_.c_str());
         std::rewind(stream_);
         if (Wsk_errp e = check_vernum())
             return e;
@@ -364,21 +364,23 @@ Wsk_errp Wsk_metadata::check_vernum()
 Wsk_errp Wsk_metadata::check_vernum_string(const char *line)
 {
     if (std::strncmp(line, "VERSION", 7) != 0)
-        return wsk_make_err(2008, 0, libksm_text(335), path_.c_str());
+        return wsk_make_err(WSK_E_NO_VERSION, 0, libksm_text(KSM_MD_NO_VERSION), path_.c_str());
     const char *blank_at = std::strchr(line, ' ');
     if (!blank_at)
-        return wsk_make_err(2008, 0, libksm_text(336), path_.c_str());
+        return wsk_make_err(WSK_E_NO_VERSION, 0, libksm_text(KSM_MD_NO_VERSION_NUMBER), path_.c_str());
     file_version_ = std::atoi(blank_at + 1);
     if (file_version_ < version_)
         return conversion();
     if (file_version_ > version_)
-        return wsk_make_err(2046, 0, libksm_text(337), path_.c_str(), version_, file_version_, release_text);
+        return wsk_make_err(WSK_E_VERSION_MISMATCH, 0, libksm_text(KSM_MD_VERSION_MISMATCH), path_.c_str(), version_,
+                            file_version_, release_text);
     return nullptr;
 }
 
 Wsk_errp Wsk_metadata::conversion()
 {
-    return wsk_make_err(2047, 0, libksm_text(331), path_.c_str(), file_version_, version_);
+    return wsk_make_err(WSK_E_CANNOT_CONVERT, 0, libksm_text(KSM_MD_CANNOT_CONVERT), path_.c_str(), file_version_,
+                        version_);
 }
 
 Wsk_errp Wsk_metadata::parse(const char *line, void **entry, Wsk_strlist *)
@@ -430,7 +432,7 @@ Wsk_errp Wsk_metadata::get_contents(Wsk_list *list)
             line += buf;
         }
         if (corrupt) {
-            err = wsk_make_err(2027, 0, libksm_text(326), path_.c_str(), lineno);
+            err = wsk_make_err(WSK_E_CORRUPTED_METADATA, 0, libksm_text(KSM_MD_CORRUPTED_LINE), path_.c_str(), lineno);
             break;
         }
         strip_newline(line);
@@ -464,15 +466,15 @@ Wsk_errp Wsk_metadata::put_contents(Wsk_list *list)
         return guard.error();
     struct stat st;
     if (::stat(path_.c_str(), &st) != 0)
-        return wsk_make_err(2702, errno, libksm_text(367), path_.c_str());
+        return wsk_make_err(WSK_E_FILEMV_STAT, errno, libksm_text(KSM_MD_STAT_FAILED), path_.c_str());
     FILE *f = create_temp(tmp, st.st_mode);
     if (!f)
-        return wsk_make_err(1017, errno, libksm_text(327), tmp.c_str());
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_MD_OPEN_WRITE_FAILED), tmp.c_str());
     Wsk_errp err = write_vernum(f, tmp.c_str());
     for (Wsk_listelem *e = list->first(); !err && e != list->end(); e = e->next) {
         std::string c = format_comment(e->data);
         if (!c.empty())
-            err = fprintf_N_check(f, tmp.c_str(), libksm_text(328), c.c_str());
+            err = fprintf_N_check(f, tmp.c_str(), libksm_text(KSM_MD_PLAIN_TEXT), c.c_str());
         if (err)
             break;
         std::string t = format_entry(e->data);
@@ -483,7 +485,7 @@ Wsk_errp Wsk_metadata::put_contents(Wsk_list *list)
     if (!err)
         err = std::move(cerr);
     if (!err)
-        err = wsk_rename_over(tmp.c_str(), path_.c_str(), libksm_text(329));
+        err = wsk_rename_over(tmp.c_str(), path_.c_str(), libksm_text(KSM_MD_RENAME_FAILED));
     return err;
 }
 
@@ -494,7 +496,7 @@ Wsk_errp Wsk_metadata::replace_lines(const std::vector<const char *> &lines)
     mode_t mode = ::stat(path_.c_str(), &st) == 0 ? st.st_mode : static_cast<mode_t>(create_mode());
     FILE *f = create_temp(tmp, mode);
     if (!f)
-        return wsk_make_err(1017, errno, libksm_text(327), tmp.c_str());
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_MD_OPEN_WRITE_FAILED), tmp.c_str());
     Wsk_errp err = write_vernum(f, tmp.c_str());
     for (std::size_t i = 0; !err && i < lines.size(); ++i) {
         err = fprintf_N_check(f, tmp.c_str(), "%s\n", lines[i]);
@@ -505,7 +507,7 @@ Wsk_errp Wsk_metadata::replace_lines(const std::vector<const char *> &lines)
     if (!err)
         err = std::move(cerr);
     if (!err)
-        err = wsk_rename_over(tmp.c_str(), path_.c_str(), libksm_text(329));
+        err = wsk_rename_over(tmp.c_str(), path_.c_str(), libksm_text(KSM_MD_RENAME_FAILED));
     if (err)
         ::unlink(tmp.c_str());
     return err;
@@ -518,7 +520,7 @@ Wsk_errp Wsk_metadata::add_line(const char *line)
     // A newline would make two entries of one (a workspace name split into two others), a
     // backslash at the end one of two.
     if (std::strchr(line, '\n') || line[std::strlen(line) - 1] == '\\')
-        return wsk_make_err(2078, EINVAL, libksm_text(172), line);
+        return wsk_make_err(WSK_E_UNUSABLE_NAME, EINVAL, libksm_text(KSM_CANNOT_ACCESS_WS), line);
     Wsk_md_lock_guard guard(*this);
     if (guard.failed())
         return guard.error();
@@ -576,7 +578,7 @@ Wsk_errp Wsk_metadata::delete_line_in_place(const char *line)
 {
     int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW);
     if (fd < 0)
-        return wsk_make_err(1017, errno, libksm_text(324), path_.c_str());
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_MD_DELETE_OPEN_FAILED), path_.c_str());
     std::string all, kept;
     char buf[4096];
     ssize_t n;
@@ -599,7 +601,7 @@ Wsk_errp Wsk_metadata::delete_line_in_place(const char *line)
         e = errno;
     if (::close(fd) != 0 && !e)
         e = errno;
-    return e ? wsk_make_err(1017, e, libksm_text(324), path_.c_str()) : nullptr;
+    return e ? wsk_make_err(WSK_E_OPEN_WRITE, e, libksm_text(KSM_MD_DELETE_OPEN_FAILED), path_.c_str()) : nullptr;
 }
 
 Wsk_errp Wsk_metadata::delete_line(const char *line, int *found)
@@ -617,7 +619,7 @@ Wsk_errp Wsk_metadata::delete_line(const char *line, int *found)
         mode_t mode = ::fstat(fileno(stream_), &st) == 0 ? st.st_mode : static_cast<mode_t>(create_mode());
         FILE *f = create_temp(tmp, mode);
         if (!f) {
-            err = wsk_make_err(1017, errno, libksm_text(324), tmp.c_str());
+            err = wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_MD_DELETE_OPEN_FAILED), tmp.c_str());
         } else {
             err = write_vernum(f, tmp.c_str());
             std::string text;
@@ -636,7 +638,7 @@ Wsk_errp Wsk_metadata::delete_line(const char *line, int *found)
             if (err || dropped == 0)
                 ::unlink(tmp.c_str());
             else
-                err = wsk_rename_over(tmp.c_str(), path_.c_str(), libksm_text(325));
+                err = wsk_rename_over(tmp.c_str(), path_.c_str(), libksm_text(KSM_MD_DELETE_RENAME_FAILED));
         }
     }
     close();
@@ -652,7 +654,7 @@ Wsk_errp Wsk_metadata::delete_line(const char *line, int *found)
 Wsk_errp Wsk_metadata::remove()
 {
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
-        return wsk_make_err(1019, errno, libksm_text(330), path_.c_str());
+        return wsk_make_err(WSK_E_UNLINK, errno, libksm_text(KSM_MD_UNLINK_FAILED), path_.c_str());
     return nullptr;
 }
 

@@ -156,7 +156,7 @@ Wsk_errp Wsk_nt::print(FILE *stream, const char *filename) const
     char buf[WSK_PATH_MAX + 64];
     print(buf);
     if (std::fprintf(stream, "%s", buf) < 0)
-        return wsk_make_err(2045, errno, libksm_text(312), filename ? filename : "unknown");
+        return wsk_make_err(WSK_E_FPRINTF, errno, libksm_text(KSM_NT_FPRINTF_FAILED), filename ? filename : "unknown");
     return nullptr;
 }
 
@@ -165,7 +165,8 @@ Wsk_errp Wsk_nt::print_with_edit(FILE *stream, const char *filename) const
     char buf[WSK_PATH_MAX + 64];
     print_with_edit(buf);
     if (std::fprintf(stream, "%s", buf) < 0)
-        return wsk_make_err(2045, errno, libksm_text(314), filename ? filename : "unknown");
+        return wsk_make_err(WSK_E_FPRINTF, errno, libksm_text(KSM_NT_FPRINTF_EDIT_FAILED),
+                            filename ? filename : "unknown");
     return nullptr;
 }
 
@@ -271,7 +272,7 @@ Wsk_errp Wsk_md_nt_editlog::parse(const char *line, void **entry, Wsk_strlist *)
 {
     auto rec = std::make_unique<Wsk_nt>();
     if (!rec->scan_with_edit(line))
-        return wsk_make_err(2056, 0, libksm_text(124), path(), line);
+        return wsk_make_err(WSK_E_BAD_EDITLOG_LINE, 0, libksm_text(KSM_EDITLOG_BAD_LINE), path(), line);
     *entry = rec.release();
     return nullptr;
 }
@@ -307,7 +308,7 @@ Wsk_errp Wsk_md_nt_editlog::get_contents(Wsk_list *list)
 Wsk_errp Wsk_md_nt_editlog::open(const char *mode)
 {
     if (mode && mode[0] == 'a')
-        return wsk_make_err(1025, 0, libksm_text(126), path());
+        return wsk_make_err(WSK_E_OPEN_APPEND, 0, libksm_text(KSM_EDITLOG_OPEN_APPEND_FAILED), path());
     if (!mode || mode[0] != 'w')
         return Wsk_metadata::open(mode);
     int fd = ::open(path(), O_WRONLY | O_CREAT | O_EXCL, create_mode());
@@ -317,7 +318,7 @@ Wsk_errp Wsk_md_nt_editlog::open(const char *mode)
         return Wsk_metadata::open(mode);
     }
     if (errno != EEXIST)
-        return wsk_make_err(1017, errno, libksm_text(125), path());
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_EDITLOG_OPEN_WRITE_FAILED), path());
     // A log left behind: keep its records and go on after them.
     lines_ = 0;
     return Wsk_metadata::open("a");
@@ -392,21 +393,21 @@ Wsk_errp Wsk_md_nametable::read_into_memory(Read *state)
         return nullptr;
     int fd = ::open(path(), O_RDONLY);
     if (fd < 0)
-        return wsk_make_err(1001, errno, libksm_text(103), path());
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_NT_OPEN_READ_FAILED), path());
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st;
     if (::fstat(fd, &st) != 0)
-        return wsk_make_err(1016, errno, libksm_text(104), path());
+        return wsk_make_err(WSK_E_STAT, errno, libksm_text(KSM_NT_STAT_FAILED), path());
     std::string first;
     long used = 0;
     for (;;) {
         char c;
         ssize_t n = ::read(fd, &c, 1);
         if (n < 0)
-            return wsk_make_err(1006, errno, libksm_text(105), path());
+            return wsk_make_err(WSK_E_READ, errno, libksm_text(KSM_NT_READ_FAILED), path());
         if (n == 0)
             break;
         ++used;
@@ -422,8 +423,8 @@ Wsk_errp Wsk_md_nametable::read_into_memory(Read *state)
     try {
         buffer_.assign(static_cast<std::size_t>(rest) + 1, '\0');
     } catch (const std::bad_alloc &) {
-        std::fputs(libksm_text(106), stderr);
-        return wsk_make_err(1037, 0, libksm_text(107), static_cast<int>(rest));
+        std::fputs(libksm_text(KSM_NT_OUT_OF_MEMORY), stderr);
+        return wsk_make_err(WSK_E_MALLOC, 0, libksm_text(KSM_NT_MALLOC_FAILED), static_cast<int>(rest));
     }
     long got = 0;
     while (got < rest) {
@@ -431,7 +432,7 @@ Wsk_errp Wsk_md_nametable::read_into_memory(Read *state)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return wsk_make_err(1006, n < 0 ? errno : 0, libksm_text(108), path());
+            return wsk_make_err(WSK_E_READ, n < 0 ? errno : 0, libksm_text(KSM_NT_SHORT_READ), path());
         got += n;
     }
     buffer_.resize(static_cast<std::size_t>(rest));
@@ -460,8 +461,9 @@ Wsk_errp Wsk_md_nametable::is_a_duplicate_smid(const Wsk_nt *rec, Wsk_smid_str_h
     }
     std::string prog = workspace_program();
     const char *ws = workspace() && workspace()->wsname() ? workspace()->wsname() : "";
-    return wsk_make_err(reading ? 2088 : 2090, 0, libksm_text(reading ? 101 : 102), ws, first, rec->name(), base_cmd(),
-                        prog.c_str(), ws);
+    return wsk_make_err(reading ? WSK_E_DUPLICATE_ROOTS_READING : WSK_E_BAD_DELTA_REFERENCE, 0,
+                        libksm_text(reading ? KSM_NT_DUPLICATE_ROOTS_READING : KSM_NT_DUPLICATE_ROOTS_WRITING), ws,
+                        first, rec->name(), base_cmd(), prog.c_str(), ws);
 }
 
 Wsk_errp Wsk_md_nametable::build_from_memory(std::vector<std::unique_ptr<Wsk_nt>> &edits, Read *state)
@@ -485,20 +487,20 @@ Wsk_errp Wsk_md_nametable::build_from_memory(std::vector<std::unique_ptr<Wsk_nt>
         std::size_t span = std::min<std::size_t>(static_cast<std::size_t>(end - p), max_line);
         char *nl = static_cast<char *>(std::memchr(p, '\n', span));
         if (!nl) {
-            wsk_issue_warning(2614, 0, libksm_text(109), lineno, path());
+            wsk_issue_warning(WSK_E_NT_LINE_TOO_LONG, 0, libksm_text(KSM_NT_LINE_TOO_LONG), lineno, path());
             return damaged();
         }
         *nl = '\0';
         char *blank = std::strchr(p, ' ');
         if (!blank || blank == p) {
-            wsk_issue_warning(2615, 0, libksm_text(110), lineno, path());
+            wsk_issue_warning(WSK_E_NT_BAD_LINE, 0, libksm_text(KSM_NT_BAD_LINE), lineno, path());
             return damaged();
         }
         *blank = '\0';
         unsigned long w[4];
         bool good = read_smid_words(blank + 1, w);
         if (!good) {
-            wsk_issue_warning(2615, 0, libksm_text(111), lineno, path());
+            wsk_issue_warning(WSK_E_NT_BAD_LINE, 0, libksm_text(KSM_NT_BAD_EDIT_LINE), lineno, path());
             return damaged();
         }
         auto rec = std::make_unique<Wsk_nt>();
@@ -522,7 +524,8 @@ Wsk_errp Wsk_md_nametable::build_from_memory(std::vector<std::unique_ptr<Wsk_nt>
     }
     for (auto &r : edits) {
         if (r->edit() == Wsk_nt::undefined) {
-            wsk_issue_warning(2617, 0, libksm_text(112), r->edit(), editlog_->path());
+            wsk_issue_warning(WSK_E_NT_UNEXPECTED_RECORD, 0, libksm_text(KSM_NT_UNEXPECTED_RECORD), r->edit(),
+                              editlog_->path());
             r.reset();
             continue;
         }
@@ -634,9 +637,11 @@ Wsk_errp Wsk_md_nametable::rebuild_table(Wsk_transaction *t, Wsk_smid_int_hash *
     clear_data();
     if (t && trans_hooks.print) {
         int role = trans_hooks.role ? trans_hooks.role(t, workspace()) : 0;
-        trans_hooks.print(t, libksm_text(role == 1 ? 113 : role == 2 ? 114 : 115));
+        trans_hooks.print(t, libksm_text(role == 1   ? KSM_NT_UPDATING_PARENT
+                                         : role == 2 ? KSM_NT_UPDATING_CHILD
+                                                     : KSM_NT_UPDATING));
     }
-    wsk_heartbeat_enable(60, "KEYSTOW_HEARTBEAT", libksm_text(116));
+    wsk_heartbeat_enable(60, "KEYSTOW_HEARTBEAT", libksm_text(KSM_NT_SEARCHING));
     int found = 0;
     Wsk_errp e = find_sfiles_in_ws(workspace(), &records_, &index_, dups, &found, &dup_keys_);
     wsk_heartbeat_disable();
@@ -658,14 +663,14 @@ Wsk_errp Wsk_md_nametable::write_table()
     tmpname_ = std::string(path()) + ".XXXXXX";
     int fd = ::mkstemp(tmpname_.data());
     if (fd < 0) {
-        Wsk_errp e = wsk_make_err(1017, errno, libksm_text(99), tmpname_.c_str());
+        Wsk_errp e = wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_NT_OPEN_WRITE_FAILED), tmpname_.c_str());
         tmpname_.clear();
         return e;
     }
     ::fchmod(fd, static_cast<mode_t>(create_mode()));
     FILE *f = ::fdopen(fd, "w");
     if (!f) {
-        Wsk_errp e = wsk_make_err(1017, errno, libksm_text(99), tmpname_.c_str());
+        Wsk_errp e = wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_NT_OPEN_WRITE_FAILED), tmpname_.c_str());
         ::close(fd);
         ::unlink(tmpname_.c_str());
         tmpname_.clear();
@@ -689,7 +694,9 @@ Wsk_errp Wsk_md_nametable::write_table()
         char buf[WSK_PATH_MAX + 64];
         r->print(buf);
         if (std::fprintf(f, "%s\n", buf) < 0)
-            return fail(wsk_make_err(2045, errno, libksm_text(312), !tmpname_.empty() ? tmpname_.c_str() : libksm_text(313)));
+            return fail(
+                wsk_make_err(WSK_E_FPRINTF, errno, libksm_text(KSM_NT_FPRINTF_FAILED),
+                             !tmpname_.empty() ? tmpname_.c_str() : libksm_text(KSM_NT_FPRINTF_VERSION_FAILED)));
     }
     Wsk_errp closed = fclose_N_check(f, tmpname_.c_str());
     if (!closed)
@@ -699,7 +706,7 @@ Wsk_errp Wsk_md_nametable::write_table()
         tmpname_.clear();
         return closed;
     }
-    if (Wsk_errp e = wsk_rename_over(tmpname_.c_str(), path(), libksm_text(100))) {
+    if (Wsk_errp e = wsk_rename_over(tmpname_.c_str(), path(), libksm_text(KSM_NT_RENAME_FAILED))) {
         ::unlink(tmpname_.c_str());
         tmpname_.clear();
         unlock();
@@ -798,7 +805,8 @@ Wsk_errp check_length(const Scan &s, const std::string &rel)
 {
     if (s.root.size() + 1 + rel.size() < WSK_PATH_MAX)
         return nullptr;
-    return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), (s.root + "/" + rel).c_str());
+    return wsk_make_err(WSK_E_UNUSABLE_NAME, ENAMETOOLONG, libksm_text(KSM_UNUSABLE_NAME),
+                        (s.root + "/" + rel).c_str());
 }
 
 Wsk_errp read_sfile(Scan &s, const std::string &dir, const std::string &name)
@@ -808,7 +816,7 @@ Wsk_errp read_sfile(Scan &s, const std::string &dir, const std::string &name)
         return e;
     std::string recname = record_name(s, dir, name);
     if (has_space(recname.c_str())) {
-        wsk_issue_warning(2604, 0, libksm_text(200), recname.c_str());
+        wsk_issue_warning(WSK_E_NAME_WHITESPACE, 0, libksm_text(KSM_NAME_WHITESPACE), recname.c_str());
         return nullptr;
     }
     std::unique_ptr<Wsk_sfile> sf;
@@ -857,7 +865,8 @@ Wsk_errp check_reachable(const Scan &s, const std::string &rel)
     struct stat st;
     if (::lstat(rel.c_str(), &st) == 0 || errno != ENAMETOOLONG)
         return nullptr;
-    return wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), (s.root + "/" + rel).c_str());
+    return wsk_make_err(WSK_E_UNUSABLE_NAME, ENAMETOOLONG, libksm_text(KSM_UNUSABLE_NAME),
+                        (s.root + "/" + rel).c_str());
 }
 
 std::vector<std::string> entries(DIR *d)
@@ -878,7 +887,7 @@ Wsk_errp read_sccs_dir(Scan &s, const std::string &dir)
         return nullptr;
     DIR *d = ::opendir(dir.c_str());
     if (!d)
-        return wsk_make_err(1035, errno, libksm_text(132), dir.c_str());
+        return wsk_make_err(WSK_E_OPENDIR, errno, libksm_text(KSM_SCCS_DIR_OPENDIR_FAILED), dir.c_str());
     for (const std::string &n : entries(d))
         if (n.compare(0, 2, "s.") == 0 && n.size() > 2)
             if (Wsk_errp e = read_sfile(s, dir, n))
@@ -893,7 +902,7 @@ Wsk_errp walk(Scan &s, const std::string &dir)
         return nullptr;
     DIR *d = ::opendir(dir.c_str());
     if (!d)
-        return wsk_make_err(1035, errno, libksm_text(130), dir.c_str());
+        return wsk_make_err(WSK_E_OPENDIR, errno, libksm_text(KSM_WALK_OPENDIR_FAILED), dir.c_str());
     for (const std::string &n : entries(d)) {
         std::string path = dir == "." ? n : dir + "/" + n;
         if (Wsk_errp e = check_reachable(s, path))
@@ -923,12 +932,12 @@ Wsk_errp find_sfiles_in_ws(Wsk_workspace *ws, Wsk_ntlist *list, Wsk_nt_hash *ind
     if (here < 0) {
         if (errno == ENOMEM)
             wsk_new_handler();
-        return wsk_make_err(1001, errno, libksm_text(128), ".");
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_FIND_OPEN_DOT_FAILED), ".");
     }
     const char *root = ws ? ws->get_absname() : nullptr;
     Wsk_errp err;
     if (!root || ::chdir(root) != 0) {
-        err = wsk_make_err(1023, errno, libksm_text(129), root ? root : ".");
+        err = wsk_make_err(WSK_E_CHDIR, errno, libksm_text(KSM_FIND_CHDIR_FAILED), root ? root : ".");
     } else {
         const char *sccs = ws->sccs_dir();
         Scan s;

@@ -200,7 +200,7 @@ Wsk_errp Wsk_md_notify::get_contents(Wsk_list *list)
         const char *rest = take_word(line->get_line(), word);
         entry->set_emailaddr(word.c_str());
         if (!*skip_white(rest))
-            return wsk_make_err(2067, 0, libksm_text(117), path(), lineno);
+            return wsk_make_err(WSK_E_NOTIFY_MISSING_EVENT, 0, libksm_text(KSM_NOTIFY_MISSING_EVENT), path(), lineno);
         while (*(rest = skip_white(rest))) {
             rest = take_word(rest, word);
             entry->add_event(word.c_str());
@@ -211,7 +211,8 @@ Wsk_errp Wsk_md_notify::get_contents(Wsk_list *list)
             if (w == "BEGIN") {
                 take();
                 if (*skip_white(after))
-                    return wsk_make_err(2052, 0, libksm_text(120), path(), lineno);
+                    return wsk_make_err(WSK_E_NOTIFY_TEXT_AFTER_BEGIN, 0, libksm_text(KSM_NOTIFY_TEXT_AFTER_BEGIN),
+                                        path(), lineno);
                 bool ended = false;
                 while (!raw->empty()) {
                     after = first_word(w);
@@ -219,17 +220,20 @@ Wsk_errp Wsk_md_notify::get_contents(Wsk_list *list)
                     bool more = *skip_white(after) != '\0';
                     if (w == "END") {
                         if (more)
-                            return wsk_make_err(2053, 0, libksm_text(122), path(), lineno);
+                            return wsk_make_err(WSK_E_NOTIFY_TEXT_AFTER_END, 0, libksm_text(KSM_NOTIFY_TEXT_AFTER_END),
+                                                path(), lineno);
                         ended = true;
                         break;
                     }
                     if (more)
-                        return wsk_make_err(2066, 0, libksm_text(121), path(), lineno);
+                        return wsk_make_err(WSK_E_NOTIFY_WHITESPACE, 0, libksm_text(KSM_NOTIFY_WHITESPACE), path(),
+                                            lineno);
                     if (w != ".")
                         entry->add_file(w.c_str());
                 }
                 if (!ended)
-                    return wsk_make_err(2054, 0, libksm_text(123), path(), lineno);
+                    return wsk_make_err(WSK_E_NOTIFY_MISSING_END, 0, libksm_text(KSM_NOTIFY_MISSING_END), path(),
+                                        lineno);
             }
         }
         list->add_new_data(entry.release());
@@ -241,15 +245,15 @@ std::string Wsk_md_notify::create_default_string1()
 {
     const char *const *ev = wsk_notify_events;
     char buf[4096];
-    std::snprintf(buf, sizeof buf, libksm_text(118), "BEGIN", "END", ev[0], ev[1], ev[2], ev[3], ev[4], ev[5],
-                  ev[6], ev[7], ev[8]);
+    std::snprintf(buf, sizeof buf, libksm_text(KSM_NOTIFY_FILE_HEADER), "BEGIN", "END", ev[0], ev[1], ev[2], ev[3],
+                  ev[4], ev[5], ev[6], ev[7], ev[8]);
     return buf;
 }
 
 std::string Wsk_md_notify::create_default_string2()
 {
     char buf[4096];
-    std::snprintf(buf, sizeof buf, libksm_text(119), "BEGIN", "END", "BEGIN", "END");
+    std::snprintf(buf, sizeof buf, libksm_text(KSM_NOTIFY_FILE_SAMPLE), "BEGIN", "END", "BEGIN", "END");
     return buf;
 }
 

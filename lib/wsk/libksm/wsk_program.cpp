@@ -33,7 +33,8 @@ int wsk_program_start(int argc, char **argv, const char *version, const char *do
     char cwd[WSK_PATH_MAX];
     if (!::getcwd(cwd, sizeof cwd) && (errno == ERANGE || errno == ENAMETOOLONG)) {
         std::unique_ptr<char, decltype(&std::free)> full(::getcwd(nullptr, 0), &std::free);
-        wsk_make_err(2078, ENAMETOOLONG, libksm_text(704), full ? full.get() : ".")->print();
+        wsk_make_err(WSK_E_UNUSABLE_NAME, ENAMETOOLONG, libksm_text(KSM_UNUSABLE_NAME), full ? full.get() : ".")
+            ->print();
         return 1;
     }
     return -1;

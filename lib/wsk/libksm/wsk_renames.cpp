@@ -15,7 +15,6 @@
 #include "wsk_trans_file.h"
 #include "wsk_path.h"
 #include "wsk_startup.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_transaction.h"
 #include "wsk_uniquify.h"
 #include "wsk_workspace.h"
@@ -189,7 +188,7 @@ Wsk_errp Wsk_renames::get_smidlist(Wsk_ws_file *view, int *exists)
     if (::stat(path, &st) != 0) {
         if (exists)
             *exists = 0;
-        return wsk_make_err(1001, errno, libksm_text(msg_smid_dir_unreadable), path);
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_SMID_DIR_UNREADABLE), path);
     }
     if (st.st_size == 0) {
         view->set_smidlist(Wsk_smidlist_ptr(new Wsk_smidlist));
@@ -217,7 +216,7 @@ Wsk_errp Wsk_renames::verify_smidhash(std::list<std::unique_ptr<Wsk_file>> &cand
 {
     int here = ::open(".", O_RDONLY | O_DIRECTORY);
     if (here < 0)
-        return wsk_make_err(1001, errno, libksm_text(msg_cwd_unreadable), ".");
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_CWD_UNREADABLE), ".");
     Wsk_errp err;
     for (auto &f : candidates) {
         if (f->from->exists && (err = verify_view(f->from.get(), source)))
@@ -458,7 +457,7 @@ Wsk_errp Wsk_renames::match_ws_file(Wsk_ws_file *view, int side, std::unique_ptr
     bool changed = false;
     for (const Wsk_smid &s : smids_of(view)) {
         if (!index_.count(key(s)))
-            return wsk_make_err(2091, 0, "%s", libksm_text(msg_missing_entry_match));
+            return wsk_make_err(WSK_E_HASH_ENTRY_MISSING, 0, "%s", libksm_text(KSM_MISSING_ENTRY_MATCH));
         for (int each : {source, destination}) {
             int ch = 0;
             if (Wsk_errp e = uniquify_duplicate_smids(s, each, &ch))
@@ -476,7 +475,7 @@ Wsk_errp Wsk_renames::match_ws_file(Wsk_ws_file *view, int side, std::unique_ptr
     for (const Wsk_smid &s : smids_of(view)) {
         auto it = index_.find(key(s));
         if (it == index_.end())
-            return wsk_make_err(2091, 0, "%s", libksm_text(msg_missing_entry_partner));
+            return wsk_make_err(WSK_E_HASH_ENTRY_MISSING, 0, "%s", libksm_text(KSM_MISSING_ENTRY_PARTNER));
         if (!it->second.names[other].empty())
             names.insert(it->second.names[other].front());
     }
@@ -501,7 +500,8 @@ Wsk_errp Wsk_renames::copied_file_error(int side)
         std::snprintf(program, sizeof program, "workspace");
     const char *base = wsk_get_base_cmdname();
     const char *ws = side_ws(side)->wsname();
-    return wsk_make_err(2092, 0, libksm_text(msg_copied_sfile), base ? base : "", program, ws ? ws : "");
+    return wsk_make_err(WSK_E_ORIGINAL_SFILE_GONE, 0, libksm_text(KSM_COPIED_SFILE), base ? base : "", program,
+                        ws ? ws : "");
 }
 
 Wsk_errp Wsk_renames::uniquify_duplicate_smids(const Wsk_smid &smid, int side, int *changed)
@@ -547,7 +547,7 @@ Wsk_errp Wsk_renames::uniquify_smid_in_ws(Wsk_ws_file *view, const Wsk_smid &smi
     }
     if (!next) {
         char path[WSK_PATH_MAX];
-        return wsk_make_err(2095, 0, libksm_text(msg_smid_not_unique), view->get_abs_sdotname(path));
+        return wsk_make_err(WSK_E_SMID_NOT_UNIQUE, 0, libksm_text(KSM_SMID_NOT_UNIQUE), view->get_abs_sdotname(path));
     }
     if (Wsk_errp e = add_entry(view->name(), *next, side))
         return e;
@@ -564,7 +564,7 @@ Wsk_errp Wsk_renames::uniquify_duplicate_smids_in_both(const Wsk_smid &smid)
 {
     auto it = index_.find(key(smid));
     if (it == index_.end())
-        return wsk_make_err(2091, 0, "%s", libksm_text(msg_missing_entry_both));
+        return wsk_make_err(WSK_E_HASH_ENTRY_MISSING, 0, "%s", libksm_text(KSM_MISSING_ENTRY_BOTH));
     if (it->second.names[source].size() < 2)
         return nullptr;
     if (original_missing(it->second, source)) {
@@ -588,7 +588,7 @@ Wsk_errp Wsk_renames::uniquify_duplicate_smids_in_both(const Wsk_smid &smid)
         if (Wsk_errp e = uniquify_smid_in_ws(&dst_view, smid, destination, &dst_new))
             return e;
         if (!(dst_new == src_new))
-            return wsk_make_err(2093, 0, "%s", libksm_text(msg_zavds_differ));
+            return wsk_make_err(WSK_E_ZAVDS_DIFFER, 0, "%s", libksm_text(KSM_ZAVDS_DIFFER));
     }
     return nullptr;
 }
@@ -637,7 +637,7 @@ Wsk_errp move_file(const char *from, const char *to)
     if (::rename(from, to) == 0)
         return nullptr;
     if (errno != EXDEV)
-        return wsk_make_err(1018, errno, libksm_text(msg_rename_failed), from, to);
+        return wsk_make_err(WSK_E_RENAME, errno, libksm_text(KSM_RENAME_FAILED), from, to);
     static char mv[WSK_PATH_MAX];
     if (!mv[0])
         if (Wsk_errp e = wsk_find_cmd_in_path("mv", mv))
@@ -688,7 +688,7 @@ Wsk_errp Wsk_renames::update_rename_info_on_ib_create_ws(Wsk_file *f)
         for (const Wsk_smid &smid : smids) {
             const std::vector<std::string> *dst_names = names(smid, destination);
             if (!dst_names) {
-                err = wsk_make_err(2091, 0, "%s", libksm_text(msg_missing_entry_create));
+                err = wsk_make_err(WSK_E_HASH_ENTRY_MISSING, 0, "%s", libksm_text(KSM_MISSING_ENTRY_CREATE));
                 break;
             }
             for (const std::string &n : std::vector<std::string>(*dst_names))
@@ -727,15 +727,15 @@ Wsk_errp Wsk_renames::rename_wsk_file(Wsk_file *f)
     target->get_rel_clrname(new_g);
     struct stat st;
     if (::lstat(old_s, &st) != 0)
-        return wsk_make_err(1002, errno, libksm_text(msg_rename_fstat), old_s);
+        return wsk_make_err(WSK_E_FSTAT, errno, libksm_text(KSM_RENAME_FSTAT), old_s);
     if (::lstat(new_s, &st) == 0 || errno != ENOENT)
-        return wsk_make_err(2051, 0, libksm_text(msg_rename_sfile_exists), new_s);
+        return wsk_make_err(WSK_E_RENAME_TARGET_EXISTS, 0, libksm_text(KSM_RENAME_SFILE_EXISTS), new_s);
     // A rename killed after its s-file moved left the clear file under the other name: an
     // undo turning it back finds it there, read-only, with nothing else of the file beside it.
     bool left_behind = t_->takes_left_clear_files() && ::lstat(new_g, &st) == 0 && S_ISREG(st.st_mode) &&
                        !(st.st_mode & 0222) && !present(old_g) && !present(old_p) && !present(new_p);
     if (!left_behind && (::lstat(new_g, &st) == 0 || errno != ENOENT))
-        return wsk_make_err(2051, 0, libksm_text(msg_rename_clear_exists), target->name());
+        return wsk_make_err(WSK_E_RENAME_TARGET_EXISTS, 0, libksm_text(KSM_RENAME_CLEAR_EXISTS), target->name());
     if (Wsk_errp e = get_smidlist(old_view))
         return e;
     // The table never holds the SmID under both names (a kill in between would leave a table

@@ -67,7 +67,7 @@ Wsk_errp make_tmpfile(const std::string &templ, std::string &path, bool keep = t
     buf.push_back('\0');
     int fd = mkstemp(buf.data());
     if (fd < 0)
-        return wsk_make_err(2044, errno, libksm_text(msg_resolve_tmpname), templ.c_str());
+        return wsk_make_err(WSK_E_NO_TEMP_NAME, errno, libksm_text(KSM_RESOLVE_TMPNAME), templ.c_str());
     close(fd);
     path = buf.data();
     if (!keep)
@@ -113,7 +113,8 @@ Wsk_errp Wsk_resolve::read_conflict()
     for (const std::string *sid : sids)
         // SIDs from a conflict record travel in s-files of other workspaces
         if (!sid->empty() && !wsk_is_sid_text(*sid))
-            return wsk_make_err(2090, 0, libksm_text(msg_resolve_bad_sid), sid->c_str(), sfile_.c_str());
+            return wsk_make_err(WSK_E_BAD_DELTA_REFERENCE, 0, libksm_text(KSM_RESOLVE_BAD_SID), sid->c_str(),
+                                sfile_.c_str());
     return nullptr;
 }
 
@@ -211,7 +212,8 @@ bool Wsk_resolve::is_lentout() const
 Wsk_errp Wsk_resolve::find_leaf(const std::string &sid, std::string &leaf)
 {
     if (!wsk_is_sid_text(sid))
-        return wsk_make_err(2090, 0, libksm_text(msg_resolve_bad_sid), sid.c_str(), sfile_.c_str());
+        return wsk_make_err(WSK_E_BAD_DELTA_REFERENCE, 0, libksm_text(KSM_RESOLVE_BAD_SID), sid.c_str(),
+                            sfile_.c_str());
     Wsk_sfile model(sfile_.c_str());
     if (Wsk_errp e = model.buildtree(false, false))
         return e;
@@ -220,7 +222,8 @@ Wsk_errp Wsk_resolve::find_leaf(const std::string &sid, std::string &leaf)
         return e;
     leaf = d->sid;
     if (!wsk_is_sid_text(leaf))
-        return wsk_make_err(2090, 0, libksm_text(msg_resolve_bad_sid), leaf.c_str(), sfile_.c_str());
+        return wsk_make_err(WSK_E_BAD_DELTA_REFERENCE, 0, libksm_text(KSM_RESOLVE_BAD_SID), leaf.c_str(),
+                            sfile_.c_str());
     return nullptr;
 }
 
@@ -231,7 +234,7 @@ Wsk_errp Wsk_resolve::get_into(const std::string &sid, const std::string &out)
         return e;
     int fd = open(out.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return wsk_make_err(1017, errno, "Open of \"%s\" for writing failed", out.c_str());
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, "Open of \"%s\" for writing failed", out.c_str());
     Wsk_errp err = run_argv("", {get, "-s", "-k", "-p", "-r" + sid, sfile_}, fd);
     close(fd);
     return err;
@@ -261,7 +264,7 @@ Wsk_errp Wsk_resolve::materialize_child(int *resolved)
         return nullptr;
     struct stat st;
     if (stat(path_.c_str(), &st) == 0 && (st.st_mode & S_IWUSR))
-        return wsk_make_err(2062, 0, libksm_text(msg_resolve_writable), relname());
+        return wsk_make_err(WSK_E_RESOLVE_WRITABLE, 0, libksm_text(KSM_RESOLVE_WRITABLE), relname());
     std::string leaf;
     if (Wsk_errp e = find_leaf(conflict_->child, leaf))
         return e;
@@ -281,7 +284,7 @@ Wsk_errp Wsk_resolve::materialize_child(int *resolved)
             return nullptr;
         }
         if (anc.empty())
-            return wsk_make_err(2096, 0, "%s", libksm_text(msg_resolve_same_branch));
+            return wsk_make_err(WSK_E_SAME_BRANCH, 0, "%s", libksm_text(KSM_RESOLVE_SAME_BRANCH));
         sid = anc;
     }
     materialized_ = true;
@@ -336,7 +339,7 @@ Wsk_errp Wsk_resolve::checkout()
         std::ofstream mark(checkout_mark(), std::ios::trunc);
         mark << relname() << "\n";
         if (!mark.flush())
-            return wsk_make_err(1017, errno, "Open of \"%s\" for writing failed", checkout_mark().c_str());
+            return wsk_make_err(WSK_E_OPEN_WRITE, errno, "Open of \"%s\" for writing failed", checkout_mark().c_str());
     }
     if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
         return e;
@@ -353,7 +356,7 @@ Wsk_errp Wsk_resolve::uncheckout()
     // unedit exits 0 even when it could not rewrite the p-file.
     Wsk_errp err = run_argv(dir_, {sccs, "unedit", sfile_}, -2);
     if (!err && is_lentout())
-        return wsk_make_err(2043, 0, libksm_text(msg_resolve_still_checked_out), relname());
+        return wsk_make_err(WSK_E_SFILE_CORRUPTED, 0, libksm_text(KSM_RESOLVE_STILL_CHECKED_OUT), relname());
     if (!err)
         ::unlink(checkout_mark().c_str());
     return err;
@@ -363,7 +366,7 @@ Wsk_errp Wsk_resolve::checkin(const char *comment, Callback cb)
 {
     if (cb) {
         char text[WSK_PATH_MAX + 64];
-        std::snprintf(text, sizeof text, libksm_text(msg_resolve_checking_in), relname());
+        std::snprintf(text, sizeof text, libksm_text(KSM_RESOLVE_CHECKING_IN), relname());
         cb(text, 1);
     }
     std::string sccs;
@@ -380,7 +383,7 @@ Wsk_errp Wsk_resolve::checkin(const char *comment, Callback cb)
 Wsk_errp Wsk_resolve::accept_parent(Callback cb)
 {
     if (cb)
-        cb(libksm_text(msg_resolve_accepting_parent), 1);
+        cb(libksm_text(KSM_RESOLVE_ACCEPTING_PARENT), 1);
     if (Wsk_errp e = change_default_sid())
         return e;
     return read_conflict();
@@ -392,7 +395,7 @@ Wsk_errp Wsk_resolve::rename_into_clear(const std::string &from, int msg)
     if (std::rename(from.c_str(), path_.c_str()) != 0) {
         int syserr = errno;
         uncheckout();
-        return wsk_make_err(1018, syserr, libksm_text(msg), from.c_str(), path_.c_str());
+        return wsk_make_err(WSK_E_RENAME, syserr, libksm_text(msg), from.c_str(), path_.c_str());
     }
     return nullptr;
 }
@@ -405,11 +408,12 @@ Wsk_errp Wsk_resolve::accept_child(bool do_checkin, Callback cb)
     if (std::rename(child_tmp_.c_str(), saved.c_str()) != 0) {
         int syserr = errno;
         unlink(saved.c_str());
-        return wsk_make_err(1018, syserr, libksm_text(msg_resolve_rename_child), child_tmp_.c_str(), saved.c_str());
+        return wsk_make_err(WSK_E_RENAME, syserr, libksm_text(KSM_RESOLVE_RENAME_CHILD), child_tmp_.c_str(),
+                            saved.c_str());
     }
     if (cb) {
         char text[WSK_PATH_MAX + 64];
-        std::snprintf(text, sizeof text, libksm_text(msg_resolve_checking_out), relname());
+        std::snprintf(text, sizeof text, libksm_text(KSM_RESOLVE_CHECKING_OUT), relname());
         cb(text, 1);
     }
     if (Wsk_errp e = checkout()) {
@@ -417,7 +421,7 @@ Wsk_errp Wsk_resolve::accept_child(bool do_checkin, Callback cb)
         std::rename(saved.c_str(), child_tmp_.c_str());
         return e;
     }
-    if (Wsk_errp e = rename_into_clear(saved, msg_resolve_rename_clear)) {
+    if (Wsk_errp e = rename_into_clear(saved, KSM_RESOLVE_RENAME_CLEAR)) {
         unlink(saved.c_str());
         return e;
     }
@@ -428,12 +432,12 @@ Wsk_errp Wsk_resolve::commit_merge(bool do_checkin, Callback cb)
 {
     if (cb) {
         char text[WSK_PATH_MAX + 64];
-        std::snprintf(text, sizeof text, libksm_text(msg_resolve_checking_out_merged), relname());
+        std::snprintf(text, sizeof text, libksm_text(KSM_RESOLVE_CHECKING_OUT_MERGED), relname());
         cb(text, 1);
     }
     if (Wsk_errp e = checkout())
         return e;
-    if (Wsk_errp e = rename_into_clear(merged_tmp_, msg_resolve_rename_merged))
+    if (Wsk_errp e = rename_into_clear(merged_tmp_, KSM_RESOLVE_RENAME_MERGED))
         return e;
     return do_checkin ? checkin(merge_def_comment().c_str(), cb) : nullptr;
 }
@@ -441,7 +445,7 @@ Wsk_errp Wsk_resolve::commit_merge(bool do_checkin, Callback cb)
 std::string Wsk_resolve::accept_child_def_comment() const
 {
     char buf[1024];
-    std::snprintf(buf, sizeof buf, libksm_text(msg_resolve_child_comment), workspace_->get_absname());
+    std::snprintf(buf, sizeof buf, libksm_text(KSM_RESOLVE_CHILD_COMMENT), workspace_->get_absname());
     return buf;
 }
 
@@ -449,9 +453,9 @@ std::string Wsk_resolve::merge_def_comment() const
 {
     char buf[1024];
     if (!conflict_ || conflict_->workspace.empty())
-        std::snprintf(buf, sizeof buf, "%s", libksm_text(msg_resolve_merge_comment));
+        std::snprintf(buf, sizeof buf, "%s", libksm_text(KSM_RESOLVE_MERGE_COMMENT));
     else
-        std::snprintf(buf, sizeof buf, libksm_text(msg_resolve_merge_comment_ws), workspace_->get_absname(),
+        std::snprintf(buf, sizeof buf, libksm_text(KSM_RESOLVE_MERGE_COMMENT_WS), workspace_->get_absname(),
                       conflict_->workspace.c_str());
     return buf;
 }
@@ -489,7 +493,8 @@ void Wsk_resolve::remove_tmpfiles()
 Wsk_errp Wsk_resolve::print_history(const std::string &sid)
 {
     if (!wsk_is_sid_text(sid))
-        return wsk_make_err(2090, 0, libksm_text(msg_resolve_bad_sid), sid.c_str(), sfile_.c_str());
+        return wsk_make_err(WSK_E_BAD_DELTA_REFERENCE, 0, libksm_text(KSM_RESOLVE_BAD_SID), sid.c_str(),
+                            sfile_.c_str());
     Wsk_sfile model(sfile_.c_str());
     if (Wsk_errp e = model.buildtree(false, false))
         return e;
@@ -551,7 +556,8 @@ void Wsk_resolve::setenvs() const
 Wsk_strlist_ptr resolve_get_conflicts(Wsk_workspace *ws, void (*errfn)(Wsk_errp))
 {
     if (!ws->exists()) {
-        errfn(wsk_make_err(2016, 0, libksm_text(msg_resolve_no_ws), ws->wsname() ? ws->wsname() : ""));
+        errfn(
+            wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0, libksm_text(KSM_RESOLVE_NO_WS), ws->wsname() ? ws->wsname() : ""));
         return nullptr;
     }
     Wsk_strlist_ptr list;

@@ -14,37 +14,6 @@ class Wsk_ws_file;
 class Wsk_conflict;
 class Wsk_md_history;
 
-// Texts of the resolve engine in the workspace library's catalogue.
-enum Wsk_resolve_msg : int {
-    msg_resolve_writable = 283,
-    msg_resolve_same_branch = 284,
-    msg_resolve_tv_create = 275,
-    msg_resolve_title_child_ancestor = 276,
-    msg_resolve_title_child = 277,
-    msg_resolve_title_parent_ancestor = 278,
-    msg_resolve_title_parent = 279,
-    msg_resolve_title_merged = 280,
-    msg_resolve_tv_callback = 281,
-    msg_resolve_tv_send = 282,
-    msg_resolve_checking_in = 285,
-    msg_resolve_accepting_parent = 286,
-    msg_resolve_tmpname = 287,
-    msg_resolve_rename_child = 288,
-    msg_resolve_checking_out = 289,
-    msg_resolve_rename_clear = 290,
-    msg_resolve_checking_out_merged = 291,
-    msg_resolve_rename_merged = 292,
-    msg_resolve_child_comment = 293,
-    msg_resolve_merge_comment = 294,
-    msg_resolve_merge_comment_ws = 295,
-    msg_resolve_no_ws = 296,
-    msg_resolve_rc_no_home = 354,
-    msg_resolve_rc_parse = 355,
-    msg_resolve_rc_unwritable = 370,
-    msg_resolve_bad_sid = 700,
-    msg_resolve_still_checked_out = 701,
-};
-
 class Wsk_resolve {
 public:
     // Progress text (finished message, flag 1) before long steps.

@@ -80,7 +80,7 @@ Wsk_errp Wsk_resolve_rc::read()
         line[std::strcspn(line, "\n")] = '\0';
         if (!parse_line(line)) {
             std::fclose(f);
-            return wsk_make_err(2032, 0, libksm_text(msg_resolve_rc_parse), path.c_str(), line);
+            return wsk_make_err(WSK_E_BAD_RC_LINE, 0, libksm_text(KSM_RESOLVE_RC_PARSE), path.c_str(), line);
         }
     }
     return fclose_N_check(f, path.c_str());
@@ -90,10 +90,10 @@ Wsk_errp Wsk_resolve_rc::write() const
 {
     std::string path;
     if (!rc_path(path))
-        return wsk_make_err(2031, 0, libksm_text(msg_resolve_rc_no_home), rc_name);
+        return wsk_make_err(WSK_E_NO_HOME, 0, libksm_text(KSM_RESOLVE_RC_NO_HOME), rc_name);
     FILE *f = std::fopen(path.c_str(), "w");
     if (!f)
-        return wsk_make_err(2031, errno, libksm_text(msg_resolve_rc_unwritable), rc_name);
+        return wsk_make_err(WSK_E_NO_HOME, errno, libksm_text(KSM_RESOLVE_RC_UNWRITABLE), rc_name);
     struct Line {
         const char *word;
         int flag;

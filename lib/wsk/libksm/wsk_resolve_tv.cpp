@@ -57,36 +57,36 @@ Wsk_errp resolve_send_tv_load_msg(int reuse, const Wsk_resolve &f, const std::st
 {
     Tv_message *m = request(tv_op_load, handler);
     if (!m)
-        return wsk_make_err(2042, 0, libksm_text(msg_resolve_tv_create), int(tv_pointer_error(m)));
+        return wsk_make_err(WSK_E_TALVEX_MESSAGE, 0, libksm_text(KSM_RESOLVE_TV_CREATE), int(tv_pointer_error(m)));
     bool ancestor = f.has_ancestor();
     tv_message_iarg_add(m, TV_IN, "integer", reuse);
     tv_message_iarg_add(m, TV_IN, "integer", 0);
     tv_message_arg_add(m, TV_IN, "string", ancestor ? f.ancestor_tmp().c_str() : nullptr);
     tv_message_arg_add(m, TV_IN, "string",
-                       libksm_text(ancestor ? msg_resolve_title_child_ancestor : msg_resolve_title_child));
+                       libksm_text(ancestor ? KSM_RESOLVE_TITLE_CHILD_ANCESTOR : KSM_RESOLVE_TITLE_CHILD));
     tv_message_arg_add(m, TV_IN, "string",
-                       libksm_text(ancestor ? msg_resolve_title_parent_ancestor : msg_resolve_title_parent));
+                       libksm_text(ancestor ? KSM_RESOLVE_TITLE_PARENT_ANCESTOR : KSM_RESOLVE_TITLE_PARENT));
     tv_message_arg_add(m, TV_IN, "string", nullptr);
     tv_message_arg_add(m, TV_IN, "string", f.child_tmp().c_str());
     tv_message_arg_add(m, TV_IN, "string", f.parent_tmp().c_str());
     tv_message_arg_add(m, TV_INOUT, "string", f.merged_tmp().c_str());
     tv_message_arg_add(m, TV_IN, "string", f.path().c_str());
-    tv_message_arg_add(m, TV_IN, "string", libksm_text(msg_resolve_title_merged));
+    tv_message_arg_add(m, TV_IN, "string", libksm_text(KSM_RESOLVE_TITLE_MERGED));
     tv_message_iarg_add(m, TV_IN, "integer", 1);
     tv_message_iarg_add(m, TV_IN, "integer", autosave);
     if (cb) {
         if (Tv_status st = tv_message_callback_add(m, cb)) {
             tv_message_destroy(m);
-            return wsk_make_err(2042, 0, libksm_text(msg_resolve_tv_callback), int(st));
+            return wsk_make_err(WSK_E_TALVEX_MESSAGE, 0, libksm_text(KSM_RESOLVE_TV_CALLBACK), int(st));
         }
         if (Tv_status st = tv_message_send(m)) {
             tv_message_destroy(m);
-            return wsk_make_err(2042, 0, libksm_text(msg_resolve_tv_send), int(st));
+            return wsk_make_err(WSK_E_TALVEX_MESSAGE, 0, libksm_text(KSM_RESOLVE_TV_SEND), int(st));
         }
         return nullptr;  // the callback's owner destroys it with the reply
     }
     if (int st = send_and_release(m))
-        return wsk_make_err(2042, 0, libksm_text(msg_resolve_tv_send), st);
+        return wsk_make_err(WSK_E_TALVEX_MESSAGE, 0, libksm_text(KSM_RESOLVE_TV_SEND), st);
     return nullptr;
 }
 
@@ -124,7 +124,7 @@ Wsk_errp resolve_get_tv_save_msg(Tv_message *m, Wsk_workspace *ws, std::unique_p
     *parent_chosen = *child_chosen = 0;
     if (!present[1] || !present[2] || !present[3] || names[1].size() <= tmp_suffix ||
         tv_message_arg_ival(m, 4, parent_chosen) != TV_OK || tv_message_arg_ival(m, 5, child_chosen) != TV_OK)
-        return wsk_make_err(2042, 0, libksm_text(msg_resolve_tv_create), int(TV_ERR_VALUE));
+        return wsk_make_err(WSK_E_TALVEX_MESSAGE, 0, libksm_text(KSM_RESOLVE_TV_CREATE), int(TV_ERR_VALUE));
     std::string path = names[1].substr(0, names[1].size() - tmp_suffix);
     out = std::make_unique<Wsk_resolve>();
     return out->set_names(path.c_str(), present[0] ? names[0].c_str() : nullptr, names[1].c_str(),

@@ -46,7 +46,7 @@ Wsk_errp Wsk_md_backupnew::add_line(const char *line)
         if (std::fflush(stream_) != 0)
             return fprintf_err_message(path());
         if (::fsync(fileno(stream_)) != 0)
-            return wsk_make_err(1026, errno, libksm_text(97), path());
+            return wsk_make_err(WSK_E_FSYNC, errno, libksm_text(KSM_BACKUPNEW_FSYNC_FAILED), path());
     }
     return nullptr;
 }
@@ -71,7 +71,7 @@ Wsk_errp Wsk_workspace::get_conflicts(Wsk_strlist_ptr &out)
 Wsk_errp Wsk_workspace::add_conflict(const char *name)
 {
     if (!exists())
-        return wsk_make_err(2016, 0, libksm_text(155), wsname() ? wsname() : "");
+        return wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0, libksm_text(KSM_CONFLICT_WS_MISSING), wsname() ? wsname() : "");
     std::unique_ptr<Wsk_md_conflicts> md;
     if (Wsk_errp e = get_md_conflicts(md))
         return e;

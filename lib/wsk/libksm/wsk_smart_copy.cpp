@@ -83,11 +83,11 @@ Wsk_errp Wsk_smart_copy::read(const char *src, bool timed)
     read_ = false;
     int fd = ::open(src, O_RDONLY);
     if (fd < 0)
-        return wsk_make_err(1001, errno, libutil_text(3), src);
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_COPY_OPEN_SOURCE), src);
     if (::fstat(fd, &status_) != 0) {
         int e = errno;
         ::close(fd);
-        return wsk_make_err(1002, e, libutil_text(4), src);
+        return wsk_make_err(WSK_E_FSTAT, e, libutil_text(UTIL_COPY_FSTAT_SOURCE), src);
     }
     mode_ = status_.st_mode & 07777;
     bytes_.resize(std::size_t(status_.st_size));
@@ -99,7 +99,7 @@ Wsk_errp Wsk_smart_copy::read(const char *src, bool timed)
         if (n < 0) {
             int e = errno;
             ::close(fd);
-            return wsk_make_err(1001, e, libutil_text(3), src);
+            return wsk_make_err(WSK_E_OPEN_READ, e, libutil_text(UTIL_COPY_OPEN_SOURCE), src);
         }
         if (n == 0)
             break;
@@ -154,16 +154,16 @@ Wsk_errp Wsk_smart_copy::write_temp(std::string &tmpl) const
     Wsk_timed timed(copy_timer.get());
     int fd = open_new(tmpl, mode_);
     if (fd < 0)
-        return wsk_make_err(1005, errno, libutil_text(5), tmpl.c_str());
+        return wsk_make_err(WSK_E_CREATE, errno, libutil_text(UTIL_CREATE_FAILED), tmpl.c_str());
     wsk_set_incomplete_file(tmpl.c_str());
     Wsk_errp err;
     errno = 0;
     if (!wsk_write_fully(fd, bytes_.data(), bytes_.size()))
-        err = errno ? wsk_make_err(1008, errno, libutil_text(7), tmpl.c_str())
-                    : wsk_make_err(1008, 0, libutil_text(70), tmpl.c_str());
+        err = errno ? wsk_make_err(WSK_E_WRITE, errno, libutil_text(UTIL_WRITE_FAILED), tmpl.c_str())
+                    : wsk_make_err(WSK_E_WRITE, 0, libutil_text(UTIL_WRITE_NO_SPACE), tmpl.c_str());
     errno = 0;
     if (::close(fd) != 0 && errno != 0 && !err)
-        err = wsk_make_err(1009, errno, libutil_text(9), tmpl.c_str());
+        err = wsk_make_err(WSK_E_CLOSE, errno, libutil_text(UTIL_CLOSE_FAILED), tmpl.c_str());
     if (err)
         ::unlink(tmpl.c_str());
     wsk_set_incomplete_file(nullptr);

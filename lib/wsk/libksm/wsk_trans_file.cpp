@@ -13,7 +13,6 @@
 #include "wsk_head_pages.h"
 #include "wsk_path.h"
 #include "wsk_smart_copy.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_transaction.h"
 
 namespace {
@@ -115,9 +114,10 @@ Wsk_errp Wsk_file::sfilemeld_quick_check(Wsk_transaction *t)
     const bool src_read = s || read_here(src.fd, src_page, &s, &src_got);
     const bool dst_read = d || read_here(dst.fd, dst_page, &d, &dst_got);
     if (src_read && src_got == 0)
-        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(name));
+        return wsk_make_err(WSK_E_ZERO_LENGTH_SFILE, 0, libksm_text(KSM_ZERO_LENGTH_SOURCE),
+                            from->get_rel_sdotname(name));
     if (dst_read && dst_got == 0)
-        return wsk_make_err(2057, 0, libksm_text(msg_zero_length_dst), to->get_abs_sdotname(name));
+        return wsk_make_err(WSK_E_ZERO_LENGTH_SFILE, 0, libksm_text(KSM_ZERO_LENGTH_DEST), to->get_abs_sdotname(name));
     if (!src_read || !dst_read)
         return nullptr;
     quick = quick_same;
@@ -222,7 +222,8 @@ Wsk_errp Wsk_file::determine_contents_state(Wsk_transaction *t)
             char path[WSK_PATH_MAX];
             struct stat st;
             if (::stat(from->get_abs_sdotname(path), &st) == 0 && st.st_size == 0)
-                return wsk_make_err(2057, 0, libksm_text(msg_zero_length_src), from->get_rel_sdotname(path));
+                return wsk_make_err(WSK_E_ZERO_LENGTH_SFILE, 0, libksm_text(KSM_ZERO_LENGTH_SOURCE),
+                                    from->get_rel_sdotname(path));
         }
         contents_state = create;
     } else if (both) {

@@ -12,7 +12,6 @@
 #include "wsk_notify.h"
 #include "wsk_path.h"
 #include "wsk_startup.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_transaction.h"
 
 namespace {
@@ -82,7 +81,7 @@ void Wsk_transaction::notification()
     std::fflush(stderr);
     pid_t pid = ::fork();
     if (pid < 0) {
-        issue_warning(2620, 0, "%s", libksm_text(msg_notify_no_fork));
+        issue_warning(WSK_E_NOTIFY_NO_FORK, 0, "%s", libksm_text(KSM_NOTIFY_NO_FORK));
         return;
     }
     if (pid > 0)
@@ -115,11 +114,11 @@ void Wsk_transaction::send_notification(const char *prefix, const char *address,
         return;
     std::string text = std::string("To: ") + address + "\nSubject: Keystow notification\nPrecedence: bulk\n\n" + header;
     if (!comment_.empty()) {
-        text += libksm_text(msg_notify_comment);
+        text += libksm_text(KSM_NOTIFY_COMMENT);
         for (const std::string &c : comment_)
             text += c + "\n";
     }
-    text += libksm_text(msg_notify_files);
+    text += libksm_text(KSM_NOTIFY_FILES);
     std::string errors;
     int nerrors = 0;
     bool worth_sending = false;
@@ -150,13 +149,13 @@ void Wsk_transaction::send_notification(const char *prefix, const char *address,
     }
     if (nerrors > 0) {
         char buf[WSK_PATH_MAX * 2];
-        std::snprintf(buf, sizeof buf, libksm_text(msg_notify_files_with_errors), command_name(), nerrors, "");
+        std::snprintf(buf, sizeof buf, libksm_text(KSM_NOTIFY_FILES_WITH_ERRORS), command_name(), nerrors, "");
         text += buf + errors;
     }
     if (!worth_sending)
         return;
     if (Wsk_errp e = wsk_send_mail(address, text)) {
-        wsk_issue_warning(2618, 0, "%s", libksm_text(msg_notify_write_failed));
+        wsk_issue_warning(WSK_E_NOTIFY_FAILED, 0, "%s", libksm_text(KSM_NOTIFY_WRITE_FAILED));
         e->print();
     }
 }
@@ -167,7 +166,7 @@ void Wsk_transaction::mail_err(const char *user, const Wsk_err &err)
         return;
     std::string text = std::string("Subject: Keystow notification error\nTo: ") + user + "\n\n" + err.message();
     if (Wsk_errp e = wsk_send_mail(user, text)) {
-        wsk_issue_warning(2618, 0, "%s", libksm_text(msg_notify_err_write_failed));
+        wsk_issue_warning(WSK_E_NOTIFY_FAILED, 0, "%s", libksm_text(KSM_NOTIFY_ERR_WRITE_FAILED));
         e->print();
     }
 }
@@ -185,7 +184,7 @@ void Wsk_transaction::notify_subscribers(const char *user)
     for (const Notified_event &ev : notified_events()) {
         Wsk_workspace *other = ev.ws == source_ ? destination_ : source_;
         // The parent's heading names the parent first, the child's the child.
-        int heading = ev.ws == parent_.get() ? msg_notify_header_from : msg_notify_header_to;
+        int heading = ev.ws == parent_.get() ? KSM_NOTIFY_HEADER_FROM : KSM_NOTIFY_HEADER_TO;
         Wsk_list_ptr<Wsk_notifylist> entries;
         if (Wsk_errp e = ev.ws->get_notifications(ev.event, entries)) {
             mail_err(user, *e);

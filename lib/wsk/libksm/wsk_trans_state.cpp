@@ -3,7 +3,6 @@
 #include <string>
 
 #include "libksm_cat.h"
-#include "wsk_trans_msgs.h"
 
 namespace {
 
@@ -53,7 +52,7 @@ const char *wsk_trans_state_localized(int state)
     static bool filled[last_state + 2] = {};
     int slot = known(state) ? state : last_state + 1;
     if (!filled[slot]) {
-        cache[slot] = libksm_text(known(state) ? msg_state_base + state : msg_unknown_state);
+        cache[slot] = libksm_text(known(state) ? KSM_STATE_CREATE + (state - st_create) : KSM_UNKNOWN_STATE);
         filled[slot] = true;
     }
     return cache[slot].c_str();

@@ -27,7 +27,6 @@
 #include "wsk_smallmd.h"
 #include "wsk_smart_copy.h"
 #include "wsk_startup.h"
-#include "wsk_trans_msgs.h"
 
 namespace {
 
@@ -282,13 +281,13 @@ Wsk_errp Wsk_transaction::obtain_locks()
 
 void Wsk_transaction::release_locks()
 {
-    for (auto [lock, ws, left] : {std::tuple{&read_lock_, source_, msg_read_lock_left},
-                                  std::tuple{&write_lock_, destination_, msg_write_lock_left}}) {
+    for (auto [lock, ws, left] : {std::tuple{&read_lock_, source_, KSM_READ_LOCK_LEFT},
+                                  std::tuple{&write_lock_, destination_, KSM_WRITE_LOCK_LEFT}}) {
         if (!*lock)
             continue;
         if (Wsk_errp e = ws->release_lock(lock->get())) {
             e->print();
-            issue_warning(2623, 0, libksm_text(left), abs_of(ws));
+            issue_warning(WSK_E_LOCK_LEFT, 0, libksm_text(left), abs_of(ws));
         }
         lock->reset();
     }
@@ -473,7 +472,7 @@ Wsk_errp Wsk_transaction::check_read_only()
         ::close(fd);
         ::unlink(path);
     } else if (errno == EROFS) {
-        issue_warning(2627, 0, libksm_text(msg_read_only), abs_of(destination_));
+        issue_warning(WSK_E_READ_ONLY_DIRECTORY, 0, libksm_text(KSM_READ_ONLY), abs_of(destination_));
     }
     return nullptr;
 }
@@ -503,11 +502,11 @@ Wsk_errp Wsk_transaction::propagate()
     src_root_fd_ = ::open(abs_of(source_), O_RDONLY | O_DIRECTORY);
     if (dst_root_fd_ >= 0 && wsk_fchdir_supported()) {
         if (::fchdir(dst_root_fd_) != 0)
-            return wsk_make_err(1031, errno, libksm_text(msg_fchdir_failed), dst);
+            return wsk_make_err(WSK_E_FCHDIR, errno, libksm_text(KSM_FCHDIR_FAILED), dst);
     } else {
         close_roots();
         if (::chdir(dst) != 0 && !(preview_ && child_created_))
-            return wsk_make_err(1023, errno, libksm_text(msg_chdir_failed), dst);
+            return wsk_make_err(WSK_E_CHDIR, errno, libksm_text(KSM_CHDIR_FAILED), dst);
     }
 
     renames_ = std::make_unique<Wsk_renames>(this);
@@ -521,11 +520,11 @@ Wsk_errp Wsk_transaction::propagate()
     dir_newer_.reset();
     dir_older_.reset();
     printf("\n");
-    printf(libksm_text(msg_examined), examined_);
+    printf(libksm_text(KSM_EXAMINED), examined_);
 
     if (counts_[st_contents_errors] > 0 || counts_[st_rename_errors] > 0) {
         printf("\n");
-        printf(libksm_text(msg_cannot_continue), base_cmd());
+        printf(libksm_text(KSM_CANNOT_CONTINUE), base_cmd());
         printf("\n");
         print_errs();
         return nullptr;
@@ -642,7 +641,7 @@ Wsk_errp Wsk_transaction::get_comment_from_file(const char *path)
 {
     FILE *f = std::fopen(path, "r");
     if (!f)
-        return wsk_make_err(1001, errno, libksm_text(msg_comment_file_unreadable), path);
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_COMMENT_FILE_UNREADABLE), path);
     char line[WSK_PATH_MAX];
     while (std::fgets(line, sizeof line, f)) {
         std::size_t n = std::strlen(line);
@@ -660,7 +659,7 @@ Wsk_errp Wsk_transaction::parse_dashp_arg(const char *name)
     if (err)
         return err;
     if (!ws->exists())
-        return wsk_make_err(2610, 0, libksm_text(msg_dashp_not_ws), name);
+        return wsk_make_err(WSK_E_DASHP_NOT_WORKSPACE, 0, libksm_text(KSM_DASHP_NOT_WS), name);
     parent_ = std::move(ws);
     dashp_given_ = true;
     dashp_name_ = name;
@@ -682,7 +681,7 @@ const char *Wsk_transaction::name_of(const Wsk_workspace *ws)
 void Wsk_transaction::usage()
 {
     std::fflush(stdout);
-    std::fprintf(stderr, libksm_text(msg_usage), base_cmd(), texts().usage());
+    std::fprintf(stderr, libksm_text(KSM_USAGE), base_cmd(), texts().usage());
     std::exit(1);
 }
 
@@ -805,7 +804,8 @@ Wsk_errp Wsk_transaction::take_parent(bool wsk_only, bool *reparenting)
     if (dashp_given_) {
         const char *name = recorded && recorded->wsname() ? recorded->wsname() : "";
         if (recorded && !recorded->compare(parent_.get()))
-            issue_warning(2020, 0, libksm_text(msg_dashp_differs), parent_->wsname() ? parent_->wsname() : "", name);
+            issue_warning(WSK_E_USAGE, 0, libksm_text(KSM_DASHP_DIFFERS), parent_->wsname() ? parent_->wsname() : "",
+                          name);
         *reparenting = !(recorded && recorded->exists() && recorded->compare(parent_.get()));
         return nullptr;
     }
@@ -814,15 +814,15 @@ Wsk_errp Wsk_transaction::take_parent(bool wsk_only, bool *reparenting)
         if (Wsk_errp e = child_->get_parent(older))
             return e;
         if (older)
-            return wsk_make_err(2038, 0, "%s", libksm_text(msg_parent_is_nqr));
+            return wsk_make_err(WSK_E_PARENT_IS_NQR, 0, "%s", libksm_text(KSM_PARENT_IS_NQR));
     }
     if (!recorded)
-        return wsk_make_err(2004, 0, libksm_text(msg_no_parent), child);
+        return wsk_make_err(WSK_E_NO_PARENT, 0, libksm_text(KSM_NO_PARENT), child);
     const char *name = recorded->wsname() ? recorded->wsname() : "";
     if (name[0] != '/')
-        return wsk_make_err(2005, 0, libksm_text(msg_parent_not_mounted), name, wsk_hostname());
+        return wsk_make_err(WSK_E_PARENT_NOT_MOUNTED, 0, libksm_text(KSM_PARENT_NOT_MOUNTED), name, wsk_hostname());
     if (!recorded->exists())
-        return wsk_make_err(2003, 0, libksm_text(msg_parent_not_ws), name);
+        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_PARENT_NOT_WS), name);
     parent_ = std::move(recorded);
     return nullptr;
 }
@@ -887,15 +887,15 @@ void Wsk_transaction::issue_warning(int code, int syserr, const char *fmt, ...)
 void Wsk_transaction::note_signal_in_history()
 {
     silent_ = true;
-    printf(libksm_text(msg_exited_by_signal), Wsk_signal_note::caught() ? Wsk_signal_note::caught() : SIGPIPE);
+    printf(libksm_text(KSM_EXITED_BY_SIGNAL), Wsk_signal_note::caught() ? Wsk_signal_note::caught() : SIGPIPE);
 }
 
 void Wsk_transaction::print_wss()
 {
     if (parent_)
-        printf(libksm_text(parent_->is_not_real() ? msg_parent_dir : msg_parent_ws), abs_of(parent_.get()));
+        printf(libksm_text(parent_->is_not_real() ? KSM_PARENT_DIR : KSM_PARENT_WS), abs_of(parent_.get()));
     if (child_)
-        printf(libksm_text(msg_child_ws), abs_of(child_.get()));
+        printf(libksm_text(KSM_CHILD_WS), abs_of(child_.get()));
 }
 
 void Wsk_transaction::print_errs()
@@ -949,21 +949,21 @@ void Wsk_transaction::summarize()
     int errors = counts_[st_contents_errors] + counts_[st_rename_errors];
     if (!preview_ && errors > 0) {
         printf("\n");
-        printf(libksm_text(msg_files_with_errors), base_cmd(), errors);
+        printf(libksm_text(KSM_FILES_WITH_ERRORS), base_cmd(), errors);
         printf("\n");
         print_errs();
     }
     if (examined_ > 0) {
         printf("\n");
-        printf(libksm_text(msg_summary_examined), examined_);
+        printf(libksm_text(KSM_SUMMARY_EXAMINED), examined_);
     }
     if (content_chgs()) {
-        printf("\n%s", libksm_text(msg_contents_summary));
+        printf("\n%s", libksm_text(KSM_CONTENTS_SUMMARY));
         for (int s : contents_summary_states())
             print_summary_line(s, counts_[s]);
     }
     if (name_chgs()) {
-        printf("\n%s", libksm_text(msg_names_summary));
+        printf("\n%s", libksm_text(KSM_NAMES_SUMMARY));
         for (int s : names_summary_states())
             print_summary_line(s, counts_[s]);
     }
@@ -973,7 +973,7 @@ void Wsk_transaction::summarize()
     }
     if (!preview_ && counts_[st_conflict] > 0) {
         printf("\n");
-        printf(libksm_text(msg_resolve_hint), wsk_resolve_path().c_str(),
+        printf(libksm_text(KSM_RESOLVE_HINT), wsk_resolve_path().c_str(),
                destination_ && destination_->wsname() ? destination_->wsname() : "");
     }
     if (preview_)

@@ -21,7 +21,6 @@
 #include "wsk_notify.h"
 #include "wsk_path.h"
 #include "wsk_smallmd.h"
-#include "wsk_trans_msgs.h"
 #include "wsk_usage.h"
 
 namespace {
@@ -84,12 +83,12 @@ const Wsk_transaction::Command_texts &Wsk_undo::texts() const
 {
     static const Command_texts t{"ws_rewind",
                                  wsk_ws_rewind_usage,
-                                 msg_undo_nothing_to_do,
-                                 msg_undo_would_contents,
-                                 msg_undo_contents,
-                                 msg_undo_would_names,
-                                 msg_undo_names,
-                                 msg_undo_nothing_done};
+                                 KSM_UNDO_NOTHING_TO_DO,
+                                 KSM_UNDO_WOULD_CONTENTS,
+                                 KSM_UNDO_CONTENTS,
+                                 KSM_UNDO_WOULD_NAMES,
+                                 KSM_UNDO_NAMES,
+                                 KSM_UNDO_NOTHING_DONE};
     return t;
 }
 
@@ -120,7 +119,8 @@ Wsk_errp Wsk_undo::parse_args()
     if (Wsk_errp e = wsk_determine_default_ws(name, workspace_))
         return e;
     if (!workspace_->exists())
-        return wsk_make_err(2003, 0, libksm_text(msg_child_not_ws), or_empty(workspace_->wsname()));
+        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_CHILD_NOT_WS),
+                            or_empty(workspace_->wsname()));
     first_operand_ = optind;
     return nullptr;
 }
@@ -137,8 +137,8 @@ Wsk_errp Wsk_undo::determine_workspaces()
     if (::lstat(backup.c_str(), &st) == 0 && !(::lstat(area_md.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) &&
         (running.empty() || running == wsk_area_owner(workspace_.get()))) {
         refused_ = true;
-        return wsk_make_err(2651, 0, libksm_text(msg_undo_area_damaged), or_empty(workspace_->get_absname()),
-                            area_md.c_str());
+        return wsk_make_err(WSK_E_UNDO_AREA_DAMAGED, 0, libksm_text(KSM_UNDO_AREA_DAMAGED),
+                            or_empty(workspace_->get_absname()), area_md.c_str());
     }
     Wsk_errp err;
     area_ = std::make_unique<Wsk_workspace>(area.c_str(), &err);
@@ -213,7 +213,7 @@ Wsk_errp Wsk_undo::check_later_work()
     if (!running.empty() && !undoes_interrupted_ && !force_) {
         refused_ = true;
         std::string command = running.substr(0, running.find(' '));
-        return wsk_make_err(2640, 0, libksm_text(msg_undo_area_older), or_empty(ws->get_absname()),
+        return wsk_make_err(WSK_E_UNDO_AREA_OLDER, 0, libksm_text(KSM_UNDO_AREA_OLDER), or_empty(ws->get_absname()),
                             command.c_str(), command.c_str(), base_cmd());
     }
     auto removes = [](const Wsk_file &f) {
@@ -227,7 +227,8 @@ Wsk_errp Wsk_undo::check_later_work()
             return nullptr;
         refused_ = true;
         const std::string record = std::string(or_empty(ws->get_absname())) + "/" WSK_METADATA_DIR "/backup/left";
-        return wsk_make_err(2651, 0, libksm_text(msg_undo_area_damaged), or_empty(ws->get_absname()), record.c_str());
+        return wsk_make_err(WSK_E_UNDO_AREA_DAMAGED, 0, libksm_text(KSM_UNDO_AREA_DAMAGED), or_empty(ws->get_absname()),
+                            record.c_str());
     }
     // A file is removed only when the command made it: it left that s-file there. (The
     // metadata files it made are not among the files it left.)
@@ -237,20 +238,22 @@ Wsk_errp Wsk_undo::check_later_work()
             auto it = left.find(f->to->get_rel_sdotname(sfile));
             if (it == left.end() || it->second == "-") {
                 refused_ = true;
-                issue_warning(2650, 0, libksm_text(msg_undo_not_made), or_empty(f->to->name()));
+                issue_warning(WSK_E_UNDO_NOT_MADE, 0, libksm_text(KSM_UNDO_NOT_MADE), or_empty(f->to->name()));
             }
         }
     if (refused_)
-        return wsk_make_err(2652, 0, libksm_text(msg_undo_not_made_refused), or_empty(ws->get_absname()));
+        return wsk_make_err(WSK_E_UNDO_LISTS_UNMADE, 0, libksm_text(KSM_UNDO_LISTS_UNMADE),
+                            or_empty(ws->get_absname()));
     if (force_)
         return nullptr;
     for (const auto &f : files_)
         if (f->has_action() && changed_since(*f, left)) {
             refused_ = true;
-            issue_warning(2641, 0, libksm_text(msg_undo_changed_since), or_empty(f->to->name()));
+            issue_warning(WSK_E_CHANGED_SINCE_UNDONE, 0, libksm_text(KSM_UNDO_CHANGED_SINCE), or_empty(f->to->name()));
         }
     if (refused_)
-        return wsk_make_err(2642, 0, libksm_text(msg_undo_refused), or_empty(ws->get_absname()), base_cmd());
+        return wsk_make_err(WSK_E_UNDO_REFUSED, 0, libksm_text(KSM_UNDO_REFUSED), or_empty(ws->get_absname()),
+                            base_cmd());
     return nullptr;
 }
 
@@ -345,12 +348,12 @@ bool Wsk_undo::should_block()
     if (!blocks_.print_duplicates())
         return false;
     std::fprintf(stderr, "\n");
-    std::fprintf(stderr, libksm_text(msg_undo_blocked), base_cmd());
+    std::fprintf(stderr, libksm_text(KSM_UNDO_BLOCKED), base_cmd());
     blocked_ = true;
     return true;
 }
 
-void Wsk_undo::print_wss() { printf(libksm_text(msg_undo_workspace), or_empty(workspace_->get_absname())); }
+void Wsk_undo::print_wss() { printf(libksm_text(KSM_UNDO_WORKSPACE), or_empty(workspace_->get_absname())); }
 
 void Wsk_undo::command()
 {
@@ -375,7 +378,7 @@ void Wsk_undo::setup_notification(const char *user)
         return;
     }
     char header[2 * WSK_PATH_MAX + 256];
-    std::snprintf(header, sizeof header, libksm_text(msg_notify_header_undo), "undo",
+    std::snprintf(header, sizeof header, libksm_text(KSM_NOTIFY_HEADER_UNDO), "undo",
                   or_empty(workspace_->wsname()), or_empty(workspace_->netname()), user);
     notify_entries(entries.get(), header);
 }

@@ -66,7 +66,7 @@ Wsk_errp uniquify_smid(const Wsk_ws_file *view, const Wsk_smid *smid, Wsk_smid *
         }
     }
     if (!result)
-        return wsk_make_err(2094, 0, "%s", libksm_text(304));
+        return wsk_make_err(WSK_E_SMID_NOT_FOUND, 0, "%s", libksm_text(KSM_SMID_NOT_FOUND));
     if (rewrite)
         if (Wsk_errp e = sf.write()) {
             delete result;

@@ -45,13 +45,13 @@ void Wsk_ws_updatenames::print_string(const char *fmt, ...)
 int Wsk_ws_updatenames::choice(Wsk_dupinfo *d, int *quit)
 {
     *quit = 0;
-    std::printf(libksm_text(379), d->old_name ? d->old_name : "");
-    std::printf("%s", libksm_text(380));
-    std::printf("%s", libksm_text(381));
+    std::printf(libksm_text(KSM_UPDATENAMES_GONE), d->old_name ? d->old_name : "");
+    std::printf("%s", libksm_text(KSM_UPDATENAMES_RENAMED_OR_REMOVED));
+    std::printf("%s", libksm_text(KSM_UPDATENAMES_PROMPT));
     int n = 0;
     for (Wsk_listelem *e = d->names->first(); e != d->names->end(); e = e->next)
         std::printf("\t%2d %s\n", ++n, Wsk_strlist::text(e));
-    std::printf(libksm_text(382), n + 1);
+    std::printf(libksm_text(KSM_UPDATENAMES_NOT_HERE), n + 1);
     for (;;) {
         const char *cmd = wsk_get_base_cmdname();
         std::printf("%s: ", cmd ? cmd : "workspace");
@@ -65,7 +65,7 @@ int Wsk_ws_updatenames::choice(Wsk_dupinfo *d, int *quit)
         std::size_t len = std::strlen(line);
         if (len > 0)
             line[len - 1] = '\0';
-        if (std::strcmp(line, libksm_text(383)) == 0) {
+        if (std::strcmp(line, libksm_text(KSM_UPDATENAMES_QUIT)) == 0) {
             *quit = 1;
             return 0;
         }
@@ -140,7 +140,7 @@ Wsk_errp Wsk_ws_updatenames::lock_and_update()
         }
     }
     if (!err) {
-        print_string(libksm_text(384), ws_name(ws_));
+        print_string(libksm_text(KSM_UPDATENAMES_UPDATING), ws_name(ws_));
         Wsk_smid_int_hash dups;
         int found = 0;
         err = nametable_->rebuild_table(nullptr, &dups, &found);
@@ -240,7 +240,7 @@ Wsk_errp Wsk_ws_updatenames::uniquify_duplicate_smids(const Wsk_smid *smid, Wsk_
         const char *name = Wsk_strlist::text(e);
         if (d->old_name && std::strcmp(name, d->old_name) == 0)
             continue;
-        print_string(libksm_text(388), name);
+        print_string(libksm_text(KSM_UPDATENAMES_DIFFERENTIATE), name);
         if (history_)
             if (Wsk_errp err = history_->printf("differentiate: %s\n", name))
                 return err;
@@ -262,7 +262,8 @@ Wsk_errp Wsk_ws_updatenames::uniquify_duplicate_smids(const Wsk_smid *smid, Wsk_
         }
         if (!fresh) {
             char path[WSK_PATH_MAX];
-            return wsk_make_err(2095, 0, libksm_text(389), view.get_abs_sdotname(path));
+            return wsk_make_err(WSK_E_SMID_NOT_UNIQUE, 0, libksm_text(KSM_UPDATENAMES_SMID_NOT_UNIQUE),
+                                view.get_abs_sdotname(path));
         }
         Wsk_nt added(name, fresh->copy());
         if (Wsk_errp err = nametable_->add_record(&added))
@@ -280,7 +281,7 @@ Wsk_errp Wsk_ws_updatenames::update_name_histories()
     if (here < 0) {
         if (errno == ENOMEM)
             wsk_new_handler();
-        return wsk_make_err(1001, errno, libksm_text(386), ".");
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_UPDATENAMES_OPEN_FAILED), ".");
     }
     const char *root = ws_->get_absname();
     Wsk_errp err = wsk_chdir(root ? root : ".", -1);
@@ -303,7 +304,7 @@ Wsk_errp Wsk_ws_updatenames::update_name_histories()
         if (!one)
             one = tree.build_name_tree(rel, lines, r->name(), false);
         if (!one && tree.changed) {
-            print_string(libksm_text(387), r->name());
+            print_string(libksm_text(KSM_UPDATENAMES_HISTORY), r->name());
             if (history_)
                 err = history_->printf("update name history: %s\n", r->name());
             if (!err)

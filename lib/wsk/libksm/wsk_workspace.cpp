@@ -99,7 +99,7 @@ Wsk_errp Wsk_workspace::set_name(const char *name, const char *absname)
 
     std::string here;
     if (!wsk_current_dir(here))
-        return wsk_make_err(1039, errno, "%s", libksm_text(365));
+        return wsk_make_err(WSK_E_GETCWD, errno, "%s", libksm_text(KSM_WS_GETCWD_FAILED));
     if (*name && ::chdir(name) == 0) {
         std::string phys;
         bool ok = wsk_current_dir(phys);
@@ -107,7 +107,7 @@ Wsk_errp Wsk_workspace::set_name(const char *name, const char *absname)
         if (::chdir(here.c_str()) != 0 && ok)
             ok = false, e = errno;
         if (!ok)
-            return wsk_make_err(1039, e, libksm_text(366), name);
+            return wsk_make_err(WSK_E_GETCWD, e, libksm_text(KSM_WS_GETCWD_IN_FAILED), name);
         wsname_ = phys;
     } else {
         wsname_ = name;
@@ -122,14 +122,14 @@ Wsk_errp Wsk_workspace::set_name(const char *name, const char *absname)
     else
         netname_ = netpath_;
     if (netname_.empty())
-        return wsk_make_err(2049, 0, libksm_text(133), name);
+        return wsk_make_err(WSK_E_MOUNT_UNKNOWN, 0, libksm_text(KSM_WS_MOUNT_UNKNOWN), name);
 
     if (absname && *absname)
         absname_ = absname;
     else if (wsk_abspath(wsname_.c_str(), buf, sizeof buf))
         absname_ = buf;
     else
-        return wsk_make_err(2050, 0, libksm_text(134), name);
+        return wsk_make_err(WSK_E_NO_ABSOLUTE_PATH, 0, libksm_text(KSM_WS_NO_ABSOLUTE_PATH), name);
     return nullptr;
 }
 
@@ -146,11 +146,12 @@ Wsk_errp Wsk_workspace::get_full_metadata_dir(char *buf) const
     const char *abs = get_absname();
     if (!abs) {
         buf[0] = '\0';
-        return wsk_make_err(2078, 0, libksm_text(172), wsname() ? wsname() : "");
+        return wsk_make_err(WSK_E_UNUSABLE_NAME, 0, libksm_text(KSM_CANNOT_ACCESS_WS), wsname() ? wsname() : "");
     }
     if (std::snprintf(buf, WSK_PATH_MAX, "%s/%s", abs, WSK_METADATA_DIR) >= WSK_PATH_MAX) {
         buf[0] = '\0';
-        return wsk_make_err(2078, ENAMETOOLONG, libksm_text(172), wsname() ? wsname() : "");
+        return wsk_make_err(WSK_E_UNUSABLE_NAME, ENAMETOOLONG, libksm_text(KSM_CANNOT_ACCESS_WS),
+                            wsname() ? wsname() : "");
     }
     return nullptr;
 }
@@ -236,8 +237,8 @@ Wsk_errp Wsk_workspace::not_real_warning()
     const char *abs = get_absname();
     struct stat st;
     if (!abs || ::stat(abs, &st) != 0)
-        return wsk_make_err(2041, 0, libksm_text(135), wsname() ? wsname() : "");
-    wsk_issue_warning(2610, 0, libksm_text(136), wsname());
+        return wsk_make_err(WSK_E_NOT_WORKSPACE_OR_DIR, 0, libksm_text(KSM_NOT_WS_OR_DIR), wsname() ? wsname() : "");
+    wsk_issue_warning(WSK_E_DASHP_NOT_WORKSPACE, 0, libksm_text(KSM_NOT_A_WS), wsname());
     set_not_real(true);
     return nullptr;
 }
@@ -353,7 +354,7 @@ Wsk_errp wsk_determine_default_ws(const char *name, std::unique_ptr<Wsk_workspac
         if (!buf[0])
             wsk_find_containing_ws(buf, ".");
         if (!buf[0])
-            return wsk_make_err(2001, 0, libksm_text(173), "KEYSTOW_WS");
+            return wsk_make_err(WSK_E_NO_WORKSPACE_GIVEN, 0, libksm_text(KSM_NO_WS_GIVEN), "KEYSTOW_WS");
         name = buf;
     }
     Wsk_errp err;

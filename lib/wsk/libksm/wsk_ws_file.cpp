@@ -194,7 +194,7 @@ Wsk_errp Wsk_ws_file::fast_sfile_open(int dir_fd, int *fd) const
         *fd = ::open(path, O_RDONLY);
     }
     if (*fd < 0)
-        return wsk_make_err(1001, errno, libksm_text(357), path);
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_SFILE_OPEN_FAILED), path);
     return nullptr;
 }
 

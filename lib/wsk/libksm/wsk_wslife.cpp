@@ -33,7 +33,9 @@ Wsk_errp make_dirs(const std::string &path, mode_t mode, std::vector<std::string
 {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? nullptr : wsk_make_err(1013, ENOTDIR, libksm_text(148), path.c_str());
+        return S_ISDIR(st.st_mode)
+                   ? nullptr
+                   : wsk_make_err(WSK_E_MKDIR, ENOTDIR, libksm_text(KSM_MOVE_MKDIR_FAILED), path.c_str());
     std::size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0)
         if (Wsk_errp e = make_dirs(path.substr(0, slash), mode, made))
@@ -41,7 +43,7 @@ Wsk_errp make_dirs(const std::string &path, mode_t mode, std::vector<std::string
     if (::mkdir(path.c_str(), mode) == 0)
         made.push_back(path);
     else if (errno != EEXIST)
-        return wsk_make_err(1013, errno, libksm_text(148), path.c_str());
+        return wsk_make_err(WSK_E_MKDIR, errno, libksm_text(KSM_MOVE_MKDIR_FAILED), path.c_str());
     return nullptr;
 }
 
@@ -56,7 +58,7 @@ void remove_at(int dirfd, const char *name, const std::string &path, Wsk_errp &f
     struct stat st;
     if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT && !first)
-            first = wsk_make_err(1019, errno, libksm_text(330), path.c_str());
+            first = wsk_make_err(WSK_E_UNLINK, errno, libksm_text(KSM_MD_UNLINK_FAILED), path.c_str());
         return;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -77,11 +79,11 @@ void remove_at(int dirfd, const char *name, const std::string &path, Wsk_errp &f
         if (stoppable && Wsk_signal_note::caught())
             return;
         if (::unlinkat(dirfd, name, AT_REMOVEDIR) != 0 && errno != ENOENT && !first)
-            first = wsk_make_err(1019, errno, libksm_text(330), path.c_str());
+            first = wsk_make_err(WSK_E_UNLINK, errno, libksm_text(KSM_MD_UNLINK_FAILED), path.c_str());
         return;
     }
     if (::unlinkat(dirfd, name, 0) != 0 && errno != ENOENT && !first)
-        first = wsk_make_err(1019, errno, libksm_text(330), path.c_str());
+        first = wsk_make_err(WSK_E_UNLINK, errno, libksm_text(KSM_MD_UNLINK_FAILED), path.c_str());
 }
 
 // Removes everything in ROOT except the entry KEEP; it stops once a signal is noted.
@@ -89,12 +91,12 @@ Wsk_errp remove_contents_except(const std::string &root, const char *keep)
 {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return wsk_make_err(1019, errno, libksm_text(330), root.c_str());
+        return wsk_make_err(WSK_E_UNLINK, errno, libksm_text(KSM_MD_UNLINK_FAILED), root.c_str());
     DIR *d = ::fdopendir(fd);
     if (!d) {
         int e = errno;
         ::close(fd);
-        return wsk_make_err(1019, e, libksm_text(330), root.c_str());
+        return wsk_make_err(WSK_E_UNLINK, e, libksm_text(KSM_MD_UNLINK_FAILED), root.c_str());
     }
     std::vector<std::string> names;
     while (struct dirent *ent = ::readdir(d))
@@ -120,7 +122,8 @@ Wsk_errp wsk_check_no_inner_ws(const char *root, const char *name)
             continue;
         it.disable_recursion_pending();
         if (it->path().parent_path() != top)
-            return wsk_make_err(2063, 0, libksm_text(620), name, it->path().parent_path().c_str());
+            return wsk_make_err(WSK_E_NESTED_WORKSPACE, 0, libksm_text(KSM_DELETE_HOLDS_WS), name,
+                                it->path().parent_path().c_str());
     }
     return nullptr;
 }
@@ -136,7 +139,7 @@ Wsk_errp wsk_copy_tree(const char *from, const char *to, const std::vector<std::
 {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0)
-        return wsk_make_err(1032, errno, libutil_text(50), "tar");
+        return wsk_make_err(WSK_E_START_COMMAND, errno, libutil_text(UTIL_VFORK_FAILED), "tar");
     std::vector<std::string> out_words = {"tar", "cf", "-"};
     out_words.insert(out_words.end(), members.begin(), members.end());
     std::vector<char *> out_args;
@@ -239,19 +242,19 @@ Wsk_errp Wsk_workspace::lock_for_delete(Wsk_delete_hold &hold)
 Wsk_errp Wsk_workspace::create_ws()
 {
     if (exists())
-        return wsk_make_err(2015, 0, libksm_text(137), nz(wsname()));
+        return wsk_make_err(WSK_E_WORKSPACE_EXISTS, 0, libksm_text(KSM_CREATE_WS_EXISTS), nz(wsname()));
     const char *abs = get_absname();
     if (!abs)
-        return wsk_make_err(2078, 0, libksm_text(172), nz(wsname()));
+        return wsk_make_err(WSK_E_UNUSABLE_NAME, 0, libksm_text(KSM_CANNOT_ACCESS_WS), nz(wsname()));
     if (Wsk_errp e = check_link_name())
         return e;
     char outer[WSK_PATH_MAX];
     wsk_find_containing_ws(outer, abs);
     if (*outer)
-        return wsk_make_err(2063, 0, libksm_text(139), nz(wsname()), outer);
+        return wsk_make_err(WSK_E_NESTED_WORKSPACE, 0, libksm_text(KSM_CREATE_NESTED), nz(wsname()), outer);
     // The longest name the metadata will use (a lock's temporary) must fit.
     if (std::strlen(abs) + sizeof("/" WSK_METADATA_DIR "/nametable_editlog.lock.XXXXXX") > WSK_PATH_MAX)
-        return wsk_make_err(2078, ENAMETOOLONG, libksm_text(172), nz(wsname()));
+        return wsk_make_err(WSK_E_UNUSABLE_NAME, ENAMETOOLONG, libksm_text(KSM_CANNOT_ACCESS_WS), nz(wsname()));
     char md_dir[WSK_PATH_MAX];
     if (Wsk_errp e = get_full_metadata_dir(md_dir))
         return e;
@@ -283,7 +286,7 @@ Wsk_errp Wsk_workspace::delete_ws(bool metadata_only)
 {
     Wsk_delete_hold hold;
     if (!exists())
-        return wsk_make_err(2016, 0, libksm_text(140), nz(wsname()));
+        return wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0, libksm_text(KSM_DELETE_WS_MISSING), nz(wsname()));
     if (Wsk_errp e = lock_for_delete(hold))
         return e;
     return delete_ws(metadata_only, hold);
@@ -293,7 +296,7 @@ Wsk_errp Wsk_workspace::delete_ws(bool metadata_only, Wsk_delete_hold &hold)
 {
     if (!exists()) {
         hold.release();
-        return wsk_make_err(2016, 0, libksm_text(140), nz(wsname()));
+        return wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0, libksm_text(KSM_DELETE_WS_MISSING), nz(wsname()));
     }
     // Another workspace below this one would go with the tree, histories and all.
     if (!metadata_only)
@@ -319,14 +322,16 @@ Wsk_errp Wsk_workspace::delete_ws(bool metadata_only, Wsk_delete_hold &hold)
 
     if (parent) {
         if (Wsk_errp e = parent->remove_child(this)) {
-            wsk_issue_warning(2608, 0, libksm_text(374), nz(parent->wsname()), nz(wsname()));
+            wsk_issue_warning(WSK_E_LINK_NOT_UPDATED, 0, libksm_text(KSM_DELETE_CHILD_NOT_UPDATED),
+                              nz(parent->wsname()), nz(wsname()));
             e->print();
         }
     }
     for (Wsk_listelem *el = children->first(); el != children->end(); el = el->next) {
         Wsk_workspace *child = Wsk_wslist::item(el);
         if (Wsk_errp e = child->remove_parent()) {
-            wsk_issue_warning(2608, 0, libksm_text(141), nz(child->wsname()), nz(wsname()));
+            wsk_issue_warning(WSK_E_LINK_NOT_UPDATED, 0, libksm_text(KSM_DELETE_PARENT_NOT_UPDATED),
+                              nz(child->wsname()), nz(wsname()));
             e->print();
         }
     }
@@ -343,7 +348,7 @@ Wsk_errp Wsk_workspace::delete_ws(bool metadata_only, Wsk_delete_hold &hold)
         err = remove_contents_except(root, WSK_METADATA_DIR);
         if (!err && signals.caught()) {
             hold.release();
-            return wsk_make_err(2098, 0, libksm_text(363), root.c_str());
+            return wsk_make_err(WSK_E_DELETE_FAILED, 0, libksm_text(KSM_DELETE_FAILED), root.c_str());
         }
         if (!err)
             err = wsk_remove_tree(root.c_str());
@@ -351,15 +356,16 @@ Wsk_errp Wsk_workspace::delete_ws(bool metadata_only, Wsk_delete_hold &hold)
     if (err) {
         err->print();
         hold.release();
-        return wsk_make_err(2098, 0, libksm_text(363), root.c_str());
+        return wsk_make_err(WSK_E_DELETE_FAILED, 0, libksm_text(KSM_DELETE_FAILED), root.c_str());
     }
     // The lock went with the metadata directory.
     hold.lock_.reset();
     hold.release();
 
     char text[2 * WSK_PATH_MAX + 256];
-    std::snprintf(text, sizeof text, libksm_text(144), "workspace-delete", nz(wsname()));
-    send_event_mail(subscribers.get(), text, wsk_event_mail_padding(libksm_text(142), libksm_text(143)));
+    std::snprintf(text, sizeof text, libksm_text(KSM_DELETE_MAIL_HEADER), "workspace-delete", nz(wsname()));
+    send_event_mail(subscribers.get(), text,
+                    wsk_event_mail_padding(libksm_text(KSM_DELETE_MAIL_WORKSPACE), libksm_text(KSM_DELETE_MAIL_USER)));
     return nullptr;
 }
 
@@ -452,19 +458,19 @@ Wsk_errp copy_ws_tree(const std::string &from, const std::string &to)
     wsk_test_kill_point("move-copy");
     std::string staging = to + "/" + arriving_md;
     if (::mkdir(staging.c_str(), 0700) != 0 && errno != EEXIST)
-        return wsk_make_err(1013, errno, libksm_text(148), staging.c_str());
+        return wsk_make_err(WSK_E_MKDIR, errno, libksm_text(KSM_MOVE_MKDIR_FAILED), staging.c_str());
     if (Wsk_errp e = wsk_copy_tree(from.c_str(), staging.c_str(), {"./" WSK_METADATA_DIR}))
         return e;
     std::string md = md_of(to);
     if (std::rename((staging + "/" + WSK_METADATA_DIR).c_str(), md.c_str()) != 0)
-        return wsk_make_err(1018, errno, libksm_text(147), staging.c_str(), md.c_str());
+        return wsk_make_err(WSK_E_RENAME, errno, libksm_text(KSM_MOVE_RENAME_FAILED), staging.c_str(), md.c_str());
     ::rmdir(staging.c_str());
     wsk_test_kill_point("move-between");
     std::string old_md = md_of(from), aside = from + "/" + leaving_md;
     if (std::rename(old_md.c_str(), aside.c_str()) != 0) {
         int e = errno;
         std::rename(md.c_str(), (staging + "/" + WSK_METADATA_DIR).c_str());
-        return wsk_make_err(1018, e, libksm_text(147), old_md.c_str(), aside.c_str());
+        return wsk_make_err(WSK_E_RENAME, e, libksm_text(KSM_MOVE_RENAME_FAILED), old_md.c_str(), aside.c_str());
     }
     wsk_test_kill_point("move-arrived");
     return nullptr;
@@ -535,7 +541,8 @@ bool Wsk_workspace::unfinished_move(const char *dest_hint, Wsk_move_leftover &ou
             // A move elsewhere takes its place; a copy cut short stays where it is.
             struct stat st;
             if (::stat(rec.to.c_str(), &st) == 0)
-                wsk_issue_warning(2099, 0, libksm_text(703), rec.to.c_str(), root.c_str());
+                wsk_issue_warning(WSK_E_MOVE_UNFINISHED, 0, libksm_text(KSM_MOVE_COPY_LEFT), rec.to.c_str(),
+                                  root.c_str());
             drop_move_record(md_of(root));
             return false;
         }
@@ -562,25 +569,28 @@ bool Wsk_workspace::unfinished_move(const char *dest_hint, Wsk_move_leftover &ou
 
 Wsk_errp Wsk_workspace::leftover_error(const std::string &to) const
 {
-    return wsk_make_err(2099, 0, libksm_text(702), nz(get_absname()), to.c_str(), nz(wsname()), to.c_str(), nz(wsname()));
+    return wsk_make_err(WSK_E_MOVE_UNFINISHED, 0, libksm_text(KSM_MOVE_LEFTOVER), nz(get_absname()), to.c_str(),
+                        nz(wsname()), to.c_str(), nz(wsname()));
 }
 
 Wsk_errp wsk_unfinished_move_error(const Wsk_move_leftover &left)
 {
-    return wsk_make_err(2099, 0, libksm_text(705), left.from.c_str(), left.to.c_str(), left.from.c_str(),
-                        left.to.c_str(), left.from.c_str());
+    return wsk_make_err(WSK_E_MOVE_UNFINISHED, 0, libksm_text(KSM_MOVE_UNFINISHED_OLD), left.from.c_str(),
+                        left.to.c_str(), left.from.c_str(), left.to.c_str(), left.from.c_str());
 }
 
 void Wsk_workspace::relink_children(Wsk_workspace *dest, const std::vector<Wsk_workspace *> &followers)
 {
     for (Wsk_workspace *child : followers) {
         if (Wsk_errp e = child->remove_parent()) {
-            wsk_issue_warning(2608, 0, libksm_text(149), nz(child->wsname()), nz(wsname()));
+            wsk_issue_warning(WSK_E_LINK_NOT_UPDATED, 0, libksm_text(KSM_MOVE_PARENT_NOT_UPDATED), nz(child->wsname()),
+                              nz(wsname()));
             e->print();
             continue;
         }
         if (Wsk_errp e = child->set_parent(dest)) {
-            wsk_issue_warning(2608, 0, libksm_text(150), nz(child->wsname()), nz(wsname()));
+            wsk_issue_warning(WSK_E_LINK_NOT_UPDATED, 0, libksm_text(KSM_MOVE_PARENT_FILE_FAILED), nz(child->wsname()),
+                              nz(wsname()));
             e->print();
         }
     }
@@ -597,7 +607,8 @@ Wsk_errp Wsk_workspace::finish_move(Wsk_workspace *dest)
         return e;
     };
     if (is_ws_root(from) && std::rename(md_of(from).c_str(), (from + "/" + leaving_md).c_str()) != 0)
-        return done(wsk_make_err(1018, errno, libksm_text(147), md_of(from).c_str(), leaving_md));
+        return done(
+            wsk_make_err(WSK_E_RENAME, errno, libksm_text(KSM_MOVE_RENAME_FAILED), md_of(from).c_str(), leaving_md));
 
     std::unique_ptr<Wsk_workspace> parent;
     if (Wsk_errp e = dest->get_parent(parent))
@@ -648,18 +659,18 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
         drop_move_record(md_of(left.from));  // moved again from the start
     }
     if (!exists())
-        return wsk_make_err(2016, 0, libksm_text(145), nz(wsname()));
+        return wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0, libksm_text(KSM_MOVE_WS_MISSING), nz(wsname()));
     if (dest->exists())
-        return wsk_make_err(2015, 0, libksm_text(146), nz(dest->wsname()));
+        return wsk_make_err(WSK_E_WORKSPACE_EXISTS, 0, libksm_text(KSM_MOVE_TARGET_EXISTS), nz(dest->wsname()));
     const char *dest_abs = dest->get_absname();
     if (!dest_abs)
-        return wsk_make_err(2078, 0, libksm_text(172), nz(dest->wsname()));
+        return wsk_make_err(WSK_E_UNUSABLE_NAME, 0, libksm_text(KSM_CANNOT_ACCESS_WS), nz(dest->wsname()));
     if (Wsk_errp e = dest->check_link_name())
         return e;
     char outer[WSK_PATH_MAX];
     wsk_find_containing_ws(outer, dest_abs);
     if (*outer)
-        return wsk_make_err(2097, 0, libksm_text(362), nz(dest->wsname()), outer);
+        return wsk_make_err(WSK_E_MOVE_NESTED, 0, libksm_text(KSM_MOVE_NESTED), nz(dest->wsname()), outer);
 
     std::unique_ptr<Wsk_workspace> parent;
     if (Wsk_errp e = get_parent(parent))
@@ -699,17 +710,17 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         int e = errno;
         if (e != EXDEV)
-            return undo(wsk_make_err(1018, e, libksm_text(147), from.c_str(), to.c_str()));
+            return undo(wsk_make_err(WSK_E_RENAME, e, libksm_text(KSM_MOVE_RENAME_FAILED), from.c_str(), to.c_str()));
         struct stat st;
         if (::stat(to.c_str(), &st) != 0 && ::mkdir(to.c_str(), user_dir_mode()) != 0)
-            return undo(wsk_make_err(1013, errno, libksm_text(148), to.c_str()));
+            return undo(wsk_make_err(WSK_E_MKDIR, errno, libksm_text(KSM_MOVE_MKDIR_FAILED), to.c_str()));
         Wsk_errp ce = copy_ws_tree(from, to);
         if (ce || signals.caught()) {
             if (ce)
                 ce->print();
             Wsk_errp dropped2 = wsk_remove_tree(md_of(to).c_str());
             Wsk_errp dropped3 = wsk_remove_tree((to + "/" + arriving_md).c_str());
-            return undo(wsk_make_err(2035, 0, libksm_text(396), nz(wsname())));
+            return undo(wsk_make_err(WSK_E_NO_ACCESS_FILE, 0, libksm_text(KSM_MOVE_TAR_FAILED), nz(wsname())));
         }
         copied = true;
     } else {
@@ -758,7 +769,9 @@ Wsk_errp Wsk_workspace::move_ws(Wsk_workspace *dest)
         return nullptr;
     }
     char text[3 * WSK_PATH_MAX + 256];
-    std::snprintf(text, sizeof text, libksm_text(153), "workspace-move", nz(wsname()), nz(dest->wsname()));
-    dest->send_event_mail(subscribers.get(), text, wsk_event_mail_padding(libksm_text(151), libksm_text(152)));
+    std::snprintf(text, sizeof text, libksm_text(KSM_MOVE_MAIL_HEADER), "workspace-move", nz(wsname()),
+                  nz(dest->wsname()));
+    dest->send_event_mail(subscribers.get(), text,
+                          wsk_event_mail_padding(libksm_text(KSM_MOVE_MAIL_LOCATION), libksm_text(KSM_MOVE_MAIL_USER)));
     return nullptr;
 }

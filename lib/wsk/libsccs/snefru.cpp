@@ -49,7 +49,7 @@ void add_bits(std::uint64_t &counter, std::size_t len)
 {
     std::uint64_t bits = std::uint64_t(len) * 8;
     if (counter + bits < counter) {
-        std::fprintf(stderr, "%s\n", libsccs_text(62));
+        std::fprintf(stderr, "%s\n", libsccs_text(SCCS_COUNTER_OVERFLOW));
         std::exit(1);
     }
     counter += bits;

@@ -103,7 +103,7 @@ void Wsk_delta::make_fake()
     datetime = fake_datetime;
     parse_date_to_tm(datetime.c_str(), &time);
     user = fake_user;
-    comments.assign(1, libsccs_text(75));
+    comments.assign(1, libsccs_text(SCCS_FAKE_DELTA_COMMENT));
     mrs.clear();
     include.clear();
     exclude.clear();
@@ -149,19 +149,19 @@ Wsk_errp Wsk_delta::write(FILE *f, const char *filename) const
 
 void Wsk_delta::copy() const
 {
-    std::fputs(libsccs_text(76), stderr);
+    std::fputs(libsccs_text(SCCS_DELTA_COPY_CALLED), stderr);
     std::exit(10);
 }
 
 void Wsk_delta::print() const
 {
-    std::fputs(libsccs_text(77), stderr);
+    std::fputs(libsccs_text(SCCS_DELTA_PRINT_CALLED), stderr);
     std::exit(10);
 }
 
 void Wsk_delta::compare() const
 {
-    std::fputs(libsccs_text(78), stderr);
+    std::fputs(libsccs_text(SCCS_DELTA_COMPARE_CALLED), stderr);
     std::exit(10);
 }
 

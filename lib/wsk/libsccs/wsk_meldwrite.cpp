@@ -118,20 +118,20 @@ public:
     {
         if (f_.stream) {
             if (std::fseek(f_.stream, f_.table_end_offset, SEEK_SET) != 0)
-                return wsk_make_err(1040, errno, libsccs_text(seek_msg), f_.path.c_str());
+                return wsk_make_err(WSK_E_SEEK_TABLE_END, errno, libsccs_text(seek_msg), f_.path.c_str());
             next_pos_ = f_.table_end_offset;
             lineno = f_.table_end_line;
             return nullptr;
         }
         f_.stream = std::fopen(f_.path.c_str(), "r");
         if (!f_.stream)
-            return wsk_make_err(1001, errno, libsccs_text(open_msg), f_.path.c_str());
+            return wsk_make_err(WSK_E_OPEN_READ, errno, libsccs_text(open_msg), f_.path.c_str());
         next_pos_ = 0;
         lineno = 0;
         while (next())
             if (is_ctl() && letter() == 'u')
                 return nullptr;
-        return wsk_make_err(2055, 0, libsccs_text(34), f_.path.c_str());
+        return wsk_make_err(WSK_E_INCOMPLETE_SFILE, 0, libsccs_text(SCCS_INCOMPLETE_DELTA_TABLE), f_.path.c_str());
     }
 
     bool next()
@@ -211,9 +211,9 @@ private:
     }
     Wsk_errp not_identical(const Wsk_delta *a, const Wsk_delta *b) const
     {
-        return wsk_make_err(2513, 0, libsccs_text(17), a ? a->current_sid().c_str() : "",
-                            from_.file().path.c_str(), b ? b->current_sid().c_str() : "",
-                            to_.file().path.c_str());
+        return wsk_make_err(WSK_E_MELD_DELTAS_DIFFER, 0, libsccs_text(SCCS_MELD_DELTAS_DIFFER),
+                            a ? a->current_sid().c_str() : "", from_.file().path.c_str(),
+                            b ? b->current_sid().c_str() : "", to_.file().path.c_str());
     }
 
     Reader &from_, &to_;
@@ -230,48 +230,48 @@ Wsk_errp Weaver::newstuff(Reader &r, const Reader &other)
             r.current_serial = s;
             Wsk_serial *e = map_entry(r.file(), s);
             if (!e || e->new_serial == -1)
-                return wsk_make_err(2515, 0, libsccs_text(20), s);
+                return wsk_make_err(WSK_E_MELD_SERIAL_UNMAPPED, 0, libsccs_text(SCCS_MELD_SERIAL_MAPS_NOWHERE), s);
             Wsk_errp err;
             switch (r.letter()) {
             case 'D':
                 if (e->open)
-                    return wsk_make_err(2516, 0, "%s", libsccs_text(21));
+                    return wsk_make_err(WSK_E_MELD_NO_DELETE_FLAG, 0, "%s", libsccs_text(SCCS_MELD_NO_DELETE_FLAG));
                 e->open = 'D';
                 err = put_ctl('D', e->new_serial);
                 break;
             case 'I':
                 if (e->open)
-                    return wsk_make_err(2517, 0, "%s", libsccs_text(22));
+                    return wsk_make_err(WSK_E_MELD_NO_INSERT_FLAG, 0, "%s", libsccs_text(SCCS_MELD_NO_INSERT_FLAG));
                 e->open = 'I';
                 err = put_ctl('I', e->new_serial);
                 ++depth;
                 break;
             case 'E':
                 if (!e->open)
-                    return wsk_make_err(2519, 0, libsccs_text(24), s);
+                    return wsk_make_err(WSK_E_MELD_UNSET_FLAGS, 0, libsccs_text(SCCS_MELD_UNSET_FLAGS), s);
                 err = put_ctl('E', e->new_serial);
                 if (e->open == 'I')
                     --depth;
                 e->open = 0;
                 break;
             default:
-                return wsk_make_err(2520, 0, libsccs_text(25), r.file().path.c_str(),
-                                    other.file().path.c_str());
+                return wsk_make_err(WSK_E_MELD_SAME_DELTAS_DIFFER, 0, libsccs_text(SCCS_MELD_SAME_DELTAS_DIFFER),
+                                    r.file().path.c_str(), other.file().path.c_str());
             }
             if (err)
                 return err;
         } else {
             // Text outside a block of a new delta: the two bodies do not agree.
             if (depth == 0)
-                return wsk_make_err(2520, 0, libsccs_text(25), r.file().path.c_str(),
-                                    other.file().path.c_str());
+                return wsk_make_err(WSK_E_MELD_SAME_DELTAS_DIFFER, 0, libsccs_text(SCCS_MELD_SAME_DELTAS_DIFFER),
+                                    r.file().path.c_str(), other.file().path.c_str());
             if (Wsk_errp err = r.copy_to(out_, name_))
                 return err;
         }
         if (depth == 0)
             return nullptr;
         if (!r.next())
-            return wsk_make_err(2518, 0, libsccs_text(23), r.file().path.c_str());
+            return wsk_make_err(WSK_E_MELD_EOF, 0, libsccs_text(SCCS_MELD_EOF_IN_BODY), r.file().path.c_str());
     }
 }
 
@@ -289,8 +289,8 @@ Wsk_errp Weaver::merge_bodies()
     while (!F.eof && !T.eof) {
         if (!F.is_ctl() && !T.is_ctl()) {
             if (!F.same_text(T))
-                return wsk_make_err(2512, 0, libsccs_text(16), F.lineno, F.file().path.c_str(),
-                                    T.lineno, T.file().path.c_str());
+                return wsk_make_err(WSK_E_MELD_LINES_DIFFER, 0, libsccs_text(SCCS_MELD_DATA_LINES_DIFFER), F.lineno,
+                                    F.file().path.c_str(), T.lineno, T.file().path.c_str());
             if (Wsk_errp e = F.copy_to(out_, name_))
                 return e;
             F.next();
@@ -384,10 +384,11 @@ Wsk_errp Weaver::merge_bodies()
     }
     for (const auto &e : F.file().map)
         if (e.open)
-            return wsk_make_err(2514, 0, libsccs_text(18), F.file().path.c_str());
+            return wsk_make_err(WSK_E_MELD_FLAGS_LEFT, 0, libsccs_text(SCCS_MELD_FLAGS_LEFT_FROM),
+                                F.file().path.c_str());
     for (const auto &e : T.file().map)
         if (e.open)
-            return wsk_make_err(2514, 0, libsccs_text(19), T.file().path.c_str());
+            return wsk_make_err(WSK_E_MELD_FLAGS_LEFT, 0, libsccs_text(SCCS_MELD_FLAGS_LEFT_TO), T.file().path.c_str());
     return nullptr;
 }
 
@@ -404,9 +405,9 @@ Wsk_errp write_merged_rest(Wsk_sfile &from, Wsk_sfile &to, FILE *out, const char
                            bool conflict_mode, bool drop_flags)
 {
     Reader fr(from), tr(to);
-    if (Wsk_errp e = fr.position(12, 13))
+    if (Wsk_errp e = fr.position(SCCS_MELD_SEEK_FROM_FAILED, SCCS_MELD_OPEN_FROM_FAILED))
         return e;
-    if (Wsk_errp e = tr.position(14, 15))
+    if (Wsk_errp e = tr.position(SCCS_MELD_SEEK_TO_FAILED, SCCS_MELD_OPEN_TO_FAILED))
         return e;
     char fenc = '0', tenc = '0';
     bool found = false;
@@ -416,7 +417,7 @@ Wsk_errp write_merged_rest(Wsk_sfile &from, Wsk_sfile &to, FILE *out, const char
         found = fr.is_ctl() && fr.letter() == 'T';
     }
     if (!found)
-        return wsk_make_err(2055, 0, libsccs_text(89), from.path.c_str());
+        return wsk_make_err(WSK_E_INCOMPLETE_SFILE, 0, libsccs_text(SCCS_DESCRIPTION_CUT_SHORT), from.path.c_str());
 
     Wsk_errp err = fprintf_N_check(out, name, "%cu\n", ctl);
     found = false;
@@ -426,7 +427,7 @@ Wsk_errp write_merged_rest(Wsk_sfile &from, Wsk_sfile &to, FILE *out, const char
             err = tr.copy_to(out, name);
     }
     if (!err && !found)
-        err = wsk_make_err(2055, 0, libsccs_text(89), to.path.c_str());
+        err = wsk_make_err(WSK_E_INCOMPLETE_SFILE, 0, libsccs_text(SCCS_DESCRIPTION_CUT_SHORT), to.path.c_str());
     if (!err)
         err = fprintf_N_check(out, name, "%cU\n", ctl);
     if (!err && conflict_mode)
@@ -451,11 +452,12 @@ Wsk_errp write_merged_rest(Wsk_sfile &from, Wsk_sfile &to, FILE *out, const char
     if (err)
         return err;
     if (fenc != tenc)
-        return wsk_make_err(2537, 0, libsccs_text(79), from.path.c_str(), to.path.c_str());
+        return wsk_make_err(WSK_E_MELD_TYPES_DIFFER, 0, libsccs_text(SCCS_MELD_TYPES_DIFFER), from.path.c_str(),
+                            to.path.c_str());
     if ((err = fprintf_N_check(out, name, "%cT\n", ctl)))
         return err;
     if (!found)
-        return wsk_make_err(2055, 0, libsccs_text(89), to.path.c_str());
+        return wsk_make_err(WSK_E_INCOMPLETE_SFILE, 0, libsccs_text(SCCS_DESCRIPTION_CUT_SHORT), to.path.c_str());
     Weaver w(fr, tr, out, name);
     return w.merge_bodies();
 }
@@ -467,11 +469,11 @@ Wsk_errp mksids(const std::vector<Wsk_delta *> &list, Wsk_sfile &to,
 {
     const std::size_t n = list.size();
     if (n == 0 || !list[n - 1])
-        return wsk_make_err(2506, 0, "%s", libsccs_text(7));
+        return wsk_make_err(WSK_E_MELD_NULL_ENTRY, 0, "%s", libsccs_text(SCCS_MELD_NULL_LIST_ENTRY));
     Sid_book book;
     Wsk_delta *root = list[n - 1];
     if (root->from_other && !root->peer)
-        return wsk_make_err(2505, 0, "%s", libsccs_text(6));
+        return wsk_make_err(WSK_E_MELD_ROOT_NEW, 0, "%s", libsccs_text(SCCS_MELD_ROOT_NEW_IN_DEST));
     book.assign(root, root->sid);
 
     // The main line of the source keeps its SIDs.
@@ -498,18 +500,19 @@ Wsk_errp mksids(const std::vector<Wsk_delta *> &list, Wsk_sfile &to,
     for (std::size_t k = n; k-- > 0;) {
         Wsk_delta *d = list[k];
         if (!d)
-            return wsk_make_err(2506, 0, "%s", libsccs_text(7));
+            return wsk_make_err(WSK_E_MELD_NULL_ENTRY, 0, "%s", libsccs_text(SCCS_MELD_NULL_LIST_ENTRY));
         if (d->has_new_sid)
             continue;
         const Wsk_delta *p = d->parent_delta();
         if (!p)
-            return wsk_make_err(2506, 0, "%s", libsccs_text(7));
+            return wsk_make_err(WSK_E_MELD_NULL_ENTRY, 0, "%s", libsccs_text(SCCS_MELD_NULL_LIST_ENTRY));
         book.assign(d, book.next_sid(p, d->sid, p, d->from_other, p == special));
     }
 
     for (auto &e : to.pfile_entries) {
         if (!e.delta)
-            return wsk_make_err(2090, 0, libsccs_text(80), to.pfile_path.c_str(), e.old_sid.c_str());
+            return wsk_make_err(WSK_E_BAD_DELTA_REFERENCE, 0, libsccs_text(SCCS_PFILE_UNKNOWN_DELTA),
+                                to.pfile_path.c_str(), e.old_sid.c_str());
         const Wsk_delta *base = e.delta->peer ? peer_of(e.delta) : e.delta;
         e.new_sid = book.next_sid(base, e.new_sid, e.delta, false, base == special);
     }
@@ -535,7 +538,7 @@ Wsk_errp mapfromfile(Wsk_sfile &from, const std::vector<Wsk_delta *> &list)
         if (d->from_other)
             continue;
         if (d->serial < 0 || unsigned(d->serial) > from.map_size)
-            return wsk_make_err(2502, 0, libsccs_text(3), d->serial);
+            return wsk_make_err(WSK_E_MELD_MAPFROM_SERIAL, 0, libsccs_text(SCCS_MELD_MAPFROM_BAD_SERIAL), d->serial);
         from.map[std::size_t(d->serial)] = Wsk_serial{d, n - k, 0};
     }
     return nullptr;
@@ -555,7 +558,8 @@ Wsk_errp maptofile(Wsk_sfile &from, Wsk_sfile &to, const std::vector<Wsk_delta *
         if (d->serial == 0)
             continue;
         if (d->serial < 0 || unsigned(d->serial) > to.map_size)
-            return wsk_make_err(2503, 0, libsccs_text(4), d->serial, int(to.map_size));
+            return wsk_make_err(WSK_E_MELD_MAPTO_BEYOND, 0, libsccs_text(SCCS_MELD_MAPTO_BEYOND_MAP), d->serial,
+                                int(to.map_size));
         Wsk_serial &e = to.map[std::size_t(d->serial)];
         if (d->peer && d->peer != d) {
             auto *p = static_cast<Wsk_delta *>(d->peer);
@@ -568,7 +572,7 @@ Wsk_errp maptofile(Wsk_sfile &from, Wsk_sfile &to, const std::vector<Wsk_delta *
         if (it == position.end()) {
             if (d->fake)
                 continue;
-            return wsk_make_err(2504, 0, libsccs_text(5), d->serial);
+            return wsk_make_err(WSK_E_MELD_MAPTO_SERIAL, 0, libsccs_text(SCCS_MELD_MAPTO_BAD_SERIAL), d->serial);
         }
         e.delta = d;
         e.new_serial = n - it->second;
@@ -590,18 +594,20 @@ Wsk_errp prepare_delta_entries(Wsk_sfile &from, Wsk_sfile &to, const std::vector
         Wsk_serial *e = map_entry(own, d->serial);
         const int ns = e ? e->new_serial : -1;
         if (ns == -1)
-            return wsk_make_err(2507, 0, libsccs_text(9), which, d->serial);
+            return wsk_make_err(WSK_E_MELD_SERIAL_NOT_IN_MAP, 0, libsccs_text(SCCS_MELD_SERIAL_NOT_IN_MAP), which,
+                                d->serial);
         int ps = 0;
         if (const Wsk_delta *p = d->parent_delta()) {
             Wsk_sfile &pf = p->from_other ? to : from;
             Wsk_serial *pe = map_entry(pf, p->serial);
             ps = pe ? pe->new_serial : -1;
             if (ps == -1)
-                return wsk_make_err(2508, 0, libsccs_text(10), p->from_other ? "toinfo" : "frominfo",
-                                    d->serial);
+                return wsk_make_err(WSK_E_MELD_PARENT_NOT_IN_MAP, 0, libsccs_text(SCCS_MELD_PARENT_NOT_IN_MAP),
+                                    p->from_other ? "toinfo" : "frominfo", d->serial);
         }
         if (ps >= ns)
-            return wsk_make_err(2509, 0, libsccs_text(11), int(from.map_size), ps);
+            return wsk_make_err(WSK_E_MELD_BAD_PARENT, 0, libsccs_text(SCCS_MELD_BAD_PARENT_SERIAL), int(from.map_size),
+                                ps);
         entries.push_back({ns, ps});
     }
     for (std::size_t k = 0; k < list.size(); ++k) {
@@ -626,7 +632,7 @@ Wsk_errp mksfile(Wsk_sfile &from, Wsk_sfile &to, const char *output,
     const char *name = tmp.c_str();
     FILE *out = std::fopen(name, "w");
     if (!out)
-        return wsk_make_err(1017, errno, libsccs_text(8), name);
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libsccs_text(SCCS_MELD_OPEN_WRITE_FAILED), name);
     Wsk_errp err = fprintf_N_check(out, name, "%ch00000\n", ctl);
     for (const Wsk_delta *d : list)
         if (!err)

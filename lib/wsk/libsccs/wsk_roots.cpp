@@ -75,7 +75,7 @@ public:
         if (nl == std::string::npos)
             return false;
         if (nl + 1 - pos_ > line_max) {
-            err = wsk_make_err(2000, 0, libutil_text(31), path_.c_str());
+            err = wsk_make_err(WSK_E_LINE_TOO_LONG, 0, libutil_text(UTIL_LINE_TOO_LONG), path_.c_str());
             return false;
         }
         out.assign(bytes_, pos_, nl + 1 - pos_);
@@ -158,7 +158,7 @@ template <class Reader> Wsk_errp read_roots(Wsk_sfile &sfile, Reader &in, Wsk_da
         }
         have_text = false;
         if (text[0] != ctl)
-            return wsk_make_err(2039, 0, libsccs_text(45), p, in.lineno,
+            return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_ROOTS_NOT_AN_SFILE), p, in.lineno,
                                 static_cast<unsigned char>(text[0]), static_cast<unsigned char>(text[0]));
         char letter = text.size() > 1 ? text[1] : '\n';
         switch (letter) {
@@ -172,19 +172,21 @@ template <class Reader> Wsk_errp read_roots(Wsk_sfile &sfile, Reader &in, Wsk_da
             int serial = 0, pred = 0;
             if (text.size() < 6 ||
                 !wsk_delta_line_serials(text.c_str(), &serial, &pred))
-                return wsk_make_err(2039, 0, libsccs_text(83), in.lineno, p);
+                return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_MALFORMED_DELTA_ENTRY), in.lineno, p);
             auto &tree = sf->delta_tree;
             if (!tree) {
                 if (serial < 1 || serial > in.size())
-                    return wsk_make_err(2039, 0, libsccs_text(81), serial, in.lineno, p);
+                    return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_SERIAL_OUTSIDE_TABLE), serial,
+                                        in.lineno, p);
                 tree = std::make_unique<Wsk_delta_tree>(serial);
             } else if (serial > prev_serial) {
-                return wsk_make_err(2060, 0, libsccs_text(46), serial, p);
+                return wsk_make_err(WSK_E_SERIAL_ORDER, 0, libsccs_text(SCCS_ROOTS_SERIAL_OUT_OF_ORDER), serial, p);
             }
             if (serial < 1)
-                return wsk_make_err(2039, 0, libsccs_text(81), serial, in.lineno, p);
+                return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_SERIAL_OUTSIDE_TABLE), serial, in.lineno,
+                                    p);
             if (pred < 0 || pred >= serial)
-                return wsk_make_err(2039, 0, libsccs_text(81), pred, in.lineno, p);
+                return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_SERIAL_OUTSIDE_TABLE), pred, in.lineno, p);
             prev_serial = serial;
             cur = nullptr;
             in_data = data && serial == 2 && pred == 1;
@@ -207,7 +209,7 @@ template <class Reader> Wsk_errp read_roots(Wsk_sfile &sfile, Reader &in, Wsk_da
             std::size_t user_pos = dt + 18;
             if (user_pos >= text.size() || !wsk_sid_numbers_fit(text.substr(5, dt - 1 - 5)) ||
                 !wsk_is_date_time(text.substr(dt, 17)))
-                return wsk_make_err(2039, 0, libsccs_text(83), in.lineno, p);
+                return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_MALFORMED_DELTA_ENTRY), in.lineno, p);
             std::size_t user_end = text.find_first_of(" \n", user_pos);
             Wsk_delta *parent = tree->delta(pred);
             d->parent = parent;
@@ -240,7 +242,9 @@ template <class Reader> Wsk_errp read_roots(Wsk_sfile &sfile, Reader &in, Wsk_da
                 if (keep_data)
                     data->comments.push_back(text_from(text, 3));
                 if (!in.next(text))
-                    return in.err ? std::move(in.err) : wsk_make_err(2055, 0, libsccs_text(50), p);
+                    return in.err
+                               ? std::move(in.err)
+                               : wsk_make_err(WSK_E_INCOMPLETE_SFILE, 0, libsccs_text(SCCS_ROOTS_TABLE_CUT_SHORT), p);
                 if (text.size() < 2 || text[0] != ctl || text[1] != letter)
                     break;
             }
@@ -252,16 +256,17 @@ template <class Reader> Wsk_errp read_roots(Wsk_sfile &sfile, Reader &in, Wsk_da
             in_data = false;
             break;
         default:
-            return wsk_make_err(2026, 0, libsccs_text(47), letter, p, in.lineno);
+            return wsk_make_err(WSK_E_BAD_CONTROL_CHAR, 0, libsccs_text(SCCS_ROOTS_UNKNOWN_CONTROL), letter, p,
+                                in.lineno);
         }
         if (seen_u)
             break;
     }
     in.close();
     if (!seen_u)
-        return wsk_make_err(2055, 0, libsccs_text(48), p);
+        return wsk_make_err(WSK_E_INCOMPLETE_SFILE, 0, libsccs_text(SCCS_ROOTS_NO_TABLE_END), p);
     if (!sf->delta_tree)
-        return wsk_make_err(2024, 0, libsccs_text(49), p);
+        return wsk_make_err(WSK_E_NO_DELTAS, 0, libsccs_text(SCCS_ROOTS_NO_DELTAS), p);
     return nullptr;
 }
 

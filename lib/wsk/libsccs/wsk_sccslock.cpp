@@ -333,23 +333,23 @@ int xmsg(const char *file, const char *func)
     int err = errno;
     switch (err) {
     case ENOENT:
-        std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(70), file);
+        std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(SCCS_LOCK_NONEXISTENT), file);
         break;
     case EACCES:
-        std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(71), file);
+        std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(SCCS_LOCK_DIR_UNWRITABLE), file);
         break;
     case EMFILE:
     case ENFILE:
-        std::snprintf(fatal_buf, sizeof fatal_buf, "%s", libsccs_text(69));
+        std::snprintf(fatal_buf, sizeof fatal_buf, "%s", libsccs_text(SCCS_LOCK_NO_FILE));
         break;
     case EFBIG:
-        std::snprintf(fatal_buf, sizeof fatal_buf, "%s", libsccs_text(73));
+        std::snprintf(fatal_buf, sizeof fatal_buf, "%s", libsccs_text(SCCS_LOCK_WRITE_ERROR));
         break;
     case ENOSPC:
-        std::snprintf(fatal_buf, sizeof fatal_buf, "%s", libsccs_text(72));
+        std::snprintf(fatal_buf, sizeof fatal_buf, "%s", libsccs_text(SCCS_LOCK_NO_SPACE));
         break;
     default:
-        std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(74), err, func);
+        std::snprintf(fatal_buf, sizeof fatal_buf, libsccs_text(SCCS_LOCK_ERRNO), err, func);
         break;
     }
     fatal(fatal_buf);

@@ -79,7 +79,7 @@ Wsk_errp Wsk_sdata::insert_sdata()
     Wsk_delta *d = tree->delta(old_first + 1);
     Wsk_delta *root = tree->root_delta();
     if (!d || d->serial != 0 || !root)
-        return wsk_make_err(2534, 0, "%s", libsccs_text(32));
+        return wsk_make_err(WSK_E_SDATA_NO_ROOM, 0, "%s", libsccs_text(SCCS_SDATA_NO_ROOM));
     const bool fake = sfile_->fake_was_added();
     ++tree->node_count;
     ++tree->first_serial;
@@ -144,7 +144,7 @@ Wsk_errp Wsk_sdata::replace_entire_list(const std::vector<std::string> &list)
     if (Wsk_errp e = check_for_sdata())
         return e;
     if (!sdata)
-        return wsk_make_err(2536, 0, libsccs_text(29), sfile_->path.c_str());
+        return wsk_make_err(WSK_E_SDATA_NULL_DELTA, 0, libsccs_text(SCCS_SDATA_NULL_DELTA), sfile_->path.c_str());
     sdata->comments.resize(1);
     for (const auto &s : list)
         sdata->comments.push_back(attr_line(s));
@@ -155,7 +155,7 @@ Wsk_errp Wsk_sdata::get_values(const char *attr, std::vector<std::string> &out)
 {
     out.clear();
     if (!attr)
-        return wsk_make_err(2530, 0, "%s", libsccs_text(30));
+        return wsk_make_err(WSK_E_SDATA_GET_NULL, 0, "%s", libsccs_text(SCCS_SDATA_GET_NULL_ATTRIBUTE));
     create = false;
     std::vector<std::string> list;
     if (Wsk_errp e = get_entire_list(list))
@@ -170,7 +170,7 @@ Wsk_errp Wsk_sdata::get_values(const char *attr, std::vector<std::string> &out)
 Wsk_errp Wsk_sdata::replace_values(const char *attr, const std::vector<std::string> &values)
 {
     if (!attr)
-        return wsk_make_err(2531, 0, "%s", libsccs_text(31));
+        return wsk_make_err(WSK_E_SDATA_REPLACE_NULL, 0, "%s", libsccs_text(SCCS_SDATA_REPLACE_NULL_ATTRIBUTE));
     // Nothing to store in a file without a data delta: none is made.
     create = !values.empty();
     std::vector<std::string> list;
@@ -255,16 +255,19 @@ Wsk_errp Wsk_name_tree::build_name_tree(const char *path, const std::vector<std:
         int serial = 0, pred = 0;
         std::vector<char> name(l.size() + 1);
         if (std::sscanf(l.c_str(), "%d %d %s", &serial, &pred, name.data()) != 3)
-            return wsk_make_err(2079, 0, libsccs_text(27), path, l.c_str());
+            return wsk_make_err(WSK_E_BAD_NAME_HISTORY, 0, libsccs_text(SCCS_NAME_HISTORY_UNPARSABLE), path, l.c_str());
         if (i == 0) {
             if (serial < 1 || std::size_t(serial) > lines.size() + 10000)
-                return wsk_make_err(2079, 0, libsccs_text(92), path, serial);
+                return wsk_make_err(WSK_E_BAD_NAME_HISTORY, 0, libsccs_text(SCCS_NAME_HISTORY_BAD_SERIAL), path,
+                                    serial);
             alloc_array(serial);
         } else if (serial >= prev) {
-            return wsk_make_err(2059, 0, libsccs_text(28), serial, path);
+            return wsk_make_err(WSK_E_NAME_HISTORY_ORDER, 0, libsccs_text(SCCS_NAME_HISTORY_OUT_OF_ORDER), serial,
+                                path);
         }
         if (serial < 1 || pred < 0 || pred >= serial)
-            return wsk_make_err(2079, 0, libsccs_text(92), path, serial < 1 ? serial : pred);
+            return wsk_make_err(WSK_E_BAD_NAME_HISTORY, 0, libsccs_text(SCCS_NAME_HISTORY_BAD_SERIAL), path,
+                                serial < 1 ? serial : pred);
         prev = serial;
         Wsk_name_node *n = node(serial);
         Wsk_name_node *p = node(pred);
@@ -280,11 +283,12 @@ Wsk_errp Wsk_name_tree::build_name_tree(const char *path, const std::vector<std:
     }
     Wsk_name_node *r = node(1);
     if (r->serial == 0)
-        return wsk_make_err(2079, 0, libsccs_text(92), path, 1);
+        return wsk_make_err(WSK_E_BAD_NAME_HISTORY, 0, libsccs_text(SCCS_NAME_HISTORY_BAD_SERIAL), path, 1);
     for (int s = 2; s <= first_serial; ++s) {
         Wsk_name_node *n = node(s);
         if (n->serial != 0 && n->pred_serial != 0 && node(n->pred_serial)->serial == 0)
-            return wsk_make_err(2079, 0, libsccs_text(92), path, n->pred_serial);
+            return wsk_make_err(WSK_E_BAD_NAME_HISTORY, 0, libsccs_text(SCCS_NAME_HISTORY_BAD_SERIAL), path,
+                                n->pred_serial);
     }
     root = r;
     Wsk_tree_node *l = r;
@@ -504,7 +508,8 @@ Wsk_errp Wsk_conflict::get()
         return nullptr;
     std::vector<std::string> w;
     if (!conflict_fields(values[0], w))
-        return wsk_make_err(2533, 0, libsccs_text(1), sfile() ? sfile()->path.c_str() : "");
+        return wsk_make_err(WSK_E_MELD_CONFLICT_INCOMPLETE, 0, libsccs_text(SCCS_MELD_CONFLICT_INCOMPLETE),
+                            sfile() ? sfile()->path.c_str() : "");
     set(w[0].c_str(), w[2].c_str(), w[3].c_str(), w.size() > 4 ? w[4].c_str() : nullptr,
         w[1].c_str());
     return nullptr;
@@ -513,7 +518,8 @@ Wsk_errp Wsk_conflict::get()
 Wsk_errp Wsk_conflict::write()
 {
     if (force.empty() || child.empty() || parent.empty() || workspace.empty())
-        return wsk_make_err(2529, 0, libsccs_text(2), sfile() ? sfile()->path.c_str() : "");
+        return wsk_make_err(WSK_E_MELD_CONFLICT_NULL_DELTA, 0, libsccs_text(SCCS_MELD_CONFLICT_NULL_DELTA),
+                            sfile() ? sfile()->path.c_str() : "");
     std::string value =
         force + ' ' + (needs_quotes(workspace) ? quoted(workspace) : workspace) + ' ' + child + ' ' + parent;
     if (!ancestor.empty())

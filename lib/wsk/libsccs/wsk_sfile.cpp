@@ -43,7 +43,7 @@ std::string strip_newline(std::string s)
 
 Wsk_errp not_sfile(int msg, const std::string &path, int lineno, unsigned char c)
 {
-    return wsk_make_err(2039, 0, libsccs_text(msg), path.c_str(), lineno, c, c);
+    return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(msg), path.c_str(), lineno, c, c);
 }
 
 }  // namespace
@@ -98,10 +98,12 @@ Wsk_errp Wsk_sfile::save_numbers(const std::string &text, std::vector<Wsk_tree_n
         errno = 0;
         long n = std::strtol(p, &end, 10);
         if (end == p)
-            return wsk_make_err(2039, 0, libsccs_text(83), line_count, path.c_str());
+            return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_MALFORMED_DELTA_ENTRY), line_count,
+                                path.c_str());
         // Lower serials are read later: their existence is checked at the end of the table.
         if (errno || n < 1 || n > delta_tree->first_serial)
-            return wsk_make_err(2039, 0, libsccs_text(81), int(n), line_count, path.c_str());
+            return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_SERIAL_OUTSIDE_TABLE), int(n), line_count,
+                                path.c_str());
         out.push_back(delta_tree->delta(int(n)));
         p = end;
     }
@@ -115,16 +117,16 @@ Wsk_errp Wsk_sfile::parse_delta_line(const std::string &text, int &prev_serial, 
     int serial = 0, pred = 0;
     if (text.size() < 6 || text[2] != ' ' || text[4] != ' ' ||
         !wsk_delta_line_serials(text.c_str(), &serial, &pred))
-        return wsk_make_err(2039, 0, libsccs_text(83), line_count, path.c_str());
+        return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_MALFORMED_DELTA_ENTRY), line_count, path.c_str());
     std::size_t sid_end = text.find_first_of(" \n", 5);
     if (sid_end == std::string::npos || sid_end == 5 || text[sid_end] != ' ')
-        return wsk_make_err(2039, 0, libsccs_text(83), line_count, path.c_str());
+        return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_MALFORMED_DELTA_ENTRY), line_count, path.c_str());
     if (sid_end - 5 > std::size_t(max_sid))
-        return wsk_make_err(2039, 0, libsccs_text(82), line_count, path.c_str());
+        return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_SID_TOO_LONG), line_count, path.c_str());
     std::size_t dt = sid_end + 1, user_pos = dt + 18;
     if (text.size() <= user_pos || text[dt + 17] != ' ' || !wsk_sid_numbers_fit(text.substr(5, sid_end - 5)) ||
         !wsk_is_date_time(text.substr(dt, 17)))
-        return wsk_make_err(2039, 0, libsccs_text(83), line_count, path.c_str());
+        return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_MALFORMED_DELTA_ENTRY), line_count, path.c_str());
     std::size_t user_end = text.find_first_of(" \n", user_pos);
     if (user_end == std::string::npos)
         user_end = text.size();
@@ -134,15 +136,18 @@ Wsk_errp Wsk_sfile::parse_delta_line(const std::string &text, int &prev_serial, 
         struct stat st;
         long limit = have_bytes_in_ ? long(bytes_in_.size()) : fstat(fileno(stream), &st) == 0 ? long(st.st_size) : 0;
         if (serial < 1 || serial > limit)
-            return wsk_make_err(2039, 0, libsccs_text(81), serial, line_count, path.c_str());
+            return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_SERIAL_OUTSIDE_TABLE), serial, line_count,
+                                path.c_str());
         delta_tree = std::make_unique<Wsk_delta_tree>(serial);
     } else if (serial >= prev_serial) {
-        return wsk_make_err(2060, 0, libsccs_text(53), serial, path.c_str());
+        return wsk_make_err(WSK_E_SERIAL_ORDER, 0, libsccs_text(SCCS_SERIAL_OUT_OF_ORDER), serial, path.c_str());
     }
     if (serial < 1)
-        return wsk_make_err(2039, 0, libsccs_text(81), serial, line_count, path.c_str());
+        return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_SERIAL_OUTSIDE_TABLE), serial, line_count,
+                            path.c_str());
     if (pred < 0 || pred >= serial)
-        return wsk_make_err(2039, 0, libsccs_text(81), pred, line_count, path.c_str());
+        return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_SERIAL_OUTSIDE_TABLE), pred, line_count,
+                            path.c_str());
     prev_serial = serial;
 
     Wsk_delta *d = delta_tree->delta(serial);
@@ -177,7 +182,7 @@ Wsk_errp Wsk_sfile::buildtree(bool mark_other, bool read_p)
 {
     stream = have_bytes_in_ ? ::fmemopen(bytes_in_.data(), bytes_in_.size(), "r") : std::fopen(path.c_str(), "r");
     if (!stream)
-        return wsk_make_err(1001, errno, libsccs_text(51), path.c_str());
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libsccs_text(SCCS_READ_OPEN_FAILED), path.c_str());
     line_count = 0;
     piece_done_ = true;
     if (read_p)
@@ -196,7 +201,7 @@ Wsk_errp Wsk_sfile::buildtree(bool mark_other, bool read_p)
         }
         have_text = false;
         if (text[0] != ctl)
-            return not_sfile(52, path, line_count, static_cast<unsigned char>(text[0]));
+            return not_sfile(SCCS_NOT_AN_SFILE, path, line_count, static_cast<unsigned char>(text[0]));
         char letter = text.size() > 1 ? text[1] : '\n';
         switch (letter) {
         case 'u':
@@ -219,7 +224,8 @@ Wsk_errp Wsk_sfile::buildtree(bool mark_other, bool read_p)
         case 'x':
         case 'g': {
             if (!cur)
-                return wsk_make_err(2039, 0, libsccs_text(83), line_count, path.c_str());
+                return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_MALFORMED_DELTA_ENTRY), line_count,
+                                    path.c_str());
             auto &list = letter == 'i' ? cur->include : letter == 'x' ? cur->exclude : cur->ignore;
             if (Wsk_errp e = save_numbers(text, list))
                 return e;
@@ -228,14 +234,16 @@ Wsk_errp Wsk_sfile::buildtree(bool mark_other, bool read_p)
         case 'm':
         case 'c': {
             if (!cur)
-                return wsk_make_err(2039, 0, libsccs_text(83), line_count, path.c_str());
+                return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_MALFORMED_DELTA_ENTRY), line_count,
+                                    path.c_str());
             auto &list = letter == 'm' ? cur->mrs : cur->comments;
             list.clear();
             list.push_back(text_from(text, 3));
             for (;;) {
                 read_logical_line(text, eof);
                 if (eof)
-                    return wsk_make_err(2055, 0, libsccs_text(34), path.c_str());
+                    return wsk_make_err(WSK_E_INCOMPLETE_SFILE, 0, libsccs_text(SCCS_INCOMPLETE_DELTA_TABLE),
+                                        path.c_str());
                 if (text.size() < 2 || text[0] != ctl || text[1] != letter)
                     break;
                 list.push_back(text_from(text, 3));
@@ -249,15 +257,16 @@ Wsk_errp Wsk_sfile::buildtree(bool mark_other, bool read_p)
         case 'h':
             break;
         default:
-            return wsk_make_err(2026, 0, libsccs_text(54), letter, path.c_str(), line_count);
+            return wsk_make_err(WSK_E_BAD_CONTROL_CHAR, 0, libsccs_text(SCCS_UNKNOWN_CONTROL), letter, path.c_str(),
+                                line_count);
         }
         if (seen_u)
             break;
     }
     if (!seen_u)
-        return wsk_make_err(2055, 0, libsccs_text(55), path.c_str());
+        return wsk_make_err(WSK_E_INCOMPLETE_SFILE, 0, libsccs_text(SCCS_NO_TABLE_END), path.c_str());
     if (!delta_tree)
-        return wsk_make_err(2024, 0, libsccs_text(56), path.c_str());
+        return wsk_make_err(WSK_E_NO_DELTAS, 0, libsccs_text(SCCS_NO_DELTAS), path.c_str());
     for (int s = 1; s <= delta_tree->first_serial; ++s) {
         Wsk_delta *d = delta_tree->delta(s);
         if (d->serial == 0)
@@ -265,15 +274,17 @@ Wsk_errp Wsk_sfile::buildtree(bool mark_other, bool read_p)
         bool ok = s == 1 ? d->pred_serial == 0
                          : d->pred_serial >= 1 && delta_tree->delta(d->pred_serial)->serial != 0;
         if (!ok)
-            return wsk_make_err(2039, 0, libsccs_text(87), s, path.c_str(), d->pred_serial);
+            return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_NO_PREDECESSOR), s, path.c_str(),
+                                d->pred_serial);
         for (const auto *list : {&d->include, &d->exclude, &d->ignore})
             for (const Wsk_tree_node *n : *list)
                 if (n->serial == 0)
-                    return wsk_make_err(2039, 0, libsccs_text(81), int(static_cast<const Wsk_delta *>(n) - delta_tree->delta(0)),
-                                        table_end_line, path.c_str());
+                    return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_SERIAL_OUTSIDE_TABLE),
+                                        int(static_cast<const Wsk_delta *>(n) - delta_tree->delta(0)), table_end_line,
+                                        path.c_str());
     }
     if (delta_tree->delta(1)->serial == 0)
-        return wsk_make_err(2039, 0, libsccs_text(87), 1, path.c_str(), 0);
+        return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_NO_PREDECESSOR), 1, path.c_str(), 0);
     if (Wsk_errp e = read_default_sid())
         return e;
 
@@ -297,7 +308,9 @@ Wsk_errp Wsk_sfile::read_pfile()
     FILE *f = std::fopen(name.c_str(), "r");
     // A p-file that exists but cannot be read would leave its edits out of the merge.
     if (!f)
-        return errno == ENOENT ? nullptr : wsk_make_err(1001, errno, libsccs_text(39), name.c_str());
+        return errno == ENOENT
+                   ? nullptr
+                   : wsk_make_err(WSK_E_OPEN_READ, errno, libsccs_text(SCCS_OPEN_READ_FAILED), name.c_str());
     pfile_path = name;
     std::string text;
     int lineno = 0;
@@ -320,7 +333,8 @@ Wsk_errp Wsk_sfile::read_pfile()
             std::size_t b = text.find_first_not_of(" \t", pos);
             std::size_t e = b == std::string::npos ? b : text.find_first_of(" \t", b);
             if (b == std::string::npos || (e == std::string::npos ? text.size() : e) - b > limits[k]) {
-                err = wsk_make_err(2090, 0, libsccs_text(84), name.c_str(), lineno);
+                err = wsk_make_err(WSK_E_BAD_DELTA_REFERENCE, 0, libsccs_text(SCCS_PFILE_BAD_FIELD), name.c_str(),
+                                   lineno);
                 break;
             }
             *fields[k] = text.substr(b, e == std::string::npos ? std::string::npos : e - b);
@@ -358,7 +372,7 @@ Wsk_errp Wsk_sfile::read_default_sid()
         if (line[1] == 'f' && line[2] == ' ' && line[3] == 'd') {
             std::string sid = strip_newline(std::string(line).substr(std::strlen(line) > 5 ? 5 : 4));
             if (!piece_done_ || sid.size() > std::size_t(max_sid))
-                return wsk_make_err(2039, 0, libsccs_text(82), line_count, path.c_str());
+                return wsk_make_err(WSK_E_NOT_AN_SFILE, 0, libsccs_text(SCCS_SID_TOO_LONG), line_count, path.c_str());
             if (!sid.empty())
                 default_sid = sid;
         }
@@ -388,7 +402,7 @@ Wsk_errp Wsk_sfile::find_leaf_delta(const char *sid, Wsk_delta **out)
         *out = fallback;
         return nullptr;
     }
-    return wsk_make_err(2523, 0, libsccs_text(33), sid, path.c_str());
+    return wsk_make_err(WSK_E_MELD_NO_LEAF_DELTA, 0, libsccs_text(SCCS_MELD_NO_LEAF_DELTA), sid, path.c_str());
 }
 
 void Wsk_sfile::order_deltab(int lo, int hi)
@@ -476,7 +490,7 @@ Wsk_errp Wsk_sfile::test_corrupted() const
         ok = done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     if (!ok)
-        return wsk_make_err(2043, 0, libsccs_text(35), path.c_str());
+        return wsk_make_err(WSK_E_SFILE_CORRUPTED, 0, libsccs_text(SCCS_FILE_CORRUPTED), path.c_str());
     return nullptr;
 }
 

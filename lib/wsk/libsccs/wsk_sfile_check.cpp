@@ -18,7 +18,6 @@
 namespace {
 
 const char ctl = '\001';
-const int msg_corrupted = 35;
 
 // The text is looked at in place: a file of many lines is checked without a string a line.
 using Text = std::string_view;
@@ -203,7 +202,7 @@ bool wsk_valid_date_time(std::string_view date, std::string_view time)
 
 Wsk_errp wsk_sfile_check_text(const char *path, const std::string &whole)
 {
-    auto corrupted = [path] { return wsk_make_err(2043, 0, libsccs_text(msg_corrupted), path); };
+    auto corrupted = [path] { return wsk_make_err(WSK_E_SFILE_CORRUPTED, 0, libsccs_text(SCCS_FILE_CORRUPTED), path); };
     const Text text(whole);
     // The stored sum ("^Ahnnnnn") is the sum of the bytes after its line, taken signed or not.
     std::size_t head_end = text.find('\n');

@@ -36,7 +36,7 @@ Wsk_errp Wsk_sfile::mklist(std::vector<Wsk_delta *> *out) const
                 list[std::size_t(--pos)] = static_cast<Wsk_delta *>(node);
         });
     if (visited != n)
-        return wsk_make_err(2501, 0, "%s", libsccs_text(40));
+        return wsk_make_err(WSK_E_MELD_TREE_TO_LIST, 0, "%s", libsccs_text(SCCS_MELD_TREE_TO_LIST));
     std::stable_sort(list.begin(), list.end(),
                      [](const Wsk_delta *a, const Wsk_delta *b) { return wsk_delta_cmp(a, b) < 0; });
     if (out)
@@ -55,7 +55,7 @@ Wsk_errp Wsk_sfile::make_tmp_sfile(const char *p, int *fd_out)
     buf.push_back('\0');
     int fd = ::mkstemp(buf.data());
     if (fd < 0)
-        return wsk_make_err(1015, errno, libsccs_text(90), name.c_str());
+        return wsk_make_err(WSK_E_TEMP_FILE, errno, libsccs_text(SCCS_TEMP_FILE_FAILED), name.c_str());
     if (fd_out)
         *fd_out = fd;
     else
@@ -135,7 +135,7 @@ Wsk_errp Wsk_sfile::write()
     Memory_stream memory;
     FILE *out = memory.file();
     if (!out)
-        return fail(wsk_make_err(1017, errno, libsccs_text(37), t));
+        return fail(wsk_make_err(WSK_E_OPEN_WRITE, errno, libsccs_text(SCCS_WRITE_OPEN_FAILED), t));
     Wsk_errp err = fprintf_N_check(out, t, "%ch00000\n", ctl);
     for (const Wsk_delta *d : list)
         if (!err)
@@ -145,13 +145,13 @@ Wsk_errp Wsk_sfile::write()
     if (!err) {
         if (stream) {
             if (std::fseek(stream, table_end_offset, SEEK_SET) != 0)
-                err = wsk_make_err(1040, errno, libsccs_text(38), path.c_str());
+                err = wsk_make_err(WSK_E_SEEK_TABLE_END, errno, libsccs_text(SCCS_WRITE_SEEK_FAILED), path.c_str());
             line_count = table_end_line;
             piece_done_ = true;
         } else {
             stream = std::fopen(path.c_str(), "r");
             if (!stream) {
-                err = wsk_make_err(1001, errno, libsccs_text(39), path.c_str());
+                err = wsk_make_err(WSK_E_OPEN_READ, errno, libsccs_text(SCCS_OPEN_READ_FAILED), path.c_str());
             } else {
                 line_count = 0;
                 piece_done_ = true;
@@ -159,7 +159,8 @@ Wsk_errp Wsk_sfile::write()
                 while (!found && getline())
                     found = line_start && line[0] == ctl && line[1] == 'u' && line[2] == '\n';
                 if (!found)
-                    err = wsk_make_err(2055, 0, libsccs_text(34), path.c_str());
+                    err = wsk_make_err(WSK_E_INCOMPLETE_SFILE, 0, libsccs_text(SCCS_INCOMPLETE_DELTA_TABLE),
+                                       path.c_str());
                 else {
                     table_end_offset = std::ftell(stream);
                     table_end_line = line_count;
@@ -176,7 +177,7 @@ Wsk_errp Wsk_sfile::write()
         err = fputs_N_check(line, out, t);
     }
     if (!err && !body)
-        err = wsk_make_err(2055, 0, libsccs_text(89), path.c_str());
+        err = wsk_make_err(WSK_E_INCOMPLETE_SFILE, 0, libsccs_text(SCCS_DESCRIPTION_CUT_SHORT), path.c_str());
     // The body: control lines get the serials of the renumbered tree.
     while (!err && getline()) {
         if (line_start && line[0] == ctl && std::strchr("IDE", line[1]) && line[1]) {
@@ -195,7 +196,7 @@ Wsk_errp Wsk_sfile::write()
     if (!memory.take(bytes))
         return fail(fprintf_close_err_message(t));
     if (!set_checksum(bytes))
-        return fail(wsk_make_err(2522, 0, "%s", libsccs_text(43)));
+        return fail(wsk_make_err(WSK_E_MELD_CHKSUM_LINE, 0, "%s", libsccs_text(SCCS_CHKSUM_NO_FIRST_LINE)));
     for (std::size_t done = 0; done < bytes.size();) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
@@ -226,26 +227,26 @@ Wsk_errp chksum(const char *p)
 {
     int fd = ::open(p, O_RDWR);
     if (fd < 0)
-        return wsk_make_err(1017, errno, libsccs_text(41), p);
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libsccs_text(SCCS_CHKSUM_OPEN_FAILED), p);
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
-        return wsk_make_err(1030, err, libsccs_text(42), p);
+        return wsk_make_err(WSK_E_MMAP, err, libsccs_text(SCCS_CHKSUM_MMAP_FAILED), p);
     }
     std::size_t size = std::size_t(st.st_size);
     void *map = size ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
     if (map == MAP_FAILED) {
         int err = size ? errno : EINVAL;
         ::close(fd);
-        return wsk_make_err(1030, err, libsccs_text(42), p);
+        return wsk_make_err(WSK_E_MMAP, err, libsccs_text(SCCS_CHKSUM_MMAP_FAILED), p);
     }
     auto *bytes = static_cast<unsigned char *>(map);
     auto *nl = static_cast<unsigned char *>(std::memchr(bytes, '\n', size));
     if (!nl || nl - bytes < 7) {
         ::munmap(map, size);
         ::close(fd);
-        return wsk_make_err(2522, 0, "%s", libsccs_text(43));
+        return wsk_make_err(WSK_E_MELD_CHKSUM_LINE, 0, "%s", libsccs_text(SCCS_CHKSUM_NO_FIRST_LINE));
     }
     unsigned short sum = 0;
     for (unsigned char *b = nl + 1; b < bytes + size; ++b)
@@ -280,10 +281,10 @@ Wsk_errp wsk_sfile_check_sum(const char *path)
     // The stored sum, as the SCCS commands write it: "^Ah" and five digits.
     if (head.size() != 7 || head[0] != ctl || head[1] != 'h' ||
         head.find_first_not_of("0123456789", 2) != std::string::npos)
-        return wsk_make_err(2043, 0, libsccs_text(35), path);
+        return wsk_make_err(WSK_E_SFILE_CORRUPTED, 0, libsccs_text(SCCS_FILE_CORRUPTED), path);
     const long stored = std::strtol(head.c_str() + 2, nullptr, 10);
     if (stored != signed_sum && stored != unsigned_sum)
-        return wsk_make_err(2043, 0, libsccs_text(35), path);
+        return wsk_make_err(WSK_E_SFILE_CORRUPTED, 0, libsccs_text(SCCS_FILE_CORRUPTED), path);
     return nullptr;
 }
 
@@ -298,11 +299,11 @@ Wsk_errp Wsk_sfile::rename_tmp_sfile(const char *p)
 Wsk_errp Wsk_sfile::put_tmp_sfile_in_place(const char *p)
 {
     std::string target = p ? p : path;
-    if (Wsk_errp e = wsk_rename_over(tmp_path.c_str(), target.c_str(), libsccs_text(85)))
+    if (Wsk_errp e = wsk_rename_over(tmp_path.c_str(), target.c_str(), libsccs_text(SCCS_RENAME_FAILED)))
         return e;
     tmp_path.clear();
     if (!pfile_entries.empty() && !new_pfile_path.empty() && exists(new_pfile_path.c_str())) {
-        if (Wsk_errp e = wsk_rename_over(new_pfile_path.c_str(), pfile_path.c_str(), libsccs_text(85)))
+        if (Wsk_errp e = wsk_rename_over(new_pfile_path.c_str(), pfile_path.c_str(), libsccs_text(SCCS_RENAME_FAILED)))
             return e;
         new_pfile_path.clear();
     }
@@ -316,21 +317,21 @@ Wsk_errp Wsk_sfile::copy_tmp_sfile_into(const char *target)
     // A FIFO without a reader is an error, not a wait.
     int fd = ::open(target, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return wsk_make_err(1017, errno, libsccs_text(37), target);
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libsccs_text(SCCS_WRITE_OPEN_FAILED), target);
     struct stat st;
     FILE *out = nullptr;
     Wsk_errp err;
     if (::fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode)))
         err = wsk_not_replaced_err(target);
     else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || !(out = ::fdopen(fd, "w")))
-        err = wsk_make_err(1017, errno, libsccs_text(37), target);
+        err = wsk_make_err(WSK_E_OPEN_WRITE, errno, libsccs_text(SCCS_WRITE_OPEN_FAILED), target);
     if (!out)
         ::close(fd);
     if (err)
         return err;
     FILE *in = std::fopen(tmp_path.c_str(), "r");
     if (!in)
-        err = wsk_make_err(1001, errno, libsccs_text(39), tmp_path.c_str());
+        err = wsk_make_err(WSK_E_OPEN_READ, errno, libsccs_text(SCCS_OPEN_READ_FAILED), tmp_path.c_str());
     char buf[65536];
     for (std::size_t n; !err && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
         if (std::fwrite(buf, 1, n, out) != n)
@@ -354,7 +355,7 @@ Wsk_errp Wsk_sfile::rewrite_pfile()
     rm_if_exists(t);
     FILE *out = std::fopen(t, "w");
     if (!out)
-        return wsk_make_err(1017, errno, libsccs_text(86), t);
+        return wsk_make_err(WSK_E_OPEN_WRITE, errno, libsccs_text(SCCS_PFILE_OPEN_WRITE_FAILED), t);
     Wsk_errp err;
     for (const auto &e : pfile_entries) {
         const Wsk_delta *d = e.delta;
@@ -367,7 +368,7 @@ Wsk_errp Wsk_sfile::rewrite_pfile()
             break;
     }
     if (!err && (std::fflush(out) != 0 || ::fsync(fileno(out)) != 0))
-        err = wsk_make_err(1026, errno, libsccs_text(88), t);
+        err = wsk_make_err(WSK_E_FSYNC, errno, libsccs_text(SCCS_FSYNC_FAILED), t);
     if (err) {
         std::fclose(out);
         ::unlink(t);
@@ -401,11 +402,11 @@ Wsk_errp Wsk_sfile::lock_file()
     const int fatals = sccs_fatal_count();
     if (lock_count == 0 && lockit(zfile_path.c_str(), wsk_lock_params().attempts, ::getpid()) != 0) {
         if (sccs_fatal_count() == fatals)
-            return wsk_make_err(2068, 0, libsccs_text(36), path.c_str());
+            return wsk_make_err(WSK_E_SFILE_LOCK, 0, libsccs_text(SCCS_CANNOT_CREATE_LOCK), path.c_str());
         // Not a held lock: the failure that ended the attempts (a full disk, say) is named.
         std::vector<char> text(path.size() + 128);
-        std::snprintf(text.data(), text.size(), libsccs_text(36), path.c_str());
-        return wsk_make_err(2068, sccs_fatal_errno(), "%s\n%s", text.data(), sccs_fatal_text());
+        std::snprintf(text.data(), text.size(), libsccs_text(SCCS_CANNOT_CREATE_LOCK), path.c_str());
+        return wsk_make_err(WSK_E_SFILE_LOCK, sccs_fatal_errno(), "%s\n%s", text.data(), sccs_fatal_text());
     }
     ++lock_count;
     return nullptr;

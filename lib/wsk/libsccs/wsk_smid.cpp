@@ -53,7 +53,7 @@ int Wsk_smid_hash_base::key_hash(const void *key) const
 
 void Wsk_smid::print() const
 {
-    std::printf("%s %lx %lx %lx %lx\n", libsccs_text(44), static_cast<unsigned long>(words[0]),
+    std::printf("%s %lx %lx %lx %lx\n", libsccs_text(SCCS_SMID_LABEL), static_cast<unsigned long>(words[0]),
                 static_cast<unsigned long>(words[1]), static_cast<unsigned long>(words[2]),
                 static_cast<unsigned long>(words[3]));
 }

@@ -13,7 +13,7 @@ void wsk_read_comment(Wsk_strlist *lines)
 {
     bool tty = isatty(fileno(stdin));
     if (tty) {
-        std::fputs(libutil_text(42), stdout);
+        std::fputs(libutil_text(UTIL_COMMENT_PROMPT), stdout);
         std::fflush(stdout);
     }
     char buf[1024];

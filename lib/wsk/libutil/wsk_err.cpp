@@ -81,13 +81,13 @@ Wsk_err *Wsk_err::vformat_msg(int code, int syserr, const char *fmt, va_list ap)
 
 void Wsk_err::add_codes()
 {
-    append(libutil_text(16), code_);
+    append(libutil_text(UTIL_ERROR_CODE_SUFFIX), code_);
     if (syserr_ == 0)
         append("\n");
     else if (syserr_ > 0 && syserr_ <= EHWPOISON)  // the last error number the C library knows
-        append(libutil_text(17), std::strerror(syserr_), syserr_);
+        append(libutil_text(UTIL_SYSTEM_ERROR_SUFFIX), std::strerror(syserr_), syserr_);
     else
-        append(libutil_text(18), syserr_);
+        append(libutil_text(UTIL_UNKNOWN_ERRNO_SUFFIX), syserr_);
 }
 
 void Wsk_err::print()
@@ -112,7 +112,7 @@ std::unique_ptr<Wsk_err> Wsk_err::copy() const
 
 Wsk_warning::Wsk_warning() { output_ = stdout; }
 
-void Wsk_warning::add_codes() { append(libutil_text(19), code()); }
+void Wsk_warning::add_codes() { append(libutil_text(UTIL_WARNING_CODE_SUFFIX), code()); }
 
 Wsk_errp wsk_make_err(int code, int syserr, const char *fmt, ...)
 {
@@ -136,12 +136,12 @@ void wsk_issue_warning(int code, int syserr, const char *fmt, ...)
 
 Wsk_errp fprintf_err_message(const char *filename)
 {
-    return wsk_make_err(1001, errno, libutil_text(68), filename);
+    return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_WRITING_FAILED), filename);
 }
 
 Wsk_errp fprintf_close_err_message(const char *filename)
 {
-    return wsk_make_err(1001, errno, libutil_text(69), filename);
+    return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_CLOSING_FAILED), filename);
 }
 
 Wsk_errp fprintf_N_check(FILE *stream, const char *filename, const char *fmt, ...)

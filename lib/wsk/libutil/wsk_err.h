@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "wsk_err_codes.h"
+
 #define WSK_PRINTF(f, a) __attribute__((format(printf, f, a)))
 
 class Wsk_err {

@@ -115,20 +115,20 @@ Wsk_errp wsk_decode_sh_wait(int status, const char *command, int *rc)
     int code = 0;
     Wsk_errp err;
     if (high == 127) {
-        err = wsk_make_err(2010, 0, libutil_text(44), command);
+        err = wsk_make_err(WSK_E_SHELL_NOT_RUN, 0, libutil_text(UTIL_SHELL_NOT_EXECUTED), command);
         code = 127;
     } else if (low == 0 || high != 0) {
         if (high == 0) {
             code = 0;
         } else if (high & 0x80) {
-            err = wsk_make_err(2011, 0, libutil_text(46), command, high - 128);
+            err = wsk_make_err(WSK_E_COMMAND_KILLED, 0, libutil_text(UTIL_SHELL_COMMAND_KILLED), command, high - 128);
             code = 0;
         } else {
-            err = wsk_make_err(2012, 0, libutil_text(47), command, high);
+            err = wsk_make_err(WSK_E_COMMAND_FAILED, 0, libutil_text(UTIL_SHELL_COMMAND_EXIT_STATUS), command, high);
             code = high;
         }
     } else {
-        err = wsk_make_err(2009, 0, libutil_text(45), command, low & 0x7f);
+        err = wsk_make_err(WSK_E_SHELL_KILLED, 0, libutil_text(UTIL_SHELL_KILLED_BY_SIGNAL), command, low & 0x7f);
         code = 0;
     }
     if (rc)
@@ -147,7 +147,7 @@ Wsk_errp wsk_system_with_rc_no_quoting(const char *command, int *rc)
     if (status == -1) {  // no child could be made: the shell did not run
         if (rc)
             *rc = 127;
-        return wsk_make_err(2010, 0, libutil_text(44), command);
+        return wsk_make_err(WSK_E_SHELL_NOT_RUN, 0, libutil_text(UTIL_SHELL_NOT_EXECUTED), command);
     }
     return wsk_decode_sh_wait(status, command, rc);
 }
@@ -178,7 +178,7 @@ Wsk_errp wsk_pclose_with_rc(FILE *stream, const char *command, int *rc)
     if (status == -1) {
         if (rc)
             *rc = 127;
-        return wsk_make_err(2010, 0, libutil_text(44), command);
+        return wsk_make_err(WSK_E_SHELL_NOT_RUN, 0, libutil_text(UTIL_SHELL_NOT_EXECUTED), command);
     }
     return wsk_decode_sh_wait(status, command, rc);
 }
@@ -210,12 +210,14 @@ Wsk_errp wsk_decode_wait(int status, const char *path, char *const argv[], int *
     if (low == 0 || high != 0) {
         code = high;
         if (high == 127)
-            err = wsk_make_err(1028, 0, libutil_text(52), path);
+            err = wsk_make_err(WSK_E_EXECV, 0, libutil_text(UTIL_EXECV_FAILED), path);
         else if (high != 0)
-            err = wsk_make_err(2012, 0, libutil_text(53), wsk_arglist_text(argv).c_str(), high);
+            err = wsk_make_err(WSK_E_COMMAND_FAILED, 0, libutil_text(UTIL_COMMAND_EXIT_STATUS),
+                               wsk_arglist_text(argv).c_str(), high);
     } else {
         code = 0;
-        err = wsk_make_err(2011, 0, libutil_text(51), wsk_arglist_text(argv).c_str(), low & 0x7f);
+        err = wsk_make_err(WSK_E_COMMAND_KILLED, 0, libutil_text(UTIL_COMMAND_KILLED), wsk_arglist_text(argv).c_str(),
+                           low & 0x7f);
     }
     if (rc)
         *rc = code;
@@ -240,14 +242,14 @@ Wsk_errp start_cmd(const char *path, char *const argv[], int input, pid_t *pid, 
             ::dup2(error, STDERR_FILENO);
         ::execv(path, argv);
         int e = errno;
-        auto err = wsk_make_err(1028, e, libutil_text(49), path);
+        auto err = wsk_make_err(WSK_E_EXECV, e, libutil_text(UTIL_START_EXECV_FAILED), path);
         write_error(*err);
         ::_exit(127);
     }
     int fork_errno = errno;
     wsk_timing_stop(wsk_exec_timing());
     if (child < 0)
-        return wsk_make_err(1032, fork_errno, libutil_text(50), path);
+        return wsk_make_err(WSK_E_START_COMMAND, fork_errno, libutil_text(UTIL_VFORK_FAILED), path);
     if (pid)
         *pid = child;
     return nullptr;
@@ -270,7 +272,7 @@ Wsk_errp wsk_execute_cmd_with_input(const char *path, char *const argv[], int in
         r = ::waitpid(child, &status, 0);
     while (r < 0 && errno == EINTR);
     if (r < 0)
-        return wsk_make_err(1029, errno, "%s", libutil_text(48));
+        return wsk_make_err(WSK_E_WAITPID, errno, "%s", libutil_text(UTIL_WAITPID_FAILED));
     return wsk_decode_wait(status, path, argv, rc);
 }
 
@@ -319,7 +321,7 @@ Wsk_errp wsk_find_cmd_in_path(const char *name, char *out)
         }
     }
     out[0] = '\0';
-    return wsk_make_err(2028, 0, libutil_text(54), name, path ? path : "(null)");
+    return wsk_make_err(WSK_E_NOT_IN_PATH, 0, libutil_text(UTIL_COMMAND_NOT_IN_PATH), name, path ? path : "(null)");
 }
 
 char *wsk_setenv(const char *name, const char *value)
@@ -388,11 +390,11 @@ pid_t WskCommand::invoke()
         char sh[] = "/bin/sh", opt[] = "-c";
         char *argv[] = {sh, opt, command_.data(), nullptr};
         ::execvp(sh, argv);
-        error(libutil_text(65));
+        error(libutil_text(UTIL_START_EXEC_FAILED));
         ::_exit(127);
     }
     if (child < 0) {
-        error(libutil_text(66));
+        error(libutil_text(UTIL_START_VFORK_FAILED));
         return -1;
     }
     return child;

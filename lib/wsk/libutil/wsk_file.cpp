@@ -60,7 +60,7 @@ Wsk_errp copy_contents(const char *dest, const char *src, int in, int out, off_t
     if (map.addr == MAP_FAILED) {
         if (size == 0)
             return nullptr;
-        return wsk_make_err(1030, errno, libutil_text(6), src);
+        return wsk_make_err(WSK_E_MMAP, errno, libutil_text(UTIL_COPY_MMAP_SOURCE), src);
     }
     map.reserved = window;
     off_t offset = 0;
@@ -74,8 +74,8 @@ Wsk_errp copy_contents(const char *dest, const char *src, int in, int out, off_t
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (errno)
-                    return wsk_make_err(1008, errno, libutil_text(7), dest);
-                return wsk_make_err(1008, 0, libutil_text(70), dest);
+                    return wsk_make_err(WSK_E_WRITE, errno, libutil_text(UTIL_WRITE_FAILED), dest);
+                return wsk_make_err(WSK_E_WRITE, 0, libutil_text(UTIL_WRITE_NO_SPACE), dest);
             }
             done += static_cast<std::size_t>(n);
         }
@@ -86,7 +86,7 @@ Wsk_errp copy_contents(const char *dest, const char *src, int in, int out, off_t
             window = static_cast<std::size_t>(size - offset);
         void *again = ::mmap(map.addr, window, PROT_READ, MAP_SHARED | MAP_FIXED, in, offset);
         if (again == MAP_FAILED)
-            return wsk_make_err(1030, errno, libutil_text(8), src);
+            return wsk_make_err(WSK_E_MMAP, errno, libutil_text(UTIL_COPY_MMAP_TARGET), src);
     }
 }
 
@@ -124,21 +124,21 @@ Wsk_errp wsk_copy_file(const char *dest, const char *src)
     Fd in(::open(src, O_RDONLY));
     struct stat st;
     if (in.get() < 0) {
-        err = wsk_make_err(1001, errno, libutil_text(3), src);
+        err = wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_COPY_OPEN_SOURCE), src);
     } else if (::fstat(in.get(), &st) != 0) {
-        err = wsk_make_err(1002, errno, libutil_text(4), src);
+        err = wsk_make_err(WSK_E_FSTAT, errno, libutil_text(UTIL_COPY_FSTAT_SOURCE), src);
     } else if (same_file_as(dest, st)) {
         // creat would truncate the source itself.
-        err = wsk_make_err(1005, EINVAL, libutil_text(5), dest);
+        err = wsk_make_err(WSK_E_CREATE, EINVAL, libutil_text(UTIL_CREATE_FAILED), dest);
     } else {
         Fd out(::creat(dest, st.st_mode & 07777));
         if (out.get() < 0) {
-            err = wsk_make_err(1005, errno, libutil_text(5), dest);
+            err = wsk_make_err(WSK_E_CREATE, errno, libutil_text(UTIL_CREATE_FAILED), dest);
         } else {
             err = copy_contents(dest, src, in.get(), out.get(), st.st_size);
             errno = 0;
             if (::close(out.release()) != 0 && errno != 0 && !err)
-                err = wsk_make_err(1009, errno, libutil_text(9), dest);
+                err = wsk_make_err(WSK_E_CLOSE, errno, libutil_text(UTIL_CLOSE_FAILED), dest);
             if (err)
                 ::unlink(dest);
         }
@@ -155,21 +155,21 @@ Wsk_errp wsk_copy_to_temp(std::string &tmpl, const char *src)
     Fd in(::open(src, O_RDONLY));
     struct stat st;
     if (in.get() < 0) {
-        err = wsk_make_err(1001, errno, libutil_text(3), src);
+        err = wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_COPY_OPEN_SOURCE), src);
     } else if (::fstat(in.get(), &st) != 0) {
-        err = wsk_make_err(1002, errno, libutil_text(4), src);
+        err = wsk_make_err(WSK_E_FSTAT, errno, libutil_text(UTIL_COPY_FSTAT_SOURCE), src);
     } else {
         Fd out(::mkstemp(tmpl.data()));
         if (out.get() < 0) {
-            err = wsk_make_err(1005, errno, libutil_text(5), tmpl.c_str());
+            err = wsk_make_err(WSK_E_CREATE, errno, libutil_text(UTIL_CREATE_FAILED), tmpl.c_str());
         } else {
             if (::fchmod(out.get(), st.st_mode & 07777) != 0)
-                err = wsk_make_err(1005, errno, libutil_text(5), tmpl.c_str());
+                err = wsk_make_err(WSK_E_CREATE, errno, libutil_text(UTIL_CREATE_FAILED), tmpl.c_str());
             if (!err)
                 err = copy_contents(tmpl.c_str(), src, in.get(), out.get(), st.st_size);
             errno = 0;
             if (::close(out.release()) != 0 && errno != 0 && !err)
-                err = wsk_make_err(1009, errno, libutil_text(9), tmpl.c_str());
+                err = wsk_make_err(WSK_E_CLOSE, errno, libutil_text(UTIL_CLOSE_FAILED), tmpl.c_str());
             if (err)
                 ::unlink(tmpl.c_str());
         }
@@ -183,12 +183,12 @@ Wsk_errp wsk_copy_link(const char *dest, const char *src)
     char target[WSK_PATH_MAX + 2];
     ssize_t n = ::readlink(src, target, WSK_PATH_MAX + 1);
     if (n < 0)
-        return wsk_make_err(1011, errno, libutil_text(10), src);
+        return wsk_make_err(WSK_E_READLINK, errno, libutil_text(UTIL_READLINK_FAILED), src);
     if (n > WSK_PATH_MAX)
-        return wsk_make_err(1011, ENAMETOOLONG, libutil_text(10), src);
+        return wsk_make_err(WSK_E_READLINK, ENAMETOOLONG, libutil_text(UTIL_READLINK_FAILED), src);
     target[n] = '\0';
     if (::symlink(target, dest) != 0)
-        return wsk_make_err(1012, errno, libutil_text(11), target, dest);
+        return wsk_make_err(WSK_E_SYMLINK, errno, libutil_text(UTIL_SYMLINK_FAILED), target, dest);
     return nullptr;
 }
 
@@ -212,18 +212,18 @@ Wsk_errp wsk_create_dirs(const char *dir, std::vector<std::string> *made_now)
         return nullptr;
     }
     if (errno != ENOENT)
-        return wsk_make_err(1013, errno, libutil_text(12), dir);
+        return wsk_make_err(WSK_E_MKDIR, errno, libutil_text(UTIL_MKDIR_FAILED), dir);
     char parent[WSK_PATH_MAX];
     wsk_parse_filename(dir, parent, nullptr);
     if (std::strcmp(parent, ".") == 0 || std::strcmp(parent, "/") == 0)
-        return wsk_make_err(1013, ENOENT, libutil_text(13), dir);
+        return wsk_make_err(WSK_E_MKDIR, ENOENT, libutil_text(UTIL_MKDIR_NO_PARENT), dir);
     if (Wsk_errp err = wsk_create_dirs(parent, made_now))
         return err;
     if (::mkdir(dir, mode) == 0) {
         if (made_now)
             made_now->emplace_back(dir);
     } else if (errno != EEXIST) {  // "a/b/" exists once "a/b" is made
-        return wsk_make_err(1013, errno, libutil_text(14), dir);
+        return wsk_make_err(WSK_E_MKDIR, errno, libutil_text(UTIL_MKDIR_AFTER_PARENTS), dir);
     }
     made.insert(dir);
     return nullptr;
@@ -285,14 +285,17 @@ bool wsk_write_into(const char *target, const char *src)
     return ::close(out.release()) == 0;
 }
 
-Wsk_errp wsk_not_replaced_err(const char *target) { return wsk_make_err(1018, 0, libutil_text(71), target); }
+Wsk_errp wsk_not_replaced_err(const char *target)
+{
+    return wsk_make_err(WSK_E_RENAME, 0, libutil_text(UTIL_NOT_A_REGULAR_FILE), target);
+}
 
 Wsk_errp wsk_rename_over(const char *tmp, const char *target, const char *failed_format)
 {
     if (wsk_target_kind(target) != Wsk_target_kind::replace)
         return wsk_not_replaced_err(target);
     if (::rename(tmp, target) != 0)
-        return wsk_make_err(1018, errno, failed_format, tmp, target);
+        return wsk_make_err(WSK_E_RENAME, errno, failed_format, tmp, target);
     return nullptr;
 }
 

@@ -248,7 +248,7 @@ Wsk_errp Wsk_dirfd_cache::get_dir_fd(const char *path, int *fd)
     if (value < 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
             *fd = -1;
-            return wsk_make_err(1001, errno, libutil_text(15), path);
+            return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_DIRFD_OPEN_FAILED), path);
         }
         value = -2;
     }

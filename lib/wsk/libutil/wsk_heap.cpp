@@ -47,7 +47,7 @@ void Wsk_heap::new_block()
 {
     void *block = std::malloc(block_header + stride_ * static_cast<std::size_t>(per_block_));
     if (!block) {
-        std::fprintf(stderr, libutil_text(67), record_size_);
+        std::fprintf(stderr, libutil_text(UTIL_HEAP_BLOCK_FAILED), record_size_);
         std::abort();
     }
     link_of(block) = blocks_;
@@ -88,7 +88,7 @@ void *wsk_heap_new(Wsk_heap **heap, std::size_t size, int records_per_block)
         *heap = new Wsk_heap(static_cast<int>(size), records_per_block);
     Wsk_heap *h = *heap;
     if (size != static_cast<std::size_t>(h->record_size())) {
-        std::fprintf(stderr, libutil_text(23), static_cast<int>(size), h->record_size());
+        std::fprintf(stderr, libutil_text(UTIL_HEAP_NODE_TOO_BIG), static_cast<int>(size), h->record_size());
         std::abort();
     }
     if (h->pool_off())

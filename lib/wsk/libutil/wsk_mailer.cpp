@@ -35,7 +35,7 @@ Wsk_errp write_all(int fd, const std::string &text, const std::string &name)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return wsk_make_err(1001, errno, libutil_text(72), name.c_str());
+            return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_MAIL_OPEN_WRITE_FAILED), name.c_str());
         p += n;
         left -= static_cast<std::size_t>(n);
     }
@@ -54,7 +54,7 @@ bool wsk_mail_address_ok(const char *address)
     if (!address || !*address)
         return false;
     if (address[0] == '-') {
-        wsk_issue_warning(2618, 0, libutil_text(74), address);
+        wsk_issue_warning(WSK_E_NOTIFY_FAILED, 0, libutil_text(UTIL_MAIL_ADDRESS_DASH), address);
         return false;
     }
     return true;
@@ -63,7 +63,7 @@ bool wsk_mail_address_ok(const char *address)
 Wsk_errp wsk_run_mailer(const char *address, int fd)
 {
     if (::lseek(fd, 0, SEEK_SET) < 0)
-        return wsk_make_err(1001, errno, libutil_text(73), address);
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_MAIL_CANNOT_OPEN), address);
     const char *mailer = wsk_mailer_path();
     char *argv[] = {const_cast<char *>(mailer), const_cast<char *>(address), nullptr};
     return wsk_execute_cmd_with_input(mailer, argv, fd, nullptr);
@@ -74,7 +74,7 @@ Wsk_errp wsk_send_mail(const char *address, const std::string &text)
     std::string name;
     int fd = make_mail_file(name);
     if (fd < 0)
-        return wsk_make_err(2618, errno, libutil_text(73), mail_template);
+        return wsk_make_err(WSK_E_NOTIFY_FAILED, errno, libutil_text(UTIL_MAIL_CANNOT_OPEN), mail_template);
     Wsk_errp err = write_all(fd, text, name);
     if (!err)
         err = wsk_run_mailer(address, fd);

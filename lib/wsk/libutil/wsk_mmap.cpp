@@ -46,9 +46,9 @@ Wsk_errp Wsk_mmap::open()
 {
     fd_ = ::open(name_, O_RDONLY);
     if (fd_ < 0)
-        return wsk_make_err(1001, errno, libutil_text(26), get_fullname());
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_MMAP_OPEN_FAILED), get_fullname());
     if (::fstat(fd_, &st_) != 0) {
-        Wsk_errp err = wsk_make_err(1002, errno, libutil_text(27), get_fullname());
+        Wsk_errp err = wsk_make_err(WSK_E_FSTAT, errno, libutil_text(UTIL_MMAP_FSTAT_FAILED), get_fullname());
         ::close(fd_);
         fd_ = -1;
         return err;
@@ -67,7 +67,7 @@ Wsk_errp Wsk_mmap::mmap()
     std::size_t len = rest < window_size_ ? static_cast<std::size_t>(rest) : static_cast<std::size_t>(window_size_);
     void *addr = ::mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, window_offset_);
     if (addr == MAP_FAILED)
-        return wsk_make_err(1030, errno, libutil_text(28), get_fullname());
+        return wsk_make_err(WSK_E_MMAP, errno, libutil_text(UTIL_MMAP_FAILED), get_fullname());
     start_ = pos_ = static_cast<const char *>(addr);
     mapped_len_ = len;
     return nullptr;
@@ -80,7 +80,7 @@ Wsk_errp Wsk_mmap::munmap()
         start_ = pos_ = nullptr;
         mapped_len_ = 0;
         if (rc != 0)
-            return wsk_make_err(1034, errno, libutil_text(29), get_fullname());
+            return wsk_make_err(WSK_E_MUNMAP, errno, libutil_text(UTIL_MUNMAP_FAILED), get_fullname());
     }
     return nullptr;
 }
@@ -93,7 +93,7 @@ Wsk_errp Wsk_mmap::close()
     int rc = ::close(fd_);
     fd_ = -1;
     if (rc != 0)
-        return wsk_make_err(1009, errno, libutil_text(30), get_fullname());
+        return wsk_make_err(WSK_E_CLOSE, errno, libutil_text(UTIL_MMAP_CLOSE_FAILED), get_fullname());
     return nullptr;
 }
 
@@ -132,7 +132,7 @@ char *Wsk_mmap::gets(char *buf, int size, Wsk_errp *err)
         }
         std::size_t len = nl - pos_ + 1;
         if (size < 1 || len > static_cast<std::size_t>(size - 1)) {
-            *err = wsk_make_err(2000, 0, libutil_text(31), get_fullname());
+            *err = wsk_make_err(WSK_E_LINE_TOO_LONG, 0, libutil_text(UTIL_LINE_TOO_LONG), get_fullname());
             return nullptr;
         }
         std::memcpy(buf, pos_, len);

@@ -250,7 +250,7 @@ Wsk_errp wsk_path_remove_dots(const char *path, char *out)
             std::size_t slash = built.rfind('/');
             if (slash == std::string::npos) {
                 out[0] = '\0';
-                return wsk_make_err(2006, 0, libutil_text(32), path);
+                return wsk_make_err(WSK_E_TOO_MANY_DOTDOTS, 0, libutil_text(UTIL_TOO_MANY_DOTDOTS), path);
             }
             built.erase(slash);
             continue;
@@ -421,11 +421,11 @@ Wsk_errp wsk_chdir(const char *path, int fd)
 {
     if (wsk_fchdir_supported() && fd != -1) {
         if (fchdir(fd) != 0)
-            return wsk_make_err(1031, errno, libutil_text(1), path);
+            return wsk_make_err(WSK_E_FCHDIR, errno, libutil_text(UTIL_FCHDIR_FAILED), path);
         return nullptr;
     }
     if (chdir(path) != 0)
-        return wsk_make_err(1023, errno, libutil_text(2), path);
+        return wsk_make_err(WSK_E_CHDIR, errno, libutil_text(UTIL_CHDIR_FAILED), path);
     return nullptr;
 }
 
@@ -447,7 +447,7 @@ Wsk_errp wsk_get_user(char *login, char *home)
 {
     const User_cache &u = user_cache();
     if (!u.found)
-        return wsk_make_err(2007, 0, libutil_text(24), static_cast<int>(getuid()));
+        return wsk_make_err(WSK_E_NO_USERNAME, 0, libutil_text(UTIL_NO_USERNAME_FOR_UID), static_cast<int>(getuid()));
     if (login)
         wsk_copy_out(u.login, login, WSK_PATH_MAX);
     if (home)

@@ -36,7 +36,7 @@ std::unordered_map<std::string, std::string> &executable_cache()
 void out_of_memory()
 {
     const char *base = wsk_get_base_cmdname();
-    std::fprintf(stderr, libutil_text(25), base ? base : "");
+    std::fprintf(stderr, libutil_text(UTIL_OUT_OF_MEMORY), base ? base : "");
     std::exit(1);
 }
 
@@ -201,7 +201,8 @@ Wsk_errp wsk_find_run_dir(const char **dir)
         return nullptr;
     }
     const char *base = wsk_get_base_cmdname();
-    return wsk_make_err(2076, 0, libutil_text(22), base ? base : libutil_text(21));
+    return wsk_make_err(WSK_E_RUN_DIR_UNKNOWN, 0, libutil_text(UTIL_RUN_DIR_NOT_INITIALISED),
+                        base ? base : libutil_text(UTIL_THIS_PROGRAM));
 }
 
 Wsk_errp wsk_find_executable(const char *prog, char *out)
@@ -230,7 +231,8 @@ Wsk_errp wsk_find_executable(const char *prog, char *out)
             std::memcpy(out, reduced, std::strlen(reduced) + 1);
         } else if (wsk_find_cmd_in_path(prog, out)) {
             const char *path = std::getenv("PATH");
-            return wsk_make_err(2025, 0, libutil_text(20), prog, reduced, path ? path : "(null)");
+            return wsk_make_err(WSK_E_NO_EXECUTABLE, 0, libutil_text(UTIL_COMMAND_NOT_FOUND_ANYWHERE), prog, reduced,
+                                path ? path : "(null)");
         }
     }
     cache.emplace(prog, out);

@@ -31,9 +31,9 @@ void Wsk_timing::warn(int msg) const
 void Wsk_timing::start()
 {
     if (running())
-        warn(55);
+        warn(UTIL_TIMER_START_RUNNING);
     else if (suspended())
-        warn(56);
+        warn(UTIL_TIMER_START_SUSPENDED);
     else {
         flags_ |= running_bit;
         now(start_sec_, start_usec_);
@@ -43,9 +43,9 @@ void Wsk_timing::start()
 void Wsk_timing::cont()
 {
     if (running())
-        warn(57);
+        warn(UTIL_TIMER_CONTINUE_RUNNING);
     else if (!suspended())
-        warn(58);
+        warn(UTIL_TIMER_CONTINUE_NOT_SUSPENDED);
     else {
         flags_ = (flags_ & ~suspended_bit) | running_bit;
         now(start_sec_, start_usec_);
@@ -55,9 +55,9 @@ void Wsk_timing::cont()
 void Wsk_timing::suspend()
 {
     if (suspended())
-        warn(60);
+        warn(UTIL_TIMER_SUSPEND_SUSPENDED);
     else if (!running())
-        warn(59);
+        warn(UTIL_TIMER_SUSPEND_NOT_RUNNING);
     else {
         add_to_total();
         flags_ |= suspended_bit;
@@ -67,9 +67,9 @@ void Wsk_timing::suspend()
 void Wsk_timing::stop()
 {
     if (suspended())
-        warn(62);
+        warn(UTIL_TIMER_STOP_SUSPENDED);
     else if (!running())
-        warn(61);
+        warn(UTIL_TIMER_STOP_STOPPED);
     else {
         add_to_total();
         ++count_;
@@ -98,10 +98,11 @@ void Wsk_timing::add_to_total()
 void Wsk_timing::print()
 {
     if (running()) {
-        warn(63);
+        warn(UTIL_TIMER_PRINT_RUNNING);
         return;
     }
-    std::printf(libutil_text(64), label_, static_cast<int>(total_sec_), static_cast<int>(total_usec_), count_);
+    std::printf(libutil_text(UTIL_TIMER_REPORT), label_, static_cast<int>(total_sec_), static_cast<int>(total_usec_),
+                count_);
 }
 
 void wsk_copy_init_timing() { copy_timer = std::make_unique<Wsk_timing>("    To copy files:"); }

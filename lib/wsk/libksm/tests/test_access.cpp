@@ -227,10 +227,12 @@ TEST_F(AccessTest, DefaultFile)
     EXPECT_EQ(text_of(md->create_default_file()), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     const std::string c = creator_;
-    std::string expected = std::string("VERSION 2\n") + libksm_text(94) + libksm_text(95) +
-                           "ferryin-from\t\t\nferryin-to\t\t" + c + "\nferryout-from\t\t\nferryout-to\t\t\n"
-                           "undo\t\t\t\nworkspace-delete\t" + c + "\nworkspace-move\t\t" + c +
-                           "\nworkspace-reparent\t" + c + "\nworkspace-reparent-to\t\n";
+    std::string expected = std::string("VERSION 2\n") + libksm_text(KSM_ACCESS_FILE_HEADER) +
+                           libksm_text(KSM_ACCESS_FILE_OPERATIONS) + "ferryin-from\t\t\nferryin-to\t\t" + c +
+                           "\nferryout-from\t\t\nferryout-to\t\t\n"
+                           "undo\t\t\t\nworkspace-delete\t" +
+                           c + "\nworkspace-move\t\t" + c + "\nworkspace-reparent\t" + c +
+                           "\nworkspace-reparent-to\t\n";
     EXPECT_EQ(read_file(file_), expected);
     EXPECT_EQ(read_file(file_).rfind("VERSION 2\n#\n# A workspace's access control file.\n# The format is:\n", 0), 0u);
     EXPECT_NE(read_file(file_).find("th workspace reparent\n#\t\t\t\tcommand\n#\n\nferryin-from"), std::string::npos);

@@ -26,7 +26,7 @@ TEST_F(IdentityTest, UnknownUserIsRefused)
             _exit(10);
         Wsk_workspace w(root.c_str());
         Wsk_errp e = wsk_check_access("ferryin-from", &w);  // everybody's by default
-        if (!e || e->code() != 2007 || text_of(e) != "Could not get username for uid 54321")
+        if (!e || e->code() != WSK_E_NO_USERNAME || text_of(e) != "Could not get username for uid 54321")
             _exit(11);
         if (wsk_check_access_warning("ferryin-from", &w))
             _exit(12);

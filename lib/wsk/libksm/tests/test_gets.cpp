@@ -78,7 +78,7 @@ TEST_F(GetsTest, FiveAtATimeInQueueOrder)
     EXPECT_EQ(q.failures(), 1);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(errs[i] != nullptr, i == 6) << i;
-    EXPECT_EQ(errs[6]->code(), 2012);
+    EXPECT_EQ(errs[6]->code(), WSK_E_COMMAND_FAILED);
 }
 
 TEST_F(GetsTest, NothingQueuedFinishesAtOnce)

@@ -76,16 +76,21 @@ TEST_F(MetadataTest, ReadingTable)
         {"comment only line with blanks before", "VERSION 1\n   #c\nz\n", "z[#c]", 0, ""},
         {"comments after the last entry", "VERSION 1\nx\n#end\n", "x[]", 0, ""},
         {"no newline at the end", "VERSION 1\nx", "x[]", 0, ""},
-        {"backslash on the last line", "VERSION 1\nx\na\\\n", "x[]", 2027, "Corrupted file - \"%P\", line 3"},
-        {"backslash at the end of the file", "VERSION 1\nx\\", "", 2027, "Corrupted file - \"%P\", line 2"},
-        {"continued twice to the end", "VERSION 1\na\\\nb\\\n", "", 2027, "Corrupted file - \"%P\", line 3"},
-        {"newer version", "VERSION 3\nx\n", "", 2046,
+        {"backslash on the last line", "VERSION 1\nx\na\\\n", "x[]", WSK_E_CORRUPTED_METADATA,
+         "Corrupted file - \"%P\", line 3"},
+        {"backslash at the end of the file", "VERSION 1\nx\\", "", WSK_E_CORRUPTED_METADATA,
+         "Corrupted file - \"%P\", line 2"},
+        {"continued twice to the end", "VERSION 1\na\\\nb\\\n", "", WSK_E_CORRUPTED_METADATA,
+         "Corrupted file - \"%P\", line 3"},
+        {"newer version", "VERSION 3\nx\n", "", WSK_E_VERSION_MISMATCH,
          "Version mismatch between this binary and file\n\"%P\".\nThis binary is compatible with version 1, "
          "but the file is version 3.\nUpgrade to a release that is more recent than release 2.1."},
-        {"VERSION alone", "VERSION\nx\n", "", 2008, "No version number in file \"%P\""},
-        {"no VERSION word", "x\ny\n", "", 2008, "No version number in file \"%P\""},
-        {"version 0", "VERSION 0\nx\n", "", 2047, "Do not know how to convert file \"%P\" from version 0 to 1"},
-        {"no number reads as 0", "VERSION x\n", "", 2047, "Do not know how to convert file \"%P\" from version 0 to 1"},
+        {"VERSION alone", "VERSION\nx\n", "", WSK_E_NO_VERSION, "No version number in file \"%P\""},
+        {"no VERSION word", "x\ny\n", "", WSK_E_NO_VERSION, "No version number in file \"%P\""},
+        {"version 0", "VERSION 0\nx\n", "", WSK_E_CANNOT_CONVERT,
+         "Do not know how to convert file \"%P\" from version 0 to 1"},
+        {"no number reads as 0", "VERSION x\n", "", WSK_E_CANNOT_CONVERT,
+         "Do not know how to convert file \"%P\" from version 0 to 1"},
     };
     for (const auto &c : cases) {
         ::unlink(file_.c_str());
@@ -292,7 +297,7 @@ TEST_F(MetadataTest, ModesOfFilesMade)
              m.close();
              return e;
          }},
-        {"ok_for_write", [](Probe_md &m) { return ok_for_write(&m) ? nullptr : wsk_make_err(1, 0, "failed"); }},
+        {"ok_for_write", [](Probe_md &m) { return ok_for_write(&m) ? nullptr : wsk_make_err(WSK_E_OPEN_WRITE, 0, "failed"); }},
     };
     for (const auto &[name, make] : makers) {
         ::unlink(file_.c_str());

@@ -216,7 +216,7 @@ TEST_F(NametableTest, IdenticalRootDeltasMakeTheTableUnreadable)
     auto t = table();
     Wsk_errp e = t->read_table(nullptr, nullptr);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2088);
+    EXPECT_EQ(e->code(), WSK_E_DUPLICATE_ROOTS_READING);
     std::string m = e->message();
     EXPECT_NE(m.find("cannot be read because the following SCCS files have identical root deltas\n\tsrc/a.c\n\tsrc/b.c\n"),
               std::string::npos)
@@ -230,7 +230,7 @@ TEST_F(NametableTest, IdenticalRootDeltasMakeTheTableUnreadable)
     // Writing it refuses.
     Wsk_errp w = raw->write_table();
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->code(), 2090);
+    EXPECT_EQ(w->code(), WSK_E_BAD_DELTA_REFERENCE);
     EXPECT_NE(std::string(w->message()).find("not written because"), std::string::npos);
 }
 
@@ -329,7 +329,7 @@ TEST_F(NametableTest, BadEditLogLineIsAnError)
     auto t = table();
     Wsk_errp e = t->read_table(nullptr, nullptr);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2056);
+    EXPECT_EQ(e->code(), WSK_E_BAD_EDITLOG_LINE);
     EXPECT_NE(std::string(e->message()).find("Badly formatted line in \"" + log_path() + "\":\n\"only two\""),
               std::string::npos)
         << e->message();

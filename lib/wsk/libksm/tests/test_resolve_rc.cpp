@@ -75,7 +75,7 @@ TEST_F(ResolveRcTest, ALineWithoutSetStopsReading)
     Wsk_resolve_rc rc = defaults();
     Wsk_errp err = rc.read();
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 2032);
+    EXPECT_EQ(err->code(), WSK_E_BAD_RC_LINE);
     std::string want = "Can't parse line in file \"" + p(".keystow_resrc") + "\": unset autosave";
     EXPECT_NE(std::string(err->message()).find(want), std::string::npos) << err->message();
     EXPECT_EQ(rc.autoadvance, 0);
@@ -108,7 +108,7 @@ TEST_F(ResolveRcTest, UnwritableFileIsError2031)
     mkdirs(".keystow_resrc");
     Wsk_errp err = Wsk_resolve_rc().write();
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 2031);
+    EXPECT_EQ(err->code(), WSK_E_NO_HOME);
     EXPECT_NE(std::string(err->message()).find("Please make sure .keystow_resrc is a writable file."),
               std::string::npos);
 }

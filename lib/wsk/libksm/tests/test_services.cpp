@@ -22,11 +22,11 @@ TEST(LibksmInit, NeedsNlspath)
     testing::internal::CaptureStderr();
     EXPECT_EQ(libksm_init(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Internal error: Set NLSPATH before opening catalogue file\n");
-    EXPECT_STREQ(libksm_text(90), "directory");
+    EXPECT_STREQ(libksm_text(KSM_FILETYPE_DIRECTORY), "directory");
 
     setenv("NLSPATH", "/nonexistent/%N.cat", 1);
     EXPECT_EQ(libksm_init(), 0);
-    EXPECT_STREQ(libksm_text(91), "symlink");
+    EXPECT_STREQ(libksm_text(KSM_FILETYPE_SYMLINK), "symlink");
     libksm_fini();
     unsetenv("NLSPATH");
 }
@@ -39,7 +39,7 @@ TEST(LibksmInit, StagedCatalogue)
     ASSERT_EQ(access(cat.c_str(), R_OK), 0) << cat;
     setenv("NLSPATH", (std::string(stage) + "/forgebay/lib/locale/C/LC_MESSAGES/%N.cat").c_str(), 1);
     ASSERT_EQ(libksm_init(), 0);
-    EXPECT_STREQ(libksm_text(371), "%s: Could not determine current directory.\n");
+    EXPECT_STREQ(libksm_text(KSM_NO_CURRENT_DIRECTORY), "%s: Could not determine current directory.\n");
     wsk_set_full_cmdname("/usr/bin/ferryin");
     testing::internal::CaptureStderr();
     libksm_print_cwd_error();
@@ -120,7 +120,7 @@ TEST(SignalNote, NotesSharesRestoresAndEndsChildren)
         ASSERT_EQ(ksm_spawn(req, &pid), nullptr);
         Wsk_errp e = ksm_wait(pid, "/bin/sleep", argv);
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->code(), 2011);  // killed by a signal
+        EXPECT_EQ(e->code(), WSK_E_COMMAND_KILLED);  // killed by a signal
     }
     EXPECT_EQ(Wsk_signal_note::caught(), 0);
     EXPECT_EQ(Wsk_signal_note::count(), 0);

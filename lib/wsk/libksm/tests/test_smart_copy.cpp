@@ -113,10 +113,10 @@ TEST_F(SmartCopy, CreateNamesTheCopyAfterTheStepBeforeIt)
         EXPECT_EQ(names_in(p("dst")), std::vector<std::string>{"s.a.c"});
     }
     ::unlink(dst.c_str());
-    auto failing = [] { return wsk_make_err(1008, 0, "%s", "failed"); };
+    auto failing = [] { return wsk_make_err(WSK_E_WRITE, 0, "%s", "failed"); };
     Wsk_errp e = copy.create(p("dst").c_str(), dst.c_str(), p("dst/T.s.a.c.XXXXXX"), failing, "%s %s");
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->code(), 1008);
+    EXPECT_EQ(e->code(), WSK_E_WRITE);
     EXPECT_EQ(names_in(p("dst")), std::vector<std::string>{});
 }
 
@@ -142,7 +142,7 @@ TEST_F(SmartCopy, SerialsOutOfOrderAndEmptyFiles)
     Wsk_smart_copy copy;
     Wsk_errp e = copy.read(p("s.bad.c").c_str());
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->code(), 2060);
+    EXPECT_EQ(e->code(), WSK_E_SERIAL_ORDER);
     write_file(p("s.empty.c"), "");
     ASSERT_EQ(copy.read(p("s.empty.c").c_str()), nullptr);
     EXPECT_TRUE(copy.empty());

@@ -100,7 +100,7 @@ TEST_F(UniquifyTest, UnknownSmidIsError2094AndChangesNothing)
     Wsk_smid *fresh = nullptr;
     Wsk_errp e = uniquify_smid(&a, &none, &fresh);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2094);
+    EXPECT_EQ(e->code(), WSK_E_SMID_NOT_FOUND);
     EXPECT_EQ(fresh, nullptr);
     EXPECT_EQ(fx::read_file(p("w/SCCS/s.a.c")), before);
 

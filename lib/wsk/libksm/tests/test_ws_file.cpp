@@ -141,7 +141,7 @@ TEST_F(WsFileTest, FastOpenRelativeToTheRootOrAbsolute)
     int fd = 0;
     Wsk_errp e = missing.fast_sfile_open(-1, &fd);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 1001);
+    EXPECT_EQ(e->code(), WSK_E_OPEN_READ);
     EXPECT_NE(std::string(e->message()).find(root_ + "/SCCS/s.nope.c"), std::string::npos);
     close(root);
 }

@@ -22,7 +22,7 @@ TEST_F(SccsCatalogueTest, UnsetNlspath)
     EXPECT_TRUE(libsccs_init());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "libsccs Internal error: Set NLSPATH before opening catalogue file\n");
-    EXPECT_STREQ(libsccs_text(44), "SmID:");
+    EXPECT_STREQ(libsccs_text(SCCS_SMID_LABEL), "SmID:");
 }
 
 TEST_F(SccsCatalogueTest, StagedCatalogueHoldsTheTexts)
@@ -31,8 +31,9 @@ TEST_F(SccsCatalogueTest, StagedCatalogueHoldsTheTexts)
     ASSERT_NE(stage, nullptr);
     setenv("NLSPATH", (std::string(stage) + "/forgebay/lib/locale/C/LC_MESSAGES/%N.cat").c_str(), 1);
     EXPECT_FALSE(libsccs_init());
-    EXPECT_STREQ(libsccs_text(52),
+    EXPECT_STREQ(libsccs_text(SCCS_NOT_AN_SFILE),
                  "File \"%s\" is probably not an s-file\non line %d expected ^A, but got '%c' (0x%x)");
-    EXPECT_STREQ(libsccs_text(75), "Fake Keystow delta to combine two files with no common deltas\n");
-    EXPECT_STREQ(libsccs_text(36), "SCCS error for file \"%s\" - cannot create lock file (cm4)");
+    EXPECT_STREQ(libsccs_text(SCCS_FAKE_DELTA_COMMENT),
+                 "Fake Keystow delta to combine two files with no common deltas\n");
+    EXPECT_STREQ(libsccs_text(SCCS_CANNOT_CREATE_LOCK), "SCCS error for file \"%s\" - cannot create lock file (cm4)");
 }

@@ -183,7 +183,7 @@ TEST_F(DeltaTest, MergeWithoutCommonRootAddsFake)
     std::vector<Wsk_delta *> list;
     Wsk_errp e = a.mklist(&list);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2501);
+    EXPECT_EQ(e->code(), WSK_E_MELD_TREE_TO_LIST);
     ta.node_count = ta.count_nodes();
     EXPECT_EQ(ta.node_count, 6);
     ASSERT_FALSE(a.mklist(&list));

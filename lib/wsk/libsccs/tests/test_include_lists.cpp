@@ -37,6 +37,6 @@ TEST(IncludeLists, SerialThatNamesNoDeltaIsAnError)
     Wsk_sfile sf((dir / "s.x.c").c_str());
     Wsk_errp e = sf.buildtree(false, false);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2039);
+    EXPECT_EQ(e->code(), WSK_E_NOT_AN_SFILE);
     EXPECT_NE(std::string(e->message()).find("Serial number 2"), std::string::npos) << e->message();
 }

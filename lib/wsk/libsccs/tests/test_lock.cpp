@@ -163,7 +163,7 @@ TEST_F(LockTest, ForeignLocksAreWaitedFor)
         Wsk_sfile sf((tmp / "s.a.c").c_str());
         Wsk_errp e = sf.lock_file();
         ASSERT_TRUE(e) << c.first;
-        EXPECT_EQ(e->code(), 2068);
+        EXPECT_EQ(e->code(), WSK_E_SFILE_LOCK);
         EXPECT_NE(std::strstr(e->message(), ("SCCS error for file \"" + sf.path +
                                              "\" - cannot create lock file (cm4)").c_str()),
                   nullptr);
@@ -248,7 +248,7 @@ TEST_F(LockTest, LiveCsscLockIsWaitedFor)
     Wsk_sfile sf(s.c_str());
     Wsk_errp e = sf.lock_file();
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2068);
+    EXPECT_EQ(e->code(), WSK_E_SFILE_LOCK);
     EXPECT_EQ(fx::read_file(z), std::to_string(pid));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -340,7 +340,7 @@ TEST_F(LockTest, AnUnwritableLockTemporaryFailsAtOnce)
     sigaction(SIGXFSZ, &saved_action, nullptr);
     ASSERT_TRUE(e);
     EXPECT_LT(took, std::chrono::seconds(30));
-    EXPECT_EQ(e->code(), 2068);
+    EXPECT_EQ(e->code(), WSK_E_SFILE_LOCK);
     EXPECT_EQ(e->system_error(), EFBIG);
     EXPECT_NE(std::strstr(e->message(), "cannot create lock file (cm4)\nwrite error (ut8)"), nullptr) << e->message();
     EXPECT_EQ(sf.lock_count, 0);

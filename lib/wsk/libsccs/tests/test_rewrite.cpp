@@ -182,14 +182,14 @@ TEST_F(RewriteTest, ChecksumCountsHighBytesNegative)
     fx::write_file(tmp / "empty", "");
     Wsk_errp e = chksum((tmp / "empty").c_str());
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 1030);
+    EXPECT_EQ(e->code(), WSK_E_MMAP);
     fx::write_file(tmp / "noline", "\001h00000");
     e = chksum((tmp / "noline").c_str());
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2522);
+    EXPECT_EQ(e->code(), WSK_E_MELD_CHKSUM_LINE);
     e = chksum((tmp / "missing").c_str());
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 1017);
+    EXPECT_EQ(e->code(), WSK_E_OPEN_WRITE);
 }
 
 // A failed rename keeps the old s-file and reports 1018.
@@ -204,7 +204,7 @@ TEST_F(RewriteTest, FailedRenameKeepsOldFile)
     fx::write_file(sf.tmp_path, "\001h00000\nnew\n");
     Wsk_errp e = sf.rename_tmp_sfile((tmp / "missing/s.w.c").c_str());
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 1018);
+    EXPECT_EQ(e->code(), WSK_E_RENAME);
     EXPECT_NE(std::strstr(e->message(), "Rename of \""), nullptr);
     EXPECT_NE(e->system_error(), 0);
     EXPECT_EQ(fx::read_file(path), before);
@@ -251,7 +251,7 @@ TEST_F(RewriteTest, PfileOpenFailureIsAnError)
     ASSERT_EQ(mkdir((tmp / "p.w.c.smoosh.tmp").c_str(), 0755), 0);
     Wsk_errp e = sf.rewrite_pfile();
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 1017);
+    EXPECT_EQ(e->code(), WSK_E_OPEN_WRITE);
     EXPECT_NE(std::strstr(e->message(), "Open of \""), nullptr);
     EXPECT_TRUE(sf.new_pfile_path.empty());
 

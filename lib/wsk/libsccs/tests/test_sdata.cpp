@@ -112,10 +112,10 @@ TEST_F(SdataTest, ReadingNeverCreates)
     EXPECT_EQ(fx::read_file(path), before);
     Wsk_errp e = s.get_values(nullptr, v);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2530);
+    EXPECT_EQ(e->code(), WSK_E_SDATA_GET_NULL);
     e = s.replace_values(nullptr, v);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2531);
+    EXPECT_EQ(e->code(), WSK_E_SDATA_REPLACE_NULL);
 }
 
 TEST_F(SdataTest, ValuesAndLineLimit)
@@ -180,12 +180,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ConflictCase{"noforce /ws c p", 0, "noforce", "/ws", "c", "p", ""},
                     ConflictCase{"/ws c p a", 0, "noforce", "/ws", "c", "p", "a"},
                     ConflictCase{"/ws c p", 0, "noforce", "/ws", "c", "p", ""},
-                    ConflictCase{"noforce ws child", 2533, "", "", "", "", ""},
-                    ConflictCase{"ws child", 2533, "", "", "", "", ""},
+                    ConflictCase{"noforce ws child", WSK_E_MELD_CONFLICT_INCOMPLETE, "", "", "", "", ""},
+                    ConflictCase{"ws child", WSK_E_MELD_CONFLICT_INCOMPLETE, "", "", "", "", ""},
                     // Quoted workspaces.
                     ConflictCase{"noforce \"/x/a b 1.1\" 1.2 1", 0, "noforce", "/x/a b 1.1", "1.2", "1", ""},
                     ConflictCase{"force \"/x/q\\\"\\\\ z\" 1.2 1 1.1", 0, "force", "/x/q\"\\ z", "1.2", "1", "1.1"},
-                    ConflictCase{"noforce \"/x/a b\" 1.2", 2533, "", "", "", "", ""}));
+                    ConflictCase{"noforce \"/x/a b\" 1.2", WSK_E_MELD_CONFLICT_INCOMPLETE, "", "", "", "", ""}));
 
 // Records written before workspaces were quoted: a path with blanks is everything between the
 // force word and the SIDs at the end, when that is a directory.
@@ -270,7 +270,7 @@ TEST_F(SdataTest, ConflictWriteNeedsFields)
     c.set("noforce", "1.3.1", nullptr, nullptr, "/ws");
     Wsk_errp e = c.write();
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2529);
+    EXPECT_EQ(e->code(), WSK_E_MELD_CONFLICT_NULL_DELTA);
 }
 
 // The data delta is dated one second after the root, in GMT whatever TZ says.
@@ -322,7 +322,7 @@ TEST_F(SdataTest, FakeRootDate)
     sf.data_delta = nullptr;
     Wsk_errp e = other.check_for_sdata();
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2534);
+    EXPECT_EQ(e->code(), WSK_E_SDATA_NO_ROOM);
 }
 
 struct HistoryCase {
@@ -363,11 +363,11 @@ INSTANTIATE_TEST_SUITE_P(
         HistoryCase{{"3 2 c.c\n", "2 1 b.c\n", "1 0 a.c\n"}, "c.c", 0, {"a.c", "b.c", "c.c"}, 3, false},
         HistoryCase{{}, "a.c", 0, {"a.c"}, 1, true},
         HistoryCase{{"3 1 c.c\n", "2 1 b.c\n", "1 0 a.c\n"}, "b.c", 0, {"a.c", "b.c"}, 2, false},
-        HistoryCase{{"2 1 b.c\n", "3 2 c.c\n", "1 0 a.c\n"}, "c.c", 2059, {}, 0, false},
-        HistoryCase{{"2 1 b.c\n", "2 1 b.c\n", "1 0 a.c\n"}, "b.c", 2059, {}, 0, false},
-        HistoryCase{{"garbage\n"}, "a.c", 2079, {}, 0, false},
-        HistoryCase{{"2 5 b.c\n", "1 0 a.c\n"}, "a.c", 2079, {}, 0, false},
-        HistoryCase{{"2 1 b.c\n"}, "b.c", 2079, {}, 0, false}));
+        HistoryCase{{"2 1 b.c\n", "3 2 c.c\n", "1 0 a.c\n"}, "c.c", WSK_E_NAME_HISTORY_ORDER, {}, 0, false},
+        HistoryCase{{"2 1 b.c\n", "2 1 b.c\n", "1 0 a.c\n"}, "b.c", WSK_E_NAME_HISTORY_ORDER, {}, 0, false},
+        HistoryCase{{"garbage\n"}, "a.c", WSK_E_BAD_NAME_HISTORY, {}, 0, false},
+        HistoryCase{{"2 5 b.c\n", "1 0 a.c\n"}, "a.c", WSK_E_BAD_NAME_HISTORY, {}, 0, false},
+        HistoryCase{{"2 1 b.c\n"}, "b.c", WSK_E_BAD_NAME_HISTORY, {}, 0, false}));
 
 TEST_F(SdataTest, NameHistoryRoundTrip)
 {

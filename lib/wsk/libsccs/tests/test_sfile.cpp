@@ -239,32 +239,32 @@ TEST_F(SfileTest, MalformedFilesAreRefused)
 {
     const std::string long_sid(20, '1');
     const BadCase cases[] = {
-        {"no ^A", "hello\n" + tail, 2039,
+        {"no ^A", "hello\n" + tail, WSK_E_NOT_AN_SFILE,
          "is probably not an s-file\non line 1 expected ^A, but got 'h' (0x68)"},
         {"serials 3 2 2", "^Ah00000\n" + entry(3, 2) + entry(2, 1) + entry(2, 1) + entry(1, 0) + tail,
-         2060, "Delta serial number 2 out of order in file"},
-        {"end before ^Au", "^Ah00000\n" + entry(1, 0), 2055, "has incomplete delta table"},
-        {"end in comments", "^Ah00000\n^As 1/0/0\n^Ad D 1.1 98/12/16 10:20:30 ann 1 0\n^Ac x\n", 2055,
+         WSK_E_SERIAL_ORDER, "Delta serial number 2 out of order in file"},
+        {"end before ^Au", "^Ah00000\n" + entry(1, 0), WSK_E_INCOMPLETE_SFILE, "has incomplete delta table"},
+        {"end in comments", "^Ah00000\n^As 1/0/0\n^Ad D 1.1 98/12/16 10:20:30 ann 1 0\n^Ac x\n", WSK_E_INCOMPLETE_SFILE,
          "has incomplete delta table"},
-        {"no deltas", "^Ah00000\n" + tail, 2024, "has no deltas"},
-        {"unknown letter", "^Ah00000\n" + entry(1, 0) + "^Aq\n" + tail, 2026,
+        {"no deltas", "^Ah00000\n" + tail, WSK_E_NO_DELTAS, "has no deltas"},
+        {"unknown letter", "^Ah00000\n" + entry(1, 0) + "^Aq\n" + tail, WSK_E_BAD_CONTROL_CHAR,
          "Unknown SCCS control character (q) in file\n"},
         {"include outside", "^Ah00000\n^As 1/0/0\n^Ad D 1.1 98/12/16 10:20:30 ann 1 0\n^Ai 5\n^Ae\n" + tail,
-         2039, "Serial number 5 at line 4 of file"},
+         WSK_E_NOT_AN_SFILE, "Serial number 5 at line 4 of file"},
         {"exclude zero", "^Ah00000\n^As 1/0/0\n^Ad D 1.1 98/12/16 10:20:30 ann 1 0\n^Ax 0\n^Ae\n" + tail,
-         2039, "Serial number 0 at line 4"},
-        {"predecessor not lower", "^Ah00000\n" + entry(2, 2) + entry(1, 0) + tail, 2039,
+         WSK_E_NOT_AN_SFILE, "Serial number 0 at line 4"},
+        {"predecessor not lower", "^Ah00000\n" + entry(2, 2) + entry(1, 0) + tail, WSK_E_NOT_AN_SFILE,
          "Serial number 2 at line 3"},
-        {"huge serial", "^Ah00000\n" + entry(999999999, 0) + tail, 2039,
+        {"huge serial", "^Ah00000\n" + entry(999999999, 0) + tail, WSK_E_NOT_AN_SFILE,
          "Serial number 999999999 at line 3"},
-        {"missing predecessor", "^Ah00000\n" + entry(3, 2) + entry(1, 0) + tail, 2039,
+        {"missing predecessor", "^Ah00000\n" + entry(3, 2) + entry(1, 0) + tail, WSK_E_NOT_AN_SFILE,
          "has no predecessor 2"},
-        {"long SID", "^Ah00000\n" + entry(1, 0, long_sid.c_str()) + tail, 2039,
+        {"long SID", "^Ah00000\n" + entry(1, 0, long_sid.c_str()) + tail, WSK_E_NOT_AN_SFILE,
          "SID at line 3 of file"},
-        {"short entry", "^Ah00000\n^As x\n^Ad D 1.1 98/12/16\n^Ae\n" + tail, 2039,
+        {"short entry", "^Ah00000\n^As x\n^Ad D 1.1 98/12/16\n^Ae\n" + tail, WSK_E_NOT_AN_SFILE,
          "Malformed delta entry at line 3"},
         {"long default SID", "^Ah00000\n" + entry(1, 0) + "^Au\n^AU\n^Af d " + long_sid + "\n^At\n^AT\n",
-         2039, "longer than 19 characters"},
+         WSK_E_NOT_AN_SFILE, "longer than 19 characters"},
     };
     for (const auto &c : cases) {
         std::string path = put(c.text);
@@ -291,7 +291,7 @@ TEST_F(SfileTest, IncludeListsNameLowerSerials)
     std::string path = put(head + "^Ai 2\n^Ae\n" + entry(1, 0) + tail, "s.g");
     b = build(path);
     ASSERT_TRUE(b.err);
-    EXPECT_EQ(b.err->code(), 2039);
+    EXPECT_EQ(b.err->code(), WSK_E_NOT_AN_SFILE);
     EXPECT_NE(std::strstr(b.err->message(), "Serial number 2 at line"), nullptr) << b.err->message();
 }
 
@@ -299,7 +299,7 @@ TEST_F(SfileTest, MissingFileIs1001)
 {
     Built b = build(tmp / "s.none");
     ASSERT_TRUE(b.err);
-    EXPECT_EQ(b.err->code(), 1001);
+    EXPECT_EQ(b.err->code(), WSK_E_OPEN_READ);
 }
 
 TEST_F(SfileTest, BadPfileIsRefused)
@@ -311,7 +311,7 @@ TEST_F(SfileTest, BadPfileIsRefused)
         fx::write_file(tmp / "p.f", w + "\n");
         Built b = build(path, true);
         ASSERT_TRUE(b.err) << w;
-        EXPECT_EQ(b.err->code(), 2090);
+        EXPECT_EQ(b.err->code(), WSK_E_BAD_DELTA_REFERENCE);
         EXPECT_NE(std::strstr(b.err->message(), (tmp / "p.f").c_str()), nullptr);
     }
     // Options after the five words are kept.
@@ -330,7 +330,7 @@ TEST_F(SfileTest, RootsReaderAcceptsRepeatedSerials)
     std::string path = put(text);
     Built b = build(path);
     ASSERT_TRUE(b.err);
-    EXPECT_EQ(b.err->code(), 2060);
+    EXPECT_EQ(b.err->code(), WSK_E_SERIAL_ORDER);
 
     std::unique_ptr<Wsk_sfile> roots;
     Wsk_errp e = build_tree_of_roots("s.f", tmp.dir.c_str(), &roots);
@@ -370,19 +370,20 @@ TEST_F(SfileTest, RootsReaderOfCsscFile)
     EXPECT_EQ(roots->delta_tree->delta(3)->serial, 0);
     e = build_tree_of_roots("s.none", tmp.dir.c_str(), &roots);
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 1001);
+    EXPECT_EQ(e->code(), WSK_E_OPEN_READ);
 }
 
 TEST_F(SfileTest, RootsReaderErrors)
 {
     const BadCase cases[] = {
-        {"no ^A", "x\n", 2039, "on line 1 expected ^A, but got 'x' (0x78)"},
-        {"serial up", "^Ah00000\n" + entry(1, 0) + entry(2, 1) + tail, 2060, "Delta serial number 2 out of order"},
-        {"unknown", "^Ah00000\n^Aw\n" + tail, 2026, "Unknown SCCS control character (w)"},
-        {"end", "^Ah00000\n" + entry(1, 0), 2055, "incomplete delta table"},
-        {"end in comments", "^Ah00000\n^As 1/0/0\n^Ad D 1.1 98/12/16 10:20:30 ann 1 0\n^Ac x\n", 2055,
+        {"no ^A", "x\n", WSK_E_NOT_AN_SFILE, "on line 1 expected ^A, but got 'x' (0x78)"},
+        {"serial up", "^Ah00000\n" + entry(1, 0) + entry(2, 1) + tail, WSK_E_SERIAL_ORDER,
+         "Delta serial number 2 out of order"},
+        {"unknown", "^Ah00000\n^Aw\n" + tail, WSK_E_BAD_CONTROL_CHAR, "Unknown SCCS control character (w)"},
+        {"end", "^Ah00000\n" + entry(1, 0), WSK_E_INCOMPLETE_SFILE, "incomplete delta table"},
+        {"end in comments", "^Ah00000\n^As 1/0/0\n^Ad D 1.1 98/12/16 10:20:30 ann 1 0\n^Ac x\n", WSK_E_INCOMPLETE_SFILE,
          "incomplete delta table"},
-        {"no deltas", "^Ah00000\n" + tail, 2024, "has no deltas"},
+        {"no deltas", "^Ah00000\n" + tail, WSK_E_NO_DELTAS, "has no deltas"},
     };
     for (const auto &c : cases) {
         std::string path = put(c.text);
@@ -406,7 +407,7 @@ TEST_F(SfileTest, CorruptedFileIs2043)
     Wsk_sfile bad(path.c_str());
     Wsk_errp e = bad.test_corrupted();
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 2043);
+    EXPECT_EQ(e->code(), WSK_E_SFILE_CORRUPTED);
     EXPECT_NE(std::strstr(e->message(), ("SCCS file \"" + path + "\" is corrupted").c_str()), nullptr);
     Wsk_sfile missing((tmp / "s.none").c_str());
     EXPECT_FALSE(missing.test_corrupted());

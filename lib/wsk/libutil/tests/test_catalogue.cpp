@@ -25,7 +25,7 @@ TEST_F(CatalogueTest, UnsetNlspathKeepsDefaults)
     testing::internal::CaptureStderr();
     EXPECT_EQ(libutil_init(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Internal error: Set NLSPATH before opening catalogue file\n");
-    EXPECT_STREQ(libutil_text(16), "  (Error %d)");
+    EXPECT_STREQ(libutil_text(UTIL_ERROR_CODE_SUFFIX), "  (Error %d)");
 }
 
 TEST_F(CatalogueTest, CatalogueOverridesDefault)
@@ -41,9 +41,9 @@ TEST_F(CatalogueTest, CatalogueOverridesDefault)
     setenv("NLSPATH", (dir + "/%N.cat").c_str(), 1);
     ASSERT_EQ(libutil_init(), 0);
     wsk_set_full_cmdname(nullptr);
-    EXPECT_STREQ(wsk_make_err(2000, 0, "x")->message(), "x  (Fehler 2000)\n");
+    EXPECT_STREQ(wsk_make_err(WSK_E_LINE_TOO_LONG, 0, "x")->message(), "x  (Fehler 2000)\n");
     // A message the catalogue lacks keeps its default.
-    EXPECT_STREQ(libutil_text(19), "  (Warning %d)\n");
+    EXPECT_STREQ(libutil_text(UTIL_WARNING_CODE_SUFFIX), "  (Warning %d)\n");
 }
 
 TEST_F(CatalogueTest, StagedCatalogueHoldsTheDefaults)
@@ -52,8 +52,8 @@ TEST_F(CatalogueTest, StagedCatalogueHoldsTheDefaults)
     ASSERT_NE(stage, nullptr);
     setenv("NLSPATH", (std::string(stage) + "/forgebay/lib/locale/C/LC_MESSAGES/%N.cat").c_str(), 1);
     ASSERT_EQ(libutil_init(), 0);
-    EXPECT_STREQ(libutil_text(17), " - %s  (System error %d)\n");
-    EXPECT_STREQ(libutil_text(20),
+    EXPECT_STREQ(libutil_text(UTIL_SYSTEM_ERROR_SUFFIX), " - %s  (System error %d)\n");
+    EXPECT_STREQ(libutil_text(UTIL_COMMAND_NOT_FOUND_ANYWHERE),
                  "Could not find the \"%s\" command.  Executable \"%s\" does not exist.\n"
                  "Also, could not find the command in PATH \"%s\"");
 }
@@ -62,5 +62,5 @@ TEST_F(CatalogueTest, MissingCatalogueFileGivesDefaults)
 {
     setenv("NLSPATH", "/nonexistent/%N.cat", 1);
     EXPECT_EQ(libutil_init(), 0);
-    EXPECT_STREQ(libutil_text(68), "Writing to \"%s\" failed");
+    EXPECT_STREQ(libutil_text(UTIL_WRITING_FAILED), "Writing to \"%s\" failed");
 }

@@ -30,11 +30,11 @@ struct TextCase {
 TEST_F(ErrTest, ErrorTexts)
 {
     const TextCase cases[] = {
-        {1001, ENOENT,
+        {WSK_E_OPEN_READ, ENOENT,
          "prog: Open of \"x\" for reading failed  (Error 1001) - No such file or directory  (System error 2)\n"},
-        {2000, 0, "prog: Open of \"x\" for reading failed  (Error 2000)\n"},
-        {1001, 4000, "prog: Open of \"x\" for reading failed  (Error 1001) - Errno 4000 not recognized\n"},
-        {1001, -3, "prog: Open of \"x\" for reading failed  (Error 1001) - Errno -3 not recognized\n"},
+        {WSK_E_LINE_TOO_LONG, 0, "prog: Open of \"x\" for reading failed  (Error 2000)\n"},
+        {WSK_E_OPEN_READ, 4000, "prog: Open of \"x\" for reading failed  (Error 1001) - Errno 4000 not recognized\n"},
+        {WSK_E_OPEN_READ, -3, "prog: Open of \"x\" for reading failed  (Error 1001) - Errno -3 not recognized\n"},
     };
     for (const auto &c : cases) {
         auto e = wsk_make_err(c.code, c.syserr, "Open of \"%s\" for reading failed", "x");
@@ -46,7 +46,7 @@ TEST_F(ErrTest, ErrorTexts)
 
 TEST_F(ErrTest, PrintGoesToStderrOnceAfterFlushingStdout)
 {
-    auto e = wsk_make_err(1001, ENOENT, "Open of \"%s\" for reading failed", "x");
+    auto e = wsk_make_err(WSK_E_OPEN_READ, ENOENT, "Open of \"%s\" for reading failed", "x");
     CaptureStderr();
     e->print();
     e->print();
@@ -67,7 +67,7 @@ TEST_F(ErrTest, StdoutIsFlushedBeforeTheError)
     dup2(fds[1], 2);
     std::setvbuf(stdout, nullptr, _IOFBF, 4096);
     std::fputs("before\n", stdout);
-    wsk_make_err(2000, 0, "after")->print();
+    wsk_make_err(WSK_E_LINE_TOO_LONG, 0, "after")->print();
     std::fflush(stdout);
     dup2(saved_out, 1);
     dup2(saved_err, 2);
@@ -82,14 +82,14 @@ TEST_F(ErrTest, StdoutIsFlushedBeforeTheError)
 TEST_F(ErrTest, WarningGoesToStdoutWithoutSystemText)
 {
     CaptureStdout();
-    wsk_issue_warning(2610, ENOENT, "Directory \"%s\" is odd", "d");
+    wsk_issue_warning(WSK_E_DASHP_NOT_WORKSPACE, ENOENT, "Directory \"%s\" is odd", "d");
     EXPECT_EQ(GetCapturedStdout(), "prog: Directory \"d\" is odd  (Warning 2610)\n");
 }
 
 TEST_F(ErrTest, CopyOfWarningPrintsOnStderr)
 {
     Wsk_warning w;
-    w.format_msg(2600, 0, "w");
+    w.format_msg(WSK_E_WARNING, 0, "w");
     auto c = w.copy();
     EXPECT_FALSE(c->printed());
     CaptureStdout();
@@ -102,15 +102,16 @@ TEST_F(ErrTest, CopyOfWarningPrintsOnStderr)
 TEST(ErrNoName, NoPrefixWithoutCommandName)
 {
     wsk_set_full_cmdname(nullptr);
-    auto e = wsk_make_err(2006, 0, "Filename \"%s\" has too many \"..\" path components in it", "../..");
+    auto e =
+        wsk_make_err(WSK_E_TOO_MANY_DOTDOTS, 0, "Filename \"%s\" has too many \"..\" path components in it", "../..");
     EXPECT_STREQ(e->message(), "Filename \"../..\" has too many \"..\" path components in it  (Error 2006)\n");
 }
 
 TEST_F(ErrTest, NullFormatDoesNothing)
 {
     Wsk_err e;
-    e.format_msg(2000, 0, nullptr);
-    EXPECT_EQ(e.code(), 0);
+    e.format_msg(WSK_E_LINE_TOO_LONG, 0, nullptr);
+    EXPECT_EQ(e.code(), WSK_E_NONE);
     EXPECT_STREQ(e.message(), "");
 }
 
@@ -118,7 +119,7 @@ TEST_F(ErrTest, OverlongTextIsCutToCapacity)
 {
     Wsk_err e(10);  // 10 + strlen("prog") + 102
     std::string big(500, 'a');
-    e.format_msg(2000, 0, "%s", big.c_str());
+    e.format_msg(WSK_E_LINE_TOO_LONG, 0, "%s", big.c_str());
     std::string m = e.message();
     EXPECT_EQ(m.size(), 10u + 4 + 102 - 1);
     EXPECT_EQ(m.rfind("prog: aaa", 0), 0u);
@@ -132,7 +133,7 @@ TEST_F(ErrTest, WriteToFullDeviceIsError1001)
     std::setvbuf(f, nullptr, _IONBF, 0);
     auto e = fprintf_N_check(f, "/dev/full", "%s", "data");
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code(), 1001);
+    EXPECT_EQ(e->code(), WSK_E_OPEN_READ);
     EXPECT_STREQ(e->message(),
                  "prog: Writing to \"/dev/full\" failed  (Error 1001) - No space left on device  (System error 28)\n");
     std::fclose(f);

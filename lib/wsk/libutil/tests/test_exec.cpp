@@ -62,11 +62,12 @@ TEST_F(ExecTest, ShellStatusDecoding)
 {
     const ShWaitCase cases[] = {
         {0, 0, 0, nullptr},
-        {3 << 8, 2012, 3, "prog: Command \"c\"\nexited with status 3  (Error 2012)\n"},
-        {(128 + 9) << 8, 2011, 0, "prog: Command \"c\"\nkilled by signal 9  (Error 2011)\n"},
-        {127 << 8, 2010, 127, "prog: Command \"c\"\nfailed, could not execute the shell, /bin/sh  (Error 2010)\n"},
-        {9, 2009, 0, "prog: Command \"c\"\nfailed, /bin/sh killed by signal 9  (Error 2009)\n"},
-        {9 | 0x80, 2009, 0, "prog: Command \"c\"\nfailed, /bin/sh killed by signal 9  (Error 2009)\n"},
+        {3 << 8, WSK_E_COMMAND_FAILED, 3, "prog: Command \"c\"\nexited with status 3  (Error 2012)\n"},
+        {(128 + 9) << 8, WSK_E_COMMAND_KILLED, 0, "prog: Command \"c\"\nkilled by signal 9  (Error 2011)\n"},
+        {127 << 8, WSK_E_SHELL_NOT_RUN, 127,
+         "prog: Command \"c\"\nfailed, could not execute the shell, /bin/sh  (Error 2010)\n"},
+        {9, WSK_E_SHELL_KILLED, 0, "prog: Command \"c\"\nfailed, /bin/sh killed by signal 9  (Error 2009)\n"},
+        {9 | 0x80, WSK_E_SHELL_KILLED, 0, "prog: Command \"c\"\nfailed, /bin/sh killed by signal 9  (Error 2009)\n"},
     };
     for (const auto &c : cases) {
         int rc = -1;
@@ -80,7 +81,7 @@ TEST_F(ExecTest, ShellStatusDecoding)
         EXPECT_EQ(e->code(), c.code);
         EXPECT_STREQ(e->message(), c.text);
     }
-    EXPECT_EQ(wsk_decode_sh_wait(3 << 8, "c", nullptr)->code(), 2012);  // no out-integer
+    EXPECT_EQ(wsk_decode_sh_wait(3 << 8, "c", nullptr)->code(), WSK_E_COMMAND_FAILED);  // no out-integer
 }
 
 TEST_F(ExecTest, ExecvStatusDecoding)
@@ -131,16 +132,16 @@ TEST_F(ExecTest, ShellRunsAndDecodes)
     EXPECT_EQ(wsk_system_no_quoting("true"), nullptr);
     auto e = wsk_system_with_rc_no_quoting("exit 3", &rc);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->code(), 2012);
+    EXPECT_EQ(e->code(), WSK_E_COMMAND_FAILED);
     EXPECT_EQ(rc, 3);
     e = wsk_system_with_rc_no_quoting("sh -c 'kill -9 $$'", &rc);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->code(), 2011);
+    EXPECT_EQ(e->code(), WSK_E_COMMAND_KILLED);
     EXPECT_EQ(rc, 0);
     EXPECT_NE(std::strstr(e->message(), "killed by signal 9"), nullptr);
     e = wsk_system_with_rc_no_quoting("kill -9 $$", &rc);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->code(), 2009);
+    EXPECT_EQ(e->code(), WSK_E_SHELL_KILLED);
 }
 
 TEST_F(ExecTest, PipeStatusDecodes)
@@ -261,7 +262,7 @@ TEST_F(ExecTest, ExecuteCmdRunsAndReportsMissingProgram)
     e = wsk_execute_cmd_with_rc("/nonexistent/missing", missing, &rc);
     std::string child_text = GetCapturedStderr();
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->code(), 1028);
+    EXPECT_EQ(e->code(), WSK_E_EXECV);
     EXPECT_EQ(rc, 127);
     EXPECT_EQ(child_text,
               "prog: Execv of \"/nonexistent/missing\" failed  (Error 1028) - No such file or directory  "

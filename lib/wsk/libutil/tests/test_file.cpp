@@ -116,19 +116,19 @@ TEST_F(FileTest, CopyErrors)
     make_file("src", 100);
     Wsk_errp err = wsk_copy_file(p("dst").c_str(), p("missing").c_str());
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 1001);
+    EXPECT_EQ(err->code(), WSK_E_OPEN_READ);
     EXPECT_EQ(err->system_error(), ENOENT);
     EXPECT_EQ(std::string(err->message()).rfind("Open of \"" + p("missing") + "\" for reading failed  (Error 1001) - ", 0), 0u);
 
     err = wsk_copy_file(p("no/dir/dst").c_str(), p("src").c_str());
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 1005);
+    EXPECT_EQ(err->code(), WSK_E_CREATE);
     EXPECT_EQ(std::string(err->message()).rfind("Create of \"" + p("no/dir/dst") + "\" failed", 0), 0u);
 
     // A copy onto itself must not truncate the source.
     err = wsk_copy_file(p("src").c_str(), p("src").c_str());
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 1005);
+    EXPECT_EQ(err->code(), WSK_E_CREATE);
     EXPECT_EQ(contents(p("src")).size(), 100u);
 }
 
@@ -156,7 +156,7 @@ TEST_F(FileTest, ShortWriteRemovesTheDestination)
             Wsk_errp err = wsk_copy_file(p("dst").c_str(), p("src").c_str());
             if (!err)
                 _exit(11);
-            if (err->code() != 1008 || err->system_error() != c.syserr)
+            if (err->code() != WSK_E_WRITE || err->system_error() != c.syserr)
                 _exit(12);
             if (std::string(err->message()).rfind(c.text, 0) != 0) {
                 std::fprintf(stderr, "got: %s", err->message());
@@ -198,7 +198,7 @@ TEST_F(FileTest, CopyToTempRemovesAHalfWrittenCopy)
             _exit(10);
         std::string tmpl = p("t.XXXXXX");
         Wsk_errp err = wsk_copy_to_temp(tmpl, p("src").c_str());
-        if (!err || err->code() != 1008 || err->system_error() != EFBIG)
+        if (!err || err->code() != WSK_E_WRITE || err->system_error() != EFBIG)
             _exit(11);
         _exit(exists(tmpl) ? 12 : 0);
     }
@@ -233,12 +233,12 @@ TEST_F(FileTest, CopyLink)
     make_file("plain", 1);
     Wsk_errp err = wsk_copy_link(p("copy2").c_str(), p("plain").c_str());
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 1011);
+    EXPECT_EQ(err->code(), WSK_E_READLINK);
     EXPECT_EQ(std::string(err->message()).rfind("Readlink of \"" + p("plain") + "\" failed   (Error 1011)", 0), 0u);
 
     err = wsk_copy_link(p("copy").c_str(), p("link").c_str());
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 1012);
+    EXPECT_EQ(err->code(), WSK_E_SYMLINK);
     EXPECT_EQ(err->system_error(), EEXIST);
     EXPECT_EQ(std::string(err->message()).rfind("Symlink(\"../some/target\", \"" + p("copy") + "\") failed", 0), 0u);
 }
@@ -270,7 +270,7 @@ TEST_F(FileTest, CreateDirsErrors)
     make_file("file", 1);
     Wsk_errp err = wsk_create_dirs(p("file/sub/dir").c_str());
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 1013);
+    EXPECT_EQ(err->code(), WSK_E_MKDIR);
     EXPECT_EQ(err->system_error(), ENOTDIR);
     EXPECT_EQ(std::string(err->message()).rfind("Mkdir of \"" + p("file/sub/dir") + "\" failed", 0), 0u);
 
@@ -283,7 +283,7 @@ TEST_F(FileTest, CreateDirsErrors)
     err = wsk_create_dirs("newdir");
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 1013);
+    EXPECT_EQ(err->code(), WSK_E_MKDIR);
     EXPECT_EQ(err->system_error(), ENOENT);
 }
 
@@ -311,7 +311,7 @@ TEST_F(FileTest, RenameOverReplacesOnlyFilesAndLinks)
             continue;
         }
         ASSERT_NE(e, nullptr) << c.target;
-        EXPECT_EQ(e->code(), 1018);
+        EXPECT_EQ(e->code(), WSK_E_RENAME);
         EXPECT_NE(std::strstr(e->message(), ("\"" + p(c.target) + "\" is not a regular file").c_str()), nullptr);
         struct stat after {};
         lstat(p(c.target).c_str(), &after);

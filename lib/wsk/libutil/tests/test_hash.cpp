@@ -362,7 +362,7 @@ TEST(DirfdCache, OtherOpenFailuresAreErrors)
     Wsk_errp e = cache.get_dir_fd(loop.c_str(), &fd);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(fd, -1);
-    EXPECT_EQ(e->code(), 1001);
+    EXPECT_EQ(e->code(), WSK_E_OPEN_READ);
     EXPECT_EQ(e->system_error(), ELOOP);
     std::string expected = "Open of \"" + loop + "\" for reading failed  (Error 1001) - " + std::strerror(ELOOP) +
                            "  (System error " + std::to_string(ELOOP) + ")\n";

@@ -113,7 +113,7 @@ TEST_F(InitTest, SuiteProgramsBesideTheRunDirectoryThenPath)
     EXPECT_STREQ(out, "/usr/bin/ls");
     e = wsk_find_executable("nothere", out);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->code(), 2028);
+    EXPECT_EQ(e->code(), WSK_E_NOT_IN_PATH);
     unsetenv("KEYSTOW_PATH_ONLY");
 }
 

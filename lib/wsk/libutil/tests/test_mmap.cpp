@@ -56,7 +56,7 @@ TEST_F(MmapTest, LineLengthLimit)
     EXPECT_EQ(lines[1], ok + "\n");
     EXPECT_EQ(lines[1].size(), 1023u);
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 2000);
+    EXPECT_EQ(err->code(), WSK_E_LINE_TOO_LONG);
     EXPECT_STREQ(err->message(), ("Line too long or unexpected end of file in \"" + file_ + "\"  (Error 2000)\n").c_str());
     EXPECT_EQ(m.close(), nullptr);
 }
@@ -155,7 +155,7 @@ TEST_F(MmapTest, OpenErrorsNameTheFullName)
         Wsk_mmap m("missing", "/the/workspace");
         Wsk_errp err = m.open();
         ASSERT_NE(err, nullptr);
-        EXPECT_EQ(err->code(), 1001);
+        EXPECT_EQ(err->code(), WSK_E_OPEN_READ);
         EXPECT_EQ(std::string(err->message()).rfind("Open of \"/the/workspace/missing\" for reading failed  (Error 1001)", 0), 0u);
         EXPECT_STREQ(m.get_fullname(), "/the/workspace/missing");
     }

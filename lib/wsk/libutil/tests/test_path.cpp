@@ -146,7 +146,7 @@ TEST(PathRemoveDots, TooManyDotDots)
         char out[WSK_PATH_MAX] = "junk";
         Wsk_errp err = wsk_path_remove_dots(in, out);
         ASSERT_NE(err, nullptr) << in;
-        EXPECT_EQ(err->code(), 2006);
+        EXPECT_EQ(err->code(), WSK_E_TOO_MANY_DOTDOTS);
         EXPECT_EQ(std::string(err->message()),
                   "Filename \"" + std::string(in) + "\" has too many \"..\" path components in it  (Error 2006)\n");
         EXPECT_STREQ(out, "");
@@ -312,13 +312,13 @@ TEST_F(PathTest, ReadableDirAndChdir)
 
     Wsk_errp err = wsk_chdir(p("none").c_str(), -1);
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 1023);
+    EXPECT_EQ(err->code(), WSK_E_CHDIR);
     EXPECT_EQ(err->system_error(), ENOENT);
     EXPECT_EQ(std::string(err->message()).rfind("Chdir to \"" + p("none") + "\" failed", 0), 0u);
 
     err = wsk_chdir("closed", 9999);
     ASSERT_NE(err, nullptr);
-    EXPECT_EQ(err->code(), 1031);
+    EXPECT_EQ(err->code(), WSK_E_FCHDIR);
     EXPECT_EQ(err->system_error(), EBADF);
     EXPECT_EQ(std::string(err->message()).rfind("Fchdir to \"closed\" failed", 0), 0u);
 }

@@ -130,7 +130,7 @@ TEST(RunDir, UnknownBeforeInit)
     const char *d = nullptr;
     auto e = wsk_find_run_dir(&d);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->code(), 2076);
+    EXPECT_EQ(e->code(), WSK_E_RUN_DIR_UNKNOWN);
     EXPECT_STREQ(e->message(),
                  "Internal error: Cannot find the directory in which command \"this program\"\nis located because "
                  "wsk_find_run_dir_init() has not been called  (Error 2076)\n");
