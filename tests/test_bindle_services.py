@@ -241,6 +241,7 @@ def test_a_proxy_of_another_user_is_refused(bindle):
         # The service goes on serving its own user.
         assert bindle.run("at", address, "raw", "x") == ["available 1", "connect 1", "raw 1"]
     finally:
+        bindle.base.chmod(0o700)  # the manager halts only through a private socket directory
         bindle.stop()
         shutil.rmtree(top, ignore_errors=True)
 
