@@ -12,6 +12,7 @@ import pytest
 
 STRACE = shutil.which("strace")
 CALL = re.compile(r"(\w+)\(")
+INTERRUPTED = re.compile(r"= (\? ERESTART\w+|-1 EINTR) ")
 
 
 def strace():
@@ -21,7 +22,7 @@ def strace():
 
 
 def traced_calls(args, cwd, env, **kw):
-    """(name, number, line) of every call of the main process of ARGS but getrandom, in order."""
+    """(name, number, line) of the calls of the main process of ARGS, in order."""
     fd, out = tempfile.mkstemp(prefix="kill_steps.")
     os.close(fd)
     try:
@@ -31,9 +32,10 @@ def traced_calls(args, cwd, env, **kw):
         with open(out, errors="replace") as f:
             for line in f:
                 m = CALL.match(line)
-                # glibc draws a temporary name's letters again when the random bits it got
-                # would bias them, so how many getrandom calls a run makes is chance
-                if m and m.group(1) != "getrandom":
+                # Calls whose count in a run is chance are not numbered: getrandom (glibc draws
+                # a temporary name's letters again when the bits it got would bias them) and a
+                # call a signal interrupted, which is made again
+                if m and m.group(1) != "getrandom" and not INTERRUPTED.search(line):
                     counts[m.group(1)] = counts.get(m.group(1), 0) + 1
                     calls.append((m.group(1), counts[m.group(1)], line.rstrip("\n")))
         return calls
