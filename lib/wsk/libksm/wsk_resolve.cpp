@@ -15,7 +15,9 @@
 
 #include "ksm_spawn.h"
 #include "libksm_cat.h"
+#include "libutil_cat.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
 #include "wsk_history.h"
 #include "wsk_path.h"
 #include "wsk_sccs_prog.h"
@@ -237,7 +239,7 @@ Wsk_errp Wsk_resolve::get_into(const std::string &sid, const std::string &out)
         return wsk_make_err(WSK_E_OPEN_WRITE, errno, "Open of \"%s\" for writing failed", out.c_str());
     Wsk_errp err = run_argv("", {get, "-s", "-k", "-p", "-r" + sid, sfile_}, fd);
     close(fd);
-    return err;
+    return full_disk_or(std::move(err));
 }
 
 Wsk_errp Wsk_resolve::materialize_tmpfiles(int *resolved)
@@ -303,7 +305,27 @@ Wsk_errp Wsk_resolve::materialize_ancestor()
 
 Wsk_errp Wsk_resolve::run_in_dir(std::initializer_list<std::string> args) const
 {
-    return run_argv(dir_, std::vector<std::string>(args), -1);
+    return full_disk_or(run_argv(dir_, std::vector<std::string>(args), -1));
+}
+
+Wsk_errp Wsk_resolve::full_disk_or(Wsk_errp err) const
+{
+    if (!err || err->code() != WSK_E_COMMAND_FAILED)
+        return err;
+    // An SCCS command writes a copy of the s-file and its lock, or a text no longer than it.
+    struct stat st;
+    if (stat(sfile_.c_str(), &st) != 0)
+        return err;
+    const unsigned long long need = (unsigned long long)(st.st_size) + (unsigned long long)(st.st_blksize);
+    const std::string sccs_dir = sfile_.substr(0, sfile_.rfind('/'));
+    std::string full = sccs_dir;
+    int syserr = wsk_room_lacking(sccs_dir.c_str(), need);
+    if (!syserr && (syserr = wsk_room_lacking(dir_.c_str(), need)))
+        full = dir_;
+    if (!syserr)
+        return err;
+    err->print();
+    return wsk_make_err(WSK_E_WRITE, syserr, libutil_text(UTIL_WRITE_NO_SPACE), full.c_str());
 }
 
 Wsk_errp Wsk_resolve::sccs_admin_clear_default() const
@@ -354,7 +376,7 @@ Wsk_errp Wsk_resolve::uncheckout()
     if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
         return e;
     // unedit exits 0 even when it could not rewrite the p-file.
-    Wsk_errp err = run_argv(dir_, {sccs, "unedit", sfile_}, -2);
+    Wsk_errp err = full_disk_or(run_argv(dir_, {sccs, "unedit", sfile_}, -2));
     if (!err && is_lentout())
         return wsk_make_err(WSK_E_SFILE_CORRUPTED, 0, libksm_text(KSM_RESOLVE_STILL_CHECKED_OUT), relname());
     if (!err)
