@@ -11,7 +11,7 @@ import pytest
 from ferryin_util import FERRYIN, all_valid, deltas, family, metadata_lines  # noqa: F401
 from test_resolve import RESOLVE, conflicted
 from test_ws_rewind import REWIND, files_of
-from ws_util import MD, mailer, top, ws  # noqa: F401
+from ws_util import MD, err_code, mailer, top, ws  # noqa: F401
 from wsfiles_util import admin
 
 PAGE = 4096
@@ -105,6 +105,23 @@ def test_resolve_on_a_full_disk_stops_and_leaves_the_conflict_to_a_rerun(family,
     assert (f.C / "dir/a.c").read_text() == want
     assert all_valid(f.C) == [] and left_by_commands(f.C) == []
     assert len(deltas(f.C)["dir/SCCS/s.a.c"]) == len(held["dir/SCCS/s.a.c"]) + (answer != "accept p")
+
+
+def test_a_merge_without_room_stops_resolve(family, small_fs):
+    """The child's and parent's texts (10 pages each) fit, the merge of the two does not."""
+    def text(side):
+        return f"a line of the {side} text\n" * (10 * PAGE // 22)
+    f = conflicted(family, "dir/a.c", parent=text("parent"), child=text("child"))
+    leave_free(small_fs, 24)
+    r = f.run([RESOLVE, "-w", "C"], input="merge\nlist\n", cwd=f.top, timeout=60)
+    out = r.stdout + r.stderr
+    assert r.returncode == 1 and "No space left on device" in out and "1 dir/a.c" not in out, out
+    assert err_code(out) == [2012, 1008], out
+    os.unlink(small_fs / ".filler")
+    r = f.run([RESOLVE, "-w", "C"], input="merge\nlist\n", cwd=f.top, timeout=60)
+    assert r.returncode == 0 and "1 dir/a.c" in r.stdout, r.stdout + r.stderr
+    assert metadata_lines(f.C, "conflicts") == ["dir/a.c"] and all_valid(f.C) == []
+    assert left_by_commands(f.C) == [] and not list((f.C / "dir").glob(".d3m.*"))
 
 
 @pytest.mark.parametrize("error", ["ENOSPC", "EDQUOT", "EROFS"])

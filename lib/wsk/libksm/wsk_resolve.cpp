@@ -15,9 +15,7 @@
 
 #include "ksm_spawn.h"
 #include "libksm_cat.h"
-#include "libutil_cat.h"
 #include "wsk_exec.h"
-#include "wsk_file.h"
 #include "wsk_history.h"
 #include "wsk_path.h"
 #include "wsk_sccs_prog.h"
@@ -310,22 +308,13 @@ Wsk_errp Wsk_resolve::run_in_dir(std::initializer_list<std::string> args) const
 
 Wsk_errp Wsk_resolve::full_disk_or(Wsk_errp err) const
 {
-    if (!err || err->code() != WSK_E_COMMAND_FAILED)
-        return err;
     // An SCCS command writes a copy of the s-file and its lock, or a text no longer than it.
     struct stat st;
-    if (stat(sfile_.c_str(), &st) != 0)
+    if (!err || stat(sfile_.c_str(), &st) != 0)
         return err;
-    const unsigned long long need = (unsigned long long)(st.st_size) + (unsigned long long)(st.st_blksize);
     const std::string sccs_dir = sfile_.substr(0, sfile_.rfind('/'));
-    std::string full = sccs_dir;
-    int syserr = wsk_room_lacking(sccs_dir.c_str(), need);
-    if (!syserr && (syserr = wsk_room_lacking(dir_.c_str(), need)))
-        full = dir_;
-    if (!syserr)
-        return err;
-    err->print();
-    return wsk_make_err(WSK_E_WRITE, syserr, libutil_text(UTIL_WRITE_NO_SPACE), full.c_str());
+    return wsk_full_disk_or(std::move(err), {sccs_dir.c_str(), dir_.c_str()},
+                            static_cast<unsigned long long>(st.st_size) + static_cast<unsigned long long>(st.st_blksize));
 }
 
 Wsk_errp Wsk_resolve::sccs_admin_clear_default() const
