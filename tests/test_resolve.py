@@ -151,7 +151,8 @@ def test_three_way_merge_and_commit(family, tmp_path):
 
 
 def test_a_failed_write_of_a_committed_file_says_it_was_a_write(family, tmp_path):
-    """commit FILE copies FILE over the clear file: a write past the file size limit fails."""
+    """commit FILE copies FILE over the clear file: a write past the file size limit fails, and
+    resolve (the disk not full) prompts again."""
     f = conflicted(family, "dir/a.c")
     big = tmp_path / "big"
     big.write_text("line\n" * 200000)
@@ -160,11 +161,12 @@ def test_a_failed_write_of_a_committed_file_says_it_was_a_write(family, tmp_path
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (256 * 1024, 256 * 1024))
 
-    r = f.run([RESOLVE, "-w", "C"], input=f"commit {big}\n", cwd=f.top, preexec_fn=small_files)
+    r = f.run([RESOLVE, "-w", "C"], input=f"commit {big}\nlist\n", cwd=f.top, preexec_fn=small_files)
     clear = f.C / "dir" / "a.c"
     assert re.search(rf'Write to "{re.escape(str(clear))}\.\w{{6}}" failed  \(Error 1008\) - File too large', r.stderr), \
         r.stdout + r.stderr
     assert "Rename of" not in r.stderr
+    assert r.returncode == 0 and "1 dir/a.c\n" in r.stdout, r.stdout + r.stderr
     assert metadata_lines(f.C, "conflicts") == ["dir/a.c"]
     assert not list((f.C / "dir").glob("a.c.*")) and val_ok(f.C, "dir/a.c")
 

@@ -141,10 +141,13 @@ Rs_program &rs_prog()
     return p;
 }
 
-void rs_print_err(Wsk_errp err)
+void rs_report(Wsk_errp err)
 {
-    if (err)
-        err->print();
+    if (!err)
+        return;
+    err->print();
+    if (wsk_no_room(err->system_error()))
+        rs_finish(1);
 }
 
 [[noreturn]] void rs_finish(int status)
@@ -193,12 +196,12 @@ bool check_in_current(const std::string &comment)
 {
     Wsk_resolve *f = rs_prog().file.get();
     if (Wsk_errp e = f->checkin(comment.c_str(), rs_progress)) {
-        rs_print_err(std::move(e));
+        rs_report(std::move(e));
         return false;
     }
     int resolved = 0;
     if (Wsk_errp e = f->materialize_child(&resolved)) {
-        rs_print_err(std::move(e));
+        rs_report(std::move(e));
         return false;
     }
     return true;
@@ -213,7 +216,7 @@ bool checked_out_with_tool()
     case 2:
         return check_in_current(comment);
     case 0:
-        rs_print_err(rs_select_file(0, false));
+        rs_report(rs_select_file(0, false));
         return false;
     default:
         return false;
@@ -240,7 +243,7 @@ bool rs_checked_out_ok()
                 rs_finish(0);
             return false;
         }
-        rs_print_err(rs_select_file(0, false));
+        rs_report(rs_select_file(0, false));
         return false;
     }
     if (answer != "y")
@@ -269,7 +272,7 @@ Wsk_errp rs_select_file(int number, bool remove_current)
                 while (it != p.files.end() && it->number != number)
                     ++it;
                 if (it == p.files.end())
-                    rs_print_err(wsk_make_err(WSK_E_NO_SUCH_FILE_NUMBER, 0, gettext("No file with number %d"), number));
+                    rs_report(wsk_make_err(WSK_E_NO_SUCH_FILE_NUMBER, 0, gettext("No file with number %d"), number));
                 else
                     next = it;
             }
@@ -342,14 +345,14 @@ void run_command(const std::string &line)
     for (std::string &w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    rs_print_err(entry->handler(entry, int(words.size()), argv.data()));
+    rs_report(entry->handler(entry, int(words.size()), argv.data()));
 }
 
 void command_loop()
 {
     Rs_program &p = rs_prog();
     if (p.start_merge_tool && p.file)
-        rs_print_err(rs_weavediff(nullptr, 0, nullptr));
+        rs_report(rs_weavediff(nullptr, 0, nullptr));
     while (p.file) {
         p.finished = false;
         Wsk_resolve *f = p.file.get();
@@ -365,7 +368,7 @@ void command_loop()
                 answer = rs_ask(gettext("Do you want to accept the child or parent version? (c/p) : "));
             while (answer != "c" && answer != "p");
             char *argv[] = {const_cast<char *>("accept"), answer.data(), nullptr};
-            rs_print_err(rs_accept(&rs_commands[0], 2, argv));
+            rs_report(rs_accept(&rs_commands[0], 2, argv));
             continue;
         }
         while (!p.finished) {
@@ -438,7 +441,7 @@ int main(int argc, char **argv)
         e->print();
         return 1;
     }
-    Wsk_strlist_ptr conflicts = resolve_get_conflicts(p.ws.get(), rs_print_err);
+    Wsk_strlist_ptr conflicts = resolve_get_conflicts(p.ws.get(), rs_report);
     if (!conflicts) {
         bool missing = !p.ws->exists();
         p.ws.reset();

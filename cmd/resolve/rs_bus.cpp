@@ -103,21 +103,21 @@ void on_saved(Tv_message *m)
     if (saved)
         saved->disown_tmpfiles();  // they are the current file's
     if (err) {
-        rs_print_err(std::move(err));
+        rs_report(std::move(err));
         return;
     }
     std::string side = parent_chosen ? "p" : "c";
     char *argv[] = {const_cast<char *>("accept"), side.data(), nullptr};
     if (parent_chosen || child_chosen) {
-        rs_print_err(rs_accept(&rs_commands[0], 2, argv));
+        rs_report(rs_accept(&rs_commands[0], 2, argv));
     } else {
         Wsk_cmdvect *commit = wsk_cmdvect_find(rs_commands, "commit");
         char *commit_argv[] = {const_cast<char *>("commit"), nullptr};
-        rs_print_err(commit->handler(commit, 1, commit_argv));
+        rs_report(commit->handler(commit, 1, commit_argv));
     }
     rs_bus_unload();
     if (p.file)
-        rs_print_err(rs_weavediff(nullptr, 0, nullptr));
+        rs_report(rs_weavediff(nullptr, 0, nullptr));
 }
 
 // A notice for us: Started from the tool we started while we wait for it, the others only
@@ -134,7 +134,7 @@ void on_notice(Tv_message *m, const std::string &op)
             b.awaiting_start = false;
             b.runs = true;
             if (p.file)
-                rs_print_err(send_load());
+                rs_report(send_load());
         }
         return;
     }
@@ -157,7 +157,7 @@ void on_returned(Tv_message *m, const std::string &op)
     if (state == TV_FAILED && tv_message_status(m) == TV_FAILED_NO_HANDLER) {
         forget_tool();
         if (op == tv_op_load && p.rc.reuse_weavediff && p.file)
-            rs_print_err(start_tool());
+            rs_report(start_tool());
     } else if (state == TV_HANDLED && op == tv_op_load && b.tool.empty()) {
         Tv_string handler(tv_message_handler(m));
         if (handler) {
@@ -258,7 +258,7 @@ int rs_lentout(bool with_true, std::string *comment)
     Rs_program &p = rs_prog();
     char dir[] = "/tmp/kstw.XXXXXX";
     if (!mkdtemp(dir)) {
-        rs_print_err(wsk_make_err(WSK_E_STAT, errno, libksm_text(KSM_RESOLVE_TMPNAME), dir));
+        rs_report(wsk_make_err(WSK_E_STAT, errno, libksm_text(KSM_RESOLVE_TMPNAME), dir));
         return -1;
     }
     std::string file = std::string(dir) + "/comment";
@@ -298,7 +298,7 @@ int rs_lentout(bool with_true, std::string *comment)
         rc = -1;
     }
     if (rc == -1)
-        rs_print_err(std::move(err));
+        rs_report(std::move(err));
     wsk_remove_output(file.c_str());
     rmdir(dir);
     return rc;

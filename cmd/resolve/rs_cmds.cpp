@@ -209,7 +209,7 @@ Wsk_errp rs_help(Wsk_cmdvect *, int argc, char **argv)
         if (e)
             wsk_cmdvect_help(e);
         else
-            rs_print_err(wsk_make_err(WSK_E_BAD_SUBCOMMAND, 0, gettext("Invalid subcommand - %s"), argv[i]));
+            rs_report(wsk_make_err(WSK_E_BAD_SUBCOMMAND, 0, gettext("Invalid subcommand - %s"), argv[i]));
     }
     return nullptr;
 }
@@ -279,7 +279,7 @@ Wsk_errp rs_skip(Wsk_cmdvect *, int argc, char **argv)
     if (p.bus.shows)
         rs_bus_unload();
     if (Wsk_errp e = rs_select_file(number, false)) {
-        rs_print_err(std::move(e));
+        rs_report(std::move(e));
         if (Wsk_errp again = rs_select_file(0, false))
             return again;
     }

@@ -48,7 +48,9 @@ struct Rs_program {
 };
 Rs_program &rs_prog();
 
-void rs_print_err(Wsk_errp err);
+// Prints ERR (when set). A full disk (`wsk_no_room`) ends resolve at once with status 1: the
+// file's conflict stays for a run with room.
+void rs_report(Wsk_errp err);
 // The engine's progress callback: the text on a line of standard output.
 void rs_progress(const char *text, int flag);
 // Cleans up (temporary files, history, command record) and exits with STATUS.

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <libintl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,16 @@ Wsk_errp read_err(const std::string &path)
 Wsk_errp create_err(const std::string &path)
 {
     return wsk_make_err(WSK_E_OPEN_WRITE, errno, libutil_text(UTIL_MAIL_OPEN_WRITE_FAILED), path.c_str());
+}
+
+// The bytes a merge of CHILD and PARENT writes at most: both texts and a block for the markers.
+unsigned long long merge_room(const std::string &child, const std::string &parent)
+{
+    struct stat c {}, p {};
+    stat(child.c_str(), &c);
+    stat(parent.c_str(), &p);
+    return static_cast<unsigned long long>(c.st_size) + static_cast<unsigned long long>(p.st_size) +
+           static_cast<unsigned long long>(c.st_blksize);
 }
 
 // TMP renamed over TARGET, which a device, FIFO or directory never is.
@@ -286,7 +297,7 @@ Wsk_errp rs_three_way_merge(const std::string &run_dir, const std::string &child
     int rc = 0;
     Wsk_errp err = ksm_spawn(req, &pid);
     if (!err)
-        err = wait_for(pid, argv, &rc);
+        err = wsk_full_disk_or(wait_for(pid, argv, &rc), {dir.c_str()}, merge_room(child, parent));
     // On its failure the merge program leaves the child's file; no merged result is made.
     if (!err)
         err = rename_into_place(child, merged);

@@ -642,9 +642,9 @@ Wsk_errp Wsk_metadata::delete_line(const char *line, int *found)
         }
     }
     close();
-    // No room for the copy (a full disk): a shorter file needs no new space, so the lines
-    // go in place; a lock line must be removable whatever the disk holds.
-    if (err && dropped && (err->system_error() == ENOSPC || err->system_error() == EDQUOT))
+    // No room for the copy (a full disk, a quota): a shorter file needs no new space, so the
+    // lines go in place; a lock line must be removable whatever the disk holds.
+    if (err && dropped && wsk_no_room(err->system_error()))
         err = delete_line_in_place(line);
     if (found)
         *found = dropped > 0;

@@ -237,7 +237,7 @@ Wsk_errp Wsk_resolve::get_into(const std::string &sid, const std::string &out)
         return wsk_make_err(WSK_E_OPEN_WRITE, errno, "Open of \"%s\" for writing failed", out.c_str());
     Wsk_errp err = run_argv("", {get, "-s", "-k", "-p", "-r" + sid, sfile_}, fd);
     close(fd);
-    return err;
+    return full_disk_or(std::move(err));
 }
 
 Wsk_errp Wsk_resolve::materialize_tmpfiles(int *resolved)
@@ -303,7 +303,18 @@ Wsk_errp Wsk_resolve::materialize_ancestor()
 
 Wsk_errp Wsk_resolve::run_in_dir(std::initializer_list<std::string> args) const
 {
-    return run_argv(dir_, std::vector<std::string>(args), -1);
+    return full_disk_or(run_argv(dir_, std::vector<std::string>(args), -1));
+}
+
+Wsk_errp Wsk_resolve::full_disk_or(Wsk_errp err) const
+{
+    // An SCCS command writes a copy of the s-file and its lock, or a text no longer than it.
+    struct stat st;
+    if (!err || stat(sfile_.c_str(), &st) != 0)
+        return err;
+    const std::string sccs_dir = sfile_.substr(0, sfile_.rfind('/'));
+    return wsk_full_disk_or(std::move(err), {sccs_dir.c_str(), dir_.c_str()},
+                            static_cast<unsigned long long>(st.st_size) + static_cast<unsigned long long>(st.st_blksize));
 }
 
 Wsk_errp Wsk_resolve::sccs_admin_clear_default() const
@@ -354,7 +365,7 @@ Wsk_errp Wsk_resolve::uncheckout()
     if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
         return e;
     // unedit exits 0 even when it could not rewrite the p-file.
-    Wsk_errp err = run_argv(dir_, {sccs, "unedit", sfile_}, -2);
+    Wsk_errp err = full_disk_or(run_argv(dir_, {sccs, "unedit", sfile_}, -2));
     if (!err && is_lentout())
         return wsk_make_err(WSK_E_SFILE_CORRUPTED, 0, libksm_text(KSM_RESOLVE_STILL_CHECKED_OUT), relname());
     if (!err)

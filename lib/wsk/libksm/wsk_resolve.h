@@ -87,6 +87,9 @@ private:
     Wsk_errp make_tmpnames();
     Wsk_errp get_into(const std::string &sid, const std::string &out);
     Wsk_errp run_in_dir(std::initializer_list<std::string> args) const;
+    // ERR, a failed SCCS command, becomes (printed first) error 1008 with ENOSPC or EROFS when
+    // the file system it wrote on has no room left for a copy of the s-file and its lock.
+    Wsk_errp full_disk_or(Wsk_errp err) const;
     Wsk_errp sccs_admin_clear_default() const;
     Wsk_errp rename_into_clear(const std::string &from, int msg);
     Wsk_errp print_history(const std::string &sid);

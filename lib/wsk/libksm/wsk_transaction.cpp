@@ -592,7 +592,7 @@ Wsk_errp Wsk_transaction::execute_actions()
             count(state);
             stop = err;
         }
-        if (stop && stop->system_error() == ENOSPC) {
+        if (stop && wsk_no_room(stop->system_error())) {  // no later action could write either
             ran_to_end = false;
             break;
         }

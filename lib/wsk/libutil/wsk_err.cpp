@@ -139,6 +139,11 @@ Wsk_errp fprintf_err_message(const char *filename)
     return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_WRITING_FAILED), filename);
 }
 
+bool wsk_no_room(int syserr)
+{
+    return syserr == ENOSPC || syserr == EDQUOT || syserr == EROFS;
+}
+
 Wsk_errp fprintf_close_err_message(const char *filename)
 {
     return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_CLOSING_FAILED), filename);

@@ -52,6 +52,9 @@ using Wsk_errp = std::unique_ptr<Wsk_err>;
 
 // Makes a formatted error: the usual way to fail.
 Wsk_errp wsk_make_err(int code, int syserr, const char *fmt, ...) WSK_PRINTF(3, 4);
+// ENOSPC, EDQUOT, EROFS: the file system takes no more writes, and trying again or waiting
+// does not change that.
+bool wsk_no_room(int syserr);
 // Formats a warning, prints it on standard output, deletes it.
 void wsk_issue_warning(int code, int syserr, const char *fmt, ...) WSK_PRINTF(3, 4);
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "libutil_cat.h"
+#include "wsk_file.h"
 #include "wsk_path_util.h"
 #include "wsk_startup.h"
 #include "wsk_timing.h"
@@ -221,6 +222,18 @@ Wsk_errp wsk_decode_wait(int status, const char *path, char *const argv[], int *
     }
     if (rc)
         *rc = code;
+    return err;
+}
+
+Wsk_errp wsk_full_disk_or(Wsk_errp err, std::initializer_list<const char *> dirs, unsigned long long need)
+{
+    if (!err || err->code() != WSK_E_COMMAND_FAILED)
+        return err;
+    for (const char *dir : dirs)
+        if (int syserr = wsk_room_lacking(dir, need)) {
+            err->print();
+            return wsk_make_err(WSK_E_WRITE, syserr, libutil_text(UTIL_WRITE_NO_SPACE), dir);
+        }
     return err;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -303,4 +304,15 @@ Wsk_unlink_guard::~Wsk_unlink_guard()
 {
     if (!keep && !path.empty())
         wsk_remove_output(path.c_str());
+}
+
+int wsk_room_lacking(const char *dir, unsigned long long bytes)
+{
+    struct statvfs fs;
+    if (::statvfs(dir, &fs) != 0)
+        return 0;
+    if (fs.f_flag & ST_RDONLY)
+        return EROFS;
+    bool no_inode = fs.f_files != 0 && fs.f_favail == 0;
+    return no_inode || (unsigned long long)(fs.f_bavail) * fs.f_frsize < bytes ? ENOSPC : 0;
 }

@@ -44,6 +44,11 @@ Wsk_errp wsk_not_replaced_err(const char *target);
 // FAILED_FORMAT (TMP, TARGET).
 Wsk_errp wsk_rename_over(const char *tmp, const char *target, const char *failed_format);
 
+// The system error a write of BYTES into DIR would meet: EROFS on a read-only file system,
+// ENOSPC when fewer bytes or no inodes are free for the caller; else 0 (also when DIR cannot
+// be looked at).
+int wsk_room_lacking(const char *dir, unsigned long long bytes);
+
 // Removes PATH when it goes out of scope, unless KEEP was set: a temporary file that a failed
 // or interrupted step must not leave behind.
 struct Wsk_unlink_guard {
