@@ -100,8 +100,9 @@ TEST_F(SmartCopy, CreateNamesTheCopyAfterTheStepBeforeIt)
         auto step = [&]() -> Wsk_errp {
             ++steps;
             EXPECT_EQ(names_in(p("dst")), there ? std::vector<std::string>{"s.a.c"} : std::vector<std::string>{});
-            if (there)
+            if (there) {
                 EXPECT_EQ(read_file(dst), "old\n");
+            }
             return nullptr;
         };
         ASSERT_EQ(copy.create(p("dst").c_str(), dst.c_str(), p("dst/T.s.a.c.XXXXXX"), step, "%s %s"), nullptr);
