@@ -15,7 +15,7 @@ from conftest import SCCS_DIR, STAGE, sccs
 from ferryin_util import (FERRYIN, Family, all_valid, check_out, deltas, family, get_p, kill_family, KILL_STEPS, lines,  # noqa: F401 (fixtures)
                           metadata_lines, stderr_of, val_ok)
 from ws_util import MD, add_locks, err_code, lock_line, mailer, md, notify, top, tree_state, ws  # noqa: F401
-from wsfiles_util import admin, root_comments, sfile_of, table, table_names
+from wsfiles_util import admin, delta, root_comments, sfile_of, table, table_names
 
 
 def ferry(f, *args, **kw):
@@ -520,14 +520,14 @@ def test_a_kill_while_creating_the_child(family, step):
     assert all_valid(f.C) == []
 
 
-def many_creates(f, dirs=3, per_dir=12):
+def many_creates(f, dirs=3, per_dir=12, text_lines=1):
     """A parent of DIRS directories of PER_DIR s-files, each with a subdirectory among its
-    names, its name table written, no child yet: enough creates for their sources to be
-    rewritten ahead of the actions."""
+    names, each text of TEXT_LINES lines, its name table written, no child yet: enough creates for
+    their sources to be rewritten ahead of the actions."""
     rels = [f"d{d}/{name}" for d in range(dirs)
             for name in [f"f{i}.c" for i in range(per_dir)] + ["m/g0.c", "m/g1.c", "z0.c", "z1.c"]]
     for rel in rels:
-        admin(f.P, rel, f"{rel}\n")
+        admin(f.P, rel, "".join(f"{rel} {n}\n" for n in range(text_lines)))
     f.tables()
     return rels
 
@@ -553,6 +553,39 @@ def test_many_creates_rewrite_their_sources_as_one_ferryin_per_file(family, tmp_
         assert sfile_of(f.C, rel).read_bytes() == sfile_of(f.P, rel).read_bytes(), rel
     assert all_valid(f.P) == [] and all_valid(f.C) == []
     assert not [p.name for p in f.P.rglob("*") if p.name.startswith(("z.", "S."))]
+
+
+def test_sources_past_the_kept_reads_are_read_by_the_threads(family):
+    # 48 sources of about 200 KB: the decisions keep the first 4 MiB of them, the threads
+    # ahead read the others themselves.
+    f = family.create(child=False)
+    rels = many_creates(f, text_lines=12000)
+    texts = {rel: get_p(f.P, rel) for rel in rels}
+    r = ferry(f, "-p", "P", "-w", "C", "-g", ".")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    assert f"     {len(rels):3d}   create" in lines(r.stdout)
+    for rel in rels:
+        assert b"Name history" in sfile_of(f.P, rel).read_bytes(), rel
+        assert sfile_of(f.C, rel).read_bytes() == sfile_of(f.P, rel).read_bytes(), rel
+        assert get_p(f.C, rel) == texts[rel], rel
+    # A later child: the sources need no rewrite, the bytes the threads read are copied.
+    parent = tree_state(f.P / "d0")
+    r = ferry(f, "-p", "P", "-w", "C2", "-g", ".")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    assert f"     {len(rels):3d}   create" in lines(r.stdout)
+    assert tree_state(f.P / "d0") == parent
+    for rel in rels:
+        assert sfile_of(f.top / "C2", rel).read_bytes() == sfile_of(f.P, rel).read_bytes(), rel
+    # A later ferryin into the first child takes the parent's new deltas.
+    changed = rels[::7]
+    for rel in changed:
+        delta(f.P, rel, texts[rel] + "one more\n", comment=f"more of {rel}")
+    r = ferry(f, "-w", "C", "-g", ".")
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    assert f"     {len(changed):3d}   update" in lines(r.stdout)
+    assert deltas(f.C) == deltas(f.P)
+    for root in (f.P, f.C, f.top / "C2"):
+        assert all_valid(root) == []
 
 
 @pytest.mark.parametrize("n", [1, 6, 12])

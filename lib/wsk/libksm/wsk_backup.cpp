@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@
 #include <functional>
 #include <numeric>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -119,11 +123,12 @@ public:
         }
     }
 
-    std::string of(const std::string &path)
+    // True when PATH's directory listing tells it has nothing there; else it is looked at.
+    bool absent(const std::string &path)
     {
         wsk_parse_filename(path, dir_, base_);
         const Listing *listing = listing_of(dir_);
-        return listing && !listing->names.count(base_) ? "-" : wsk_file_state(path.c_str());
+        return listing && !listing->names.count(base_);
     }
 
 private:
@@ -439,12 +444,52 @@ bool wsk_read_left(Wsk_workspace *ws, Wsk_left_states &out)
     return true;
 }
 
+namespace {
+
+// The states of a batch of paths, those to be looked at on a few threads.
+constexpr std::size_t left_batch = 1024;
+constexpr unsigned left_threads = 4;
+
+struct Left_entry {
+    const std::string *path;
+    std::string state;  // empty: to be looked at
+};
+
+void look_at(std::vector<Left_entry> &batch)
+{
+    auto work = [&batch](std::size_t first, std::size_t step) {
+        for (std::size_t i = first; i < batch.size(); i += step)
+            if (batch[i].state.empty())
+                batch[i].state = wsk_file_state(batch[i].path->c_str());
+    };
+    // The threads take no signal: the transaction notes them on its own thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned n = 1; n < left_threads; ++n)
+            threads.emplace_back(work, n, left_threads);
+    } catch (const std::system_error &) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    const std::size_t step = threads.size() + 1;
+    if (step < left_threads)
+        for (std::size_t n = step; n < left_threads; ++n)
+            work(n, left_threads);
+    work(0, left_threads);
+    for (std::thread &th : threads)
+        th.join();
+}
+
+}  // namespace
+
 Wsk_errp wsk_record_left(Wsk_workspace *ws, const std::vector<std::string> &paths)
 {
     Wsk_left_states recorded;
     wsk_read_left(ws, recorded);
-    // The entries recorded and the new ones, written in the order of their paths as they are
-    // looked at; of a path met twice the new entry holds, the last one given.
+    // The entries recorded and the new ones, written in the order of their paths, the new ones
+    // looked at a batch at a time; of a path met twice the new entry holds, the last one given.
     std::vector<std::size_t> order(paths.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return paths[a] < paths[b]; });
@@ -455,16 +500,28 @@ Wsk_errp wsk_record_left(Wsk_workspace *ws, const std::vector<std::string> &path
                 std::fprintf(out, "%s %s\n", state.c_str(), path.c_str());
         };
         auto old = recorded.begin();
+        std::vector<Left_entry> batch;
+        batch.reserve(left_batch);
+        auto write_batch = [&] {
+            look_at(batch);
+            for (const Left_entry &e : batch) {
+                for (; old != recorded.end() && old->first < *e.path; ++old)
+                    entry(old->second, old->first);
+                if (old != recorded.end() && old->first == *e.path)
+                    ++old;
+                entry(e.state, *e.path);
+            }
+            batch.clear();
+        };
         for (std::size_t k = 0; k < order.size(); ++k) {
             const std::string &path = paths[order[k]];
             if (k + 1 < order.size() && paths[order[k + 1]] == path)
                 continue;
-            for (; old != recorded.end() && old->first < path; ++old)
-                entry(old->second, old->first);
-            if (old != recorded.end() && old->first == path)
-                ++old;
-            entry(states.of(path), path);
+            batch.push_back({&path, states.absent(path) ? "-" : ""});
+            if (batch.size() == left_batch)
+                write_batch();
         }
+        write_batch();
         for (; old != recorded.end(); ++old)
             entry(old->second, old->first);
     });

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "cmdname.h"
 #include "wsk_exec.h"
@@ -84,9 +85,19 @@ Wsk_workspace *Wsk_renames::side_ws(int side) const
 
 void Wsk_renames::index_insert(const Wsk_smid &smid, const char *name, int side)
 {
-    std::vector<std::string> &names = index_[key(smid)].names[side];
-    if (!contains(names, name))
-        names.emplace_back(name);
+    const Key k = key(smid);
+    Info &info = index_[k];
+    std::vector<std::string> &names = info.names[side];
+    if (contains(names, name))
+        return;
+    names.emplace_back(name);
+    if (info.original_at[side] < 0 && names.size() <= std::size_t(std::numeric_limits<std::int16_t>::max()) + 1) {
+        auto aside = displaced_.find({side, k});
+        if (aside != displaced_.end() && aside->second == name) {
+            info.original_at[side] = std::int16_t(names.size() - 1);
+            displaced_.erase(aside);
+        }
+    }
 }
 
 void Wsk_renames::index_remove(const Wsk_smid &smid, const char *name, int side)
@@ -94,10 +105,40 @@ void Wsk_renames::index_remove(const Wsk_smid &smid, const char *name, int side)
     auto it = index_.find(key(smid));
     if (it == index_.end())
         return;
-    std::vector<std::string> &names = it->second.names[side];
+    Info &info = it->second;
+    std::vector<std::string> &names = info.names[side];
     auto n = std::find(names.begin(), names.end(), name);
-    if (n != names.end())
-        names.erase(n);
+    if (n == names.end())
+        return;
+    const auto at = n - names.begin();
+    if (at == info.original_at[side]) {
+        displaced_[{side, it->first}] = std::move(*n);
+        info.original_at[side] = -1;
+    } else if (at < info.original_at[side]) {
+        --info.original_at[side];
+    }
+    names.erase(n);
+}
+
+void Wsk_renames::set_original(const Key &k, Info &info, int side, const std::string &name)
+{
+    const std::vector<std::string> &names = info.names[side];
+    auto n = std::find(names.begin(), names.end(), name);
+    // More names than a position holds: the original stays aside.
+    const bool among = n != names.end() && n - names.begin() <= std::numeric_limits<std::int16_t>::max();
+    info.original_at[side] = among ? std::int16_t(n - names.begin()) : std::int16_t(-1);
+    if (among || name.empty())
+        displaced_.erase({side, k});
+    else
+        displaced_[{side, k}] = name;
+}
+
+std::string Wsk_renames::original(const Key &k, const Info &info, int side) const
+{
+    if (info.original_at[side] >= 0)
+        return info.names[side][std::size_t(info.original_at[side])];
+    auto aside = displaced_.find({side, k});
+    return aside == displaced_.end() ? std::string() : aside->second;
 }
 
 void Wsk_renames::fill_index()
@@ -257,7 +298,7 @@ Wsk_errp Wsk_renames::verify_smidinfo(const Wsk_smid &smid, const char *src_name
     if (info.verified)
         return nullptr;
     for (int side : {source, destination})
-        info.original[side] = info.names[side].empty() ? "" : info.names[side].front();
+        set_original(key(smid), info, side, info.names[side].empty() ? "" : info.names[side].front());
     for (int side : {source, destination}) {
         std::vector<std::string> names = info.names[side];
         for (const std::string &n : names)
@@ -300,6 +341,7 @@ Wsk_errp Wsk_renames::rebuild_hash_table(bool src, bool dst)
     if (!want[source] && !want[destination])
         return nullptr;
     index_.clear();
+    displaced_.clear();
     for (int side : {source, destination}) {
         if (!want[side])
             continue;
@@ -333,7 +375,7 @@ Wsk_errp Wsk_renames::get_original_names_for_dups(int side)
         Info &info = index_[key(*r->smid())];
         Wsk_ws_file view(side_ws(side), r->name());
         view.fillin(t_);
-        info.original[side] = r->name();
+        set_original(key(*r->smid()), info, side, r->name());
         if (!view.exists)
             info.missing[side] = true;
     }
@@ -488,9 +530,12 @@ Wsk_errp Wsk_renames::match_ws_file(Wsk_ws_file *view, int side, std::unique_ptr
 
 // ---- making copied s-files unique ----
 
-bool Wsk_renames::original_missing(const Info &info, int side) const
+bool Wsk_renames::original_missing(const Key &k, const Info &info, int side) const
 {
-    return info.original[side].empty() || !contains(info.names[side], info.original[side]);
+    if (info.original_at[side] >= 0)
+        return false;
+    const std::string aside = original(k, info, side);
+    return aside.empty() || !contains(info.names[side], aside);
 }
 
 Wsk_errp Wsk_renames::copied_file_error(int side)
@@ -510,11 +555,11 @@ Wsk_errp Wsk_renames::uniquify_duplicate_smids(const Wsk_smid &smid, int side, i
     auto it = index_.find(key(smid));
     if (it == index_.end() || it->second.names[side].size() < 2)
         return nullptr;
-    if (original_missing(it->second, side)) {
+    if (original_missing(it->first, it->second, side)) {
         original_missing_[side] = true;
         return copied_file_error(side);
     }
-    std::string original = it->second.original[side];
+    const std::string original = this->original(it->first, it->second, side);
     std::vector<std::string> names = it->second.names[side];
     for (const std::string &n : names) {
         if (n == original)
@@ -567,11 +612,11 @@ Wsk_errp Wsk_renames::uniquify_duplicate_smids_in_both(const Wsk_smid &smid)
         return wsk_make_err(WSK_E_HASH_ENTRY_MISSING, 0, "%s", libksm_text(KSM_MISSING_ENTRY_BOTH));
     if (it->second.names[source].size() < 2)
         return nullptr;
-    if (original_missing(it->second, source)) {
+    if (original_missing(it->first, it->second, source)) {
         original_missing_[source] = true;
         return copied_file_error(source);
     }
-    const std::string original = it->second.original[source];
+    const std::string original = this->original(it->first, it->second, source);
     const std::vector<std::string> copies = it->second.names[source];
     for (const std::string &n : copies) {
         if (n == original)

@@ -79,9 +79,12 @@ public:
     Wsk_errp rename_wsk_file(Wsk_file *f);
 
 private:
+    // A SmID's names on each side; its original name on a side (the one a copy is made unique
+    // against) is one of them, by position, else (gone from them, or not yet among them)
+    // kept aside in displaced_.
     struct Info {
         std::vector<std::string> names[2];
-        std::string original[2];
+        std::int16_t original_at[2] = {-1, -1};
         bool missing[2] = {false, false};
         bool verified = false;
     };
@@ -106,11 +109,15 @@ private:
     void remove_file_in_dst_ws(const std::string &name);
     Wsk_errp uniquify_duplicate_smids(const Wsk_smid &smid, int side, int *changed);
     Wsk_errp copied_file_error(int side);
-    bool original_missing(const Info &info, int side) const;
+    bool original_missing(const Key &k, const Info &info, int side) const;
+    void set_original(const Key &k, Info &info, int side, const std::string &name);
+    std::string original(const Key &k, const Info &info, int side) const;
 
     Wsk_transaction *t_;
     std::unique_ptr<Wsk_md_nametable> src_nt_, dst_nt_;
     std::unordered_map<Key, Info, Key_hash> index_;  // never walked in order
+    // The original names not among their SmID's names (by side, SmID), rare.
+    std::map<std::pair<int, Key>, std::string> displaced_;
     std::map<Key, int> stale_[2];
     std::set<Key> uniquified_;
     std::set<Key> dups_;

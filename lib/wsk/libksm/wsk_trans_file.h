@@ -72,16 +72,17 @@ public:
     std::string pre_rename_name;  // empty: none
     std::unique_ptr<Wsk_ws_file> from;
     std::unique_ptr<Wsk_ws_file> to;
-    bool cross_type = false;
     int quick = quick_not_done;
+    int contents_state = no_contents;
+    int name_state = no_name;
+    // (the flags together: a record per file)
+    bool cross_type = false;
     bool backed_up = false;
     bool no_common_ancestor = false;
     bool rename_candidate = false;
     bool rename_matched = false;
     bool smids_may_change = false;
     bool to_unresolved = false;
-    int contents_state = no_contents;
-    int name_state = no_name;
     bool nh_automerge = false;
     Wsk_errp contents_err;
     Wsk_errp name_err;

@@ -514,6 +514,8 @@ Wsk_errp Wsk_transaction::propagate()
         return e;
     if (Wsk_errp e = determine_files())
         return e;
+    // Only the collection looks names up: the actions' buffers take their room.
+    std::unordered_set<std::string>().swap(seen_names_);
     if (Wsk_errp e = renames_->update_tables())
         return e;
 

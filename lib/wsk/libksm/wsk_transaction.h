@@ -266,7 +266,7 @@ protected:
     std::vector<std::string> flp_programs_;
     std::list<std::unique_ptr<Wsk_file>> files_;
     std::list<std::unique_ptr<Wsk_file>> rename_candidates_;
-    std::unordered_set<std::string> seen_names_;
+    std::unordered_set<std::string> seen_names_;  // of the collection only
     std::set<std::string> src_conflicts_, dst_conflicts_;
     Wsk_blocks blocks_;
     std::vector<std::string> comment_;
