@@ -9,13 +9,13 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
-#include <fstream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "libsccs_cat.h"
+#include "wsk_exec.h"
 
 namespace {
 
@@ -94,13 +94,9 @@ bool process_gone(long pid)
 {
     if (::kill(pid_t(pid), 0) != 0)
         return errno == ESRCH;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return false;
-    std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() &&
-           (line[close + 2] == 'Z' || line[close + 2] == 'X');
+    char state;
+    pid_t parent;
+    return wsk_process_status(pid_t(pid), state, parent) && (state == 'Z' || state == 'X');
 }
 
 // Milliseconds since the z-file of state ST was last written (negative for a future time).

@@ -431,21 +431,27 @@ void wsk_test_kill_point(const char *step)
         wsk_new_handler();
 }
 
+bool wsk_process_status(pid_t pid, char &state, pid_t &parent)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    // The command name in parentheses may hold blanks and parentheses itself.
+    std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream rest(line.substr(close + 1));
+    return static_cast<bool>(rest >> state >> parent);
+}
+
 bool wsk_pid_descends_from(pid_t pid, pid_t ancestor)
 {
     for (int depth = 0; depth < 32 && pid > 1; ++depth) {
         if (pid == ancestor)
             return true;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            return false;
-        std::size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            return false;
-        std::istringstream rest(line.substr(close + 1));
         char state;
-        if (!(rest >> state >> pid))
+        if (!wsk_process_status(pid, state, pid))
             return false;
     }
     return false;

@@ -64,6 +64,9 @@ std::string wsk_arglist_text(char *const argv[]);
 // True when PID is ANCESTOR or one of its descendants (a program started through a wrapper).
 bool wsk_pid_descends_from(pid_t pid, pid_t ancestor);
 
+// The state letter and parent of process PID from /proc; false when it cannot be read.
+bool wsk_process_status(pid_t pid, char &state, pid_t &parent);
+
 // Full path of NAME along PATH into OUT (1024 bytes), or error 2028 with OUT emptied.
 Wsk_errp wsk_find_cmd_in_path(const char *name, char *out);
 
