@@ -397,9 +397,6 @@ bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *>
         comment += "<<RCS " + rev->revision + ">>";
         // -f: the working file of the revision before, in the work directory, is overwritten.
         Wsk_errp err = run(programs_.co, {"-q", "-f", "-r" + rev->revision, names.rcs}, false, cwd);
-        // admin, get -e and delta take the z-file: one a killed command left would hold them for ever.
-        if (!err)
-            err = wsk_await_sccs_lock(work + "/" + sfile);
         if (!err && !rev->predecessor) {
             err = run(programs_.admin, {"-i" + names.base, "-fb", "-y" + comment, sfile}, true, cwd);
             rev->sid = "1.1";
@@ -412,8 +409,6 @@ bool Folder::check_in(const File_names &names, const std::vector<Rcs_revision *>
             err = run(programs_.get, args, false, cwd);
             if (!err)
                 err = read_new_sid(work + "/" + sfile, rev->sid);
-            if (!err)
-                err = wsk_await_sccs_lock(work + "/" + sfile);
             if (!err)
                 err = run(programs_.delta, {"-s", "-y" + comment, sfile}, false, cwd);
         }
