@@ -197,6 +197,11 @@ TEST_F(Optimiser, Conversions)
              {"(conv:int (conv:char x))", "(CONV (CONV x))", nullptr},
              {"(conv:double (conv:double x))", "(CONV x)", nullptr},
              {"(conv:int (conv:double x))", "(CONV (CONV x))", nullptr},
+             {"(conv:char (conv:ullong x))", "(CONV x)", nullptr},
+             {"(conv:double (conv:llong x))", "(CONV x)", nullptr},
+             {"(conv:double (conv:ullong x))", "(CONV (CONV x))", nullptr},
+             {"(conv:uchar (conv:ullong d))", "(CONV (CONV d))", nullptr},
+             {"(conv:int (conv:llong d))", "(CONV (CONV d))", nullptr},
          })
         check(r);
 }
