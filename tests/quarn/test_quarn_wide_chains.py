@@ -25,7 +25,7 @@ FLOATS = {"float": (24, 127), "double": (53, 1023)}
 
 
 def reference(directory, source):
-    """(SOURCE, the outcome of its gcc build) for the tests of one table."""
+    """(SOURCE, the outcome of gcc's build of it)."""
     (directory / "ref.c").write_text(source)
     checked(*LINK, "-std=c89", "-O0", "-fsanitize=undefined,float-cast-overflow", "-fno-sanitize-recover=all",
             "-o", "ref", "ref.c", cwd=directory)
@@ -34,13 +34,9 @@ def reference(directory, source):
     return source, expected
 
 
-def runs_as_gcc_builds_it(tmp_path, table, mode, level):
-    source, expected = table
-    got = outcome(link(tmp_path, [cpass_object(tmp_path, source, mode=mode, args=("-Xa", *level))]))
-    assert got[1] == 0
-    rows = zip(expected[0].splitlines(), got[0].splitlines())
-    assert [(want, have) for want, have in rows if want != have][:10] == []
-    assert got == expected
+def program(definitions, calls):
+    """The program of DEFINITIONS whose main makes CALLS, in order."""
+    return HEAD + "".join(definitions) + "int main(void)\n{\n" + "".join(calls) + "    return 0;\n}\n"
 
 
 def cut(value, tname):
@@ -120,24 +116,13 @@ def cascade_rows():
 
 
 def cascade_program():
-    lines = [HEAD]
-    calls = []
+    definitions, calls = [], []
     for n, (tname, expression, operands) in enumerate(cascade_rows()):
-        lines.append(f"static {tname} r{n}({tname} x) {{ return {expression}; }}\n")
+        definitions.append(f"static {tname} r{n}({tname} x) {{ return {expression}; }}\n")
         for x in operands:
-            calls.append(f'    printf("%d {expression} %llx\\n", {n}, (unsigned long long)r{n}({literal(x, tname)}));\n')
-    return "".join(lines) + "int main(void)\n{\n" + "".join(calls) + "    return 0;\n}\n"
-
-
-@pytest.fixture(scope="module")
-def cascade_table(tmp_path_factory):
-    return reference(tmp_path_factory.mktemp("cascade"), cascade_program())
-
-
-@pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
-@pytest.mark.parametrize("mode,level", BUILDS, ids=BUILD_IDS)
-def test_shift_and_multiply_by_constants(tmp_path, cascade_table, mode, level):
-    runs_as_gcc_builds_it(tmp_path, cascade_table, mode, level)
+            call = f"(unsigned long long)r{n}({literal(x, tname)})"
+            calls.append(f'    printf("%d {expression} %llx\\n", {n}, {call});\n')
+    return program(definitions, calls)
 
 
 # -- (T1)(T2)x ------------------------------------------------------------------------------------
@@ -214,7 +199,7 @@ def printed(tname):
 
 
 def chain_program():
-    parts, calls = [HEAD], []
+    definitions, calls = [], []
     n = 0
     for source in ARITHMETIC:
         for middle in ARITHMETIC:
@@ -225,22 +210,31 @@ def chain_program():
                     continue
                 fmt, cast = printed(target)
                 values = ", ".join(constant(v, source) for v in operands)
-                parts.append(f"static void c{n}(void)\n{{\n    static {source} v[] = {{ {values} }};\n"
+                definitions.append(f"static void c{n}(void)\n{{\n    static {source} v[] = {{ {values} }};\n"
                              f"    int i;\n    for (i = 0; i < {len(operands)}; i++) {{\n"
                              f"        {source} x = v[i];\n        {target} r = ({target})({middle})x;\n"
                              f'        printf("({target})({middle})({source}) %d {fmt}\\n", i, ({cast})r);\n'
                              "    }\n}\n")
                 calls.append(f"    c{n}();\n")
                 n += 1
-    return "".join(parts) + "int main(void)\n{\n" + "".join(calls) + "    return 0;\n}\n"
+    return program(definitions, calls)
 
 
-@pytest.fixture(scope="module")
-def chain_table(tmp_path_factory):
-    return reference(tmp_path_factory.mktemp("chain"), chain_program())
+TABLES = {"shift_and_multiply_by_constants": cascade_program, "conversion_chains": chain_program}
+
+
+@pytest.fixture(scope="module", params=TABLES)
+def table(request, tmp_path_factory):
+    """(the program of a table, the outcome of gcc's build of it)."""
+    return reference(tmp_path_factory.mktemp(request.param), TABLES[request.param]())
 
 
 @pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
 @pytest.mark.parametrize("mode,level", BUILDS, ids=BUILD_IDS)
-def test_conversion_chains(tmp_path, chain_table, mode, level):
-    runs_as_gcc_builds_it(tmp_path, chain_table, mode, level)
+def test_table_runs_as_gcc_builds_it(tmp_path, table, mode, level):
+    source, expected = table
+    got = outcome(link(tmp_path, [cpass_object(tmp_path, source, mode=mode, args=("-Xa", *level))]))
+    assert got[1] == 0
+    rows = zip(expected[0].splitlines(), got[0].splitlines())
+    assert [(want, have) for want, have in rows if want != have][:10] == []
+    assert got == expected
