@@ -208,7 +208,9 @@ bool combine(int n_op, ND1 *l, std::int64_t r, Type t)
     case MUL * 256 + LS:
         if (!in_range(c))
             return false;
+        // The count was an int; the factor has the product's type.
         l->op = MUL;
+        l->right->type = t;
         c = static_cast<std::int64_t>((std::uint64_t{1} << c) * u(r));
         return true;
     case LS * 256 + MUL:

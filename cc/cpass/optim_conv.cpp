@@ -49,7 +49,20 @@ ND1 *narrow_name(ND1 *p)
     return retype_operand(p);
 }
 
-// T (S (I)) as T (I) where the middle conversion cannot change the value.
+bool is_unsigned(Type t) { return ty_isunsigned(t) != 0; }
+
+// Whether S, of higher rank than I, holds every value of I: a floating type every floating
+// value, an integer type every integer unless a signed one becomes unsigned. An integer made
+// floating may lose digits, a floating value made integer its fraction.
+bool holds_every_value(Type s, Type i)
+{
+    if (ty_isfloat(s) || ty_isfloat(i))
+        return ty_isfloat(s) && ty_isfloat(i);
+    return !is_unsigned(s) || is_unsigned(i);
+}
+
+// T (S (I)) as T (I) where the middle conversion cannot change the value: S holds every value
+// of I, or all three are integers and T keeps no more bits than S (two cuts are one).
 ND1 *double_conversion(ND1 *p)
 {
     ND1 *middle = p->left, *inner = middle->left;
@@ -58,15 +71,13 @@ ND1 *double_conversion(ND1 *p)
         return p;
     if (op_tysize(s) <= op_tysize(i))
         return p;
-    // An integer made floating may lose digits: the rounding stays.
-    if (ty_isfloat(s) && !ty_isfloat(i))
+    bool integers = !ty_isfloat(t) && !ty_isfloat(s) && !ty_isfloat(i);
+    bool wider = op_tysize(t) > op_tysize(s);
+    if (!holds_every_value(s, i) && !(integers && !wider))
         return p;
-    if (op_tysize(t) > op_tysize(s)) {
-        if ((ty_isunsigned(i) != 0) != (ty_isunsigned(s) != 0))
-            return p;
-    } else if (ty_isfloat(t) != ty_isfloat(s) && ty_isfloat(s) != ty_isfloat(i)) {
+    // A widening after a change of signedness stays as written.
+    if (wider && is_unsigned(i) != is_unsigned(s))
         return p;
-    }
     p->left = inner;
     middle->op = FREE;
     p->flags &= ~NF_OPTIMISED;

@@ -52,7 +52,8 @@ protected:
             for (const Variable &v :
                  {Variable{"x", TY_INT, SC_EXTERN}, {"j", TY_INT, SC_EXTERN}, {"u", TY_UINT, SC_EXTERN},
                   {"c", TY_CHAR, SC_EXTERN}, {"v", ty_mkqual(TY_INT, TQ_VOLATILE), SC_EXTERN},
-                  {"d", TY_DOUBLE, SC_EXTERN}, {"p", ty_mkptrto(TY_INT), SC_EXTERN}, {"q", ty_mkptrto(TY_INT), SC_EXTERN},
+                  {"d", TY_DOUBLE, SC_EXTERN}, {"ll", TY_LLONG, SC_EXTERN},
+                  {"p", ty_mkptrto(TY_INT), SC_EXTERN}, {"q", ty_mkptrto(TY_INT), SC_EXTERN},
                   {"cp", ty_mkptrto(TY_CHAR), SC_EXTERN}, {"a", ty_mkaryof(TY_INT, 10), SC_STATIC},
                   {"s", s_type, SC_STATIC}, {"s2", s_type, SC_STATIC}, {"t", s_type, SC_AUTO},
                   {"ps", ty_mkptrto(s_type), SC_EXTERN}, {"f", ty_frint, SC_EXTERN},
@@ -61,7 +62,8 @@ protected:
                 make_symbol(v.name, SY_NORMAL, v.type, v.sclass);
         }
         text.types = {{"int", TY_INT}, {"short", TY_SHORT}, {"char", TY_CHAR}, {"uint", TY_UINT},
-                      {"ptrS", ty_mkptrto(s_type)}, {"double", TY_DOUBLE}};
+                      {"ptrS", ty_mkptrto(s_type)}, {"double", TY_DOUBLE},
+                      {"uchar", TY_UCHAR}, {"llong", TY_LLONG}, {"ullong", TY_ULLONG}};
     }
 
     void check(const Rewrite &r)
@@ -133,6 +135,8 @@ TEST_F(Optimiser, Cascades)
              {"(^ (^ x 3) 3)", "x", nullptr},
              {"(+ (+ x 3) j)", "(+ (+ x j) 3)", nullptr},
              {"(* (<< x 2) j)", "(<< (* x j) 2)", nullptr},
+             {"(* (<< ll 8) 7)", "(* ll 1792:llong)", nullptr},
+             {"(* (<< ll 40) 3)", "(* ll 3298534883328:llong)", nullptr},
          })
         check(r);
 }
@@ -193,6 +197,11 @@ TEST_F(Optimiser, Conversions)
              {"(conv:int (conv:char x))", "(CONV (CONV x))", nullptr},
              {"(conv:double (conv:double x))", "(CONV x)", nullptr},
              {"(conv:int (conv:double x))", "(CONV (CONV x))", nullptr},
+             {"(conv:char (conv:ullong x))", "(CONV x)", nullptr},
+             {"(conv:double (conv:llong x))", "(CONV x)", nullptr},
+             {"(conv:double (conv:ullong x))", "(CONV (CONV x))", nullptr},
+             {"(conv:uchar (conv:ullong d))", "(CONV (CONV d))", nullptr},
+             {"(conv:int (conv:llong d))", "(CONV (CONV d))", nullptr},
          })
         check(r);
 }
