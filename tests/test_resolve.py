@@ -404,6 +404,20 @@ def test_binary_file_asks_for_a_side(family):
     assert "accepted child: dir/bin.dat" in history(f)
 
 
+def test_a_clear_file_a_kill_cut_is_no_binary_file(family):
+    """A get killed while it wrote the clear file leaves it read-only, its last line cut: the
+    file is judged by the texts of its s-file, and accepting the child writes it whole."""
+    f = conflicted(family, "dir/a.c", child="child one\nchild two\n")
+    clear = f.C / "dir/a.c"
+    clear.write_text("child one\nchi")
+    clear.chmod(0o444)
+    r = resolve(f, "-w", "C", input="accept c\n")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "binary" not in r.stdout and "(c/p)" not in r.stdout, r.stdout
+    assert clear.read_text() == "child one\nchild two\n" == get_p(f.C, "dir/a.c")
+    assert metadata_lines(f.C, "conflicts") == [] and val_ok(f.C, "dir/a.c")
+
+
 ETC = STAGE / "forgebay" / "etc"
 
 

@@ -4,7 +4,6 @@
 #include <libintl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -388,8 +387,9 @@ void command_loop()
             std::printf("\n");
         p.bus.last_event = false;
         std::printf(gettext("Resolving File: %s\n"), f->relname());
-        struct stat st;
-        if (rs_is_binary(stat(f->path().c_str(), &st) == 0 ? f->path() : f->child_tmp())) {
+        // The child's text as the s-file gives it (a kill may have cut the clear file); a
+        // checked-out file's text is the user's.
+        if (rs_is_binary(f->is_lentout() ? f->path() : f->child_tmp())) {
             std::printf(gettext("%s is a binary file. Can not merge binary files.\n"), f->path().c_str());
             std::string answer;
             do
