@@ -74,13 +74,18 @@ def big_file(small_fs):
     return big
 
 
-@pytest.mark.parametrize("pages", [2, 4, 8, 12, 16, 24])
+@pytest.mark.parametrize("text_pages, pages", [(0, 2), (0, 4), (0, 8), (0, 12), (0, 16), (0, 24),
+                                               (8, 24), (8, 32), (8, 40), (8, 48)])
 @pytest.mark.parametrize("answer", ["accept c", "accept p", "commit BIG"])
-def test_resolve_on_a_full_disk_stops_and_leaves_the_conflict_to_a_rerun(family, small_fs, pages, answer):
-    """A full disk (its own writes, or an SCCS command that failed on it) ends resolve with
-    status 1 at once, before another prompt; nothing is lost, and a rerun with room again
-    resolves the file, past whatever the failed run left."""
-    f = conflicted(family, "dir/a.c")
+def test_resolve_on_a_full_disk_stops_and_leaves_the_conflict_to_a_rerun(family, small_fs, text_pages, pages,
+                                                                         answer):
+    """A full disk (its own writes, or an SCCS command that failed on it: with texts of 8 pages
+    CSSC's admin and delta die of a signal after their failed writes) ends resolve with status 1
+    at once, before another prompt; nothing is lost, the failed command's lock and copies are
+    gone, and a rerun with room again resolves the file."""
+    def text(side):
+        return f"a line of the {side} text\n" * (text_pages * PAGE // 22) or f"{side}\n"
+    f = conflicted(family, "dir/a.c", parent=text("parent"), child=text("child"))
     held = deltas(f.C)
     answer = answer.replace("BIG", str(big_file(small_fs)))
     leave_free(small_fs, pages)
@@ -94,14 +99,12 @@ def test_resolve_on_a_full_disk_stops_and_leaves_the_conflict_to_a_rerun(family,
         assert r.stdout.count("\na.c: ") == 1 and "1 dir/a.c" not in out, out
     else:
         assert r.returncode == 0, out
-    # A failed SCCS command may leave its z-file (CSSC's delta dies on a failed write): the
-    # rerun breaks it as a killed command's.
-    assert lock_lines(f.C) == [], out
+    assert lock_lines(f.C) == [] and left_by_commands(f.C) == [], out
     os.unlink(small_fs / ".filler")
     first = out
     r = f.run([RESOLVE, "-w", "C"], input=answer + "\n", cwd=f.top, timeout=60)
     assert r.returncode == 0 and metadata_lines(f.C, "conflicts") == [], first + r.stdout + r.stderr
-    want = {"accept c": "child\n", "accept p": "parent\n"}.get(answer) or (small_fs.parent / "big").read_text()
+    want = {"accept c": text("child"), "accept p": text("parent")}.get(answer) or (small_fs.parent / "big").read_text()
     assert (f.C / "dir/a.c").read_text() == want
     assert all_valid(f.C) == [] and left_by_commands(f.C) == []
     assert len(deltas(f.C)["dir/SCCS/s.a.c"]) == len(held["dir/SCCS/s.a.c"]) + (answer != "accept p")

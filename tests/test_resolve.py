@@ -70,6 +70,18 @@ def test_nothing_to_do_and_options(family, ws):
     assert (r.returncode, r.stdout) == (0, f"{RESOLVE}: Crewline 2.1 12/16/98\n")
 
 
+@pytest.mark.parametrize("first_line, code", [("dir/a.c", 2008), ("VERSION 99", 2046)],
+                         ids=["no version line", "unknown version"])
+@pytest.mark.parametrize("args", [[], ["-n"]], ids=["loop", "names"])
+def test_a_conflicts_file_that_cannot_be_read_is_an_error(family, first_line, code, args):
+    f = conflicted(family, "dir/a.c")
+    conflicts = md(f.C, "conflicts")
+    conflicts.write_text(first_line + "\n" + "\n".join(conflicts.read_text().splitlines()[1:]) + "\n")
+    r = resolve(f, *args, "-w", "C", input="accept p\n")
+    assert r.returncode == 1 and f"(Error {code})" in r.stdout + r.stderr, r.stdout + r.stderr
+    assert "Resolving File" not in r.stdout and "dir/a.c" not in r.stdout
+
+
 def test_names_only_and_listing(family):
     f = conflicted(family, "dir/a.c", "dir/b.c")
     r = resolve(f, "-n", "-w", "C")
@@ -152,7 +164,7 @@ def test_three_way_merge_and_commit(family, tmp_path):
 
 def test_a_failed_write_of_a_committed_file_says_it_was_a_write(family, tmp_path):
     """commit FILE copies FILE over the clear file: a write past the file size limit fails, and
-    resolve (the disk not full) prompts again."""
+    resolve (the disk not full) prompts again; the conflict stays, and the status says so."""
     f = conflicted(family, "dir/a.c")
     big = tmp_path / "big"
     big.write_text("line\n" * 200000)
@@ -166,9 +178,43 @@ def test_a_failed_write_of_a_committed_file_says_it_was_a_write(family, tmp_path
     assert re.search(rf'Write to "{re.escape(str(clear))}\.\w{{6}}" failed  \(Error 1008\) - File too large', r.stderr), \
         r.stdout + r.stderr
     assert "Rename of" not in r.stderr
-    assert r.returncode == 0 and "1 dir/a.c\n" in r.stdout, r.stdout + r.stderr
+    assert r.returncode == 1 and "1 dir/a.c\n" in r.stdout, r.stdout + r.stderr
     assert metadata_lines(f.C, "conflicts") == ["dir/a.c"]
     assert not list((f.C / "dir").glob("a.c.*")) and val_ok(f.C, "dir/a.c")
+
+
+# Two short attempts at a held SCCS lock, in place of some 150 s.
+SHORT_LOCK_WAIT = {"FORGEBAY_TEST_LOCK_WAIT": "2 100 0"}
+
+
+@pytest.mark.parametrize("holder_text", ["{pid}", "{pid} {host}\n"], ids=["CSSC's", "ours"])
+@pytest.mark.parametrize("answer", ["accept c", "accept p", "commit FILE"])
+def test_a_live_lock_leaves_the_conflict_and_the_status_says_so(family, tmp_path, answer, holder_text):
+    """A z-file whose process lives is waited for, never broken: the accept or commit fails
+    with error 2068, the conflict and the lock stay, resolve exits 1; once the holder is gone a
+    rerun settles the file."""
+    f = conflicted(family, "dir/a.c")
+    mine = tmp_path / "mine"
+    mine.write_text("mine\n")
+    answer = answer.replace("FILE", str(mine))
+    held = sfile_of(f.C, "dir/a.c").with_name("z.a.c")
+    holder = subprocess.Popen(["sleep", "600"])
+    try:
+        held.write_text(holder_text.format(pid=holder.pid, host=os.uname().nodename))
+        before = sfile_of(f.C, "dir/a.c").read_bytes()
+        r = resolve(f, "-w", "C", input=answer + "\nlist\n", env_extra=SHORT_LOCK_WAIT)
+        out = r.stdout + r.stderr
+        assert r.returncode == 1 and "(Error 2068)" in out and "1 dir/a.c" in r.stdout, out
+        assert held.exists() and metadata_lines(f.C, "conflicts") == ["dir/a.c"]
+        assert sfile_of(f.C, "dir/a.c").read_bytes() == before
+        assert sorted(p.name for p in held.parent.iterdir()) == ["s.a.c", "z.a.c"]
+        assert history(f).endswith("STATUS 1\n")
+    finally:
+        holder.kill()
+        holder.wait()
+    r = resolve(f, "-w", "C", input=answer + "\n")
+    assert r.returncode == 0 and metadata_lines(f.C, "conflicts") == [], r.stdout + r.stderr
+    assert not held.exists() and val_ok(f.C, "dir/a.c")
 
 
 def test_two_way_merge_without_ancestor(family):
@@ -356,6 +402,20 @@ def test_binary_file_asks_for_a_side(family):
     assert r.stdout.count("Do you want to accept the child or parent version? (c/p) : ") == 3
     assert get_p(f.C, "dir/bin.dat") == "child"
     assert "accepted child: dir/bin.dat" in history(f)
+
+
+def test_a_clear_file_a_kill_cut_is_no_binary_file(family):
+    """A get killed while it wrote the clear file leaves it read-only, its last line cut: the
+    file is judged by the texts of its s-file, and accepting the child writes it whole."""
+    f = conflicted(family, "dir/a.c", child="child one\nchild two\n")
+    clear = f.C / "dir/a.c"
+    clear.write_text("child one\nchi")
+    clear.chmod(0o444)
+    r = resolve(f, "-w", "C", input="accept c\n")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "binary" not in r.stdout and "(c/p)" not in r.stdout, r.stdout
+    assert clear.read_text() == "child one\nchild two\n" == get_p(f.C, "dir/a.c")
+    assert metadata_lines(f.C, "conflicts") == [] and val_ok(f.C, "dir/a.c")
 
 
 ETC = STAGE / "forgebay" / "etc"

@@ -122,6 +122,47 @@ def test_a_damaged_input_changes_no_file(tmp_path, damaged, damage, output):
     no_locks(a.parent, b.parent)
 
 
+# Flag lines in place of an input's "^Af e 0": CSSC's val is the judge of each.
+FLAG_LINES = [
+    b"\x01f\x7f e 0", b"\x01f\x01e 0", b"\x01f \x00\x000", b"\x01fe 0", b"\x01f\te 0", b"\x01f", b"\x01f ",
+    b"\x01f  e 0", b"\x01f e0", b"\x01f e", b"\x01f e 2", b"\x01f e  0", b"\x01f e 0\x00", b"\x01f E 0",
+    b"\x01f a", b"\x01f \x01 0", b"\x01f d", b"\x01f d x", b"\x01f d .1", b"\x01f d 1..1", b"\x01f d 1.0.1",
+    b"\x01f d 1.1.1.1.1", b"\x01f d 32768", b"\x01f c 0", b"\x01f c -1", b"\x01f f 32768", b"\x01f f 1x",
+    # taken by CSSC
+    b"\x01f e 0 ", b"\x01f e 01", b"\x01f z 0", b"\x01f q ", b"\x01f b \x00", b"\x01f d 1.1.", b"\x01f d 1.1.0",
+    b"\x01f d 32767", b"\x01f c 32767", b"\x01f f 1",
+]
+
+
+@pytest.mark.parametrize("output", [[], ["-o", "out/s.f.c"]], ids=["in place", "-o"])
+@pytest.mark.parametrize("flag", FLAG_LINES, ids=[repr(f)[2:-1] for f in FLAG_LINES])
+@pytest.mark.parametrize("damaged", ["to", "from"])
+def test_a_flag_line_cssc_rejects_is_damage(tmp_path, damaged, flag, output):
+    """A merge is written only from inputs whose flag lines CSSC takes, and CSSC takes the
+    merge; any other input is refused as damaged (its checksum made right)."""
+    a, b = fork(tmp_path, BASE)
+    add_delta(a.parent, lines("a", "b", "c", "d"), "a side")
+    (tmp_path / "out").mkdir()
+    bad = b if damaged == "to" else a
+    data = bad.read_bytes()
+    assert data.count(b"\n\x01f e 0\n") == 1
+    bad.chmod(0o644)
+    bad.write_bytes(restamp(data.replace(b"\n\x01f e 0\n", b"\n" + flag + b"\n")))
+    taken = sccs("val", bad, cwd=tmp_path, check=False).returncode == 0
+    before = {p: p.read_bytes() for p in (a, b)}
+    r = meld(*output, a, b, cwd=tmp_path)
+    if taken:
+        assert 0 <= r.returncode <= 4, r.stderr
+        merged = tmp_path / "out/s.f.c" if output else b
+        v = sccs("val", merged, cwd=tmp_path, check=False)
+        assert v.returncode == 0, v.stdout + v.stderr
+    else:
+        assert r.returncode == 100 and f'SCCS file "{bad}" is corrupted' in r.stderr, (r.returncode, r.stderr)
+        assert {p: p.read_bytes() for p in (a, b)} == before
+        assert list((tmp_path / "out").iterdir()) == []
+    no_locks(a.parent, b.parent)
+
+
 @pytest.mark.parametrize("field, value", [
     ("date", b"-2147483648/12/27"),
     ("date", b"99/99/99 99:99:9x"),

@@ -16,9 +16,9 @@ NUMBER = re.compile(rb"-?\d+")
 
 
 def mutate(data, rng):
-    """One number of a control line (delta table or body) replaced by an edge value, or one
-    byte of it changed; the checksum is made right so that the reader gets that far."""
-    starts = [m.start() for m in re.finditer(rb"(?m)^\x01[dIDEs]", data)]
+    """One number of a control line (delta table, flags or body) replaced by an edge value, or
+    one byte of it changed; the checksum is made right so that the reader gets that far."""
+    starts = [m.start() for m in re.finditer(rb"(?m)^\x01[dIDEsf]", data)]
     start = rng.choice(starts)
     end = data.index(b"\n", start)
     line = data[start:end]

@@ -4,9 +4,9 @@
 #include <libintl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include "tv.h"
 #include "wsk_exec.h"
 #include "wsk_program.h"
+#include "wsk_sccslock.h"
 #include "wsk_startup.h"
 #include "wsk_timing.h"
 
@@ -152,8 +153,19 @@ void rs_report(Wsk_errp err)
 
 [[noreturn]] void rs_finish(int status)
 {
+    const std::list<Rs_entry> &files = rs_prog().files;
+    if (std::any_of(files.begin(), files.end(), [](const Rs_entry &e) { return e.failed; }))
+        status = 1;
     wind_up(status);
     std::exit(status);
+}
+
+Wsk_errp rs_failed_if(Wsk_errp err)
+{
+    Rs_program &p = rs_prog();
+    if (err && p.file && !p.files.empty())
+        p.current->failed = true;
+    return err;
 }
 
 // The answer to a question; end of input ends resolve as at the command prompt.
@@ -195,7 +207,7 @@ namespace {
 bool check_in_current(const std::string &comment)
 {
     Wsk_resolve *f = rs_prog().file.get();
-    if (Wsk_errp e = f->checkin(comment.c_str(), rs_progress)) {
+    if (Wsk_errp e = rs_failed_if(f->checkin(comment.c_str(), rs_progress))) {
         rs_report(std::move(e));
         return false;
     }
@@ -318,6 +330,21 @@ std::string env_or(const char *name, const char *fallback)
     return v && *v ? v : fallback;
 }
 
+// Tests shorten the waits for a held SCCS lock: FORGEBAY_TEST_LOCK_WAIT="ATTEMPTS RETRY_MS AGE_MS".
+void take_test_lock_wait()
+{
+    const char *wait = std::getenv("FORGEBAY_TEST_LOCK_WAIT");
+    Wsk_lock_params &params = wsk_lock_params();
+    int attempts = 0;
+    long retry_ms = 0, age_ms = 0;
+    if (wait && std::sscanf(wait, "%d %ld %ld", &attempts, &retry_ms, &age_ms) == 3 && attempts > 0 &&
+        retry_ms >= 0 && age_ms >= 0) {
+        params.attempts = attempts;
+        params.retry_ms = retry_ms;
+        params.age_ms = age_ms;
+    }
+}
+
 void install_signals()
 {
     if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -360,8 +387,9 @@ void command_loop()
             std::printf("\n");
         p.bus.last_event = false;
         std::printf(gettext("Resolving File: %s\n"), f->relname());
-        struct stat st;
-        if (rs_is_binary(stat(f->path().c_str(), &st) == 0 ? f->path() : f->child_tmp())) {
+        // The child's text as the s-file gives it (a kill may have cut the clear file); a
+        // checked-out file's text is the user's.
+        if (rs_is_binary(f->is_lentout() ? f->path() : f->child_tmp())) {
             std::printf(gettext("%s is a binary file. Can not merge binary files.\n"), f->path().c_str());
             std::string answer;
             do
@@ -416,6 +444,7 @@ int main(int argc, char **argv)
         return 255;
     }
     p.run_dir = run_dir;
+    take_test_lock_wait();
 
     opterr = 0;
     bool only_names = false;
@@ -441,11 +470,15 @@ int main(int argc, char **argv)
         e->print();
         return 1;
     }
-    Wsk_strlist_ptr conflicts = resolve_get_conflicts(p.ws.get(), rs_report);
+    // A missing workspace or a conflicts file that cannot be read is an error; no conflicts is none.
+    static bool conflicts_unknown = false;
+    Wsk_strlist_ptr conflicts = resolve_get_conflicts(p.ws.get(), [](Wsk_errp e) {
+        conflicts_unknown = true;
+        rs_report(std::move(e));
+    });
     if (!conflicts) {
-        bool missing = !p.ws->exists();
         p.ws.reset();
-        return missing ? 1 : 0;
+        return conflicts_unknown ? 1 : 0;
     }
     if (only_names) {
         for (Wsk_listelem *e = conflicts->first(); e != conflicts->end(); e = e->next)

@@ -44,7 +44,7 @@ Wsk_errp finish_file(const char *action)
 {
     Rs_program &p = rs_prog();
     if (Wsk_errp e = p.file->clean_up(p.history.get(), action))
-        return e;
+        return rs_failed_if(std::move(e));
     return rs_select_file(0, true);
 }
 
@@ -85,7 +85,7 @@ Wsk_errp rs_accept(Wsk_cmdvect *entry, int argc, char **argv)
     Rs_program &p = rs_prog();
     bool child = argv[1][0] == 'c';
     if (Wsk_errp e = child ? accept_child() : p.file->accept_parent(rs_progress))
-        return e;
+        return rs_failed_if(std::move(e));
     return finish_file(child ? "accepted child" : "accepted parent");
 }
 
@@ -110,13 +110,13 @@ Wsk_errp rs_commit(Wsk_cmdvect *, int argc, char **argv)
             return nullptr;
         if (!p.rc.checkin_comments) {
             if (Wsk_errp e = f->commit_merge(true, rs_progress))
-                return e;
+                return rs_failed_if(std::move(e));
         } else {
             if (Wsk_errp e = f->commit_merge(false, rs_progress))
-                return e;
+                return rs_failed_if(std::move(e));
             std::string comment = f->merge_def_comment() + user_comment();
             if (Wsk_errp e = f->checkin(comment.c_str(), rs_progress))
-                return e;
+                return rs_failed_if(std::move(e));
         }
     } else {
         if (!rs_checked_out_ok())
@@ -124,10 +124,10 @@ Wsk_errp rs_commit(Wsk_cmdvect *, int argc, char **argv)
         std::string named = argv[1][0] == '/' ? argv[1] : std::string(p.ws->get_absname()) + "/" + argv[1];
         std::printf(gettext("Checking out %s\n"), f->relname());
         if (Wsk_errp e = f->checkout())
-            return e;
+            return rs_failed_if(std::move(e));
         if (Wsk_errp e = rs_copy_over(named, f->path())) {
             f->uncheckout();
-            return e;
+            return rs_failed_if(std::move(e));
         }
         chmod(f->path().c_str(), 0666 & ~wsk_child_umask());
         std::printf(gettext("Checking in %s\n"), f->relname());
@@ -135,7 +135,7 @@ Wsk_errp rs_commit(Wsk_cmdvect *, int argc, char **argv)
         if (!p.rc.checkin_comments && p.bus.shows)
             comment += user_comment();
         if (Wsk_errp e = f->checkin(comment.c_str(), nullptr))
-            return e;
+            return rs_failed_if(std::move(e));
     }
     if (!p.rc.autoadvance)
         rs_progress("", 1);

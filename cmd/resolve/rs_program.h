@@ -15,6 +15,7 @@
 struct Rs_entry {
     int number;
     std::string name;
+    bool failed = false;  // an accept, commit or check-in of it failed: its conflict stays
 };
 
 // The merge tool on the session bus.
@@ -53,8 +54,11 @@ Rs_program &rs_prog();
 void rs_report(Wsk_errp err);
 // The engine's progress callback: the text on a line of standard output.
 void rs_progress(const char *text, int flag);
-// Cleans up (temporary files, history, command record) and exits with STATUS.
+// Cleans up (temporary files, history, command record) and exits with STATUS, or with 1 for
+// 0 while a file whose accept, commit or check-in failed is still in conflict.
 [[noreturn]] void rs_finish(int status);
+// ERR, after marking the current file failed when ERR is set (rs_finish).
+Wsk_errp rs_failed_if(Wsk_errp err);
 // The answer to QUESTION; end of input ends resolve as at the command prompt.
 std::string rs_ask(const char *question);
 // The lines typed after "Comment?" up to the end of input, "." or an empty line.

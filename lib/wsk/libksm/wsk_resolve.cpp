@@ -81,6 +81,14 @@ void give_user_mode(const std::string &path)
     chmod(path.c_str(), 0666 & ~wsk_child_umask());
 }
 
+// The file LETTER.NAME beside the s-file SFILE (.../s.NAME): its z-file, d-file, ...
+std::string sccs_sibling(const std::string &sfile, char letter)
+{
+    std::string name = sfile;
+    name[sfile.rfind('/') + 1] = letter;
+    return name;
+}
+
 void export_name(const char *var, const std::string &value)
 {
     wsk_setenv(var, value.c_str());
@@ -301,9 +309,23 @@ Wsk_errp Wsk_resolve::materialize_ancestor()
     return has_ancestor() ? get_into(conflict_->ancestor, ancestor_tmp_) : nullptr;
 }
 
-Wsk_errp Wsk_resolve::run_in_dir(std::initializer_list<std::string> args) const
+Wsk_errp Wsk_resolve::run_in_dir(std::initializer_list<std::string> args, int out_fd) const
 {
-    return full_disk_or(run_argv(dir_, std::vector<std::string>(args), -1));
+    const std::string dfile = sccs_sibling(sfile_, 'd');
+    struct stat st;
+    const bool had_dfile = ::lstat(dfile.c_str(), &st) == 0;
+    Wsk_errp err = run_argv(dir_, std::vector<std::string>(args), out_fd);
+    if (!err)
+        return nullptr;
+    // Judged before its leftovers go, which would free room.
+    err = full_disk_or(std::move(err));
+    // Without the s-file an x-file may be its only copy: that is the dead-lock rule's to judge.
+    if (::stat(sfile_.c_str(), &st) == 0) {
+        wsk_break_dead_locks(sfile_);
+        if (!had_dfile && ::lstat(sccs_sibling(sfile_, 'z').c_str(), &st) != 0)
+            ::unlink(dfile.c_str());
+    }
+    return err;
 }
 
 Wsk_errp Wsk_resolve::full_disk_or(Wsk_errp err) const
@@ -365,7 +387,7 @@ Wsk_errp Wsk_resolve::uncheckout()
     if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
         return e;
     // unedit exits 0 even when it could not rewrite the p-file.
-    Wsk_errp err = full_disk_or(run_argv(dir_, {sccs, "unedit", sfile_}, -2));
+    Wsk_errp err = run_in_dir({sccs, "unedit", sfile_}, -2);
     if (!err && is_lentout())
         return wsk_make_err(WSK_E_SFILE_CORRUPTED, 0, libksm_text(KSM_RESOLVE_STILL_CHECKED_OUT), relname());
     if (!err)
@@ -477,15 +499,15 @@ Wsk_errp Wsk_resolve::clean_up(Wsk_md_history *history, const char *action)
         if (Wsk_errp e = history->printf("%s: %s\n", action, relname()))
             return e;
     // The s-file's record first: a kill between the two leaves the file listed, and the next
-    // run finds it done (and breaks the killed run's lock on it).
-    Wsk_errp err;
+    // run finds it done (and breaks the killed run's lock on it). A record that stays keeps
+    // the file listed too, for the next run to settle.
     if (conflict_) {
         Wsk_conflict fresh(sfile_.c_str());
         if (fresh.in_conflict())
-            err = fresh.clear();
+            if (Wsk_errp e = fresh.clear())
+                return e;
     }
-    if (Wsk_errp e = workspace_->remove_conflict(relname()); e && !err)
-        err = std::move(e);
+    Wsk_errp err = workspace_->remove_conflict(relname());
     remove_tmpfiles();
     return err;
 }

@@ -86,7 +86,10 @@ private:
     Wsk_errp read_conflict();
     Wsk_errp make_tmpnames();
     Wsk_errp get_into(const std::string &sid, const std::string &out);
-    Wsk_errp run_in_dir(std::initializer_list<std::string> args) const;
+    // Runs the SCCS command ARGS in the clear file's directory, standard output on OUT_FD as
+    // run_argv takes it. A failed one is judged for a full disk (full_disk_or), and what it
+    // left goes: its dead z-file, its half-written x-file, a d-file it made.
+    Wsk_errp run_in_dir(std::initializer_list<std::string> args, int out_fd = -1) const;
     // ERR, a failed SCCS command, becomes (printed first) error 1008 with ENOSPC or EROFS when
     // the file system it wrote on has no room left for a copy of the s-file and its lock.
     Wsk_errp full_disk_or(Wsk_errp err) const;

@@ -101,6 +101,51 @@ void byte_sums(Text text, std::size_t &sum, std::size_t &top_bits)
 
 bool control(Text line, char c) { return line.size() >= 2 && line[0] == ctl && line[1] == c; }
 
+// A release number of a flag: 1 to 32767.
+bool release(Text s) { return all_digits(s) && number(s) >= 1 && number(s) <= 32767; }
+
+// The default SID of flag d: a release, then up to three numbers, each after a dot; the last
+// may be empty, and no number but 0 follows a 0.
+bool default_sid(Text sid)
+{
+    std::size_t start = 0, parts = 0;
+    bool zero_seen = false;
+    for (;;) {
+        std::size_t dot = sid.find('.', start);
+        Text n = sid.substr(start, dot == Text::npos ? Text::npos : dot - start);
+        ++parts;
+        if (parts == 1 ? !release(n) : !(n.empty() && dot == Text::npos) && !all_digits(n))
+            return false;
+        if (!n.empty() && number(n) != 0 && zero_seen)
+            return false;
+        zero_seen = zero_seen || n.empty() || number(n) == 0;
+        if (dot == Text::npos)
+            return parts <= 4;
+        start = dot + 1;
+    }
+}
+
+// "^Af L" or "^Af L VALUE": a flag letter the SCCS commands know, and a value they take.
+bool flag_line(Text line)
+{
+    static constexpr Text known = "bcdefijlmnqtvxyz";
+    if (line.size() < 4 || line[2] != ' ' || line[3] == '\0' || known.find(line[3]) == Text::npos ||
+        (line.size() > 4 && line[4] != ' '))
+        return false;
+    Text value = line.size() > 4 ? line.substr(5) : Text();
+    switch (line[3]) {
+    case 'e':  // the encoding, 0 or 1
+        return !value.empty() && (value[0] == '0' || value[0] == '1') && value.find('\0') == Text::npos;
+    case 'c':  // ceiling and floor releases
+    case 'f':
+        return release(value);
+    case 'd':
+        return default_sid(value);
+    default:
+        return true;
+    }
+}
+
 // The checks themselves: false at the first fault.
 bool well_formed(const std::vector<Text> &lines)
 {
@@ -148,8 +193,9 @@ bool well_formed(const std::vector<Text> &lines)
     };
     if (serials.empty() || !plain_section('u', 'U'))
         return false;
-    for (++i; at('f'); ++i) {
-    }
+    for (++i; at('f'); ++i)
+        if (!flag_line(lines[i]))
+            return false;
     if (!plain_section('t', 'T'))
         return false;
     // The body: blocks of known deltas, each ended once, and text only inside one.

@@ -1,6 +1,7 @@
 // The whole-file check of an s-file before it replaces another: its checksum, then its
-// delta table (SIDs, valid dates and times, serials), user list, flags and descriptive text,
-// and a body whose blocks name known deltas and close in order.
+// delta table (SIDs, valid dates and times, serials), user list, flag lines (the letters and
+// values the SCCS commands take) and descriptive text, and a body whose blocks name known
+// deltas and close in order.
 #pragma once
 #include <string>
 #include <string_view>

@@ -227,7 +227,7 @@ Wsk_errp wsk_decode_wait(int status, const char *path, char *const argv[], int *
 
 Wsk_errp wsk_full_disk_or(Wsk_errp err, std::initializer_list<const char *> dirs, unsigned long long need)
 {
-    if (!err || err->code() != WSK_E_COMMAND_FAILED)
+    if (!err || (err->code() != WSK_E_COMMAND_FAILED && err->code() != WSK_E_COMMAND_KILLED))
         return err;
     for (const char *dir : dirs)
         if (int syserr = wsk_room_lacking(dir, need)) {

@@ -54,9 +54,10 @@ Wsk_errp wsk_execute_cmd_with_input(const char *path, char *const argv[], int in
 Wsk_errp wsk_execute_cmd_bg(const char *path, char *const argv[], pid_t *pid, int error_fd = -1);
 // Status of an execv child: 1028 (status 127), 2012 exit status, 2011 killed (rc 0).
 Wsk_errp wsk_decode_wait(int status, const char *path, char *const argv[], int *rc);
-// ERR of a command that wrote into DIRS and exited non-zero (2012), printed, becomes error 1008
-// naming the first of DIRS whose file system has less than NEED bytes free or is read-only
-// (`wsk_room_lacking`): a command that failed on a full disk. Any other ERR is returned as it is.
+// ERR of a command that wrote into DIRS and exited non-zero (2012) or died of a signal (2011:
+// CSSC's admin may crash after its failed writes), printed, becomes error 1008 naming the first
+// of DIRS whose file system has less than NEED bytes free or is read-only (`wsk_room_lacking`):
+// a command that failed on a full disk. Any other ERR is returned as it is.
 Wsk_errp wsk_full_disk_or(Wsk_errp err, std::initializer_list<const char *> dirs, unsigned long long need);
 // The argument list as shown in messages: joined by blanks, cut with " ..." past 924 characters.
 std::string wsk_arglist_text(char *const argv[]);
