@@ -41,6 +41,27 @@ CHECKS = {
         grep -q main hello.s
         test ! -e ir.out
     """,
+    "debug": """
+        for o in direct staged gas asmx; do
+            gdb -batch -ex 'break square' -ex run -ex bt ./$o > $o.gdb 2>&1
+            grep -q 'square (v=7) at sq.c:3' $o.gdb
+            readelf -S $o.o > $o.sections
+            grep -q ' \\.stab ' $o.sections
+        done
+        # without -y -s the stabs go where gdb does not look
+        cpass -dg -Xa -y -asmx -y $asmx -y -o -y bare.o sq.c
+        readelf -S bare.o > bare.sections
+        grep -q '\\.stab\\.excl ' bare.sections
+        gcc -m32 -no-pie -Wl,-z,noexecstack bare.o $stage/lib/libi386rt.a -o bare
+        gdb -batch -ex 'break square' -ex run -ex bt ./bare > bare.gdb 2>&1
+        grep -q 'in square ()' bare.gdb && ! grep -q 'at sq.c' bare.gdb
+    """,
+    "browser": """
+        ls Kelvo_cache/xr_NewRoot > roots && ls Kelvo_cache/xr_Refd > refd
+        grep -qx 'b\\.c\\.......\\.bd' roots
+        grep -qx 'stdio\\.h\\.......\\.bd' refd
+        test "$(ls src)" = b.c
+    """,
 }
 
 

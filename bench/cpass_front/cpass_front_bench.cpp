@@ -180,6 +180,7 @@ int main(int argc, char **argv)
         const char *name, *file;
         long lines;
     };
+    bool failed = false;
     std::printf("%-10s %7s %9s %9s %9s %9s %11s %8s %8s\n", "input", "lines", "cpass -xe", "cpass -r",
                 "gcc", "tcc", "cpass l/s", "/gcc", "/tcc");
     for (const Input &in : {Input{"generated", "gen.c", count_lines(gen)},
@@ -190,6 +191,7 @@ int main(int argc, char **argv)
         double ir = bench::best_of(with(ir_argv, in.file), dir, runs);
         double g = bench::best_of(with(t.gcc, in.file), dir, runs);
         double c = bench::best_of(with(t.tcc, in.file), dir, runs);
+        failed = failed || xe < 0 || ir < 0 || g < 0 || c < 0;
         auto shown = [](double v) {
             static char b[4][32];
             static int k = 0;
@@ -209,5 +211,5 @@ int main(int argc, char **argv)
     for (const char *f : {"/gen.c", "/one.c", "/one.i.c", "/hdr.c", "/real.c", "/bench.ir", "/gen.c.ir", "/real.c.ir"})
         unlink((dir + f).c_str());
     rmdir(dir.c_str());
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -146,6 +146,7 @@ int main(int argc, char **argv)
         const char *name, *file;
         bool includes;
     };
+    bool failed = false;
     std::printf("%-10s %8s %10s %10s %8s\n", "input", "lines", "cpass s", "gcc s", "ratio");
     for (const Input &in : {Input{"generated", "gen.c", false}, Input{"headers", "hdr.c", true},
                             Input{"program", "prog.c", true}}) {
@@ -159,6 +160,7 @@ int main(int argc, char **argv)
         ref.push_back(in.file);
         double a = bench::best_of(mine, dir, runs), b = bench::best_of(ref, dir, runs);
         long lines = count_lines(dir + "/" + in.file);
+        failed = failed || a < 0 || b < 0;
         if (a < 0 || b < 0)
             std::printf("%-10s %8ld %10s %10s %8s\n", in.name, lines, a < 0 ? "failed" : "-",
                         b < 0 ? "failed" : "-", "-");
@@ -168,5 +170,5 @@ int main(int argc, char **argv)
     for (const char *f : {"/gen.c", "/hdr.c", "/prog.c"})
         unlink((dir + f).c_str());
     rmdir(dir.c_str());
-    return 0;
+    return failed ? 1 : 0;
 }

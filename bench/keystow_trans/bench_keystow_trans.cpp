@@ -41,7 +41,8 @@ std::string sample_output(std::size_t bytes)
     return out;
 }
 
-void bench_counting()
+// False when the two ways count differently.
+bool bench_counting()
 {
     const std::string text = sample_output(10u << 20);
     std::size_t lines_split = 0;
@@ -64,8 +65,10 @@ void bench_counting()
     });
     std::printf("10 MB, %zu lines: assembly and counting %.3f s, newline split %.3f s, ratio %.1f\n", lines,
                 assembled, split, assembled / split);
-    if (lines != lines_split)
-        std::printf("line counts differ: %zu against %zu\n", lines, lines_split);
+    if (lines == lines_split)
+        return true;
+    std::printf("line counts differ: %zu against %zu\n", lines, lines_split);
+    return false;
 }
 
 struct Follow {
@@ -75,6 +78,7 @@ struct Follow {
     output_shell_c *out;
     XtAppContext app;
     bool done = false;
+    int status = 0;
 };
 
 void tick(XtPointer data, XtIntervalId *)
@@ -89,8 +93,7 @@ void tick(XtPointer data, XtIntervalId *)
     f->buffer.feed(chunk.data(), chunk.size(), sink);
     if (r == Ks_child::Read::end) {
         f->buffer.flush(sink);
-        int status = 0;
-        while (!f->child.reap(status))
+        while (!f->child.reap(f->status))
             usleep(1000);
         f->done = true;
         return;
@@ -98,7 +101,8 @@ void tick(XtPointer data, XtIntervalId *)
     XtAppAddTimeOut(f->app, r == Ks_child::Read::more ? 0 : 100, tick, f);
 }
 
-void bench_window(int argc, char **argv)
+// False when the program or its copy by cat fails.
+bool bench_window(int argc, char **argv)
 {
     XtAppContext app;
     Widget top = XtVaAppInitialize(&app, "XKeystowBench", nullptr, 0, &argc, argv, nullptr, nullptr);
@@ -116,18 +120,22 @@ void bench_window(int argc, char **argv)
             XtAppProcessEvent(app, XtIMAll);
     });
     const double copy = bench::timed_run({"/bin/sh", "-c", "(" + program + ") | cat > /dev/null"}, ".");
+    if (f.status != 0 || copy < 0) {
+        std::printf("20,000 lines: %s failed\n", f.status != 0 ? "the followed program" : "the copy by cat");
+        return false;
+    }
     std::printf("20,000 lines: output window %.3f s, cat %.3f s, ratio %.1f\n", window, copy, window / copy);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    bench_counting();
+    bool counted = bench_counting();
     if (!std::getenv("DISPLAY")) {
         std::printf("no DISPLAY: the output window run is left out\n");
-        return 0;
+        return counted ? 0 : 1;
     }
-    bench_window(argc, argv);
-    return 0;
+    return bench_window(argc, argv) && counted ? 0 : 1;
 }

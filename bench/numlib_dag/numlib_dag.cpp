@@ -2,7 +2,7 @@
 #include "data_flow.h"
 #include "dag_sizes.h"
 
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 #include <malloc.h>
 
 namespace {
@@ -53,4 +53,4 @@ BENCHMARK(BM_GenerateLuGraph)->Arg(4)->Arg(8)->Arg(16)->Arg(24)->Arg(32)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return bench::run_benchmarks(argc, argv); }

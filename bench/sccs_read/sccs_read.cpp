@@ -1,5 +1,5 @@
 // SmIDs of 100,000 deltas; buildtree against build_tree_of_roots on a 2,000-delta s-file.
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -119,14 +119,10 @@ BENCHMARK(BM_roots)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int status = bench::run_benchmarks(argc, argv);
     const std::string &path = sample_file();
     std::string dir = path.substr(0, path.rfind('/'));
     ::unlink(path.c_str());
     ::rmdir(dir.c_str());
-    return 0;
+    return status;
 }

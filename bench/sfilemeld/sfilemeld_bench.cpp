@@ -1,8 +1,9 @@
 // Wsk_sfilemeld on two s-files of 1,000 shared deltas and a 5 MB body, against wsk_copy_file.
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +16,10 @@
 namespace {
 
 constexpr int shared_deltas = 1000;
-constexpr int lines_per_delta = 100;  // 50-byte lines: 5 MB of body
+constexpr int lines_per_delta = 99;  // 50-byte lines: 5 MB of body
+constexpr int largest_count = 99999;  // a delta's line counts have five digits
+constexpr int most_deltas = shared_deltas + 2;
+static_assert(most_deltas * lines_per_delta <= largest_count, "line counts beyond the s-file's fields");
 
 struct Delta {
     std::string sid, date, comment;
@@ -59,6 +63,27 @@ std::string date_of(int minute)
     return buf;
 }
 
+// The inputs under DIR: a/ and b/ hold s.f.c (a conflict) and s.same.c (identical), out/ is empty.
+void write_inputs(const std::string &dir)
+{
+    std::vector<Delta> base;
+    for (int i = 1; i <= shared_deltas; ++i)
+        base.push_back({"1." + std::to_string(i), date_of(i), "shared " + std::to_string(i), i, i - 1});
+    std::vector<Delta> a = base, b = base;
+    for (int i = 1; i <= 2; ++i) {
+        int s = shared_deltas + i;
+        a.push_back({"1." + std::to_string(s), date_of(s), "from " + std::to_string(i), s, s - 1});
+    }
+    b.push_back({"1." + std::to_string(shared_deltas + 1), date_of(shared_deltas + 3), "to 1", shared_deltas + 1,
+                 shared_deltas});
+    for (const char *sub : {"/a", "/b", "/out"})
+        ::mkdir((dir + sub).c_str(), 0755);
+    write_sfile(dir + "/a/s.f.c", a);
+    write_sfile(dir + "/b/s.f.c", b);
+    write_sfile(dir + "/a/s.same.c", base);
+    write_sfile(dir + "/b/s.same.c", base);
+}
+
 struct Fixture {
     std::string dir, from, to, copy_out, meld_out;
     Fixture()
@@ -70,25 +95,9 @@ struct Fixture {
             std::exit(1);
         }
         dir = tmpl;
-        std::vector<Delta> base;
-        for (int i = 1; i <= shared_deltas; ++i)
-            base.push_back({"1." + std::to_string(i), date_of(i), "shared " + std::to_string(i), i, i - 1});
-        std::vector<Delta> a = base, b = base;
-        for (int i = 1; i <= 2; ++i) {
-            int s = shared_deltas + i;
-            a.push_back({"1." + std::to_string(s), date_of(s), "from " + std::to_string(i), s, s - 1});
-        }
-        b.push_back({"1." + std::to_string(shared_deltas + 1), date_of(shared_deltas + 3), "to 1",
-                     shared_deltas + 1, shared_deltas});
-        ::mkdir((dir + "/a").c_str(), 0755);
-        ::mkdir((dir + "/b").c_str(), 0755);
-        ::mkdir((dir + "/out").c_str(), 0755);
+        write_inputs(dir);
         from = dir + "/a/s.f.c";
         to = dir + "/b/s.f.c";
-        write_sfile(from, a);
-        write_sfile(to, b);
-        write_sfile(dir + "/a/s.same.c", base);
-        write_sfile(dir + "/b/s.same.c", base);
         copy_out = dir + "/out/s.copy.c";
         meld_out = dir + "/out/s.f.c";
     }
@@ -153,4 +162,12 @@ BENCHMARK(BM_Copy)->Name("Copy/wsk_copy_file")->Unit(benchmark::kMillisecond)->U
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // --write DIR: only the inputs, for the tests
+    if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
+        write_inputs(argv[2]);
+        return 0;
+    }
+    return bench::run_benchmarks(argc, argv);
+}

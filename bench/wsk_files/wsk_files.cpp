@@ -1,5 +1,5 @@
 // wsk_copy_file against cp, and Wsk_mmap::gets against getline, on the same files.
-#include <benchmark/benchmark.h>
+#include "bench_main.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -214,4 +214,4 @@ void BM_Lines_std_getline(benchmark::State &state)
 BENCHMARK(BM_Lines_std_getline)->Name("Lines/std_getline")->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) { return bench::run_benchmarks(argc, argv); }

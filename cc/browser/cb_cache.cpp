@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <tuple>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "kelvo_msgs.h"
@@ -75,12 +76,12 @@ std::string subdir_path(const cb_directory *dir, int id)
 
 cb_directory *enter_directory(const std::string &name)
 {
-    auto &slot = directories()[name];
-    if (!slot) {
-        slot = std::make_unique<cb_directory>();
-        slot->name = cb_string_unique(name.c_str());
-    }
-    return slot.get();
+    auto it = directories().find(name);
+    if (it != directories().end())
+        return it->second.get();
+    auto dir = std::make_unique<cb_directory>();
+    dir->name = name.c_str();
+    return cb_directory_enter(std::move(dir));
 }
 
 // ---- reading the init file
@@ -290,11 +291,101 @@ std::string user_dir(const char *dir, int kind)
 
 // ---- database file table
 
-using file_key = std::tuple<cb_directory *, const char *, std::uint32_t, std::string>;
-std::map<file_key, cb_db_file *> file_table;
-std::map<std::pair<std::uint32_t, std::string>, cb_db_file *> first_registered;
-std::deque<cb_db_file> file_store;
+constexpr std::size_t default_file_table_size = 1000;
+
+std::deque<cb_db_file> file_store;  // every entry ever made, in creation order
 std::uint16_t next_serial = 0;
+std::unique_ptr<cb_file_table> file_table;
+
+template <typename T> void hash_combine(std::size_t &seed, const T &value)
+{
+    seed ^= std::hash<T>()(value) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+}
+
+// Subdirectory id of a subdirectory name, 0 for another name.
+int subdir_id(const char *name)
+{
+    for (int id = 1; id <= 4; ++id)
+        if (std::strcmp(name, cb_get_sub_dir_string(id)) == 0)
+            return id;
+    return 0;
+}
+
+std::string base_of(const char *name, const char *import_name)
+{
+    const char *slash = std::strrchr(name, '/');
+    return import_name ? import_name : slash ? slash + 1 : name;
+}
+
+std::string bd_path(const cb_db_file &f)
+{
+    return dir_prefix(f.dir) + cb_kelvo_cache + "/" + f.subdir + "/" + f.base + "." + cb_hash2string(f.hash) + ".bd";
+}
+}
+
+using cb_file_key = std::tuple<cb_directory *, const char *, std::uint32_t, std::string>;
+using cb_file_first_key = std::pair<std::uint32_t, std::string>;
+
+struct cb_file_key_hash {
+    std::size_t operator()(const cb_file_key &k) const
+    {
+        std::size_t seed = 0;
+        hash_combine(seed, std::get<0>(k));
+        hash_combine(seed, std::get<1>(k));
+        hash_combine(seed, std::get<2>(k));
+        hash_combine(seed, std::get<3>(k));
+        return seed;
+    }
+    std::size_t operator()(const cb_file_first_key &k) const
+    {
+        std::size_t seed = 0;
+        hash_combine(seed, k.first);
+        hash_combine(seed, k.second);
+        return seed;
+    }
+};
+
+struct cb_file_table {
+    std::unordered_map<cb_file_key, cb_db_file *, cb_file_key_hash> entries;
+    // (hash, base name) to the first entry registered for them
+    std::unordered_map<cb_file_first_key, cb_db_file *, cb_file_key_hash> first_registered;
+
+    static cb_file_key key(const cb_db_file &f) { return {f.dir, f.subdir, f.hash, f.base}; }
+    bool holds(const cb_db_file &f) const
+    {
+        auto it = entries.find(key(f));
+        return it != entries.end() && it->second == &f;
+    }
+    // Enters F unless its key is taken; the entry kept under the key.
+    cb_db_file *enter(cb_db_file *f)
+    {
+        auto placed = entries.emplace(key(*f), f);
+        if (placed.second)
+            first_registered.emplace(cb_file_first_key{f->hash, f->base}, f);
+        return placed.first->second;
+    }
+    // The entries in the table, in creation order.
+    template <typename Visit> void each(Visit visit)
+    {
+        for (cb_db_file &f : file_store)
+            if (holds(f))
+                visit(f);
+    }
+};
+
+namespace {
+// A new entry, in no table yet.
+cb_db_file *make_entry(const char *name, const char *import_name, std::uint32_t hash, cb_directory *dir,
+                       int subdir)
+{
+    file_store.push_back({dir, cb_get_sub_dir_string(subdir), hash, {}, {}, base_of(name, import_name)});
+    cb_db_file &f = file_store.back();
+    f.path = bd_path(f);
+    if (import_name || std::strchr(name, '/'))
+        f.source = name;
+    f.serial = next_serial++;
+    return &f;
+}
 }
 
 void cb_kelvo_cache_init() { cb_kelvo_cache = env_or("KELVO_CACHE_NAME", "Kelvo_cache"); }
@@ -337,6 +428,15 @@ cb_directory *cb_directory_create(const char *path)
     return enter_directory(absolute);
 }
 
+cb_directory *cb_directory_enter(std::unique_ptr<cb_directory> dir)
+{
+    dir->name = cb_string_unique(dir->name);
+    auto &slot = directories()[dir->name];
+    if (!slot)
+        slot = std::move(dir);
+    return slot.get();
+}
+
 cb_directory *cb_directory_cwd()
 {
     cb_directory *dir = enter_directory(current_directory);
@@ -347,10 +447,30 @@ cb_directory *cb_directory_cwd()
 void cb_directory_flush()
 {
     for (auto &entry : directories()) {
-        entry.second->init.reset();
-        entry.second->flags = 0;
+        cb_directory &dir = *entry.second;
+        dir.refd.clear();
+        dir.old_roots.clear();
+        dir.roots.clear();
+        dir.init.reset();
+        dir.flags = 0;
     }
     known_files().clear();
+}
+
+void cb_directory_resynch()
+{
+    for (auto &entry : directories()) {
+        entry.second->refd.clear();
+        entry.second->old_roots.clear();
+        entry.second->roots.clear();
+    }
+    cb_file_table_get().each([](cb_db_file &f) {
+        switch (subdir_id(f.subdir)) {
+        case 2: f.dir->old_roots.push_back(&f); break;
+        case 3: f.dir->refd.push_back(&f); break;
+        default: f.dir->roots.push_back(&f); break;
+        }
+    });
 }
 
 void cb_init_resynch() { ++init_generation; }
@@ -491,26 +611,40 @@ void cb_note_export_used(const cb_init &init, cb_export_entry &entry)
 
 // ---- database file table
 
+cb_file_table &cb_file_table_get()
+{
+    if (!file_table) {
+        file_table = std::make_unique<cb_file_table>();
+        const char *size = env_first("MORVANE_XR_FILE_TABLE_SIZE", "XR_FILE_TABLE_SIZE");
+        long wanted = size ? std::atol(size) : 0;
+        std::size_t reserved = wanted > 0 ? static_cast<std::size_t>(wanted) : default_file_table_size;
+        file_table->entries.reserve(reserved);
+        file_table->first_registered.reserve(reserved);
+    }
+    return *file_table;
+}
+
 cb_db_file *cb_file_create(const char *name, const char *import_name, std::uint32_t hash, cb_directory *dir,
                            int subdir)
 {
-    const char *sub = cb_get_sub_dir_string(subdir);
-    const char *slash = std::strrchr(name, '/');
-    std::string base = import_name ? import_name : slash ? slash + 1 : name;
-    file_key key{dir, sub, hash, base};
-    auto it = file_table.find(key);
-    if (it != file_table.end())
+    cb_file_table &table = cb_file_table_get();
+    auto it = table.entries.find(cb_file_key{dir, cb_get_sub_dir_string(subdir), hash, base_of(name, import_name)});
+    if (it != table.entries.end())
         return it->second;
-    file_store.push_back({dir, sub, hash, {}, {}, base});
-    cb_db_file &f = file_store.back();
-    f.path = dir_prefix(dir) + cb_kelvo_cache + "/" + sub + "/" + base + "." + cb_hash2string(hash) + ".bd";
-    if (slash || import_name)
-        f.source = name;
-    f.serial = next_serial++;
-    file_table.emplace(key, &f);
-    first_registered.emplace(std::make_pair(hash, base), &f);
-    return &f;
+    return table.enter(make_entry(name, import_name, hash, dir, subdir));
 }
+
+cb_db_file *cb_file_create2(const char *name, const char *import_name, std::uint32_t hash, cb_directory *dir,
+                            int subdir)
+{
+    cb_file_table &table = cb_file_table_get();
+    auto it = table.first_registered.find(cb_file_first_key{hash, base_of(name, import_name)});
+    if (it != table.first_registered.end())
+        return it->second;
+    return dir ? make_entry(name, import_name, hash, dir, subdir) : nullptr;
+}
+
+cb_db_file *cb_file_create2_enter(cb_db_file *entry) { return cb_file_table_get().enter(entry); }
 
 cb_db_file *cb_name2cb_file(const char *bd_name, cb_directory *dir, int subdir)
 {
@@ -521,6 +655,36 @@ cb_db_file *cb_name2cb_file(const char *bd_name, cb_directory *dir, int subdir)
         return nullptr;
     return cb_file_create(name.substr(0, before).c_str(), nullptr, cb_string2hash(bd_name), dir, subdir);
 }
+
+cb_db_file *cb_file_extract(const char *bd_path, cb_directory *dir)
+{
+    std::string path = bd_path;
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return nullptr;
+    std::size_t start = path.rfind('/', slash - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    int subdir = subdir_id(path.substr(start, slash - start).c_str());
+    return subdir ? cb_name2cb_file(bd_path + slash + 1, dir, subdir) : nullptr;
+}
+
+void cb_file_move(cb_db_file *entry, cb_directory *dir, int subdir)
+{
+    cb_file_table &table = cb_file_table_get();
+    if (table.holds(*entry))
+        table.entries.erase(cb_file_table::key(*entry));
+    entry->dir = dir;
+    entry->subdir = cb_get_sub_dir_string(subdir);
+    entry->path = bd_path(*entry);
+    cb_db_file *&slot = table.entries[cb_file_table::key(*entry)];
+    cb_db_file *displaced = slot;
+    slot = entry;
+    cb_db_file *&first = table.first_registered[cb_file_first_key{entry->hash, entry->base}];
+    if (!first || first == displaced)
+        first = entry;
+}
+
+int cb_file_compare(const cb_db_file &a, const cb_db_file &b) { return std::strcmp(b.path.c_str(), a.path.c_str()); }
 
 void cb_file_delete(cb_db_file *entry)
 {
@@ -539,22 +703,20 @@ void cb_file_delete(cb_db_file *entry)
             unlink(pd.c_str());
     }
     entry->source_type = 4;
-    file_table.erase(file_key{entry->dir, entry->subdir, entry->hash, entry->base});
-    auto first = first_registered.find({entry->hash, entry->base});
-    if (first != first_registered.end() && first->second == entry)
-        first_registered.erase(first);
+    cb_file_table &table = cb_file_table_get();
+    table.entries.erase(cb_file_table::key(*entry));
+    auto first = table.first_registered.find(cb_file_first_key{entry->hash, entry->base});
+    if (first != table.first_registered.end() && first->second == entry)
+        table.first_registered.erase(first);
 }
 
-void cb_file_destroy()
-{
-    file_table.clear();
-    first_registered.clear();
-}
+void cb_file_destroy() { file_table.reset(); }
 
 void cb_file_dump()
 {
-    for (const auto &entry : file_table)
-        std::printf(cb_ex_string(CB_FILE_DUMP_FORMAT), entry.second->serial, cb_file2string(*entry.second).c_str());
+    cb_file_table_get().each([](const cb_db_file &f) {
+        std::printf(cb_ex_string(CB_FILE_DUMP_FORMAT), f.serial, cb_file2string(f).c_str());
+    });
 }
 
 std::string cb_file2string(const cb_db_file &entry)

@@ -52,9 +52,15 @@ enum cb_directory_flag : unsigned {
     CB_DIR_REFD_SCANNED = 0x80,
 };
 
+struct cb_db_file;
+
 struct cb_directory {
     const char *name;  // interned absolute path
     std::unique_ptr<cb_init> init;
+    // Its database entries by subdirectory, filled by cb_directory_resynch.
+    std::vector<cb_db_file *> refd;       // xr_Refd
+    std::vector<cb_db_file *> old_roots;  // xr_OldRoot
+    std::vector<cb_db_file *> roots;      // xr_NewRoot and xr_Locked
     unsigned flags = 0;
 };
 
@@ -73,8 +79,13 @@ const char *cb_find_dir_path(const char *a, const char *b);
 const char *cb_get_sub_dir_string(int id);
 
 cb_directory *cb_directory_create(const char *path);
+// Enters DIR under its name; a record already entered under that name stays and is returned.
+cb_directory *cb_directory_enter(std::unique_ptr<cb_directory> dir);
 cb_directory *cb_directory_cwd();
+// Empties every record's lists, forgets its init record and clears its flags.
 void cb_directory_flush();
+// Refills every record's lists from the database file table, in the entries' creation order.
+void cb_directory_resynch();
 void cb_init_read(cb_directory *dir);
 void cb_init_resynch();
 // OUT becomes the to-prefix and the rest of PATH when an applicable translation begins PATH.
@@ -106,10 +117,27 @@ struct cb_db_file {
     unsigned flags = 0;  // 1: delete by age
     std::uint16_t serial = 0;
 };
+// Creates the table on first use (reserved for MORVANE_XR_FILE_TABLE_SIZE, else
+// XR_FILE_TABLE_SIZE, else 1000 entries); a later call returns the same table.
+struct cb_file_table;
+cb_file_table &cb_file_table_get();
+// Finds or creates the entry of (DIR, SUBDIR, hash, import name or base name of NAME).
 cb_db_file *cb_file_create(const char *name, const char *import_name, std::uint32_t hash, cb_directory *dir,
                            int subdir);
+// The first entry of (hash, import name or base name of NAME); without one, null when DIR is null,
+// else a new entry that joins the table only through cb_file_create2_enter.
+cb_db_file *cb_file_create2(const char *name, const char *import_name, std::uint32_t hash, cb_directory *dir,
+                            int subdir);
+// Enters ENTRY under its key; an entry already there stays and is returned.
+cb_db_file *cb_file_create2_enter(cb_db_file *entry);
 // The entry of a .bd file name (base name and hash from it); null without two dots.
 cb_db_file *cb_name2cb_file(const char *bd_name, cb_directory *dir, int subdir);
+// The same for a .bd path ".../SUBDIR/NAME"; null when SUBDIR is none of the four.
+cb_db_file *cb_file_extract(const char *bd_path, cb_directory *dir);
+// Re-keys ENTRY to DIR and SUBDIR and rebuilds its path; an entry it displaces leaves the table.
+void cb_file_move(cb_db_file *entry, cb_directory *dir, int subdir);
+// strcmp of B's .bd path with A's: sorts later paths first.
+int cb_file_compare(const cb_db_file &a, const cb_db_file &b);
 void cb_file_delete(cb_db_file *entry);
 void cb_file_destroy();
 void cb_file_dump();
