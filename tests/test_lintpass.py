@@ -1,4 +1,5 @@
 """lintpass driver: options and their messages, input files, exit statuses and signals."""
+import functools
 import os
 import resource
 import signal
@@ -59,6 +60,12 @@ def test_options_and_files_alternate(env, tmp_path):
     assert (r.stdout, r.returncode) == ("error: unknown language version 'q'\n" + CANNOT_OPEN, 8)
 
 
+@functools.lru_cache(maxsize=None)
+def sanitized():
+    """Whether the staged lintpass is a sanitizer build, whose shadow memory a bound would refuse."""
+    return b"__asan_init" in LINTPASS.read_bytes()
+
+
 def bounded_memory():
     """An address space of 1 GiB: a run that grows without end fails at once, not the machine."""
     resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
@@ -80,7 +87,7 @@ def test_double_dash_ends_the_options(env, tmp_path, words, lines):
     """Every word after "--" names a file, read once; the run ends within the usual bound."""
     (tmp_path / "a.ln").write_bytes(EMPTY_ENHANCED)
     r = subprocess.run([str(LINTPASS), *words], env=lint_env(env), cwd=tmp_path, capture_output=True,
-                       text=True, timeout=30, preexec_fn=bounded_memory)
+                       text=True, timeout=30, preexec_fn=None if sanitized() else bounded_memory)
     assert (r.stdout, r.stderr, r.returncode) == (lines, "", 8 if lines else 0)
 
 
