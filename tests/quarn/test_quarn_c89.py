@@ -627,13 +627,25 @@ PROGRAMS["bit_field_values_promoted"] = field_table()
 GCC_C89 = ("-std=c89", "-funsigned-bitfields")
 
 
+@pytest.fixture(scope="module")
+def gcc_outcomes(tmp_path_factory):
+    """The outcome of gcc's build of a program of PROGRAMS by name, built once for all its forms."""
+    built = {}
+
+    def outcome_of(name):
+        if name not in built:
+            built[name] = gcc_outcome(tmp_path_factory.mktemp(name), {"t.c": PROGRAMS[name]}, flags=GCC_C89)
+        return built[name]
+    return outcome_of
+
+
 @pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
 @pytest.mark.parametrize("level", ["-O0", "-O2"])
 @pytest.mark.parametrize("mode", ["text", "direct", "asmx"])
 @pytest.mark.parametrize("name", PROGRAMS)
-def test_program_runs_as_gcc_builds_it(tmp_path, name, mode, level):
+def test_program_runs_as_gcc_builds_it(tmp_path, gcc_outcomes, name, mode, level):
     source = PROGRAMS[name]
-    expected = gcc_outcome(tmp_path, {"t.c": source}, flags=GCC_C89)
+    expected = gcc_outcomes(name)
     assert expected[1] == 0
     obj = cpass_object(tmp_path, source, mode=mode, args=("-Xa", level))
     assert outcome(link(tmp_path, [obj])) == expected
