@@ -1,5 +1,7 @@
 """lintpass driver: options and their messages, input files, exit statuses and signals."""
+import functools
 import os
+import resource
 import signal
 import subprocess
 import time
@@ -56,6 +58,37 @@ def test_options_and_files_alternate(env, tmp_path):
     good.write_bytes(EMPTY_ENHANCED)
     r = lint(env, str(good), "-Xq", MISSING)
     assert (r.stdout, r.returncode) == ("error: unknown language version 'q'\n" + CANNOT_OPEN, 8)
+
+
+@functools.lru_cache(maxsize=None)
+def sanitized():
+    """Whether the staged lintpass is a sanitizer build, whose shadow memory a bound would refuse."""
+    return b"__asan_init" in LINTPASS.read_bytes()
+
+
+def bounded_memory():
+    """An address space of 1 GiB: a run that grows without end fails at once, not the machine."""
+    resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+
+DOUBLE_DASH = [
+    (["--", MISSING], CANNOT_OPEN),
+    (["--"], ""),
+    (["a.ln", "--"], ""),
+    (["a.ln", "--", MISSING, "a.ln"], CANNOT_OPEN),
+    (["-Xq", "--", "-Xq"], "error: unknown language version 'q'\nerror: cannot open '-Xq'\n"),
+    (["--", "--"], "error: cannot open '--'\n"),
+    (["-o", "--", "a.ln", "--", MISSING], CANNOT_OPEN),
+]
+
+
+@pytest.mark.parametrize("words, lines", DOUBLE_DASH, ids=[" ".join(w) for w, _ in DOUBLE_DASH])
+def test_double_dash_ends_the_options(env, tmp_path, words, lines):
+    """Every word after "--" names a file, read once; the run ends within the usual bound."""
+    (tmp_path / "a.ln").write_bytes(EMPTY_ENHANCED)
+    r = subprocess.run([str(LINTPASS), *words], env=lint_env(env), cwd=tmp_path, capture_output=True,
+                       text=True, timeout=30, preexec_fn=None if sanitized() else bounded_memory)
+    assert (r.stdout, r.stderr, r.returncode) == (lines, "", 8 if lines else 0)
 
 
 def test_readable_files_give_status_0(env, tmp_path):

@@ -117,7 +117,8 @@ void print_segments(FILE *out)
         if (s.align)
             std::fprintf(out, "\t.align\t%d\n", 1 << s.align);
         if (s.inits.empty()) {
-            std::fprintf(out, "\t.zero\t%d\n", s.size);
+            if (s.size)  // an empty one is a label only
+                std::fprintf(out, "\t.zero\t%d\n", s.size);
             continue;
         }
         std::uint32_t at = 0;

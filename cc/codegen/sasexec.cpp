@@ -70,7 +70,8 @@ bool switch_by_name(const std::string &name, bool seg)
         {"bss", SecBss}, {"data", SecData}, {"data1", SecData1}, {"rodata", SecRodata}, {"rodata1", SecRodata1},
         {"text", SecRodata}};
     int k = SecUnknown;
-    if (name == ySecInfo[SecText].name) {
+    // ".text" is the text being filled, also the routine's own section under -F
+    if (name == ySecInfo[SecText].name || name == ".text") {
         trace("%s", "Attempting to switch to Text\n");
         k = SecText;
     } else {

@@ -71,6 +71,36 @@ ND1 *retype(ND1 *p, Type t)
     p->type = t;
     return p;
 }
+
+// The width of the bit-field whose value P (flagged NF_BITFIELD) is: the field's node is found
+// through the stored-to operand of =, op=, ++ and --, and the value of ",OP".
+unsigned field_width(const ND1 *p)
+{
+    const ND1 *m = p;
+    while (m && m->op != DOT && m->op != STREF)
+        m = m->op == COMOP ? m->right : m->left;
+    if (!m)
+        ac_cerror("tr_promote(): ND1NIL in tree walk");
+    const Symbol &f = sy_entry(m->right->sym);
+    if (!(f.flags & SY_BITFIELD))
+        ac_cerror("SY_FLDUPACK():  not a field");
+    return static_cast<unsigned>(f.value) & ((1u << sy_wshift) - 1);
+}
+
+// The unsigned type of a plain int, long or enum bit-field of kind K.
+Type plain_unsigned(Type k) { return k == TY_LONG ? TY_ULONG : TY_UINT; }
+
+// A plain field as wide as its type is unsigned: converted to a wider or a floating type T, its
+// value is taken as its unsigned type's first.
+ND1 *plain_field_unsigned(ND1 *p, Type t)
+{
+    Type k = ty_kind(p->type);
+    if (!(p->flags & NF_BITFIELD) || (k != TY_INT && k != TY_LONG && k != TY_ENUM))
+        return p;
+    if (!ty_isfloat(t) && !(ty_isintegral(t) && ty_size(t) > ty_size(p->type)))
+        return p;
+    return field_width(p) == ty_size(p->type) ? sconv(p, plain_unsigned(k)) : p;
+}
 }
 
 ND1 *tr_generic(int op, ND1 *operand, Type t)
@@ -132,16 +162,7 @@ ND1 *tr_promote(ND1 *p)
             return p;
         }
     }
-    // the field's node: through the stored-to operand of =, op=, ++ and --, the value of ",OP"
-    ND1 *m = p;
-    while (m && m->op != DOT && m->op != STREF)
-        m = m->op == COMOP ? m->right : m->left;
-    if (!m)
-        ac_cerror("tr_promote(): ND1NIL in tree walk");
-    const Symbol &f = sy_entry(m->right->sym);
-    if (!(f.flags & SY_BITFIELD))
-        ac_cerror("SY_FLDUPACK():  not a field");
-    unsigned width = static_cast<unsigned>(f.value) & ((1u << sy_wshift) - 1);
+    unsigned width = field_width(p);
     switch (k) {
     case TY_CHAR:
     case TY_SCHAR:
@@ -163,7 +184,7 @@ ND1 *tr_promote(ND1 *p)
     case TY_LONG:
     case TY_ENUM:
         if (width == ty_size(p->type))
-            return sconv(p, k == TY_LONG ? TY_ULONG : TY_UINT);
+            return sconv(p, plain_unsigned(k));
         return p;
     default:
         return p;
@@ -278,7 +299,7 @@ void tr_enumchk(ND1 *source, Type t, int op)
 
 ND1 *tr_conv(ND1 *p, Type t, const Conv_msg &msg, int mode)
 {
-    p = tr_contotptr(p);
+    p = plain_field_unsigned(tr_contotptr(p), ty_plain(t));
     Type s = ty_plain(p->type), to = ty_plain(t);
     if (mode == CONV_CAST) {
         if (ty_isvoid(to))

@@ -150,16 +150,23 @@ ND1 *compound(int op, ND1 *l, ND1 *r)
             r->type = TY_INT;
         }
     }
-    bool bits = op == ASG_AND || op == ASG_OR || op == ASG_ER || op == ASG_LS || op == ASG_RS;
+    bool shift = op == ASG_LS || op == ASG_RS;
+    bool bits = shift || op == ASG_AND || op == ASG_OR || op == ASG_ER;
     ND1 *p = bits ? bitwise(op, l, r) : arithmetic(op, l, r);
     // The left operand stays as written: the node computes in the balanced type and stores back.
-    for (ND1 *c = p->left; c != l;) {
+    // A shift computes in the left's promoted type, kept as the left's conversion where it has the
+    // left's size and the other sign (a plain field as wide as int is unsigned).
+    ND1 *promoted = p->left, *left = l;
+    if (shift && promoted != l && ty_size(promoted->type) == ty_size(l->type) &&
+        ty_isunsigned(promoted->type) != ty_isunsigned(l->type))
+        left = promoted;
+    for (ND1 *c = p->left; c != left;) {
         ND1 *inner = c->left;
         c->left = nullptr;
         t1free(c);
         c = inner;
     }
-    p->left = l;
+    p->left = left;
     p->type = l->type;
     p->flags |= (l->flags & NF_BITFIELD) | NF_SIDEEFFECT;
     return p;

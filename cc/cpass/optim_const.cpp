@@ -34,17 +34,31 @@ ND1 *int_constant(std::int64_t value, Type t)
     return c;
 }
 
-// A "?" with constant condition P->left: the chosen branch, retyped to the ":" node's type.
+// KEPT standing for a node of type T. A bit-field's value keeps its own type, which tells a
+// signed field from a plain (unsigned) one: it is converted to T instead.
+ND1 *retyped(ND1 *kept, Type t)
+{
+    bool field = kept->op == FLD || (kept->flags & NF_BITFIELD);
+    if (field && ty_kind(kept->type) != ty_kind(t)) {
+        ND1 *c = tr_node(CONV, kept, nullptr, t);
+        c->flags = kept->flags & (NF_SIDEEFFECT | NF_VOLATILE);
+        return c;
+    }
+    kept->type = t;
+    return kept;
+}
+
+// A "?" with constant condition P->left: the chosen branch, in the ":" node's type.
 ND1 *choose_branch(ND1 *p, bool take_left)
 {
     ND1 *colon = p->right;
     ND1 *kept = take_left ? colon->left : colon->right;
     t1free(take_left ? colon->right : colon->left);
     t1free(p->left);
-    kept->type = colon->type;
+    Type t = colon->type;
     colon->op = FREE;
     p->op = FREE;
-    return kept;
+    return retyped(kept, t);
 }
 
 // A plain integer of type long standing for the whole of P.
@@ -56,13 +70,12 @@ ND1 *long_result(ND1 *p, std::int64_t value)
     return c;
 }
 
-// The node is replaced by its operand KEPT (the other operand is freed), taking the node's type.
+// The node is replaced by its operand KEPT (the other operand is freed), in the node's type.
 ND1 *keep(ND1 *p, ND1 *kept)
 {
     t1free(kept == p->left ? p->right : p->left);
-    kept->type = p->type;
     p->op = FREE;
-    return kept;
+    return retyped(kept, p->type);
 }
 
 // ",OP" (operand, 0): the operand is evaluated for its side effects, the value is 0.
@@ -97,7 +110,7 @@ void strip(ND1 *p)
 ND1 *left_result(ND1 *p)
 {
     if (!is_asgop(p))
-        return op_keep_left(p);
+        return keep(p, p->left);
     strip(p);
     ND1 *l = p->left;
     t1free(p->right);

@@ -65,7 +65,7 @@ bool outer_block_pending = false;  // the end of the function's outermost block 
 std::string lbrac_label;
 const char *const bss_start = "Bbss.bss", *const data_start = "Ddata.data", *const rodata_start = "Drodata.rodata",
                   *const picdata_start = "Dpicdata.picdata";
-std::string text_end;  // a label at the return of the last function
+bool unit_code = false;  // a function of the unit got code
 
 bool full() { return dvx_flag > 0; }
 // Stabs whose values are labels in the code: the code generator in process defines them.
@@ -458,10 +458,15 @@ void db_e_file()
         }
     if (!with_code())
         return;
-    // the end of the unit's code (the last function's return), which gives a debugger the
-    // unit's address range; before N_ENDM, which gdb takes for the end without one
-    if (!text_end.empty())
+    // the end of the unit's code, past the last function's epilogue, which gives a debugger the
+    // unit's address range and the closing line of the last function its code; before N_ENDM,
+    // which gdb takes for the end without one
+    if (unit_code) {
+        sdPushSection(sdHandle, ".text");
+        std::string text_end = here_label();
+        sdPopSection(sdHandle);
         sdStabsR(sdHandle, "", N_SO, 0, 0, text_end.c_str(), 0);
+    }
     stab("", N_ENDM);
 }
 
@@ -554,7 +559,7 @@ void db_e_fcode(long line)
     outer_block_pending = false;
     function_end = false;
     if (with_code() && getcurrfun())
-        text_end = here_label();
+        unit_code = true;
 }
 
 void db_endf()

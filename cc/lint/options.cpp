@@ -110,14 +110,21 @@ int &ln_flag(char letter)
 void lint_read_options(int argc, char **argv)
 {
     library_files = false;
+    auto take_file = [](const char *name) { lint_opts.inputs.push_back({name, library_files}); };
     optind = 0;
     for (;;) {
+        // "--" ends the options: every word after it is a file name. It is taken here, as the
+        // scanner that met it would report the end at the word after it again and again.
+        int next = optind ? optind : 1;
+        if (next < argc && std::strcmp(argv[next], "--") == 0) {
+            std::for_each(argv + next + 1, argv + argc, take_file);
+            break;
+        }
         int c = getopt(argc, argv, optstring);
         if (c == -1) {
             if (optind >= argc)
                 break;
-            const char *name = argv[optind++];
-            lint_opts.inputs.push_back({name, library_files});
+            take_file(argv[optind++]);
             continue;
         }
         switch (c) {

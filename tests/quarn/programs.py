@@ -36,9 +36,9 @@ def cpass_object(tmp_path, source, name="t", mode="text", args=("-Xa",), yargs=(
     return tmp_path / f"{name}.o"
 
 
-def gcc_object(tmp_path, source, name):
+def gcc_object(tmp_path, source, name, flags=()):
     (tmp_path / f"{name}.c").write_text(source)
-    checked("gcc", "-m32", "-O0", "-w", "-c", "-o", f"{name}.o", f"{name}.c", cwd=tmp_path)
+    checked("gcc", "-m32", "-O0", "-w", *flags, "-c", "-o", f"{name}.o", f"{name}.c", cwd=tmp_path)
     return tmp_path / f"{name}.o"
 
 
@@ -54,11 +54,11 @@ def outcome(program):
     return r.stdout, r.returncode
 
 
-def gcc_outcome(tmp_path, sources, name="ref"):
-    """The outcome of the gcc -m32 -O0 build of {file name: source}."""
+def gcc_outcome(tmp_path, sources, name="ref", flags=()):
+    """The outcome of the gcc -m32 -O0 build (with FLAGS) of {file name: source}."""
     d = tmp_path / name
     d.mkdir()
-    objects = [gcc_object(d, text, Path(n).stem) for n, text in sources.items()]
+    objects = [gcc_object(d, text, Path(n).stem, flags) for n, text in sources.items()]
     checked(*LINK, *objects, "-o", name, cwd=d)
     return outcome(d / name)
 

@@ -440,6 +440,35 @@ int main(void)
     return 0;
 }
 """,
+    # a plain field as wide as its type is unsigned wherever it is converted, assigned or shifted
+    "plain_fields_of_full_width": HEAD + """struct P { int a : 32; long l : 32; int n : 31; } s, *q = &s;
+long long widen(long long v) { return v; }
+double as_double(double v) { return v; }
+long long returned(void) { return s.a; }
+unsigned long long returned_long(void) { return q->l; }
+int main(void)
+{
+    long long x;
+    unsigned long long y;
+    double d;
+    float f;
+    s.a = -1; s.l = -3; s.n = -1;
+    {
+        long long init = s.a;
+        double real = q->l;
+        x = s.a; y = q->l; d = s.a; f = s.a;
+        printf("%lld %lld %llu %g %g %g\\n", init, x, y, real, d, (double)f);
+    }
+    printf("%lld %g %lld %llu %lld\\n", widen(s.a), as_double(q->l), returned(), returned_long(), widen(s.n));
+    x = (long long)(s.a = -2);
+    printf("%lld %lld %lld\\n", x, (long long)(0, s.a), (long long)(q->a += 0) - 1);
+    s.a = -8; s.a >>= 1; x = s.a; s.l = -8;
+    printf("%lld %lld %d %d\\n", x, (long long)(q->l >>= 2), s.a < 0, s.l > 0);
+    s.a = -8; s.a <<= 1; s.l = 1; q->l <<= 31;
+    printf("%lld %g %d\\n", (long long)s.a, (double)s.l, (s.l >> 31) + (s.a >> 30));
+    return 0;
+}
+""",
     # NULL of <stddef.h> is (void *)0, a null pointer constant for function pointers too
     "null_with_function_pointers": HEAD + """#include <stddef.h>
 typedef int (*fp)(int);
@@ -521,24 +550,71 @@ def conversion_table():
     return HEAD + "int main(void)\n{\n" + "".join(lines) + "    return 0;\n}\n"
 
 
-# Bit-fields of int width and narrower (a plain int field is unsigned under cpass, signed under gcc)
-FIELDS = [("unsigned", w) for w in (1, 7, 8, 16, 17, 18, 31, 32)] + [("signed int", w) for w in (5, 18, 32)]
-# Expressions whose value is the field F's: each is promoted as the field is (to int when the
-# field is narrower than int)
-FIELD_FORMS = ["F", "(0, F)", "(F, F)", "(0, (0, F))", "(0, q->f)", "(c ? F : F)", "(c ? F : 0)",
-               "(c ? (0, F) : 0)", "(F = 1)", "(0, F = 1)", "(F += 0)", "F++", "++F", "(unsigned)F", "(int)(0, F)"]
+# Operands of the field table: bit-fields (kind, width) of int width and narrower, and members of
+# no width, which stand for variables. A plain int field is unsigned (gcc -funsigned-bitfields).
+FIELDS = ([("unsigned", w) for w in (1, 7, 8, 16, 17, 18, 31, 32)] +
+          [("signed int", w) for w in (1, 5, 7, 17, 18, 31, 32)] + [("int", w) for w in (1, 7, 17, 31, 32)] +
+          [(t, None) for t in ("int", "unsigned", "signed char", "unsigned short", "long long",
+                               "unsigned long long")])
+BITS = {"signed char": 8, "unsigned short": 16, "int": 32, "unsigned": 32, "long long": 64, "unsigned long long": 64}
+# Expressions whose value is the operand F's, promoted as F is (a field narrower than int to int):
+# through comma, ?:, casts, and identities of a constant operand or condition
+FIELD_READS = ["F", "(0, F)", "(F, F)", "(0, (0, F))", "(0, q->f)", "(c ? F : F)", "(c ? F : 0)",
+               "(c ? (0, F) : 0)", "(unsigned)F", "(int)(0, F)", "(long long)F", "(unsigned long long)F",
+               "(long long)(0, F)", "((double)F > 4e9)", "(F + 0)", "(F - 0)", "(F | 0)", "(F ^ 0)", "(F * 1)",
+               "(1 * F)", "(F / 1)", "(F >> 0)", "(F << 0)", "(0 + F)", "(0 | F)", "(0 ^ F)", "(0 ? 1 : F)",
+               "(1 ? F : 0)", "(0 ? 1 : F + 0)", "(0 ? 1 : F | 0)", "(0 ? 1 : F / 1)", "(0 ? 1 : F - 0)",
+               "(0 ? 1 : F ^ 0)", "(0 ? 1 : F >> 0)", "(0 ? 1 : F << 0)", "(1 ? F * 1 : 2)", "(1 ? 1 * F : 2u)",
+               "(0 ? 1L : F)", "(1L * F)"]
+# Assignments to F, whose value is the one F then holds
+FIELD_WRITES = ["(F = 1)", "(0, F = 1)", "(F += 0)", "F++", "++F", "F--", "--F", "(F = -1)", "(F = 0x5a5a5a5a)",
+                "(F = F + 1)", "(F = F - 1)", "(F += 1)", "(F -= 1)", "(F *= 3)", "(F *= 1)", "(F /= 2)",
+                "(F /= 1)", "(F %= 3)", "(F &= 6)", "(F |= 5)", "(F |= 0)", "(F ^= 3)", "(F <<= 1)", "(F <<= 0)",
+                "(F >>= 1)", "(F -= 0)"]
+
+
+def operand_values(kind, width, write):
+    """Values F starts from, each free of overflow of a signed type in the table's rows: the edges of
+    F's range, 0, 1 and -1. Of a signed promoted type a read's values keep 100 off its minimum
+    (E - 100, -E), a write's (F *= 3, F += 1) keep within an eighth of its range."""
+    bits = width or BITS[kind]
+    signed = kind in ("signed int", "signed char", "long long") or (kind == "int" and width is None)
+    low, high = (-(1 << bits - 1), (1 << bits - 1) - 1) if signed else (0, (1 << bits) - 1)
+    promoted_bits = 64 if bits > 32 else 32
+    promoted_signed = signed or bits < promoted_bits
+    values = {v for v in (1, -1, 0, low, high) if low <= v <= high}
+    if promoted_signed and write:
+        bound = 1 << promoted_bits - 4
+        values = {max(-bound, min(bound, v)) for v in values}
+    elif promoted_signed:
+        values = {max(100 - (1 << promoted_bits - 1), v) for v in values}
+    return sorted(values)
+
+
+def literal(value):
+    if -(1 << 31) < value < (1 << 31):
+        return str(value)
+    if 0 < value < (1 << 32):
+        return f"{value}u"
+    return f"{value}ULL" if value >= (1 << 63) else f"{value}LL"
 
 
 def field_table():
-    """Every form over every field: compared with a negative short, negated, and less 100."""
+    """Every form over every operand and its values: compared with a negative short, negated, less
+    100, and the value F holds after it."""
     routines, calls = [], []
     for i, (kind, width) in enumerate(FIELDS):
+        member = f"{kind} f : {width}" if width else f"{kind} f"
         body = [f"    struct S{i} *q = &s{i};\n", "    short p = -1;\n", "    int c = 1, a, b;\n", "    long long d;\n"]
-        for form in FIELD_FORMS:
-            e = form.replace("F", f"s{i}.f")
-            body.append(f"    s{i}.f = 1; a = {e} >= p; s{i}.f = 1; b = -{e} < 0; s{i}.f = 1; d = {e} - 100;\n")
-            body.append(f'    printf("{kind}:{width} {form}: %d %d %lld\\n", a, b, d);\n')
-        routines.append(f"struct S{i} {{ {kind} f : {width}; }} s{i};\nvoid t{i}(void)\n{{\n" + "".join(body) + "}\n")
+        for forms, write in ((FIELD_READS, False), (FIELD_WRITES, True)):
+            for value in operand_values(kind, width, write):
+                v = literal(value)
+                # a negative value shifted left is undefined after C89
+                for form in (f for f in forms if value >= 0 or "<<" not in f):
+                    e = form.replace("F", f"s{i}.f")
+                    body.append(f"    s{i}.f = {v}; a = {e} >= p; s{i}.f = {v}; b = -({e}) < 0; s{i}.f = {v}; d = {e} - 100;\n")
+                    body.append(f'    printf("{member} = {v}, {form}: %d %d %lld %lld\\n", a, b, d, (long long)s{i}.f);\n')
+        routines.append(f"struct S{i} {{ {member}; }} s{i};\nvoid t{i}(void)\n{{\n" + "".join(body) + "}\n")
         calls.append(f"    t{i}();\n")
     return HEAD + "".join(routines) + "int main(void)\n{\n" + "".join(calls) + "    return 0;\n}\n"
 
@@ -547,14 +623,31 @@ PROGRAMS["operators_over_type_pairs"] = operator_table()
 PROGRAMS["conversions_between_type_pairs"] = conversion_table()
 PROGRAMS["bit_field_values_promoted"] = field_table()
 
+# gcc's dialect of the programs: C89, plain int bit-fields unsigned as under cpass
+GCC_C89 = ("-std=c89", "-funsigned-bitfields")
+
+
+@pytest.fixture(scope="module")
+def gcc_outcomes(tmp_path_factory):
+    """The outcome of gcc's build of a program of PROGRAMS by name, built once for all its forms."""
+    built = {}
+
+    def outcome_of(name):
+        if name not in built:
+            built[name] = gcc_outcome(tmp_path_factory.mktemp(name), {"t.c": PROGRAMS[name]}, flags=GCC_C89)
+        return built[name]
+    return outcome_of
+
+
 @pytest.mark.skipif(not i386rt_archive().exists(), reason="run-time support archive not built")
+@pytest.mark.parametrize("level", ["-O0", "-O2"])
 @pytest.mark.parametrize("mode", ["text", "direct", "asmx"])
 @pytest.mark.parametrize("name", PROGRAMS)
-def test_program_runs_as_gcc_builds_it(tmp_path, name, mode):
+def test_program_runs_as_gcc_builds_it(tmp_path, gcc_outcomes, name, mode, level):
     source = PROGRAMS[name]
-    expected = gcc_outcome(tmp_path, {"t.c": source})
+    expected = gcc_outcomes(name)
     assert expected[1] == 0
-    obj = cpass_object(tmp_path, source, mode=mode)
+    obj = cpass_object(tmp_path, source, mode=mode, args=("-Xa", level))
     assert outcome(link(tmp_path, [obj])) == expected
 
 

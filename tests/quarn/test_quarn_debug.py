@@ -65,6 +65,8 @@ def marks():
 SESSION = {
     "start": ["break walk.c:{scale}", "run"],
     "into": ["step", "bt", "whatis n"],
+    # to the closing line of the last function of a unit
+    "scale_end": ["next", "next"],
     "finish": ["finish"],
     "next": ["next"] * 14,
     "call": ["step", "bt"],
@@ -74,6 +76,7 @@ SESSION = {
               "print w.c[1]", "print *ptr", "print ptr[2]"],
     # typedefs of a basic type, a structure, a pointer and an array, and types made of one
     "types": [f"{c} {v}" for v in ("n", "cp", "cn", "pt", "ip", "v", "counted") for c in ("whatis", "ptype")],
+    "main_end": ["next", "next"],
 }
 # What whatis (the typedef) and ptype (the type beneath) say of the variables of "types".
 TYPES = {"n": ("Count", "int"), "cp": ("Count *", "int *"), "cn": ("const Count", "const int"),
@@ -112,6 +115,9 @@ def test_gdb_session(tmp_path, form):
     assert re.search(rf"(?m)^#0  scale \(v=1\.5, n=3\) at walk-lib\.c:{at['scale_body']}$", got["into"]), got["into"]
     assert re.search(rf"(?m)^#1  0x[0-9a-f]+ in main \(\) at walk\.c:{at['scale']}$", got["into"]), got["into"]
     assert got["into"].endswith("type = Count\n"), got["into"]  # a parameter declared with a typedef
+    # next stops on the closing line of the last function of each unit, as in gcc -g's build
+    for part, lines in (("scale_end", ["scale_return", "scale_end"]), ("main_end", ["return", "main_end"])):
+        assert [int(n) for n in re.findall(r"(?m)^(\d+)\t", got[part])] == [at[m] for m in lines], got[part]
     assert f"Value returned is $1 = {printed['d']}\n" in got["finish"], got["finish"]
     # next: the loop, each case of the switch, the if and the line with the call
     lines = [int(n) for n in re.findall(r"(?m)^(\d+)\t", got["next"])]

@@ -241,21 +241,23 @@ void field_bits(const ND1 *fld, int *offset, int *width)
     *offset = fld->sym >> sy_wshift;
 }
 
-Node *cut_to_width(Node *v, int width)
+// The value of a field of WIDTH bits after V was stored into it: V's low bits read as the field
+// reads them (FIELD: the FLD node's type, unsigned for a plain field), in the type RESULT.
+Node *stored_field_value(Node *v, int width, const IrType &field, const IrType &result)
 {
     if (v->tag() == TAG_LEAF && static_cast<Leaf *>(v)->cls() == CONST) {
         Leaf *c = static_cast<Leaf *>(v);
         std::uint32_t x = c->val.text ? static_cast<unsigned char>(c->val.text[0]) : c->val.low;
         int shift = 32 - width;
-        std::uint32_t b = tw_basic(c->type.tword);
+        std::uint32_t b = tw_basic(field.tword);
         bool uns = b == B_UCHAR || b == B_USHORT || b == B_UNSIGNED || b == B_ULONG || b == B_ULLONG;
         std::int64_t r = uns ? static_cast<std::int64_t>((x << shift) >> shift)
                              : static_cast<std::int64_t>(static_cast<std::int32_t>(x << shift) >> shift);
-        return ileaf_t(r, c->type);
+        return ileaf_t(r, result);
     }
-    Triple *t = emit(OP_BFEXT, v, nullptr, type_of(v));
+    Triple *t = emit(OP_BFEXT, v, nullptr, field);
     ir_set_bf_attrs(t, 0, width);
-    return t;
+    return convert(t, result);
 }
 
 Node *assign(ND1 *p, int goal)
@@ -263,8 +265,10 @@ Node *assign(ND1 *p, int goal)
     ND1 *l = p->left;
     bool field = l->op == FLD;
     int bo = 0, bw = 0;
+    IrType field_read_type;
     if (field) {
         field_bits(l, &bo, &bw);
+        field_read_type = ir_type(l);
         ND1 *f = l;
         l = l->left;
         release(f);
@@ -306,7 +310,7 @@ Node *assign(ND1 *p, int goal)
             v = tmp;
         }
         put(v, false);
-        return cut_to_width(v, bw);
+        return stored_field_value(v, bw, field_read_type, t);
     }
     if (!indirect && non_volatile(dest)) {
         put(v, false);
@@ -419,8 +423,10 @@ Node *asgop(ND1 *p, int irop, int goal)
     bool field = l->op == FLD;
     int bo = 0, bw = 0;
     Type field_type = l->type;
+    IrType field_read_type;
     if (field) {
         field_bits(l, &bo, &bw);
+        field_read_type = ir_type(l);
         ND1 *f = l;
         l = l->left;
         release(f);
@@ -454,9 +460,9 @@ Node *asgop(ND1 *p, int irop, int goal)
         ac_cerror("cannot assign to lhs");
     }
     if (field) {
-        Triple *x = emit(OP_BFEXT, old, nullptr, ir_type_of(field_type));
+        Triple *x = emit(OP_BFEXT, old, nullptr, field_read_type);
         ir_set_bf_attrs(x, bo, bw);
-        old = x;
+        old = convert(x, ir_type_of(field_type));
     }
     // A right operand of another arithmetic type carries the balanced type: the operation is
     // done in it and its result converted back for the store.
@@ -494,7 +500,7 @@ Node *asgop(ND1 *p, int irop, int goal)
     emit(OP_ASSIGN, tmp, convert(nw, tmp->type), tmp->type);
     put(tmp);
     if (field)
-        return cut_to_width(tmp, bw);
+        return stored_field_value(tmp, bw, field_read_type, tmp->type);
     return convert(tmp, t);
 }
 
@@ -527,12 +533,15 @@ Node *incr(ND1 *p, int goal)
     ND1 *amount = tr_copy(p->right);
     IrType pt = ir_type(p);
     int bo = 0, bw = 0;
-    if (l->op == FLD)
+    IrType field_read_type;
+    if (l->op == FLD) {
         field_bits(l, &bo, &bw);
+        field_read_type = ir_type(l);
+    }
     Node *v = asgop(p, irop, VALUE);
     // the stored value undone; a field's wraps within its width
     Node *old = emit(irop == OP_PLUS ? OP_MINUS : OP_PLUS, v, value(amount), pt);
-    return bw ? cut_to_width(old, bw) : old;
+    return bw ? stored_field_value(old, bw, field_read_type, pt) : old;
 }
 
 void genargs(ND1 *list, Triple *&last)

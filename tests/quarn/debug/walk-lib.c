@@ -12,5 +12,5 @@ typedef int Count;
 double scale(double v, Count n)
 {
     double t = v * n; /* @scale_body */
-    return t;
-}
+    return t; /* @scale_return */
+} /* @scale_end */

@@ -72,5 +72,5 @@ int main(void)
     if (r > 100) /* @if */
         r = r + total(ptr, 4); /* @total */
     printf("r=%d d=%g x=%d y=%g arr=%d,%d,%d,%d i=%d c1=%d deref=%d\n", r, d, p.x, p.y, arr[0], arr[1], arr[2], arr[3], w.i, w.c[1], *ptr); /* @print */
-    return 0;
-}
+    return 0; /* @return */
+} /* @main_end */
