@@ -49,27 +49,22 @@ def stopped_holder(z):
     return holder
 
 
-def updated_in_parent(f):
-    f.create()
-    f.shared("dir/u.c")
-    f.change(f.P, "dir/u.c", "parent u\n")
-    f.tables()
-    return f
-
-
-def updated_in_child(f):
-    f.create()
-    f.shared("dir/u.c")
-    f.change(f.C, "dir/u.c", "child u\n")
-    f.tables()
-    return f
+def updated_in(side, text):
+    """P and C share dir/u.c; SIDE changes it to TEXT."""
+    def make(f):
+        f.create()
+        f.shared("dir/u.c")
+        f.change(getattr(f, side), "dir/u.c", text)
+        f.tables()
+        return f
+    return make
 
 
 # The family, the command, its input, the workspace whose lock is held, the file, and its
 # text after the command.
 COMMANDS = {
-    "ferryin": (updated_in_parent, [FERRYIN, "-w", "C", "dir"], None, "C", "dir/u.c", "parent u\n"),
-    "ferryout": (updated_in_child, [FERRYOUT, "-w", "C", "-c", "up", "dir"], None, "P", "dir/u.c", "child u\n"),
+    "ferryin": (updated_in("P", "parent u\n"), [FERRYIN, "-w", "C", "dir"], None, "C", "dir/u.c", "parent u\n"),
+    "ferryout": (updated_in("C", "child u\n"), [FERRYOUT, "-w", "C", "-c", "up", "dir"], None, "P", "dir/u.c", "child u\n"),
     "resolve": (lambda f: conflicted(f, "dir/a.c"), [RESOLVE, "-w", "C"], "accept c\n", "C", "dir/a.c", "child\n"),
 }
 

@@ -17,15 +17,6 @@
 
 namespace {
 
-pid_t dead_pid()
-{
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 // PID has exited and waits to be reaped.
 bool process_exited(pid_t pid)
 {
@@ -90,7 +81,7 @@ TEST_F(LockTest, NameWithoutSTakesNoLock)
 // Ours with this host, or an SCCS command's bare pid.
 TEST_F(LockTest, DeadProcessOfThisHostIsTakenOver)
 {
-    for (const std::string &text : {std::to_string(dead_pid()) + " " + host() + "\n", std::to_string(dead_pid())}) {
+    for (const std::string &text : {std::to_string(fx::dead_pid()) + " " + host() + "\n", std::to_string(fx::dead_pid())}) {
         const std::string z = tmp / "z.a.c";
         fx::write_file(z, text);
         Wsk_sfile sf((tmp / "s.a.c").c_str());
@@ -110,8 +101,8 @@ TEST_F(LockTest, DeadLocksAndTheirCopiesAreBroken)
     const struct {
         std::string lock;  // empty: no z-file
         bool broken;
-    } cases[] = {{std::to_string(dead_pid()), true}, {"", true}, {std::to_string(getppid()), false},
-                 {std::to_string(dead_pid()) + " elsewhere.example\n", false}};
+    } cases[] = {{std::to_string(fx::dead_pid()), true}, {"", true}, {std::to_string(getppid()), false},
+                 {std::to_string(fx::dead_pid()) + " elsewhere.example\n", false}};
     // One s-file at a time, and through a scan of the directory that looks at it.
     const std::function<void()> ways[] = {[&] { wsk_break_dead_locks(s); },
                                           [&] { Wsk_dead_lock_scan(tmp.str()).break_dead_locks(s); }};
@@ -137,7 +128,7 @@ TEST_F(LockTest, ADirectoryScanLooksOnlyWhereSomethingWasLeft)
 {
     fx::write_file(tmp / "s.a.c", "the s-file\n");
     for (const char *left : {"z.a.c", "x.a.c", "p.a.c.smoosh.tmp"}) {
-        fx::write_file(tmp / left, std::to_string(dead_pid()));
+        fx::write_file(tmp / left, std::to_string(fx::dead_pid()));
         const Wsk_dead_lock_scan scan(tmp.str());
         scan.break_dead_locks(tmp / "s.b.c");
         EXPECT_TRUE(exists((tmp / left).c_str())) << left;
@@ -152,7 +143,7 @@ TEST_F(LockTest, ADirectoryScanLooksOnlyWhereSomethingWasLeft)
 // Every other z-file is waited for, then the lock fails with 2068 and the z-file stays.
 TEST_F(LockTest, ForeignLocksAreWaitedFor)
 {
-    const std::string dead = std::to_string(dead_pid());
+    const std::string dead = std::to_string(fx::dead_pid());
     const std::pair<const char *, std::string> cases[] = {
         {"live process", std::to_string(getppid()) + " " + host() + "\n"},
         {"other host", dead + " elsewhere.example\n"},

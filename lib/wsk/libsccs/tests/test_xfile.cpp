@@ -15,15 +15,6 @@
 
 namespace {
 
-pid_t dead_pid()
-{
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 // BYTES with the checksum line made right for them.
 std::string restamp(std::string bytes)
 {
@@ -51,7 +42,7 @@ protected:
     {
         unlink(sfile.c_str());
         fx::write_file(x, bytes);
-        fx::write_file(z, std::to_string(dead_pid()));
+        fx::write_file(z, std::to_string(fx::dead_pid()));
     }
     std::string names() const { return fx::run(tmp.dir, {"ls"}).out; }
 
