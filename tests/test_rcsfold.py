@@ -3,10 +3,11 @@ workspace and checked with the SCCS commands."""
 import os
 import re
 import subprocess
+import time
 
 import pytest
 
-from conftest import STAGE, sccs
+from conftest import SCCS_DIR, STAGE, sccs
 
 RCSFOLD = STAGE / "bin" / "rcsfold"
 
@@ -350,3 +351,61 @@ def test_a_failed_file_in_a_new_directory_leaves_no_directory(run, tmp_path, env
     r = run([RCSFOLD, "-p", p, "-w", ws, "src/deep/m.c"])
     assert r.returncode == 1 and "Error 2012" in r.stderr, r.stdout + r.stderr
     assert not (ws / "src").exists()
+
+
+def held_by_users_admin(ws, env):
+    """The user's own admin -i of W/src/m.c, holding SCCS/z.m.c while it waits for its text on
+    a FIFO; returns the process and the FIFO."""
+    src = ws / "src"
+    (src / "SCCS").mkdir(parents=True)
+    fifo = ws / "text"
+    os.mkfifo(fifo)
+    admin = subprocess.Popen([str(SCCS_DIR / "admin"), f"-i{fifo}", "-yusers", "SCCS/s.m.c"], cwd=src, env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    z = src / "SCCS" / "z.m.c"
+    deadline = time.monotonic() + 60
+    while not (z.exists() and z.read_text()) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert z.read_text() == str(admin.pid)
+    # A lock this old is not aged again: the waits are the attempts alone.
+    long_ago = time.time() - 3600
+    os.utime(z, (long_ago, long_ago))
+    return admin, fifo
+
+
+@pytest.mark.parametrize("held", ["released", "kept"])
+def test_the_users_sccs_lock_of_the_sfile_made_is_waited_for(run, tmp_path, env, held):
+    """rcsfold converts src/m.c while the user's admin -i makes W/src/SCCS/s.m.c: it waits for
+    admin's lock. Released, the s-file is admin's and rcsfold leaves it; kept, rcsfold fails with
+    the lock's error. Either way admin's history is whole."""
+    p = tmp_path / "P"
+    (p / "src").mkdir(parents=True)
+    for i, text in enumerate(["one\n", "one\ntwo\n", "one\ntwo\nthree\n"]):
+        ci(p / "src", "m.c", text, f"2024-01-0{i + 1} 00:00:00", "x", f"log {i}", env=env)
+    ws = tmp_path / "W"
+    assert run([STAGE / "bin" / "workspace", "create", ws]).returncode == 0
+    admin, fifo = held_by_users_admin(ws, env)
+    fold = subprocess.Popen([str(RCSFOLD), "-p", str(p), "-w", str(ws), "src/m.c"], cwd=tmp_path, env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    sfile = ws / "src" / "SCCS" / "s.m.c"
+    if held == "released":
+        # While the lock is held, nothing is put in its place.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            assert fold.poll() is None and not sfile.exists(), fold.communicate()
+            time.sleep(0.1)
+        fifo.write_text("the user's own\n")
+    out, err = fold.communicate(timeout=300)
+    if held == "kept":
+        assert fold.returncode == 1, out + err
+        assert 'SCCS error for file "SCCS/s.m.c" - cannot create lock file (cm4)' in err, out + err
+        assert "(Error 2068)" in err and "\t0\tConverted - 0 deltas\n" in out, out + err
+        fifo.write_text("the user's own\n")
+    else:
+        assert fold.returncode == 0, out + err
+        assert f'rcsfold: file "{p}/src/m.c" is being ignored because it is already under SCCS' in err, out + err
+    assert admin.wait(timeout=60) == 0, admin.communicate()
+    assert [row[4] for row in deltas(sfile, env)] == ["users\n"]
+    assert sccs("get", "-s", "-p", sfile, cwd=ws, env=env).stdout == "the user's own\n"
+    assert sccs("val", sfile, cwd=ws, env=env, check=False).returncode == 0
+    assert [q.name for q in (ws / "src").iterdir() if q.name.startswith(".rcsfold.")] == []

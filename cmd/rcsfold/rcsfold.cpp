@@ -135,6 +135,11 @@ private:
     bool make_sccs_directory(const File_names &names);
     // Work directories of conversions whose process is gone.
     void remove_abandoned_work();
+    // The file's s-file is there already (counted).
+    void ignore_converted(const File_names &names);
+    // Renames the s-file BUILDING, made whole, to SFILE under SFILE's lock, when SFILE is still
+    // missing then; false (counted) when it is not put in place.
+    bool put_in_place(const std::string &building, const std::string &sfile, const File_names &names);
     bool change_directory(const std::string &dir);
     // PROGRAM with ARGS, in the directory CWD (null: the present one).
     Wsk_errp run(const std::string &program, std::vector<std::string> args, bool quiet = false,
@@ -253,8 +258,7 @@ void Folder::convert(const std::string &operand)
         return;
     const std::string sfile = "SCCS/s." + names.base;
     if (exists(sfile)) {
-        message("file \"" + names.clear + "\" is being ignored because it is already under SCCS");
-        ++already_;
+        ignore_converted(names);
         return;
     }
     // The user's own file (or whatever else) at the working path is never replaced.
@@ -286,10 +290,7 @@ void Folder::convert(const std::string &operand)
             whole = false;
         }
     if (whole)
-        if (Wsk_errp e = wsk_rename_over(building.c_str(), sfile.c_str(), libsccs_text(SCCS_RENAME_FAILED))) {
-            print_error(std::move(e));
-            whole = false;
-        }
+        whole = put_in_place(building, sfile, names);
     std::error_code ec;
     std::filesystem::remove_all(work, ec);
     if (!whole) {
@@ -301,6 +302,31 @@ void Folder::convert(const std::string &operand)
     if (fetch_)
         if (Wsk_errp e = run(programs_.get, {"-s", sfile}))
             e->print();
+}
+
+void Folder::ignore_converted(const File_names &names)
+{
+    message("file \"" + names.clear + "\" is being ignored because it is already under SCCS");
+    ++already_;
+}
+
+bool Folder::put_in_place(const std::string &building, const std::string &sfile, const File_names &names)
+{
+    // The user's own SCCS commands may make the s-file meanwhile: it goes in under its lock.
+    Wsk_sfile target(sfile.c_str());
+    if (Wsk_errp e = wsk_take_sccs_lock(target)) {
+        print_error(std::move(e));
+        return false;
+    }
+    bool done = false;
+    if (exists(sfile))
+        ignore_converted(names);
+    else if (Wsk_errp e = wsk_rename_over(building.c_str(), sfile.c_str(), libsccs_text(SCCS_RENAME_FAILED)))
+        print_error(std::move(e));
+    else
+        done = true;
+    target.unlock_file();
+    return done;
 }
 
 bool Folder::change_directory(const std::string &dir)

@@ -23,6 +23,7 @@
 #include "wsk_history.h"
 #include "wsk_nametable.h"
 #include "wsk_path.h"
+#include "wsk_sccslock.h"
 #include "wsk_access.h"
 #include "wsk_smallmd.h"
 #include "wsk_smart_copy.h"
@@ -1038,5 +1039,16 @@ bool Wsk_transaction::sccsfile_exists(const Wsk_ws_file &view, char letter, cons
         dir_newer_ = std::make_unique<Wsk_dir_hash>(dir);
         listing = dir_newer_.get();
     }
-    return listing->lookup(base) != 0;
+    if (listing->lookup(base) != 0)
+        return true;
+    // An s-file missing beside its x-file may be one that a killed SCCS command left there.
+    if (letter != 's' || preview_ || !listing->lookup(("x" + std::string(base + 1)).c_str()))
+        return false;
+    wsk_break_dead_locks(path);
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return false;
+    dir_newer_.reset();  // the directory changed
+    dir_older_.reset();
+    return true;
 }

@@ -8,14 +8,18 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
 #include "libsccs_cat.h"
 #include "wsk_exec.h"
+#include "wsk_xfile.h"
 
 namespace {
 
@@ -107,27 +111,101 @@ long age_ms(const struct stat &st)
     return (long(now.tv_sec) - long(st.st_mtim.tv_sec)) * 1000 + (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
 }
 
-// An empty or unreadable z-file of state ST that may still get its holder's pid.
-bool young_blank(const char *lockfile, const struct stat &st, const Wsk_lock_params &params)
+// A file system that processes of other hosts may have open (or one not known).
+bool shared_with_other_hosts(const std::string &dir)
 {
-    std::string text;
-    return (!read_lock(lockfile, text) || text.empty()) && age_ms(st) < params.blank_ms;
+    struct statfs fs;
+    if (::statfs(dir.c_str(), &fs) != 0)
+        return true;
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case OCFS2_SUPER_MAGIC:
+    case V9FS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
-// Removes LOCKFILE when it is a lock of this host whose process is gone, or an empty or
-// unreadable one past its grace, and it did not change since it was read; BEFORE is its
-// state before the reading.
-bool break_dead(const char *lockfile, const struct stat &before)
+// Descriptor FD of the process whose /proc directory is PROC is open for writing (or its
+// mode cannot be read).
+bool open_for_writing(const std::string &proc, const char *fd)
+{
+    std::FILE *info = std::fopen((proc + "/fdinfo/" + fd).c_str(), "r");
+    if (!info)
+        return true;
+    unsigned long flags = 0;
+    bool known = false;
+    char line[128];
+    while (!known && std::fgets(line, sizeof line, info))
+        known = std::sscanf(line, "flags: %lo", &flags) == 1;
+    std::fclose(info);
+    return !known || (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// Whether a process has the empty z-file of state ST open for writing: an SCCS command
+// holds the file it links as its z-file open until it has written its pid into it.
+enum class Writer { seen, none, unknown };
+
+Writer blank_lock_writer(const char *lockfile, const struct stat &st)
+{
+    if (shared_with_other_hosts(dname(lockfile)))
+        return Writer::unknown;
+    DIR *procs = ::opendir("/proc");
+    if (!procs)
+        return Writer::unknown;
+    Writer found = Writer::none;
+    struct dirent *ent;
+    while (found != Writer::seen && (ent = ::readdir(procs))) {
+        const std::string pid = ent->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string proc = "/proc/" + pid;
+        DIR *fds = ::opendir((proc + "/fd").c_str());
+        if (!fds) {
+            // Only the z-file's owner can have made it: a process of another user that cannot
+            // be looked into is no writer, one of the owner leaves it unknown.
+            struct stat owner;
+            if (errno != ENOENT && ::stat(proc.c_str(), &owner) == 0 && owner.st_uid == st.st_uid)
+                found = Writer::unknown;
+            continue;
+        }
+        while (struct dirent *fd = ::readdir(fds)) {
+            struct stat file;
+            if (fd->d_name[0] != '.' && ::fstatat(::dirfd(fds), fd->d_name, &file, 0) == 0 &&
+                file.st_dev == st.st_dev && file.st_ino == st.st_ino && open_for_writing(proc, fd->d_name)) {
+                found = Writer::seen;
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(procs);
+    return found;
+}
+
+// Removes LOCKFILE when it is a lock of this host whose process is gone, an empty one
+// whose writer is gone, or one whose holder cannot be judged past the age of PARAMS, and
+// it did not change since it was read; BEFORE is its state before the reading.
+bool break_dead(const char *lockfile, const struct stat &before, const Wsk_lock_params &params)
 {
     std::string text, host;
     long pid = 0;
     bool dead;
-    if (!read_lock(lockfile, text))
-        dead = errno != ENOENT && age_ms(before) >= wsk_lock_params().blank_ms;
-    else if (text.empty())
-        dead = before.st_size == 0 && age_ms(before) >= wsk_lock_params().blank_ms;
-    else
+    if (!read_lock(lockfile, text)) {
+        dead = errno != ENOENT && age_ms(before) >= params.age_ms;
+    } else if (text.empty()) {
+        const Writer writer = before.st_size == 0 ? blank_lock_writer(lockfile, before) : Writer::seen;
+        dead = writer == Writer::none || (writer == Writer::unknown && age_ms(before) >= params.age_ms);
+    } else {
         dead = parse_lock(text, pid, host) && host == host_name() && process_gone(pid);
+    }
     if (!dead)
         return false;
     struct stat now;
@@ -141,19 +219,25 @@ bool break_or_age(const char *lockfile, const Wsk_lock_params &params)
     struct stat before;
     if (::stat(lockfile, &before) != 0)
         return true;  // gone already: try again at once
-    if (break_dead(lockfile, before))
+    if (break_dead(lockfile, before, params))
         return true;
-    if (young_blank(lockfile, before, params)) {
-        // Its holder writes its pid at once, or was killed first.
-        sleep_ms(params.blank_ms - std::max(0L, age_ms(before)));
-        return break_dead(lockfile, before);
-    }
     long age = (long(std::time(nullptr)) - long(before.st_mtime)) * 1000;
     if (age < 0)
         sleep_ms(params.age_ms);
     else if (age < params.age_ms)
         sleep_ms(params.age_ms - age);
     return false;
+}
+
+// The temporary file PID links to LOCKFILE: "PID.TIME" beside it, and the thread's id for
+// another thread of the process, which may lock in the same directory.
+std::string lock_temp_name(const char *lockfile, pid_t pid)
+{
+    std::string temp = dname(lockfile) + "/" + std::to_string(unsigned(pid)) + "." +
+                       std::to_string(long(std::time(nullptr)));
+    if (::gettid() != ::getpid())
+        temp += "." + std::to_string(long(::gettid()));
+    return temp;
 }
 
 }  // namespace
@@ -203,11 +287,7 @@ int onelock(pid_t pid, const char *tempname, const char *lockfile)
 int lockit(const char *lockfile, int attempts, pid_t pid)
 {
     const Wsk_lock_params params = wsk_lock_params();
-    std::string temp = dname(lockfile) + "/" + std::to_string(unsigned(pid)) + "." +
-                       std::to_string(long(std::time(nullptr)));
-    // Another thread of the process locking in the same directory takes a name of its own.
-    if (::gettid() != ::getpid())
-        temp += "." + std::to_string(long(::gettid()));
+    const std::string temp = lock_temp_name(lockfile, pid);
     // A system error other than a held lock (a missing directory, say) does not pass with
     // waiting: it ends the attempts.
     const int fatals = sccs_fatal_count();
@@ -224,6 +304,11 @@ int lockit(const char *lockfile, int attempts, pid_t pid)
             sleep_ms(params.retry_ms);
     }
     return -1;
+}
+
+int lock_once(const char *lockfile, pid_t pid)
+{
+    return onelock(pid, lock_temp_name(lockfile, pid).c_str(), lockfile) == 0 ? 0 : -1;
 }
 
 namespace {
@@ -259,25 +344,22 @@ void wsk_break_dead_locks(const std::string &sfile)
     const std::string name = sfile_name(sfile);
     if (name.empty())
         return;
-    const std::string z = dir + "/z." + name, x = dir + "/x." + name;
+    const std::string z = dir + "/z." + name;
     struct stat st;
-    if (::lstat(z.c_str(), &st) == 0) {
-        const Wsk_lock_params params = wsk_lock_params();
-        bool gone = false;
-        if (young_blank(z.c_str(), st, params)) {
-            sleep_ms(params.blank_ms - std::max(0L, age_ms(st)));
-            gone = ::lstat(z.c_str(), &st) != 0;
-        }
-        if (!gone && !break_dead(z.c_str(), st))
-            return;  // held, or of a form not ours to judge
-        if (::lstat(z.c_str(), &st) == 0)
-            return;
-    }
-    // Without a lock nobody writes the x-file or a p-file's rewrite: one there was left by a
-    // killed command.
-    for (const std::string &left : {x, dir + "/p." + name + smoosh_suffix})
-        if (::lstat(left.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(left.c_str());
+    if (::lstat(z.c_str(), &st) == 0 &&
+        (!break_dead(z.c_str(), st, wsk_lock_params()) || ::lstat(z.c_str(), &st) == 0))
+        return;  // held, of a form not ours to judge, or taken again
+    // Without a lock nobody writes these: a killed command left them.
+    const std::string smoosh = dir + "/p." + name + smoosh_suffix;
+    if (::lstat(smoosh.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(smoosh.c_str());
+    const std::string x = dir + "/x." + name;
+    if (::lstat(x.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (::lstat(sfile.c_str(), &st) == 0)
+        ::unlink(x.c_str());  // a copy cut short: the s-file stands
+    else
+        wsk_put_back_xfile(sfile);
 }
 
 Wsk_dead_lock_scan::Wsk_dead_lock_scan(const std::string &dir, const std::function<void(const std::string &)> &each)
@@ -289,8 +371,11 @@ Wsk_dead_lock_scan::Wsk_dead_lock_scan(const std::string &dir, const std::functi
     while (struct dirent *ent = ::readdir(d)) {
         const std::string entry = ent->d_name;
         std::string name = left_for(entry);
-        if (!name.empty())
+        if (!name.empty()) {
+            if (entry[0] == 'x')
+                xfiles_.insert(name);
             names_.insert(std::move(name));
+        }
         if (each)
             each(entry);
     }
@@ -307,7 +392,7 @@ void Wsk_dead_lock_scan::break_all_dead_locks() const
 {
     struct stat st;
     for (const std::string &name : names_)
-        if (::stat((dir_ + "/s." + name).c_str(), &st) == 0)
+        if (xfiles_.count(name) || ::stat((dir_ + "/s." + name).c_str(), &st) == 0)
             wsk_break_dead_locks(dir_ + "/s." + name);
 }
 

@@ -3,9 +3,11 @@
 // atomically. Our z-files hold "PID HOST\n" in decimal text; an SCCS command's hold its bare
 // pid, taken as of this host (the suite runs its SCCS commands here). A z-file of any other
 // form is never removed, only waited for. The z-files broken are those of these forms, of
-// this host, whose process is gone (a zombie is gone too), and the empty or unreadable ones
-// older than Wsk_lock_params::blank_ms (an SCCS command links its z-file before it writes
-// its pid into it), each only when it did not change since it was judged.
+// this host, whose process is gone (a zombie is gone too), an empty one that no process of
+// this host has open for writing (an SCCS command links its z-file before it writes its pid
+// into it, and holds it open until then), and an empty one whose writer cannot be looked for
+// (on a network file system, or among processes of another user) or an unreadable one once
+// it is Wsk_lock_params::age_ms old; each only when it did not change since it was judged.
 #pragma once
 #include <functional>
 #include <initializer_list>
@@ -18,7 +20,6 @@ struct Wsk_lock_params {
     int attempts = 10;        // lock attempts of Wsk_sfile::lock_file
     long retry_ms = 10000;    // pause between attempts
     long age_ms = 60000;      // a held lock younger than this is waited on until it is this old
-    long blank_ms = 3000;     // an empty or unreadable z-file this old was left by a killed command
 };
 Wsk_lock_params &wsk_lock_params();
 
@@ -26,13 +27,17 @@ Wsk_lock_params &wsk_lock_params();
 int lockit(const char *lockfile, int attempts, pid_t pid);
 // Removes LOCKFILE when it is PID's lock of this host: the removal's result, else -1.
 int unlockit(const char *lockfile, pid_t pid);
+// One attempt at LOCKFILE for PID, without waiting: 0, or -1 when it is held (or cannot be made).
+int lock_once(const char *lockfile, pid_t pid);
 // Before SCCS commands run on the s-file SFILE: its z-file is removed when its process is
-// gone (an empty one is given its grace first: the SCCS commands wait for ever on it), and
-// then, without a z-file, what only a lock holder writes (the x-file, a p-file's
-// ".smoosh.tmp" rewrite): a killed command's half-written copies.
+// gone (the SCCS commands wait for ever on it), and then, without a z-file, what only a lock
+// holder writes: a p-file's ".smoosh.tmp" rewrite, and the x-file, a killed command's
+// half-written copy when SFILE exists, else the whole new s-file of a command killed between
+// removing SFILE and renaming the x-file to it (wsk_put_back_xfile).
 void wsk_break_dead_locks(const std::string &sfile);
 // The same for many s-files of one directory, which is read once: an s-file s.NAME is looked
-// at only when the directory held a z.NAME, x.NAME or p.NAME.smoosh.tmp when it was read.
+// at only when the directory held a z.NAME, x.NAME or p.NAME.smoosh.tmp when it was read, and
+// only when it exists or its x-file was there.
 class Wsk_dead_lock_scan {
 public:
     // Reads the names of DIR (none when it cannot be read); EACH, when given, sees every name.
@@ -45,7 +50,8 @@ public:
 
 private:
     std::string dir_;
-    std::set<std::string> names_;  // the NAMEs with a z-file, x-file or p-file rewrite
+    std::set<std::string> names_;   // the NAMEs with a z-file, x-file or p-file rewrite
+    std::set<std::string> xfiles_;  // the NAMEs with an x-file
 };
 // 1 when LOCKFILE is PID's lock of this host, else 0.
 int mylock(const char *lockfile, pid_t pid);

@@ -3,22 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <csignal>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "libsccs_cat.h"
 #include "wsk_file.h"
-
-extern char **environ;
+#include "wsk_sccs_prog.h"
 
 namespace {
 
@@ -463,33 +457,10 @@ Wsk_errp Wsk_sfile::test_corrupted() const
 {
     if (!exists(path.c_str()))
         return nullptr;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
     char *argv[] = {const_cast<char *>("sccs"), const_cast<char *>("admin"),
                     const_cast<char *>("-h"), const_cast<char *>(path.c_str()), nullptr};
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, "sccs", &fa, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    bool ok = rc == 0;
-    if (ok) {
-        // A check held up by a lock tells nothing: after the time limit it is given up.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(admin_check_seconds);
-        pid_t done;
-        while ((done = waitpid(pid, &status, WNOHANG)) == 0 || (done < 0 && errno == EINTR)) {
-            if (std::chrono::steady_clock::now() >= limit) {
-                ::kill(pid, SIGKILL);
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
-                return nullptr;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ok = done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    if (!ok)
+    // A check held up by a lock tells nothing: after the time limit it is given up.
+    if (wsk_run_sccs_check(argv, admin_check_seconds) == Wsk_sccs_check::failed)
         return wsk_make_err(WSK_E_SFILE_CORRUPTED, 0, libsccs_text(SCCS_FILE_CORRUPTED), path.c_str());
     return nullptr;
 }

@@ -195,3 +195,5 @@ Wsk_errp wsk_roots_and_data(const char *path, std::unique_ptr<Wsk_sfile> *out, W
 // for as lock_file waits; its error 2068 when the lock stays held or cannot be judged, so
 // that the command, which would wait for it for ever, is not started.
 Wsk_errp wsk_await_sccs_lock(const std::string &sfile);
+// The same, the lock then held by SFILE (lock_file), for a change made without an SCCS command.
+Wsk_errp wsk_take_sccs_lock(Wsk_sfile &sfile);

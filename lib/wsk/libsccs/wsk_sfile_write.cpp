@@ -420,11 +420,16 @@ void Wsk_sfile::unlock_file()
         --lock_count;
 }
 
+Wsk_errp wsk_take_sccs_lock(Wsk_sfile &sfile)
+{
+    wsk_break_dead_locks(sfile.path);
+    return sfile.lock_file();
+}
+
 Wsk_errp wsk_await_sccs_lock(const std::string &sfile)
 {
-    wsk_break_dead_locks(sfile);
     Wsk_sfile probe(sfile.c_str());
-    if (Wsk_errp e = probe.lock_file())
+    if (Wsk_errp e = wsk_take_sccs_lock(probe))
         return e;
     probe.unlock_file();
     return nullptr;

@@ -201,7 +201,7 @@ Wsk_dir_hash::Wsk_dir_hash(const char *dir_path) : path_(wsk_strdup(dir_path))
     if (dir_) {
         while (const dirent *d = readdir(dir_)) {
             const char *name = d->d_name;
-            if ((name[0] == 's' || name[0] == 'p') && name[1] == '.')
+            if ((name[0] == 's' || name[0] == 'p' || name[0] == 'x') && name[1] == '.')
                 Wsk_str_int_hash::insert(wsk_strdup(name), 1);
         }
     }

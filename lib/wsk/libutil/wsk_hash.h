@@ -126,7 +126,9 @@ struct Wsk_rddir_timing_hooks {
 };
 extern Wsk_rddir_timing_hooks wsk_rddir_timing_hooks;
 
-// The names of one directory that begin with "s." or "p.", each with the value 1.
+// The names of one directory that begin with "s.", "p." or "x." (the SCCS files a
+// transaction asks for, and the copy a killed SCCS command may have left of a missing
+// s-file), each with the value 1.
 // A directory that cannot be opened gives an empty table.
 class Wsk_dir_hash : public Wsk_str_int_hash {
 public:

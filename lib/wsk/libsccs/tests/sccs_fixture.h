@@ -102,6 +102,16 @@ inline Result run(const std::string &dir, const std::vector<std::string> &argv)
     return r;
 }
 
+// The id of a process that has ended and been reaped.
+inline pid_t dead_pid()
+{
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 // An SCCS command of the configured tool directory.
 inline Result sccs(const std::string &dir, const std::string &tool, std::vector<std::string> args)
 {

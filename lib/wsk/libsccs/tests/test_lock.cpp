@@ -17,15 +17,6 @@
 
 namespace {
 
-pid_t dead_pid()
-{
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 // PID has exited and waits to be reaped.
 bool process_exited(pid_t pid)
 {
@@ -44,7 +35,7 @@ protected:
     void SetUp() override
     {
         saved = wsk_lock_params();
-        wsk_lock_params() = Wsk_lock_params{3, 5, 0, 300};
+        wsk_lock_params() = Wsk_lock_params{3, 5, 0};
     }
     void TearDown() override { wsk_lock_params() = saved; }
     Wsk_lock_params saved;
@@ -90,7 +81,7 @@ TEST_F(LockTest, NameWithoutSTakesNoLock)
 // Ours with this host, or an SCCS command's bare pid.
 TEST_F(LockTest, DeadProcessOfThisHostIsTakenOver)
 {
-    for (const std::string &text : {std::to_string(dead_pid()) + " " + host() + "\n", std::to_string(dead_pid())}) {
+    for (const std::string &text : {std::to_string(fx::dead_pid()) + " " + host() + "\n", std::to_string(fx::dead_pid())}) {
         const std::string z = tmp / "z.a.c";
         fx::write_file(z, text);
         Wsk_sfile sf((tmp / "s.a.c").c_str());
@@ -101,15 +92,17 @@ TEST_F(LockTest, DeadProcessOfThisHostIsTakenOver)
     }
 }
 
-// Before SCCS commands run: a dead z-file goes, and then an x-file without a lock.
+// Before SCCS commands run: a dead z-file goes, and then an x-file without a lock beside its
+// s-file.
 TEST_F(LockTest, DeadLocksAndTheirCopiesAreBroken)
 {
     const std::string s = tmp / "s.a.c", z = tmp / "z.a.c", x = tmp / "x.a.c";
+    fx::write_file(s, "the s-file\n");
     const struct {
         std::string lock;  // empty: no z-file
         bool broken;
-    } cases[] = {{std::to_string(dead_pid()), true}, {"", true}, {std::to_string(getppid()), false},
-                 {std::to_string(dead_pid()) + " elsewhere.example\n", false}};
+    } cases[] = {{std::to_string(fx::dead_pid()), true}, {"", true}, {std::to_string(getppid()), false},
+                 {std::to_string(fx::dead_pid()) + " elsewhere.example\n", false}};
     // One s-file at a time, and through a scan of the directory that looks at it.
     const std::function<void()> ways[] = {[&] { wsk_break_dead_locks(s); },
                                           [&] { Wsk_dead_lock_scan(tmp.str()).break_dead_locks(s); }};
@@ -124,6 +117,7 @@ TEST_F(LockTest, DeadLocksAndTheirCopiesAreBroken)
             EXPECT_EQ(exists(z.c_str()), !c.lock.empty() && !c.broken) << c.lock;
             EXPECT_EQ(exists(x.c_str()), !c.broken) << c.lock;
             EXPECT_EQ(exists(smoosh.c_str()), !c.broken) << c.lock;
+            EXPECT_EQ(fx::read_file(s), "the s-file\n");
             for (const std::string &f : {z, x, smoosh})
                 unlink(f.c_str());
         }
@@ -132,8 +126,9 @@ TEST_F(LockTest, DeadLocksAndTheirCopiesAreBroken)
 // A scan finds each of the three for its own s-file only, and nothing in a missing directory.
 TEST_F(LockTest, ADirectoryScanLooksOnlyWhereSomethingWasLeft)
 {
+    fx::write_file(tmp / "s.a.c", "the s-file\n");
     for (const char *left : {"z.a.c", "x.a.c", "p.a.c.smoosh.tmp"}) {
-        fx::write_file(tmp / left, std::to_string(dead_pid()));
+        fx::write_file(tmp / left, std::to_string(fx::dead_pid()));
         const Wsk_dead_lock_scan scan(tmp.str());
         scan.break_dead_locks(tmp / "s.b.c");
         EXPECT_TRUE(exists((tmp / left).c_str())) << left;
@@ -148,7 +143,7 @@ TEST_F(LockTest, ADirectoryScanLooksOnlyWhereSomethingWasLeft)
 // Every other z-file is waited for, then the lock fails with 2068 and the z-file stays.
 TEST_F(LockTest, ForeignLocksAreWaitedFor)
 {
-    const std::string dead = std::to_string(dead_pid());
+    const std::string dead = std::to_string(fx::dead_pid());
     const std::pair<const char *, std::string> cases[] = {
         {"live process", std::to_string(getppid()) + " " + host() + "\n"},
         {"other host", dead + " elsewhere.example\n"},
@@ -175,10 +170,36 @@ TEST_F(LockTest, ForeignLocksAreWaitedFor)
     }
 }
 
-// An SCCS command killed between linking its z-file and writing its pid into it, or one
-// whose process is gone but not yet reaped: their z-files are dead. An empty one is given
-// its grace (its holder may be writing); one that gets a live pid meanwhile is held.
-TEST_F(LockTest, EmptyLocksAfterTheirGraceAndZombiesAreDead)
+namespace {
+
+// A process that has Z open for writing (or, READ_ONLY, for reading) and then stops itself
+// before it writes anything: an SCCS command stalled between linking its z-file and writing
+// its pid into it.
+pid_t stopped_holder(const std::string &z, bool read_only = false)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(z.c_str(), read_only ? O_RDONLY : O_WRONLY);
+        raise(SIGSTOP);
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    siginfo_t info = {};
+    waitid(P_PID, id_t(pid), &info, WSTOPPED | WNOWAIT);
+    return pid;
+}
+
+void end(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+// The z-file of a killed command: empty with no process that has it open for writing, or
+// of a process gone but not yet reaped, is dead at once. An empty one that a live process
+// has open for writing is held, however old, and dead once that process is gone.
+TEST_F(LockTest, EmptyLocksWithoutAWriterAndZombiesAreDead)
 {
     const std::string s = tmp / "s.a.c", z = tmp / "z.a.c";
     pid_t zombie = fork();
@@ -186,41 +207,40 @@ TEST_F(LockTest, EmptyLocksAfterTheirGraceAndZombiesAreDead)
         _exit(0);
     for (int i = 0; i < 500 && !process_exited(zombie); ++i)
         usleep(2000);
-    const std::function<bool()> ways[] = {[&] {
-                                              Wsk_sfile sf(s.c_str());
-                                              if (sf.lock_file())
-                                                  return false;
-                                              sf.unlock_file();
-                                              return true;
-                                          },
-                                          [&] {
-                                              wsk_break_dead_locks(s);
-                                              return !exists(z.c_str());
-                                          }};
-    for (const auto &taken : ways) {
+    const std::pair<const char *, std::function<bool()>> ways[] = {{"lock_file", [&] {
+                                                                        Wsk_sfile sf(s.c_str());
+                                                                        if (sf.lock_file())
+                                                                            return false;
+                                                                        sf.unlock_file();
+                                                                        return true;
+                                                                    }},
+                                                                   {"wsk_break_dead_locks", [&] {
+                                                                        wsk_break_dead_locks(s);
+                                                                        return !exists(z.c_str());
+                                                                    }}};
+    const struct timespec long_ago[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    for (const auto &[way, taken] : ways) {
         fx::write_file(z, "");
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(taken());
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
-        EXPECT_FALSE(exists(z.c_str()));
+        EXPECT_TRUE(taken()) << way;
+        EXPECT_FALSE(exists(z.c_str())) << way;
 
         fx::write_file(z, std::to_string(zombie));
-        EXPECT_TRUE(taken());
-        EXPECT_FALSE(exists(z.c_str()));
+        EXPECT_TRUE(taken()) << way;
+        EXPECT_FALSE(exists(z.c_str())) << way;
 
         fx::write_file(z, "");
-        pid_t writer = fork();
-        if (writer == 0) {
-            usleep(50000);
-            FILE *f = fopen(z.c_str(), "w");
-            fprintf(f, "%ld", long(getppid()));
-            fclose(f);
-            _exit(0);
-        }
-        EXPECT_FALSE(taken());
-        waitpid(writer, nullptr, 0);
-        EXPECT_EQ(fx::read_file(z), std::to_string(getpid()));
-        unlink(z.c_str());
+        pid_t reader = stopped_holder(z, true);
+        EXPECT_TRUE(taken()) << way << ": a reader is no writer";
+        end(reader);
+
+        fx::write_file(z, "");
+        pid_t writer = stopped_holder(z);
+        ASSERT_EQ(utimensat(AT_FDCWD, z.c_str(), long_ago, 0), 0);
+        EXPECT_FALSE(taken()) << way;
+        EXPECT_TRUE(exists(z.c_str())) << way;
+        end(writer);
+        EXPECT_TRUE(taken()) << way;
+        EXPECT_FALSE(exists(z.c_str())) << way;
     }
     waitpid(zombie, nullptr, 0);
 }

@@ -259,7 +259,7 @@ TEST(DirHash, HoldsTheSccsNamesOfOneDirectory)
 {
     Wsk_test_dir tmp("wsk_hash");
     const std::string &dir = tmp.str();
-    for (const char *name : {"s.main.c", "p.main.c", "s.", "main.c", "s", "sx.c", "q.main.c", "S.main.c"}) {
+    for (const char *name : {"s.main.c", "p.main.c", "x.main.c", "s.", "main.c", "s", "sx.c", "q.main.c", "S.main.c"}) {
         int fd = open((dir + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0);
         close(fd);
@@ -271,8 +271,8 @@ TEST(DirHash, HoldsTheSccsNamesOfOneDirectory)
     {
         Wsk_dir_hash h(dir.c_str());
         EXPECT_STREQ(h.path(), dir.c_str());
-        EXPECT_EQ(h.item_count(), 3);
-        for (const char *name : {"s.main.c", "p.main.c", "s."})
+        EXPECT_EQ(h.item_count(), 4);
+        for (const char *name : {"s.main.c", "p.main.c", "x.main.c", "s."})
             EXPECT_EQ(h.lookup(name), 1) << name;
         for (const char *name : {"main.c", "s", "sx.c", "q.main.c", "S.main.c", ".", ".."})
             EXPECT_EQ(h.lookup(name), 0) << name;

@@ -1,0 +1,12 @@
+// An s-file that a killed SCCS command left as its x-file. CSSC replaces s.NAME by removing
+// it and renaming x.NAME, the whole new file, to it: killed between the two, it leaves no
+// s.NAME, the whole x.NAME and a dead z.NAME.
+#pragma once
+#include <string>
+
+// For the missing s-file SFILE, once its lock is free and taken: a whole x-file (its checksum
+// right, and CSSC's val content with it) becomes SFILE, and the p-file entries of deltas it
+// holds go, as the killed delta would have removed its own (warning 2660); any other x-file
+// is kept aside as "kept.x.NAME" (a number added when that is taken; warning 2661). Nothing
+// is removed. Nothing is done while another process holds the lock.
+void wsk_put_back_xfile(const std::string &sfile);
