@@ -385,7 +385,9 @@ def test_the_users_sccs_lock_of_the_sfile_made_is_waited_for(run, tmp_path, env,
     ws = tmp_path / "W"
     assert run([STAGE / "bin" / "workspace", "create", ws]).returncode == 0
     admin, fifo = held_by_users_admin(ws, env)
-    fold = subprocess.Popen([str(RCSFOLD), "-p", str(p), "-w", str(ws), "src/m.c"], cwd=tmp_path, env=env,
+    # Kept, the lock's waits are cut short: the error is the same.
+    wait = {"FORGEBAY_TEST_LOCK_WAIT": "2 100 0"} if held == "kept" else {}
+    fold = subprocess.Popen([str(RCSFOLD), "-p", str(p), "-w", str(ws), "src/m.c"], cwd=tmp_path, env={**env, **wait},
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     sfile = ws / "src" / "SCCS" / "s.m.c"
     if held == "released":

@@ -21,7 +21,6 @@
 #include "tv.h"
 #include "wsk_exec.h"
 #include "wsk_program.h"
-#include "wsk_sccslock.h"
 #include "wsk_startup.h"
 #include "wsk_timing.h"
 
@@ -330,21 +329,6 @@ std::string env_or(const char *name, const char *fallback)
     return v && *v ? v : fallback;
 }
 
-// Tests shorten the waits for a held SCCS lock: FORGEBAY_TEST_LOCK_WAIT="ATTEMPTS RETRY_MS AGE_MS".
-void take_test_lock_wait()
-{
-    const char *wait = std::getenv("FORGEBAY_TEST_LOCK_WAIT");
-    Wsk_lock_params &params = wsk_lock_params();
-    int attempts = 0;
-    long retry_ms = 0, age_ms = 0;
-    if (wait && std::sscanf(wait, "%d %ld %ld", &attempts, &retry_ms, &age_ms) == 3 && attempts > 0 &&
-        retry_ms >= 0 && age_ms >= 0) {
-        params.attempts = attempts;
-        params.retry_ms = retry_ms;
-        params.age_ms = age_ms;
-    }
-}
-
 void install_signals()
 {
     if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -444,7 +428,6 @@ int main(int argc, char **argv)
         return 255;
     }
     p.run_dir = run_dir;
-    take_test_lock_wait();
 
     opterr = 0;
     bool only_names = false;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cstdint>
@@ -242,9 +243,26 @@ std::string lock_temp_name(const char *lockfile, pid_t pid)
 
 }  // namespace
 
+namespace {
+
+// Tests shorten the waits for a held SCCS lock: FORGEBAY_TEST_LOCK_WAIT="ATTEMPTS RETRY_MS AGE_MS".
+Wsk_lock_params initial_lock_params()
+{
+    Wsk_lock_params params;
+    const char *wait = std::getenv("FORGEBAY_TEST_LOCK_WAIT");
+    int attempts = 0;
+    long retry_ms = 0, age_ms = 0;
+    if (wait && std::sscanf(wait, "%d %ld %ld", &attempts, &retry_ms, &age_ms) == 3 && attempts > 0 &&
+        retry_ms >= 0 && age_ms >= 0)
+        params = {attempts, retry_ms, age_ms};
+    return params;
+}
+
+}  // namespace
+
 Wsk_lock_params &wsk_lock_params()
 {
-    static Wsk_lock_params params;
+    static Wsk_lock_params params = initial_lock_params();
     return params;
 }
 
