@@ -12,10 +12,23 @@ import time
 import pytest
 
 from conftest import BUILD, STAGE
+from xharness import WAIT
 
 TVBROKER = STAGE / "bin" / "tvbroker"
 TVCTL = STAGE / "bin" / "tvctl"
 FAKES = BUILD / "tests" / "fakes"
+
+
+def failing_merge_program(directory, how="exit 1"):
+    """A weavediff in DIRECTORY (made if need be) that, once the file "fail" exists beside it, ends
+    before it announces itself (HOW: "exit 1" or "kill -KILL $$"); with the file "works" there it
+    is the stand-in merge tool of FAKES."""
+    directory.mkdir(exist_ok=True)
+    program = directory / "weavediff"
+    program.write_text(f'#!/bin/sh\n[ -e "{directory}/works" ] && exec "{FAKES / "weavediff"}" "$@"\n'
+                       f'while [ ! -e "{directory}/fail" ]; do sleep 0.05; done\n{how}\n')
+    program.chmod(0o755)
+    return directory
 
 
 class Lines:
@@ -133,5 +146,5 @@ def fakes_path(env):
     return f"{FAKES}:{env['PATH']}"
 
 
-__all__ = ["Bus", "Lines", "TVBROKER", "TVCTL", "bus", "bus_dir", "fakes_path", "json_lines", "message",
-           "wait_for", "os"]
+__all__ = ["Bus", "Lines", "TVBROKER", "TVCTL", "bus", "bus_dir", "failing_merge_program", "fakes_path", "json_lines",
+           "message", "wait_for", "os"]

@@ -8,7 +8,7 @@ import pytest
 
 from conftest import STAGE, sccs
 from xharness import find_window, gui_dump, poll, shot, wmclose, xdotool
-from test_revlens import ALL, canvas, double_click, menu_choose
+from test_revlens import ALL, canvas, double_click, footer_text, menu_choose
 from test_revlens_ops import output_text, press, select
 
 REVLENS = STAGE / "bin" / "revlens"
@@ -416,6 +416,21 @@ def test_editor_copies(gui, xenv, tmp_path, env, editor):
     editor.end()
     poll(lambda: not diff.exists() and not copy.exists() or None)
     assert (d / "h.c").exists()
+
+
+@pytest.mark.parametrize("item, nodes", [("Show File Contents", ["1.2"]), ("Diff in Text Window", ["1.1", "1.2"])])
+def test_editor_that_cannot_start_leaves_no_copy(gui, xenv, d, tmp_path, item, nodes):
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    proc, win = open_history(gui, xenv, d, env_extra={"REVLENS_EDITOR_CMD": "/nonexistent/editor -x",
+                                                      "TMPDIR": str(tmp)})
+    click_nodes(xenv, proc, nodes)
+    menu_choose(xenv, proc, "vw_cas", item)
+    assert dialog_message(proc, "info_dlg").startswith("There was a problem bringing up")
+    shot(xenv, "root", tmp_path / "no-editor.png")
+    assert footer_text(gui_dump(proc)) == ""
+    assert list(tmp.iterdir()) == []
+    assert sorted(p.name for p in d.iterdir()) == ["SCCS"]
 
 
 def edit_default_flag(d, sid):
