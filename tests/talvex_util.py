@@ -46,14 +46,14 @@ class Lines:
             self.lines.put(line.rstrip("\n"))
         self.lines.put(None)
 
-    def line(self, timeout=10):
+    def line(self, timeout=WAIT):
         """The next line; None at the end of the output."""
         line = self.lines.get(timeout=timeout)
         if line is not None:
             self.seen.append(line)
         return line
 
-    def until(self, prefix, timeout=10):
+    def until(self, prefix, timeout=WAIT):
         """Reads up to the first line starting with PREFIX and returns it."""
         deadline = time.monotonic() + timeout
         while True:
@@ -62,7 +62,7 @@ class Lines:
             if line.startswith(prefix):
                 return line
 
-    def finish(self, timeout=10):
+    def finish(self, timeout=WAIT):
         """Exit status and the rest of the output and errors."""
         rest = []
         while (line := self.line(timeout)) is not None:
@@ -127,7 +127,7 @@ def bus(env, bus_dir):
     b.close()
 
 
-def wait_for(condition, timeout=10, what="condition"):
+def wait_for(condition, timeout=WAIT, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
