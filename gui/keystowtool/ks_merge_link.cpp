@@ -66,7 +66,7 @@ void Ks_merge_link::send_load(const Wsk_resolve &file, int autosave, bool reuse)
         return;
     }
     if (Wsk_errp err = resolve_send_tv_load_msg(0, file, wd_procid_, autosave, load_reply)) {
-        not_loading();
+        merge_ended();
         ks_resolve_error(err->message());
     }
 }
@@ -108,15 +108,10 @@ void Ks_merge_link::tool_ended(pid_t pid)
         ks_resolve_error(cannot_start());
 }
 
-void Ks_merge_link::not_loading()
+void Ks_merge_link::merge_ended()
 {
     send_load_message_ = false;
     ks_resolve_status("", false);
-}
-
-void Ks_merge_link::merge_ended()
-{
-    not_loading();
     ks_resolve_merge_ended();
 }
 

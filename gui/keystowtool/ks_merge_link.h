@@ -32,7 +32,6 @@ private:
     void tool_ended(pid_t pid);
     // A tool that said Quitted, or that can no longer be reached, is forgotten.
     void forget_tool();
-    void not_loading();
     // The merge of the current file is over (or never began): the footer is cleared, no Load
     // is outstanding, and the pane's copies go.
     void merge_ended();
