@@ -93,7 +93,9 @@ class Bus:
         self.clients = []
 
     def tvctl(self, *args, env=None, **kw):
-        p = Lines([TVCTL, *args], env or self.env, **kw)
+        """tvctl in the background; its own wait for a message is WAIT unless ARGS give -t."""
+        timeout = [] if args[:1] == ("-t",) else ["-t", WAIT]
+        p = Lines([TVCTL, *timeout, *args], env or self.env, **kw)
         self.clients.append(p)
         return p
 
@@ -106,7 +108,7 @@ class Bus:
             c.stop()
         self.broker.send_signal(signal.SIGTERM)
         try:
-            self.broker.wait(10)
+            self.broker.wait(WAIT)
         except subprocess.TimeoutExpired:
             self.broker.kill()
             self.broker.wait()

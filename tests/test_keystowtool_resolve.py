@@ -22,7 +22,7 @@ from talvex_util import (FAKES, bus, bus_dir, failing_merge_program, json_lines,
                          wait_for)
 from ws_util import mailer, ws  # noqa: F401 (fixtures)
 from wsfiles_util import sfile_of
-from xharness import find_window, poll, shot
+from xharness import WAIT, find_window, poll, shot
 
 LOAD, FOOTER, UNLOAD, QUIT = (f"Morvane_Weavediff_{op}" for op in ("Load", "Set_LFtr", "Unload", "Quit"))
 FILES = ["dir/a.c", "dir/b.c"]
@@ -199,7 +199,7 @@ def test_ending_during_a_merge_quits_the_tool(gui, kenv, two, tmp_path, bus, end
     else:
         server.proc.stdin.write(f"KTRX_Forgebay_Quit i:0 i:0 s:x s:{group}\n")
         server.proc.stdin.flush()
-        assert m.tool.proc.proc.wait(10) == 0
+        assert m.tool.proc.proc.wait(WAIT) == 0
     m.request(QUIT)
     assert not [p for p in (two.C / "dir").iterdir() if any(f".{k}." in p.name for k in "APMC")]
 
