@@ -7,6 +7,7 @@ import shutil
 import subprocess
 
 from conftest import BUILD, STAGE
+from xharness import WAIT
 
 DRIVER = BUILD / "tests" / "drivers" / "mgui_driver"
 
@@ -54,4 +55,4 @@ def children(pid):
 
 def xprop(env, window, *props):
     return subprocess.run(["xprop", "-id", str(window), *props], env=env, capture_output=True, text=True,
-                          check=True, timeout=10).stdout
+                          check=True, timeout=WAIT).stdout

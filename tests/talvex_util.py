@@ -12,10 +12,23 @@ import time
 import pytest
 
 from conftest import BUILD, STAGE
+from xharness import WAIT
 
 TVBROKER = STAGE / "bin" / "tvbroker"
 TVCTL = STAGE / "bin" / "tvctl"
 FAKES = BUILD / "tests" / "fakes"
+
+
+def failing_merge_program(directory, how="exit 1"):
+    """A weavediff in DIRECTORY (made if need be) that, once the file "fail" exists beside it, ends
+    before it announces itself (HOW: "exit 1" or "kill -KILL $$"); with the file "works" there it
+    is the stand-in merge tool of FAKES."""
+    directory.mkdir(exist_ok=True)
+    program = directory / "weavediff"
+    program.write_text(f'#!/bin/sh\n[ -e "{directory}/works" ] && exec "{FAKES / "weavediff"}" "$@"\n'
+                       f'while [ ! -e "{directory}/fail" ]; do sleep 0.05; done\n{how}\n')
+    program.chmod(0o755)
+    return directory
 
 
 class Lines:
@@ -33,14 +46,14 @@ class Lines:
             self.lines.put(line.rstrip("\n"))
         self.lines.put(None)
 
-    def line(self, timeout=10):
+    def line(self, timeout=WAIT):
         """The next line; None at the end of the output."""
         line = self.lines.get(timeout=timeout)
         if line is not None:
             self.seen.append(line)
         return line
 
-    def until(self, prefix, timeout=10):
+    def until(self, prefix, timeout=WAIT):
         """Reads up to the first line starting with PREFIX and returns it."""
         deadline = time.monotonic() + timeout
         while True:
@@ -49,7 +62,7 @@ class Lines:
             if line.startswith(prefix):
                 return line
 
-    def finish(self, timeout=10):
+    def finish(self, timeout=WAIT):
         """Exit status and the rest of the output and errors."""
         rest = []
         while (line := self.line(timeout)) is not None:
@@ -80,7 +93,9 @@ class Bus:
         self.clients = []
 
     def tvctl(self, *args, env=None, **kw):
-        p = Lines([TVCTL, *args], env or self.env, **kw)
+        """tvctl in the background; its own wait for a message is WAIT unless ARGS give -t."""
+        timeout = [] if args[:1] == ("-t",) else ["-t", WAIT]
+        p = Lines([TVCTL, *timeout, *args], env or self.env, **kw)
         self.clients.append(p)
         return p
 
@@ -93,7 +108,7 @@ class Bus:
             c.stop()
         self.broker.send_signal(signal.SIGTERM)
         try:
-            self.broker.wait(10)
+            self.broker.wait(WAIT)
         except subprocess.TimeoutExpired:
             self.broker.kill()
             self.broker.wait()
@@ -114,7 +129,7 @@ def bus(env, bus_dir):
     b.close()
 
 
-def wait_for(condition, timeout=10, what="condition"):
+def wait_for(condition, timeout=WAIT, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
@@ -133,5 +148,5 @@ def fakes_path(env):
     return f"{FAKES}:{env['PATH']}"
 
 
-__all__ = ["Bus", "Lines", "TVBROKER", "TVCTL", "bus", "bus_dir", "fakes_path", "json_lines", "message",
-           "wait_for", "os"]
+__all__ = ["Bus", "Lines", "TVBROKER", "TVCTL", "bus", "bus_dir", "failing_merge_program", "fakes_path", "json_lines",
+           "message", "wait_for", "os"]

@@ -6,7 +6,7 @@ import pytest
 
 from conftest import BUILD, STAGE
 from talvex_util import Lines, bus, bus_dir, message  # noqa: F401 (fixtures)
-from xharness import click, dump_pid, find_window, gui_dump, poll, shot, wmclose, xdotool
+from xharness import WAIT, click, dump_pid, find_window, gui_dump, poll, shot, wmclose, xdotool
 
 ANALYZER = STAGE / "bin" / "analyzer"
 WRITER = BUILD / "tests" / "drivers" / "an_write_experiment"
@@ -65,7 +65,7 @@ def test_window_without_experiment(gui, tmp_path):
     shell = next(iter(tree.values()))
     assert shell["title"] == "Analyzer"
     wm_class = subprocess.run(["xprop", "-id", str(window), "WM_CLASS"], env=gui.env, capture_output=True,
-                              text=True, timeout=10).stdout
+                              text=True, timeout=WAIT).stdout
     assert wm_class.strip().endswith('"ANALYZER"'), wm_class
     assert [n for n in INSENSITIVE if widget(tree, n)["sensitive"]] == []
     assert all(widget(tree, n)["sensitive"] for n in ("load_btn", "delete_btn", "exit_close_btn"))
@@ -85,7 +85,7 @@ def test_without_run_directory(gui, tmp_path):
         assert p.poll() is None
     finally:
         p.kill()
-        out, err = p.communicate(timeout=10)
+        out, err = p.communicate(timeout=WAIT)
     assert err.startswith("Can't find location of Analyzer binary\n")
 
 

@@ -11,7 +11,7 @@ import time
 import pytest
 
 from conftest import BUILD, STAGE
-from xharness import colours_in, find_window, gui_dump, poll, shot, wmclose, xdotool
+from xharness import WAIT, colours_in, find_window, gui_dump, poll, shot, wmclose, xdotool
 
 BUILDSCOPE = STAGE / "bin" / "buildscope"
 CLIENT = BUILD / "lib" / "messaging" / "bindle" / "bindle_client"
@@ -375,16 +375,38 @@ def test_accumulate_clear_and_save(gui, benv, project, tmp_path):
     poll(lambda: "second" not in scope.text())
     makefile(project, "@echo saved")
     scope.build()
-    scope.click("build_cascade", "saveas")
-    target = tmp_path / "saved.txt"
-    scope.click("textField")
-    xdotool(benv, "type", "--delay", "20", str(target))
-    xdotool(benv, "key", "Return")
-    poll(lambda: target.exists() and target.read_text())
-    # The text is laid out to the window's width.
+    target = save_output(scope, tmp_path / "saved.txt")
     saved = target.read_text()
-    assert f"cd {project} && make" in " ".join(saved.split()) and "saved" in saved and saved.rstrip().endswith("Done")
+    assert f"cd {project} && make" in saved and "saved" in saved and saved.rstrip().endswith("Done")
     assert stat.S_IMODE(target.stat().st_mode) == 0o644
+
+
+def save_output(scope, target):
+    """Build, Save Output As... into TARGET; once the dialog has gone, the file is written."""
+    scope.click("build_cascade", "saveas")
+    scope.click("textField")
+    xdotool(scope.env, "type", "--delay", "20", str(target))
+    xdotool(scope.env, "key", "Return")
+    poll(lambda: target.exists() and not scope.find("fileChooser")["viewable"])
+    return target
+
+
+@pytest.mark.parametrize("recipe", [
+    # Tabs, runs of blanks, empty lines, markup characters and a line wider than the window.
+    ["@printf 'a\\tb   c &amp; <x>\\n\\n\\nend\\n'", "@echo " + " ".join(f"word{i}" for i in range(60))],
+    ["@printf 'no newline at the end'"],
+], ids=["lines", "no-newline"])
+def test_save_output_as_writes_the_build_lines(gui, benv, project, tmp_path, recipe):
+    """The saved file holds the command, the build's output byte for byte (not the window's soft
+    wraps) and the result, each on lines of their own."""
+    makefile(project, *recipe)
+    printed = subprocess.run(["make"], cwd=project, env=benv, capture_output=True, check=True, timeout=WAIT).stdout
+    scope = Scope(gui, benv, project)
+    scope.build()
+    shot(benv, scope.window, tmp_path / "output.png")
+    command, rest = save_output(scope, tmp_path / "saved.txt").read_bytes().split(b"\n", 1)
+    assert command == f"cd {project} && make".encode()
+    assert rest == printed + (b"" if printed.endswith(b"\n") else b"\n") + b"Done\n"
 
 
 def test_help_menu(gui, benv, project):

@@ -205,7 +205,9 @@ def test_plugin_without_a_name(gui, jenv, project, tmp_path):
 def test_real_chart_during_a_build(gui, jenv, project, tmp_path):
     env = dict(jenv, FB_JOBCHART_LIBFILE=str(tmp_path / "missing.so"), HIVEBUILD_HOSTS="localhost 3")
     del env["HIVEBUILD_SCRIPT"]
-    (project / "Makefile").write_text("all: a b c\na:\n\t@sleep 1; echo a\nb:\n\t@sleep 8; echo b\n"
+    go = tmp_path / "go"  # b runs until the chart has been seen during the build
+    (project / "Makefile").write_text(f"all: a b c\na:\n\t@sleep 1; echo a\n"
+                                      f"b:\n\t@while [ ! -e {go} ]; do sleep 0.1; done; echo b\n"
                                       "c:\n\t@sleep 1; false\n")
     scope = Jobs(gui, env, project)
     scope.key("F3")
@@ -216,11 +218,12 @@ def test_real_chart_during_a_build(gui, jenv, project, tmp_path):
         return colours <= colours_in(shot(env, window, tmp_path / name), *chart)
 
     # Blue: a succeeded bar; green: one in progress; red: the failed one.
-    poll(lambda: "a\n" in scope.text(), timeout=20)
-    poll(lambda: shows({(0, 0, 255), (0, 255, 0)}, "real-during.png"), timeout=6, interval=0.3)
+    poll(lambda: "a\n" in scope.text())
+    poll(lambda: shows({(0, 0, 255), (0, 255, 0)}, "real-during.png"), interval=0.3)
     assert "b\n" not in scope.text()
+    go.touch()
     assert scope.wait_end().rstrip().endswith("Failed")
-    poll(lambda: shows({(0, 0, 255), (255, 0, 0)}, "real-after.png"), timeout=10, interval=0.3)
+    poll(lambda: shows({(0, 0, 255), (255, 0, 0)}, "real-after.png"), interval=0.3)
 
 
 def test_selected_job_panel_at_the_default_size(gui, jenv, project, tmp_path):

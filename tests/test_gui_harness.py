@@ -5,7 +5,7 @@ import pathlib
 import subprocess
 
 from conftest import BUILD
-from xharness import GuiSession, XServer, gui_dump
+from xharness import WAIT, GuiSession, XServer, gui_dump
 
 DRIVER = BUILD / "tests" / "drivers" / "dw_driver"
 WITH_XVFB = pathlib.Path(__file__).parent / "tools" / "with-xvfb"
@@ -42,7 +42,7 @@ def test_dump_shows_texts_states_items_and_geometry(gui):
         w = tree[path]
         assert w["managed"] and w["viewable"] and w["sensitive"]
         info = subprocess.run(["xwininfo", "-id", str(w["window"])], env=gui.env, capture_output=True,
-                              text=True, check=True, timeout=10).stdout
+                              text=True, check=True, timeout=WAIT).stdout
         fields = dict(line.strip().split(": ", 1) for line in info.splitlines() if ": " in line)
         assert (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
                 int(fields["Width"]), int(fields["Height"])) == (w["x"], w["y"], w["width"], w["height"])
@@ -56,7 +56,7 @@ def test_without_dump_directory_nothing_is_installed(gui):
     p = gui.start([DRIVER, "dump"], env=env)
     p.wait_line("ready")
     os.kill(p.pid, 10)  # SIGUSR1 keeps its default action: the driver ends
-    assert p.proc.wait(timeout=10) == -10
+    assert p.proc.wait(timeout=WAIT) == -10
     assert not list(os.scandir(gui.env["FORGEBAY_GUI_DUMP"]))
 
 

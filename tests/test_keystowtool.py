@@ -9,7 +9,7 @@ import pytest
 
 from conftest import STAGE
 from talvex_util import TVCTL, bus, bus_dir, message  # noqa: F401 (fixtures)
-from xharness import click, find_window, gui_dump, poll, shot, wmclose
+from xharness import WAIT, click, find_window, gui_dump, poll, shot, wmclose
 
 KEYSTOWTOOL = STAGE / "bin" / "keystowtool"
 KEYSTOW = STAGE / "bin" / "keystow"
@@ -136,7 +136,7 @@ def test_first_program_of_a_session_starts_its_broker(gui, xenv, bus_dir, top):
         server.stdin.flush()
         assert server.stdout.readline() == "count 2\n"
         server.stdin.close()
-        server.wait(10)
+        server.wait(WAIT)
         first.exit()
         assert "Unable to open Talvex channel" not in second.end()[1]
     finally:
@@ -306,7 +306,7 @@ def test_tool_integration(gui, kenv, bus, top, ending):
         server.proc.stdin.write(f"{QUIT} i:0 i:0 s:x s:{group}\n")
         server.proc.stdin.flush()
         server.until("sent")
-        assert tool.proc.proc.wait(10) == 0
+        assert tool.proc.proc.wait(WAIT) == 0
     assert values(stopped.until("observed")) == [group, "KTRX", "KTRX_Keystowtool", "2.0", pid]
 
 

@@ -11,15 +11,18 @@ import pytest
 from conftest import sccs
 from ferryin_util import check_out, family, metadata_lines  # noqa: F401 (fixtures)
 from test_keystowtool import Tool, kenv, top  # noqa: F401 (fixtures)
+from mgui_layout import children
 from test_keystowtool_canvas import Canvas, double_click
+from test_keystowtool_ferryout import error_text
 from test_keystowtool_menus import menu, select
 from test_keystowtool_props import press, type_into, widget
 from test_keystowtool_trans import footers, showing, until_left
 from test_resolve import conflicted, rewrite_record
-from talvex_util import FAKES, bus, bus_dir, json_lines, message, wait_for  # noqa: F401 (fixtures)
+from talvex_util import (FAKES, bus, bus_dir, failing_merge_program, json_lines, message,  # noqa: F401 (fixtures)
+                         wait_for)
 from ws_util import mailer, ws  # noqa: F401 (fixtures)
 from wsfiles_util import sfile_of
-from xharness import find_window, poll, shot
+from xharness import WAIT, find_window, poll, shot
 
 LOAD, FOOTER, UNLOAD, QUIT = (f"Morvane_Weavediff_{op}" for op in ("Load", "Set_LFtr", "Unload", "Quit"))
 FILES = ["dir/a.c", "dir/b.c"]
@@ -28,13 +31,14 @@ FILES = ["dir/a.c", "dir/b.c"]
 class Merge:
     """keystowtool on P and C (two files in conflict) with the stand-in merge tool."""
 
-    def __init__(self, gui, kenv, f, tmp_path, settings="set autoadvance\n", extra_path=None):
+    def __init__(self, gui, kenv, f, tmp_path, settings="set autoadvance\n", extra_path=None, tools=FAKES):
+        """TOOLS: the directory of the weavediff first on PATH."""
         self.f = f
         self.dir = tmp_path / "tool"
         self.dir.mkdir()
         os.mkfifo(self.dir / "ctl")
         (pathlib.Path(kenv["HOME"]) / ".keystow_resrc").write_text(settings)
-        path = f"{FAKES}:{kenv['PATH']}"
+        path = f"{tools}:{kenv['PATH']}"
         if extra_path:
             path = f"{extra_path}:{path}"
         self.env = dict(kenv, PATH=path, FAKE_WEAVEDIFF_DIR=str(self.dir))
@@ -195,7 +199,7 @@ def test_ending_during_a_merge_quits_the_tool(gui, kenv, two, tmp_path, bus, end
     else:
         server.proc.stdin.write(f"KTRX_Forgebay_Quit i:0 i:0 s:x s:{group}\n")
         server.proc.stdin.flush()
-        assert m.tool.proc.proc.wait(10) == 0
+        assert m.tool.proc.proc.wait(WAIT) == 0
     m.request(QUIT)
     assert not [p for p in (two.C / "dir").iterdir() if any(f".{k}." in p.name for k in "APMC")]
 
@@ -305,3 +309,44 @@ def test_prompted_checkin_comment(gui, kenv, two, tmp_path, case):
         assert metadata_lines(two.C, "conflicts") == FILES
         assert "Conflict from ws" in s.read_text(errors="replace")
     m.tool.exit()
+
+
+def merge_copies(directory):
+    """The resolve copies (x.c.A.*, x.c.C.*, x.c.M.*, x.c.P.*) in DIRECTORY."""
+    return sorted(p.name for p in directory.iterdir() if any(f".{k}." in p.name for k in "ACMP"))
+
+
+@pytest.mark.parametrize("how", ["exit 1", "kill -KILL $$", "missing"])
+def test_merge_program_that_fails_to_come_up(gui, kenv, two, tmp_path, how):
+    """Reported as one that cannot start: dialog, footer cleared, child reaped, no copy left in the
+    workspace; the next Merge Conflicts starts the program again."""
+    programs = tmp_path / "programs"
+    if how == "missing":
+        programs.mkdir()
+    else:
+        failing_merge_program(programs, how)
+    m = Merge(gui, kenv, two, tmp_path, tools=programs)
+    m.open()
+    directory = two.C / "dir"
+    others = [p.name for p in directory.iterdir() if p.name not in merge_copies(directory)]
+    m.merge()
+    if how != "missing":
+        until_left(m.tool, "Merging dir/a.c")
+        assert merge_copies(directory)
+        shot(m.env, find_window(m.env, "Forgebay Configuring: Transactions"), tmp_path / "waiting.png")
+        (programs / "fail").touch()
+    poll(lambda: error_text(m.tool) == ["Couldn't start Merging window."])
+    until_left(m.tool, " ")
+    shot(m.env, "root", tmp_path / "failed.png")
+    poll(lambda: all(state != "Z" for _, state in children(m.tool.proc.pid)))
+    assert merge_copies(directory) == [] and sorted(p.name for p in directory.iterdir()) == sorted(others)
+    press(m.tool, "trans_shell.errorDialog.dialog_box.OK")
+
+    failing_merge_program(programs)
+    (programs / "works").touch()
+    m.merge()
+    m.started()
+    names = load_values(m.request(LOAD))
+    assert all(pathlib.Path(n).exists() for n in (names[2], names[6], names[7]))
+    m.tool.exit()
+    assert merge_copies(directory) == []

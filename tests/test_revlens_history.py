@@ -8,7 +8,7 @@ import pytest
 
 from conftest import STAGE, sccs
 from xharness import find_window, gui_dump, poll, shot, wmclose, xdotool
-from test_revlens import ALL, canvas, double_click, menu_choose
+from test_revlens import ALL, canvas, double_click, footer_text, menu_choose
 from test_revlens_ops import output_text, press, select
 
 REVLENS = STAGE / "bin" / "revlens"
@@ -311,24 +311,23 @@ def test_textual_history_of_sccs_prt(gui, xenv, d, env):
 
 
 def popup_choose(xenv, proc, node, label):
+    """Chooses LABEL in the graph's popup menu on NODE. The third button is held until the menu is up
+    (however long that takes) and let go over the item: one press, so nothing takes down a menu that
+    was slow to come, and no click timing decides whether the menu stays up."""
     area, nodes, _ = graph(gui_dump(proc))
     n = nodes[node]
 
     def posted():
         return next((w for p, w in gui_dump(proc).items() if ".histWinPopupMenu." in p
                      and w.get("label") == label and w.get("viewable")), None)
-    item = None
-    # A press that comes while the canvas still waits for a double click is taken by that wait.
-    for _ in range(5):
-        xdotool(xenv, "mousemove", area["x"] + n["x"] + 3, area["y"] + n["y"] + 3, "click", 3)
-        try:
-            item = poll(posted, timeout=2)
-            break
-        except AssertionError:
-            continue
-    assert item, "the popup menu did not appear"
+    xdotool(xenv, "mousemove", area["x"] + n["x"] + 3, area["y"] + n["y"] + 3, "mousedown", 3)
+    try:
+        item = poll(posted)
+    except AssertionError:
+        xdotool(xenv, "mouseup", 3, "key", "Escape")
+        raise AssertionError("the popup menu did not appear") from None
     # A popup menu's items answer the button that posts it.
-    xdotool(xenv, "mousemove", item["x"] + 5, item["y"] + item["height"] // 2, "click", 3)
+    xdotool(xenv, "mousemove", item["x"] + 5, item["y"] + item["height"] // 2, "mouseup", 3)
 
 
 def dialog_message(proc, dialog):
@@ -416,6 +415,21 @@ def test_editor_copies(gui, xenv, tmp_path, env, editor):
     editor.end()
     poll(lambda: not diff.exists() and not copy.exists() or None)
     assert (d / "h.c").exists()
+
+
+@pytest.mark.parametrize("item, nodes", [("Show File Contents", ["1.2"]), ("Diff in Text Window", ["1.1", "1.2"])])
+def test_editor_that_cannot_start_leaves_no_copy(gui, xenv, d, tmp_path, item, nodes):
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    proc, win = open_history(gui, xenv, d, env_extra={"REVLENS_EDITOR_CMD": "/nonexistent/editor -x",
+                                                      "TMPDIR": str(tmp)})
+    click_nodes(xenv, proc, nodes)
+    menu_choose(xenv, proc, "vw_cas", item)
+    assert dialog_message(proc, "info_dlg").startswith("There was a problem bringing up")
+    shot(xenv, "root", tmp_path / "no-editor.png")
+    assert footer_text(gui_dump(proc)) == ""
+    assert list(tmp.iterdir()) == []
+    assert sorted(p.name for p in d.iterdir()) == ["SCCS"]
 
 
 def edit_default_flag(d, sid):

@@ -10,8 +10,10 @@ import time
 import pytest
 
 from conftest import sccs
-from talvex_util import FAKES, bus, bus_dir, fakes_path, json_lines, wait_for  # noqa: F401 (fixtures)
-from test_revlens import ALL, canvas, menu_choose
+from talvex_util import (FAKES, bus, bus_dir, failing_merge_program, fakes_path, json_lines,  # noqa: F401 (fixtures)
+                         wait_for)
+from mgui_layout import children
+from test_revlens import ALL, canvas, footer_text, menu_choose
 from test_revlens_history import (REVLENS, click_nodes, delta, dialog_message, history_footer, make_file, open_history,
                                   popup_choose)
 from test_revlens_ops import press, select
@@ -300,3 +302,64 @@ def test_exit_removes_the_copies_shown(gui, xenv, bus, tool, d):
     assert pathlib.Path(v[6]).exists() and pathlib.Path(v[7]).exists()
     end(xenv, proc)
     assert not list(tool.tmp.glob("rvlns*"))
+
+
+def listing(directory):
+    return sorted(p.name for p in directory.iterdir())
+
+
+def no_zombies(proc):
+    """revlens's ended children are reaped: none is left <defunct>."""
+    return poll(lambda: all(state != "Z" for _, state in children(proc.pid)))
+
+
+@pytest.mark.parametrize("request_kind, how, invoking", [
+    ("compare", "exit 1", "Invoking weavediff to display diffs..."),
+    ("merge", "kill -KILL $$", "Invoking weavediff to merge deltas..."),
+    ("latest", "exit 1", "Starting Merging window to display diffs...")])
+def test_merge_program_that_fails_to_come_up(gui, xenv, bus, tool, env, tmp_path, request_kind, how, invoking):
+    """Reported as one that cannot start: dialog, footer cleared, child reaped, copies gone; the next try starts it."""
+    d = tmp_path / "d"
+    make_file(d, env)
+    if request_kind == "latest":
+        sccs("get", "-e", "SCCS/s.h.c", cwd=d, env=env)
+    programs = failing_merge_program(tmp_path / "programs", how)
+    extra = dict(bus_env(bus, xenv, tool), PATH=f"{programs}:{fakes_path(xenv)}")
+    if request_kind == "latest":
+        proc = gui.start([REVLENS, d], env_extra=extra)
+        win = find_window(xenv, ALL)
+        poll(lambda: "h.c" in canvas(gui_dump(proc))[1] or None)
+    else:
+        proc, win = open_history(gui, xenv, d, env_extra=extra)
+    footer = (lambda: footer_text(gui_dump(proc))) if request_kind == "latest" else lambda: history_footer(proc)
+
+    def ask():
+        if request_kind == "compare":
+            compare(xenv, proc, ["1.2", "1.3"])
+        elif request_kind == "merge":
+            merge(xenv, proc, ["1.2.1.1", "1.3"])
+        else:
+            select(xenv, proc, ["h.c"])
+            menu_choose(xenv, proc, "file_cas", "Latest Diffs")
+
+    workspace = listing(d)
+    assert listing(tool.tmp) == []
+    ask()
+    poll(lambda: footer() == invoking or None)
+    copies = poll(lambda: listing(tool.tmp))
+    assert all(name.startswith("rvlns") for name in copies)
+    shot(xenv, win, tmp_path / "waiting.png")
+    (programs / "fail").touch()
+    assert dialog_message(proc, "error_dlg") == "Couldn't start Merging window."
+    assert footer().strip() == ""
+    shot(xenv, "root", tmp_path / "failed.png")
+    no_zombies(proc)
+    assert listing(d) == workspace and listing(tool.tmp) == []
+    press(xenv, proc, "OK", ".error_dlg.")
+    shot(xenv, win, tmp_path / "footer-cleared.png")
+
+    # Once the program works, the same request reaches it.
+    (programs / "works").touch()
+    ask()
+    left = pathlib.Path(values(tool.request(LOAD if request_kind == "merge" else LOAD_RO))[6])
+    assert left.parent == tool.tmp and left.exists()

@@ -3,6 +3,7 @@ import subprocess
 
 from conftest import STAGE
 from talvex_util import bus, bus_dir, message  # noqa: F401 (fixtures)
+from xharness import WAIT
 
 REVLENS = STAGE / "bin" / "revlens"
 STARTED, STOPPED, QUIT = "KTRX_Forgebay_Started", "KTRX_Forgebay_Stopped", "KTRX_Forgebay_Quit"
@@ -35,7 +36,7 @@ def test_started_and_quit_from_the_server_only(bus, xenv, tmp_path):
         assert proc.poll() is None
         server.proc.stdin.write(f"{QUIT} i:1 i:0 s:x s:{group}\n")
         server.proc.stdin.flush()
-        assert proc.wait(10) == 0
+        assert proc.wait(WAIT) == 0
         assert values(stopped.until("observed"))[0] == group
     finally:
         if proc.poll() is None:

@@ -6,6 +6,7 @@ import pytest
 
 from conftest import BUILD
 from talvex_util import Lines, bus, bus_dir, message  # noqa: F401 (fixtures)
+from xharness import WAIT
 
 TGIDEMO = BUILD / "tests" / "drivers" / "tgidemo"
 STARTED, STOPPED, QUIT = "KTRX_Forgebay_Started", "KTRX_Forgebay_Stopped", "KTRX_Forgebay_Quit"
@@ -66,7 +67,7 @@ def test_started_and_stopped(bus, xenv):
     stopped = observer(bus, STOPPED)
     demo.command("quit", "exit path")
     assert values(stopped.until("observed")) == [demo.group, "KTRX", "KTRX_Test", "2.0", demo.proc.proc.pid]
-    assert demo.proc.proc.wait(10) == 0
+    assert demo.proc.proc.wait(WAIT) == 0
 
 
 def test_alone_sends_nothing(bus, xenv):
@@ -77,7 +78,7 @@ def test_alone_sends_nothing(bus, xenv):
     stopped = bus.tvctl("-t", "1", "observe", "-n", "1", STOPPED)
     stopped.until("ready")
     demo.command("quit", "exit path")
-    assert demo.proc.proc.wait(10) == 0
+    assert demo.proc.proc.wait(WAIT) == 0
     assert stopped.until("timeout") == "timeout"
 
 
@@ -92,7 +93,7 @@ def test_quit_only_from_the_server_of_the_group(bus, xenv):
     demo.tell(f"{QUIT} i:1 i:0 s:x s:{demo.group}")
     assert demo.proc.until("notice 6").startswith(f"notice 6 sender={demo.group} silent=1 force=0")
     demo.proc.until("exit path")
-    assert demo.proc.proc.wait(10) == 0
+    assert demo.proc.proc.wait(WAIT) == 0
     assert values(stopped.until("observed"))[0] == demo.group
 
 

@@ -40,7 +40,7 @@ class XServer:
     """An Xvfb on a display number it picks itself; stop() ends it by its pid. font_dirs=None
     leaves the server its own font path."""
 
-    def __init__(self, timeout=20, font_dirs=FONT_DIRS):
+    def __init__(self, timeout=WAIT, font_dirs=FONT_DIRS):
         read_fd, write_fd = os.pipe()
         font_path = ["-fp", ",".join(font_dirs)] if font_dirs is not None else []
         try:

@@ -131,8 +131,16 @@ void BuildOutputHTML::stuffCharacter(char c)
     }
 }
 
+void BuildOutputHTML::appendPlainLines(const std::string &text)
+{
+    if (!plain_.empty() && plain_.back() != '\n')
+        plain_ += '\n';
+    plain_ += text;
+}
+
 bool BuildOutputHTML::processLine(const std::string &line)
 {
+    plain_ += line;
     appended_ = false;
     if (inHtmlBlock_) {
         if (matches(endHtmlPattern_, line))
@@ -283,6 +291,7 @@ void BuildOutputHTML::reset()
     directory_.clear();
     clearRefs();
     document_.clear();
+    plain_.clear();
     view_.setText("");
 }
 

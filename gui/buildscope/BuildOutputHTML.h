@@ -1,6 +1,7 @@
 // The build output as one growing HTML document: text escaped, each newline a paragraph mark,
 // compiler messages wrapped in editor links, the compilers' own HTML blocks passed with only
-// their own tags; and the walk to the next and previous error link.
+// their own tags; beside it the output as plain text, the lines as the build printed them; and
+// the walk to the next and previous error link.
 #pragma once
 #include <memory>
 #include <string>
@@ -42,13 +43,17 @@ public:
     BuildOutputHTML &operator=(const BuildOutputHTML &) = delete;
 
     void registerPattern(const std::string &pattern, EboPatternActions action);
-    // One output line (normally with its newline); true when anything was appended.
+    // One output line (normally with its newline); true when anything was appended to the
+    // document. The plain text gets the line as it is.
     bool processLine(const std::string &line);
     void appendText(const std::string &text);
+    // TEXT (the window's own lines around the build's) to the plain text, on a line of its own.
+    void appendPlainLines(const std::string &text);
     void stuffCharacter(char c);
     bool makeSourceHREF(const char *file, const char *line, const char *column, const std::string &message);
     bool translateLink(const std::string &link);
-    // Forgets the document, its links (the resolver deletes them) and the block and directory.
+    // Forgets the document, its links (the resolver deletes them), the plain text and the block
+    // and directory.
     void reset();
     void clearRefs();
     void update();
@@ -56,6 +61,7 @@ public:
     void previousError();
     int getHREFCount();
     const std::string &document() const { return document_; }
+    const std::string &plainText() const { return plain_; }
 
 private:
     struct Pattern;
@@ -75,4 +81,5 @@ private:
     bool hasDirectory_ = false;
     std::string directory_;
     std::string document_;
+    std::string plain_;
 };

@@ -7,6 +7,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Separator.h>
 #include <Xm/ToggleB.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -143,6 +144,13 @@ std::string shownCommandLine(const Bs_build_target &request)
         return gettext("hivebuild not found");
     size_t blank = line.find(' ', at + 3);
     return line.substr(0, at) + (blank == std::string::npos ? "" : line.substr(blank + 1));
+}
+
+// TEXT with its newlines as blanks.
+std::string oneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
 }  // namespace
@@ -298,7 +306,7 @@ bool Bs_build_output_window::createWindow()
     DwTestDumpAddSource([this](std::ostream &out) {
         out << "{\"path\": " << DwTestDumpQuote(std::string(XtName(shell_)) + ".buildOutput")
             << ", \"class\": \"BuildOutput\", \"links\": " << output_.getHREFCount()
-            << ", \"text\": " << DwTestDumpQuote(view_->getText(HTMLFormatPlain)) << "}\n";
+            << ", \"text\": " << DwTestDumpQuote(output_.plainText()) << "}\n";
     });
     return true;
 }
@@ -421,12 +429,18 @@ void Bs_build_output_window::do_build(Bs_build_target &request)
         output_.appendText("<HR>");
     output_.appendText("<B>");
     fresh_ = false;
-    for (const auto &[name, value] : request.environment())
+    for (const auto &[name, value] : request.environment()) {
         output_.appendText("<B>setenv " + name + " " + value + "</B><BR>");
-    output_.appendText(shownCommandLine(request));
+        output_.appendPlainLines("setenv " + name + " " + value + "\n");
+    }
+    const std::string command = shownCommandLine(request);
+    output_.appendText(command);
     output_.appendText("</B><PRE>");
+    // The window shows the command on one line.
+    output_.appendPlainLines(oneLine(command) + "\n");
     if (pid < 0) {
         output_.appendText("\n</PRE><B>Fork failed</B></HTML>\n");
+        output_.appendPlainLines("Fork failed\n");
         sensitivity(idle_table, false);
     } else {
         request.setBuildRunning(true);
@@ -506,9 +520,11 @@ void Bs_build_output_window::childExit(int status)
 
 void Bs_build_output_window::processUpdates(int status)
 {
+    const std::string end = endText(status, current_ && current_->runsHivebuild());
     output_.appendText("</PRE><B>");
-    output_.appendText(endText(status, current_ && current_->runsHivebuild()));
+    output_.appendText(end);
     output_.appendText("</B><P></HTML>\n");
+    output_.appendPlainLines(end);
     updateWindow();
     sensitivity(idle_table, false);
     checkForErrors();
@@ -679,7 +695,7 @@ void Bs_build_output_window::save()
 void Bs_build_output_window::saveTo(FileChooserWindow *, void *self, char *path)
 {
     auto window = static_cast<Bs_build_output_window *>(self);
-    const std::string text = window->view_->getText(HTMLFormatPlain);
+    const std::string &text = window->output_.plainText();
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     bool ok = fd >= 0;
     for (size_t done = 0; ok && done < text.size();) {

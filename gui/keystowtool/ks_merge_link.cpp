@@ -16,6 +16,8 @@ namespace {
 
 const char *tr(const char *text) { return gettext(text); }
 
+const char *cannot_start() { return tr("Couldn't start Merging window."); }
+
 std::string sender_of(Tv_message *m)
 {
     Tv_string s(tv_message_sender(m));
@@ -64,7 +66,7 @@ void Ks_merge_link::send_load(const Wsk_resolve &file, int autosave, bool reuse)
         return;
     }
     if (Wsk_errp err = resolve_send_tv_load_msg(0, file, wd_procid_, autosave, load_reply)) {
-        not_loading();
+        merge_ended();
         ks_resolve_error(err->message());
     }
 }
@@ -76,25 +78,41 @@ void Ks_merge_link::start_tool()
     pid_t pid = -1;
     if (!err) {
         const std::string procid = my_procid_;
-        pid = gui_start_unwaited(XtWidgetToApplicationContext(get_gui()->main_window()->main_shell), [&path, &procid] {
-            execl(path, path, "-T", procid.c_str(), static_cast<char *>(nullptr));
-            _exit(127);
-        });
+        pid = gui_start_unwaited(
+            XtWidgetToApplicationContext(get_gui()->main_window()->main_shell),
+            [&path, &procid] {
+                execl(path, path, "-T", procid.c_str(), static_cast<char *>(nullptr));
+                _exit(127);
+            },
+            [](pid_t tool, int) { ks_merge_link().tool_ended(tool); });
     }
     if (pid < 0) {
         was_load_ = false;
-        not_loading();
-        ks_resolve_error(tr("Couldn't start Merging window."));
+        merge_ended();
+        ks_resolve_error(cannot_start());
         return;
     }
     tool_pid_ = pid;
     awaiting_start_ = true;
 }
 
-void Ks_merge_link::not_loading()
+void Ks_merge_link::tool_ended(pid_t pid)
+{
+    // A tool that said Quitted is forgotten already.
+    if (pid != tool_pid_ || !(awaiting_start_ || started_weavediff_))
+        return;
+    const bool loading = send_load_message_;
+    forget_tool();
+    merge_ended();
+    if (loading)
+        ks_resolve_error(cannot_start());
+}
+
+void Ks_merge_link::merge_ended()
 {
     send_load_message_ = false;
     ks_resolve_status("", false);
+    ks_resolve_merge_ended();
 }
 
 void Ks_merge_link::forget_tool()
@@ -125,8 +143,10 @@ Tv_callback_action Ks_merge_link::load_reply(Tv_message *m, Tv_pattern *)
         return TV_CALLBACK_PROCESSED;
     }
     link.send_load_message_ = false;
-    if (status != 3022)
-        ks_resolve_status(tr("Couldn't start Merging window."), false);
+    if (status != 3022) {
+        ks_resolve_status(cannot_start(), false);
+        ks_resolve_merge_ended();
+    }
     return TV_CALLBACK_PROCESSED;
 }
 
@@ -187,8 +207,7 @@ void Ks_merge_link::receive(Tv_message *m)
     } else if (op == tv_op_quitted) {
         if (from_tool(m)) {
             forget_tool();
-            send_load_message_ = false;
-            ks_resolve_status("", false);
+            merge_ended();
         }
     }
     tv_message_destroy(m);

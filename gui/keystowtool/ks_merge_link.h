@@ -27,9 +27,14 @@ public:
 
 private:
     void start_tool();
+    // The watch's report of the end of the tool this program started: one that ends without
+    // saying Quitted is forgotten, and reported when a Load waited for it.
+    void tool_ended(pid_t pid);
     // A tool that said Quitted, or that can no longer be reached, is forgotten.
     void forget_tool();
-    void not_loading();
+    // The merge of the current file is over (or never began): the footer is cleared, no Load
+    // is outstanding, and the pane's copies go.
+    void merge_ended();
     // The peer a Loaded, Saved or Quitted may come from.
     bool from_tool(Tv_message *m) const;
     static Tv_callback_action load_reply(Tv_message *m, Tv_pattern *);

@@ -485,11 +485,16 @@ void trans_resolve_form_c::next_file(bool skipped)
 
 void trans_resolve_form_c::quit()
 {
-    if (file_) {
-        file_->remove_tmpfiles();
-        file_.reset();
-    }
+    file_.reset();
     ks_merge_link().quit();
+}
+
+void trans_resolve_form_c::merge_ended()
+{
+    // A file that the pane still asks the user about is kept until that is answered.
+    if (pending_status_ || (co_box_ && XtIsManaged(co_box_)))
+        return;
+    file_.reset();
 }
 
 void trans_shell_c::show_resolve_pane(const std::string &path)
@@ -591,6 +596,12 @@ void ks_resolve_cursor(bool busy)
         Wsk_mgui_util::set_busy_cursor(shell->trans_shell, shell->trans_shell);
     else
         Wsk_mgui_util::set_normal_cursor(shell->trans_shell);
+}
+
+void ks_resolve_merge_ended()
+{
+    if (trans_shell_c *shell = shell_or_null())
+        shell->resolve->merge_ended();
 }
 
 void ks_resolve_error(const char *text)

@@ -38,6 +38,9 @@ public:
     void checkin_comment();
     // The temporary files removed, Quit to a tool this program started.
     void quit();
+    // The merge tool is done with the current file (it quit, ended or never came up): the file
+    // and its temporary files go, unless a dialog still asks about it.
+    void merge_ended();
     const Wsk_resolve *current() const { return file_.get(); }
     void update_action_button_state();
 
@@ -78,3 +81,4 @@ void ks_resolve_saved(bool parent, bool child);
 void ks_resolve_status(const std::string &text, bool busy);
 void ks_resolve_cursor(bool busy);
 void ks_resolve_error(const char *text);
+void ks_resolve_merge_ended();

@@ -118,9 +118,14 @@ void RL_bring_up_editor(const std::string &path, bool remove_after)
                                                    : editor + " " + quoted + " &");
     get_basewin().setLeftFooter(format(tr("Invoking %s..."), editor).c_str());
     int rc = 0;
-    if (wsk_system_with_rc_no_quoting(line.c_str(), &rc) || rc != 0)
-        info_popup("There was a problem bringing up\nthe editor. Make sure that \"Other: \"\n value in the properties "
-                   "sheet, or\nthe value of REVLENS_EDITOR_CMD represents\na valid command.");
+    if (!wsk_system_with_rc_no_quoting(line.c_str(), &rc) && rc == 0)
+        return;
+    // Nothing started: the copy goes now.
+    if (remove_after)
+        ::unlink(path.c_str());
+    get_basewin().setLeftFooter("");
+    info_popup("There was a problem bringing up\nthe editor. Make sure that \"Other: \"\n value in the properties "
+               "sheet, or\nthe value of REVLENS_EDITOR_CMD represents\na valid command.");
 }
 
 void RL_basewin_checkout_files(bool edit)
@@ -276,7 +281,7 @@ void RL_basewin_latest_diffs()
             if (fd >= 0)
                 close(fd);
             if (c.ret_stat == 0) {
-                if (!latest_diffs(s->get_dirname(), copy, last_component(e->path)))
+                if (!latest_diffs(s->get_dirname(), copy, last_component(e->path), [&w] { w.setLeftFooter(""); }))
                     w.setLeftFooter("");
             } else {
                 get_output_popup().report_cmd(c);

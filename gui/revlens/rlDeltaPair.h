@@ -1,6 +1,7 @@
 // Two deltas of a file made ready for the merge GUI: their texts, the text of their common
 // ancestor and the labels, for a comparison or a merge.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ struct Pair_request {
     std::string first_sid, second_sid;  // of a merge: the delta included, the delta checked out
     std::string file;                   // of a merge: the clear file
     std::vector<Sccs_cmd> failed;       // extractions that did not succeed
+    // Run when a request answered shown is not shown after all (its merge GUI ended before it
+    // came up): the window clears the footer it set.
+    std::function<void()> withdrawn;
 
     // The temporary copies made for the request, and their removal.
     std::vector<std::string> temporaries() const;
@@ -21,7 +25,8 @@ struct Pair_request {
 
 // What became of a request: shown (or on its way to a merge GUI being started), refused
 // because a merge GUI is busy (merges only), or not shown, its copies removed and the reason
-// told to the user.
+// told to the user. A merge GUI being started that ends before it comes up is told the same
+// way later, and the request's `withdrawn` runs.
 enum class Merge_outcome { shown, busy, not_shown };
 
 // The merge GUI, which shows a request and removes its temporary copies when done with them.

@@ -748,6 +748,7 @@ void RL_history_obj::diff_selected_deltas()
     if (!r.failed.empty())
         return;
     footer(tr("Invoking weavediff to display diffs..."));
+    r.withdrawn = [this] { footer(""); };
     busy(true);
     const Merge_outcome outcome = get_merge_gui().diff_two_deltas(r);
     busy(false);
@@ -774,6 +775,7 @@ void RL_history_obj::merge_selected_deltas()
     if (!r.failed.empty())
         return;
     footer(tr("Invoking weavediff to merge deltas..."));
+    r.withdrawn = [this] { footer(""); };
     busy(true);
     const Merge_outcome outcome = get_merge_gui().merge_two_deltas(r);
     busy(false);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "mgui_dialogs.h"
@@ -46,6 +47,7 @@ public:
     static void started_load_callback(Tv_message *m);
     static void saved_callback(Tv_message *m);
     static void quitted_callback(Tv_message *m);
+    static void ended_callback(pid_t pid, bool announced);
 
 private:
     // The client, connected; null when the bus cannot be opened (R's copies are removed and the
@@ -59,10 +61,16 @@ private:
     std::unique_ptr<Weavediff_tv> client_;
     std::vector<std::string> copies_;  // the temporaries of the last request
     pid_t copies_shown_by_ = 0;        // the merge GUI they went to
+    std::function<void()> withdrawn_;  // the last request's
     std::optional<Pending_merge> merge_;
 };
 
 Revlens_merge_gui gui;
+
+void show_cannot_start()
+{
+    get_basewin().error_dialog->show_dialog(tr("Couldn't start Merging window."), XmDIALOG_FULL_APPLICATION_MODAL);
+}
 
 void show_tv_error(int status)
 {
@@ -132,6 +140,7 @@ Weavediff_tv *Revlens_merge_gui::client(const Pair_request &r)
         client_->error_cb = RL_tv_error_callback;
         client_->quitted_cb = quitted_callback;
         client_->saved_cb = saved_callback;
+        client_->ended_cb = ended_callback;
     }
     if (client_->connected() || client_->init_wd_tv() == 0)
         return client_.get();
@@ -166,6 +175,7 @@ void Revlens_merge_gui::set_request(const Pair_request &r, bool read_only)
     q.force_load = 1;
     client_->scale_name.clear();
     copies_ = r.temporaries();
+    withdrawn_ = r.withdrawn;
 }
 
 bool Revlens_merge_gui::open(bool reuse, const std::string &dir)
@@ -182,7 +192,7 @@ bool Revlens_merge_gui::open(bool reuse, const std::string &dir)
     }
     if (c.start(dir) != 0) {
         remove_files_before_load();
-        get_basewin().error_dialog->show_dialog(tr("Couldn't start Merging window."), XmDIALOG_FULL_APPLICATION_MODAL);
+        show_cannot_start();
         return false;
     }
     copies_shown_by_ = c.last_started();
@@ -248,11 +258,30 @@ void Revlens_merge_gui::quitted_callback(Tv_message *)
         gui.merge_.reset();
 }
 
+// A merge GUI that ended without saying Quitted is done with the copies it showed; one that
+// ended before it came up is told as one that could not be started.
+void Revlens_merge_gui::ended_callback(pid_t pid, bool announced)
+{
+    if (gui.merge_ && gui.merge_->pid == pid)
+        gui.merge_.reset();
+    if (pid != gui.copies_shown_by_)
+        return;
+    gui.remove_files_before_load();
+    gui.copies_shown_by_ = 0;
+    if (announced)
+        return;
+    gui.client_->started_cb = nullptr;
+    if (const std::function<void()> withdrawn = std::exchange(gui.withdrawn_, nullptr))
+        withdrawn();
+    show_cannot_start();
+}
+
 void RL_merge_gui_install() { set_merge_gui(&gui); }
 
 void RL_merge_gui_remove_copies() { gui.remove_all_copies(); }
 
-bool latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file)
+bool latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file,
+                  std::function<void()> withdrawn)
 {
     if (::chdir(dir.c_str()) != 0) {
         ::unlink(last_version.c_str());
@@ -264,6 +293,7 @@ bool latest_diffs(const std::string &dir, const std::string &last_version, const
     r.right = clear_file;
     r.left_label = tr("Last Version");
     r.right_label = tr("Modified Version");
+    r.withdrawn = std::move(withdrawn);
     return gui.compare(r) == Merge_outcome::shown;
 }
 

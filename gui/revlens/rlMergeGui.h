@@ -2,6 +2,7 @@
 // client, the temporary copies it shows removed once it is done with them, and the check-in
 // of a saved merge.
 #pragma once
+#include <functional>
 #include <string>
 
 // Makes the history window's requests go to weavediff.
@@ -11,8 +12,9 @@ void RL_merge_gui_remove_copies();
 
 // Shows the pending edit of CLEAR_FILE (a name in DIR) against LAST_VERSION, a temporary copy
 // of the delta the edit started from, read-only; false when it is not shown (the copy removed
-// and the reason told).
-bool latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file);
+// and the reason told). WITHDRAWN runs when it turns out later not to be shown.
+bool latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file,
+                  std::function<void()> withdrawn);
 
 // The merge GUI's left footer, while a merge is checked in.
 void Rl_tv_send_footer_msg(const std::string &procid, const char *text, int flag);

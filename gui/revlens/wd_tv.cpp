@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "libmwdtv_msgs.h"
+#include "mgui_children.h"
 #include "msgcat.h"
 #include "wsk_exec.h"
 #include "wsk_resolve_tv.h"
@@ -107,11 +108,13 @@ std::string sender_of(Tv_message *m)
     return s ? s.get() : "";
 }
 
-// PID was started by us and has ended or never existed (a zombie is collected first).
+// Our child PID has ended (the child watch reaps it and reports the end).
 bool gone(pid_t pid)
 {
-    ::waitpid(pid, nullptr, WNOHANG);
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+    siginfo_t info = {};
+    if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid == pid;
 }
 }  // namespace
 
@@ -234,24 +237,41 @@ int Weavediff_tv::start(const std::string &dir)
     // The tool inherits the working directory: there it writes its output.
     if (!dir.empty() && ::chdir(dir.c_str()) != 0)
         return 1;
-    pid_t pid = -1;
-    if (Wsk_errp e = wsk_execute_cmd_bg(path, argv.data(), &pid))
+    const mode_t mask = wsk_child_umask();
+    const pid_t pid = gui_start_unwaited(
+        app_,
+        [&path, &argv, mask] {
+            ::umask(mask);
+            ::execv(path, argv.data());
+            ::_exit(127);
+        },
+        [](pid_t child, int) {
+            if (Weavediff_tv *c = get_wd_tv())
+                c->ended(child);
+        });
+    if (pid < 0)
         return 1;
     starting_pid_ = last_pid_ = pid;
     return 0;
 }
 
-bool Weavediff_tv::gui_alive()
+void Weavediff_tv::ended(pid_t pid)
 {
-    if (!guis_.empty()) {
-        if (!gone(guis_.back().pid))
-            return true;
-        guis_.pop_back();
-        return false;
-    }
-    if (starting_pid_ > 0 && gone(starting_pid_))
+    const bool announced = pid != starting_pid_;
+    if (!announced)
         starting_pid_ = 0;
-    return starting_pid_ > 0;
+    else if (std::none_of(guis_.begin(), guis_.end(), [&](const Gui &g) { return g.pid == pid; }))
+        return;  // it said Quitted, or was forgotten for a new one
+    guis_.erase(std::remove_if(guis_.begin(), guis_.end(), [&](const Gui &g) { return g.pid == pid; }), guis_.end());
+    if (ended_cb)
+        ended_cb(pid, announced);
+}
+
+bool Weavediff_tv::gui_alive() const
+{
+    if (!guis_.empty())
+        return !gone(guis_.back().pid);
+    return starting_pid_ > 0 && !gone(starting_pid_);
 }
 
 const std::string &Weavediff_tv::current_procid() const
@@ -348,14 +368,7 @@ void Weavediff_tv::forget(const std::string &procid)
     auto it = gui_of(procid);
     if (it == guis_.end())
         return;
-    ended_.push_back(it->pid);
     guis_.erase(it);
-}
-
-void Weavediff_tv::reap()
-{
-    auto collected = [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; };
-    ended_.erase(std::remove_if(ended_.begin(), ended_.end(), collected), ended_.end());
 }
 
 // Started counts only from the tool we started while we wait for it; the other notices only
@@ -386,7 +399,6 @@ bool Weavediff_tv::take_notice(Tv_message *m, const std::string &op)
             saved_cb(m);
     } else if (op == tv_op_quitted) {
         forget(from);
-        reap();
         if (quitted_cb)
             quitted_cb(m);
     } else {
@@ -411,8 +423,6 @@ void Weavediff_tv::receive_tv_message(XtPointer, int *, XtInputId *id)
     Tv_string op(tv_message_op(m));
     // Replies to our requests have been seen by their callbacks.
     const bool reply = tv_message_class(m) == TV_REQUEST && tv_message_state(m) != TV_SENT;
-    if (c)
-        c->reap();
     if (op && !reply && !(c && tv_message_class(m) == TV_NOTICE && c->take_notice(m, op.get())))
         tv_message_reject(m);
     tv_message_destroy(m);

@@ -29,6 +29,9 @@ class Weavediff_tv {
 public:
     using Observer = void (*)(Tv_message *m);
     using Report = void (*)(const char *text, Tv_message *m);
+    // A merge GUI this client started ended without saying Quitted; ANNOUNCED is false when it
+    // ended before its Started.
+    using Ended = void (*)(pid_t pid, bool announced);
     static constexpr int max_weavediffs = 10;
 
     // Opens the bus connection and becomes the current client.
@@ -41,11 +44,13 @@ public:
     bool connected() const { return connected_; }
     int open_status() const { return open_status_; }
 
-    // Starts weavediff (in DIR when given); 0 when started, 1 when not. It answers with Started.
+    // Starts weavediff (in DIR when given); 0 when started, 1 when not. It answers with Started;
+    // it is reaped in the Xt loop when it ends (then `ended_cb` runs unless it said Quitted).
     int start(const std::string &dir = "");
-    // True while the current merge GUI's process exists (a dead one is forgotten) or, with
-    // none recorded, while the one started last runs and has not announced itself yet.
-    bool gui_alive();
+    // True while the current merge GUI's process runs or, with none recorded, while the one
+    // started last runs and has not announced itself yet. One that ended is forgotten when the
+    // watch reaps it.
+    bool gui_alive() const;
     bool starting() const { return starting_pid_ > 0; }
     bool recorded() const { return !guis_.empty(); }
     const std::string &current_procid() const;
@@ -76,6 +81,7 @@ public:
 
     // Observer callbacks, run after the notice was taken.
     Observer started_cb = nullptr, loaded_cb = nullptr, saved_cb = nullptr, quitted_cb = nullptr;
+    Ended ended_cb = nullptr;
     Report error_cb = nullptr, success_cb = nullptr;  // the success callback does nothing when none
 
     // The process the last start ran, and the one behind a recorded procid (0 when none).
@@ -96,16 +102,16 @@ private:
     int send_int(const char *op, int value, Tv_message_callback cb);
     bool take_notice(Tv_message *m, const std::string &op);
     void forget(const std::string &procid);
-    void reap();
+    // The watch's report of a merge GUI's end.
+    void ended(pid_t pid);
 
     XtAppContext app_;
     bool connected_ = false;
     int open_status_ = 0;
     std::string procid_;
     std::vector<Gui> guis_;     // recorded merge GUIs, the current one last
-    pid_t starting_pid_ = 0;    // started, not yet announced
+    pid_t starting_pid_ = 0;  // started, not yet announced
     pid_t last_pid_ = 0;
-    std::vector<pid_t> ended_;  // told us they quit; collected once they end
 };
 
 // The current client (the one constructed last), or null.

@@ -3,13 +3,14 @@
 #include <clocale>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 #include "child_watch.h"
 #include "mgui_text.h"
 #include "wsk_startup.h"
 #include "xt_child_notice.h"
 
-pid_t gui_start_unwaited(XtAppContext app, const std::function<void()> &child)
+pid_t gui_start_unwaited(XtAppContext app, const std::function<void()> &child, ChildExitCallback ended)
 {
     // The notice exists before the fork, so an end that comes before the watch is not lost.
     if (!childWatchHold())
@@ -26,9 +27,11 @@ pid_t gui_start_unwaited(XtAppContext app, const std::function<void()> &child)
         childWatchRelease();
         return -1;
     }
-    childWatch(pid, [app](pid_t, int) {
+    childWatch(pid, [app, ended = std::move(ended)](pid_t child_pid, int status) {
         xtChildNoticeRelease(app);
         childWatchRelease();
+        if (ended)
+            ended(child_pid, status);
     });
     return pid;
 }

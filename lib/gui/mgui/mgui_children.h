@@ -6,9 +6,12 @@
 #include <string>
 #include <sys/types.h>
 
+#include "child_watch.h"
+
 // Forks; the child runs CHILD (which must not return). The parent goes on at once; the
-// child is reaped in APP's loop when it ends. -1 when fork fails.
-pid_t gui_start_unwaited(XtAppContext app, const std::function<void()> &child);
+// child is reaped in APP's loop when it ends, and ENDED (when given) then runs with its wait
+// status. -1 when fork fails.
+pid_t gui_start_unwaited(XtAppContext app, const std::function<void()> &child, ChildExitCallback ended = {});
 
 // The viewer and its arguments for the overview video of RUN_DIR in LOCALE.
 struct Gui_video_command {
