@@ -235,11 +235,10 @@ def test_tool_that_goes_away(family, session):
     s.tool("exit")
     wait_for(lambda: {"event": "exit"} in s.log(), what="the tool's end")
     # An undelivered request tells resolve the tool is gone: a later weavediff starts one.
-    for _ in range(50):
+    deadline = time.monotonic() + 30
+    while s.starts() < 2 and time.monotonic() < deadline:
         s.type("weavediff")
         time.sleep(0.2)
-        if s.starts() == 2:
-            break
     s.expect("Invoking weavediff...", count=2)
     s.type("list")
     s.expect("1 dir/a.c")
