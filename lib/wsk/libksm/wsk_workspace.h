@@ -250,8 +250,14 @@ public:
     // --- creating, deleting, moving (wsk_wslife.cpp) ---
     // Errors 2015, 2063, 2078 (a name check_link_name refuses); makes the root and
     // Keystow_wsdata (0777 less the user's mask) with the default access-control and
-    // notification files.
-    Wsk_errp create_ws();
+    // notification files and, given PARENT, the parent link. Keystow_wsdata appears whole
+    // (made aside and renamed into place): a kill leaves no workspace, only what
+    // unfinished_creation finds.
+    Wsk_errp create_ws(Wsk_workspace *parent = nullptr);
+    // True when this name is no workspace but holds what a creation cut short left.
+    bool unfinished_creation() const;
+    // Removes that, and the root when nothing else is there.
+    Wsk_errp drop_unfinished_creation();
     // Takes what a deletion holds (wsk_wslife.h); error 2021 when commands hold the workspace.
     Wsk_errp lock_for_delete(Wsk_delete_hold &hold);
     // Takes the hold itself, then deletes.
