@@ -20,6 +20,7 @@ FILES = ("d/a.c", "d/b.c", "e/c.c")
 CHILD_MADE = r'^mkdir\(".*/C"'
 LAST_HISTORY_LOCK_DROPPED = r'^unlink\(".*/P/e/SCCS/z\.c\.c"\)'
 RECOVERIES = ["ferryin", "delete -f"]
+CREATING = [FERRYIN, "-p", "P", "-w", "C", "-c", "made", "d", "e"]
 
 
 def make_parent(ws, top):
@@ -39,10 +40,6 @@ def names(root):
                   for n in dirs + files if n != "history")
 
 
-def creating(top):
-    return [FERRYIN, "-p", "P", "-w", "C", "-c", "made", "d", "e"]
-
-
 def parent_of(root):
     p = md(root, "parent")
     lines = p.read_text().splitlines() if p.exists() else []
@@ -50,13 +47,14 @@ def parent_of(root):
 
 
 def children(top):
-    return md(top / "P", "children").read_text().splitlines()[1:] if md(top / "P", "children").exists() else []
+    p = md(top / "P", "children")
+    return p.read_text().splitlines()[1:] if p.exists() else []
 
 
 @pytest.mark.parametrize("recovery", RECOVERIES)
 def test_a_creating_ferryin_killed_at_any_call_is_finished_or_undone(ws, top, env, mailer, recovery):
     first = make_parent(ws, top / "traced")
-    calls = traced_calls(creating(first), first, {**env, "FORGEBAY_TEST_MAILER": str(mailer[0])}, umask=0o022)
+    calls = traced_calls(CREATING, first, {**env, "FORGEBAY_TEST_MAILER": str(mailer[0])}, umask=0o022)
     # How often the threads' futex is called is chance.
     points = [c for c in step_calls(calls, CHILD_MADE, LAST_HISTORY_LOCK_DROPPED) if c[0] != "futex"]
     # What a ferryin that ran whole leaves in the parent.
@@ -66,12 +64,13 @@ def test_a_creating_ferryin_killed_at_any_call_is_finished_or_undone(ws, top, en
     def one(i, name, number):
         t = make_parent(ws, top / f"k{i}")
         held = deltas(t / "P")
-        r = ws(*killed_at(name, number, creating(t))[1:], program=killed_at(name, number, creating(t))[0], cwd=t)
+        killed = killed_at(name, number, CREATING)
+        r = ws(*killed[1:], program=killed[0], cwd=t)
         where = f"killed at {name} #{number}"
         assert r.returncode == -9, (where, r.stdout, r.stderr)
         made = (t / "C").exists() and os.listdir(t / "C") != []
         if recovery == "ferryin":
-            r = ws(*creating(t)[1:], program=FERRYIN, cwd=t)
+            r = ws(*CREATING[1:], program=FERRYIN, cwd=t)
         else:
             r = ws("delete", "-f", "C", cwd=t)
         where += f": {r.stdout}{r.stderr}".replace("\n", " | ")

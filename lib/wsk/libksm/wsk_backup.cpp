@@ -386,6 +386,28 @@ void wsk_take_up_killed_transaction(Wsk_workspace *ws, bool checkout)
             e->print();
 }
 
+bool wsk_area_undoes_nothing(Wsk_workspace *ws)
+{
+    const std::string area = md_path(ws, "backup");
+    struct stat st;
+    if (::lstat(area.c_str(), &st) != 0)
+        return errno == ENOENT;
+    std::ifstream made(area + "/new");
+    std::string line;
+    for (int n = 0; std::getline(made, line);)
+        if (++n > 1 && !line.empty())
+            return false;
+    std::error_code ec;
+    const std::filesystem::path files = area + "/files";
+    for (auto it = std::filesystem::recursive_directory_iterator(files, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string rel = it->path().lexically_relative(files).string();
+        if (rel != WSK_METADATA_DIR && rel != WSK_METADATA_DIR "/nametable")
+            return false;
+    }
+    return !ec || ec == std::errc::no_such_file_or_directory;
+}
+
 Wsk_errp wsk_write_area_source(Wsk_workspace *ws, const char *root)
 {
     return write_whole(md_path(ws, "backup/source"), std::string(root) + "\n", Wsk_durable::later);

@@ -536,9 +536,10 @@ Wsk_errp Wsk_transaction::propagate()
     if (actions_ == 0 && files_.empty()) {
         printf("\n%s\n", get_nofiles_to_do_msg());
         // Files were looked at and none needed an action: this transaction is the last one,
-        // and an undo finds nothing of an older one to undo.
+        // and an undo finds nothing of an older one to undo (an area that holds nothing is
+        // left as it is, with no wait for the disk).
         if (examined_ > 0 && !preview_) {
-            if (backup_files_)
+            if (backup_files_ && !wsk_area_undoes_nothing(destination_))
                 if (Wsk_errp e = init_backup())
                     return e;
             if (Wsk_errp e = start_history_entry())
