@@ -1,6 +1,7 @@
 """A ferryin that creates a child killed at every system call from the child's first directory
 to the end of its rewrite of the parent's name histories (the child's access control, its
-parent.lock, the parent's children.lock, each s-file's lock and new copy), then what a user
+parent.lock, the parent's children.lock, each s-file's lock and new copy) and of its record in
+the parent's history, then what a user
 would run: the ferryin again, or workspace delete -f of the child. The ferryin makes the whole
 child with both family links; the delete leaves no child and no link to it. The parent keeps
 every delta and no temporary of the killed run either way, and CSSC val takes every s-file."""
@@ -17,8 +18,10 @@ from wsfiles_util import admin
 
 HOST = os.uname().nodename
 FILES = ("d/a.c", "d/b.c", "e/c.c")
-CHILD_MADE = r'^mkdir\(".*/C"'
-LAST_HISTORY_LOCK_DROPPED = r'^unlink\(".*/P/e/SCCS/z\.c\.c"\)'
+# The steps killed: from the child's first directory to the last name-history lock in the
+# parent, and the parent's record of the command.
+STEPS = [(r'^mkdir\(".*/C"', r'^unlink\(".*/P/e/SCCS/z\.c\.c"\)'),
+         (r'^open(at)?\(.*/P/' + MD + r'", O_RDWR\|O_CLOEXEC\|O_TMPFILE', r'^unlink\(".*/P/' + MD + r'/history\.lock"\)')]
 RECOVERIES = ["ferryin", "delete -f"]
 CREATING = [FERRYIN, "-p", "P", "-w", "C", "-c", "made", "d", "e"]
 
@@ -56,7 +59,7 @@ def test_a_creating_ferryin_killed_at_any_call_is_finished_or_undone(ws, top, en
     first = make_parent(ws, top / "traced")
     calls = traced_calls(CREATING, first, {**env, "FORGEBAY_TEST_MAILER": str(mailer[0])}, umask=0o022)
     # How often the threads' futex is called is chance.
-    points = [c for c in step_calls(calls, CHILD_MADE, LAST_HISTORY_LOCK_DROPPED) if c[0] != "futex"]
+    points = [c for first_, last in STEPS for c in step_calls(calls, first_, last) if c[0] != "futex"]
     # What a ferryin that ran whole leaves in the parent.
     parent_after = names(first / "P")
     assert not [n for n in parent_after if re.search(r"(^|/)(S\.|z\.|\d+\.\d+)|\.lock$|\.tmp$", n)], parent_after
