@@ -504,6 +504,22 @@ def test_the_old_backup_area_goes_without_following_links(family, tmp_path):
     assert backup(f.C, "SCCS/s.a.c").exists()
 
 
+@pytest.mark.parametrize("listed, after", [
+    ("", "{host}:{top}/C"),                # a making cut short before the parent named the child
+    ("{top}/C", "{top}/C"),                # named in the plain form already
+    ("{host}:{top}/C", "{host}:{top}/C"),
+])
+def test_the_parent_names_its_child_after_a_ferryin(family, listed, after):
+    f = family.create()
+    f.shared("a.c")
+    f.tables()
+    host, top = os.uname().nodename, f.top
+    md(f.P, "children").write_text("VERSION 1\n" + (listed.format(host=host, top=top) + "\n" if listed else ""))
+    r = ferry(f, "-w", "C", ".")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert md(f.P, "children").read_text() == "VERSION 1\n" + after.format(host=host, top=top) + "\n"
+
+
 def test_a_create_never_goes_through_a_linked_directory_of_the_child(family, tmp_path):
     f = family.create()
     f.shared("d/a.c")

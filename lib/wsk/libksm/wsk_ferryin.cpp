@@ -66,7 +66,7 @@ Wsk_errp Wsk_ferryin::determine_workspaces()
     if (Wsk_errp e = check_transaction_access("ferryin-from", child_created_ ? nullptr : "ferryin-to", reparenting))
         return e;
     // A child whose making was cut short before its parent named it is named now.
-    if (!child_created_ && !preview_ && !reparenting)
+    if (!child_created_ && !preview_ && !reparenting && !parent_->names_child(child_.get()))
         if (Wsk_errp e = parent_->add_child(child_.get()))
             e->print();
     return nullptr;

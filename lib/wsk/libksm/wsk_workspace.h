@@ -179,6 +179,8 @@ public:
     Wsk_errp set_parent(Wsk_workspace *parent);
     // Records CHILD in the children file. Nothing when either is not_real; errors 2016, 2078.
     Wsk_errp add_child(Wsk_workspace *child);
+    // True when the children file names CHILD in any form (or cannot be read).
+    bool names_child(const Wsk_workspace *child);
     // Removes the parent file, or the nqrparent file when there is no parent file.
     Wsk_errp remove_parent();
     // Removes CHILD's netname from the children file; a plain path that was not found is
