@@ -38,9 +38,13 @@ def make_parent(ws, top):
 
 def names(root):
     """Every name below ROOT, metadata included, with the history files aside (each command
-    appends to them)."""
+    appends to them) and the metadata locks of dead commands (the next taker of each removes
+    it, as it does any dead command's)."""
+    def dead_lock(path):
+        return path.endswith(".lock") and os.path.islink(path) and not os.path.exists(
+            f"/proc/{os.readlink(path).split(':')[1]}")
     return sorted(os.path.relpath(os.path.join(d, n), root) for d, dirs, files in os.walk(root)
-                  for n in dirs + files if n != "history")
+                  for n in dirs + files if n != "history" and not dead_lock(os.path.join(d, n)))
 
 
 def parent_of(root):
