@@ -220,8 +220,8 @@ def test_args_file(family, old, operands, new):
     r = ferry(f, "-w", "C", *operands)
     assert r.returncode == 0, r.stdout + r.stderr
     assert metadata_lines(f.C, "args") == new
-    # No file changed: the backup area stays the last changing transaction's, without the args
-    # file (test_ws_rewind has an args file saved beside changed files).
+    # No file changed: the args file is not in the backup area (test_ws_rewind has an args file
+    # saved beside changed files).
     assert not backup(f.C, MD + "/args").exists()
     assert not md(f.C, "args.tmp").exists()
 
@@ -502,6 +502,36 @@ def test_the_old_backup_area_goes_without_following_links(family, tmp_path):
     assert (outside / "keep").read_text() == "keep\n"
     assert not (old / "link").exists() and not (old / "stale").exists()
     assert backup(f.C, "SCCS/s.a.c").exists()
+
+
+@pytest.mark.parametrize("listed, after", [
+    ("", "{host}:{top}/C"),                # a making cut short before the parent named the child
+    ("{top}/C", "{top}/C"),                # named in the plain form already
+    ("{host}:{top}/C", "{host}:{top}/C"),
+])
+def test_the_parent_names_its_child_after_a_ferryin(family, listed, after):
+    f = family.create()
+    f.shared("a.c")
+    f.tables()
+    host, top = os.uname().nodename, f.top
+    md(f.P, "children").write_text("VERSION 1\n" + (listed.format(host=host, top=top) + "\n" if listed else ""))
+    r = ferry(f, "-w", "C", ".")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert md(f.P, "children").read_text() == "VERSION 1\n" + after.format(host=host, top=top) + "\n"
+
+
+def test_a_create_never_goes_through_a_linked_directory_of_the_child(family, tmp_path):
+    f = family.create()
+    f.shared("d/a.c")
+    admin(f.P, "e/n.c", "new\n")
+    f.tables()
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    (f.C / "e").symlink_to(outside)
+    r = ferry(f, "-w", "C", "d", "e/n.c")
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert 'Pathname "e/n.c" contains a symlink - ignored  (Warning 2633)' in r.stdout
+    assert list(outside.iterdir()) == []
 
 
 @pytest.mark.parametrize("step", ["backup-reset", "sfile-copy", "name-tables", "command-records"])

@@ -88,6 +88,14 @@ def test_parent_changes_block_and_name_the_ferryin(family):
     assert f'Your ferryout comments have been saved in file\n"{cmt}"' in r.stdout
 
 
+@pytest.mark.parametrize("umask", [0o022, 0o077])
+def test_the_saved_comment_follows_the_users_umask(family, umask):
+    f = blocked_family(family)
+    r = out_(f, "-w", "C", "-c", "private", umask=umask)
+    assert r.returncode == 2, r.stdout + r.stderr
+    assert oct(md(f.C, "ferryout.cmt").stat().st_mode & 0o777) == oct(0o666 & ~umask)
+
+
 def test_a_preview_would_block_and_asks_nothing(family):
     f = blocked_family(family)
     before = [tree_state(f.P), tree_state(f.C)]

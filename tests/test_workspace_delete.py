@@ -144,6 +144,25 @@ def test_workspace_inside_keeps_metadata_only_deletion(ws, nested):
     assert sorted(os.listdir(top / "outer")) == ["deep"]
 
 
+@pytest.mark.parametrize("kept", [[], ["mine.c"]])
+def test_what_a_killed_creation_left_goes_only_with_force(ws, top, kept):
+    """A creation cut short leaves its metadata half-written aside, and no workspace; files
+    that were in the directory before it stay."""
+    staged = top / "c" / ".Keystow_new" / MD
+    staged.mkdir(parents=True)
+    (staged / "access_control").write_text("")
+    for name in kept:
+        (top / "c" / name).write_text("mine\n")
+    r = ws("delete", "c")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'"{top}/c" is no workspace: its creation did not finish.\nRun "workspace delete -f c" to remove what ' \
+           f'it left  (Error 2016)' in r.stderr
+    assert staged.exists()
+    r = ws("delete", "-f", "c")
+    assert (r.returncode, r.stderr) == (0, "")
+    assert (os.listdir(top / "c") if kept else (top / "c").exists()) == (kept or False)
+
+
 def test_missing_and_refused_access_change_nothing(ws, family):
     top = family
     md(top / "w", "access_control").write_text("VERSION 2\nworkspace-delete\t-\n")

@@ -199,14 +199,43 @@ def test_failed_decisions_and_actions_exit_1(family):
     assert (f.C / "d/u.c").read_text() == "in the way\n"
 
 
-def test_a_ferryin_with_nothing_to_do_leaves_the_last_undo(family):
-    f = undone_family(family)
+def creating_ferryin(family):
+    """C made by a ferryin of P's d/a.c and d/b.c."""
+    f = family.create(child=False)
+    for rel in ("d/a.c", "d/b.c"):
+        admin(f.P, rel, f"{rel} first\n")
+    f.tables()
+    r = f.run([FERRYIN, "-p", "P", "-w", "C", "-c", "made", "d"], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    f.before = files_of(f.C)
+    return f
+
+
+@pytest.mark.parametrize("make", [creating_ferryin, undone_family])
+def test_a_ferryin_that_examined_files_and_had_nothing_to_do_leaves_nothing_to_undo(family, make):
+    """Its backup area is made anew and its history entry written: the undo before it is gone."""
+    f = make(family)
     admin(f.P, "g/only.c")  # not under C's args: a ferryin naming g has something to do
     f.tables()
-    r = f.run([FERRYIN, "-w", "C", "d"], cwd=f.top)
-    assert r.returncode == 0 and "No changes to ferry in" in r.stdout, r.stdout + r.stderr
+    before = files_of(f.C)
+    r = f.run([FERRYIN, "-w", "C", "-c", "looked only", "d"], cwd=f.top)
+    assert r.returncode == 0 and "No changes to ferry in" in lines(r.stdout), r.stdout + r.stderr
+    assert "BEGIN COMMENT\nlooked only\nEND COMMENT\n" in md(f.C, "history").read_text()
+    for attempt in (1, 2):
+        r = rewind(f, "-w", "C")
+        assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+        assert "No changes to undo" in lines(r.stdout), (attempt, r.stdout)
+        assert [l for l in lines(r.stdout) if l.startswith(("restore:", "remove:", "rename"))] == [], attempt
+        assert files_of(f.C) == before, attempt
+
+
+def test_a_ferryin_that_examined_nothing_prints_no_summary_and_leaves_the_last_undo(family):
+    f = creating_ferryin(family)
+    r = f.run([FERRYIN, "-w", "C", "nowhere"], cwd=f.top)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert lines(r.stdout)[-3:] == ["Examined files: 0", "", "No changes to ferry in"], r.stdout
     r = rewind(f, "-n", "-w", "C")
-    assert "restore: d/x.c" in lines(r.stdout) and "remove: d/y.c" in lines(r.stdout), r.stdout
+    assert "remove: d/a.c" in lines(r.stdout) and "remove: d/b.c" in lines(r.stdout), r.stdout
 
 
 @pytest.mark.parametrize("preview", [True, False])
@@ -252,8 +281,20 @@ def delta_on_updated(f):
     sccs("delta", "-ychild", s, cwd=s.parent.parent)
 
 
+def edit_read_only(rel):
+    """An edit of a read-only clear file the ferryin left (as root may, or after a chmod)."""
+    def work(f):
+        clear = f.C / rel
+        clear.chmod(0o644)
+        clear.write_text("edited all the same\n")
+        clear.chmod(0o444)
+    return work
+
+
 LATER_WORK = {
     "an unsaved edit of a checked-out file": (edit_checked_out, "d/x.c"),
+    "an edit of the read-only clear file of a created file": (edit_read_only("d/y.c"), "d/y.c"),
+    "an edit of the read-only clear file of a renamed file": (edit_read_only("d/v.c"), "d/v.c"),
     "a delta on a created file": (delta_on_created, "d/y.c"),
     "a checkout of a created file": (check_out_created, "d/z.c"),
     "a delta on an updated file": (delta_on_updated, "d/x.c"),
@@ -341,6 +382,50 @@ def test_a_backup_area_that_lost_its_records_undoes_nothing(family, emptied, mis
            f'missing)  (Error 2651)' in r.stderr
     assert {k: v for k, v in tree_state(f.C).items() if "history" not in k} == \
         {k: v for k, v in before.items() if "history" not in k}
+
+
+def renamed_out_of_a_directory(family):
+    """C made with d/a.c and e/b.c; P renames d/a.c to e/a.c and a ferryin takes the rename."""
+    f = family.create(child=False)
+    for rel in ("d/a.c", "e/b.c"):
+        admin(f.P, rel, f"{rel} first\n")
+    f.tables()
+    assert f.run([FERRYIN, "-p", "P", "-w", "C", "d", "e"], cwd=f.top).returncode == 0
+    assert f.ws("filemv", "d/a.c", "e/a.c", cwd=f.P).returncode == 0
+    f.tables()
+    r = f.run([FERRYIN, "-w", "C"], cwd=f.top)
+    assert r.returncode == 0 and "rename from: d/a.c" in lines(r.stdout), r.stdout + r.stderr
+    return f, "d", "d/a.c"
+
+
+def saved_where_nothing_was_left(family):
+    """The area holds a file the command left absent ("-") under a directory x of C."""
+    f = creating_ferryin(family)
+    (f.C / "x").mkdir()
+    saved = md(f.C, "backup/files/x/SCCS/s.a.c")
+    saved.parent.mkdir(parents=True)
+    shutil.copy(sfile_of(f.C, "d/a.c"), saved)
+    with open(md(f.C, "backup/left"), "a") as left:
+        left.write("- x/SCCS/s.a.c\n")
+    return f, "x", "x/a.c"
+
+
+@pytest.mark.parametrize("make", [renamed_out_of_a_directory, saved_where_nothing_was_left])
+def test_the_undo_never_writes_through_a_linked_directory(family, tmp_path, make):
+    """The directory the undo would write into is replaced by a link to one outside."""
+    f, linked, name = make(family)
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    shutil.rmtree(f.C / linked)
+    (f.C / linked).symlink_to(outside)
+    before = tree_state(f.C)
+    for force in ([], ["-f"]):
+        r = rewind(f, *force, "-w", "C")
+        assert r.returncode == 1, r.stdout + r.stderr
+        assert f'Pathname "{name}" contains a symlink - not undone  (Error 2633)' in r.stderr, r.stdout + r.stderr
+        assert list(outside.iterdir()) == []
+        assert {k: v for k, v in tree_state(f.C).items() if "history" not in k} == \
+            {k: v for k, v in before.items() if "history" not in k}
 
 
 def test_a_workspace_restored_from_a_copy_is_undone(family, tmp_path):

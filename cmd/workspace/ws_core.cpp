@@ -327,6 +327,24 @@ bool finish_leftover(const char *name, bool force)
     ws_print_error(std::move(err));
     return true;
 }
+
+// NAME is no workspace but what a creation cut short left there: with FORCE that goes, else it
+// is named. False when NAME holds no such thing.
+bool drop_unfinished_creation(const char *name, bool force)
+{
+    Wsk_errp err;
+    Wsk_workspace named(name, &err);
+    if (err || !named.unfinished_creation())
+        return false;
+    if (force)
+        ws_print_error(named.drop_unfinished_creation());
+    else
+        ws_print_error(wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0,
+                                    gettext("\"%s\" is no workspace: its creation did not finish.\n"
+                                            "Run \"workspace delete -f %s\" to remove what it left"),
+                                    nz(named.get_absname()), name));
+    return true;
+}
 }  // namespace
 
 Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
@@ -361,7 +379,7 @@ Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
         end_if_signalled(kept);
         auto d = std::make_unique<Doomed>();
         d->name = name;
-        if (finish_leftover(name, force))
+        if (finish_leftover(name, force) || drop_unfinished_creation(name, force))
             continue;
         if (Wsk_errp e = existing_ws(name, d->ws)) {
             ws_print_error(std::move(e));

@@ -55,6 +55,10 @@ std::string wsk_running_id(Wsk_workspace *ws);
 Wsk_errp wsk_mark_rechecking(Wsk_workspace *ws, const char *name);
 void wsk_clear_rechecking(Wsk_workspace *ws);
 
+// True when an undo of WS's backup area would undo nothing: there is none, or it saved no file
+// (the area's own name table aside) and lists none as made.
+bool wsk_area_undoes_nothing(Wsk_workspace *ws);
+
 // Writes the root of the transaction's source as backup/source.
 Wsk_errp wsk_write_area_source(Wsk_workspace *ws, const char *root);
 

@@ -50,9 +50,8 @@ Wsk_errp Wsk_ferryin::determine_workspaces()
             return wsk_make_err(WSK_E_CREATE_NEEDS_FILES, 0, "%s", libksm_text(KSM_CREATE_NEEDS_FILES));
         child_created_ = true;
         if (!preview_) {
-            if (Wsk_errp e = child_->create_ws())
-                return e;
-            if (Wsk_errp e = child_->set_parent(parent_.get()))
+            // The child appears with its parent link; the parent's link follows.
+            if (Wsk_errp e = child_->create_ws(parent_.get()))
                 return e;
             if (Wsk_errp e = parent_->add_child(child_.get()))
                 return e;
@@ -64,7 +63,13 @@ Wsk_errp Wsk_ferryin::determine_workspaces()
     source_ = parent_.get();
     destination_ = child_.get();
 
-    return check_transaction_access("ferryin-from", child_created_ ? nullptr : "ferryin-to", reparenting);
+    if (Wsk_errp e = check_transaction_access("ferryin-from", child_created_ ? nullptr : "ferryin-to", reparenting))
+        return e;
+    // A child whose making was cut short before its parent named it is named now.
+    if (!child_created_ && !preview_ && !reparenting && !parent_->names_child(child_.get()))
+        if (Wsk_errp e = parent_->add_child(child_.get()))
+            e->print();
+    return nullptr;
 }
 
 bool Wsk_ferryin::should_block()

@@ -183,7 +183,11 @@ void Wsk_ferryout::save_comments()
     if (child_->get_full_metadata_dir(md))
         return;
     std::string path = std::string(md) + "/ferryout.cmt";
-    FILE *f = std::fopen(path.c_str(), "w");
+    FILE *f;
+    {
+        Wsk_child_umask_scope users_mask;  // the transaction's own mask is 0
+        f = std::fopen(path.c_str(), "w");
+    }
     if (!f)
         return;
     for (const std::string &line : comment_)

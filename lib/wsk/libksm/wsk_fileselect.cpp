@@ -236,7 +236,15 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
     wsk_timing_stop(timer_create_ws_files_.get());
     auto f = std::make_unique<Wsk_file>(std::move(from), std::move(to));
     if (is_relname_symlink(cleaned.c_str(), *f)) {
-        issue_warning(WSK_E_SYMLINK_IN_PATH, 0, libksm_text(KSM_SYMLINK_IN_PATH), cleaned.c_str());
+        if (!links_fail_) {
+            issue_warning(WSK_E_SYMLINK_IN_PATH, 0, libksm_text(KSM_SYMLINK_IN_PATH), cleaned.c_str());
+            return nullptr;
+        }
+        ++examined_;
+        f->contents_err = wsk_make_err(WSK_E_SYMLINK_IN_PATH, 0, libksm_text(KSM_UNDO_THROUGH_LINK), cleaned.c_str());
+        count(st_contents_errors);
+        files_.push_back(std::move(f));
+        *found = 1;
         return nullptr;
     }
     return add_wsk_file(std::move(f), given, found);
@@ -578,7 +586,9 @@ bool Wsk_transaction::is_relname_symlink(const char *name, const Wsk_file &f)
         dir = dir == "." ? "SCCS" : dir + "/SCCS";
     if (from.exists && is_dir_symlink(dir, abs_of(source_)))
         return true;
-    return to.exists && is_dir_symlink(dir, abs_of(destination_));
+    // An action may write there whether or not the file is there now (a create, a rename
+    // back); a child made now in an empty place holds no link.
+    return !(child_created_ && child_root_empty_) && is_dir_symlink(dir, abs_of(destination_));
 }
 
 bool Wsk_transaction::is_dir_symlink(const std::string &path, const char *root)
@@ -592,18 +602,10 @@ bool Wsk_transaction::is_dir_symlink(const std::string &path, const char *root)
     if (known != -1)
         return known == 1;
     std::size_t slash = path.rfind('/');
-    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string up = slash == std::string::npos ? "." : path.substr(0, slash);
     struct stat st;
-    bool answer;
-    if (::lstat(full.c_str(), &st) == 0) {
-        answer = S_ISLNK(st.st_mode) || is_dir_symlink(up, root);
-    } else if ((errno == ENOENT || errno == ENOTDIR) && last == "SCCS") {
-        link_cache_->set(full.c_str(), 2);  // remembered as missing
-        return false;
-    } else {
-        answer = is_dir_symlink(up, root);
-    }
+    // A missing directory is made below the directories above it.
+    bool answer = (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) || is_dir_symlink(up, root);
     link_cache_->set(full.c_str(), answer ? 1 : 0);
     return answer;
 }

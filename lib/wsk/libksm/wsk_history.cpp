@@ -1,5 +1,6 @@
 #include "wsk_history.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,8 +32,6 @@ Wsk_md_history::~Wsk_md_history()
 {
     if (tmp_stream_)
         std::fclose(tmp_stream_);
-    if (!tmp_name_.empty())
-        ::unlink(tmp_name_.c_str());
 }
 
 void Wsk_md_history::set_args(int argc, char *const *argv)
@@ -45,13 +44,22 @@ Wsk_errp Wsk_md_history::start(bool preview, Wsk_workspace *)
 {
     if (preview)
         return nullptr;
+    // The record file goes by its descriptor only: a kill leaves nothing of it (where the
+    // system makes no file without a name, it loses its name at once).
     std::string name = path_ + ".XXXXXX";
-    std::vector<char> buf(name.begin(), name.end());
-    buf.push_back('\0');
-    int fd = ::mkstemp(buf.data());
-    if (fd < 0)
-        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_HISTORY_TEMP_OPEN_FAILED), name.c_str());
-    tmp_name_ = buf.data();
+    const std::size_t slash = path_.rfind('/');
+    int fd = ::open(slash == std::string::npos ? "." : path_.substr(0, slash).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                    0600);
+    if (fd < 0) {
+        std::vector<char> buf(name.begin(), name.end());
+        buf.push_back('\0');
+        fd = ::mkstemp(buf.data());
+        if (fd < 0)
+            return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_HISTORY_TEMP_OPEN_FAILED), name.c_str());
+        name = buf.data();
+        ::unlink(name.c_str());
+    }
+    tmp_name_ = name;
     tmp_stream_ = ::fdopen(fd, "w+");
     if (!tmp_stream_) {
         int e = errno;
@@ -125,7 +133,6 @@ Wsk_errp Wsk_md_history::finish()
     Wsk_errp err = append_record();
     std::fclose(tmp_stream_);
     tmp_stream_ = nullptr;
-    ::unlink(tmp_name_.c_str());
     tmp_name_.clear();
     return err;
 }

@@ -22,7 +22,8 @@ public:
 
     // The command's arguments, written into the COMMAND line by start.
     void set_args(int argc, char *const *argv);
-    // Nothing for a preview; else makes the record file and writes the COMMAND line.
+    // Nothing for a preview; else makes the record file (removed from its directory at once:
+    // it is reached by its descriptor) and writes the COMMAND line.
     // Errors 1001 (record file), write errors.
     Wsk_errp start(bool preview, Wsk_workspace *ws);
     // Into the record file when one is open.
@@ -30,7 +31,7 @@ public:
     void vprintf(const char *fmt, va_list ap) WSK_PRINTF(2, 0);
     // "BEGIN COMMENT\n", each line, "END COMMENT\n".
     Wsk_errp print_comment(const Wsk_strlist *lines);
-    // Appends the record to the history and removes the record file; the append's error.
+    // Appends the record to the history and closes the record file; the append's error.
     Wsk_errp finish();
     // finish, printing its error.
     void done();

@@ -304,6 +304,17 @@ Wsk_errp Wsk_workspace::add_child(Wsk_workspace *child)
     return md->add_line(child->netname());
 }
 
+bool Wsk_workspace::names_child(const Wsk_workspace *child)
+{
+    Wsk_list_ptr<Wsk_wslist> children;
+    if (Wsk_errp e = get_children(children))
+        return true;
+    for (Wsk_listelem *el = children->first(); el != children->end(); el = el->next)
+        if (Wsk_wslist::item(el)->compare(child))
+            return true;
+    return false;
+}
+
 Wsk_errp Wsk_workspace::remove_parent()
 {
     std::unique_ptr<Wsk_md_parent> md;

@@ -209,14 +209,14 @@ Wsk_errp Wsk_md_notify::get_contents(Wsk_list *list)
             std::string w;
             const char *after = first_word(w);
             if (w == "BEGIN") {
-                take();
+                auto begin = take();  // AFTER points into it
                 if (*skip_white(after))
                     return wsk_make_err(WSK_E_NOTIFY_TEXT_AFTER_BEGIN, 0, libksm_text(KSM_NOTIFY_TEXT_AFTER_BEGIN),
                                         path(), lineno);
                 bool ended = false;
                 while (!raw->empty()) {
                     after = first_word(w);
-                    take();
+                    auto listed = take();  // AFTER points into it
                     bool more = *skip_white(after) != '\0';
                     if (w == "END") {
                         if (more)

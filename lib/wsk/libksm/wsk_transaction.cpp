@@ -443,9 +443,9 @@ Wsk_errp Wsk_transaction::update_args_file(Wsk_workspace *child)
     if (new_lines->empty() && !removing)
         return nullptr;
     // Only a destination's args file belongs to the backup area (a ferryout's is the child's),
-    // and only when files changed: a transaction that had nothing to do leaves the area to
-    // the last one that did.
-    const bool undoable = child == destination_ && backup_new_;
+    // and only when files changed: the undo of a transaction that had nothing to do undoes
+    // nothing.
+    const bool undoable = child == destination_ && backup_new_ && actions_ > 0;
     if (undoable && !new_lines->empty() && !args->exists()) {
         char rel[WSK_PATH_MAX];
         if (Wsk_errp e = record_created(args->get_relname(rel)))
@@ -536,6 +536,17 @@ Wsk_errp Wsk_transaction::propagate()
         return nullptr;
     if (actions_ == 0 && files_.empty()) {
         printf("\n%s\n", get_nofiles_to_do_msg());
+        // Files were looked at and none needed an action: this transaction is the last one,
+        // and an undo finds nothing of an older one to undo (an area that holds nothing is
+        // left as it is, with no wait for the disk).
+        if (examined_ > 0 && !preview_) {
+            if (backup_files_ && !wsk_area_undoes_nothing(destination_))
+                if (Wsk_errp e = init_backup())
+                    return e;
+            if (Wsk_errp e = start_history_entry())
+                return e;
+            finish_history_entry();
+        }
     } else {
         if (!preview_ && backup_files_) {
             if (Wsk_errp e = init_backup())
@@ -565,18 +576,8 @@ Wsk_errp Wsk_transaction::execute_actions()
 {
     wsk_timing_start(timer_execute_actions_.get());
     printf("\n");
-    if (Wsk_errp e = destination_->get_md_history(history_))
+    if (Wsk_errp e = start_history_entry())
         return e;
-    history_->set_args(argc_, argv_);
-    if (Wsk_errp e = history_->start(preview_, source_))
-        return e;
-    if (!comment_.empty()) {
-        Wsk_strlist_ptr lines(new Wsk_strlist);
-        for (const std::string &c : comment_)
-            lines->add_copy(c.c_str());
-        if (Wsk_errp e = history_->print_comment(lines.get()))
-            e->print();
-    }
     auto ahead = std::make_unique<Wsk_sources_ahead>(this, files_);
     bool ran_to_end = true;
     for (auto &f : files_) {
@@ -615,10 +616,32 @@ Wsk_errp Wsk_transaction::execute_actions()
     }
     if (interrupted())
         note_signal_in_history();
-    history_->done();
-    history_.reset();
+    finish_history_entry();
     wsk_timing_stop(timer_execute_actions_.get());
     return nullptr;
+}
+
+Wsk_errp Wsk_transaction::start_history_entry()
+{
+    if (Wsk_errp e = destination_->get_md_history(history_))
+        return e;
+    history_->set_args(argc_, argv_);
+    if (Wsk_errp e = history_->start(preview_, source_))
+        return e;
+    if (!comment_.empty()) {
+        Wsk_strlist_ptr lines(new Wsk_strlist);
+        for (const std::string &c : comment_)
+            lines->add_copy(c.c_str());
+        if (Wsk_errp e = history_->print_comment(lines.get()))
+            e->print();
+    }
+    return nullptr;
+}
+
+void Wsk_transaction::finish_history_entry()
+{
+    history_->done();
+    history_.reset();
 }
 
 void Wsk_transaction::sort_renames_in_af_list()

@@ -199,6 +199,10 @@ protected:
     virtual Wsk_errp propagate();
     virtual Wsk_errp determine_files();
     virtual Wsk_errp execute_actions();
+    // The destination's history entry of this transaction, opened with its comment, and
+    // finished.
+    Wsk_errp start_history_entry();
+    void finish_history_entry();
     Wsk_errp init_backup();
     // At the end of a transaction that marked itself running: backup/left records how it
     // left its files, and the mark goes.
@@ -283,6 +287,9 @@ protected:
     std::size_t kept_copy_bytes_ = 0;  // memory of the sources read by decisions for their copies
     bool backup_files_ = true;
     bool lock_source_ = true;  // the source is read-locked (not a backup area)
+    // A file behind a symbolically linked directory fails (and with it the whole run) rather
+    // than being left out with a warning: an undo that leaves files out is no undo.
+    bool links_fail_ = false;
     bool no_file_backups_ = false;
     bool quiet_ = false;
     bool silent_ = false;

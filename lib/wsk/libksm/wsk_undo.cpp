@@ -15,11 +15,13 @@
 #include "libksm_cat.h"
 #include "wsk_access.h"
 #include "wsk_backup.h"
+#include "wsk_exec.h"
 #include "wsk_file.h"
 #include "wsk_list.h"
 #include "wsk_md_file.h"
 #include "wsk_notify.h"
 #include "wsk_path.h"
+#include "wsk_sccs_prog.h"
 #include "wsk_smallmd.h"
 #include "wsk_usage.h"
 
@@ -42,6 +44,29 @@ bool present(const char *path)
     return ::lstat(path, &st) == 0;
 }
 
+// True when the file CLEAR holds exactly what SCCS get makes of SFILE now.
+bool is_text_of(const char *clear, const char *sfile)
+{
+    char get[WSK_PATH_MAX];
+    if (wsk_find_sccs_program("get", get))
+        return false;
+    std::ifstream have(clear, std::ios::binary);
+    const std::string command = shell_escape(get) + " -s -p " + shell_escape(sfile) + " 2>/dev/null";
+    FILE *text = wsk_popen(command.c_str(), "r");
+    if (!have || !text) {
+        if (text)
+            wsk_pclose(text, command.c_str());
+        return false;
+    }
+    bool same = true;
+    char want[65536], got[sizeof want];
+    for (std::size_t n; same && (n = std::fread(want, 1, sizeof want, text)) > 0;)
+        same = have.read(got, static_cast<std::streamsize>(n)).gcount() == static_cast<std::streamsize>(n) &&
+               std::memcmp(want, got, n) == 0;
+    same = same && have.peek() == std::ifstream::traits_type::eof();
+    return !wsk_pclose(text, command.c_str()) && same;
+}
+
 // True when a path of F is neither as the undone transaction left it (LEFT) nor as the
 // undo would put it back: work done since that the undo would destroy.
 bool changed_since(const Wsk_file &f, const Wsk_left_states &left)
@@ -59,8 +84,11 @@ bool changed_since(const Wsk_file &f, const Wsk_left_states &left)
         if (it == left.end() || wsk_state_holds(it->second, path.now))
             continue;
         struct stat st;
-        // A clear file that is not being edited is only its s-file's text.
-        if (path.clear && (::lstat(path.now, &st) != 0 || (S_ISREG(st.st_mode) && !(st.st_mode & 0222))))
+        // A clear file that is not being edited and holds its s-file's text is no work of its
+        // own (the s-file is looked at too); one changed all the same (by root, or after a
+        // chmod) is.
+        if (path.clear && (::lstat(path.now, &st) != 0 ||
+                           (S_ISREG(st.st_mode) && !(st.st_mode & 0222) && is_text_of(path.now, s))))
             continue;
         bool saved = f.from->exists && present(path.saved);
         if (saved ? same_contents(path.now, path.saved) : !present(path.now))
@@ -76,6 +104,7 @@ Wsk_undo::Wsk_undo(int argc, char **argv) : Wsk_transaction(argc, argv)
 {
     backup_files_ = false;
     lock_source_ = false;
+    links_fail_ = true;
     verify_names_[0] = false;
 }
 

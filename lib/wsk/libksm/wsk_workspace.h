@@ -179,6 +179,8 @@ public:
     Wsk_errp set_parent(Wsk_workspace *parent);
     // Records CHILD in the children file. Nothing when either is not_real; errors 2016, 2078.
     Wsk_errp add_child(Wsk_workspace *child);
+    // True when the children file names CHILD in any form (or cannot be read).
+    bool names_child(const Wsk_workspace *child);
     // Removes the parent file, or the nqrparent file when there is no parent file.
     Wsk_errp remove_parent();
     // Removes CHILD's netname from the children file; a plain path that was not found is
@@ -250,8 +252,14 @@ public:
     // --- creating, deleting, moving (wsk_wslife.cpp) ---
     // Errors 2015, 2063, 2078 (a name check_link_name refuses); makes the root and
     // Keystow_wsdata (0777 less the user's mask) with the default access-control and
-    // notification files.
-    Wsk_errp create_ws();
+    // notification files and, given PARENT, the parent link. Keystow_wsdata appears whole
+    // (made aside and renamed into place): a kill leaves no workspace, only what
+    // unfinished_creation finds.
+    Wsk_errp create_ws(Wsk_workspace *parent = nullptr);
+    // True when this name is no workspace but holds what a creation cut short left.
+    bool unfinished_creation() const;
+    // Removes that, and the root when nothing else is there.
+    Wsk_errp drop_unfinished_creation();
     // Takes what a deletion holds (wsk_wslife.h); error 2021 when commands hold the workspace.
     Wsk_errp lock_for_delete(Wsk_delete_hold &hold);
     // Takes the hold itself, then deletes.

@@ -20,6 +20,7 @@
 #include "libksm_cat.h"
 #include "libutil_cat.h"
 #include "wsk_access.h"
+#include "wsk_backup.h"
 #include "wsk_links.h"
 #include "wsk_mail.h"
 #include "wsk_notify.h"
@@ -239,7 +240,14 @@ Wsk_errp Wsk_workspace::lock_for_delete(Wsk_delete_hold &hold)
 
 // --- create ---
 
-Wsk_errp Wsk_workspace::create_ws()
+namespace {
+// A workspace appears whole: its metadata is made in this directory of the root and renamed
+// into place. A kill leaves it, and no workspace: the next creation or delete -f removes it.
+// (Short enough that the files made there have names no longer than the metadata's longest.)
+const char creating_md[] = ".Keystow_new";
+}  // namespace
+
+Wsk_errp Wsk_workspace::create_ws(Wsk_workspace *parent)
 {
     if (exists())
         return wsk_make_err(WSK_E_WORKSPACE_EXISTS, 0, libksm_text(KSM_CREATE_WS_EXISTS), nz(wsname()));
@@ -258,26 +266,54 @@ Wsk_errp Wsk_workspace::create_ws()
     char md_dir[WSK_PATH_MAX];
     if (Wsk_errp e = get_full_metadata_dir(md_dir))
         return e;
+    const std::string staging = std::string(abs) + "/" + creating_md;
+    const std::string staged_md = staging + "/" WSK_METADATA_DIR;
     // Every directory made here, the metadata directory included, gets the user's mask.
     std::vector<std::string> made;
-    Wsk_errp err = make_dirs(md_dir, user_dir_mode(), made);
+    Wsk_errp err = make_dirs(abs, user_dir_mode(), made);
+    if (!err)
+        err = wsk_remove_tree(staging.c_str());  // a killed creation's
+    std::vector<std::string> staged_dirs;
+    if (!err)
+        err = make_dirs(staged_md, user_dir_mode(), staged_dirs);
+    std::unique_ptr<Wsk_workspace> staged;
+    if (!err)
+        staged = std::make_unique<Wsk_workspace>(staging.c_str(), &err);
     std::unique_ptr<Wsk_md_access> acl;
     if (!err)
-        err = get_md_access(acl);
+        err = staged->get_md_access(acl);
     if (!err)
         err = acl->create_default_file();
     std::unique_ptr<Wsk_md_notify> notify;
     if (!err)
-        err = get_md_notify(notify);
+        err = staged->get_md_notify(notify);
     if (!err)
         err = notify->create_default_file();
-    if (err) {
-        // No half-made workspace (one without its access control) stays behind.
-        Wsk_errp dropped = wsk_remove_tree(md_dir);
+    if (!err && parent)
+        err = staged->set_parent(parent);
+    if (!err && std::rename(staged_md.c_str(), md_dir) != 0)
+        err = wsk_make_err(WSK_E_RENAME, errno, libksm_text(KSM_MOVE_RENAME_FAILED), staged_md.c_str(), md_dir);
+    Wsk_errp dropped = wsk_remove_tree(staging.c_str());
+    if (err)
         for (auto d = made.rbegin(); d != made.rend(); ++d)
             ::rmdir(d->c_str());
-    }
     return err;
+}
+
+bool Wsk_workspace::unfinished_creation() const
+{
+    const char *abs = get_absname();
+    struct stat st;
+    return abs && !exists() && ::lstat((std::string(abs) + "/" + creating_md).c_str(), &st) == 0;
+}
+
+Wsk_errp Wsk_workspace::drop_unfinished_creation()
+{
+    const std::string root = nz(get_absname());
+    if (Wsk_errp e = wsk_remove_tree((root + "/" + creating_md).c_str()))
+        return e;
+    ::rmdir(root.c_str());  // when the creation made it: nothing else is there
+    return nullptr;
 }
 
 // --- delete ---
@@ -298,6 +334,8 @@ Wsk_errp Wsk_workspace::delete_ws(bool metadata_only, Wsk_delete_hold &hold)
         hold.release();
         return wsk_make_err(WSK_E_NO_SUCH_WORKSPACE, 0, libksm_text(KSM_DELETE_WS_MISSING), nz(wsname()));
     }
+    // A transaction killed here leaves nothing behind in its source either.
+    wsk_take_up_killed_transaction(this, false);
     // Another workspace below this one would go with the tree, histories and all.
     if (!metadata_only)
         if (Wsk_errp e = wsk_check_no_inner_ws(get_absname(), nz(wsname()))) {

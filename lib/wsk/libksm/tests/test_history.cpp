@@ -44,7 +44,7 @@ TEST_F(HistoryTest, TransactionRecord)
     ASSERT_NE(h->tmp_name(), nullptr);
     std::string tmp = h->tmp_name();
     EXPECT_EQ(tmp.rfind(md("ws", "history."), 0), 0u);
-    EXPECT_EQ(mode_of(tmp), 0600);
+    EXPECT_FALSE(exists(tmp));  // no name a kill could leave behind
     ASSERT_EQ(text_of(h->printf("status %d\n", 3)), "");
     Wsk_strlist comment;
     comment.add_copy("first line");
