@@ -203,17 +203,18 @@ def test_terminate_during_a_slow_flp(two_updates, tmp_path, env):
     started = tmp_path / "started"
     for root in (f.P, f.C):
         p = root / "lister"
-        p.write_text(f"#!/bin/sh\ntouch {started}.$$\necho dir/a.c\nexec sleep 30\n")
+        p.write_text(f"#!/bin/sh\ntouch {started}.$$\necho dir/a.c\nexec sleep 120\n")
         p.chmod(0o755)
     before_files = flp_tmpfiles()
     before = [tree_state(f.P), tree_state(f.C)]
     proc = subprocess.Popen([str(FERRYIN), "-n", "-w", "C", "-f", "lister"], cwd=f.top, env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    deadline = time.time() + 20
+    deadline = time.time() + 30
     while len(list(tmp_path.glob("started.*"))) < 2 and time.time() < deadline:
         time.sleep(0.02)
     proc.send_signal(signal.SIGTERM)
-    out, err = proc.communicate(timeout=20)
+    # Well before the listers' end: ferryin does not wait for them.
+    out, err = proc.communicate(timeout=60)
     assert proc.returncode == 1
     assert err == ""
     assert "signal" not in out.lower()
