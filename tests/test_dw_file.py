@@ -3,7 +3,7 @@ name field, Update, selection and the creation-only resources."""
 import pytest
 
 from conftest import BUILD
-from xharness import BellCounter, click, dump_pid, gui_dump, poll, shot, xdotool
+from xharness import SEPARATE_CLICKS, BellCounter, click, click_apart, dump_pid, gui_dump, poll, shot, xdotool
 
 DRIVER = BUILD / "tests" / "drivers" / "dw_driver"
 FILE = "dw_driver.file"
@@ -145,9 +145,9 @@ def test_directory_of_1024_bytes_is_refused(gui, fixture_dir):
 
 
 def test_multi_select_fills_the_name_field(gui, fixture_dir):
-    p = start(gui, fixture_dir, "-xrm", "*file.multiSelectMode: True", "-xrm", "*multiClickTime: 40")
+    p = start(gui, fixture_dir, "-xrm", "*file.multiSelectMode: True", *SEPARATE_CLICKS)
     for name in ("a.c", "b.h"):
-        click(gui.env, *centre(cell(p, name)))
+        click_apart(gui.env, *centre(cell(p, name)))
     assert p.wait_line(f"fileCallback reason 10 value (null) directory {fixture_dir}").count(
         f"fileCallback reason 10 value (null) directory {fixture_dir}") >= 1
     poll(lambda: gui_dump(p)[f"{FILE}.textField"]["value"] == "a.c b.h")
@@ -158,7 +158,7 @@ def test_multi_select_fills_the_name_field(gui, fixture_dir):
 @pytest.mark.parametrize("variant", [(), ("dircb",)])
 def test_double_clicked_directory_opens(gui, fixture_dir, variant):
     p = start(gui, fixture_dir, variant=list(variant))
-    xdotool(gui.env, "mousemove", *centre(cell(p, "sub")), "click", "--repeat", 2, "--delay", 5, 1)
+    click_apart(gui.env, *centre(cell(p, "sub")), times=2)
     if variant:
         p.wait_line(f"directoryCallback reason 10 value sub directory {fixture_dir}/sub")
         poll(lambda: line(gui_dump(p), "directory") == f"{fixture_dir}/sub")
@@ -180,7 +180,7 @@ def test_creation_only_resources_and_children(gui, fixture_dir):
 
 
 def test_enter_and_escape_press_ok_and_cancel(gui, fixture_dir):
-    p = start(gui, fixture_dir, "-xrm", "*multiClickTime: 40")
+    p = start(gui, fixture_dir, *SEPARATE_CLICKS)
     field = gui_dump(p)[f"{FILE}.textField"]
     xdotool(gui.env, "mousemove", *centre(field), "click", 1, "type", "new.c")
     poll(lambda: gui_dump(p)[f"{FILE}.textField"]["value"] == "new.c")
@@ -188,7 +188,7 @@ def test_enter_and_escape_press_ok_and_cancel(gui, fixture_dir):
     p.wait_line(f"okCallback reason 31 value new.c directory {fixture_dir}")
     xdotool(gui.env, "key", "Escape")
     p.wait_line(f"cancelCallback reason 32 value new.c directory {fixture_dir}")
-    click(gui.env, *centre(cell(p, "a.c")))  # the grid takes them too
+    click_apart(gui.env, *centre(cell(p, "a.c")))  # the grid takes them too
     p.wait_line(f"fileCallback reason 10 value (null) directory {fixture_dir}")
     xdotool(gui.env, "key", "KP_Enter")
     p.wait_line(f"okCallback reason 31 value a.c directory {fixture_dir}")

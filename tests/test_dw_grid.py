@@ -3,7 +3,7 @@ keyboard moves and editing."""
 import pytest
 
 from conftest import BUILD
-from xharness import click, colour_at, colours_in, dump_pid, gui_dump, poll, shot, xdotool
+from xharness import SEPARATE_CLICKS, click_apart, colour_at, colours_in, dump_pid, gui_dump, poll, shot, xdotool
 
 DRIVER = BUILD / "tests" / "drivers" / "dw_driver"
 GRID = "dw_driver.grid"
@@ -130,14 +130,11 @@ ROW = "".join(f"({l}, nil, 0, 0, {i}, nil, nil, {i + 1})" for i, l in enumerate(
 
 
 def click_cell(gui, p, label, times=1):
-    xdotool(gui.env, "mousemove", *centre(cells(p)[label]), "click", "--repeat", times, "--delay", 5, 1)
-
-
-FAST_DOUBLE = ["-xrm", "*multiClickTime: 40"]  # separate clicks of a test are no double click
+    click_apart(gui.env, *centre(cells(p)[label]), times=times)
 
 
 def test_single_selection(gui):
-    p = start(gui, ROW, *FAST_DOUBLE)
+    p = start(gui, ROW, *SEPARATE_CLICKS)
     click_cell(gui, p, "banana")
     p.wait_line("singleSelectionCallback banana/2")
     assert cells(p)["banana"]["selected"]
@@ -149,7 +146,7 @@ def test_single_selection(gui):
 
 
 def test_multiple_selection_keeps_the_order(gui):
-    p = start(gui, ROW, *FAST_DOUBLE, "-xrm", "*grid.selectionPolicy: MULTIPLE_SELECT")
+    p = start(gui, ROW, *SEPARATE_CLICKS, "-xrm", "*grid.selectionPolicy: MULTIPLE_SELECT")
     click_cell(gui, p, "cherry")
     p.wait_line("multipleSelectionCallback cherry/3")
     click_cell(gui, p, "apple")
@@ -160,12 +157,12 @@ def test_multiple_selection_keeps_the_order(gui):
 
 @pytest.mark.parametrize("count, cleared", [("0", True), ("5", False)])
 def test_num_selected_cells_only_clears(gui, count, cleared):
-    p = start(gui, ROW, *FAST_DOUBLE, "-xrm", "*grid.selectionPolicy: MULTIPLE_SELECT", variant=["select", count])
+    p = start(gui, ROW, *SEPARATE_CLICKS, "-xrm", "*grid.selectionPolicy: MULTIPLE_SELECT", variant=["select", count])
     grid = "dw_driver.box.grid"
     for label in ("apple", "banana"):
-        xdotool(gui.env, "mousemove", *centre(cells(p, grid)[label]), "click", 1)
+        click_apart(gui.env, *centre(cells(p, grid)[label]))
     p.wait_line("multipleSelectionCallback apple/1,banana/2")
-    xdotool(gui.env, "mousemove", *centre(gui_dump(p)["dw_driver.box.set"]), "click", 1)
+    click_apart(gui.env, *centre(gui_dump(p)["dw_driver.box.set"]))
     p.wait_line("numSelectedCells set")
     selected = [c for c, r in cells(p, grid).items() if r["selected"]]
     assert selected == ([] if cleared else ["apple", "banana"])
@@ -177,7 +174,7 @@ WORDS = "".join(f"({l}, nil, 0, {i}, 0, nil, nil, {i + 1})" for i, l in enumerat
 
 
 def test_typing_moves_the_focus_to_matching_labels(gui):
-    p = start(gui, WORDS, *FAST_DOUBLE)
+    p = start(gui, WORDS, *SEPARATE_CLICKS)
     click_cell(gui, p, "corn")
     p.wait_line("singleSelectionCallback corn/3")
     xdotool(gui.env, "type", "b")
@@ -217,7 +214,7 @@ def scroll_lines(p):
 
 def test_arrows_scroll_the_focus_cell_into_view(gui, tmp_path):
     column = "".join(f"(c{i}, nil, 0, {i}, 0, nil, nil, {i})" for i in range(20))
-    p = start(gui, column, *FAST_DOUBLE, "-xrm", "*grid.width: 120", "-xrm", "*grid.height: 100")
+    p = start(gui, column, *SEPARATE_CLICKS, "-xrm", "*grid.width: 120", "-xrm", "*grid.height: 100")
     tree = gui_dump(p)
     assert tree[f"{GRID}.vert_scroll"]["managed"]
     click_cell(gui, p, "c0")
@@ -305,7 +302,7 @@ def test_bad_heading_or_size_warns(gui, resource, text, warning):
 
 
 def test_focus_cell_has_a_highlight_frame(gui, tmp_path):
-    p = start(gui, ROW, *FAST_DOUBLE, "-xrm", "*grid.highlightColor: blue")
+    p = start(gui, ROW, *SEPARATE_CLICKS, "-xrm", "*grid.highlightColor: blue")
     grid = gui_dump(p)[GRID]
     banana = cells(p)["banana"]
     x, y = banana["x"] - grid["x"], banana["y"] - grid["y"]
@@ -319,12 +316,12 @@ def test_focus_cell_has_a_highlight_frame(gui, tmp_path):
 
 
 def test_focus_frame_goes_with_the_focus(gui, tmp_path):
-    p = start(gui, ROW, *FAST_DOUBLE, "-xrm", "*grid.highlightColor: blue", variant=["select", "0"])
+    p = start(gui, ROW, *SEPARATE_CLICKS, "-xrm", "*grid.highlightColor: blue", variant=["select", "0"])
     grid_path = "dw_driver.box.grid"
     grid = gui_dump(p)[grid_path]
     banana = cells(p, grid_path)["banana"]
     x, y = banana["x"] - grid["x"], banana["y"] - grid["y"]
-    xdotool(gui.env, "mousemove", *centre(banana), "click", 1)
+    click_apart(gui.env, *centre(banana))
     p.wait_line("singleSelectionCallback banana/2")
     poll(lambda: colour_at(shot(gui.env, grid["window"], tmp_path / "focus.png"), x + 1, y + 1) == (0, 0, 255))
     xdotool(gui.env, "key", "Tab")

@@ -15,7 +15,7 @@ import pytest
 
 from conftest import STAGE, sccs
 from test_snapmk import make_sfile
-from xharness import dump_pid, find_window, gui_dump, poll, shot, wmclose, xdotool
+from xharness import SEPARATE_CLICKS, click_apart, dump_pid, find_window, gui_dump, poll, shot, wmclose, xdotool
 
 SNAPMKTOOL = STAGE / "bin" / "snapmktool"
 SNAPMK = STAGE / "bin" / "snapmk"
@@ -304,15 +304,14 @@ def test_extract_refusals(gui, xenv, ws, snapshot, tmp_path, fake):
 
 
 def test_partial_extract(gui, xenv, ws, snapshot, tmp_path, fake):
-    proc = start(gui, xenv, ["-xrm", "*multiClickTime: 40"], cwd=ws, env_extra=fake.env)
+    proc = start(gui, xenv, SEPARATE_CLICKS, cwd=ws, env_extra=fake.env)
     extract(xenv, proc, tmp_path / "dest", partial=True)
     find_window(xenv, "Extract: file chooser")
     listed = widget(proc, "scr_ext_list")
     assert listed["items"] == ["./src/a.c", "./src/b.c", "./top.c"]
     row = listed["height"] // 15
     for i in (0, 2):
-        xdotool(xenv, "mousemove", listed["x"] + 20, listed["y"] + row * i + row // 2 + 2, "keydown", "ctrl",
-                "click", 1, "keyup", "ctrl")
+        click_apart(xenv, listed["x"] + 20, listed["y"] + row * i + row // 2 + 2, keys=["ctrl"])
     poll(lambda: widget(proc, "scr_ext_list")["selected"] == [1, 3] or None)
     press(xenv, proc, "extract")
     run = fake.run()

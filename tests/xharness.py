@@ -199,6 +199,23 @@ def click(env, x, y, button=1):
     xdotool(env, "mousemove", x, y, "click", button)
 
 
+# The double-click time of a program that SEPARATE_CLICKS starts: the clicks of one click_apart
+# call join even when xdotool is slow to run, those of two calls never do.
+DOUBLE_CLICK_MS = 250
+SEPARATE_CLICKS = ["-xrm", f"*multiClickTime: {DOUBLE_CLICK_MS}"]
+
+
+def click_apart(env, x, y, button=1, times=1, keys=()):
+    """TIMES clicks (2: a double click) at X, Y, with KEYS held, that no later click joins: the
+    server has taken the events (a round trip of the same xdotool) and the double-click time
+    has passed when it returns."""
+    held = [a for k in keys for a in ("keydown", k)]
+    let_go = [a for k in keys for a in ("keyup", k)]
+    xdotool(env, "mousemove", x, y, *held, "click", "--repeat", times, "--delay", 5, button, *let_go,
+            "getmouselocation")
+    time.sleep(1.5 * DOUBLE_CLICK_MS / 1000)
+
+
 class BellCounter:
     """Counts the display's XKB bell notifications from its start on."""
 
