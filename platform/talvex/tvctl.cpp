@@ -119,6 +119,16 @@ Tv_message *receive_one()
     return m;
 }
 
+// Registers P and waits for the broker's answer to a question asked after it: the broker reads
+// a client's frames in order, so P is in place then and "ready" may be said.
+void register_pattern(Tv_pattern *p)
+{
+    if (Tv_status st = tv_pattern_register(p))
+        fail("tv_pattern_register", st);
+    if (tv_client_count() < 0)
+        fail("tv_client_count", tv_int_error(-1));
+}
+
 // WORDS[FROM, TO) as the message's arguments.
 void add_args(Tv_message *m, const std::vector<std::string> &words, std::size_t from, std::size_t to)
 {
@@ -178,8 +188,7 @@ int observe(std::vector<std::string> args)
         tv_pattern_user_set(p, 1, user[1].data());
     }
     tv_pattern_callback_add(p, print_observed);
-    if (Tv_status st = tv_pattern_register(p))
-        fail("tv_pattern_register", st);
+    register_pattern(p);
     std::printf("ready %s\n", procid.c_str());
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -219,8 +228,7 @@ int handle(std::vector<std::string> args)
     tv_pattern_scope_add(p, TV_SESSION);
     tv_pattern_class_add(p, TV_REQUEST);
     tv_pattern_op_add(p, args[i].c_str());
-    if (Tv_status st = tv_pattern_register(p))
-        fail("tv_pattern_register", st);
+    register_pattern(p);
     std::printf("ready %s\n", procid.c_str());
     for (long seen = 0; count < 0 || seen < count;) {
         Tv_message *m = receive_one();

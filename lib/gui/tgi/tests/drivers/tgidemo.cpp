@@ -1,7 +1,7 @@
 // tgidemo [-options OPTIONS]: a window that takes part in tool integration as "KTRX_Test".
 // Prints "init RESULT", "window 0xID", "bus LINK" (what /proc shows for the bus descriptor,
-// when connected) and "ready"; every notice its callback sees as
-// "notice TYPE sender=S silent=N force=N tool=T files=A,B count=N". Standard input, a line
+// when connected) and "ready" (the broker then has its patterns); every notice its callback
+// sees as "notice TYPE sender=S silent=N force=N tool=T files=A,B count=N". Standard input, a line
 // at a time: "refs [NAME...]" sends AddToolDataRefs, "launch COMMAND" starts a tool of the
 // tool box ("launched CODE"), "quit" takes the program's exit path ("exit path", Stopped,
 // exit 0).
@@ -104,6 +104,8 @@ int main(int argc, char **argv)
         std::string fd = "/proc/self/fd/" + std::to_string(tv_fd());
         ssize_t n = readlink(fd.c_str(), link, sizeof link - 1);
         std::printf("bus %s\n", n > 0 ? std::string(link, std::size_t(n)).c_str() : "?");
+        // The broker answers after reading every frame sent before: the patterns are in place.
+        tv_client_count();
     }
     std::printf("ready\n");
     std::fflush(stdout);
