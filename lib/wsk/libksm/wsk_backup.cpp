@@ -315,55 +315,6 @@ Wsk_errp take_back_checkout(Wsk_workspace *ws)
     return nullptr;
 }
 
-// The pid of NAME when it is the temporary of a z-file lock ("PID.TIME", "PID.TIME.TID"),
-// else 0.
-pid_t lock_temporary_pid(const std::string &name)
-{
-    char *end = nullptr;
-    const long pid = std::strtol(name.c_str(), &end, 10);
-    if (pid <= 0 || end == name.c_str() || *end != '.' || !std::isdigit(static_cast<unsigned char>(end[1])))
-        return 0;
-    for (const char *p = end + 1; *p; ++p)
-        if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '.')
-            return 0;
-    return static_cast<pid_t>(pid);
-}
-
-// The s-file whose new copy NAME is ("S.s.NAME.XXXXXX", written under its z-file), else "".
-std::string sfile_of_new_copy(const std::string &name)
-{
-    constexpr std::size_t suffix = 7;  // ".XXXXXX"
-    if (name.compare(0, 4, "S.s.") != 0 || name.size() <= 4 + suffix || name[name.size() - suffix] != '.')
-        return "";
-    return name.substr(2, name.size() - 2 - suffix);
-}
-
-// What lock takers killed in DIR left beside their locks: a lock's temporary whose process is
-// gone, and the new copy of an s-file whose z-file no one holds (taken for the removal, so that
-// no one starts writing one meanwhile).
-void drop_dead_temporaries(const std::string &dir, const std::vector<std::string> &names)
-{
-    std::vector<std::pair<std::string, std::string>> copies;  // s-file, copy
-    for (const std::string &name : names) {
-        const std::string path = dir + "/" + name;
-        if (pid_t pid = lock_temporary_pid(name)) {
-            std::ifstream in(path);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if ((text.empty() || text == wsk_lock_text(pid)) && ::kill(pid, 0) != 0 && errno == ESRCH)
-                ::unlink(path.c_str());
-        } else if (std::string sfile = sfile_of_new_copy(name); !sfile.empty()) {
-            copies.emplace_back(sfile, name);
-        }
-    }
-    for (const auto &[sfile, copy] : copies) {
-        const std::string z = dir + "/z." + sfile.substr(2);
-        if (lockit(z.c_str(), 1, ::getpid()) != 0)
-            continue;
-        ::unlink((dir + "/" + copy).c_str());
-        unlockit(z.c_str(), ::getpid());
-    }
-}
-
 }  // namespace
 
 void wsk_take_up_killed_transaction(Wsk_workspace *ws, bool checkout)
@@ -373,13 +324,9 @@ void wsk_take_up_killed_transaction(Wsk_workspace *ws, bool checkout)
         for (const std::string &top : {root, first_line(md_path(ws, "backup/source"))})
             if (!top.empty())
                 for (const std::string &dir : sccs_dirs(ws, top)) {
-                    std::vector<std::string> temporaries;
-                    Wsk_dead_lock_scan scan(dir, [&temporaries](const std::string &name) {
-                        if (lock_temporary_pid(name) || !sfile_of_new_copy(name).empty())
-                            temporaries.push_back(name);
-                    });
+                    Wsk_dead_lock_scan scan(dir);
                     scan.break_all_dead_locks();
-                    drop_dead_temporaries(dir, temporaries);
+                    scan.drop_dead_temporaries();
                 }
     if (checkout)
         if (Wsk_errp e = take_back_checkout(ws))

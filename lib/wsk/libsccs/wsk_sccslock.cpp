@@ -1,6 +1,7 @@
 #include "wsk_sccslock.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -17,6 +18,8 @@
 #include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "libsccs_cat.h"
 #include "wsk_exec.h"
@@ -380,6 +383,33 @@ void wsk_break_dead_locks(const std::string &sfile)
         wsk_put_back_xfile(sfile);
 }
 
+namespace {
+
+// The pid of NAME when it is the temporary of a z-file lock ("PID.TIME", "PID.TIME.TID"),
+// else 0.
+pid_t lock_temporary_pid(const std::string &name)
+{
+    char *end = nullptr;
+    const long pid = std::strtol(name.c_str(), &end, 10);
+    if (pid <= 0 || end == name.c_str() || *end != '.' || !std::isdigit(static_cast<unsigned char>(end[1])))
+        return 0;
+    for (const char *p = end + 1; *p; ++p)
+        if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '.')
+            return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// The s-file whose new copy NAME is ("S.s.NAME.XXXXXX", written under its z-file), else "".
+std::string sfile_of_new_copy(const std::string &name)
+{
+    constexpr std::size_t suffix = 7;  // ".XXXXXX"
+    if (name.compare(0, 4, "S.s.") != 0 || name.size() <= 4 + suffix || name[name.size() - suffix] != '.')
+        return "";
+    return name.substr(2, name.size() - 2 - suffix);
+}
+
+}  // namespace
+
 Wsk_dead_lock_scan::Wsk_dead_lock_scan(const std::string &dir, const std::function<void(const std::string &)> &each)
     : dir_(dir)
 {
@@ -394,6 +424,8 @@ Wsk_dead_lock_scan::Wsk_dead_lock_scan(const std::string &dir, const std::functi
                 xfiles_.insert(name);
             names_.insert(std::move(name));
         }
+        if (lock_temporary_pid(entry) || !sfile_of_new_copy(entry).empty())
+            temporaries_.push_back(entry);
         if (each)
             each(entry);
     }
@@ -412,6 +444,28 @@ void Wsk_dead_lock_scan::break_all_dead_locks() const
     for (const std::string &name : names_)
         if (xfiles_.count(name) || ::stat((dir_ + "/s." + name).c_str(), &st) == 0)
             wsk_break_dead_locks(dir_ + "/s." + name);
+}
+
+void Wsk_dead_lock_scan::drop_dead_temporaries() const
+{
+    std::vector<std::pair<std::string, std::string>> copies;  // s-file, copy
+    for (const std::string &name : temporaries_) {
+        const std::string path = dir_ + "/" + name;
+        if (pid_t pid = lock_temporary_pid(name)) {
+            std::string text;
+            if (read_lock(path.c_str(), text) && (text.empty() || text == wsk_lock_text(pid)) && process_gone(pid))
+                ::unlink(path.c_str());
+        } else {
+            copies.emplace_back(sfile_of_new_copy(name), name);
+        }
+    }
+    for (const auto &[sfile, copy] : copies) {
+        const std::string z = dir_ + "/z." + sfile.substr(2);
+        if (lockit(z.c_str(), 1, ::getpid()) != 0)
+            continue;
+        ::unlink((dir_ + "/" + copy).c_str());
+        unlockit(z.c_str(), ::getpid());
+    }
 }
 
 int mylock(const char *lockfile, pid_t pid)

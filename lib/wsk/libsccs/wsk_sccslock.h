@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // Waiting policy of lockit/lock_file; process-wide, tests shrink it.
 struct Wsk_lock_params {
@@ -47,11 +48,16 @@ public:
     void break_dead_locks(const std::string &sfile) const;
     // The same for every s-file of DIR that DIR held something for.
     void break_all_dead_locks() const;
+    // Removes what lock takers killed in DIR left beside their locks: a lock's temporary whose
+    // process is gone, and the new copy of an s-file whose z-file no one holds (taken for the
+    // removal, so that no one starts writing one meanwhile).
+    void drop_dead_temporaries() const;
 
 private:
     std::string dir_;
     std::set<std::string> names_;   // the NAMEs with a z-file, x-file or p-file rewrite
     std::set<std::string> xfiles_;  // the NAMEs with an x-file
+    std::vector<std::string> temporaries_;  // lock temporaries and new s-file copies
 };
 // 1 when LOCKFILE is PID's lock of this host, else 0.
 int mylock(const char *lockfile, pid_t pid);
