@@ -444,13 +444,20 @@ cb_directory *cb_directory_cwd()
     return dir;
 }
 
+namespace {
+void empty_lists(cb_directory &dir)
+{
+    dir.refd.clear();
+    dir.old_roots.clear();
+    dir.roots.clear();
+}
+}  // namespace
+
 void cb_directory_flush()
 {
     for (auto &entry : directories()) {
         cb_directory &dir = *entry.second;
-        dir.refd.clear();
-        dir.old_roots.clear();
-        dir.roots.clear();
+        empty_lists(dir);
         dir.init.reset();
         dir.flags = 0;
     }
@@ -459,11 +466,8 @@ void cb_directory_flush()
 
 void cb_directory_resynch()
 {
-    for (auto &entry : directories()) {
-        entry.second->refd.clear();
-        entry.second->old_roots.clear();
-        entry.second->roots.clear();
-    }
+    for (auto &entry : directories())
+        empty_lists(*entry.second);
     cb_file_table_get().each([](cb_db_file &f) {
         switch (subdir_id(f.subdir)) {
         case 2: f.dir->old_roots.push_back(&f); break;
