@@ -182,11 +182,11 @@ void run_passes()
         msg_suppress_by_errnum(n);
     init_clintpass();
     take_ln_files();
-    intermodule_analyz();
     if (!lint_opts.library) {
         int main_sym = find_extname(st_lookup("main"), false);
         Global_Analyz(main_sym && sy_entry(main_sym).unit > 0 ? main_sym : 0);
     }
+    intermodule_analyz();
 }
 }
 
