@@ -612,6 +612,108 @@ void put_ref(bool skip, const Ref &r)
     write_record(skip, r);
 }
 
+namespace {
+Ref ref_at(int kind, const Lint_coord &at)
+{
+    Ref r;
+    r.kind = kind;
+    r.coord = at;
+    return r;
+}
+}
+
+void put_ref_sy(int kind, int sym, const Lint_coord &at)
+{
+    Ref r = ref_at(kind, at);
+    r.operand = sym;
+    put_ref(false, r);
+}
+
+void put_ref_file(int kind, int file, const Lint_coord &at)
+{
+    Ref r = ref_at(kind, at);
+    r.operand = file;
+    put_ref(ref_stat[kind].skip_always, r);
+}
+
+void put_ref_call(int callee, int argc, Type type, const Lint_coord &at)
+{
+    Ref r = ref_at(RFCALLF, at);
+    r.operand = callee;
+    r.aux = argc;
+    r.type = type;
+    put_ref(false, r);
+}
+
+void put_ref_oper(int kind, int op, Type type, const Lint_coord &at)
+{
+    Ref r = ref_at(kind, at);
+    r.operand = op;
+    r.type = type;
+    put_ref(false, r);
+}
+
+void put_ref_label(int kind, int label, const Lint_coord &at) { put_ref_sy(kind, label, at); }
+
+void put_ref_sw_lab(int kind, long value, long second, const Lint_coord &at)
+{
+    Ref r = ref_at(kind, at);
+    r.operand = value;
+    r.aux = second;
+    put_ref(false, r);
+}
+
+void put_ref_iconst(Type type, long value, const Lint_coord &at)
+{
+    Ref r = ref_at(RFCONST, at);
+    r.type = type >= TY_NBASE ? TY_INT : type;
+    r.operand = value;
+    put_ref(false, r);
+}
+
+void put_ref_fconst(Type type, long double value, const Lint_coord &at)
+{
+    Ref r = ref_at(RFCONST, at);
+    r.type = type >= TY_NBASE ? TY_DOUBLE : type;
+    r.real = static_cast<double>(value);
+    put_ref(false, r);
+}
+
+void put_ref_string(Type type, int length, const char *text, const Lint_coord &at)
+{
+    Ref r = ref_at(RFCONST_S, at);
+    r.type = type;
+    r.text.assign(text, static_cast<std::size_t>(length));
+    put_ref(false, r);
+}
+
+void put_ref_in_cln(int kind, const Lint_coord &at) { put_ref(false, ref_at(kind, at)); }
+
+void put_ref_lndir(int code, int sym, long value, const Lint_coord &at)
+{
+    constexpr int VARARGS = 1, PRINTFLIKE = 2, SCANFLIKE = 3, ANNOTATION_BYTE = 14;
+    if (code >= VARARGS && code <= SCANFLIKE) {
+        Symbol &s = sy_entry(sym);
+        if (code == PRINTFLIKE)
+            s.lint_flags |= SL_PRINTFLIKE;
+        if (code == SCANFLIKE)
+            s.lint_flags |= SL_SCANFLIKE;
+        esy_getel_exp(sym).annot_count = static_cast<int>(value);
+        sy_entry(sym).lint_flags |= SL_ANNOT_COUNT;
+        return;
+    }
+    if (code == ANNOTATION_BYTE) {
+        esy_getel_exp(sym).annot_byte = static_cast<int>(value);
+        sy_entry(sym).lint_flags |= SL_ANNOT_BYTE;
+        return;
+    }
+    Ref r = ref_at(RFLNDIR, at);
+    r.operand = sym;
+    r.type = static_cast<std::uint32_t>(code);
+    r.aux = value;
+    put_ref(false, r);
+}
+
 int close_clint(int flag)
 {
     while (w.depth > 0) {
