@@ -29,6 +29,26 @@ TEST(Vector, GrowsByDoublingFromOne) {
   EXPECT_EQ(v.copy().capacity(), v.capacity());
 }
 
+TEST(Vector, DestroyDeletesTheElementsAndKeepsTheArray) {
+  static int alive = 0;
+  struct Counted {
+    Counted() { alive++; }
+    ~Counted() { alive--; }
+  };
+  Vector<Counted> v;
+  for (int i = 0; i < 3; i++) v.append(new Counted);
+  EXPECT_EQ(alive, 3);
+  v.destroy();
+  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(v.size(), 0);
+  EXPECT_EQ(v.capacity(), 4);
+  v.destroy();   // empty: nothing to delete
+  v.append(new Counted);
+  EXPECT_EQ(v.capacity(), 4);
+  v.destroy();
+  EXPECT_EQ(alive, 0);
+}
+
 TEST(Vector, GsearchWrapsBothWays) {
   int items[4] = {10, 20, 30, 40};
   Vector<int> v;
