@@ -145,3 +145,15 @@ def test_file_table_size(work, value, warning):
     r = run([str(CPASS), "-Xa", "-sb", "m.c"], work, env_extra={"MORVANE_XR_FILE_TABLE_SIZE": value})
     assert (r.returncode, r.stderr) == (0, warning)
     assert len(bd_files(work / "Kelvo_cache")) == 1
+
+
+@pytest.mark.parametrize("write_now", [True, False])
+def test_queued_files_are_written_on_request(work, write_now):
+    # The #line message marks the moment of the request in the writer's debugging output.
+    script = "push /p/m.c 0\npush /p/a.h 3\nclosetop\n" + ("writequeued\n" if write_now else "")
+    r = run([str(DRIVER)], work, script + "poundline\npop\n", env_extra={"MORVANE_XR_HASH_VALUE_DEBUG": "1"})
+    assert r.returncode == 0
+    at = {what: r.stderr.index(what) for what in ("file: `/p/a.h'", "#line seen", "file: `/p/m.c'")}
+    assert (at["file: `/p/a.h'"] < at["#line seen"]) == write_now
+    assert at["#line seen"] < at["file: `/p/m.c'"]
+    assert sorted(p.name.split(".")[0] for p in bd_files(work / "Kelvo_cache")) == ["a", "m"]
