@@ -506,14 +506,14 @@ void write_tail_sections()
     write_messages();
     w.head[H_MACROS] = static_cast<std::uint32_t>(w.out.size());
     if (lint_opts.cl_opt[1] & CL_MACROS) {
-        for (const Ln_macro &m : ln_macros()) {
+        w.head[H_NMACROS] = static_cast<std::uint32_t>(ln_save_macros([](const Ln_macro &m) {
             number(m.params + 1);
             u16(m.flags);
             put_optional_coordinate(m.coord);
             string(m.name);
             string(m.body);
-            ++w.head[H_NMACROS];
-        }
+            return 1;
+        }));
     }
     if (!ln_regions().empty()) {
         w.head[H_REGIONS] = static_cast<std::uint32_t>(w.out.size());
