@@ -108,6 +108,10 @@ TEST(Timespec, Arithmetic) {
   Timespec m{0, 0};
   EXPECT_EQ(ts_max(m, Timespec{0, 5}), 1);
   EXPECT_EQ(m.tv_nsec, 5);
+  EXPECT_EQ(ts_min(m, Timespec{3, 0}), 1);
+  EXPECT_EQ(m.tv_nsec, 5);
+  EXPECT_EQ(ts_min(m, Timespec{0, 0}), 0);
+  EXPECT_TRUE(tsiszero(m));
 }
 
 }  // namespace
