@@ -244,3 +244,39 @@ TEST(BrowserSupport, IoFailureEndings)
     EXPECT_EXIT(fail(EIO), testing::KilledBySignal(SIGABRT),
                 "test: Internal error: \\(errno=5\\) .*: fwrite failed\\.\n");
 }
+
+// The skip window of a shadowed write, and a shadow without a path.
+TEST(BrowserSupport, ShadowSkipWindowAndNullPath)
+{
+    std::string bd = testing::TempDir() + "cb_shadow." + std::to_string(getpid()) + ".bd";
+    {
+        std::FILE *dm = std::fopen((bd + ".dm").c_str(), "wb");
+        ASSERT_NE(dm, nullptr);
+        std::fputs("abcdef", dm);
+        std::fclose(dm);
+    }
+    int fd = open(bd.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "ab", 2), 2);
+    cb_shadow shadow;
+    cb_init_shadow(shadow, bd.c_str());
+    EXPECT_EQ(shadow.size, 6);
+    testing::internal::CaptureStderr();
+    cb_check_shadow(fd, "XdXf", 4, shadow, 0, 1);  // byte 0 of the write is skipped, byte 2 differs
+    cb_check_shadow(fd, "cdefgh", 6, shadow, 0, 0);  // from position 2: past the end at byte 4
+    cb_check_shadow(fd, "zz", 2, shadow, 0, 0);      // no more checks after the end
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "bd diff: 4=file_position, 2=buff_position \n"
+              "bd diff: 6=file_position, 4=buff_position until end of file\n");
+    cb_finalize_shadow(shadow);
+    EXPECT_EQ(shadow.stream, nullptr);
+    close(fd);
+    unlink(bd.c_str());
+    unlink((bd + ".dm").c_str());
+
+    cb_shadow none;
+    testing::internal::CaptureStderr();
+    cb_init_shadow(none, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bd_shadow: NULL file and directory\n");
+    cb_finalize_shadow(none);
+}
