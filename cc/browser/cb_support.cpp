@@ -144,8 +144,9 @@ namespace {
 [[noreturn]] void abort_with(int err, const char *format, std::va_list ap)
 {
     std::string text = std::string(cb_program_name) + ": Internal error: ";
+    // A number the system has no name for has no text either.
     if (err)
-        text += "(errno=" + std::to_string(err) + ") " + std::strerror(err) + ": ";
+        text += "(errno=" + std::to_string(err) + ") " + (strerrorname_np(err) ? std::strerror(err) : "") + ": ";
     text += format_text(format, ap);
     run_cleanup();
     output(text);

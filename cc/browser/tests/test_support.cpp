@@ -243,6 +243,8 @@ TEST(BrowserSupport, IoFailureEndings)
     EXPECT_EXIT(fail(EFBIG), testing::ExitedWithCode(1), "^test: Fatal error: fwrite failed\\.\n$");
     EXPECT_EXIT(fail(EIO), testing::KilledBySignal(SIGABRT),
                 "test: Internal error: \\(errno=5\\) .*: fwrite failed\\.\n");
+    EXPECT_EXIT(fail(4095), testing::KilledBySignal(SIGABRT),
+                "test: Internal error: \\(errno=4095\\) : fwrite failed\\.\n");
 }
 
 // The skip window of a shadowed write, and a shadow without a path.
