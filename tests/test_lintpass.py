@@ -183,3 +183,18 @@ def test_ignored_interrupt_stays_ignored(env, tmp_path):
         f.write(EMPTY_OLD)
     out, err = p.communicate(timeout=20)
     assert (out, err, p.returncode) == ("", "", 0)
+
+
+def test_running_out_of_memory_is_a_fatal_error(env, tmp_path):
+    lots = "".join(f"sym s{i} class=20 type=int flags=0x8100 at=0:{i % 60000 + 1}:1:1\n" for i in range(200000))
+    path = tmp_path / "big.ln"
+    path.write_bytes(lnfix.enhanced("enhanced\nfile a.c\n" + lots))
+
+    def small_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (32 << 20, 32 << 20))
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+    r = subprocess.run([str(LINTPASS), "-u", "-x", "-m", str(path)], env=lint_env(env), capture_output=True,
+                       text=True, timeout=60, preexec_fn=small_memory)
+    assert r.returncode == 10
+    assert "Out of memory" in r.stdout + r.stderr

@@ -2,6 +2,7 @@
 #ifndef FORGEBAY_AN_CATALOG_H
 #define FORGEBAY_AN_CATALOG_H
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,9 @@ class Experiment;
 class Catalogable {
  public:
   virtual ~Catalogable() = default;
+  // The entry's own record in a catalogue file.
+  virtual void read(std::FILE* stream) = 0;
+  virtual void write(std::FILE* stream) const = 0;
   virtual std::unique_ptr<Catalogable> duplicate() const = 0;
 
   const char* get_label() const { return label ? label->c_str() : nullptr; }
@@ -35,6 +39,11 @@ class Catalog {
   void remove(const std::string& label);
   int size() const { return entries.size(); }
   Catalogable* fetch(int index) const { return entries.fetch(index); }
+  // The file: a zero word, the entry count (host words), each entry's record. read appends
+  // unlabelled duplicates of the prototype, each filled from its record; both return false
+  // when the file cannot be opened, read or written (read then adds nothing).
+  bool read(const std::string& path);
+  bool write(const std::string& path) const;
 
   Experiment* experiment = nullptr;
   Catalogable* prototype = nullptr;

@@ -20,6 +20,10 @@ class Program_coverage : public Catalogable {
   };
 
   explicit Program_coverage(Experiment* exp) { experiment = exp; }
+  // A coverage has no record of its own in a catalogue file.
+  void read(std::FILE*) override {}
+  void write(std::FILE*) const override {}
+  // A copy, not the object itself: a catalogue labels and owns what duplicate gives it.
   std::unique_ptr<Catalogable> duplicate() const override { return copy(); }
   // Copies of the segment and pending lists; the segments are shared.
   std::unique_ptr<Program_coverage> copy() const;
@@ -45,9 +49,14 @@ class Program_coverage : public Catalogable {
 // A restriction by call stack: it travels with histogram requests and has no effect.
 class Stack_coverage : public Catalogable {
  public:
+  void read(std::FILE*) override {}
+  void write(std::FILE*) const override {}
+  // A new object, as for Program_coverage.
   std::unique_ptr<Catalogable> duplicate() const override {
     return std::make_unique<Stack_coverage>();
   }
+  // The restriction itself: it has no effect to copy.
+  Stack_coverage* copy() { return this; }
   bool is_equal(const Stack_coverage&) const { return false; }
 };
 

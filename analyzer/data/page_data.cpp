@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analyzer_cat.h"
 #include "experiment.h"
 
 Page_data::Page_data(std::unique_ptr<Sample_sel> sel, std::unique_ptr<Program_coverage> cov,
@@ -17,8 +18,13 @@ bool Page_data::is_equal(const Cacheable& other) const {
 }
 
 const char* Page_data::get_label(int state) {
-  static const char* const labels[] = {"Unreferenced", "Referenced", "Modified"};
-  return labels[std::clamp(state, 0, 2)];
+  struct Label {
+    int number;
+    const char* text;
+  };
+  static const Label labels[] = {{121, "Unreferenced"}, {122, "Referenced"}, {123, "Modified"}};
+  const Label& l = labels[std::clamp(state, 0, 2)];
+  return an_text(an_set_reports, l.number, l.text);
 }
 
 bool Page_data::build_segment(Segment* seg, const PageMap& m, std::uint64_t end,

@@ -50,7 +50,7 @@ class Page_data : public Cacheable {
   int size() const { return static_cast<int>(items_.size()); }
   Pg_item fetch(int i) const { return items_.at(static_cast<std::size_t>(i)); }
   int get_type() const { return type_; }
-  // The label of a page state 0 to 2 (others count as the nearest).
+  // The label of a page state 0 to 2 (others count as the nearest), from the catalogue.
   static const char* get_label(int state);
 
  private:

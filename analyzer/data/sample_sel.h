@@ -19,6 +19,9 @@ struct Range {
 class Sample_sel : public Catalogable {
  public:
   explicit Sample_sel(Experiment* exp) { experiment = exp; }
+  // A set has no record of its own in a catalogue file.
+  void read(std::FILE*) override {}
+  void write(std::FILE*) const override {}
   std::unique_ptr<Catalogable> duplicate() const override { return copy(); }
   std::unique_ptr<Sample_sel> copy() const;
 

@@ -55,6 +55,11 @@ int ts_max(Timespec& a, const Timespec& b) {
   return tsiszero(b) ? 0 : 1;
 }
 
+int ts_min(Timespec& a, const Timespec& b) {
+  if (tscmp(b, a) < 0) a = b;
+  return tsiszero(b) ? 0 : 1;
+}
+
 int tsiszero(const Timespec& a) { return a.tv_sec == 0 && a.tv_nsec == 0; }
 
 double tstodouble(const Timespec& a) { return a.tv_sec + a.tv_nsec / 1e9; }

@@ -17,6 +17,8 @@ void tssub(Timespec& r, const Timespec& a, const Timespec& b);
 int tscmp(const Timespec& a, const Timespec& b);
 // a := b when b is after a; 1 when b is not zero.
 int ts_max(Timespec& a, const Timespec& b);
+// a := b when b is before a (the earlier of the two); 1 when b is not zero.
+int ts_min(Timespec& a, const Timespec& b);
 int tsiszero(const Timespec& a);
 double tstodouble(const Timespec& a);
 

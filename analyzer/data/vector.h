@@ -49,6 +49,12 @@ class Vector {
     return p;
   }
 
+  // Deletes every element; the count becomes 0, the capacity stays.
+  void destroy() {
+    for (T* p : items_) delete p;
+    items_.clear();
+  }
+
   // Elements shared, same count and capacity.
   Vector copy() const {
     Vector v;

@@ -10,7 +10,7 @@
 namespace {
 
 std::uint64_t page_mask() {
-  static const std::uint64_t mask = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) - 1;
+  static const std::uint64_t mask = static_cast<std::uint64_t>(getpagesize()) - 1;
   return mask;
 }
 

@@ -23,7 +23,7 @@ struct File_closer {
 
 Experiment::Experiment()
     : sample_sel_catalog(this),
-      system_pagesize(static_cast<std::int32_t>(sysconf(_SC_PAGESIZE))),
+      system_pagesize(getpagesize()),
       caches{Cache(5), Cache(5), Cache(5), Cache(5), Cache(5), Cache(5), Cache(5), Cache(5)} {}
 
 Experiment::~Experiment() = default;

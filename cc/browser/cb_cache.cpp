@@ -1,6 +1,7 @@
 // Cache directories, the xr_init file, the database file table and the cleanup start.
 #include "cb_cache.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -615,13 +616,33 @@ void cb_note_export_used(const cb_init &init, cb_export_entry &entry)
 
 // ---- database file table
 
+namespace {
+// The table's initial size from the environment: a number of entries the 16-bit serial numbers
+// can tell apart, else the default with a warning.
+std::size_t file_table_size()
+{
+    const char *name = std::getenv("MORVANE_XR_FILE_TABLE_SIZE") ? "MORVANE_XR_FILE_TABLE_SIZE" : "XR_FILE_TABLE_SIZE";
+    const char *size = std::getenv(name);
+    if (!size)
+        return default_file_table_size;
+    constexpr long most = 65536;
+    errno = 0;
+    char *end = nullptr;
+    long wanted = std::strtol(size, &end, 10);
+    if (end == size || *end || errno || wanted < 1 || wanted > most) {
+        cb_warning("%s=%s is not a number from 1 to %ld; %zu taken.", name, size, most, default_file_table_size);
+        return default_file_table_size;
+    }
+    return static_cast<std::size_t>(wanted);
+}
+}
+
 cb_file_table &cb_file_table_get()
 {
     if (!file_table) {
         file_table = std::make_unique<cb_file_table>();
-        const char *size = env_first("MORVANE_XR_FILE_TABLE_SIZE", "XR_FILE_TABLE_SIZE");
-        long wanted = size ? std::atol(size) : 0;
-        std::size_t reserved = wanted > 0 ? static_cast<std::size_t>(wanted) : default_file_table_size;
+        // Grown as entries come: no more than the default is set aside at the start.
+        std::size_t reserved = std::min(file_table_size(), default_file_table_size);
         file_table->entries.reserve(reserved);
         file_table->first_registered.reserve(reserved);
     }

@@ -117,8 +117,8 @@ struct cb_db_file {
     unsigned flags = 0;  // 1: delete by age
     std::uint16_t serial = 0;
 };
-// Creates the table on first use (reserved for MORVANE_XR_FILE_TABLE_SIZE, else
-// XR_FILE_TABLE_SIZE, else 1000 entries); a later call returns the same table.
+// Creates the table on first use (sized by MORVANE_XR_FILE_TABLE_SIZE, else XR_FILE_TABLE_SIZE,
+// 1 to 65536, else 1000 entries; it grows as entries come); a later call returns the same table.
 struct cb_file_table;
 cb_file_table &cb_file_table_get();
 // Finds or creates the entry of (DIR, SUBDIR, hash, import name or base name of NAME).

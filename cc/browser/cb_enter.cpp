@@ -130,8 +130,9 @@ void close_queue_flush()
         apply_inactive(f);
         cb_write_cb_file(f);
     }
-    // Every record of this file stack is written or dropped; file numbers go on.
-    st().records.clear();
+    // Once the stack is empty every record of it is written or dropped; file numbers go on.
+    if (st().stack.empty())
+        st().records.clear();
 }
 }
 
@@ -224,16 +225,24 @@ void cb_enter_push_file3(const char *name, const char *import_name, int line, in
     }
 }
 
+void cb_enter_close(cb_file_record *file)
+{
+    if (file)
+        st().close_queue.push_back(file);
+    else
+        close_queue_flush();
+}
+
 void cb_enter_pop_file()
 {
     if (st().stack.empty())
         return;
     cb_file_record *top = st().stack.back();
     if (!top->cancelled)
-        st().close_queue.push_back(top);
+        cb_enter_close(top);
     st().stack.pop_back();
     if (st().stack.empty())
-        close_queue_flush();
+        cb_enter_close(nullptr);
     st().current_file = st().stack.empty() ? nullptr : st().stack.back();
 }
 

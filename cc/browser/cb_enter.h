@@ -109,6 +109,8 @@ void cb_enter_push_file2(const char *name, int line, int add_units, cb_type *sou
 void cb_enter_push_file3(const char *name, const char *import_name, int line, int add_units, cb_type *source_type,
                          cb_type *object_type, cb_type *directory_type);
 void cb_enter_pop_file();
+// Queues FILE for writing; with null, writes every queued file (innermost includes first).
+void cb_enter_close(cb_file_record *file);
 void cb_enter_cancel_file();
 // The top of the stack becomes current again, without a pop.
 cb_file_record *cb_enter_pop_file_delayed();

@@ -119,13 +119,29 @@ std::vector<std::string> tag_names()
     return n;
 }
 
+// The kind table: the language's name and versions, then the tags 1 to 250, each a name and
+// its value's text.
+std::vector<std::pair<std::string, std::string>> tag_pairs()
+{
+    std::vector<std::pair<std::string, std::string>> pairs = {
+        {"CB_CURRENT_LANGUAGE", "ansi_c"}, {"CB_CURRENT_MAJOR_VERSION", "1"}, {"CB_CURRENT_MINOR_VERSION", "1"}};
+    std::vector<std::string> names = tag_names();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        pairs.emplace_back(names[i], std::to_string(i + 1));
+    return pairs;
+}
+
+// The pairs whose value reads as a decimal number.
 int tag_lookup(const char *name)
 {
     static const std::unordered_map<std::string, int> tags = [] {
         std::unordered_map<std::string, int> t;
-        std::vector<std::string> names = tag_names();
-        for (std::size_t i = 0; i < names.size(); ++i)
-            t.emplace(names[i], static_cast<int>(i + 1));
+        for (const auto &[n, value] : tag_pairs()) {
+            char *end = nullptr;
+            long v = std::strtol(value.c_str(), &end, 10);
+            if (!value.empty() && !*end)
+                t.emplace(n, static_cast<int>(v));
+        }
         return t;
     }();
     auto it = tags.find(name);

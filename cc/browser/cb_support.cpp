@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cb_cache.h"
@@ -83,12 +85,17 @@ const char *cb_string_copy(const char *text, cb_pool *pool)
 namespace {
 void (*cleanup_function)(void *) = nullptr;
 void *cleanup_argument = nullptr;
+void (*cleanup_plain)() = nullptr;
 
 void run_cleanup()
 {
     if (auto f = cleanup_function) {
         cleanup_function = nullptr;
         f(cleanup_argument);
+    }
+    if (auto f = cleanup_plain) {
+        cleanup_plain = nullptr;
+        f();
     }
 }
 
@@ -131,32 +138,59 @@ void cb_cleanup_intern(void (*function)(void *), void *argument)
     cleanup_argument = argument;
 }
 
+void cb_cleanup(void (*function)()) { cleanup_plain = function; }
+
+namespace {
+[[noreturn]] void abort_with(int err, const char *format, std::va_list ap)
+{
+    std::string text = std::string(cb_program_name) + ": Internal error: ";
+    // A number the system has no name for has no text either.
+    if (err)
+        text += "(errno=" + std::to_string(err) + ") " + (strerrorname_np(err) ? std::strerror(err) : "") + ": ";
+    text += format_text(format, ap);
+    run_cleanup();
+    output(text);
+    std::vector<char> cwd(1024);
+    if (getcwd(cwd.data(), cwd.size()))
+        std::fprintf(stderr, "Dumping core file at %s\n", cwd.data());
+    else if (errno == ERANGE)
+        std::fputs("core file pathname too long to print\n", stderr);
+    else
+        std::fputs("Unable to get core file pathname\n", stderr);
+    std::abort();
+}
+
+[[noreturn]] void fatal_with(const char *format, std::va_list ap)
+{
+    output(prefixed("Fatal error: ", format, ap));
+    run_cleanup();
+    std::exit(1);
+}
+}
+
 void cb_abort(const char *format, ...)
 {
     int err = errno;
-    std::string text = std::string(cb_program_name) + ": Internal error: ";
-    if (err)
-        text += "(errno=" + std::to_string(err) + ") " + std::strerror(err) + ": ";
     std::va_list ap;
     va_start(ap, format);
-    text += format_text(format, ap);
-    va_end(ap);
-    run_cleanup();
-    output(text);
-    std::string cwd = cb_get_cwd(true);
-    std::fprintf(stderr, "Dumping core file at %s\n", cwd.c_str());
-    std::abort();
+    abort_with(err, format, ap);
 }
 
 void cb_fatal(const char *format, ...)
 {
     std::va_list ap;
     va_start(ap, format);
-    std::string text = prefixed("Fatal error: ", format, ap);
-    va_end(ap);
-    output(text);
-    run_cleanup();
-    std::exit(1);
+    fatal_with(format, ap);
+}
+
+void cb_io_failed(const char *format, ...)
+{
+    int err = errno;
+    std::va_list ap;
+    va_start(ap, format);
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG)
+        fatal_with(format, ap);
+    abort_with(err, format, ap);
 }
 
 void cb_warning(const char *format, ...)
@@ -178,6 +212,81 @@ int cb_message(const char *format, ...)
     std::fprintf(stderr, "%s: message: %s\n", cb_program_name, text.c_str());
     std::fflush(stderr);
     return 0;
+}
+
+int cb_notice(const char *text) { return cb_message("%s", text); }
+
+namespace {
+void signal_detected(int)
+{
+    errno = 0;
+    cb_abort("SIGSEGV or SIGBUS detected.\n"
+             "Databases written on machines of different byte order must not be mixed.");
+}
+}
+
+void cb_initialize_signals()
+{
+    for (int sig : {SIGSEGV, SIGBUS})
+        if (std::signal(sig, signal_detected) == SIG_ERR)
+            cb_abort("signal() failed.\n");
+}
+
+void qr_message_no_database() { cb_fatal("No %s database in this directory", "XrefBrowser"); }
+int qr_starting_update() { return 0; }
+int qr_ending_update() { return 0; }
+int qr_state_file_locked() { return 0; }
+
+// ---- shadow check
+
+void cb_init_shadow(cb_shadow &shadow, const char *bd_path)
+{
+    if (!bd_path) {
+        std::fputs("bd_shadow: NULL file and directory\n", stderr);
+        return;
+    }
+    shadow.path = bd_path;
+    shadow.ended = false;
+    shadow.stream = std::fopen((shadow.path + ".dm").c_str(), "rb");
+    struct stat st {};
+    shadow.size = shadow.stream && fstat(fileno(shadow.stream), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+}
+
+void cb_error_in_shadow(long file_position, long buffer_position, const char *text)
+{
+    std::fprintf(stderr, "bd diff: %ld=file_position, %ld=buff_position %s", file_position, buffer_position, text);
+}
+
+void cb_check_shadow(int fd, const void *buffer, std::size_t n, cb_shadow &shadow, long skip_offset,
+                     long skip_length)
+{
+    if (!shadow.stream || shadow.ended)
+        return;
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0)
+        cb_io_failed("Could not fseek to %d.", 0);
+    std::vector<unsigned char> old(n);
+    std::size_t got = 0;
+    if (std::fseek(shadow.stream, static_cast<long>(at), SEEK_SET) == 0)
+        got = std::fread(old.data(), 1, n, shadow.stream);
+    const auto *written = static_cast<const unsigned char *>(buffer);
+    for (std::size_t i = 0; i < n; ++i) {
+        long pos = static_cast<long>(i);
+        if (i >= got) {
+            cb_error_in_shadow(static_cast<long>(at) + pos, pos, "until end of file\n");
+            shadow.ended = true;
+            return;
+        }
+        if ((old[i] ^ written[i]) != 0 && (pos < skip_offset || pos >= skip_offset + skip_length))
+            cb_error_in_shadow(static_cast<long>(at) + pos, pos, "\n");
+    }
+}
+
+void cb_finalize_shadow(cb_shadow &shadow)
+{
+    if (shadow.stream)
+        std::fclose(shadow.stream);
+    shadow.stream = nullptr;
 }
 
 // ---- arrays
@@ -394,6 +503,45 @@ const char *cb_string_unique(const char *text)
     return strings.insert(text ? text : "").first->c_str();
 }
 
+std::uint32_t cb_line_hash_value(const char *text)
+{
+    std::uint32_t sum = 0;
+    for (const char *p = text; *p && *p != '\n'; ++p)
+        sum += static_cast<std::uint32_t>(static_cast<signed char>(*p));
+    return sum;
+}
+
+std::string cb_gettext_list(const char *list)
+{
+    std::string joined, part;
+    auto translate = [&] {
+        const char *text = part.c_str();
+        for (std::size_t i = 0; i < cb_writer_row_count; ++i)
+            if (cb_writer_rows[i].text && part == cb_writer_rows[i].text)
+                text = cb_ex_string(cb_writer_rows[i].number);
+        joined += text;
+        part.clear();
+    };
+    for (const char *p = list; *p; ++p) {
+        if (*p == '-') {
+            translate();
+            joined += '-';
+        } else {
+            part += *p;
+        }
+    }
+    translate();
+    return joined;
+}
+
+void bit_dump(const std::uint32_t *bits, int n)
+{
+    std::fputs("***BIT_VECTOR: ", stdout);
+    for (int i = 0; i < n; ++i)
+        std::fputc(bits[i / 32] & BIT[i % 32] ? '1' : '0', stdout);
+    std::fputc('\n', stdout);
+}
+
 std::uint32_t cb_signed_sum(const char *text)
 {
     std::uint32_t sum = 0;
@@ -467,6 +615,60 @@ void cb_make_absolute_path(const char *path, int, std::string &out)
             out = "/";
     }
     squeeze_slashes(out);
+}
+
+void cb_make_relative_path(const char *path, std::string &out)
+{
+    std::string cwd = cb_get_cwd(true);
+    std::string target;
+    cb_make_absolute_path(path, 0, target);
+    auto components = [](const std::string &p) {
+        std::vector<std::string> parts;
+        for (std::size_t at = 0; at < p.size();) {
+            std::size_t slash = p.find('/', at);
+            if (slash == std::string::npos)
+                slash = p.size();
+            if (slash > at)
+                parts.push_back(p.substr(at, slash - at));
+            at = slash + 1;
+        }
+        return parts;
+    };
+    std::vector<std::string> here = components(cwd), there = components(target);
+    std::size_t common = 0;
+    while (common < here.size() && common < there.size() && here[common] == there[common])
+        ++common;
+    out.clear();
+    for (std::size_t i = common; i < here.size(); ++i)
+        out += "../";
+    for (std::size_t i = common; i < there.size(); ++i)
+        out += there[i] + (i + 1 < there.size() ? "/" : "");
+    if (out.empty())
+        out = ".";
+    else if (out.back() == '/')
+        out.pop_back();
+}
+
+void cb_create_dir(const char *path)
+{
+    std::string p = path;
+    // As many links as the system itself follows; a loop of links ends there.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        char text[1024];
+        ssize_t n = readlink(p.c_str(), text, sizeof text);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof text)
+            cb_io_failed("readlink(%s) failed.", p.c_str());
+        std::string link(text, static_cast<std::size_t>(n));
+        std::size_t slash = p.rfind('/');
+        if (slash == std::string::npos || link.empty() || link[0] == '/')
+            p = link;
+        else
+            p = p.substr(0, slash + 1) + link;
+    }
+    mkdir(p.c_str(), 0777);
 }
 
 const std::uint32_t BIT[32] = {

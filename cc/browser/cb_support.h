@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -22,8 +23,22 @@ const char *cb_string_copy(const char *text, cb_pool *pool);
 [[noreturn]] void cb_fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void cb_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int cb_message(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Hook run once before a fatal or internal error ends the program.
+// cb_message with TEXT as it stands.
+int cb_notice(const char *text);
+// Hooks run once before a fatal or internal error ends the program (the argument hook first).
 void cb_cleanup_intern(void (*function)(void *), void *argument);
+void cb_cleanup(void (*function)());
+// A failed system call of the writer: a full disk, quota or file size limit is a fatal error,
+// anything else an internal one.
+[[noreturn]] void cb_io_failed(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// SIGSEGV and SIGBUS become internal errors (clean-up hooks run, core dumped).
+void cb_initialize_signals();
+
+// Answers the browsing tools' database queries make of the writer.
+[[noreturn]] void qr_message_no_database();
+int qr_starting_update();
+int qr_ending_update();
+int qr_state_file_locked();
 
 // Growable array of 32-bit words; a pool's arrays go with the pool.
 struct cb_array {
@@ -118,6 +133,33 @@ const char *cb_string_unique(const char *text);
 // Paths.
 const std::string &cb_get_cwd(bool fresh);
 void cb_make_absolute_path(const char *path, int home, std::string &out);
+// PATH relative to the current directory: "../" per level above the common part, "." for
+// the directory itself.
+void cb_make_relative_path(const char *path, std::string &out);
+// Makes PATH (mode 0777 less the umask) where its symbolic links lead; failure is silent.
+void cb_create_dir(const char *path);
+
+// Sum of the signed characters of TEXT's first line.
+std::uint32_t cb_line_hash_value(const char *text);
+// Each "-"-separated part of LIST translated through the writer's catalogue, joined by "-".
+std::string cb_gettext_list(const char *list);
+// Prints "***BIT_VECTOR: " and members 0 to N - 1 of BITS as 1 and 0.
+void bit_dump(const std::uint32_t *bits, int n);
+
+// Shadow check: each write of a .bd is compared with the file "<.bd path>.dm", if any.
+struct cb_shadow {
+    std::string path;  // of the .bd
+    long size = 0;
+    std::FILE *stream = nullptr;
+    bool ended = false;  // past the shadow's end: reported once, then no more checks
+};
+void cb_init_shadow(cb_shadow &shadow, const char *bd_path);
+// Before writing N bytes of BUFFER at FD's position: every differing byte outside
+// [skip_offset, skip_offset + skip_length) of the write is reported.
+void cb_check_shadow(int fd, const void *buffer, std::size_t n, cb_shadow &shadow, long skip_offset,
+                     long skip_length);
+void cb_error_in_shadow(long file_position, long buffer_position, const char *text);
+void cb_finalize_shadow(cb_shadow &shadow);
 
 // Sums of characters taken as signed and as unsigned bytes.
 std::uint32_t cb_signed_sum(const char *text);

@@ -330,6 +330,13 @@ std::string path_of(const char *dir, const char *sub, const std::string &name)
     return std::string(dir) + "/" + cb_kelvo_cache + "/" + sub + "/" + name;
 }
 
+// The cache of DIR and its subdirectory SUB, the latter where its links lead.
+void make_subdir(const char *dir, const char *sub)
+{
+    kelvo_create_dir(dir, 1, nullptr);
+    cb_create_dir((std::string(dir) + "/" + cb_kelvo_cache + "/" + sub).c_str());
+}
+
 // A new temporary in DIR/cache/SUB, never an existing file.
 bool create_temp(temp_file &t, const char *dir, const char *sub)
 {
@@ -344,25 +351,35 @@ bool create_temp(temp_file &t, const char *dir, const char *sub)
             if (errno != EEXIST)
                 break;
         }
-        kelvo_create_dir(dir, 1, sub);
+        make_subdir(dir, sub);
     }
     t.path.clear();
     return false;
 }
 
-void write_all(const temp_file &t, const std::vector<std::uint8_t> &bytes)
+// The output buffer's size: the image goes out in writes of this many bytes.
+constexpr std::size_t output_buffer = 8192;
+
+// Writes the image, each buffer's worth checked against SHADOW first when one is given.
+void write_all(const temp_file &t, const std::vector<std::uint8_t> &bytes, cb_shadow *shadow)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(t.fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            cb_fatal("fwrite failed.");
-        done += static_cast<std::size_t>(n);
+    for (std::size_t done = 0; done < bytes.size();) {
+        std::size_t n = std::min(output_buffer, bytes.size() - done);
+        if (shadow)
+            cb_check_shadow(t.fd, bytes.data() + done, n, *shadow, 0, 0);
+        for (std::size_t put = 0; put < n;) {
+            errno = 0;
+            ssize_t w = write(t.fd, bytes.data() + done + put, n - put);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                cb_io_failed("fwrite failed.");
+            put += static_cast<std::size_t>(w);
+        }
+        done += n;
     }
     if (close(t.fd) != 0)
-        cb_fatal("Could not fclose.");
+        cb_io_failed("Could not fclose.");
 }
 }
 
@@ -407,12 +424,16 @@ bool place_file(cb_file_record *f, int source_type, const std::vector<cb_include
         mkdir((std::string(dir) + "/" + cb_kelvo_cache + "/" + cb_get_sub_dir_string(1)).c_str(), 0775);
     }
     cb_directory_mark({entry.dir, kind});
-    write_all(t, build(f, source_type, refs).bytes);
     std::string final_path = path_of(dir, sub, name);
+    cb_shadow shadow;
+    if (shadow_track)
+        cb_init_shadow(shadow, final_path.c_str());
+    write_all(t, build(f, source_type, refs).bytes, shadow_track ? &shadow : nullptr);
+    cb_finalize_shadow(shadow);
     auto moved = [&] { return !wsk_rename_over(t.path.c_str(), final_path.c_str(), "rename %s %s"); };
     bool placed = moved();
     if (!placed) {
-        kelvo_create_dir(dir, 1, sub);
+        make_subdir(dir, sub);
         placed = moved();
     }
     cb_cleanup_intern(nullptr, nullptr);

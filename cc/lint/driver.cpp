@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "cpass_msgs.h"
@@ -176,17 +177,27 @@ void init_clintpass()
     st_lookup(".init");
 }
 
+// Running out of memory in F is the fatal error "Out of memory" (a Lint_exit with status 10).
+template <class F> void out_of_memory_is_fatal(F f)
+{
+    try {
+        f();
+    } catch (const std::bad_alloc &) {
+        ac_cerr(E_OUT_OF_MEMORY);
+    }
+}
+
 void run_passes()
 {
     for (int n : {E_CONV_TO_DOUBLE_OUT_OF_RANGE, E_CONV_TO_FLOAT_OUT_OF_RANGE, E_CONV_DOUBLE_INTEGRAL_OUT_RNGE})
         msg_suppress_by_errnum(n);
     init_clintpass();
     take_ln_files();
-    intermodule_analyz();
     if (!lint_opts.library) {
         int main_sym = find_extname(st_lookup("main"), false);
         Global_Analyz(main_sym && sy_entry(main_sym).unit > 0 ? main_sym : 0);
     }
+    intermodule_analyz();
 }
 }
 
@@ -223,14 +234,14 @@ int lintpass_run(int argc, char **argv)
                 i18n_fini();
                 return lint_opts.bad_option ? 1 : 0;
             }
-            run_passes();
+            out_of_memory_is_fatal(run_passes);
         } catch (const Lint_exit &e) {
             status = e.status;
         }
         try {
             if (!(lint_opts.cl_opt[0] & CL_PRINTED)) {
                 lint_opts.cl_opt[0] |= CL_PRINTED;
-                msg_print_allsort();
+                out_of_memory_is_fatal(msg_print_allsort);
             }
         } catch (const Lint_exit &e) {
             status = e.status;

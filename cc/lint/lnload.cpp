@@ -1157,7 +1157,14 @@ void take_ln_files() { load_all(); }
 
 std::vector<Cln_file> &ln_files() { return files; }
 long ln_token_count() { return next_token_base; }
-const std::vector<Ln_macro> &ln_macros() { return macro_list; }
+int ln_save_macros(const std::function<int(const Ln_macro &)> &save)
+{
+    int saved = 0;
+    for (const Ln_macro &m : macro_list)
+        if (save(m))
+            ++saved;
+    return saved;
+}
 const std::vector<Ln_region> &ln_regions() { return regions; }
 
 void open_ref_reader(Ref_reader &r, Cln_file &f)

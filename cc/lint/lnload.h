@@ -2,6 +2,7 @@
 // merging of declarations across files and the unit table.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,8 @@ struct Ln_region {
     int mode;
     Lint_coord start, end;
 };
-const std::vector<Ln_macro> &ln_macros();
+// Calls SAVE on every macro loaded, in order; how many calls returned non-zero.
+int ln_save_macros(const std::function<int(const Ln_macro &)> &save);
 const std::vector<Ln_region> &ln_regions();
 // The reset of everything loaded, at the start of a run.
 void ln_reset();

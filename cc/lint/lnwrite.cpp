@@ -506,14 +506,14 @@ void write_tail_sections()
     write_messages();
     w.head[H_MACROS] = static_cast<std::uint32_t>(w.out.size());
     if (lint_opts.cl_opt[1] & CL_MACROS) {
-        for (const Ln_macro &m : ln_macros()) {
+        w.head[H_NMACROS] = static_cast<std::uint32_t>(ln_save_macros([](const Ln_macro &m) {
             number(m.params + 1);
             u16(m.flags);
             put_optional_coordinate(m.coord);
             string(m.name);
             string(m.body);
-            ++w.head[H_NMACROS];
-        }
+            return 1;
+        }));
     }
     if (!ln_regions().empty()) {
         w.head[H_REGIONS] = static_cast<std::uint32_t>(w.out.size());
@@ -610,6 +610,108 @@ void put_ref(bool skip, const Ref &r)
         return;
     }
     write_record(skip, r);
+}
+
+namespace {
+Ref ref_at(int kind, const Lint_coord &at)
+{
+    Ref r;
+    r.kind = kind;
+    r.coord = at;
+    return r;
+}
+}
+
+void put_ref_sy(int kind, int sym, const Lint_coord &at)
+{
+    Ref r = ref_at(kind, at);
+    r.operand = sym;
+    put_ref(false, r);
+}
+
+void put_ref_file(int kind, int file, const Lint_coord &at)
+{
+    Ref r = ref_at(kind, at);
+    r.operand = file;
+    put_ref(ref_stat[kind].skip_always, r);
+}
+
+void put_ref_call(int callee, int argc, Type type, const Lint_coord &at)
+{
+    Ref r = ref_at(RFCALLF, at);
+    r.operand = callee;
+    r.aux = argc;
+    r.type = type;
+    put_ref(false, r);
+}
+
+void put_ref_oper(int kind, int op, Type type, const Lint_coord &at)
+{
+    Ref r = ref_at(kind, at);
+    r.operand = op;
+    r.type = type;
+    put_ref(false, r);
+}
+
+void put_ref_label(int kind, int label, const Lint_coord &at) { put_ref_sy(kind, label, at); }
+
+void put_ref_sw_lab(int kind, long value, long second, const Lint_coord &at)
+{
+    Ref r = ref_at(kind, at);
+    r.operand = value;
+    r.aux = second;
+    put_ref(false, r);
+}
+
+void put_ref_iconst(Type type, long value, const Lint_coord &at)
+{
+    Ref r = ref_at(RFCONST, at);
+    r.type = type >= TY_NBASE ? TY_INT : type;
+    r.operand = value;
+    put_ref(false, r);
+}
+
+void put_ref_fconst(Type type, long double value, const Lint_coord &at)
+{
+    Ref r = ref_at(RFCONST, at);
+    r.type = type >= TY_NBASE ? TY_DOUBLE : type;
+    r.real = static_cast<double>(value);
+    put_ref(false, r);
+}
+
+void put_ref_string(Type type, int length, const char *text, const Lint_coord &at)
+{
+    Ref r = ref_at(RFCONST_S, at);
+    r.type = type;
+    r.text.assign(text, static_cast<std::size_t>(length));
+    put_ref(false, r);
+}
+
+void put_ref_in_cln(int kind, const Lint_coord &at) { put_ref(false, ref_at(kind, at)); }
+
+void put_ref_lndir(int code, int sym, long value, const Lint_coord &at)
+{
+    constexpr int VARARGS = 1, PRINTFLIKE = 2, SCANFLIKE = 3, ANNOTATION_BYTE = 14;
+    if (code >= VARARGS && code <= SCANFLIKE) {
+        Symbol &s = sy_entry(sym);
+        if (code == PRINTFLIKE)
+            s.lint_flags |= SL_PRINTFLIKE;
+        if (code == SCANFLIKE)
+            s.lint_flags |= SL_SCANFLIKE;
+        esy_getel_exp(sym).annot_count = static_cast<int>(value);
+        sy_entry(sym).lint_flags |= SL_ANNOT_COUNT;
+        return;
+    }
+    if (code == ANNOTATION_BYTE) {
+        esy_getel_exp(sym).annot_byte = static_cast<int>(value);
+        sy_entry(sym).lint_flags |= SL_ANNOT_BYTE;
+        return;
+    }
+    Ref r = ref_at(RFLNDIR, at);
+    r.operand = sym;
+    r.type = static_cast<std::uint32_t>(code);
+    r.aux = value;
+    put_ref(false, r);
 }
 
 int close_clint(int flag)

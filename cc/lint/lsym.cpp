@@ -63,6 +63,15 @@ Esy &esy_getel_exp(int sym)
     return esymtab[static_cast<std::size_t>(sy_entry(sym).ext)];
 }
 
+void esy_coord_set(int sym, unsigned flag, const Lint_coord &coord)
+{
+    if (sy_entry(sym).lint_flags & flag)
+        return;
+    int slot = flag == SL_COORD_1 ? 0 : flag == SL_COORD_2 ? 1 : 2;
+    esy_getel_exp(sym).coord[slot] = coord;
+    sy_entry(sym).lint_flags |= flag;
+}
+
 const Esy *esy_find(int sym)
 {
     int e = sy_entry(sym).ext;

@@ -28,6 +28,11 @@ void lsym_reset();
 int new_sy(const char *name);  // NAME interned; a cleared entry
 int find_extname(const char *name, bool create);
 Esy &esy_getel_exp(int sym);   // made on demand (lint flag SL_EXT)
+// Slot flags of the extension record's coordinates.
+constexpr unsigned SL_COORD_1 = 0x10000000, SL_COORD_2 = 0x20000000;
+// Fills the coordinate slot of FLAG (SL_COORD_1, SL_COORD_2 or SL_USE_COORD) unless SYM has
+// the flag already, and sets the flag.
+void esy_coord_set(int sym, unsigned flag, const Lint_coord &coord);
 const Esy *esy_find(int sym);
 int lsym_count();              // entries in use, entry 0 included
 // Same-named typedefs and enum members, in the order they were made.

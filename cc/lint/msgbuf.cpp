@@ -31,15 +31,7 @@ std::vector<Region> regions;
 
 constexpr int sys_hdr_list[] = {685, 770, 776, 779, 782, 785, 788, 791, 794};
 
-// The message description table: key, title, column format, layout 1 (four a line).
-struct Description {
-    int key;
-    int title;
-    int column;
-    bool multi;
-};
-
-std::vector<Description> make_descriptions()
+std::vector<Msg_description> make_descriptions()
 {
     std::vector<int> keys = {550, 554, 558, 562, 565, 1076, 572, 576, 579, 583, 586, 589, 593, 597};
     for (int k = 679; k <= 742; k += 3)
@@ -51,7 +43,7 @@ std::vector<Description> make_descriptions()
         keys.push_back(k);
     keys.push_back(985);
     const int multi[] = {550, 565, 572, 576, 579, 583, 586, 589, 593, 703, 706, 709, 1076};
-    std::vector<Description> table;
+    std::vector<Msg_description> table;
     for (int k : keys) {
         bool m = std::find(std::begin(multi), std::end(multi), k) != std::end(multi);
         if (k == 1082)
@@ -61,16 +53,18 @@ std::vector<Description> make_descriptions()
     }
     return table;
 }
+}
 
-const Description *description(int n)
+const Msg_description *msg_get_description(int n)
 {
-    static const std::vector<Description> table = make_descriptions();
-    for (const Description &d : table)
+    static const std::vector<Msg_description> table = make_descriptions();
+    for (const Msg_description &d : table)
         if (d.key == n)
             return &d;
     return nullptr;
 }
 
+namespace {
 std::string vformat(const char *format, va_list ap) { return diag_vformat(format, ap); }
 
 std::string text_of(int n, ...)
@@ -476,7 +470,7 @@ Prepared prepare(const Lint_msg &m, int mode)
         }
         p.prefix += lab ? text_of(E_FORMAT_TYPE, lab) : get_msg(ERROR_TYPE_NO);
     }
-    const Description *d = description(m.number);
+    const Msg_description *d = msg_get_description(m.number);
     p.text = msg_expand(mode == 2 && d ? get_msg(d->column) : get_msg(m.number), m.args);
     if (level0 && (!is_table(m) || msg_settings.immediate))
         p.text += tag_text(m.number);
@@ -710,6 +704,8 @@ void msg_reset()
 
 int msg_put_warn_new(int n, ...) { LINT_POST(n, AWARN); }
 int msg_put_err_new(int n, ...) { LINT_POST(n, AUERR); }
+int msg_put_warn(int n, ...) { LINT_POST(n, AWARN); }
+int msg_put_err(int n, ...) { LINT_POST(n, AUERR); }
 int msg_put_info(int n, ...) { LINT_POST(n, AINFO1); }
 int msg_put_warn_cpp(int n, ...) { LINT_POST(n, AWARN | ACPP); }
 int msg_put_err_cpp(int n, ...) { LINT_POST(n, AUERR | ACPP); }
@@ -719,6 +715,15 @@ int msg_put_common(int n, unsigned flags, ...)
     va_list ap;
     va_start(ap, flags);
     int result = post(n, flags, ap);
+    va_end(ap);
+    return result;
+}
+
+int msg_put_cpp(int n, unsigned flags, ...)
+{
+    va_list ap;
+    va_start(ap, flags);
+    int result = post(n, flags | ACPP, ap);
     va_end(ap);
     return result;
 }
@@ -795,19 +800,19 @@ void msg_print_immediately()
 
 int msg_get_title(int n)
 {
-    const Description *d = description(n);
+    const Msg_description *d = msg_get_description(n);
     return d ? d->title : 0;
 }
 
 int msg_get_column(int n)
 {
-    const Description *d = description(n);
+    const Msg_description *d = msg_get_description(n);
     return d ? d->column : 0;
 }
 
 unsigned msg_get_tabattr(int n)
 {
-    const Description *d = description(n);
+    const Msg_description *d = msg_get_description(n);
     return d ? (d->multi ? AMULTI : ALONE) : 0;
 }
 
@@ -844,6 +849,8 @@ Msg_pos conv_coord(const Lint_coord &c)
     p.token = c.token;
     return p;
 }
+
+Msg_pos conv_tkcoord(const Lint_coord &c) { return conv_coord(c); }
 
 std::string strip_fname(const char *name)
 {

@@ -98,6 +98,10 @@ int msg_put_info(int n, ...);
 int msg_put_warn_cpp(int n, ...);
 int msg_put_err_cpp(int n, ...);
 int msg_put_common(int n, unsigned flags, ...);
+// The first pass's names of the same postings.
+int msg_put_warn(int n, ...);
+int msg_put_err(int n, ...);
+int msg_put_cpp(int n, unsigned flags, ...);  // flags plus ACPP
 
 const std::vector<Lint_msg> &msg_list();
 // A message read back from a lint file (number, positions and arguments filled): it takes the
@@ -114,6 +118,14 @@ void msg_print_allsort();
 // -s: messages are printed when posted; those posted before are printed now.
 void msg_print_immediately();
 
+// The description table: key, title, column format, layout 1 (four a line).
+struct Msg_description {
+    int key;
+    int title;
+    int column;
+    bool multi;
+};
+const Msg_description *msg_get_description(int n);  // null when N is no key
 int msg_get_title(int n);
 int msg_get_column(int n);
 unsigned msg_get_tabattr(int n);
@@ -123,6 +135,8 @@ void ept_add_element(int n, int mode, const Lint_coord &start, const Lint_coord 
 void ept_processing_errtag(const char *tag, int mode, const Lint_coord &at);
 
 Msg_pos conv_coord(const Lint_coord &c);
+// A token coordinate has the lint coordinate's layout {file, column, line, token}.
+Msg_pos conv_tkcoord(const Lint_coord &c);
 std::string strip_fname(const char *name);
 std::string strip_objname(const std::string &name);
 std::string position_text(const Msg_pos &p);

@@ -98,3 +98,14 @@ def test_calls_in_units_are_checked(env, tmp_path):
     # Loading for a library checks no call.
     r = lintpass(env, "-Npp", "-u", "-x", "-m", "-o", str(tmp_path / "lib.ln"), *write(tmp_path, files))
     assert (messages(r), r.returncode) == ([], 0)
+
+
+def test_analysis_messages_sort_before_the_cross_file_checks_at_one_place(env, tmp_path):
+    # f is not reached from main (809) and could be static (733), both at its definition: the
+    # analysis runs first, so its message is posted, and printed, first.
+    files = program(unit("main", 3, "4: x = 1", flags=0x100), unit("f", 10, "11: g()"), G)
+    r = lintpass(env, "-Npp", "-u", "-x", *write(tmp_path, files), cwd=tmp_path)
+    lines = r.stdout.splitlines()
+    at_f = [lines[i + 1] for i, l in enumerate(lines[:-1]) if l.endswith("line 10, a.c")]
+    assert (at_f, r.returncode) == (["name defined but not used at runtime: f",
+                                     "declared global, could be static: f in a.c(10)"], 0)

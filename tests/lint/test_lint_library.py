@@ -212,3 +212,19 @@ def test_library_into_a_device_or_a_fifo(env, tmp_path, inputs):
     reader.join(20)
     assert (r.stdout, r.returncode) == ("", 0)
     assert stat.S_ISFIFO(os.lstat(fifo).st_mode) and got == [lib.read_bytes()]
+
+
+@pytest.mark.parametrize("opts, count", [(["-NM"], 2), ([], 0)])
+def test_library_carries_the_macros_under_NM(env, tmp_path, opts, count):
+    w = tmp_path / "w"
+    w.mkdir()
+    a, b = write(w, {"a.ln": "enhanced tokens=2\nfile a.c\nmacro M at=0:1:1:1 body=1\n"
+                             "macro N at=0:2:1:2 params=1 body=x\n",
+                     "b.ln": "enhanced tokens=2\nfile b.c\nmacro M at=0:5:1:1 body=2\n"})
+    lib = w / "lib.ln"
+    r = lintpass(env, *opts, "-o", str(lib), a)
+    assert (r.stdout, r.returncode) == ("", 0)
+    assert lnfix.decode(lib.read_bytes())["head"]["nmacros"] == count
+    r = lintpass(env, "-Npp", "-NM", str(lib), b)
+    expected = ["different definitions of macro: M  b.c(5) :: a.c(1)"] if count else []
+    assert [m for m in messages(r) if "macro" in m] == expected

@@ -85,9 +85,14 @@ def program(units):
     return HEAD + "".join(s for s, _ in units) + "".join(u for _, u in units)
 
 
+# The cross-file checks of returned values see the calls the analysis checked: left out here.
+NO_RETURN_CHECKS = "-erroff=E_FUNC_RET_ALWAYS_IGNOR,E_FUNC_RET_MAYBE_IGNORED,E_FUNC_VAL_USED_NONE_RET"
+
+
 def run(env, tmp_path, units, *opts):
     text = program(units)
-    r = lintpass(env, "-Npp", "-u", "-x", "-m", *opts, *write(tmp_path, {"a.ln": text}), cwd=tmp_path)
+    r = lintpass(env, "-Npp", "-u", "-x", "-m", NO_RETURN_CHECKS, *opts, *write(tmp_path, {"a.ln": text}),
+                 cwd=tmp_path)
     assert r.returncode == 0, r.stdout + r.stderr
     return analysis_messages(r)
 

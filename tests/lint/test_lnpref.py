@@ -80,3 +80,14 @@ def test_name_byte_of_128(env):
 def test_input_ending_inside_a_module(env, cut):
     r = lnpref(env, MAIN[:cut])
     assert (r.stdout, r.stderr.decode(), r.returncode) == (b"", CUT, 1)
+
+
+def test_argument_records_cut_short(env):
+    data = module(uses=["rec f flags=0x20 line=12 type=int:f args=int,int"])
+    at = data.index(b"f\0") + 2
+    r = lnpref(env, data[:at + 20])   # inside the second argument record
+    assert (r.stdout, r.stderr.decode(), r.returncode) == (b"", "lnpref.rdargs: No data available\n", 1)
+    # Argument records with member names cut short are a format error like any other.
+    data = module(uses=["rec f flags=0x420 line=12 type=int:f args=int,int"])
+    r = lnpref(env, data[:data.index(b"f\0") + 2 + 8])
+    assert (r.stdout, r.stderr.decode(), r.returncode) == (b"", CUT, 1)

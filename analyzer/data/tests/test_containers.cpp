@@ -29,6 +29,26 @@ TEST(Vector, GrowsByDoublingFromOne) {
   EXPECT_EQ(v.copy().capacity(), v.capacity());
 }
 
+TEST(Vector, DestroyDeletesTheElementsAndKeepsTheArray) {
+  static int alive = 0;
+  struct Counted {
+    Counted() { alive++; }
+    ~Counted() { alive--; }
+  };
+  Vector<Counted> v;
+  for (int i = 0; i < 3; i++) v.append(new Counted);
+  EXPECT_EQ(alive, 3);
+  v.destroy();
+  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(v.size(), 0);
+  EXPECT_EQ(v.capacity(), 4);
+  v.destroy();   // empty: nothing to delete
+  v.append(new Counted);
+  EXPECT_EQ(v.capacity(), 4);
+  v.destroy();
+  EXPECT_EQ(alive, 0);
+}
+
 TEST(Vector, GsearchWrapsBothWays) {
   int items[4] = {10, 20, 30, 40};
   Vector<int> v;
@@ -88,6 +108,10 @@ TEST(Timespec, Arithmetic) {
   Timespec m{0, 0};
   EXPECT_EQ(ts_max(m, Timespec{0, 5}), 1);
   EXPECT_EQ(m.tv_nsec, 5);
+  EXPECT_EQ(ts_min(m, Timespec{3, 0}), 1);
+  EXPECT_EQ(m.tv_nsec, 5);
+  EXPECT_EQ(ts_min(m, Timespec{0, 0}), 0);
+  EXPECT_TRUE(tsiszero(m));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Page data of t1 and of working sets over two samples; the segments the first computation
 // makes; damaged working-set data.
 #include <cstdio>
+#include <cstdlib>
+
+#include "analyzer_cat.h"
 
 #include "engine_test_util.h"
 
@@ -136,6 +139,30 @@ TEST(Pages, NoWorkingSetFile) {
   ASSERT_EQ(fresh.open(dir.path("p.er")), 0);
   EXPECT_EQ(fresh.process(-1), 0);
   EXPECT_EQ(pages(fresh, {0})->get_status(), Cacheable::NO_FILE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pages, LabelsComeFromTheCatalogue) {
+  Wsk_test_dir dir("an_labels");
+  {
+    std::FILE* msg = std::fopen(dir.path("analyzer.msg").c_str(), "w");
+    ASSERT_NE(msg, nullptr);
+    std::fputs("$set 10\n121 Untouched\n122 Read\n123 Written\n", msg);
+    std::fclose(msg);
+  }
+  std::string command = "gencat " + dir.path("analyzer.cat") + " " + dir.path("analyzer.msg");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  setenv("NLSPATH", dir.path("%N.cat").c_str(), 1);
+  an_catalogue_open();
+  std::vector<std::string> shown;
+  for (int state : {-1, 0, 1, 2, 5}) shown.push_back(Page_data::get_label(state));
+  an_catalogue_close();
+  unsetenv("NLSPATH");
+  EXPECT_EQ(shown, (std::vector<std::string>{"Untouched", "Untouched", "Read", "Written", "Written"}));
+  EXPECT_STREQ(Page_data::get_label(1), "Referenced");
 }
 
 }  // namespace

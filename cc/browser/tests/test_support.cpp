@@ -1,7 +1,11 @@
 // The writer's runtime: pools, arrays and their sort, hash tables, paths, bit masks, texts.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <string>
 #include <unistd.h>
 
@@ -137,7 +141,144 @@ TEST(BrowserSupport, TagLookupAndTexts)
     EXPECT_EQ(cb_lang_ansi_c.tag_lookup("cb_ansi_c_ref_widecharacter"), 240);
     EXPECT_EQ(cb_lang_ansi_c.tag_lookup("cb_ansi_c_ansi_c_fill_50"), 250);
     EXPECT_EQ(cb_lang_ansi_c.tag_lookup("CB_CURRENT_LANGUAGE"), -1);
+    EXPECT_EQ(cb_lang_ansi_c.tag_lookup("CB_CURRENT_MAJOR_VERSION"), 1);
+    EXPECT_EQ(cb_lang_ansi_c.tag_lookup("CB_CURRENT_MINOR_VERSION"), 1);
     EXPECT_STREQ(cb_ex_string(CB_NO_PLACE_TO_WRITE), "No place to write %s found.");
     EXPECT_STREQ(cb_ex_string(0), "");
     EXPECT_DEATH(cb_ex_string(866), "test: Internal error: .*cb_ex_string\\(866\\) index out of range\\.");
+}
+
+TEST(BrowserSupport, RelativePath)
+{
+    std::string here = cb_get_cwd(true);
+    struct Case {
+        const char *cwd, *path, *want;
+    } cases[] = {{"/usr/lib", "/usr/lib", "."},      {"/usr/lib", "/usr", ".."},
+                 {"/usr/lib", "/", "../.."},         {"/usr/lib", "/usr/include/x.h", "../include/x.h"},
+                 {"/usr", "/usr/lib/x", "lib/x"},    {"/usr/lib", "x/y", "x/y"}};
+    std::string out;
+    for (const Case &c : cases) {
+        ASSERT_EQ(chdir(c.cwd), 0);
+        cb_make_relative_path(c.path, out);
+        EXPECT_EQ(out, c.want) << c.cwd << " " << c.path;
+    }
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    cb_get_cwd(true);
+}
+
+TEST(BrowserSupport, CreateDirFollowsLinks)
+{
+    std::string root = testing::TempDir() + "cb_create_dir." + std::to_string(getpid());
+    ASSERT_EQ(mkdir(root.c_str(), 0777), 0);
+    ASSERT_EQ(symlink("b", (root + "/a").c_str()), 0);       // relative text: beside the link
+    ASSERT_EQ(symlink((root + "/c").c_str(), (root + "/b").c_str()), 0);  // absolute text
+    ASSERT_EQ(symlink("loop", (root + "/loop").c_str()), 0);
+    mode_t mask = umask(022);
+    cb_create_dir((root + "/a").c_str());
+    cb_create_dir((root + "/loop").c_str());  // gives up, no hang
+    cb_create_dir((root + "/none/x").c_str());  // no parent: silent
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(lstat((root + "/c").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_NE(lstat((root + "/none").c_str(), &st), 0);
+}
+
+TEST(BrowserSupport, LineHashTextListAndBitDump)
+{
+    EXPECT_EQ(cb_line_hash_value("ab\ncd"), 97u + 98u);
+    EXPECT_EQ(cb_line_hash_value("\xff"), static_cast<std::uint32_t>(-1));
+    EXPECT_EQ(cb_line_hash_value(""), 0u);
+    EXPECT_EQ(cb_gettext_list("Header-Symtab-xyz"), "Header-Symtab-xyz");
+    EXPECT_EQ(cb_gettext_list(""), "");
+    std::uint32_t bits[2] = {BIT[0] | BIT[2], BIT[1]};
+    testing::internal::CaptureStdout();
+    bit_dump(bits, 34);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "***BIT_VECTOR: 1010000000000000000000000000000001\n");
+}
+
+TEST(BrowserSupport, NoticesAndQueries)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cb_notice("100% done"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "test: message: 100% done\n");
+    EXPECT_EQ(qr_starting_update() + qr_ending_update() + qr_state_file_locked(), 0);
+    EXPECT_EXIT(qr_message_no_database(), testing::ExitedWithCode(1),
+                "^test: Fatal error: No XrefBrowser database in this directory\n$");
+}
+
+namespace {
+std::string marker_path;
+void remove_marker() { unlink(marker_path.c_str()); }
+void remove_marker_first(void *) { std::fputs("argument hook\n", stderr); }
+}
+
+// A fault after the signals are set up runs both clean-up hooks (the argument one first), so
+// a file being written is removed, and ends as an internal error.
+TEST(BrowserSupport, SignalEndsAsInternalErrorAfterCleanup)
+{
+    marker_path = testing::TempDir() + "cb_half_written." + std::to_string(getpid());
+    auto fault = [] {
+        int fd = open(marker_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        close(fd);
+        cb_cleanup(remove_marker);
+        cb_cleanup_intern(remove_marker_first, nullptr);
+        cb_initialize_signals();
+        std::raise(SIGBUS);
+    };
+    EXPECT_DEATH(fault(), "argument hook\ntest: Internal error: SIGSEGV or SIGBUS detected\\.\nDatabases written on "
+                          "machines of different byte order must not be mixed\\.\nDumping core file at ");
+    EXPECT_NE(access(marker_path.c_str(), F_OK), 0);
+}
+
+TEST(BrowserSupport, IoFailureEndings)
+{
+    auto fail = [](int err) {
+        errno = err;
+        cb_io_failed("fwrite failed.");
+    };
+    EXPECT_EXIT(fail(ENOSPC), testing::ExitedWithCode(1), "^test: Fatal error: fwrite failed\\.\n$");
+    EXPECT_EXIT(fail(EDQUOT), testing::ExitedWithCode(1), "^test: Fatal error: fwrite failed\\.\n$");
+    EXPECT_EXIT(fail(EFBIG), testing::ExitedWithCode(1), "^test: Fatal error: fwrite failed\\.\n$");
+    EXPECT_EXIT(fail(EIO), testing::KilledBySignal(SIGABRT),
+                "test: Internal error: \\(errno=5\\) .*: fwrite failed\\.\n");
+    EXPECT_EXIT(fail(4095), testing::KilledBySignal(SIGABRT),
+                "test: Internal error: \\(errno=4095\\) : fwrite failed\\.\n");
+}
+
+// The skip window of a shadowed write, and a shadow without a path.
+TEST(BrowserSupport, ShadowSkipWindowAndNullPath)
+{
+    std::string bd = testing::TempDir() + "cb_shadow." + std::to_string(getpid()) + ".bd";
+    {
+        std::FILE *dm = std::fopen((bd + ".dm").c_str(), "wb");
+        ASSERT_NE(dm, nullptr);
+        std::fputs("abcdef", dm);
+        std::fclose(dm);
+    }
+    int fd = open(bd.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "ab", 2), 2);
+    cb_shadow shadow;
+    cb_init_shadow(shadow, bd.c_str());
+    EXPECT_EQ(shadow.size, 6);
+    testing::internal::CaptureStderr();
+    cb_check_shadow(fd, "XdXf", 4, shadow, 0, 1);  // byte 0 of the write is skipped, byte 2 differs
+    cb_check_shadow(fd, "cdefgh", 6, shadow, 0, 0);  // from position 2: past the end at byte 4
+    cb_check_shadow(fd, "zz", 2, shadow, 0, 0);      // no more checks after the end
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "bd diff: 4=file_position, 2=buff_position \n"
+              "bd diff: 6=file_position, 4=buff_position until end of file\n");
+    cb_finalize_shadow(shadow);
+    EXPECT_EQ(shadow.stream, nullptr);
+    close(fd);
+    unlink(bd.c_str());
+    unlink((bd + ".dm").c_str());
+
+    cb_shadow none;
+    testing::internal::CaptureStderr();
+    cb_init_shadow(none, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "bd_shadow: NULL file and directory\n");
+    cb_finalize_shadow(none);
 }

@@ -1,5 +1,6 @@
 // Drives the entry interface as the preprocessor does, one call a line of standard input:
-//   push NAME LINE | pop | cancel | multiple | poundline
+//   push NAME LINE | pop | cancel | multiple | poundline | xrdump | endxrdump
+//   closetop (the top leaves the stack and is queued) | writequeued
 //   sym NAME LINE TAG | xref NAME LINE TAG OTHER OTHER_TAG | adjust TAG | adjust_in FILE TAG
 //   lineids WORD... | inactive FIRST LAST | proto LINE TEXT
 //   focus NAME START END TYPE TAG | fstart NAME LINE TYPE | fend LINE TYPE | edge FROM TO LINE
@@ -43,6 +44,16 @@ int main()
             cb_enter_cancel_file();
         } else if (op == "multiple") {
             cb_enter_set_multiple();
+        } else if (op == "closetop") {
+            cb_file_record *top = cb_enter_pop_file_delayed();
+            cb_enter_pop_file_delayed2();
+            cb_enter_close(top);
+        } else if (op == "writequeued") {
+            cb_enter_close(nullptr);
+        } else if (op == "xrdump") {
+            cb_enter_start_xr_dump();
+        } else if (op == "endxrdump") {
+            cb_enter_end_xr_dump();
         } else if (op == "poundline") {
             cb_enter_pound_line_seen2();
         } else if (op == "sym") {

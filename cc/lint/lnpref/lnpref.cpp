@@ -1,6 +1,8 @@
 #include "lnpref.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <list>
 #include <string>
 
@@ -21,6 +23,22 @@ const char *const type_names[] = {
 
 // Input that ends where it must not.
 struct Cut_short {};
+// Argument records of a record without member names that end with the input.
+struct Args_cut_short {};
+// Memory ran out; the message that says where.
+struct Out_of_memory {
+    int message;
+};
+
+// F() with an allocation failure turned into MESSAGE.
+template <class F> auto in_memory(int message, F f)
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc &) {
+        throw Out_of_memory{message};
+    }
+}
 
 class Input {
 public:
@@ -52,6 +70,13 @@ public:
     // A name: up to its NUL; a byte of 128 or more or the end of the input is a format error.
     std::string name()
     {
+        return in_memory(E_OUT_OF_HEAP_SPACE, [this] { return read_name(); });
+    }
+    bool has(std::size_t n) const { return n <= left(); }
+
+private:
+    std::string read_name()
+    {
         std::string s;
         for (;;) {
             need(1);
@@ -63,8 +88,6 @@ public:
             s += static_cast<char>(c);
         }
     }
-
-private:
     void need(std::size_t n) const
     {
         if (n > left())
@@ -144,11 +167,13 @@ void read_input(Input &in, const Lnpref_options &options, std::list<Node> &nodes
             }
             std::string name = in.name();
             if (flags & F_FILE) {
-                file = name;
+                in_memory(E_LNPREF_OUT_OF_HEAP_SPACE, [&] { file = name; });
                 continue;
             }
             int n = argc >= 0 ? argc : -(argc + 1);
             for (int i = 0; i < n; ++i) {
+                if (!(flags & F_STRUCT) && !in.has(type_size))
+                    throw Args_cut_short{};
                 in.skip(type_size);
                 if (flags & F_STRUCT)
                     in.name();
@@ -156,7 +181,8 @@ void read_input(Input &in, const Lnpref_options &options, std::list<Node> &nodes
             bool kept = ((flags & F_KEPT) && function_level(modifiers)) ||
                         (options.non_functions && !function_level(modifiers));
             if (kept && (name[0] != '_' || options.underscores))
-                insert(nodes, Node{flags, line, code, modifiers, name, file});
+                in_memory(E_LNPREF_OUT_OF_HEAP_SPACE,
+                          [&] { insert(nodes, Node{flags, line, code, modifiers, name, file}); });
         }
         // The string table is passed over; the next module starts where the lengths say.
         if (next < in.pos() || next > in.pos() + in.left())
@@ -178,19 +204,27 @@ int lnpref_convert(const std::vector<std::uint8_t> &input, const Lnpref_options 
     Input in(input);
     try {
         read_input(in, options, nodes);
+        const Node *caller = nullptr;
+        for (const Node &n : nodes) {
+            if (n.flags & F_DEFINES) {
+                caller = &n;
+                std::string type = in_memory(E_LNPREF_OUT_OF_SPACE, [&] { return type_text(n, err); });
+                std::fprintf(out, "%s = %s, <%s %d>\n", n.name.c_str(), type.c_str(), n.file.c_str(),
+                             static_cast<int>(n.line));
+            } else if ((n.flags & F_USES) && caller) {
+                std::fprintf(out, "%s : %s\n", caller->name.c_str(), n.name.c_str());
+            }
+        }
     } catch (const Cut_short &) {
         std::fputs(get_msg(E_INTERMEDIATE_FILE_STRING_ERR), err);
         return 1;
-    }
-    const Node *caller = nullptr;
-    for (const Node &n : nodes) {
-        if (n.flags & F_DEFINES) {
-            caller = &n;
-            std::fprintf(out, "%s = %s, <%s %d>\n", n.name.c_str(), type_text(n, err).c_str(),
-                         n.file.c_str(), static_cast<int>(n.line));
-        } else if ((n.flags & F_USES) && caller) {
-            std::fprintf(out, "%s : %s\n", caller->name.c_str(), n.name.c_str());
-        }
+    } catch (const Args_cut_short &) {
+        // No system call failed: the input ended.
+        std::fprintf(err, "lnpref.rdargs: %s\n", std::strerror(ENODATA));
+        return 1;
+    } catch (const Out_of_memory &m) {
+        std::fputs(get_msg(m.message), err);
+        return 1;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,19 @@ int main(int argc, char **argv)
     std::vector<std::uint8_t> input;
     std::uint8_t buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0)
-        input.insert(input.end(), buf, buf + n);
+    try {
+        while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0)
+            input.insert(input.end(), buf, buf + n);
+    } catch (const std::bad_alloc &) {
+        std::fputs(get_msg(E_LNPREF_OUT_OF_HEAP_SPACE), stderr);
+        i18n_fini();
+        return 1;
+    }
+    if (std::ferror(stdin)) {
+        std::perror("lnpref");
+        i18n_fini();
+        return 1;
+    }
     int status = lnpref_convert(input, options, stdout, stderr);
     if (std::fflush(stdout) != 0)
         status = 1;
