@@ -373,7 +373,7 @@ statement
     | T_SWITCH T_LP expr T_RP { sm_sw_start($3.node); } statement { sm_sw_end(); }
     | T_WHILE T_LP expr T_RP { sm_wh_start($3.node); } statement { sm_wh_end(); }
     | T_DO { sm_do_start(); } statement T_WHILE T_LP expr T_RP T_SEMI { sm_do_end($6.node); }
-    | T_FOR T_LP expr_opt T_SEMI { sm_for_init($3.node); } expr_opt T_SEMI { sm_for_control($6.node); }
+    | T_FOR T_LP expr_opt T_SEMI { sm_for_init($3.node, static_cast<int>($1.line)); } expr_opt T_SEMI { sm_for_control($6.node); }
       expr_opt T_RP { sm_for_iter($9.node); } statement { sm_for_end(); }
     | T_GOTO label_name T_SEMI { sm_goto($2.name, static_cast<int>($2.line)); }
     | T_CONTINUE T_SEMI { sm_continue(); }

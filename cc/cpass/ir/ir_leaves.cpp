@@ -784,6 +784,8 @@ int last_stmt_line = -1;
 
 void ir_stmt_mw(const char *file, int line)
 {
+    last_stmt_file = file ? file : "";
+    last_stmt_line = line;
     Leaf *number = ileaf(line);
     const char *kept = new_string(file ? file : "");
     if (kept != stmt_file.text)
