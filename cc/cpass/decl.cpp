@@ -583,7 +583,19 @@ int dcl_dcor(const char *name, int line)
     return 0;
 }
 
-void dcl_e_paren() { cb_not_function(); }
+void dcl_lp() { saved.push_back(st); }
+
+void dcl_rp()
+{
+    const char *inner = st.name;
+    pop();
+    if (inner) {
+        if (st.name)
+            ac_cerror("dcl_rp() overwrites symbol ID %d", sy_lookup(st.name, SY_NORMAL, 0));
+        st.name = inner;
+    }
+    cb_not_function();
+}
 
 void dcl_s_ptrtsl()
 {
