@@ -578,6 +578,9 @@ void dcl_s_dcor() { st.name = nullptr; }
 
 int dcl_dcor(const char *name, int line)
 {
+    // each declarator begins with none (dcl_s_dcor); a recovery may leave one behind
+    if (st.name && !nerrors)
+        ac_cerror("overwriting previous symbol id %d for %s", sy_lookup(st.name, SY_NORMAL, 0), st.name);
     st.name = name;
     cb_declarator(name, line);
     return 0;

@@ -765,6 +765,8 @@ void db_symbol(int sym, bool in_bss)
     case SC_TYPEDEF:
         local_symbol(sym);
         break;
+    case SC_REGISTER:  // declarations keep it only as a flag of an automatic
+        ac_cerror("db_symbol: class = SC_REGISTER");
     default:
         return;
     }

@@ -144,8 +144,12 @@ void pop(unsigned mask)
     stack.pop_back();
     cur.flags |= inner.flags & mask;
     // a default label inside an inner construct belongs to the enclosing switch
-    if (mask != MASK_SWITCH)
+    if (mask != MASK_SWITCH) {
+        // (after a syntax error the recovery may have left a construct's state unpopped)
+        if (cur.default_label && inner.default_label && inner.default_label != cur.default_label && !nerrors)
+            ac_cerror("overwriting default");
         cur.default_label = inner.default_label;
+    }
 }
 
 void check_reach(bool loop)
