@@ -332,6 +332,8 @@ int dcl_defid(const char *name, Type t, int context, int k, int typedef_sym)
             defining = true;
         if (globalize_flag == 2 && (level >= 3 || pf_lookup(name, PF_WEAK_VALUE, 0)))
             ac_werr(E_CANT_FIXCONTINUE_REINITIALIZE, 0, name);
+    } else if (k != SC_EXTERN && k != SC_AUTO && k != SC_TYPEDEF) {
+        ac_cerror("unknown storage class %d", k);
     }
     if (context == DN_INIT && k == SC_TYPEDEF)
         ac_uerr(E_CANT_INIT_TYPEDEF, 0, name);
@@ -625,7 +627,15 @@ int dcl_ptrto()
     return p;
 }
 
-int dcl_ofptr(int pointers, int inner) { return concat(pointers, inner); }
+int dcl_ofptr(int pointers, int inner)
+{
+    if (!pointers)
+        ac_cerror("null pointer tree?");
+    for (int p = pointers; p; p = nodes[p].next)
+        if (nodes[p].op != DN_PTR)
+            ac_cerror("non-PTR declnode");
+    return concat(pointers, inner);
+}
 
 int dcl_arrof(int chain, ND1 *bound)
 {
