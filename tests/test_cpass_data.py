@@ -63,9 +63,11 @@ def test_file_directive_names_the_base_name(tmp_path):
     assert data_text(r.stdout).startswith('\t.file\t"t.c"\n')
 
 
-def test_ident_is_last(tmp_path):
-    out = asm_of(tmp_path, "int x = 1; int y;\n", "-Qy")
-    assert out.rstrip("\n").split("\n")[-1].startswith("\t.ident\t")
+def test_ident_comes_before_the_end_of_file_scope(tmp_path):
+    # the data written as the unit went stand before it, the tentative definitions after it
+    lines = asm_of(tmp_path, "int x = 1; int y;\n", "-Qy").split("\n")
+    ident = next(i for i, l in enumerate(lines) if l.startswith("\t.ident\t"))
+    assert lines.index("\t.long\t1") < ident < lines.index("\t.comm\ty,4,4")
 
 
 def test_shared_string_literals(tmp_path):

@@ -453,3 +453,36 @@ int f(int a) { void *p = grab(a); cold(); if (!p) die("x"); both(a); plain(a); r
     # memory, 32 no global reads, 64 no global writes
     assert calls == [("fcall", 0, 16), ("scall", 0, 4), ("scall", 0, 8), ("scall", 1, 0), ("scall", 2, 0),
                      ("fcall", 0, 32 | 64)]
+
+
+def statement_lines(p):
+    return [p["leaves"][t["right"][1]]["value"] for t in p["triples"] if t["op"] == "stmt"]
+
+
+def test_for_loop_statement_marks(tmp_path):
+    # the iteration is marked with the loop's first line; the statement after the loop on the
+    # body's line gets its mark again
+    (p,) = ir_of(tmp_path, "int f(int n)\n{\n    int i, s = 0;\n    for (i = 0;\n         i < n;\n"
+                           "         i++)\n        s += i; s -= 1;\n    return s;\n}\n")
+    assert statement_lines(p) == [3, 4, 5, 7, 4, 7, 8, 9]
+
+
+# A function name's leaf carries its symbol's call attributes; a call that may return twice
+# ("regs?") takes the procedure's optimisation away.
+@pytest.mark.parametrize("source,leaf,opt_level", [
+    ("int g(int);\n#pragma unknown_control_flow(g)\nint f(int x) { return g(x); }\n",
+     '"" PTR FTN int  CONST g [unk_ctrl_flow]\n', 2),
+    ("int g(int);\n#pragma no_side_effect(g)\nint f(int x) { return g(x); }\n",
+     '"" PTR FTN int  CONST g [no_side_eff]\n', 2),
+    ("int g(int);\n#pragma unknown_control_flow(g)\n#pragma no_side_effect(g)\nint f(int x) { return g(x); }\n",
+     '"" PTR FTN int  CONST g [unk_ctrl_flow] [no_side_eff]\n', 2),
+    ("typedef int jmp_buf[6];\nint setjmp(jmp_buf);\njmp_buf b;\nint f(void) { return setjmp(b); }\n",
+     '"" PTR FTN int  CONST setjmp [regs?]\n', 0),
+    ("#include <setjmp.h>\njmp_buf b;\nint f(void) { if (setjmp(b)) return 1; return 0; }\n",
+     '"" PTR FTN int  CONST _setjmp [regs?]\n', 0),
+    ("int g(int);\nint f(int x) { return g(x); }\n", '"" PTR FTN int  CONST g\n', 2),
+])
+def test_function_name_leaf_attributes(tmp_path, source, leaf, opt_level):
+    out = dump_of(tmp_path, source, "-O2")
+    assert leaf in out, out
+    assert re.search(r"^opt_level %d " % opt_level, out, re.M), out

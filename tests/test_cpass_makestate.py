@@ -1,5 +1,8 @@
 """cpass's makestate record and the global-name prefix of statics made global under -dg."""
+import os
 import re
+import socket
+import struct
 import subprocess
 
 import pytest
@@ -64,3 +67,20 @@ def test_no_prefix_with_noglobal(tmp_path):
     r = run(tmp_path, "static int s = 1;\n", "-dg", "-noglobal")
     assert r.returncode == 0, r.stderr
     assert ".XA" not in r.stdout
+
+
+ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_$"
+
+
+def test_prefix_holds_the_resolvers_host_address(tmp_path):
+    """The five characters after ".XA" code bits 0-29 of the host's first address as the resolver
+    gives it (the bytes in network order read as a little-endian word)."""
+    try:
+        address = struct.unpack("<I", socket.inet_aton(socket.gethostbyname(os.uname().nodename)))[0]
+    except OSError:
+        address = 0
+    r = run(tmp_path, "static int s = 1;\n", "-dg")
+    assert r.returncode == 0, r.stderr
+    prefix = re.search(r"G=(%s)" % PREFIX, r.stdout).group(1)
+    coded = sum(ALPHABET.index(c) << (6 * i) for i, c in enumerate(prefix[3:8]))
+    assert coded == address & 0x3FFFFFFF

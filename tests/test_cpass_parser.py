@@ -347,6 +347,25 @@ CASES = [
      "int g(void) { return undeclared; }\nint h(void) { int a; a = ; return a; }\n", (),
      msg(4, "syntax error before or at: int") + msg(5, "undefined symbol: y")
      + msg(8, "undefined symbol: undeclared") + msg(9, "syntax error before or at: ;"), 2),
+    # each error is reported once, the parse goes on and what follows is diagnosed
+    ("int a;\n}\nint x y;\nint m(void){return vv;}\n", (),
+     msg(2, "syntax error before or at: }") + msg(3, "syntax error before or at: y") + msg(4, "undefined symbol: vv"), 2),
+    ("int f(int a int b) { return 1; }\nint m(void){return vv;}\n", (),
+     msg(1, "syntax error before or at: int") + msg(2, "undefined symbol: vv"), 2),
+    ("int f(a, b c) int a; { return zz; }\nint g(void) { return yy; }\n", (),
+     msg(1, "syntax error before or at: c") + msg(1, "warning: undefined or missing type for: c")
+     + msg(1, "undefined symbol: zz") + msg(2, "undefined symbol: yy"), 2),
+    ("int f(a, b 3) int a; { return zz; }\n", (),
+     msg(1, "syntax error before or at: 3") + msg(1, "undefined symbol: zz"), 2),
+    ("int f(a, b;\nint g(void) { return yy; }\n", (),
+     msg(1, "syntax error before or at: ;") + msg(2, "undefined symbol: yy"), 2),
+    ("struct s { int a; int 3; int b; } q;\nint m(void){return q.b + vv;}\n", (),
+     msg(1, "syntax error before or at: 3") + msg(2, "undefined symbol: vv"), 2),
+    ("struct s { 3; int b; } q;\nint m(void){return q.b + vv;}\n", (),
+     msg(1, "syntax error before or at: 3") + msg(2, "undefined symbol: vv"), 2),
+    # grouping parentheses of declarators
+    ("int (*fp)(int), (a), *(b)[3], ((c));\nint g(void) { return a + *b[1] + fp(c); }\n", (), "", 0),
+    ("struct s { int (*m)(void), (n); } v;\nint g(void) { return v.n + v.m(); }\n", (), "", 0),
     ("struct s { struct s *next; struct s self; int a; };\n", (), msg(1, "incomplete struct/union/enum s: self"), 2),
     # tags, members and enumerators
     ("struct s { int x; };\nstruct s { int y; };\n", (), msg(2, "(struct) tag redeclared: s"), 2),

@@ -202,3 +202,54 @@ def test_int_to_unsigned_types_the_call_by_mode(tmp_path, mode, typed):
     assert r.returncode == 0, r.stderr
     assert "function-returning-unsigned" not in r.stderr
     assert re.search(r"^T\[\d+\] %s fcall  L\[\d+\]=f$" % typed, r.stderr, re.M), r.stderr
+
+
+# A pragma reads its words as the parser's tokens: a keyword or a typedef name is no identifier.
+@pytest.mark.parametrize("pragma,warning", [
+    ("weak int", "ignoring malformed #pragma weak symbol [=value]"),
+    ("weak T", "ignoring malformed #pragma weak symbol [=value]"),
+    ("weak f = while", "ignoring malformed #pragma weak symbol [=value]"),
+    ("unknown_control_flow(while)", "ignoring malformed #pragma unknown_control_flow ( id [,id ...] )"),
+    ("no_side_effect(int)", "ignoring malformed #pragma no_side_effect ( id [,id ...] )"),
+    ("does_not_return(f, T)", "ignoring malformed #pragma does_not_return ( id [,id ...] )"),
+    ("init(char)", "ignoring malformed #pragma init ( function [,function ...] )"),
+    ("fini(static)", "ignoring malformed #pragma fini ( function [,function ...] )"),
+    ("int_to_unsigned unsigned", "ignoring malformed #pragma int_to_unsigned symbol"),
+    ("align 8 (double)", "ignoring malformed #pragma align int ( ident [,ident ...] )"),
+    ("redefine_extname int x", "ignoring malformed #pragma redefine_extname"),
+    ("redefine_extname f struct", "ignoring malformed #pragma redefine_extname"),
+    ("pack(int)", "ignoring malformed #pragma pack(n)"),
+    ("error_messages (off, if)", "ignoring malformed #pragma error_messages ({on|off|default}, errtag [,errtag ...])"),
+])
+def test_keywords_and_typedef_names_are_no_identifiers(tmp_path, pragma, warning):
+    r = run(tmp_path, "typedef int T;\nunsigned f(void);\n#pragma %s\n" % pragma, "-Xa")
+    assert r.returncode == 0, r.stderr
+    assert r.stderr == '"t.c", line 3: warning: %s\n' % warning
+    assert not re.search(r"^\t(\.weak|call|\.section|\.long)", r.stdout, re.M), r.stdout
+
+
+@pytest.mark.parametrize("pragma,warning", [
+    ("unroll(for)", "ignoring malformed #pragma unroll"),
+    ("pipeloop(int)", "ignoring malformed #pragma pipeloop(n)"),
+])
+def test_loop_pragmas_take_no_keyword(tmp_path, pragma, warning):
+    r = run(tmp_path, LOOP % ("#pragma " + pragma), "-Xa")
+    assert warning in r.stderr, r.stderr
+
+
+def test_opt_takes_no_keyword(tmp_path):
+    r = run(tmp_path, "int f(int);\n#pragma opt 2 (for)\n", "-Xa", "-xmaxopt=2")
+    assert r.stderr == '"t.c", line 2: warning: ignoring malformed #pragma opt\n'
+
+
+def test_a_keyword_names_no_pragma(tmp_path):
+    r = run(tmp_path, "#pragma int\n#pragma pack\nint x;\n", "-Xa", "-v")
+    assert r.stderr.splitlines() == ['"t.c", line 1: warning: unrecognized #pragma ignored: int',
+                                     '"t.c", line 2: warning: ignoring malformed #pragma pack(n)']
+
+
+def test_names_after_a_pragma_keep_their_messages(tmp_path):
+    # the directive's tokens leave the statement lines and the error token of the code alone
+    r = run(tmp_path, "int f(void) { int i;\n#pragma weak g\ni = 1 +; return i; }\n", "-Xa")
+    assert r.returncode == 2
+    assert '"t.c", line 3: syntax error before or at: ;' in r.stderr, r.stderr

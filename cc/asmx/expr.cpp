@@ -170,6 +170,16 @@ exp_value exp_binary(int op, const exp_value &a, const exp_value &b)
     return v;
 }
 
+exp_value exp_operand(const exp_value &v)
+{
+    if (!(v.modifier & XM_SEG) || !v.value)
+        return v;
+    yyerror("Can't relocate segment fixup");
+    exp_value kept = v;
+    kept.value = 0;
+    return kept;
+}
+
 exp_value exp_negate(const exp_value &a)
 {
     if (a.cls == X_REL && !a.tree) {

@@ -43,6 +43,9 @@ exp_value exp_abs(std::int32_t value);
 exp_value exp_symbol(symbol *sym);  // "." makes a temporary label at the current location
 exp_value exp_binary(int op, const exp_value &a, const exp_value &b);
 exp_value exp_negate(const exp_value &a);
+// The expression of an operand or data item: a <s> part with a non-zero constant cannot be
+// relocated (reported; the constant is dropped).
+exp_value exp_operand(const exp_value &v);
 
 tree_node *treeleaf(const exp_value &v);
 tree_node *treenode(int op, tree_node *left, tree_node *right);

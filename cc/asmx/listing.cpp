@@ -106,6 +106,8 @@ void list_token(int token, const std::string &text)
 {
     if (!disfile)
         return;
+    if (token == ';')
+        put("; ");
     if (token == NL || token == ';') {
         add_line_to_disfile();
         return;

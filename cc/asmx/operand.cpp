@@ -64,7 +64,7 @@ void op_immediate(const exp_value &value)
 {
     operand o;
     o.kind = OK_IMM;
-    o.exp = value;
+    o.exp = exp_operand(value);
     operands.push_back(o);
 }
 
@@ -88,7 +88,7 @@ void op_memory(const exp_value *disp, const instr *base, const instr *index, con
     o.seg = pending_seg;
     pending_seg = -1;
     if (disp)
-        o.exp = *disp;
+        o.exp = exp_operand(*disp);
     else
         o.exp = exp_abs(0);
     // (%dx) names the port of in and out.

@@ -362,7 +362,7 @@ void data_item(const exp_value &v)
     if (field_used)
         yyerror("Expression crosses field boundary");
     else
-        gen_value(static_cast<unsigned>(data_width), v);
+        gen_value(static_cast<unsigned>(data_width), exp_operand(v));
 }
 
 void data_field(std::int32_t width, const exp_value &v)

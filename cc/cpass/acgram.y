@@ -86,8 +86,12 @@ items
     | items item
     ;
 
+/* An error recovers at the next ";" or "}" of the unit, wherever it began: a token that cannot
+   begin an external declaration, or a fault in a declaration or function header. */
 item
     : { dcl_start(); } external
+    | error T_SEMI { dcl_recover(true); }
+    | error T_RC { dcl_recover(true); }
     ;
 
 external
@@ -97,8 +101,6 @@ external
     | init_dcls T_SEMI { dcl_start(); }
     | T_SEMI { dcl_topnull(); }
     | asm_statement
-    | error T_SEMI { dcl_recover(true); }
-    | error T_RC { dcl_recover(true); }
     ;
 
 function_begin
@@ -186,6 +188,7 @@ member_semi
 member
     : member_start specs ds_end member_dcls { $$.dn = $4.dn; }
     | member_start specs ds_end { $$.dn = dcl_mbr(0, false, nullptr); }
+    | error { $$.dn = 0; }
     ;
 
 member_start
@@ -256,10 +259,15 @@ qualifiers_opt
 direct_dcl
     : T_IDENT { $$.dn = dcl_dcor($1.name, static_cast<int>($1.line)); }
     | T_VA_ARG_INCR { $$.dn = dcl_dcor($1.name, static_cast<int>($1.line)); }
-    | T_LP declarator T_RP { dcl_e_paren(); $$.dn = $2.dn; }
+    | group_open declarator T_RP { dcl_rp(); $$.dn = $2.dn; }
     | direct_dcl bound_open T_RB { dcl_clr_type(); $$.dn = dcl_arrof($1.dn, nullptr); }
     | direct_dcl bound_open cond_expr T_RB { dcl_clr_type(); $$.dn = dcl_arrof($1.dn, $3.node); }
     | direct_dcl T_LP { dcl_f_lp(); } param_part T_RP { dcl_f_rp(); $$.dn = dcl_func($1.dn, $4.dn); }
+    ;
+
+/* Grouping parentheses of a declarator keep the declaration state of their outside. */
+group_open
+    : T_LP { dcl_lp(); }
     ;
 
 /* An array bound is an expression: a typedef name there is a type (a cast, sizeof). The
@@ -296,9 +304,11 @@ param_dcl
     | abstract
     ;
 
+/* A bad entry keeps the names before it; a bad name is reported as a missing type. */
 idents
     : T_IDENT { $$.dn = dcl_ident($1.name); }
     | idents T_COMMA T_IDENT { $$.dn = dcl_plist($1.dn, dcl_ident($3.name)); }
+    | idents error { undfmesg(); yyclearin; $$.dn = $1.dn; }
     ;
 
 type_name
@@ -317,7 +327,7 @@ abstract
     ;
 
 direct_abstract
-    : T_LP abstract T_RP { $$.dn = $2.dn; }
+    : group_open abstract T_RP { dcl_rp(); $$.dn = $2.dn; }
     | bound_open T_RB { dcl_clr_type(); $$.dn = dcl_arrof(0, nullptr); }
     | bound_open cond_expr T_RB { dcl_clr_type(); $$.dn = dcl_arrof(0, $2.node); }
     | direct_abstract bound_open T_RB { dcl_clr_type(); $$.dn = dcl_arrof($1.dn, nullptr); }
@@ -373,7 +383,7 @@ statement
     | T_SWITCH T_LP expr T_RP { sm_sw_start($3.node); } statement { sm_sw_end(); }
     | T_WHILE T_LP expr T_RP { sm_wh_start($3.node); } statement { sm_wh_end(); }
     | T_DO { sm_do_start(); } statement T_WHILE T_LP expr T_RP T_SEMI { sm_do_end($6.node); }
-    | T_FOR T_LP expr_opt T_SEMI { sm_for_init($3.node); } expr_opt T_SEMI { sm_for_control($6.node); }
+    | T_FOR T_LP expr_opt T_SEMI { sm_for_init($3.node, static_cast<int>($1.line)); } expr_opt T_SEMI { sm_for_control($6.node); }
       expr_opt T_RP { sm_for_iter($9.node); } statement { sm_for_end(); }
     | T_GOTO label_name T_SEMI { sm_goto($2.name, static_cast<int>($2.line)); }
     | T_CONTINUE T_SEMI { sm_continue(); }

@@ -332,6 +332,8 @@ int dcl_defid(const char *name, Type t, int context, int k, int typedef_sym)
             defining = true;
         if (globalize_flag == 2 && (level >= 3 || pf_lookup(name, PF_WEAK_VALUE, 0)))
             ac_werr(E_CANT_FIXCONTINUE_REINITIALIZE, 0, name);
+    } else if (k != SC_EXTERN && k != SC_AUTO && k != SC_TYPEDEF) {
+        ac_cerror("unknown storage class %d", k);
     }
     if (context == DN_INIT && k == SC_TYPEDEF)
         ac_uerr(E_CANT_INIT_TYPEDEF, 0, name);
@@ -578,12 +580,27 @@ void dcl_s_dcor() { st.name = nullptr; }
 
 int dcl_dcor(const char *name, int line)
 {
+    // each declarator begins with none (dcl_s_dcor); a recovery may leave one behind
+    if (st.name && !nerrors)
+        ac_cerror("overwriting previous symbol id %d for %s", sy_lookup(st.name, SY_NORMAL, 0), st.name);
     st.name = name;
     cb_declarator(name, line);
     return 0;
 }
 
-void dcl_e_paren() { cb_not_function(); }
+void dcl_lp() { saved.push_back(st); }
+
+void dcl_rp()
+{
+    const char *inner = st.name;
+    pop();
+    if (inner) {
+        if (st.name)
+            ac_cerror("dcl_rp() overwrites symbol ID %d", sy_lookup(st.name, SY_NORMAL, 0));
+        st.name = inner;
+    }
+    cb_not_function();
+}
 
 void dcl_s_ptrtsl()
 {
@@ -610,7 +627,15 @@ int dcl_ptrto()
     return p;
 }
 
-int dcl_ofptr(int pointers, int inner) { return concat(pointers, inner); }
+int dcl_ofptr(int pointers, int inner)
+{
+    if (!pointers)
+        ac_cerror("null pointer tree?");
+    for (int p = pointers; p; p = nodes[p].next)
+        if (nodes[p].op != DN_PTR)
+            ac_cerror("non-PTR declnode");
+    return concat(pointers, inner);
+}
 
 int dcl_arrof(int chain, ND1 *bound)
 {

@@ -30,7 +30,9 @@ bool dcl_in_members();            // reading the members of a struct or union
 void dcl_s_dcor();
 // The declared name, at LINE (negative: from a macro expansion); returns an empty chain (0).
 int dcl_dcor(const char *name, int line = 0);
-void dcl_e_paren();  // a parenthesised declarator closes
+// Grouping parentheses of a declarator: the state is kept, the name declared inside taken out.
+void dcl_lp();
+void dcl_rp();
 void dcl_s_ptrtsl();
 int dcl_ptrto();                  // one "*" with the qualifiers read since dcl_s_ptrtsl
 int dcl_ofptr(int pointers, int inner);

@@ -110,6 +110,10 @@ void cb_function_definition()
     int kind = static_cast<int>(*function & 0xfff);
     if (kind >= 165 && kind <= 174 && (kind - 165) % 4 < 2)
         cb_enter_adjust_tag2(function, kind - 2);
+    else if (kind >= 179 && kind <= 184)  // a function of a body's kinds (auto, register) defined
+        cb_enter_symbol("Bad tag A", definition_line, 251);
+    else if (!(kind >= 163 && kind <= 172 && (kind - 163) % 4 < 2))
+        cb_enter_symbol("Bad tag D", definition_line, 251);
     function = nullptr;
 }
 

@@ -345,8 +345,13 @@ void dcl_e_formal()
         Dnode &n = nodes[p];
         if (n.op == DN_VARARG)
             break;
-        if (n.type == TY_VOID && !n.name)
+        if (n.op != DN_PARAM)
+            ac_cerror("confused dcl_e_formal(1)");
+        if (n.type == TY_VOID && !n.name) {
+            if (count)
+                ac_cerror("confused dcl_e_formal(2)");
             break;
+        }
         ++count;
         if (!n.sym) {
             if (!n.name)
@@ -388,6 +393,9 @@ void dcl_s_func()
 
 void dcl_e_func()
 {
+    // after a syntax error the recovery may leave a block's level open
+    if (sy_getlev() != 1 && !nerrors)
+        ac_cerror("confused scope level %d at function exit", sy_getlev());
     while (sy_getlev() > 0)
         sy_declev();
     if (def.fsym && !is_asm())

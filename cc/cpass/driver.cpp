@@ -265,9 +265,10 @@ int cpass_finish()
         pp_cleanup();
         return fl_numerrors() ? 1 : 0;
     }
-    sy_clear(0);
+    // the release's ident comes before the data that the end of file scope writes
     if (ident_flag)
         cg_ident(ident.c_str());
+    sy_clear(0);
     if (removes_ir_file()) {
         signal_unlink_name = nullptr;
         remove_ir_file();

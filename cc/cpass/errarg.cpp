@@ -51,8 +51,15 @@ std::string err_arg_get_token(const char *text, std::size_t length)
     return std::string(text, length < max_token_text ? length : max_token_text);
 }
 
+namespace {
+// A syntax error reported and not yet explained by warning 208: the recovery that follows may
+// take the error token again, and says so once.
+bool unexplained = false;
+}
+
 void yyerror(const char *text)
 {
+    unexplained = true;
     std::string token = current_token();
     if (std::strcmp(text, "syntax error") == 0)
         ac_uerr(E_YACC_ERROR, 0, token.c_str());
@@ -62,6 +69,8 @@ void yyerror(const char *text)
 
 void undfmesg()
 {
-    if (is_c_ident())
+    bool first = unexplained;
+    unexplained = false;
+    if (first && is_c_ident())
         ac_werr(E_UNDEFINED_OR_MISSING_TYPE, 0, current_token().c_str());
 }

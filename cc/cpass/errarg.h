@@ -17,5 +17,5 @@ std::string err_arg_get_token(const char *text, std::size_t length);
 
 // The parser's report: error 210 for "syntax error", else error 209, with the current token.
 void yyerror(const char *text);
-// Warning 208 when the current token is an identifier.
+// Warning 208 when the current token is an identifier, once after each reported syntax error.
 void undfmesg();

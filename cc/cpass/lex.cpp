@@ -137,6 +137,17 @@ bool error_is_name = false;
 // The last token taken: its text becomes the error text when asked for or before its list is freed.
 const tk_token *last_taken = nullptr;
 
+// The directive token mode: the lexer reads a directive's own list; constants and strings get
+// their token code alone and other tokens draw no message.
+bool in_directive = false;
+struct Main_state {
+    bool at_end;
+    int getcur;
+    std::string error_text;
+    bool error_is_name;
+} main_state;
+tk_token *directive_token = nullptr;  // the directive's current token
+
 void keep_error_text()
 {
     if (!last_taken)
@@ -345,7 +356,7 @@ int identifier(const tk_token *t)
                 if (!next || next->kind != tk_lparen)
                     return T_CLASS;
             }
-            if (k.token == T_TYPE || k.token == T_STRUCT || k.token == T_ENUM)
+            if (!in_directive && (k.token == T_TYPE || k.token == T_STRUCT || k.token == T_ENUM))
                 cb_enter_type_word(k.name, static_cast<int>(browser_line(t)));
             return k.token;
         }
@@ -361,7 +372,7 @@ int identifier(const tk_token *t)
             yylval.op = 1;
             return T_ELLIPSIS;
         }
-        if (std::strncmp(name, "__forgebay_", 11) == 0)
+        if (!in_directive && std::strncmp(name, "__forgebay_", 11) == 0)
             if (ND1 *constant = tr_builtin_fcon(name)) {
                 yylval.node = constant;
                 return T_FCON;
@@ -410,6 +421,31 @@ const Punct *punct_of(unsigned short kind)
     }();
     const Punct *p = by_low_byte[kind & 0xff];
     return p && p->kind == kind ? p : nullptr;
+}
+
+// A directive's token: constants and strings by their kind alone, no leaf and no message.
+int classify_in_directive(tk_token *t)
+{
+    switch (t->kind) {
+    case tk_id:
+        return identifier(t);
+    case tk_int:
+        return T_ICON;
+    case tk_float:
+        return T_FCON;
+    case tk_char:
+        return T_CCON;
+    case tk_string:
+    case tk_wstring:
+        return T_STRING;
+    default:
+        break;
+    }
+    if (const Punct *p = punct_of(t->kind)) {
+        yylval.op = p->op;
+        return p->token;
+    }
+    return -1;
 }
 
 int classify(tk_token *t)
@@ -493,6 +529,48 @@ void lx_errtoken(const char **text, std::size_t *length)
 }
 
 bool is_c_ident() { return error_is_name; }
+
+void lx_s_sharp(tk_token *list)
+{
+    if (current)
+        ac_cerror("non-null curtoken in lx_s_sharp()");
+    keep_error_text();
+    main_state = Main_state{at_end, lx_getcur, error_text, error_is_name};
+    in_directive = true;
+    lx_getcur = 0;
+    current = list;
+    at_end = true;  // the directive's list ends at its line
+    directive_token = nullptr;
+}
+
+void lx_e_sharp()
+{
+    current = nullptr;
+    last_taken = nullptr;
+    directive_token = nullptr;
+    in_directive = false;
+    at_end = main_state.at_end;
+    lx_getcur = main_state.getcur;
+    error_text = main_state.error_text;
+    error_is_name = main_state.error_is_name;
+}
+
+int lx_sh_yylex(const char **text, std::size_t *length)
+{
+    yylval = Lex_value{};
+    directive_token = take();
+    if (!directive_token) {
+        elineno = static_cast<int>(bf_curline());
+        *text = "";
+        *length = 0;
+        return 0;
+    }
+    *text = directive_token->text;
+    *length = static_cast<std::size_t>(directive_token->length);
+    return classify_in_directive(directive_token);
+}
+
+tk_token *lx_sh_token() { return directive_token; }
 
 namespace {
 std::size_t decode(std::string &out, const char *text, std::size_t length, bool wide)

@@ -24,6 +24,15 @@ void cb_enter_token(tk_token *t, int kind);
 // True when the current token is an identifier.
 bool is_c_ident();
 
+// The directive token mode: while a directive is handled the lexer reads its token list.
+// lx_s_sharp starts it (the main list must be used up), lx_e_sharp ends it. lx_sh_yylex makes
+// the next token that is not blank current and returns its code as yylex classifies it (no
+// leaf for constants and strings, no message), or 0 at the end of the line.
+void lx_s_sharp(tk_token *list);
+void lx_e_sharp();
+int lx_sh_yylex(const char **text, std::size_t *length);
+tk_token *lx_sh_token();  // the directive's current token, null at the end
+
 // Decodes the body of a character constant or string literal (escapes, multibyte characters
 // for WIDE) and appends it to OUT: bytes, or for WIDE four bytes per character, most significant
 // first. Returns the number of characters.

@@ -2,30 +2,41 @@
 
 #include <cstdlib>
 
+#include "lex.h"
 #include "mpass/token.h"
 #include "sym.h"
 
-Sh_cursor::Sh_cursor(tk_token *first, int line) : at_(first), line_(line) {}
+Sh_cursor::Sh_cursor(tk_token *first, int line) : line_(line) { lx_s_sharp(first); }
 
-tk_token *Sh_cursor::peek() const
+Sh_cursor::~Sh_cursor() { lx_e_sharp(); }
+
+void Sh_cursor::fetch()
 {
-    tk_token *t = at_;
-    while (t && t->kind == tk_ws)
-        t = t->next;
-    return t;
+    if (fetched_)
+        return;
+    const char *text;
+    std::size_t length;
+    code_ = lx_sh_yylex(&text, &length);
+    token_ = lx_sh_token();
+    fetched_ = true;
+}
+
+int Sh_cursor::peek()
+{
+    fetch();
+    return code_;
 }
 
 tk_token *Sh_cursor::take()
 {
-    tk_token *t = peek();
-    at_ = t ? t->next : nullptr;
-    return t;
+    fetch();
+    fetched_ = false;
+    return token_;
 }
 
-bool Sh_cursor::take_if(unsigned short kind)
+bool Sh_cursor::take_if(int code)
 {
-    tk_token *t = peek();
-    if (!t || t->kind != kind)
+    if (peek() != code)
         return false;
     take();
     return true;
@@ -33,27 +44,16 @@ bool Sh_cursor::take_if(unsigned short kind)
 
 bool Sh_cursor::integer(long &value)
 {
-    tk_token *saved = at_;
-    bool negative = take_if(tk_minus) || take_if(tk_uminus);
-    tk_token *t = peek();
-    if (!t || t->kind != tk_int) {
-        at_ = saved;
+    bool negative = take_if(T_MINUS);
+    if (peek() != T_ICON)
         return false;
-    }
-    take();
-    value = std::strtol(sh_text(t).c_str(), nullptr, 0);
+    value = std::strtol(sh_text(take()).c_str(), nullptr, 0);
     if (negative)
         value = -value;
     return true;
 }
 
-tk_token *Sh_cursor::identifier()
-{
-    tk_token *t = peek();
-    if (!t || t->kind != tk_id)
-        return nullptr;
-    return take();
-}
+tk_token *Sh_cursor::identifier() { return peek() == T_IDENT ? take() : nullptr; }
 
 std::string sh_text(const tk_token *t) { return std::string(t->text, static_cast<std::size_t>(t->length)); }
 

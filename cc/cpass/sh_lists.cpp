@@ -61,22 +61,22 @@ std::unordered_map<const char *, int> &align_requests()
 // "( n )" of the loop pragmas.
 bool parenthesised_integer(Sh_cursor &in, long &n)
 {
-    return in.take_if(tk_lparen) && in.integer(n) && in.take_if(tk_rparen);
+    return in.take_if(T_LP) && in.integer(n) && in.take_if(T_RP);
 }
 }
 
 bool sh_list(Sh_cursor &in, const std::function<void(tk_token *)> &each)
 {
-    if (!in.take_if(tk_lparen))
+    if (!in.take_if(T_LP))
         return false;
     for (;;) {
         tk_token *id = in.identifier();
         if (!id)
             return false;
         each(id);
-        if (in.take_if(tk_rparen))
+        if (in.take_if(T_RP))
             return true;
-        if (!in.take_if(tk_comma))
+        if (!in.take_if(T_COMMA))
             return false;
     }
 }
@@ -166,10 +166,12 @@ int align_use(const char *name)
 
 void sh_error_messages(Sh_cursor &in)
 {
-    tk_token *setting = in.take_if(tk_lparen) ? in.identifier() : nullptr;
+    // "default" is a keyword, the other two identifiers
+    int code = in.take_if(T_LP) ? in.peek() : 0;
+    tk_token *setting = code == T_IDENT || code == T_DEFAULT ? in.take() : nullptr;
     std::string word = setting ? sh_text(setting) : "";
     int value = word == "on" ? 0 : word == "off" ? 1 : word == "default" ? -1 : 2;
-    if (value == 2 || !in.take_if(tk_comma)) {
+    if (value == 2 || !in.take_if(T_COMMA)) {
         wlerr(in.line(), E_IGNORE_MALFORMED_PRAGMA_EMSG);
         return;
     }
@@ -178,9 +180,9 @@ void sh_error_messages(Sh_cursor &in)
         if (!tag)
             break;
         processing_errtag(sh_text(tag).c_str(), value);
-        if (in.take_if(tk_rparen))
+        if (in.take_if(T_RP))
             return;
-        if (!in.take_if(tk_comma))
+        if (!in.take_if(T_COMMA))
             break;
     }
     wlerr(in.line(), E_IGNORE_MALFORMED_PRAGMA_EMSG);

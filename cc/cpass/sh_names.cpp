@@ -5,6 +5,7 @@
 #include "cpass_msgs.h"
 #include "driver.h"
 #include "err.h"
+#include "lex.h"
 #include "mpass/token.h"
 #include "sh_cursor.h"
 #include "sh_pragma.h"
@@ -57,7 +58,7 @@ void sh_weak(Sh_cursor &in)
 {
     tk_token *name_token = in.identifier();
     tk_token *value_token = nullptr;
-    bool ok = name_token && (!in.take_if(tk_assign) || (value_token = in.identifier()));
+    bool ok = name_token && (!in.take_if(T_ASSIGN) || (value_token = in.identifier()));
     if (!ok || in.peek()) {
         wlerr(in.line(), E_IGNORE_MALFORMED_PRAGMA_WEAK);
         return;
@@ -109,9 +110,10 @@ void sh_check_weak_alias(int sym)
 void sh_redefine_extname(Sh_cursor &in)
 {
     tk_token *old_token = in.identifier();
-    tk_token *new_token = old_token ? in.take() : nullptr;
-    bool is_string = new_token && (new_token->kind == tk_string || new_token->kind == tk_wstring);
-    if (!new_token || !(new_token->kind == tk_id || is_string) || in.peek()) {
+    int new_code = old_token ? in.peek() : 0;
+    bool is_string = new_code == T_STRING;
+    tk_token *new_token = new_code == T_IDENT || is_string ? in.take() : nullptr;
+    if (!new_token || in.peek()) {
         wlerr(in.line(), E_IGNORE_BAD_PRAGMA_REDEF_EXT);
         return;
     }
@@ -126,7 +128,7 @@ void sh_redefine_extname(Sh_cursor &in)
     const char *old_name = sh_intern(old_token);
     const char *new_name = st_lookup(new_text.c_str());
     int sym = sh_named_symbol(old_token);
-    if (new_token->kind == tk_id)
+    if (!is_string)
         sh_named_symbol(new_token);
     Pf_entry &old_record = record(old_name, PF_RENAMED);
     if (old_record.other) {

@@ -2,22 +2,22 @@
 
 #include "cpass_msgs.h"
 #include "err.h"
-#include "mpass/token.h"
+#include "lex.h"
 #include "sh_cursor.h"
 #include "types.h"
 
 void sh_pack(Sh_cursor &in)
 {
-    if (!in.take_if(tk_lparen)) {
+    if (!in.take_if(T_LP)) {
         wlerr(in.line(), E_IGNORE_MALFORMED_PRAGMA_PACK);
         return;
     }
-    if (in.take_if(tk_rparen)) {
+    if (in.take_if(T_RP)) {
         Pack_align = 0;
         return;
     }
     long n = 0;
-    if (!in.integer(n) || !in.take_if(tk_rparen)) {
+    if (!in.integer(n) || !in.take_if(T_RP)) {
         wlerr(in.line(), E_IGNORE_MALFORMED_PRAGMA_PACK);
         return;
     }

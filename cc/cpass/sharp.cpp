@@ -79,6 +79,7 @@ void ident_directive(tk_token *tokens)
 void pragma_directive(tk_token *tokens)
 {
     Sh_cursor in(tokens, directive_line(tokens));
+    bool named = in.peek() == T_IDENT;
     tk_token *first = in.take();
     if (!first) {
         if (verbose)
@@ -88,7 +89,7 @@ void pragma_directive(tk_token *tokens)
     std::string word = sh_text(first);
     cb_enter_token(first, 215);
     elineno = in.line();  // the line of messages reported by the statement module
-    if (first->kind == tk_id && !(word == "redefine_extname" && version == sdk_redefine_off)) {
+    if (named && !(word == "redefine_extname" && version == sdk_redefine_off)) {
         for (const Pragma &p : pragmas)
             if (word == p.name) {
                 p.handle(in);

@@ -60,6 +60,14 @@ std::string last_line_file;
 int block_depth = 0;
 bool function_end = false;
 bool outer_block_pending = false;  // the end of the function's outermost block waits for its end
+// The for loops being compiled: the loop's line, the block depth of its body, and whether the
+// body's block end waits for the loop's end (after the iteration).
+struct Loop_entry {
+    long line;
+    int level;
+    bool pending;
+};
+std::vector<Loop_entry> loops;
 // A block start whose label is defined and whose N_LBRAC waits until its declarations are
 // written: a debugger takes the symbols before an N_LBRAC as the block's.
 std::string lbrac_label;
@@ -538,11 +546,15 @@ void db_s_block()
     lbrac_label = here_label();
 }
 
-void db_e_block()
+void db_e_block(bool loop_body)
 {
     if (!with_code() || !getcurrfun() || block_depth <= 0)
         return;
     flush_lbrac();
+    if (loop_body && !loops.empty() && loops.back().level == block_depth) {
+        loops.back().pending = true;
+        return;
+    }
     if (block_depth == 1 && !function_end) {
         outer_block_pending = true;
         return;
@@ -562,8 +574,46 @@ void db_e_fcode(long line)
         unit_code = true;
 }
 
+void db_loop_top(long line)
+{
+    record("db_loop_top", std::to_string(line));
+    loops.push_back({line, block_depth + 1, false});
+}
+
+namespace {
+Loop_entry &loop_top()
+{
+    if (loops.empty())
+        ac_cerror("debug for-loop stack underflow");
+    return loops.back();
+}
+}
+
+void db_loop_iter_lineno()
+{
+    long line = loop_top().line;
+    record("db_loop_iter_lineno", std::to_string(line));
+    db_lineno(line);
+    if (ir::ir_infunc())
+        ir::ir_stmt_mw(er_curname(), static_cast<int>(line));
+}
+
+void db_loop_end()
+{
+    Loop_entry &top = loop_top();
+    if (top.pending)
+        record("db_loop_end", "pending");
+    else
+        record("db_loop_end");
+    top.level = 0;
+    if (top.pending)
+        db_e_block();
+    loops.pop_back();
+}
+
 void db_endf()
 {
+    loops.clear();
     lbrac_label.clear();
     block_depth = 0;
     last_line = -1;
@@ -715,6 +765,8 @@ void db_symbol(int sym, bool in_bss)
     case SC_TYPEDEF:
         local_symbol(sym);
         break;
+    case SC_REGISTER:  // declarations keep it only as a flag of an automatic
+        ac_cerror("db_symbol: class = SC_REGISTER");
     default:
         return;
     }

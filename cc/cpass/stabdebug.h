@@ -18,7 +18,12 @@ void db_lineno(long line, bool in_declarations = false);
 // Block brackets inside a function; the function's end code (its last line, then the end of
 // its outermost block) and the end of its body.
 void db_s_block();
-void db_e_block();
+// LOOP_BODY: the block is a for loop's body, whose end is written after the loop's iteration.
+void db_e_block(bool loop_body = false);
+// A for loop: its line (at its first expression), its iteration's line mark, its end.
+void db_loop_top(long line);
+void db_loop_iter_lineno();
+void db_loop_end();
 void db_e_fcode(long line);
 void db_endf();
 // A structure or union whose member list has ended; a function whose body begins.

@@ -42,6 +42,7 @@ struct Block_state {
     Type unpromoted = 0;
     std::size_t switch_depth = 0;  // the code generator's switches, this one included
     int dispatch_label = 0;
+    bool for_loop = false;
     ND1 *iteration = nullptr;  // a for loop's third expression
     ND1 *kept_test = nullptr;  // the loop test placed after the body (a branch when it fails)
     int bottom_label = 0;      // the label of that test, when the loop jumps to it first
@@ -101,10 +102,13 @@ void enter_function(int f)
 Pragma_record unroll, pipeloop, nomemdep;
 
 bool in_initialiser = false;  // sm_expr of an initialiser among declarations
+bool line_marks_off = false;  // while the end of a loop is made
 
 // The statement mark of LINE at the current position in the IR.
 void mark_line(long line)
 {
+    if (line_marks_off)
+        return;
     if (ir::ir_infunc())
         ir::ir_stmt(er_curname(), static_cast<int>(line));
     db_lineno(line, in_initialiser);
@@ -125,6 +129,7 @@ void push()
 {
     stack.push_back(cur);
     cur.flags = 0;
+    cur.for_loop = false;
     cur.iteration = nullptr;
     cur.kept_test = nullptr;
     cur.bottom_label = 0;
@@ -139,8 +144,12 @@ void pop(unsigned mask)
     stack.pop_back();
     cur.flags |= inner.flags & mask;
     // a default label inside an inner construct belongs to the enclosing switch
-    if (mask != MASK_SWITCH)
+    if (mask != MASK_SWITCH) {
+        // (after a syntax error the recovery may have left a construct's state unpopped)
+        if (cur.default_label && inner.default_label && inner.default_label != cur.default_label && !nerrors)
+            ac_cerror("overwriting default");
         cur.default_label = inner.default_label;
+    }
 }
 
 void check_reach(bool loop)
@@ -223,6 +232,7 @@ void loop_start(ND1 *condition, bool for_loop)
     check_reach(true);
     push();
     new_loop_labels();
+    cur.for_loop = for_loop;
     cur.head_line = er_getline();
     ND1 *branch = nullptr;
     Condition k = classify(condition, cur.break_label, &branch);
@@ -275,7 +285,8 @@ void loop_start(ND1 *condition, bool for_loop)
         cur.continue_label = cur.bottom_label;
 }
 
-// The end of a loop: ITERATION is a for loop's third expression.
+// The end of a loop: ITERATION is a for loop's third expression. A for loop's line mark comes
+// before (db_loop_iter_lineno); a while or do loop's test at the bottom has its test's line.
 void loop_end(ND1 *iteration)
 {
     if ((cur.flags & CONTINUE_USED) && cur.continue_label != cur.top_label &&
@@ -285,7 +296,9 @@ void loop_end(ND1 *iteration)
         ac_werr(E_END_OF_LOOP_CODE_NOT_REACHED, 0);
         fn.reach = REACHABLE;
     }
-    mark_line(cur.head_line);
+    if (!cur.for_loop)
+        mark_line(cur.head_line);
+    line_marks_off = true;
     if (iteration)
         cg_ecode(iteration);
     if (cur.bottom_label)
@@ -311,6 +324,7 @@ void loop_end(ND1 *iteration)
     else if (cur.flags & LOOPS_BACK)
         fn.endless_loop_at = fn.statements + 1;
     pop(MASK_LOOP);
+    line_marks_off = false;
     clear_pragmas();
     ++fn.statements;
 }
@@ -401,11 +415,12 @@ void sm_lc()
 void sm_rc()
 {
     pop(MASK_BLOCK);
+    bool loop_body = cur.for_loop;  // a for loop's own body: its end waits for the iteration
     clear_pragmas();
     al_e_block();
     dcl_block_end();
     sy_declev();
-    db_e_block();
+    db_e_block(loop_body);
 }
 
 void sm_expr(ND1 *tree)
@@ -501,9 +516,10 @@ void sm_do_end(ND1 *condition)
     loop_end(nullptr);
 }
 
-void sm_for_init(ND1 *first)
+void sm_for_init(ND1 *first, int line)
 {
     check_reach(true);
+    db_loop_top(line);
     cb_expr(first);
     if (first)
         statement_code(first);
@@ -526,7 +542,9 @@ void sm_for_iter(ND1 *third)
 
 void sm_for_end()
 {
+    db_loop_iter_lineno();
     loop_end(cur.iteration);
+    db_loop_end();
 }
 
 void sm_break()

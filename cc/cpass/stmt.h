@@ -19,7 +19,8 @@ void sm_wh_start(ND1 *condition);
 void sm_wh_end();
 void sm_do_start();
 void sm_do_end(ND1 *condition);
-void sm_for_init(ND1 *first);
+// LINE: the line of the loop's "for", which its iteration's line mark takes.
+void sm_for_init(ND1 *first, int line);
 void sm_for_control(ND1 *second);
 void sm_for_iter(ND1 *third);
 void sm_for_end();

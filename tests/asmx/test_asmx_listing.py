@@ -8,14 +8,14 @@ SOURCE = "/ top\nx: .long 1+2 ; .byte 3 / tail\n\tjmp x\n"
 
 
 @pytest.mark.parametrize("opts, expected", [
-    (["-S"], "/ top\nx : \n\t.long\t1 + 2\n\t.byte\t3\t/ tail\n\tjmp\tx\n"),
-    (["-SC"], "x : \n\t.long\t1 + 2\n\t.byte\t3\n\tjmp\tx\n"),
-    (["-Sb"], "/\t.bof\t\"t.s\"\t/ [internal]\n/ top\nx : \n\t.long\t1 + 2\n\t.byte\t3\t/ tail\n\tjmp\tx\n"),
-    (["-Sl"], "/ top\t\t\t\t\t\t\t/ # 1\nx : \t\t\t\t\t\t\t/ # 2\n\t.long\t1 + 2\t\t\t\t\t/ # 2\n"
+    (["-S"], "/ top\nx : \n\t.long\t1 + 2; \n\t.byte\t3\t/ tail\n\tjmp\tx\n"),
+    (["-SC"], "x : \n\t.long\t1 + 2; \n\t.byte\t3\n\tjmp\tx\n"),
+    (["-Sb"], "/\t.bof\t\"t.s\"\t/ [internal]\n/ top\nx : \n\t.long\t1 + 2; \n\t.byte\t3\t/ tail\n\tjmp\tx\n"),
+    (["-Sl"], "/ top\t\t\t\t\t\t\t/ # 1\nx : \t\t\t\t\t\t\t/ # 2\n\t.long\t1 + 2; \t\t\t\t\t/ # 2\n"
               "\t.byte\t3\t/ tail\t\t\t\t/ # 2\n\tjmp\tx\t\t\t\t\t/ # 3\n"),
-    (["-Sa"], "/ top\t\t\t\t\t\t\t/\nx : \t\t\t\t\t\t\t/\t.text @ 00000000\n\t.long\t1 + 2\t\t\t\t\t/\n"
+    (["-Sa"], "/ top\t\t\t\t\t\t\t/\nx : \t\t\t\t\t\t\t/\t.text @ 00000000\n\t.long\t1 + 2; \t\t\t\t\t/\n"
               "\t.byte\t3\t/ tail\t\t\t\t/\n\tjmp\tx\t\t\t\t\t/\t.text @ 00000005\n"),
-    (["-Sa", "+Sa", "-S"], "/ top\nx : \n\t.long\t1 + 2\n\t.byte\t3\t/ tail\n\tjmp\tx\n"),
+    (["-Sa", "+Sa", "-S"], "/ top\nx : \n\t.long\t1 + 2; \n\t.byte\t3\t/ tail\n\tjmp\tx\n"),
 ])
 def test_listing_layout(run, workdir, opts, expected):
     r = assemble(run, workdir, SOURCE, *opts)
@@ -55,3 +55,8 @@ def test_listing_errors_leave_no_file(run, workdir):
     r = assemble(run, workdir, "MOVL\n", "-S", "-o", "t.lst")
     assert r.returncode == 127
     assert not (workdir / "t.lst").exists()
+
+
+def test_statement_ends_in_listing(run, workdir):
+    r = assemble(run, workdir, "nop;nop ;\n;\n", "-S")
+    assert (r.stdout, r.returncode) == ("\tnop\t; \n\tnop\t; \n; \n", 0)

@@ -140,3 +140,30 @@ def test_gdb_session(tmp_path, form):
                                     "{" + ", ".join(arr) + "}", printed["i"], f"{printed['c1']} 'C'",
                                     printed["deref"], arr[2]]
     assert got["types"] == "".join(f"type = {w}\ntype = {p}\n" for w, p in TYPES.values()), got["types"]
+
+
+LOOPS = HERE / "debug" / "loops.c"
+
+
+@pytest.mark.skipif(shutil.which("gdb") is None, reason="gdb (Debian package gdb) is not installed")
+@pytest.mark.parametrize("form", FORMS)
+def test_gdb_steps_for_loops(tmp_path, form):
+    """A for loop's iteration is stepped on the loop's first line, then its test; the body's block
+    lasts until the loop has ended."""
+    program = build(tmp_path, [LOOPS], form)
+    assert outcome(program) == ("s=3\n", 0)
+    at = {}
+    for number, line in enumerate(LOOPS.read_text().splitlines(), 1):
+        at.update((m, number) for m in re.findall(r"/\* @(\w+) \*/", line))
+    (tmp_path / "loops.gdb").write_text("break main\nrun\n" + "next\n" * 16)
+    r = checked("gdb", "-batch", "-nx", "-x", "loops.gdb", program, cwd=tmp_path)
+    lines = [int(n) for n in re.findall(r"(?m)^(\d+)\t", r.stdout)]
+    turn = [at["body"], at["sum"], at["for"], at["cond"]]
+    inline = [at["inline"], at["single"]]
+    assert lines == [at["decl"], at["for"], at["cond"], *turn, *turn, *inline, *inline, at["inline"],
+                     at["print"]], r.stdout
+    if form == "text":
+        stabs = re.findall(r"(?m)^\t\.stabn\t0x(44|e0),0,(\d+),", (tmp_path / "loops.s").read_text())
+        # the block end of the first loop's body follows the line of its iteration
+        iteration = stabs.index(("44", str(at["for"])), stabs.index(("44", str(at["sum"]))))
+        assert stabs.index(("e0", "2")) == iteration + 1, stabs

@@ -13,6 +13,7 @@
 
 #include "back_end.h"
 #include "scratch.h"
+#include "symtab.h"
 #include "ysupport.h"
 
 namespace {
@@ -264,6 +265,8 @@ void sdWordN(int h, int v) { number_directive(h, WORD, "\t.long\t%d\n", "sdWordN
 void sdWordR(int h, const char *name, int offset)
 {
     word_ptr(h, PTR, "\t.long\t%s%+d\n", "sdWordR(%d, \"%s\", %d)\n", name, name, offset);
+    if (!text_mode(h))
+        ySym[static_cast<std::size_t>(ySeSymbol(name))].flags |= SymWordR;
 }
 
 void sdWordP(int h, const char *name, int offset)
@@ -482,6 +485,46 @@ void sdStabsD(int h, const char *s, int type, int other, int desc, const char *s
 }
 
 namespace {
+// .stabs(String, Comma(Number type, Comma(Number other, Comma(DESC, VALUE)))): the description
+// and the value both symbol expressions.
+template <class F, class G>
+void stabs_two_expressions(int h, const char *s, int type, int other, F desc, G value)
+{
+    Record r;
+    r.node(STABS, [&] { return r.string(s); }, [&] {
+        return r.node(COMMA, [&] { return r.number(static_cast<std::uint32_t>(type)); }, [&] {
+            return r.node(COMMA, [&] { return r.number(static_cast<std::uint32_t>(other)); },
+                          [&] { return r.node(COMMA, [&] { return desc(r); }, [&] { return value(r); }); });
+        });
+    });
+    queue(h, r);
+}
+}
+
+void sdStabsDD(int h, const char *s, int type, int other, const char *s1, const char *s2, int off1, const char *s3,
+               const char *s4, int off2)
+{
+    if (text_mode(h))
+        return text(h, "\t.stabs\t\"%s\",%d,%d,%s-%s%+d,%s-%s%+d\n", image(s), type, other, s1, s2, off1, s3, s4,
+                    off2);
+    trace("sdStabsDD(%d, \"%s\", %d, %d, \"%s\", \"%s\", %d, \"%s\", \"%s\", %d)\n", h, image(s), type, other, s1,
+          s2, off1, s3, s4, off2);
+    stabs_two_expressions(h, s, type, other, [&](Record &r) { return difference(r, s1, off1, s2); },
+                          [&](Record &r) { return difference(r, s3, off2, s4); });
+}
+
+void sdStabsDR(int h, const char *s, int type, int other, const char *s1, const char *s2, int off1, const char *s3,
+               int off2)
+{
+    if (text_mode(h))
+        return text(h, "\t.stabs\t\"%s\",%d,%d,%s-%s%+d,%s%+d\n", image(s), type, other, s1, s2, off1, s3, off2);
+    trace("sdStabsDR(%d, \"%s\", %d, %d, \"%s\", \"%s\", %d, \"%s\", %d)\n", h, image(s), type, other, s1, s2, off1,
+          s3, off2);
+    stabs_two_expressions(h, s, type, other, [&](Record &r) { return difference(r, s1, off1, s2); },
+                          [&](Record &r) { return ptr(r, s3, off2); });
+}
+
+namespace {
 template <class F>
 void stabn(int h, int type, int other, int desc, F value)
 {
@@ -628,6 +671,18 @@ void sdStabsD(int handle, const char *text, int type, int other, int desc, const
               const char *sym2, int offset)
 {
     later(now::sdStabsD, handle, text, type, other, desc, sym1, sym2, offset);
+}
+
+void sdStabsDD(int handle, const char *text, int type, int other, const char *s1, const char *s2, int off1,
+               const char *s3, const char *s4, int off2)
+{
+    later(now::sdStabsDD, handle, text, type, other, s1, s2, off1, s3, s4, off2);
+}
+
+void sdStabsDR(int handle, const char *text, int type, int other, const char *s1, const char *s2, int off1,
+               const char *s3, int off2)
+{
+    later(now::sdStabsDR, handle, text, type, other, s1, s2, off1, s3, off2);
 }
 
 void sdStabnN(int handle, int type, int other, int desc, int value)

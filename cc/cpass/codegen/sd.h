@@ -45,6 +45,12 @@ void sdStabsN(int handle, const char *text, int type, int other, int desc, int v
 void sdStabsR(int handle, const char *text, int type, int other, int desc, const char *sym, int offset);
 void sdStabsD(int handle, const char *text, int type, int other, int desc, const char *sym1, const char *sym2,
               int offset);
+// Stabs whose description and value are both symbol expressions: S1-S2+OFF1 and S3-S4+OFF2, or
+// S3+OFF2.
+void sdStabsDD(int handle, const char *text, int type, int other, const char *s1, const char *s2, int off1,
+               const char *s3, const char *s4, int off2);
+void sdStabsDR(int handle, const char *text, int type, int other, const char *s1, const char *s2, int off1,
+               const char *s3, int off2);
 void sdStabnN(int handle, int type, int other, int desc, int value);
 void sdStabnR(int handle, int type, int other, int desc, const char *sym, int offset);
 void sdStabnD(int handle, int type, int other, int desc, const char *sym1, const char *sym2, int offset);

@@ -624,6 +624,33 @@ Node *ir_symbol(int sym, int offset, const IrType &t, int goal, bool is_volatile
     return l;
 }
 
+namespace {
+// The functions that return twice: no value may stay in a register across their calls.
+bool returns_twice(const char *name)
+{
+    static const char *const names[] = {"setjmp", "_setjmp", "sigsetjmp", "__sigsetjmp", "savectx", "vfork",
+                                        "getcontext"};
+    for (const char *n : names)
+        if (std::strcmp(name, n) == 0)
+            return true;
+    return false;
+}
+
+// A function name's leaf carries the attributes of its symbol; a call that may return twice
+// ("regs?") compiles the procedure without optimisation.
+void call_attributes(Leaf *f, const Symbol &s)
+{
+    if (s.flags & SY_UNKNOWN_CONTROL_FLOW)
+        f->flags1 |= LF1_UNK_CTRL_FLOW;
+    if (s.flags & SY_NO_SIDE_EFFECT)
+        f->flags2 |= LF2_NO_SIDE_EFF;
+    if (returns_twice(s.name)) {
+        f->flags1 |= LF1_REGS;
+        cg_no_optimisation();
+    }
+}
+}
+
 Node *ir_leaf(ND1 *node, int goal)
 {
     IrType r = ir_type(node);
@@ -675,6 +702,7 @@ Node *ir_leaf(ND1 *node, int goal)
             Leaf *f = ir_funcname(name, ft);
             if (intrinsic)
                 f->flags1 = static_cast<std::uint8_t>((f->flags1 & ~0xf) | 1);
+            call_attributes(f, s);
             result = f;
             if (node->value)
                 result = new_triple(OP_PLUS, f, ileaf(node->value), ft);
@@ -784,6 +812,8 @@ int last_stmt_line = -1;
 
 void ir_stmt_mw(const char *file, int line)
 {
+    last_stmt_file = file ? file : "";
+    last_stmt_line = line;
     Leaf *number = ileaf(line);
     const char *kept = new_string(file ? file : "");
     if (kept != stmt_file.text)

@@ -164,6 +164,8 @@ bool pending(ND1 *p)
         return false;
     if (is_unary_op(p))
         return pending(p->left);
+    if (!(dope(p) & DOPE_DYADIC))
+        ac_cerror("ir_delay0: illegal operator type (%d)", op);
     bool l = p->left && pending(p->left);
     bool r = p->right && pending(p->right);
     return l || r;
@@ -508,9 +510,11 @@ Node *incr(ND1 *p, int goal)
 {
     int irop = p->op == INCR ? OP_PLUS : OP_MINUS;
     p->op = p->op == INCR ? ASG_PLUS : ASG_MINUS;
+    ND1 *l = p->left;
+    if (l->op == FLD && l->left->op != STAR && !leaflike(l->left))
+        ac_cerror("ir_incr: expected U*");
     if (goal != VALUE)
         return asgop(p, irop, goal);
-    ND1 *l = p->left;
     if (leaflike(l)) {
         Leaf *t = ir_temp(l->type);
         emit(OP_ASSIGN, t, value(tr_copy(l)), t->type);
@@ -818,6 +822,8 @@ Node *map(ND1 *p, int goal)
     case FLD:
         return field_read(p, goal);
     case CBRANCH: {
+        if (goal != EFFECT)
+            ac_cerror("goal %d not defined for op %s", goal, opst[op]);
         int label = static_cast<int>(p->right->value);
         t1free(p->right);
         ND1 *c = p->left;
@@ -826,6 +832,8 @@ Node *map(ND1 *p, int goal)
         return nullptr;
     }
     case P1_RET:
+        if (goal != EFFECT)
+            ac_cerror("goal %d not defined for op %s", goal, opst[op]);
         t1free(p);
         ir_branch(retlab);
         return nullptr;
@@ -848,7 +856,7 @@ Node *map(ND1 *p, int goal)
     default:
         // the optimiser leaves no other operator at the top of a mapped tree (a list, a COLON, an
         // argument, a type or a return slot lies only under its own operator)
-        ac_cerror("bad op %s in map()", op >= 0 && op < DSIZE && opst[op] ? opst[op] : "?");
+        ac_cerror("op '%s' not implemented yet", op >= 0 && op < DSIZE && opst[op] ? opst[op] : "?");
     }
 }
 

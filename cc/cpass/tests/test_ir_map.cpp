@@ -65,10 +65,47 @@ TEST(IrMap, OperatorTheOptimiserNeverLeavesIsAnInternalError)
     list->type = TY_INT;
     list->left = tr_icon(1);
     list->right = tr_icon(2);
-    EXPECT_EXIT(ir::ir_compile(list), testing::ExitedWithCode(10), testing::HasSubstr("bad op , in map()\n"));
+    EXPECT_EXIT(ir::ir_compile(list), testing::ExitedWithCode(10),
+                testing::HasSubstr("op ',' not implemented yet\n"));
     ND1 *unnamed = tr_newnode(34);
     unnamed->type = TY_INT;
-    EXPECT_EXIT(ir::ir_compile(unnamed), testing::ExitedWithCode(10), testing::HasSubstr("bad op ? in map()\n"));
+    EXPECT_EXIT(ir::ir_compile(unnamed), testing::ExitedWithCode(10),
+                testing::HasSubstr("ir_delay0: illegal operator type (34)\n"));
+    ir::free_procedure();
+}
+
+TEST(IrMap, GoalsAndOperandsAnOperatorDoesNotTake)
+{
+    init_tables();
+    mkdope();
+    ir::ir_init("f", 1, ir::inttype, true, false, "t.c", 1);
+    // a return as a value: the address of a volatile fetch
+    ND1 *ret = tr_newnode(P1_RET);
+    ret->type = ty_mkptrto(TY_INT);
+    ND1 *fetch = tr_newnode(STAR);
+    fetch->type = TY_INT;
+    fetch->flags |= NF_VOLATILE;
+    fetch->left = ret;
+    EXPECT_EXIT(ir::ir_compile(fetch), testing::ExitedWithCode(10),
+                testing::HasSubstr("goal 0 not defined for op P1_RET\n"));
+    // the value of an increment of a field whose word is neither a variable nor an indirection
+    ND1 *word = tr_newnode(PLUS);
+    word->type = TY_INT;
+    word->left = tr_icon(1);
+    word->right = tr_icon(2);
+    ND1 *field = tr_newnode(FLD);
+    field->type = TY_INT;
+    field->left = word;
+    field->value = 1;
+    ND1 *inc = tr_newnode(INCR);
+    inc->type = TY_INT;
+    inc->left = field;
+    inc->right = tr_icon(1);
+    ND1 *use = tr_newnode(PLUS);
+    use->type = TY_INT;
+    use->left = inc;
+    use->right = tr_icon(0);
+    EXPECT_EXIT(ir::ir_compile(use), testing::ExitedWithCode(10), testing::HasSubstr("ir_incr: expected U*\n"));
     ir::free_procedure();
 }
 }

@@ -10,6 +10,7 @@
 #include "codegen/sd.h"
 #include "quarn.h"
 #include "sasexec.h"
+#include "symtab.h"
 #include "ysupport.h"
 
 namespace {
@@ -90,6 +91,10 @@ const std::vector<Row> rows = {
     {"popsection", [](int h) { sdPopSection(h); }, "\t.popsection\n", {13}},
     {"stabsN", [](int h) { sdStabsN(h, "s", 1, 2, 3, 4); }, "\t.stabs\t\"s\",1,2,3,4\n",
      {22, STRING, COMMA, NUMBER, COMMA, NUMBER, COMMA, NUMBER, NUMBER}},
+    {"stabsDD", [](int h) { sdStabsDD(h, "s", 36, 0, "a", "b", 1, "c", "d", -2); }, "\t.stabs\t\"s\",36,0,a-b+1,c-d-2\n",
+     {22, STRING, COMMA, NUMBER, COMMA, NUMBER, COMMA, 37, 50, NAME, NUMBER, NAME, 37, 50, NAME, NUMBER, NAME}},
+    {"stabsDR", [](int h) { sdStabsDR(h, "s", 36, 0, "a", "b", 0, "c", 4); }, "\t.stabs\t\"s\",36,0,a-b+0,c+4\n",
+     {22, STRING, COMMA, NUMBER, COMMA, NUMBER, COMMA, 37, 50, NAME, NUMBER, NAME, 50, NAME, NUMBER}},
     {"stabnN", [](int h) { sdStabnN(h, 1, 2, 3, 4); }, "\t.stabn\t1,2,3,4\n", {21, NUMBER, COMMA, NUMBER, COMMA, NUMBER, NUMBER}},
     {"xstabs", [](int h) { sdXstabsN(h, ".stab.xrfocus", "t.c.ABCDEF.bd", 72, 0, 0, 0); },
      "\t.xstabs\t\".stab.xrfocus\",\"t.c.ABCDEF.bd\",72,0,0,0\n",
@@ -108,6 +113,28 @@ TEST(SideDoor, TextLineAndCellsOfEachWriter)
             EXPECT_EQ(ops(recs[0]), r.cells) << r.name;
         }
     }
+}
+
+TEST(SideDoor, TraceOfTheStabsOfTwoExpressions)
+{
+    yDumpInput = 1;
+    testing::internal::CaptureStderr();
+    records_of([](int h) {
+        sdStabsDD(h, "s", 36, 0, "a", "b", 1, "c", "d", -2);
+        sdStabsDR(h, "t", 38, 0, "a", "b", 0, "c", 4);
+    });
+    std::string trace = testing::internal::GetCapturedStderr();
+    yDumpInput = 0;
+    EXPECT_NE(trace.find("sdStabsDD(0, \"s\", 36, 0, \"a\", \"b\", 1, \"c\", \"d\", -2)\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("sdStabsDR(0, \"t\", 38, 0, \"a\", \"b\", 0, \"c\", 4)\n"), std::string::npos) << trace;
+}
+
+TEST(SideDoor, QueuedWordRMarksItsSymbol)
+{
+    records_of([](int h) { sdWordR(h, "wordr_target", 0); });
+    EXPECT_TRUE(ySym[static_cast<std::size_t>(ySeSymbol("wordr_target"))].flags & SymWordR);
+    text_of([](int h) { sdWordR(h, "wordr_text", 0); });
+    EXPECT_FALSE(ySym[static_cast<std::size_t>(ySeSymbol("wordr_text"))].flags & SymWordR);
 }
 
 TEST(SideDoor, AsciiLinesOfTenValues)

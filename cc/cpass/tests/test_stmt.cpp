@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/core_support.h"
 #include "options.h"
+#include "stabdebug.h"
 #include "stmt.h"
 #include "tables_support.h"
 
@@ -59,5 +61,29 @@ TEST(LoopPragmas, ClearedAtBlockBoundary)
         sm_rc();
     });
     EXPECT_EQ(out, "");
+}
+}
+
+namespace {
+// The for-loop stack of the stabs writer: a loop's line is its iteration's, an end without a
+// loop is an internal error.
+TEST(ForLoopStabs, IterationTakesTheLoopLine)
+{
+    init_tables();
+    db_recording = true;
+    db_calls().clear();
+    db_loop_top(7);
+    db_loop_iter_lineno();
+    db_loop_end();
+    db_recording = false;
+    EXPECT_EQ(db_calls(), (std::vector<std::string>{"db_loop_top 7", "db_loop_iter_lineno 7", "db_lineno 7",
+                                                    "db_loop_end"}));
+}
+
+TEST(ForLoopStabs, EndWithoutLoopIsAnInternalError)
+{
+    EXPECT_EXIT(db_loop_end(), testing::ExitedWithCode(10), testing::HasSubstr("debug for-loop stack underflow"));
+    EXPECT_EXIT(db_loop_iter_lineno(), testing::ExitedWithCode(10),
+                testing::HasSubstr("debug for-loop stack underflow"));
 }
 }
