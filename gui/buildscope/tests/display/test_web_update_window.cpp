@@ -1,5 +1,5 @@
 // The web update window: the read-only address, the browser from its resource or the search,
-// refused browsers, and the launch of a recording browser from an argument vector.
+// refused browsers, and the launch of a recording browser through the shell.
 #include "window_fixture.h"
 
 #include <Xm/MessageB.h>
@@ -151,6 +151,26 @@ TEST_F(WebUpdate, OkStartsTheBrowserWithTheAddressAsOneArgument)
         ++polls;
     }
     EXPECT_EQ(polls, 40);  // 5 s of 125 ms polls
+}
+
+TEST_F(WebUpdate, TheBrowserCommandIsShellText)
+{
+    const std::string browser = dir_ + "/recorder";
+    std::ofstream(browser) << "#!/bin/sh\n{ cat; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.args\"\n"
+                              "mv \"$0.args\" \"$0.out\"\n";
+    fs::permissions(browser, fs::perms(0755));
+    const std::string url = "http://x.invalid/a b;c|d";
+    WebUpdateWindow *w = open(shell_with({"url: " + url, "browser: /bin/echo piped | " + browser + " --new-window"}));
+    press(w->button1);
+    EXPECT_FALSE(w->shown);
+    ASSERT_TRUE(run_until([&] { return fs::exists(browser + ".out"); }, 5000));
+    std::ifstream in(browser + ".out");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"piped", "--new-window", url}));
+    while (w->launchDialog)
+        w->launchDialog->intervalCheck();
 }
 
 TEST_F(WebUpdate, StopEndsTheLaunchNotice)
