@@ -27,6 +27,7 @@
 #include "ErrorDialog.h"
 #include "FileChooserWindow.h"
 #include "HTMLView.h"
+#include "HelpSetup.h"
 #include "HelpCascadeButton.h"
 #include "JobsWindow.h"
 #include "MessageArea.h"
@@ -251,6 +252,11 @@ void Bs_build_output_window::createForm()
                                      nullptr);
     XmStringFree(s);
     XtVaSetValues(menubar, XmNmenuHelpWidget, f.help, nullptr);
+    static const HelpItem help_items[] = {
+        {"build_cascade", "BOWBuildMenu"},         {"edit_cascade", "BOWEditMenu"},   {"view_cascade", "BOWViewMenu"},
+        {"buttonbar_form", "BuildWindowToolBar"}, {"message_form", "OutputInfo"}, {"output_form", "OutputDisplay"},
+    };
+    configureFormHelp(f.help, {"Building", "IXEBuilding", nullptr, help_items, std::size(help_items)});
 
     f.buttonbarForm = XtVaCreateManagedWidget("buttonbar_form", xmFormWidgetClass, f.form, XmNtopAttachment,
                                               XmATTACH_WIDGET, XmNtopWidget, menubar, XmNleftAttachment,
@@ -305,7 +311,8 @@ bool Bs_build_output_window::createWindow()
     // Tests read the output as the user would save it.
     DwTestDumpAddSource([this](std::ostream &out) {
         out << "{\"path\": " << DwTestDumpQuote(std::string(XtName(shell_)) + ".buildOutput")
-            << ", \"class\": \"BuildOutput\", \"links\": " << output_.getHREFCount()
+            << ", \"class\": \"BuildOutput\", \"colour\": " << (colour_ ? 1 : 0)
+            << ", \"links\": " << output_.getHREFCount()
             << ", \"text\": " << DwTestDumpQuote(output_.plainText()) << "}\n";
     });
     return true;

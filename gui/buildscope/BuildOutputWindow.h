@@ -52,6 +52,9 @@ public:
     void findError();
     void save();
     void setTool(Tool *tool) { tool_ = tool; }
+    // False on a monochrome screen.
+    void setColour(bool colour) { colour_ = colour; }
+    bool colour() const { return colour_; }
     void minimize();
     void maximize();
     // The windows' places and sizes into the layout record.
@@ -135,6 +138,7 @@ private:
     std::unique_ptr<HTML> view_;
     BuildOutputHTML output_;
     bool embedded_;
+    bool colour_ = true;
     bool accumulate_ = false;
     bool fresh_ = true;
     bool stopped_ = false;
