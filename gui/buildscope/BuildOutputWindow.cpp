@@ -1,6 +1,7 @@
 #include "BuildOutputWindow.h"
 
 #include <Xm/CascadeB.h>
+#include <Xm/DialogS.h>
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/PushB.h>
@@ -155,6 +156,12 @@ std::string oneLine(std::string text)
 }
 
 }  // namespace
+
+Widget create_build_output_shell(Widget parent)
+{
+    return XtVaCreatePopupShell("build_output_shell", xmDialogShellWidgetClass, parent, XmNtitle,
+                                gettext("BuildScope"), XmNallowShellResize, True, nullptr);
+}
 
 Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded,
                                                Display *display)

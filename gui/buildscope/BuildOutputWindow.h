@@ -159,3 +159,8 @@ private:
     bool hivebuildPresent_;
     std::unique_ptr<Bs_graph> graph_;
 };
+
+// The dialog shell "build_output_shell", titled "BuildScope", of a build output window that does
+// not live in the application shell: its createShellWidget gives it, and the window's form
+// "build_output_form" goes into it.
+Widget create_build_output_shell(Widget parent);
