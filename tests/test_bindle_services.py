@@ -15,6 +15,7 @@ import time
 import pytest
 
 from conftest import BUILD, STAGE
+from xharness import poll
 
 CLIENT = BUILD / "lib" / "messaging" / "bindle" / "bindle_client"
 # The run directory of a staged program: the manager is its ../../lib/tlbindle_svc_mgr.
@@ -175,6 +176,21 @@ def test_child_connections(bindle, mode):
     assert [p.name for p in bindle.base.iterdir()] == ["README"]
 
 
+@pytest.mark.parametrize("mode", ["dgram", "stream", "early", "async"])
+def test_children_and_services_in_a_directory_too_long_for_a_socket_address(bindle, mode):
+    # Socket paths of about 200 bytes: the manager, the service and the child's announcement.
+    bindle.base = bindle.tmp / ("d" * 100) / ("e" * 60) / "base"
+    bindle.base.parent.mkdir(parents=True)
+    bindle.env["TLBINDLE_BASE"] = str(bindle.base)
+    assert len(str(bindle.base / "bindle.sm.socket")) > 108
+    two = ["connect 1", "connect 1", "available 1", "available 1", "raw 1", "raw 1"]
+    assert bindle.run("child", mode) == (two if mode == "async" else ["available 1", "connect 1", "raw 1"])
+    assert bindle.run(*RUN_AS, "connect", "echo")[0] == "available 0"
+    server = bindle.start("serve", "echo")
+    server.stdout.readline()
+    assert bindle.run("connect", "echo", "raw", "hello") == ["available 1", "connect 1", "raw 1"]
+
+
 def test_two_asynchronous_children(bindle):
     # Each proxy is told of its own child's address (one by datagram, one by stream).
     out = bindle.run("child", "async")
@@ -330,7 +346,8 @@ def test_scribed_sends_notices(bindle, tmp_path, command, expected):
     os.kill(pid, signal.SIGUSR1)
     assert proc.stdout.readline() == expected + "\n"
     assert proc.wait(timeout=10) == 0
-    assert read_log(log)[-1] == "sent\t" + command
+    # scribed notes what it sent after sending it.
+    assert poll(lambda: read_log(log)[-1] == "sent\t" + command)
 
 
 def test_a_stalled_client_holds_up_no_one(bindle):
@@ -340,7 +357,12 @@ def test_a_stalled_client_holds_up_no_one(bindle):
     stalled = []
     for path in (bindle.base / "bindle.sm.socket", pathlib.Path(address[len("UN:"):])):
         s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        s.connect(str(path))
+        # Through the directory, as the library does: TMPDIR may make the path too long.
+        directory = os.open(path.parent, os.O_PATH | os.O_DIRECTORY)
+        try:
+            s.connect(f"/proc/self/fd/{directory}/{path.name}")
+        finally:
+            os.close(directory)
         s.sendall(b"\x00\x01\x00")  # three bytes of a message header, and then nothing
         stalled.append(s)
     try:

@@ -414,8 +414,8 @@ def test_help_menu(gui, benv, project):
     scope.click("helpWidget")
     shown = poll(lambda: [w["label"] for p, w in scope.widgets().items() if ".pulldown." in p and w.get("viewable")
                           and w.get("label")] or None)
-    assert shown == ["Help Contents", "On Item", "Demos", "Release Notes", "Forgebay Manuals", "Send Comments...",
-                     "About Orrel Forgebay Crewline"]
+    assert shown == ["Help Contents", "On Item", "Demos", "Release Notes", "Forgebay Manuals", "Web Updates...",
+                     "Send Comments...", "About Orrel Forgebay Crewline"]
     # The open menu holds the pointer: let it go before the next test.
     xdotool(benv, "key", "Escape")
     poll(lambda: not any(".pulldown." in p and w.get("viewable") for p, w in scope.widgets().items()))

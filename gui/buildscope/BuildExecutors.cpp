@@ -4,6 +4,7 @@
 #include "BuildExecutors.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -76,10 +77,15 @@ bool Bs_exec_hivebuild_cmd::beforeFork()
 {
     setSignal(1);
     exitHandled_ = false;
-    if (childCalls().makePipe(messagePipe_) != 0)
+    if (childCalls().makePipe(messagePipe_) != 0) {
+        const int saved = errno;
+        std::fputs(gettext("popen failed\n"), stderr);
+        errno = saved;
         return false;
+    }
     if (!ExecuteInteractiveCommand::beforeFork()) {
-        int saved = errno;
+        const int saved = errno;
+        std::fputs(gettext("popen failed\n"), stderr);
         afterForkFailed();
         errno = saved;
         return false;

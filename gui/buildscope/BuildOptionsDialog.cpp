@@ -8,6 +8,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
+#include <algorithm>
 #include <cstdlib>
 #include <libintl.h>
 
@@ -258,6 +259,12 @@ void Bs_build_options::set_dialog_values_string(const std::optional<std::string>
 {
     create_dialog();
     show(options ? Build_options::parse(*options) : Build_options());
+}
+
+void Bs_build_options::set_dialog_values(char *const *argv, int argc)
+{
+    create_dialog();
+    show(Build_options::parse(std::vector<std::string>(argv + std::min(argc, 1), argv + std::max(argc, 0))));
 }
 
 void Bs_build_options::onOk()

@@ -41,6 +41,8 @@ public:
     std::string get_options_string(const std::string &command);
     // None: every setting at its default.
     void set_dialog_values_string(const std::optional<std::string> &options);
+    // The options of an argument vector (ARGV[0] the program).
+    void set_dialog_values(char *const *argv, int argc);
     virtual void ok() {}
     virtual void apply() {}
 

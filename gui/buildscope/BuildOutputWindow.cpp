@@ -1,6 +1,7 @@
 #include "BuildOutputWindow.h"
 
 #include <Xm/CascadeB.h>
+#include <Xm/DialogS.h>
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/PushB.h>
@@ -27,6 +28,7 @@
 #include "ErrorDialog.h"
 #include "FileChooserWindow.h"
 #include "HTMLView.h"
+#include "HelpSetup.h"
 #include "HelpCascadeButton.h"
 #include "JobsWindow.h"
 #include "MessageArea.h"
@@ -155,6 +157,12 @@ std::string oneLine(std::string text)
 
 }  // namespace
 
+Widget create_build_output_shell(Widget parent)
+{
+    return XtVaCreatePopupShell("build_output_shell", xmDialogShellWidgetClass, parent, XmNtitle,
+                                gettext("BuildScope"), XmNallowShellResize, True, nullptr);
+}
+
 Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded,
                                                Display *display)
     : parent_(parent),
@@ -251,6 +259,11 @@ void Bs_build_output_window::createForm()
                                      nullptr);
     XmStringFree(s);
     XtVaSetValues(menubar, XmNmenuHelpWidget, f.help, nullptr);
+    static const HelpItem help_items[] = {
+        {"build_cascade", "BOWBuildMenu"},         {"edit_cascade", "BOWEditMenu"},   {"view_cascade", "BOWViewMenu"},
+        {"buttonbar_form", "BuildWindowToolBar"}, {"message_form", "OutputInfo"}, {"output_form", "OutputDisplay"},
+    };
+    configureFormHelp(f.help, {"Building", "IXEBuilding", nullptr, help_items, std::size(help_items)});
 
     f.buttonbarForm = XtVaCreateManagedWidget("buttonbar_form", xmFormWidgetClass, f.form, XmNtopAttachment,
                                               XmATTACH_WIDGET, XmNtopWidget, menubar, XmNleftAttachment,
@@ -305,7 +318,8 @@ bool Bs_build_output_window::createWindow()
     // Tests read the output as the user would save it.
     DwTestDumpAddSource([this](std::ostream &out) {
         out << "{\"path\": " << DwTestDumpQuote(std::string(XtName(shell_)) + ".buildOutput")
-            << ", \"class\": \"BuildOutput\", \"links\": " << output_.getHREFCount()
+            << ", \"class\": \"BuildOutput\", \"colour\": " << (colour_ ? 1 : 0)
+            << ", \"links\": " << output_.getHREFCount()
             << ", \"text\": " << DwTestDumpQuote(output_.plainText()) << "}\n";
     });
     return true;

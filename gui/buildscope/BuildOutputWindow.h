@@ -52,6 +52,9 @@ public:
     void findError();
     void save();
     void setTool(Tool *tool) { tool_ = tool; }
+    // False on a monochrome screen.
+    void setColour(bool colour) { colour_ = colour; }
+    bool colour() const { return colour_; }
     void minimize();
     void maximize();
     // The windows' places and sizes into the layout record.
@@ -135,6 +138,7 @@ private:
     std::unique_ptr<HTML> view_;
     BuildOutputHTML output_;
     bool embedded_;
+    bool colour_ = true;
     bool accumulate_ = false;
     bool fresh_ = true;
     bool stopped_ = false;
@@ -155,3 +159,8 @@ private:
     bool hivebuildPresent_;
     std::unique_ptr<Bs_graph> graph_;
 };
+
+// The dialog shell "build_output_shell", titled "BuildScope", of a build output window that does
+// not live in the application shell: its createShellWidget gives it, and the window's form
+// "build_output_form" goes into it.
+Widget create_build_output_shell(Widget parent);

@@ -1,5 +1,6 @@
 #include "BuildRequest.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -134,22 +135,26 @@ bool Bs_build_target::compare(const Bs_build_target &other) const
 
 Wsk_errp Bs_build_target::generate_command_line(int message_fd)
 {
+    // The user's command and options go to the shell as written; what the program puts in
+    // (the directory, a found program, the makefile, the targets) is escaped.
     std::string make;
     if (runsHivebuild()) {
         std::string program = command_;
-        if (program.empty() || program[0] != '/')
+        if (program.empty() || program[0] != '/') {
             if (Wsk_errp err = bs_find_make_cmd(program))
                 return err;
-        make = shell_escape(program) + " -O " + std::to_string(message_fd);
+            program = shell_escape(program);
+        }
+        make = program + " -O " + std::to_string(message_fd);
     } else {
-        make = escapedWords(command_).substr(1);
+        make = command_;
     }
     if (!isDefault(makefile_))
         make += " -f " + shell_escape(makefile_);
     for (const std::string &macro : macros_)
         make += " " + quotedMacro(macro);
-    if (options_)
-        make += escapedWords(*options_);
+    if (options_ && !options_->empty())
+        make += (std::isspace(static_cast<unsigned char>(options_->front())) ? "" : " ") + *options_;
     if (!isDefault(target_))
         make += escapedWords(target_);
     commandLine_ = "cd " + shell_escape(directory_.empty() ? "." : directory_) + " &&\n" + make;
@@ -226,10 +231,11 @@ std::string Build_options::get_options_string(const std::string &command) const
     return out;
 }
 
-Build_options Build_options::parse(const std::string &text)
+Build_options Build_options::parse(const std::string &text) { return parse(words(text)); }
+
+Build_options Build_options::parse(const std::vector<std::string> &list)
 {
     Build_options options;
-    std::vector<std::string> list = words(text);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::string &word = list[i];
         if (word.size() < 2 || word[0] != '-')

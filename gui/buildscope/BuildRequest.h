@@ -92,4 +92,6 @@ struct Build_options {
     std::string get_options_string(const std::string &command) const;
     // The options that an option string names (the rest at their defaults).
     static Build_options parse(const std::string &text);
+    // The same on words already split.
+    static Build_options parse(const std::vector<std::string> &words);
 };

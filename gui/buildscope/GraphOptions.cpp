@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "ReadXpm.h"
 #include "WidgetKit.h"
 #include "mgui_util.h"
 
@@ -136,6 +137,7 @@ void Bs_graph_options::create_dialog()
 
 void Bs_graph_options::createWidgets()
 {
+    placeholderPixmap(parent_);  // made once, before the first of the windows that show it
     shell_ = XtVaCreatePopupShell("graph_options_shell", xmDialogShellWidgetClass, parent_, XmNtitle,
                                   gettext("Forgebay Hivebuild Jobs Graph: Options"), XmNdeleteResponse, XmUNMAP,
                                   nullptr);

@@ -1,6 +1,7 @@
 #include "JobTracking.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "ChartWrapper.h"
 #include "wsk_job.h"
@@ -28,6 +29,8 @@ std::vector<std::string> chartLabels()
             labels.push_back(entry->host);
     return labels;
 }
+
+void Bs_job::print() const { std::printf("hostname=%s, jobno =%d\n \n", host.c_str(), jobNumber); }
 
 void Bs_job::init(Wsk_BsToolJobStartMsg &message, time_t now)
 {

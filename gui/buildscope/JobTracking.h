@@ -30,6 +30,10 @@ struct Bs_job {
     void init(Wsk_BsToolJobStartMsg &message, time_t now);
     // The same job: same host and job number.
     bool compare(const Bs_job &other) const { return host == other.host && jobNumber == other.jobNumber; }
+    bool key_equal(const Bs_job &other) const { return compare(other); }
+    std::unique_ptr<Bs_job> copy() const { return std::make_unique<Bs_job>(*this); }
+    // Host and job number on standard output.
+    void print() const;
 };
 
 // What job tracking needs of the window: whether hivebuild is there, the chart, the clock.

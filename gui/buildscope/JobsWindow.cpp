@@ -27,11 +27,13 @@
 #include "HelpCascadeButton.h"
 #include "HelpSetup.h"
 #include "MessageArea.h"
+#include "ReadXpm.h"
 #include "ShellUtil.h"
 #include "Tool.h"
 #include "ToolButton.h"
 #include "WidgetKit.h"
 #include "WindowLayout.h"
+#include "mgui_dialogs.h"
 #include "mgui_util.h"
 #include "rundir.h"
 
@@ -137,6 +139,7 @@ void Bs_graph::createWidgets()
     XtVaGetValues(window_.shell(), XmNtitle, &mainTitle, nullptr);
     char title[1100];
     std::snprintf(title, sizeof title, gettext("%s Hivebuild Jobs Graph"), mainTitle ? mainTitle : "");
+    const Pixmap placeholder = placeholderPixmap(parent_);
     shell_ = XtVaCreatePopupShell("jobs_graph_shell", topLevelShellWidgetClass, parent_, XmNx, 956, XmNy, 750,
                                   XmNallowShellResize, True, XmNtitle, title, XmNiconName, gettext("Jobs Graph"),
                                   XmNdeleteResponse, XmUNMAP, nullptr);
@@ -189,6 +192,13 @@ void Bs_graph::createWidgets()
                                                 XmNlabelString, help, nullptr);
     XmStringFree(help);
     XtVaSetValues(menubar, XmNmenuHelpWidget, helpButton, nullptr);
+    static const HelpItem form_help_items[] = {
+        {"jobs_graph_build_cascade", "JobBuildMenu"}, {"jobs_graph_options_cascade", "JobOptionsMenu"},
+        {"jobs_graph_buttonbar_form", "JobToolBar"},  {"jobs_graph_form3", "JobGraphPane"},
+        {"jobs_graph_form4", "JobOutputPane"},
+    };
+    configureFormHelp(helpButton, {"Examining Multiple Builds", "ExaminingMultipleJobs", "Release Notes",
+                                   form_help_items, std::size(form_help_items)});
     static const HelpItem help_items[] = {
         {"jobs_graph_build_cascade", "JobBuildMenu"}, {"jobs_graph_options_cascade", "JobOptionsMenu"},
         {"tools_menu_cascade", "CWMenu"},           {"jobs_graph_buttonbar_form", "JobToolBar"},
@@ -196,7 +206,7 @@ void Bs_graph::createWidgets()
     };
     configureWindowHelp(shell_, helpButton, help_items, std::size(help_items));
 
-    // From the bottom up: button bar, separator, caption, legend; the chart takes the rest.
+    // From the bottom up: button bar, separator, caption, separator, legend; the chart takes the rest.
     buttonBarForm_ = XtVaCreateManagedWidget("jobs_graph_buttonbar_form", xmFormWidgetClass, form3,
                                              XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                                              XmNrightAttachment, XmATTACH_FORM, nullptr);
@@ -212,8 +222,12 @@ void Bs_graph::createWidgets()
     makeLabel(caption, "jobs_graph_label10", gettext("Target:"));
     directory_ = makeLabel(caption, "directory", "   ");
     target_ = makeLabel(caption, "target", gettext("<Default>"));
+    Widget captionTop = XtVaCreateManagedWidget("jobs_graph_sep3", xmSeparatorWidgetClass, form3,
+                                                XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, caption,
+                                                XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                                                nullptr);
     Widget legendFrame = XtVaCreateManagedWidget("legend_frame", xmFrameWidgetClass, form3, XmNbottomAttachment,
-                                                 XmATTACH_WIDGET, XmNbottomWidget, caption, XmNleftAttachment,
+                                                 XmATTACH_WIDGET, XmNbottomWidget, captionTop, XmNleftAttachment,
                                                  XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget legend = XtVaCreateManagedWidget("jobs_graph_form2", xmRowColumnWidgetClass, legendFrame, XmNorientation,
                                             XmHORIZONTAL, nullptr);
@@ -227,10 +241,12 @@ void Bs_graph::createWidgets()
     };
     for (int i = 0; i < 3; ++i) {
         legend_[i] = makeLabel(legend, entries[i].pixmapName, "");
+        XtVaSetValues(legend_[i], XmNlabelType, XmPIXMAP, XmNlabelPixmap, placeholder, nullptr);
         Pixel background = 0;
         XtVaGetValues(legend_[i], XmNbackground, &background, nullptr);
-        XtVaSetValues(legend_[i], XmNlabelType, XmPIXMAP, XmNlabelPixmap,
-                      wsk_XPM2Pixmap(entries[i].picture, legend_[i], background), nullptr);
+        // The placeholder stays where the legend's own picture cannot be read.
+        if (Pixmap own = wsk_XPM2Pixmap(entries[i].picture, legend_[i], background))
+            XtVaSetValues(legend_[i], XmNlabelPixmap, own, nullptr);
         makeLabel(legend, entries[i].labelName, gettext(entries[i].text));
     }
     Widget chartFrame = XtVaCreateManagedWidget("jobs_graph_cframe", xmFrameWidgetClass, form3, XmNtopAttachment,
@@ -287,6 +303,16 @@ void Bs_graph::createWidgets()
             << ", \"class\": \"JobOutput\", \"links\": " << (jobOutput_ ? jobOutput_->getHREFCount() : 0)
             << ", \"text\": " << DwTestDumpQuote(view_ ? view_->getText(HTMLFormatPlain) : std::string()) << "}\n";
     });
+}
+
+void Bs_graph::issue_errdialog(const char *message, unsigned char dialog_style)
+{
+    create_dialog();
+    if (!errorDialog_) {
+        errorDialog_ = std::make_unique<Wsk_mgui_dialogs>(shell_, "jobs_graph_error", XmDIALOG_ERROR);
+        XtVaSetValues(errorDialog_->dialog_shell, XmNtitle, gettext("Error Dialog"), nullptr);
+    }
+    errorDialog_->show_dialog(message, dialog_style);
 }
 
 void Bs_graph::show_dialog()

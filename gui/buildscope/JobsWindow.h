@@ -20,6 +20,7 @@ class Build_picklist;
 class ButtonBar;
 class HTML;
 class MessageArea;
+class Wsk_mgui_dialogs;
 struct VerbSense;
 
 class Bs_graph : public JobsDisplay, public BuildChartDriver, public GraphOptionsClient, public BuildOutputOwner {
@@ -47,6 +48,8 @@ public:
     // Shows JOB in the Selected Job panel (none: nothing).
     void showJob(const Bs_job *job);
     void showTotalElapsedTime();
+    // MESSAGE in the window's error dialog "Error Dialog" (made once) with DIALOG_STYLE.
+    void issue_errdialog(const char *message, unsigned char dialog_style);
 
     Bs_build *currentBuild() const { return build_.get(); }
     Bs_graph_options *options() const { return options_.get(); }
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<Build_picklist> picklist_;
     std::unique_ptr<Bs_graph_options> options_;
     std::unique_ptr<MessageArea> messageArea_;
+    std::unique_ptr<Wsk_mgui_dialogs> errorDialog_;
     std::unique_ptr<ButtonBar> buttonBar_;
     // The selected job's output with its editor links.
     EditorMarkControl &editor_;

@@ -270,6 +270,17 @@ void NVPEditor::addMultiplePairsToPaneList(const Bs_pair_list &pairs)
         insertPair(nvp_pane_items, name, value);
 }
 
+void NVPEditor::addStringToPaneList(const std::pair<std::string, std::string> *pair)
+{
+    createWidgets();
+    filterCopyPending_ = true;
+    if (!pair) {
+        XmListDeleteAllItems(nvp_pane_items);
+        return;
+    }
+    insertPair(nvp_pane_items, pair->first, pair->second);
+}
+
 void NVPEditor::warnUser(const char *message)
 {
     if (messageArea_)

@@ -42,11 +42,14 @@ public:
     void addMultiplePairsToPaneList(const char *lines);
     void addMultiplePairsToPaneList(char *const *strings);
     void addMultiplePairsToPaneList(const Bs_pair_list &pairs);
+    // One more pair in the lower pane (null: the pane emptied).
+    void addStringToPaneList(const std::pair<std::string, std::string> *pair);
 
     void warnUser(const char *text);
     void clearWarning();
 
     bool applied() const { return applied_; }
+    void setSavedPairs(bool applied) { applied_ = applied; }
     bool showing() const { return showing_; }
 
     // nvp_shell_c

@@ -1,5 +1,6 @@
 #include "PanedWindow.h"
 
+#include <Xm/BaseClassP.h>
 #include <Xm/ManagerP.h>
 #include <Xm/SashP.h>
 #include <Xm/SeparatoG.h>
@@ -636,6 +637,9 @@ XtGeometryResult geometry_manager(Widget c, XtWidgetGeometry *request, XtWidgetG
     return XtGeometryYes;
 }
 
+// Toolkit code that asks XmIsPanedWindow sees a paned window.
+void class_part_initialize(WidgetClass wc) { _XmFastSubclassInit(wc, XmPANED_WINDOW_BIT); }
+
 #define OFFSET(field) XtOffsetOf(DwPanedWindowRec, paned.field)
 XtResource resources[] = {
     {str(XmNmarginWidth), str(XmCMarginWidth), str(XmRHorizontalDimension), sizeof(Dimension), OFFSET(margin_width),
@@ -659,8 +663,23 @@ XtResource resources[] = {
     {str(XmNorientation), str(XmCOrientation), str(XmROrientation), sizeof(unsigned char), OFFSET(orientation),
      XmRImmediate, reinterpret_cast<XtPointer>(XmVERTICAL)},
 };
+// The sizes in the widget's unit type: set and read through the conversions of its axis.
+XmSyntheticResource syn_resources[] = {
+    {str(XmNmarginWidth), sizeof(Dimension), OFFSET(margin_width), XmeFromHorizontalPixels, XmeToHorizontalPixels},
+    {str(XmNmarginHeight), sizeof(Dimension), OFFSET(margin_height), XmeFromVerticalPixels, XmeToVerticalPixels},
+    {str(XmNspacing), sizeof(Dimension), OFFSET(spacing), XmeFromVerticalPixels, XmeToVerticalPixels},
+    {str(XmNsashIndent), sizeof(Position), OFFSET(sash_indent), XmeFromVerticalPixels, XmeToVerticalPixels},
+    {str(XmNsashWidth), sizeof(Dimension), OFFSET(sash_width), XmeFromHorizontalPixels, XmeToHorizontalPixels},
+    {str(XmNsashHeight), sizeof(Dimension), OFFSET(sash_height), XmeFromVerticalPixels, XmeToVerticalPixels},
+    {str(XmNsashShadowThickness), sizeof(Dimension), OFFSET(sash_shadow), XmeFromHorizontalPixels,
+     XmeToHorizontalPixels},
+};
 #undef OFFSET
 #define OFFSET(field) XtOffsetOf(PanedConstraintRec, paned.field)
+XmSyntheticResource syn_constraint_resources[] = {
+    {str(XmNpaneMinimum), sizeof(Dimension), OFFSET(min), XmeFromVerticalPixels, XmeToVerticalPixels},
+    {str(XmNpaneMaximum), sizeof(Dimension), OFFSET(max), XmeFromVerticalPixels, XmeToVerticalPixels},
+};
 XtResource constraint_resources[] = {
     {str(XmNallowResize), str(XmCBoolean), str(XmRBoolean), sizeof(Boolean), OFFSET(allow_resize), XmRImmediate,
      reinterpret_cast<XtPointer>(False)},
@@ -682,7 +701,7 @@ DwPanedWindowClassRec dwPanedWindowClassRec = {
         str("DwPanedWindow"),
         sizeof(DwPanedWindowRec),
         nullptr,
-        nullptr,
+        class_part_initialize,
         False,
         initialize,
         nullptr,
@@ -714,7 +733,8 @@ DwPanedWindowClassRec dwPanedWindowClassRec = {
     {geometry_manager, change_managed, insert_child, XtInheritDeleteChild, nullptr},
     {constraint_resources, XtNumber(constraint_resources), sizeof(PanedConstraintRec), constraint_initialize, nullptr,
      constraint_set_values, nullptr},
-    {XtInheritTranslations, nullptr, 0, nullptr, 0, XmInheritParentProcess, nullptr},
+    {XtInheritTranslations, syn_resources, XtNumber(syn_resources), syn_constraint_resources,
+     XtNumber(syn_constraint_resources), XmInheritParentProcess, nullptr},
     {nullptr},
 };
 

@@ -330,7 +330,22 @@ void PickList::updateRemoveButton()
 {
     int selected = 0;
     XtVaGetValues(deleteChooser_->list, XmNselectedItemCount, &selected, nullptr);
-    XtSetSensitive(deleteChooser_->getButton(remove_button), selected > 0);
+    if (selected > 0)
+        enableDeleteChooserButton();
+    else
+        disableDeleteChooserButton();
+}
+
+void PickList::enableDeleteChooserButton() { XtSetSensitive(deleteChooser_->getButton(remove_button), True); }
+
+void PickList::disableDeleteChooserButton() { XtSetSensitive(deleteChooser_->getButton(remove_button), False); }
+
+void PickList::addItemToDeleteChooser(PickListItem *item) { deleteChooser_->choice(buttonLabel(item->button).c_str()); }
+
+void PickList::addItemsToDeleteChooser()
+{
+    for (auto &item : items_)
+        addItemToDeleteChooser(item.get());
 }
 
 void PickList::chooseItemsToDelete()
@@ -338,9 +353,8 @@ void PickList::chooseItemsToDelete()
     if (!deleteChooser_)
         createDeleteChooser();
     deleteChooser_->clearChoices();
-    XtSetSensitive(deleteChooser_->getButton(remove_button), False);
-    for (auto &item : items_)
-        deleteChooser_->choice(buttonLabel(item->button).c_str());
+    disableDeleteChooserButton();
+    addItemsToDeleteChooser();
     deleteChooser_->showWindow();
 }
 

@@ -61,6 +61,9 @@ public:
     virtual void deleteExtraItems();
     virtual void chooseItemsToDelete();
     virtual void chosenItemsToDelete(ListChooserWindow *chooser, int button);
+    // The delete chooser's Remove button, and its choices: one per item, in list order.
+    virtual void enableDeleteChooserButton();
+    virtual void disableDeleteChooserButton();
 
     // OTHER gets this list's items and joins the end of its clone chain; refused for null,
     // for this list, and for a list that has a predecessor or already follows this one.
@@ -81,6 +84,8 @@ protected:
     virtual PickListItem *addItemInternal(const char *label, void *data);
     virtual bool pushInternal(void *data, unsigned char respond);
     virtual bool push(PickListItem *item, unsigned char respond);
+    virtual void addItemsToDeleteChooser();
+    virtual void addItemToDeleteChooser(PickListItem *item);
     virtual void createDeleteChooser();
 
 private:

@@ -23,3 +23,25 @@ Pixmap readXPMFile(const char *name, Widget widget, char withHighlight, unsigned
         return 0;
     return pixmap;
 }
+
+Pixmap placeholderPixmap(Widget widget)
+{
+    static const char *const picture[] = {
+        "15 10 3 1",       "  c white", ". c black", "X c #00c000 s uptodate",
+        "...............", ".XXXXXXXXXXXXX.", ".XXXXXXXXXXXXX.", ".XX         XX.", ".XX         XX.",
+        ".XX         XX.", ".XX         XX.", ".XXXXXXXXXXXXX.", ".XXXXXXXXXXXXX.", "...............",
+    };
+    static Pixmap made = 0;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        XpmAttributes attributes{};
+        attributes.valuemask = XpmCloseness;
+        attributes.closeness = 40000;
+        Display *display = XtDisplay(widget);
+        if (XpmCreatePixmapFromData(display, RootWindowOfScreen(XtScreen(widget)), const_cast<char **>(picture), &made,
+                                    nullptr, &attributes) != XpmSuccess)
+            made = XmUNSPECIFIED_PIXMAP;
+    }
+    return made;
+}

@@ -227,6 +227,28 @@ std::string bs_validate_directory(Wsk_mgui_dialogs &alerts, Widget field)
     return full;
 }
 
+std::optional<std::string> bs_validate_makefile(Wsk_mgui_dialogs &alerts, Widget field)
+{
+    std::string typed = fieldText(field);
+    if (typed.empty()) {
+        alerts.show_dialog(tr("You must specify a makefile"), XmDIALOG_PRIMARY_APPLICATION_MODAL);
+        return std::nullopt;
+    }
+    return typed;
+}
+
+bool bs_is_abort_button(Widget button)
+{
+    if (!button)
+        return false;
+    XmString label = nullptr;
+    XtVaGetValues(button, XmNlabelString, &label, nullptr);
+    const std::string text = label ? xmText(label) : std::string();
+    if (label)
+        XmStringFree(label);
+    return text == tr("Stop");
+}
+
 Bs_target::Bs_target(Widget parent, TargetOwner &owner) : parent_(parent), owner_(owner) {}
 
 Bs_target::~Bs_target() { destroyDialog(); }

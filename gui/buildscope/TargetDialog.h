@@ -5,6 +5,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,3 +119,7 @@ private:
 // Checks the directory field: not empty, "~" expanded, made absolute, existing; the field then
 // shows the full path. Explains a refusal in ALERTS. The full path, or empty.
 std::string bs_validate_directory(Wsk_mgui_dialogs &alerts, Widget field);
+// The makefile field's text; none, explained in ALERTS, when it is empty.
+std::optional<std::string> bs_validate_makefile(Wsk_mgui_dialogs &alerts, Widget field);
+// Whether BUTTON is labelled "Stop".
+bool bs_is_abort_button(Widget button);

@@ -8,7 +8,6 @@
 #include <libintl.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "DwHelp.h"
 #include "ExecuteCommand.h"
@@ -16,6 +15,7 @@
 #include "MessageArea.h"
 #include "ShellUtil.h"
 #include "WorkInProgressDialog.h"
+#include "wsk_exec.h"
 
 namespace {
 constexpr std::size_t command_max = 1023;
@@ -39,17 +39,6 @@ Resources read_resources(Widget shell)
          XtOffsetOf(Resources, browser), const_cast<char *>(XtRImmediate), nullptr},
     };
     XtGetApplicationResources(shell, &r, list, XtNumber(list), nullptr, 0);
-    return r;
-}
-
-std::vector<std::string> words(const std::string &text)
-{
-    std::vector<std::string> r;
-    for (std::size_t i = 0; (i = text.find_first_not_of(' ', i)) != std::string::npos;) {
-        const std::size_t end = text.find(' ', i);
-        r.push_back(text.substr(i, end == std::string::npos ? std::string::npos : end - i));
-        i = end;
-    }
     return r;
 }
 
@@ -211,8 +200,8 @@ void WebUpdateWindow::onHelp(Widget, XtPointer) { HelpOnTopic(widget, "WebUpdate
 
 void WebUpdateWindow::onCancel(Widget, XtPointer) { hide(); }
 
-// The browser runs from an argument vector, no shell: its command's words, then the address
-// as one word, whatever it holds.
+// The browser command is the user's shell text: /bin/sh runs it with the address after it
+// as one quoted word, whatever the address holds.
 void WebUpdateWindow::onOk(Widget, XtPointer)
 {
     char *normal = normalizePath(text_of(browserfield).c_str());
@@ -222,18 +211,12 @@ void WebUpdateWindow::onOk(Widget, XtPointer)
         messageArea->postAlertMessage("%s", gettext("Browser executable not found!"));
         return;
     }
-    std::vector<std::string> argv = words(normal);
-    argv[0] = words(executable)[0];
-    argv.push_back(text_of(urlfield));
+    std::string line = std::string(normal) + " " + shell_escape(text_of(urlfield));
     std::free(normal);
     std::free(executable);
     hide();
-    std::vector<char *> args;
-    for (std::string &a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
     auto *launch = new BrowserLaunch;
-    if (launch->spawnv(args[0], args.data()) < 0)
+    if (launch->spawnl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char *>(nullptr)) < 0)
         delete launch;
     auto *notice = new LaunchDialog(parentShell, this);
     launchDialog = notice;

@@ -72,6 +72,7 @@ class BuildTool : public Tool {
 public:
     explicit BuildTool(Bs_build_output_window &window) : window_(window) {}
     void performVerb(void *clientData, const char *verb, FilePositions *positions) override;
+    char *helpOnVerb(const char *verb) override;
     void minimizeWindows() override { window_.minimize(); }
     void maximizeWindows() override { window_.maximize(); }
     void saveSession(Session &session) override
@@ -101,6 +102,7 @@ struct Bs_gui {
     std::unique_ptr<Bs_bow> window;
     std::unique_ptr<BuildTool> tool;
     XtAppContext app = nullptr;
+    bool colour = true;  // false when the screen's root depth is 1
 };
 
 Bs_gui gui;
@@ -151,6 +153,20 @@ void BuildTool::reopenWindows()
         window_.showWindow();
     if (buildToolState.graphShowing)
         window_.showJobsWindow();
+}
+
+// The Build button names the request it builds: the first of the target pick list.
+char *BuildTool::helpOnVerb(const char *verb)
+{
+    if (!verb || std::strcmp(verb, "build.build") != 0)
+        return nullptr;
+    PickListItem *first = window_.targetPicklist().getFirstItem();
+    if (!first || first->label.empty())
+        return nullptr;
+    const char *format = gettext("Build the target %s");
+    std::vector<char> text(std::strlen(format) + first->label.size() + 1);
+    std::snprintf(text.data(), text.size(), format, first->label.c_str());
+    return ::strdup(text.data());
 }
 
 void BuildTool::exit()
@@ -216,6 +232,8 @@ void create_bow(Display *display)
     }
     gui.editor->setHotKeys(*gui.hotKeys);
     gui.window = std::make_unique<Bs_bow>(gui.shell, *gui.editor, false, display);
+    gui.colour = DefaultDepthOfScreen(XtScreen(gui.shell)) != 1;
+    gui.window->setColour(gui.colour);
     gui.tool = std::make_unique<BuildTool>(*gui.window);
     gui.window->setTool(gui.tool.get());
     gui.window->createWindow();

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+class RWFile;
 class RWvistream;
 class RWvostream;
 
@@ -44,7 +45,10 @@ public:
     virtual unsigned hash() const;
     // The same object; two objects of this class itself (which have no contents) are equal.
     virtual bool isEqual(const RWCollectable *other) const;
+    // On a file: the contents as on a virtual stream (rwfile.h).
+    virtual void restoreGuts(RWFile &file);
     virtual void restoreGuts(RWvistream &) {}
+    virtual void saveGuts(RWFile &file) const;
     virtual void saveGuts(RWvostream &) const {}
 };
 

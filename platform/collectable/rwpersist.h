@@ -43,6 +43,8 @@ template <class Derived, class Base = RWCollectable>
 class RWMembersOf : public RWCollectableOf<Derived, Base> {
 public:
     using RWCollectableOf<Derived, Base>::RWCollectableOf;
+    using Base::restoreGuts;  // the file forms
+    using Base::saveGuts;
 
     RWspace binaryStoreSize() const override
     {

@@ -20,6 +20,8 @@ public:
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override { return static_cast<unsigned>(value_); }
     bool isEqual(const RWCollectable *other) const override;
+    using RWCollectable::restoreGuts;  // the file forms
+    using RWCollectable::saveGuts;
     void restoreGuts(RWvistream &s) override;
     void saveGuts(RWvostream &s) const override;
 
@@ -41,6 +43,8 @@ public:
     int compareTo(const RWCollectable *other) const override;
     unsigned hash() const override;
     bool isEqual(const RWCollectable *other) const override;
+    using RWCollectable::restoreGuts;  // the file forms
+    using RWCollectable::saveGuts;
     void restoreGuts(RWvistream &s) override;
     void saveGuts(RWvostream &s) const override;
 
@@ -67,6 +71,8 @@ public:
 
     RWspace binaryStoreSize() const override;
     bool isEqual(const RWCollectable *other) const override;
+    using RWCollectable::restoreGuts;  // the file forms
+    using RWCollectable::saveGuts;
     void restoreGuts(RWvistream &s) override;
     void saveGuts(RWvostream &s) const override;
 

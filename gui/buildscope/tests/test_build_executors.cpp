@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -180,7 +181,7 @@ TEST_F(BuildExecutors, HivebuildMessagePipeAndTimer)
     std::getline(args, first);
     std::getline(args, second);
     EXPECT_EQ(first, "-O");
-    EXPECT_NE(request.commandLine().find(" -O " + second + " -f Mk 'A=1' -j 3 all"), std::string::npos)
+    EXPECT_NE(request.commandLine().find(" -O " + second + " -f Mk 'A=1' -j  3 all"), std::string::npos)
         << request.commandLine();
     // The resources, then the recipe's command as a job, all before the end.
     EXPECT_EQ(driver.classes(), (std::vector<RWClassID>{WSK_BSTOOL_RSRC_INFO_MSG_ID, WSK_BSTOOL_JOB_START_MSG_ID,
@@ -385,6 +386,35 @@ TEST_F(BuildExecutors, FailedForkClosesThePipes)
         EXPECT_EQ(error, EAGAIN);
         EXPECT_EQ(descriptorsOpen(), before);
         EXPECT_FALSE(request->executor().running());
+    }
+}
+
+// A pipe that cannot be made: the hivebuild executor says so on standard error (its first and
+// its second pipe), the start fails and nothing stays open.
+TEST_F(BuildExecutors, FailedPipeIsReported)
+{
+    Bs_build_target hive(work.path, "<Default>", "<Default>", {}, {}, std::nullopt, std::string(HIVEBUILD_STAND_IN));
+    static int made, failAt;
+    for (int at : {0, 1}) {
+        std::set<std::string> before = descriptorsOpen();
+        made = 0;
+        failAt = at;
+        childCalls().makePipe = [](int fds[2]) {
+            if (made++ == failAt) {
+                errno = EMFILE;
+                return -1;
+            }
+            return pipe2(fds, O_CLOEXEC);
+        };
+        testing::internal::CaptureStderr();
+        int pid = hive.executor().spawnShell("echo never");
+        int error = errno;
+        const std::string said = testing::internal::GetCapturedStderr();
+        resetChildCalls();
+        EXPECT_EQ(pid, -1) << at;
+        EXPECT_EQ(error, EMFILE) << at;
+        EXPECT_EQ(said, "popen failed\n") << at;
+        EXPECT_EQ(descriptorsOpen(), before) << at;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <sys/stat.h>
 
 #include "BuildRequest.h"
 #include "build_test_support.h"
@@ -29,9 +30,10 @@ TEST(BuildRequest, CommandLines)
         {"/w", "<Default>", "<Default>", {}, {}, "make", "cd /w &&\nmake"},
         {"/w", "Mk", "all", {"CC=gcc", "X=it's"}, {}, "make", "cd /w &&\nmake -f Mk 'CC=gcc' 'X=it'\\''s' all"},
         {"/w", "", "", {}, {}, "make", "cd /w &&\nmake"},
-        {"/w x", "my mk", "a;b", {}, " -k  -s", "gmake -r", "cd /w\\ x &&\ngmake -r -f my\\ mk -k -s a\\;b"},
+        {"/w x", "my mk", "a;b", {}, "-k  -s", "gmake -r", "cd /w\\ x &&\ngmake -r -f my\\ mk -k  -s a\\;b"},
         {"", "<Default>", "x y", {}, {}, "make", "cd . &&\nmake x y"},
-        {"/w", "<Default>", "<Default>", {}, " -k", "/opt/bin/hivebuild", "cd /w &&\n/opt/bin/hivebuild -O 7 -k"},
+        {"/w", "<Default>", "<Default>", {}, "-k", "/opt/bin/hivebuild", "cd /w &&\n/opt/bin/hivebuild -O 7 -k"},
+        {"/w", "<Default>", "all", {}, "-j$N", "$MAKE 2>&1 | tee log", "cd /w &&\n$MAKE 2>&1 | tee log -j$N all"},
     };
     for (const auto &c : cases) {
         Bs_build_target r(c.dir, c.makefile, c.target, c.macros, {}, c.options, c.command);
@@ -71,6 +73,19 @@ TEST(BuildRequest, LinesRunThroughTheShellWithGnuMake)
     runShell("cd " + gui.path + " && sh -c '" + missing.commandLine() + "'", status);
     EXPECT_NE(status, 0);
     EXPECT_FALSE(gui.exists("cleaned"));
+
+    // The user's command is shell text: a pipe, a redirection and a variable work in a
+    // directory whose name has a blank and a quote.
+    ScratchDir odd;
+    const std::string dir = odd.path + "/it's here";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    std::ofstream(dir + "/Makefile") << "all:\n\t@echo built in \"$$(basename \"$$PWD\")\"\n";
+    setenv("BS_TEST_MAKE", "make", 1);
+    Bs_build_target piped = request(dir, "<Default>", "<Default>", {}, {}, "$BS_TEST_MAKE -s 2>&1 | tee log");
+    EXPECT_EQ(runShell(piped.commandLine(), status), "built in it's here\n");
+    unsetenv("BS_TEST_MAKE");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(odd.read("it's here/log"), "built in it's here\n");
 
     std::string big(2000, 'b');
     big.replace(1000, 1, "'");

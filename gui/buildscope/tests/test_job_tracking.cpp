@@ -261,3 +261,28 @@ int main(int argc, char **argv)
     initFindRunDirectory(self.c_str());
     return RUN_ALL_TESTS();
 }
+
+TEST(BsJob, KeysCopiesAndPrint)
+{
+    Bs_job a;
+    a.host = "h1";
+    a.jobNumber = 3;
+    a.target = "all";
+    a.output = std::vector<std::string>{"line\n"};
+    Bs_job sameKey;
+    sameKey.host = "h1";
+    sameKey.jobNumber = 3;
+    Bs_job other = sameKey;
+    other.jobNumber = 4;
+    EXPECT_TRUE(a.key_equal(sameKey));
+    EXPECT_FALSE(a.key_equal(other));
+    std::unique_ptr<Bs_job> copy = a.copy();
+    a.output->push_back("more\n");
+    a.target = "gone";
+    EXPECT_EQ(copy->target, "all");
+    EXPECT_EQ(copy->output, std::vector<std::string>{"line\n"});
+    EXPECT_TRUE(copy->key_equal(a));
+    testing::internal::CaptureStdout();
+    a.print();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "hostname=h1, jobno =3\n \n");
+}

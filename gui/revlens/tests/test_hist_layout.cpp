@@ -13,6 +13,7 @@
 
 #include "rlDeltaPair.h"
 #include "rlHistLayout.h"
+#include "tmpdir_scope.h"
 #include "wsk_test_dir.h"
 
 namespace {
@@ -241,6 +242,7 @@ class PairTest : public ::testing::Test {
 protected:
     void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
     Wsk_test_dir dir{"revlens_pair"};
+    Tmpdir_scope temps{dir.path("tmp")};  // where the requests put their copies
     void sccs(const std::string &command)
     {
         const char *bin = std::getenv("FORGEBAY_SCCS_DIR");
@@ -285,7 +287,7 @@ TEST_F(PairTest, MergeWithTheDefaultDelta)
         struct stat st;
         ASSERT_EQ(stat(f->c_str(), &st), 0) << *f;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << *f;
-        EXPECT_EQ(f->rfind("/tmp/rvlns", 0), 0u) << *f;
+        EXPECT_EQ(f->rfind(temps.str() + "/rvlns", 0), 0u) << *f;
     }
     EXPECT_TRUE(r.ancestor_temp && r.left_temp && r.right_temp);
     r.remove_temporaries();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "sfile.h"
+#include "tmpdir_scope.h"
 #include "wsk_test_dir.h"
 
 namespace {
@@ -30,6 +31,7 @@ protected:
     // The operations enter the file's directory, which goes with the test.
     void TearDown() override { ASSERT_EQ(chdir("/"), 0); }
     Wsk_test_dir dir{"revlens_ops"};
+    Tmpdir_scope temps{dir.path("tmp")};  // where the operations put their copies
     // A file NAME with deltas 1.1 .. 1.N, line k of delta k added each time.
     std::string make(const std::string &name, int deltas)
     {
@@ -182,7 +184,7 @@ TEST_F(SccsOps, DiffTwoDeltasRemovesOnlyItsCopies)
         std::istringstream words(c.cmd);
         int copies = 0;
         for (std::string w; words >> w;)
-            if (w.rfind("/tmp/rvlns", 0) == 0) {
+            if (w.rfind(temps.str() + "/rvlns", 0) == 0) {
                 ++copies;
                 EXPECT_FALSE(exists(w)) << w;
             }

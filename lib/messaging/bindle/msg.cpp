@@ -218,6 +218,12 @@ uint32_t MsgSnd::p_short_at(short v)
     return static_cast<uint32_t>(cursor_ - 2);
 }
 
+uint32_t MsgSnd::p_int_at(int v)
+{
+    p_int(v);
+    return static_cast<uint32_t>(cursor_ - 4);
+}
+
 bool MsgSnd::p_bytes(const void *bytes, uint32_t n)
 {
     put32(n);

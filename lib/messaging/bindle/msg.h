@@ -88,6 +88,7 @@ public:
     bool p_zstr_from_fd(int fd);
     // Appenders that return the offset of the value (of a string's characters).
     uint32_t p_short_at(short v);
+    uint32_t p_int_at(int v);
     uint32_t p_zstr_at(const char *s);
 
     void reply_required();

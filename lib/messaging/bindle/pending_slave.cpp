@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr size_t dgram_size = 128;
-
 struct Ready {
     NetAddr address;
     pid_t pid;
@@ -226,7 +224,8 @@ bool PendingSlave::wait(pid_t pid, NetAddr &address, bool &done)
     }
     for (;;) {
         BINDLE_TRACE(LogBindle, "PendingSlave::wait(): waiting for child ack ...");
-        char bytes[dgram_size];
+        // As large as a stream record: an address in a long directory is longer than 128 bytes.
+        char bytes[record_size];
         std::string text;
         int n = c.dgram_port->cl_rcv(bytes, sizeof bytes);
         if (n >= 0) {

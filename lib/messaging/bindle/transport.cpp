@@ -48,6 +48,65 @@ bool set_non_blocking(int fd, bool on, const char *who)
     return true;
 }
 
+// A UNIX-domain socket address for a path. A path longer than the address holds is reached
+// through its directory: the directory is held open and the address names the file below
+// "/proc/self/fd/N", which the kernel resolves to that directory. The object must outlive the
+// bind, connect or send that uses the address.
+class UnixAddress {
+public:
+    UnixAddress() = default;
+    UnixAddress(const UnixAddress &) = delete;
+    UnixAddress &operator=(const UnixAddress &) = delete;
+    ~UnixAddress() { release(); }
+
+    // Fills the address for PATH; false with the reason in WHY when it cannot be reached.
+    bool set(const char *path, std::string &why)
+    {
+        release();
+        un_ = sockaddr_un{};
+        un_.sun_family = AF_UNIX;
+        const size_t len = std::strlen(path);
+        if (len < sizeof un_.sun_path)
+            return fill(path, len);
+        const char *slash = std::strrchr(path, '/');
+        const std::string dir = slash == path ? std::string("/") : std::string(path, slash ? slash - path : 0);
+        const char *file = slash ? slash + 1 : path;
+        char near[sizeof un_.sun_path + 32];
+        if (slash && *file)
+            dir_fd_ = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int n = dir_fd_ < 0 ? -1 : std::snprintf(near, sizeof near, "/proc/self/fd/%d/%s", dir_fd_, file);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof un_.sun_path) {
+            release();
+            why = "socket path too long for a socket address (set TMPDIR or TLBINDLE_BASE to a shorter "
+                  "directory): \"" + std::string(path) + "\"";
+            return false;
+        }
+        return fill(near, static_cast<size_t>(n));
+    }
+
+    const sockaddr *addr() const { return reinterpret_cast<const sockaddr *>(&un_); }
+    socklen_t len() const { return len_; }
+
+    void release()
+    {
+        if (dir_fd_ >= 0)
+            close(dir_fd_);
+        dir_fd_ = -1;
+    }
+
+private:
+    bool fill(const char *path, size_t len)
+    {
+        std::memcpy(un_.sun_path, path, len + 1);
+        len_ = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + len + 1);
+        return true;
+    }
+
+    sockaddr_un un_{};
+    socklen_t len_ = 0;
+    int dir_fd_ = -1;
+};
+
 class PortSocket : public Port {
 public:
     PortSocket(int fd, Transport *transport) : Port(fd, transport)
@@ -175,16 +234,18 @@ public:
         if (!transport() || !transport()->connectionless())
             GErr::panic("PortSocket::cl_snd(): not a connectionless port");
         const char *path = to.full_path();
-        sockaddr_un addr{};
-        if (to.type() != NetType_UNIX || !path || std::strlen(path) >= sizeof addr.sun_path) {
+        if (to.type() != NetType_UNIX || !path) {
             GErr::warn("PortSocket::cl_snd(): bad NetAddr type");
             return false;
         }
-        addr.sun_family = AF_UNIX;
-        std::strcpy(addr.sun_path, path);
+        UnixAddress addr;
+        std::string why;
+        if (!addr.set(path, why)) {
+            GErr::warn("PortSocket::cl_snd(): %s", why.c_str());
+            return false;
+        }
         for (;;) {
-            ssize_t done = sendto(fd(), bytes, n, MSG_NOSIGNAL, reinterpret_cast<sockaddr *>(&addr),
-                                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + std::strlen(path) + 1));
+            ssize_t done = sendto(fd(), bytes, n, MSG_NOSIGNAL, addr.addr(), addr.len());
             if (done >= 0)
                 return true;
             if (errno == EINTR)
@@ -288,24 +349,25 @@ private:
     bool unix_path(const char *path);
     void cleanup();
     int family() const { return address_.type() == NetType_INET ? AF_INET : AF_UNIX; }
-    sockaddr *sockaddr_ptr() { return reinterpret_cast<sockaddr *>(&addr_); }
+    const sockaddr *sockaddr_ptr() const
+    {
+        return address_.type() == NetType_UNIX ? unix_.addr() : reinterpret_cast<const sockaddr *>(&addr_);
+    }
+    socklen_t sockaddr_len() const { return address_.type() == NetType_UNIX ? unix_.len() : addr_len_; }
 
     sockaddr_storage addr_{};
     socklen_t addr_len_ = 0;
+    UnixAddress unix_;
     bool bound_file_ = false;
 };
 
 bool TransportSocket::unix_path(const char *path)
 {
-    sockaddr_un *un = reinterpret_cast<sockaddr_un *>(&addr_);
-    size_t len = std::strlen(path);
-    if (len >= sizeof un->sun_path) {
-        error("Transport::convert_addr(): socket path \"%s\" is too long", path);
+    std::string why;
+    if (!unix_.set(path, why)) {
+        error("Transport::convert_addr(): %s", why.c_str());
         return false;
     }
-    un->sun_family = AF_UNIX;
-    std::memcpy(un->sun_path, path, len + 1);
-    addr_len_ = static_cast<socklen_t>(len + 2);
     return true;
 }
 
@@ -361,7 +423,9 @@ bool TransportSocket::svc_register()
         return give_up();
     if (address_.type() == NetType_UNIX)
         unlink(address_.full_path());
-    if (bind(fd, sockaddr_ptr(), addr_len_) != 0) {
+    const bool bound = bind(fd, sockaddr_ptr(), sockaddr_len()) == 0;
+    unix_.release();
+    if (!bound) {
         error("Transport::svc_register(): bind(\"%s\") failed -- %s", address_.str(), GErr::sysmsg());
         return give_up();
     }
@@ -406,7 +470,9 @@ std::unique_ptr<Port> TransportSocket::get_port_svc()
             return nullptr;
         }
         unlink(address_.full_path());
-        if (bind(fd, sockaddr_ptr(), addr_len_) != 0) {
+        const bool bound = bind(fd, sockaddr_ptr(), sockaddr_len()) == 0;
+        unix_.release();
+        if (!bound) {
             error("Transport::get_port_svc(): bind(\"%s\") failed -- %s", address_.str(), GErr::sysmsg());
             unlink(address_.full_path());
             close(fd);
@@ -464,14 +530,16 @@ std::unique_ptr<Port> TransportSocket::get_port_clt()
         if (address_.type() == NetType_INET)
             no_delay(fd);
         int rc;
-        while ((rc = connect(fd, sockaddr_ptr(), addr_len_)) != 0 && errno == EINTR) {
+        while ((rc = connect(fd, sockaddr_ptr(), sockaddr_len())) != 0 && errno == EINTR) {
         }
+        unix_.release();
         if (rc != 0) {
             error("Transport::get_port_clt(): connect() failed -- %s", GErr::sysmsg());
             close(fd);
             return nullptr;
         }
     }
+    unix_.release();
     return make_port(fd);
 }
 

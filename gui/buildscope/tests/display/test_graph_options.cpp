@@ -2,11 +2,14 @@
 // Reset shows the stored settings in their unit, Save settings writes the file.
 #include "window_fixture.h"
 
+#include <Xm/DialogS.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <string>
 
+#include "BuildOutputWindow.h"
 #include "GraphOptions.h"
+#include "ReadXpm.h"
 #include "../build_test_support.h"
 
 namespace {
@@ -80,3 +83,27 @@ TEST_F(GraphOptionsDialog, ApplyResetAndSave)
 }
 
 }  // namespace
+
+// The windows' placeholder picture, made once, and the shell of a window outside the
+// application shell.
+TEST_F(GraphOptionsDialog, PlaceholderAndBuildOutputShell)
+{
+    options.show_dialog(&graph);
+    const Pixmap placeholder = placeholderPixmap(top_);
+    ASSERT_NE(placeholder, XmUNSPECIFIED_PIXMAP);
+    EXPECT_EQ(placeholderPixmap(top_), placeholder);
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    ASSERT_TRUE(XGetGeometry(XtDisplay(top_), placeholder, &root, &x, &y, &width, &height, &border, &depth));
+    EXPECT_EQ(width, 15u);
+    EXPECT_EQ(height, 10u);
+
+    Widget shell = create_build_output_shell(top_);
+    EXPECT_STREQ(XtName(shell), "build_output_shell");
+    EXPECT_TRUE(XmIsDialogShell(shell));
+    char *title = nullptr;
+    XtVaGetValues(shell, XmNtitle, &title, nullptr);
+    EXPECT_STREQ(title, "BuildScope");
+    XtDestroyWidget(shell);
+}

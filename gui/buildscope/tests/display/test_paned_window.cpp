@@ -166,3 +166,45 @@ TEST_F(Paned, AWiderPaneWidensTheWidget)
     EXPECT_EQ(XtWidth(panes_[1]), wider);
 }
 }
+
+namespace {
+// Pixels of a length in thousandths of an inch on the widget's screen, along one axis.
+int pixels(Widget w, int thousandths, bool horizontal)
+{
+    Screen *s = XtScreen(w);
+    const double perInch = horizontal ? WidthOfScreen(s) * 25.4 / WidthMMOfScreen(s)
+                                      : HeightOfScreen(s) * 25.4 / HeightMMOfScreen(s);
+    return static_cast<int>(thousandths * perInch / 1000 + 0.5);
+}
+}  // namespace
+
+// Sizes given in another unit type are held in pixels and read back in that unit; the toolkit
+// knows the widget for a paned window.
+TEST_F(Paned, SizesFollowTheUnitType)
+{
+    Arg args[] = {{const_cast<char *>(XmNunitType), Xm1000TH_INCHES},
+                  {const_cast<char *>(XmNmarginWidth), 500},
+                  {const_cast<char *>(XmNmarginHeight), 250},
+                  {const_cast<char *>(XmNspacing), 1000},
+                  {const_cast<char *>(XmNsashWidth), 200},
+                  {const_cast<char *>(XmNsashHeight), 100}};
+    Widget paned = make({{1, 1000}, {1, 1000}}, args, XtNumber(args));
+    EXPECT_TRUE(XmIsPanedWindow(paned));
+    // The first pane starts at the margins.
+    EXPECT_NEAR(XtX(panes_[0]), pixels(paned, 500, true), 1);
+    EXPECT_NEAR(XtY(panes_[0]), pixels(paned, 250, false), 1);
+    Dimension margin = 0, spacing = 0, sashWidth = 0;
+    XtVaGetValues(paned, XmNmarginWidth, &margin, XmNspacing, &spacing, XmNsashWidth, &sashWidth, nullptr);
+    EXPECT_NEAR(margin, 500, 5);
+    EXPECT_NEAR(spacing, 1000, 5);
+    EXPECT_NEAR(sashWidth, 200, 5);
+    std::vector<Widget> s = sashes(paned);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_NEAR(XtWidth(s[0]), pixels(paned, 200, true), 1);
+    EXPECT_NEAR(XtHeight(s[0]), pixels(paned, 100, false), 1);
+    // The panes' limits too: a minimum of an inch.
+    XtVaSetValues(panes_[1], XmNpaneMinimum, 1000, nullptr);
+    Dimension minimum = 0;
+    XtVaGetValues(panes_[1], XmNpaneMinimum, &minimum, nullptr);
+    EXPECT_NEAR(minimum, 1000, 5);
+}

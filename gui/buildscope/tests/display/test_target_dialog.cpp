@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
+#include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
@@ -533,6 +534,57 @@ TEST_F(TargetDialog, MakeOptions)
     EXPECT_EQ(request->options(), std::optional<std::string>(" -k -n"));
     ASSERT_EQ(request->generate_command_line(7), nullptr);
     EXPECT_NE(request->commandLine().find(" -k -n all"), std::string::npos) << request->commandLine();
+}
+
+// Operations that no window of the program calls yet.
+TEST_F(TargetDialog, MakefileCheckStopButtonPanePairsAndOptionVectors)
+{
+    dialog().show_dialog(nullptr, top_);
+    Wsk_mgui_dialogs &alerts = *dialog().alerts();
+    Widget makefile = dialog().dialog()->makefile;
+    set(makefile, "Mk");
+    EXPECT_EQ(bs_validate_makefile(alerts, makefile), std::optional<std::string>("Mk"));
+    EXPECT_EQ(alertText(dialog()), "");
+    set(makefile, "");
+    EXPECT_EQ(bs_validate_makefile(alerts, makefile), std::nullopt);
+    EXPECT_EQ(alertText(dialog()), "You must specify a makefile");
+    dismissAlert();
+
+    for (const char *label : {"Stop", "Build", "Stop "}) {
+        XmString s = XmStringCreateLocalized(const_cast<char *>(label));
+        Widget b = XtVaCreateWidget("b", xmPushButtonWidgetClass, top_, XmNlabelString, s, nullptr);
+        XmStringFree(s);
+        EXPECT_EQ(bs_is_abort_button(b), std::string(label) == "Stop") << label;
+        XtDestroyWidget(b);
+    }
+    EXPECT_FALSE(bs_is_abort_button(nullptr));
+
+    dialog().onMacros();
+    NVPEditor &e = *dialog().macrosEditor();
+    const std::pair<std::string, std::string> cc{"CC", "cc"}, ar{" AR ", "ar"};
+    e.addStringToPaneList(&cc);
+    e.addStringToPaneList(&ar);
+    EXPECT_EQ(listItems(e.nvp_pane_items), (std::vector<std::string>{"AR=ar", "CC=cc"}));
+    e.addStringToPaneList(nullptr);
+    EXPECT_EQ(listItems(e.nvp_pane_items), std::vector<std::string>{});
+    e.setSavedPairs(true);
+    EXPECT_TRUE(e.applied());
+    e.setSavedPairs(false);
+    EXPECT_FALSE(e.applied());
+
+    Bs_build_options &o = *dialog().buildOptions();
+    const char *argv[] = {"hivebuild", "-k", "-j", "5", "-dd", "-c", "/w/rc"};
+    o.set_dialog_values(const_cast<char *const *>(argv), 7);
+    Build_options read;
+    o.get_dialog_values(read);
+    EXPECT_EQ(read.jobs, 5);
+    EXPECT_EQ(read.rcFile, "/w/rc");
+    EXPECT_EQ(read.flags[1] + read.flags[6], 2);  // -dd and -k
+    EXPECT_EQ(read.flags[0] + read.flags[7], 0);
+    o.set_dialog_values(const_cast<char *const *>(argv), 1);  // the program alone
+    o.get_dialog_values(read);
+    EXPECT_EQ(read.jobs, 2);
+    EXPECT_EQ(read.flags[6], 0);
 }
 
 TEST_F(TargetDialog, RecentTargetMenus)

@@ -1,5 +1,5 @@
 // The web update window: the read-only address, the browser from its resource or the search,
-// refused browsers, and the launch of a recording browser from an argument vector.
+// refused browsers, and the launch of a recording browser through the shell.
 #include "window_fixture.h"
 
 #include <Xm/MessageB.h>
@@ -28,8 +28,9 @@ protected:
     }
     void SetUp() override
     {
-        char pattern[] = "/tmp/webupdate.XXXXXX";
-        dir_ = ::mkdtemp(pattern);
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/webupdate.XXXXXX";
+        dir_ = ::mkdtemp(pattern.data());
         path_ = std::getenv("PATH");
     }
     void TearDown() override
@@ -65,6 +66,27 @@ protected:
         std::string r = t;
         XtFree(t);
         return r;
+    }
+    // A browser that writes its standard input (with a first argument --stdin), then its other
+    // arguments, one a line.
+    std::string recorder() const
+    {
+        const std::string browser = dir_ + "/recorder";
+        std::ofstream(browser) << "#!/bin/sh\n{ if [ \"$1\" = --stdin ]; then shift; cat; fi\n"
+                                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$0.args\"\n"
+                                  "mv \"$0.args\" \"$0.out\"\n";
+        fs::permissions(browser, fs::perms(0755));
+        return browser;
+    }
+    // What BROWSER recorded, once it has.
+    std::vector<std::string> recorded(const std::string &browser)
+    {
+        EXPECT_TRUE(run_until([&] { return fs::exists(browser + ".out"); }, 5000));
+        std::ifstream in(browser + ".out");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
     }
     std::string dir_, path_;
 };
@@ -124,10 +146,7 @@ TEST_F(WebUpdate, CheckExecutable)
 
 TEST_F(WebUpdate, OkStartsTheBrowserWithTheAddressAsOneArgument)
 {
-    const std::string browser = dir_ + "/recorder";
-    std::ofstream(browser) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
-                              "mv \"$0.args\" \"$0.out\"\n";
-    fs::permissions(browser, fs::perms(0755));
+    const std::string browser = recorder();
     const std::string url = "http://x.invalid/a b!c$(touch made)\"q'`touch made2`";
     const std::string cwd = fs::current_path();
     fs::current_path(dir_);
@@ -136,12 +155,7 @@ TEST_F(WebUpdate, OkStartsTheBrowserWithTheAddressAsOneArgument)
     EXPECT_FALSE(w->shown);
     ASSERT_NE(w->launchDialog, nullptr);
     EXPECT_EQ(text_of(w->launchDialog->box, XmNmessageString), "Browser launched... Please wait.");
-    ASSERT_TRUE(run_until([&] { return fs::exists(browser + ".out"); }, 5000));
-    std::ifstream in(browser + ".out");
-    std::vector<std::string> args;
-    for (std::string line; std::getline(in, line);)
-        args.push_back(line);
-    EXPECT_EQ(args, (std::vector<std::string>{"--new-window", url}));
+    EXPECT_EQ(recorded(browser), (std::vector<std::string>{"--new-window", url}));
     EXPECT_FALSE(fs::exists(dir_ + "/made") || fs::exists(dir_ + "/made2"));
     fs::current_path(cwd);
 
@@ -151,6 +165,18 @@ TEST_F(WebUpdate, OkStartsTheBrowserWithTheAddressAsOneArgument)
         ++polls;
     }
     EXPECT_EQ(polls, 40);  // 5 s of 125 ms polls
+}
+
+TEST_F(WebUpdate, TheBrowserCommandIsShellText)
+{
+    const std::string browser = recorder();
+    const std::string url = "http://x.invalid/a b;c|d";
+    WebUpdateWindow *w = open(shell_with({"url: " + url, "browser: /bin/echo piped | " + browser + " --stdin --new-window"}));
+    press(w->button1);
+    EXPECT_FALSE(w->shown);
+    EXPECT_EQ(recorded(browser), (std::vector<std::string>{"piped", "--new-window", url}));
+    while (w->launchDialog)
+        w->launchDialog->intervalCheck();
 }
 
 TEST_F(WebUpdate, StopEndsTheLaunchNotice)

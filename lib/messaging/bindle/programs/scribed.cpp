@@ -7,6 +7,7 @@
 // On SIGUSR1 it sends each line of $SCRIBED_COMMANDS to its clients as a notice:
 //   ESunsavedEditsCallback ANSWER
 //   ESperformVerb CLIENTDATA VERB [FILE P1 P2 P3 P4 P5 P6 TEXT]
+//   any other NAME [WORD ...]: each word a string field (the file notices: ESfileLoaded FILE)
 //   scribed [service-name [arguments ...]]
 #include "bindle.h"
 #include "gerr.h"
@@ -240,6 +241,9 @@ public:
                         fields >> rest;
                         notice.p_zstr(rest.c_str());
                     }
+                } else {
+                    for (std::string word; fields >> word;)
+                        notice.p_zstr(word.c_str());
                 }
                 client->send(notice);
             }

@@ -1,5 +1,5 @@
-// A private socket directory for the tests of one binary, set as TLBINDLE_BASE before the
-// library first asks for it and removed at exit.
+// A private socket directory for the tests of one binary (in TMPDIR), set as TLBINDLE_BASE
+// before the library first asks for it and removed at exit.
 #ifndef BINDLE_TEST_BASE_H
 #define BINDLE_TEST_BASE_H
 
@@ -15,8 +15,9 @@ inline const std::string &bindle_test_base()
         std::string dir;
         Base()
         {
-            char tmpl[] = "/tmp/bindle_test_XXXXXX";
-            dir = mkdtemp(tmpl);
+            const char *tmp = std::getenv("TMPDIR");
+            std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/bindle_test_XXXXXX";
+            dir = mkdtemp(tmpl.data());
             setenv("TLBINDLE_BASE", dir.c_str(), 1);
             Bindle::bindle.base();
         }

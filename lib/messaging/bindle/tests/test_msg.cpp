@@ -57,6 +57,28 @@ TEST(MsgWire, FieldEncodings)
     }
 }
 
+// The offset-returning appenders: aligned like their plain forms, the offset of the value (of a
+// string's characters) from the body start.
+TEST(MsgWire, AppendersThatReturnTheOffset)
+{
+    const struct {
+        const char *what;
+        std::function<uint32_t(MsgSnd &)> append;
+        uint32_t offset;
+        const char *hex;
+    } cases[] = {
+        {"int after char", [](MsgSnd &m) { m.p_char('A'); return m.p_int_at(-7); }, 20, "41 000000 fffffff9"},
+        {"short after char", [](MsgSnd &m) { m.p_char('A'); return m.p_short_at(3); }, 18, "41 00 0003"},
+        {"string after char", [](MsgSnd &m) { m.p_char('A'); return m.p_zstr_at("ab"); }, 24, "41 000000 00000003 616200"},
+        {"NULL string: its length word", [](MsgSnd &m) { return m.p_zstr_at(nullptr); }, 16, "00000000"},
+    };
+    for (const auto &c : cases) {
+        MsgSnd m("T");
+        EXPECT_EQ(c.append(m), c.offset) << c.what;
+        EXPECT_EQ(to_hex(args_of(m)), to_hex(from_hex(c.hex))) << c.what;
+    }
+}
+
 TEST(MsgWire, MissingFileAppendsTheEmptyString)
 {
     MsgSnd m("T");

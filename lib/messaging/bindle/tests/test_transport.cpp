@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -164,6 +165,47 @@ TEST(TransportUnix, Datagrams)
     bound.reset();
     server.reset();
     EXPECT_FALSE(std::filesystem::exists(where.full_path()));
+}
+
+// Sockets in a directory whose path is longer than a socket address holds: streams and
+// datagrams work there; a name that is too long by itself is refused with a pointer to TMPDIR.
+TEST(TransportUnix, PathsLongerThanASocketAddress)
+{
+    const std::string dir = bindle_test_base() + "/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+    std::filesystem::create_directories(dir);
+    NetAddrUnix stream(dir.c_str(), "stream.socket");
+    ASSERT_GT(std::strlen(stream.full_path()), 108u);
+    Connection c = connect_pair(stream);
+    ASSERT_TRUE(c.client_port && c.server_port);
+    ASSERT_TRUE(c.client_port->snd("ping", 4));
+    char buf[8];
+    ASSERT_TRUE(c.server_port->rcv(buf, 4));
+    EXPECT_EQ(std::string(buf, 4), "ping");
+    EXPECT_TRUE(std::filesystem::exists(stream.full_path()));
+    close_pair(c);
+    EXPECT_FALSE(std::filesystem::exists(stream.full_path()));
+
+    NetAddrUnix dgram(dir.c_str(), "dgram.socket");
+    auto server = Transport_make(nullptr, true, dgram, true);
+    auto bound = server->Port_new();
+    ASSERT_TRUE(bound) << server->error();
+    auto client = Transport_make(nullptr, false, dgram, true);
+    auto out = client->Port_new();
+    ASSERT_TRUE(out) << client->error();
+    ASSERT_TRUE(out->cl_snd("announce", 8, dgram));
+    char got[16];
+    EXPECT_EQ(bound->cl_rcv(got, sizeof got), 8);
+    out.reset();
+    bound.reset();
+    server.reset();
+    client.reset();
+
+    NetAddrUnix named(dir.c_str(), std::string(120, 'n').c_str());
+    auto refused = Transport_make(nullptr, true, named, false);
+    EXPECT_FALSE(refused->svc_register());
+    EXPECT_NE(std::string(refused->error()).find("too long for a socket address (set TMPDIR"), std::string::npos)
+        << refused->error();
+    std::filesystem::remove_all(bindle_test_base() + "/" + std::string(60, 'd'));
 }
 
 // Internet transports exist only while the program allows them.

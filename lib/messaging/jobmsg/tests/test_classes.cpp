@@ -1,12 +1,14 @@
 // The job-message classes: registration, cursors, parsing of server texts, comparison,
-// copies, and list elements of the wrong class.
+// copies, list elements of the wrong class, and objects kept in files.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <sstream>
 
 #include "jobmsg_examples.h"
+#include "rwfile.h"
 #include "wsk_server_state.h"
+#include "wsk_test_dir.h"
 
 namespace {
 
@@ -142,6 +144,50 @@ TEST(Copies, EitherSideOutlivesTheOther)
     start->nextCmd();
     std::unique_ptr<Wsk_BsToolJobStartMsg> copy(static_cast<Wsk_BsToolJobStartMsg *>(start->copy()));
     EXPECT_STREQ(copy->nextCmd(), "cc -c x.c");
+}
+
+// A file holds objects as a message does: whole objects through << and >>, and the contents
+// alone through saveGuts and restoreGuts.
+TEST(Files, ObjectsAndContentsReadBack)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    Wsk_test_dir dir("jobmsg_files", tmp && *tmp ? tmp : "/tmp");
+    std::unique_ptr<RWCollectable> sources[] = {example_job_start(), example_job_result(), example_rsrc_info()};
+    for (auto &source : sources) {
+        SCOPED_TRACE(source->isA());
+        const std::string whole = dir.path("whole"), guts = dir.path("guts");
+        {
+            RWFile out(whole.c_str(), "w");
+            out << source.get();
+            EXPECT_TRUE(out.good());
+            RWFile contents(guts.c_str(), "w");
+            source->saveGuts(contents);
+            EXPECT_TRUE(contents.good());
+        }
+        RWFile in(whole.c_str(), "r");
+        RWCollectable *read = nullptr;
+        in >> read;
+        std::unique_ptr<RWCollectable> owned(read);
+        ASSERT_TRUE(owned && in.good());
+        EXPECT_EQ(encode(owned.get()), encode(source.get()));
+
+        std::unique_ptr<RWCollectable> empty(source->newSpecies());
+        RWFile contents(guts.c_str(), "r");
+        empty->restoreGuts(contents);
+        EXPECT_TRUE(contents.good());
+        EXPECT_EQ(encode(empty.get()), encode(source.get()));
+    }
+    // An object of another class than the one asked for is refused.
+    {
+        RWFile out(dir.path("start").c_str(), "w");
+        out << sources[0].get();
+    }
+    RWFile in(dir.path("start").c_str(), "r");
+    Wsk_BsToolJobResultMsg *result = nullptr;
+    in >> result;
+    EXPECT_EQ(result, nullptr);
+    EXPECT_FALSE(in.good());
+    EXPECT_FALSE(RWFile(dir.path("missing/none").c_str(), "r").isValid());
 }
 
 TEST(Comparison, UserHostAndResults)
