@@ -391,7 +391,7 @@ Wsk_errp Wsk_md_nametable::read_into_memory(Read *state)
     *state = Read::missing;
     if (::access(path(), F_OK) != 0)
         return nullptr;
-    int fd = ::open(path(), O_RDONLY);
+    int fd = wsk_open_regular(path(), O_RDONLY);
     if (fd < 0)
         return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_NT_OPEN_READ_FAILED), path());
     struct Closer {

@@ -247,6 +247,22 @@ Wsk_target_kind wsk_target_kind(const char *target)
     return Wsk_target_kind::leave;
 }
 
+int wsk_open_regular(const char *path, int flags, mode_t mode)
+{
+    int fd = ::open(path, flags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
 int wsk_remove_output(const char *target)
 {
     if (wsk_target_kind(target) != Wsk_target_kind::replace) {
