@@ -7,6 +7,7 @@ import subprocess
 import pytest
 
 from conftest import STAGE, sccs
+from cpass_util import catalogue
 from ferryin_util import FERRYIN, all_valid, check_out, deltas, family, get_p, lines, metadata_lines, stderr_of  # noqa: F401
 from ws_util import err_code, mailer, md, top, tree_state, ws  # noqa: F401
 from wsfiles_util import admin, delta, sfile_of
@@ -148,6 +149,24 @@ def test_errors_of_the_command_line_and_the_parent(family):
     assert r.returncode == 1
     assert "Parent workspace is an NQR environment.  Use the 'nqrferryout' command" in r.stdout + r.stderr
     assert 2038 in err_code(r.stdout + r.stderr)
+
+
+def test_a_dash_p_that_is_no_workspace_is_error_2003(family):
+    f = born(family, "a.c")
+    (f.top / "plain").mkdir()
+    for name in ("plain", "nowhere"):
+        r = out_(f, "-w", "C", "-p", name, "-c", "x")
+        assert r.returncode == 1, r.stdout + r.stderr
+        assert err_code(r.stdout + r.stderr) == [2003], r.stdout + r.stderr
+        assert f'"{name}" is not a workspace' in r.stdout + r.stderr
+
+
+@pytest.mark.parametrize("program, number", [("ferryin", 56), ("ferryout", 11), ("ws_rewind", 184)])
+def test_each_command_prints_its_usage_line_from_its_own_catalogue_entry(family, tmp_path, program, number):
+    cat = catalogue(tmp_path / "cat", {n: f"usage line {n}: %s %s\\n" for n in (56, 11, 184)}, name="libksm_1")
+    r = family.run([STAGE / "bin" / program, "-x"], env_extra={"NLSPATH": f"{cat.parent}/%N.cat"})
+    assert r.returncode == 1
+    assert r.stderr.startswith(f"usage line {number}: {program} [-w "), r.stderr
 
 
 def edited_checkout(root, rel):

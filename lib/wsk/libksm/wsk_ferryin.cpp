@@ -18,6 +18,7 @@ const Wsk_transaction::Command_texts &Wsk_ferryin::texts() const
 {
     static const Command_texts t{"ferryin",
                                  wsk_ferryin_usage,
+                                 KSM_USAGE,
                                  KSM_FERRYIN_NOTHING_TO_DO,
                                  KSM_FERRYIN_WOULD_CONTENTS,
                                  KSM_FERRYIN_CONTENTS,
@@ -38,6 +39,17 @@ Wsk_errp Wsk_ferryin::parse_args()
     if (!has_operands() && flp_programs_.empty())
         parse_dasha_arg(child_.get());
     return nullptr;
+}
+
+Wsk_errp Wsk_ferryin::parse_dashp_arg(const char *name)
+{
+    if (Wsk_errp e = Wsk_transaction::parse_dashp_arg(name))
+        return e;
+    if (parent_->exists())
+        return nullptr;
+    parent_.reset();
+    dashp_given_ = false;
+    return wsk_make_err(WSK_E_DASHP_NOT_WORKSPACE, 0, libksm_text(KSM_DASHP_NOT_WS), name);
 }
 
 Wsk_errp Wsk_ferryin::determine_workspaces()
@@ -146,7 +158,7 @@ void Wsk_ferryin::command()
     if (run_failed())
         exit_status_ = 1;
     else
-        exit_status_ = !preview_ && counts_[st_conflict] > 0 ? 4 : 0;  // a preview leaves none
+        exit_status_ = counts_[st_conflict] > 0 ? 4 : 0;  // a preview: conflicts it would make
     finish_command(child_.get(), parent_.get());
 }
 

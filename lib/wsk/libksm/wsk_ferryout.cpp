@@ -39,6 +39,7 @@ const Wsk_transaction::Command_texts &Wsk_ferryout::texts() const
 {
     static const Command_texts t{"ferryout",
                                  wsk_ferryout_usage,
+                                 KSM_FERRYOUT_USAGE_LINE,
                                  KSM_FERRYOUT_NOTHING_TO_DO,
                                  KSM_FERRYOUT_WOULD_CONTENTS,
                                  KSM_FERRYOUT_CONTENTS,
@@ -75,9 +76,9 @@ Wsk_errp Wsk_ferryout::parse_args()
 Wsk_errp Wsk_ferryout::determine_workspaces()
 {
     if (!child_->exists())
-        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_CHILD_NOT_WS), name_of(child_.get()));
+        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_FERRYOUT_CHILD_NOT_WS), name_of(child_.get()));
     if (dashp_given_ && !parent_->exists())
-        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_PARENT_NOT_WS), name_of(parent_.get()));
+        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_FERRYOUT_DASHP_NOT_WS), dashp_name_.c_str());
     bool reparenting = false;
     if (Wsk_errp e = take_parent(true, &reparenting))
         return e;

@@ -684,8 +684,6 @@ Wsk_errp Wsk_transaction::parse_dashp_arg(const char *name)
     auto ws = std::make_unique<Wsk_workspace>(name, &err);
     if (err)
         return err;
-    if (!ws->exists())
-        return wsk_make_err(WSK_E_DASHP_NOT_WORKSPACE, 0, libksm_text(KSM_DASHP_NOT_WS), name);
     parent_ = std::move(ws);
     dashp_given_ = true;
     dashp_name_ = name;
@@ -707,7 +705,7 @@ const char *Wsk_transaction::name_of(const Wsk_workspace *ws)
 void Wsk_transaction::usage()
 {
     std::fflush(stdout);
-    std::fprintf(stderr, libksm_text(KSM_USAGE), base_cmd(), texts().usage());
+    std::fprintf(stderr, libksm_text(texts().usage_line), base_cmd(), texts().usage());
     std::exit(1);
 }
 

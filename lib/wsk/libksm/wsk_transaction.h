@@ -148,6 +148,7 @@ protected:
     struct Command_texts {
         const char *name;
         const char *(*usage)();
+        int usage_line;  // "Usage: %s %s\n" of the command's own catalogue entry
         int nothing_to_do, would_contents, contents, would_names, names, nothing_done;
     };
     virtual const Command_texts &texts() const = 0;
@@ -183,8 +184,8 @@ protected:
     // null) in the destination, and with REPARENTING the reparenting roles in the parent and
     // the child.
     Wsk_errp check_transaction_access(const char *from_role, const char *to_role, bool reparenting);
-    // -p: the named workspace (error 2610 when it is none) becomes the parent.
-    Wsk_errp parse_dashp_arg(const char *name);
+    // -p: the named workspace becomes the parent (whether it exists is the command's to check).
+    virtual Wsk_errp parse_dashp_arg(const char *name);
     // -m: the file's lines join the comment (error 1001).
     Wsk_errp get_comment_from_file(const char *path);
     // The existing child's recorded parent (WSK_ONLY: an older-environment parent is error

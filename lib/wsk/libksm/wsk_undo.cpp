@@ -112,6 +112,7 @@ const Wsk_transaction::Command_texts &Wsk_undo::texts() const
 {
     static const Command_texts t{"ws_rewind",
                                  wsk_ws_rewind_usage,
+                                 KSM_WS_REWIND_USAGE_LINE,
                                  KSM_UNDO_NOTHING_TO_DO,
                                  KSM_UNDO_WOULD_CONTENTS,
                                  KSM_UNDO_CONTENTS,
