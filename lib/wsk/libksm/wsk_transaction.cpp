@@ -146,6 +146,7 @@ Wsk_transaction::Wsk_transaction(int argc, char **argv) : argc_(argc), argv_(arg
     timer_sfilemeld_update_ = timer(timing, "    To sfilemeld update:");
     if (timing) {
         wsk_renames_init_timing();
+        wsk_smid_init_timing();
         wsk_rddir_init_timing();
         wsk_copy_init_timing();
         wsk_smart_copy_init_timing();
@@ -239,6 +240,7 @@ Wsk_errp Wsk_transaction::transaction()
                               timer_examine_creates_.get()})
             wsk_timing_print(t);
         wsk_renames_print_timing();
+        wsk_smid_print_timing();
         wsk_rddir_print_timing();
         for (Wsk_timing *t : {timer_determine_states_.get(), timer_sfilemeld_test_.get(),
                               timer_execute_actions_.get(), timer_sfilemeld_update_.get()})
