@@ -352,6 +352,10 @@ Wsk_errp Wsk_md_nt_editlog::add_rec(const Wsk_nt *rec)
 
 // ---- the table ----
 
+Wsk_errp Wsk_workspace::get_md_nametable(std::unique_ptr<Wsk_md_nametable> &out) { return make_md(out); }
+
+Wsk_errp Wsk_workspace::get_md_nt_editlog(std::unique_ptr<Wsk_md_nt_editlog> &out) { return make_md(out); }
+
 Wsk_md_nametable::Wsk_md_nametable(Wsk_workspace *ws, const char *md_dir)
     : Wsk_metadata(ws, md_dir, "nametable", 1), editlog_(std::make_unique<Wsk_md_nt_editlog>(ws, md_dir))
 {

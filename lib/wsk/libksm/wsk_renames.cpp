@@ -169,9 +169,9 @@ Wsk_errp Wsk_renames::init()
         t_->set_rename_detection(false);
         dest_empty_ = true;
     }
-    if (Wsk_errp e = t_->source()->make_md(src_nt_))
+    if (Wsk_errp e = t_->source()->get_md_nametable(src_nt_))
         return e;
-    if (Wsk_errp e = t_->destination()->make_md(dst_nt_))
+    if (Wsk_errp e = t_->destination()->get_md_nametable(dst_nt_))
         return e;
     // A new child's table is kept in memory only and written at the end; until then no
     // table file is there, so that a command after a kill rebuilds it from the s-files.
@@ -386,7 +386,7 @@ Wsk_errp Wsk_renames::rebuild_hash_table(bool src, bool dst)
 Wsk_errp Wsk_renames::get_original_names_for_dups(int side)
 {
     std::unique_ptr<Wsk_md_nametable> disk;
-    if (Wsk_errp e = side_ws(side)->make_md(disk))
+    if (Wsk_errp e = side_ws(side)->get_md_nametable(disk))
         return e;
     if (Wsk_errp e = disk->read_existing_table_with_dups())
         return e;

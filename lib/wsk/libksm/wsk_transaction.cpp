@@ -257,7 +257,7 @@ Wsk_errp Wsk_transaction::obtain_locks()
 {
     if (preview_)
         return nullptr;
-    if (lock_source_)
+    if (!source_->is_writelocked())  // a backup area takes no lock
         if (Wsk_errp e = source_->obtain_lock(WSK_READ_LOCK, read_lock_))
             return e;
     if (Wsk_errp e = destination_->obtain_lock(WSK_WRITE_LOCK, write_lock_)) {
@@ -321,7 +321,7 @@ Wsk_errp Wsk_transaction::init_backup()
     backup_area_ = std::make_unique<Wsk_workspace>(area.c_str(), &err);
     if (err)
         return err;
-    if (Wsk_errp e = backup_area_->make_md(backup_nt_))
+    if (Wsk_errp e = backup_area_->get_md_nametable(backup_nt_))
         return e;
     Wsk_errp unchecked = backup_nt_->write_table();
     return nullptr;

@@ -287,7 +287,6 @@ protected:
     bool preview_ = false;
     std::size_t kept_copy_bytes_ = 0;  // memory of the sources read by decisions for their copies
     bool backup_files_ = true;
-    bool lock_source_ = true;  // the source is read-locked (not a backup area)
     // A file behind a symbolically linked directory fails (and with it the whole run) rather
     // than being left out with a warning: an undo that leaves files out is no undo.
     bool links_fail_ = false;
