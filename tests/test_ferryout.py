@@ -97,6 +97,15 @@ def test_the_saved_comment_follows_the_users_umask(family, umask):
     assert oct(md(f.C, "ferryout.cmt").stat().st_mode & 0o777) == oct(0o666 & ~umask)
 
 
+def test_a_fifo_in_place_of_the_saved_comment_is_left_alone(family):
+    f = blocked_family(family)
+    cmt = md(f.C, "ferryout.cmt")
+    os.mkfifo(cmt)
+    r = out_(f, "-w", "C", "-c", "first try", timeout=60)
+    assert r.returncode == 2, r.stdout + r.stderr
+    assert cmt.is_fifo() and "have been saved" not in r.stdout
+
+
 def test_a_preview_would_block_and_asks_nothing(family):
     f = blocked_family(family)
     before = [tree_state(f.P), tree_state(f.C)]

@@ -15,6 +15,7 @@
 #include "wsk_access.h"
 #include "wsk_comment.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
 #include "wsk_path.h"
 #include "wsk_startup.h"
 #include "wsk_list.h"
@@ -184,13 +185,17 @@ void Wsk_ferryout::save_comments()
     if (child_->get_full_metadata_dir(md))
         return;
     std::string path = std::string(md) + "/ferryout.cmt";
-    FILE *f;
+    int fd;
     {
         Wsk_child_umask_scope users_mask;  // the transaction's own mask is 0
-        f = std::fopen(path.c_str(), "w");
+        fd = wsk_open_regular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     }
-    if (!f)
+    FILE *f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f) {
+        if (fd >= 0)
+            ::close(fd);
         return;
+    }
     for (const std::string &line : comment_)
         std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
