@@ -203,12 +203,19 @@ def test_a_live_lock_leaves_the_conflict_and_the_status_says_so(family, tmp_path
     try:
         held.write_text(holder_text.format(pid=holder.pid, host=os.uname().nodename))
         before = sfile_of(f.C, "dir/a.c").read_bytes()
+        clear = f.C / "dir/a.c"
+
+        def clear_state():
+            return (clear.read_bytes(), clear.stat().st_mode) if clear.exists() else None
+        clear_before = clear_state()
         r = resolve(f, "-w", "C", input=answer + "\nlist\n", env_extra=SHORT_LOCK_WAIT)
         out = r.stdout + r.stderr
         assert r.returncode == 1 and "(Error 2068)" in out and "1 dir/a.c" in r.stdout, out
         assert held.exists() and metadata_lines(f.C, "conflicts") == ["dir/a.c"]
         assert sfile_of(f.C, "dir/a.c").read_bytes() == before
         assert sorted(p.name for p in held.parent.iterdir()) == ["s.a.c", "z.a.c"]
+        # The clear file stays as get left it: no text the s-file does not give in its place.
+        assert clear_state() == clear_before
         assert history(f).endswith("STATUS 1\n")
     finally:
         holder.kill()
