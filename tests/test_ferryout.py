@@ -170,12 +170,21 @@ def test_a_dash_p_that_is_no_workspace_is_error_2003(family):
         assert f'"{name}" is not a workspace' in r.stdout + r.stderr
 
 
-@pytest.mark.parametrize("program, number", [("ferryin", 56), ("ferryout", 11), ("ws_rewind", 184)])
-def test_each_command_prints_its_usage_line_from_its_own_catalogue_entry(family, tmp_path, program, number):
-    cat = catalogue(tmp_path / "cat", {n: f"usage line {n}: %s %s\\n" for n in (56, 11, 184)}, name="libksm_1")
-    r = family.run([STAGE / "bin" / program, "-x"], env_extra={"NLSPATH": f"{cat.parent}/%N.cat"})
+OWN_ENTRIES = {56: "usage line 56: %s %s\\n", 11: "usage line 11: %s %s\\n", 184: "usage line 184: %s %s\\n",
+               41: "no parent 41 %s", 3: "no parent 3 %s"}
+
+
+@pytest.mark.parametrize("program, args, text", [
+    ("ferryin", ["-x"], "usage line 56: ferryin [-w "), ("ferryout", ["-x"], "usage line 11: ferryout [-w "),
+    ("ws_rewind", ["-x"], "usage line 184: ws_rewind [-w "), ("ferryin", ["-w", "C"], "no parent 41 "),
+    ("ferryout", ["-w", "C", "-c", "x"], "no parent 3 ")])
+def test_each_command_prints_its_texts_from_its_own_catalogue_entries(family, tmp_path, program, args, text):
+    f = born(family, "a.c")
+    md(f.C, "parent").unlink()
+    cat = catalogue(tmp_path / "cat", OWN_ENTRIES, name="libksm_1")
+    r = f.run([STAGE / "bin" / program, *args], cwd=f.top, env_extra={"NLSPATH": f"{cat.parent}/%N.cat"})
     assert r.returncode == 1
-    assert r.stderr.startswith(f"usage line {number}: {program} [-w "), r.stderr
+    assert text in r.stdout + r.stderr, r.stdout + r.stderr
 
 
 def edited_checkout(root, rel):

@@ -69,7 +69,7 @@ Wsk_errp Wsk_ferryin::determine_workspaces()
                 return e;
         }
         child_root_empty_ = child_->root_is_empty();
-    } else if (Wsk_errp e = take_parent(false, &reparenting)) {
+    } else if (Wsk_errp e = take_parent(false, {KSM_NO_PARENT, KSM_PARENT_NOT_WS, KSM_PARENT_NOT_MOUNTED, KSM_DASHP_DIFFERS}, &reparenting)) {
         return e;
     }
     source_ = parent_.get();

@@ -67,7 +67,7 @@ Wsk_errp Wsk_ferryout::parse_args()
         if (!wsk_fchdir_supported()) {
             char cwd[WSK_PATH_MAX];
             if (!::getcwd(cwd, sizeof cwd))
-                return wsk_make_err(WSK_E_GETCWD, errno, "%s", libksm_text(KSM_GETCWD_FAILED));
+                return wsk_make_err(WSK_E_GETCWD, errno, "%s", libksm_text(KSM_FERRYOUT_GETCWD_FAILED));
             start_dir_ = cwd;
         }
     }
@@ -81,7 +81,9 @@ Wsk_errp Wsk_ferryout::determine_workspaces()
     if (dashp_given_ && !parent_->exists())
         return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_FERRYOUT_DASHP_NOT_WS), dashp_name_.c_str());
     bool reparenting = false;
-    if (Wsk_errp e = take_parent(true, &reparenting))
+    const Parent_texts texts{KSM_FERRYOUT_NO_PARENT, KSM_FERRYOUT_PARENT_NOT_WS, KSM_FERRYOUT_PARENT_NOT_MOUNTED,
+                             KSM_FERRYOUT_DASHP_DIFFERS};
+    if (Wsk_errp e = take_parent(true, texts, &reparenting))
         return e;
     source_ = child_.get();
     destination_ = parent_.get();

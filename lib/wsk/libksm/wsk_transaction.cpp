@@ -821,7 +821,7 @@ bool Wsk_transaction::take_option(int c, const char *arg, const char **child_nam
     return true;
 }
 
-Wsk_errp Wsk_transaction::take_parent(bool wsk_only, bool *reparenting)
+Wsk_errp Wsk_transaction::take_parent(bool wsk_only, const Parent_texts &texts, bool *reparenting)
 {
     const char *child = child_->wsname() ? child_->wsname() : "";
     std::unique_ptr<Wsk_workspace> recorded;
@@ -830,7 +830,7 @@ Wsk_errp Wsk_transaction::take_parent(bool wsk_only, bool *reparenting)
     if (dashp_given_) {
         const char *name = recorded && recorded->wsname() ? recorded->wsname() : "";
         if (recorded && !recorded->compare(parent_.get()))
-            issue_warning(WSK_E_USAGE, 0, libksm_text(KSM_DASHP_DIFFERS), parent_->wsname() ? parent_->wsname() : "",
+            issue_warning(WSK_E_USAGE, 0, libksm_text(texts.dashp_differs), parent_->wsname() ? parent_->wsname() : "",
                           name);
         *reparenting = !(recorded && recorded->exists() && recorded->compare(parent_.get()));
         return nullptr;
@@ -843,12 +843,12 @@ Wsk_errp Wsk_transaction::take_parent(bool wsk_only, bool *reparenting)
             return wsk_make_err(WSK_E_PARENT_IS_NQR, 0, "%s", libksm_text(KSM_PARENT_IS_NQR));
     }
     if (!recorded)
-        return wsk_make_err(WSK_E_NO_PARENT, 0, libksm_text(KSM_NO_PARENT), child);
+        return wsk_make_err(WSK_E_NO_PARENT, 0, libksm_text(texts.no_parent), child);
     const char *name = recorded->wsname() ? recorded->wsname() : "";
     if (name[0] != '/')
-        return wsk_make_err(WSK_E_PARENT_NOT_MOUNTED, 0, libksm_text(KSM_PARENT_NOT_MOUNTED), name, wsk_hostname());
+        return wsk_make_err(WSK_E_PARENT_NOT_MOUNTED, 0, libksm_text(texts.not_mounted), name, wsk_hostname());
     if (!recorded->exists())
-        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_PARENT_NOT_WS), name);
+        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(texts.not_ws), name);
     parent_ = std::move(recorded);
     return nullptr;
 }

@@ -191,7 +191,11 @@ protected:
     // The existing child's recorded parent (WSK_ONLY: an older-environment parent is error
     // 2038) becomes the parent (errors 2004, 2005, 2003). With -p it is only compared
     // (warning 2020 when it differs) and *REPARENTING tells whether -p names another.
-    Wsk_errp take_parent(bool wsk_only, bool *reparenting);
+    // The texts of those errors and of the warning, from the command's own catalogue entries.
+    struct Parent_texts {
+        int no_parent, not_ws, not_mounted, dashp_differs;
+    };
+    Wsk_errp take_parent(bool wsk_only, const Parent_texts &texts, bool *reparenting);
 
     // --- the phases ---
     Wsk_errp transaction();
