@@ -278,7 +278,7 @@ def set_conflicts(f, *names):
     md(f.C, "conflicts").write_text("VERSION 1\n" + "".join(n + "\n" for n in names))
 
 
-@pytest.mark.parametrize("entry", ["../X/dir/b.c", "dir/../../X/dir/b.c", "{X}/dir/b.c", "out/b.c",
+@pytest.mark.parametrize("entry", ["../X/dir/b.c", "dir/../../X/dir/b.c", "{X}/dir/b.c", "out/b.c", "sccs/b.c",
                                    "Keystow_wsdata/dir/b.c", "."])
 def test_conflicts_entries_name_only_files_of_the_workspace(family, entry):
     """An entry that leads outside the workspace is refused and kept; the others are resolved."""
@@ -288,6 +288,8 @@ def test_conflicts_entries_name_only_files_of_the_workspace(family, entry):
         place.mkdir(parents=True)
         shutil.copy(sfile_of(f.C, "dir/b.c"), place)
     (f.C / "out").symlink_to(X / "dir")
+    (f.C / "sccs").mkdir()
+    (f.C / "sccs/SCCS").symlink_to(X / "dir/SCCS")
     outside = sorted(X.rglob("*")), sfile_of(X, "dir/b.c").read_bytes()
     entry = entry.format(X=X)
     set_conflicts(f, "dir/a.c", entry)

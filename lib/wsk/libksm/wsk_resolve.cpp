@@ -177,6 +177,9 @@ Wsk_errp Wsk_resolve::set_path(const char *file, Wsk_workspace *ws)
     char buf[WSK_PATH_MAX];
     sfile_ = ws_file_->get_abs_sdotname(buf);
     pfile_ = ws_file_->get_abs_pdotname(buf);
+    struct stat st;
+    if (::lstat(sfile_.substr(0, sfile_.rfind('/')).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return refused(WSK_E_SYMLINK_IN_PATH);  // the SCCS directory
     wsk_break_dead_locks(sfile_);  // a killed run's lock would stop every SCCS command here
     return nullptr;
 }
