@@ -263,6 +263,25 @@ int wsk_open_regular(const char *path, int flags, mode_t mode)
     return fd;
 }
 
+bool wsk_read_regular(const char *path, std::string &out)
+{
+    out.clear();
+    Fd fd(wsk_open_regular(path, O_RDONLY));
+    if (fd.get() < 0)
+        return false;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 int wsk_remove_output(const char *target)
 {
     if (wsk_target_kind(target) != Wsk_target_kind::replace) {
