@@ -12,6 +12,7 @@ import time
 import pytest
 
 from conftest import SCCS_DIR, STAGE, sccs
+from kill_steps import traced_calls
 from ferryin_util import (FERRYIN, Family, all_valid, check_out, deltas, family, get_p, kill_family, KILL_STEPS, lines,  # noqa: F401 (fixtures)
                           metadata_lines, stderr_of, val_ok)
 from ws_util import MD, add_locks, err_code, lock_line, mailer, md, notify, top, tree_state, ws  # noqa: F401
@@ -162,6 +163,22 @@ def test_renames_move_the_files(family):
     assert (f.C / "new/sub/x.c").exists() and not (f.C / "dir/x.c").exists()
     assert "new/sub/x.c" in table_names(f.C) and "dir/x.c" not in table_names(f.C)
     assert backup(f.C, "dir/SCCS/s.x.c").exists()
+
+
+def test_matching_opens_sfiles_by_their_short_names_in_held_directories(family, env):
+    """The check of the name tables reads each candidate's s-file through a descriptor of its
+    directory (openat with the short name), never by the whole path."""
+    f = family.create()
+    f.shared(*[f"dir/f{n}.c" for n in range(12)])
+    f.tables()
+    (f.P / "new").mkdir()
+    for n in range(12):
+        assert f.ws("filemv", f"dir/f{n}.c", f"new/f{n}.c", cwd=f.P).returncode == 0
+    calls = traced_calls([FERRYIN, "-n", "-w", "C", "dir", "new"], f.top, env)
+    short = [l for _, _, l in calls if re.match(r'openat\(\d+</[^>]*/SCCS>, "s\.f\d+\.c"', l)]
+    assert len(short) >= 24, "\n".join(l for _, _, l in calls if "s.f" in l)
+    held = [l for _, _, l in calls if re.match(r'openat\(AT_FDCWD</[^>]*>, "[^"]*/(dir|new)/SCCS", O_RDONLY\|O_CLOEXEC\|O_DIRECTORY\)', l)]
+    assert len(held) == 2, held  # C's dir and P's new, each opened once
 
 
 def test_removal_onto_a_taken_deleted_name(family):
@@ -732,7 +749,7 @@ TIMER_LABELS = ["To do the command:", "  To determine files:", "    To create ws
                 "      To build hash:", "        To read src nt:", "        To read dst nt:", "      To match files:",
                 "        To verify smids:", "          To get smids:", "      To edit nt's:",
                 "      To execute actions:", "        To add wsk_files:", "        To write src nt:",
-                "        To write dst nt:", "    To readir dirs:", "    To deter. states:", "    To sfilemeld test:",
+                "        To write dst nt:", "    To compute SmIDs:", "    To readir dirs:", "    To deter. states:", "    To sfilemeld test:",
                 "  To execute actions:", "    To sfilemeld update:", "    To copy files:", "    To smart copy files:",
                 "    To do smarts():", "    To do SCCS gets:",
                 "    To exec commands:", "To do mallocs", "To do free"]
@@ -746,5 +763,7 @@ def test_timing_lists_every_stopwatch(family):
     assert r.returncode == 0, r.stdout + r.stderr
     timers = [l for l in lines(r.stdout) if re.search(r" sec \d{6} usec, count = ", l)]
     assert [l[:40].rstrip() for l in timers] == TIMER_LABELS
+    smids = next(l for l in timers if l.startswith("    To compute SmIDs:"))
+    assert not smids.endswith("count =     0")
     gets = next(l for l in timers if l.startswith("    To do SCCS gets:"))
     assert gets.endswith("count =     1")

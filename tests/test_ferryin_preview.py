@@ -27,7 +27,7 @@ def test_preview_lists_each_file_and_the_summary(family):
     f.tables()
     r = f.ferryin("-n", "-p", "P", "-w", "C", "dir")
     P, C = f.P, f.C
-    assert (r.returncode, r.stderr) == (0, "")
+    assert (r.returncode, r.stderr) == (4, ""), "a preview that finds a conflict exits 4"
     out = [l for l in lines(r.stdout) if "name history" not in l]
     assert out == [
         f"Parent workspace: {P}", f"Child workspace:  {C}", "",
@@ -273,7 +273,7 @@ def test_decisions(family, prepare, options, expected):
     prepare(f)
     f.tables()
     r = f.ferryin("-n", "-v", *options, "-w", "C", "dir")
-    assert (r.returncode, r.stderr) == (0, "")
+    assert (r.returncode, r.stderr) == (4 if "conflict: dir/a.c" in expected else 0, "")
     states = [l for l in lines(r.stdout) if re.match(r"^(\S.*|         to): dir/", l) and "name history" not in l]
     assert states == expected
 
@@ -510,5 +510,5 @@ def test_a_directory_of_many_files_decides_as_the_files_named_one_by_one(family,
     if empty_in_child:
         assert listed[0] == 1 and "2057" in listed[1] + "\n".join(listed[2])
     else:
-        assert listed[:2] == (0, "")
+        assert listed[:2] == (4, "")  # a conflict
         assert {"update: dir/f0003.c", "conflict: dir/f0017.c", f"update: {rels[-1]}"} <= set(listed[2])

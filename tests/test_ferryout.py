@@ -7,6 +7,7 @@ import subprocess
 import pytest
 
 from conftest import STAGE, sccs
+from cpass_util import catalogue
 from ferryin_util import FERRYIN, all_valid, check_out, deltas, family, get_p, lines, metadata_lines, stderr_of  # noqa: F401
 from ws_util import err_code, mailer, md, top, tree_state, ws  # noqa: F401
 from wsfiles_util import admin, delta, sfile_of
@@ -96,6 +97,15 @@ def test_the_saved_comment_follows_the_users_umask(family, umask):
     assert oct(md(f.C, "ferryout.cmt").stat().st_mode & 0o777) == oct(0o666 & ~umask)
 
 
+def test_a_fifo_in_place_of_the_saved_comment_is_left_alone(family):
+    f = blocked_family(family)
+    cmt = md(f.C, "ferryout.cmt")
+    os.mkfifo(cmt)
+    r = out_(f, "-w", "C", "-c", "first try", timeout=60)
+    assert r.returncode == 2, r.stdout + r.stderr
+    assert cmt.is_fifo() and "have been saved" not in r.stdout
+
+
 def test_a_preview_would_block_and_asks_nothing(family):
     f = blocked_family(family)
     before = [tree_state(f.P), tree_state(f.C)]
@@ -148,6 +158,33 @@ def test_errors_of_the_command_line_and_the_parent(family):
     assert r.returncode == 1
     assert "Parent workspace is an NQR environment.  Use the 'nqrferryout' command" in r.stdout + r.stderr
     assert 2038 in err_code(r.stdout + r.stderr)
+
+
+def test_a_dash_p_that_is_no_workspace_is_error_2003(family):
+    f = born(family, "a.c")
+    (f.top / "plain").mkdir()
+    for name in ("plain", "nowhere"):
+        r = out_(f, "-w", "C", "-p", name, "-c", "x")
+        assert r.returncode == 1, r.stdout + r.stderr
+        assert err_code(r.stdout + r.stderr) == [2003], r.stdout + r.stderr
+        assert f'"{name}" is not a workspace' in r.stdout + r.stderr
+
+
+OWN_ENTRIES = {56: "usage line 56: %s %s\\n", 11: "usage line 11: %s %s\\n", 184: "usage line 184: %s %s\\n",
+               41: "no parent 41 %s", 3: "no parent 3 %s"}
+
+
+@pytest.mark.parametrize("program, args, text", [
+    ("ferryin", ["-x"], "usage line 56: ferryin [-w "), ("ferryout", ["-x"], "usage line 11: ferryout [-w "),
+    ("ws_rewind", ["-x"], "usage line 184: ws_rewind [-w "), ("ferryin", ["-w", "C"], "no parent 41 "),
+    ("ferryout", ["-w", "C", "-c", "x"], "no parent 3 ")])
+def test_each_command_prints_its_texts_from_its_own_catalogue_entries(family, tmp_path, program, args, text):
+    f = born(family, "a.c")
+    md(f.C, "parent").unlink()
+    cat = catalogue(tmp_path / "cat", OWN_ENTRIES, name="libksm_1")
+    r = f.run([STAGE / "bin" / program, *args], cwd=f.top, env_extra={"NLSPATH": f"{cat.parent}/%N.cat"})
+    assert r.returncode == 1
+    assert text in r.stdout + r.stderr, r.stdout + r.stderr
 
 
 def edited_checkout(root, rel):

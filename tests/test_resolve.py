@@ -5,6 +5,7 @@ import pty
 import re
 import resource
 import select
+import shutil
 import signal
 import subprocess
 import time
@@ -13,7 +14,7 @@ import pytest
 
 from conftest import STAGE, sccs
 from ferryin_util import FERRYIN, copy_sfile, family, get_p, metadata_lines, val_ok  # noqa: F401 (fixtures)
-from ws_util import MD, md, mailer, top, ws  # noqa: F401
+from ws_util import MD, err_code, md, mailer, top, ws  # noqa: F401
 from wsfiles_util import admin, sfile_of
 
 RESOLVE = STAGE / "bin" / "resolve"
@@ -34,8 +35,8 @@ def conflicted(f, *rels, parent="parent\n", child="child\n"):
     return f
 
 
-def resolve(f, *args, input="", env_extra=None, cwd=None):
-    return f.run([RESOLVE, *args], input=input, cwd=cwd or f.top, env_extra=env_extra)
+def resolve(f, *args, input="", env_extra=None, cwd=None, **kw):
+    return f.run([RESOLVE, *args], input=input, cwd=cwd or f.top, env_extra=env_extra, **kw)
 
 
 def rewrite_record(sfile, transform):
@@ -70,8 +71,8 @@ def test_nothing_to_do_and_options(family, ws):
     assert (r.returncode, r.stdout) == (0, f"{RESOLVE}: Crewline 2.1 12/16/98\n")
 
 
-@pytest.mark.parametrize("first_line, code", [("dir/a.c", 2008), ("VERSION 99", 2046)],
-                         ids=["no version line", "unknown version"])
+@pytest.mark.parametrize("first_line, code", [("dir/a.c", 2008), ("VERSION 99", 2046), ("VERSION 4294967297", 2046)],
+                         ids=["no version line", "unknown version", "version out of range"])
 @pytest.mark.parametrize("args", [[], ["-n"]], ids=["loop", "names"])
 def test_a_conflicts_file_that_cannot_be_read_is_an_error(family, first_line, code, args):
     f = conflicted(family, "dir/a.c")
@@ -202,12 +203,19 @@ def test_a_live_lock_leaves_the_conflict_and_the_status_says_so(family, tmp_path
     try:
         held.write_text(holder_text.format(pid=holder.pid, host=os.uname().nodename))
         before = sfile_of(f.C, "dir/a.c").read_bytes()
+        clear = f.C / "dir/a.c"
+
+        def clear_state():
+            return (clear.read_bytes(), clear.stat().st_mode) if clear.exists() else None
+        clear_before = clear_state()
         r = resolve(f, "-w", "C", input=answer + "\nlist\n", env_extra=SHORT_LOCK_WAIT)
         out = r.stdout + r.stderr
         assert r.returncode == 1 and "(Error 2068)" in out and "1 dir/a.c" in r.stdout, out
         assert held.exists() and metadata_lines(f.C, "conflicts") == ["dir/a.c"]
         assert sfile_of(f.C, "dir/a.c").read_bytes() == before
         assert sorted(p.name for p in held.parent.iterdir()) == ["s.a.c", "z.a.c"]
+        # The clear file stays as get left it: no text the s-file does not give in its place.
+        assert clear_state() == clear_before
         assert history(f).endswith("STATUS 1\n")
     finally:
         holder.kill()
@@ -264,6 +272,59 @@ def test_refusals(family):
     r = resolve(f, "-w", "C", input="")
     assert r.returncode == 1
     assert 'Can\'t resolve file "dir/a.c" because it is writable' in r.stdout + r.stderr
+
+
+def set_conflicts(f, *names):
+    md(f.C, "conflicts").write_text("VERSION 1\n" + "".join(n + "\n" for n in names))
+
+
+@pytest.mark.parametrize("entry", ["../X/dir/b.c", "dir/../../X/dir/b.c", "{X}/dir/b.c", "out/b.c", "sccs/b.c",
+                                   "Keystow_wsdata/dir/b.c", "."])
+def test_conflicts_entries_name_only_files_of_the_workspace(family, entry):
+    """An entry that leads outside the workspace is refused and kept; the others are resolved."""
+    f = conflicted(family, "dir/a.c", "dir/b.c")
+    X = f.top / "X"
+    for place in (X / "dir/SCCS", f.C / MD / "dir/SCCS"):
+        place.mkdir(parents=True)
+        shutil.copy(sfile_of(f.C, "dir/b.c"), place)
+    (f.C / "out").symlink_to(X / "dir")
+    (f.C / "sccs").mkdir()
+    (f.C / "sccs/SCCS").symlink_to(X / "dir/SCCS")
+    outside = sorted(X.rglob("*")), sfile_of(X, "dir/b.c").read_bytes()
+    entry = entry.format(X=X)
+    set_conflicts(f, "dir/a.c", entry)
+    r = resolve(f, "-w", "C", input="accept p\naccept c\n")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert f'"{entry}" in the conflicts file is not a file of workspace "{f.C}"' in r.stdout + r.stderr
+    assert (sorted(X.rglob("*")), sfile_of(X, "dir/b.c").read_bytes()) == outside
+    assert get_p(f.C, "dir/a.c") == "parent\n" and val_ok(f.C, "dir/a.c")
+    assert metadata_lines(f.C, "conflicts") == [entry]
+
+
+@pytest.mark.parametrize("order", [["dir/a.c", "dir/gone.c"], ["dir/gone.c", "dir/a.c"]], ids=["after", "before"])
+def test_an_entry_that_cannot_be_taken_up_makes_the_status_1_wherever_it_stands(family, order):
+    f = conflicted(family, "dir/a.c")
+    set_conflicts(f, *order)
+    r = resolve(f, "-w", "C", input="accept p\n")
+    assert r.returncode == 1, r.stdout + r.stderr
+    assert "(Error 1001)" in r.stdout + r.stderr
+    assert get_p(f.C, "dir/a.c") == "parent\n"
+    assert metadata_lines(f.C, "conflicts") == ["dir/gone.c"]
+    assert history(f).endswith("STATUS 1\n")
+
+
+@pytest.mark.parametrize("name, rc, codes", [("conflicts", 1, [1001]), ("history", 0, [1025]), ("resolving", 0, [])])
+def test_a_fifo_in_place_of_a_metadata_file_is_refused_at_once(family, name, rc, codes):
+    """No wait for a writer: the conflicts file is unreadable, the history entry is not
+    written, a checkout mark that is no file is no mark."""
+    f = conflicted(family, "dir/a.c")
+    path = md(f.C, name)
+    path.unlink(missing_ok=True)
+    os.mkfifo(path)
+    r = resolve(f, "-w", "C", input="accept p\n", timeout=60)
+    assert (r.returncode, err_code(r.stdout + r.stderr)) == (rc, codes), r.stdout + r.stderr
+    assert get_p(f.C, "dir/a.c") == ("parent\n" if name != "conflicts" else "child\n")
+    assert path.is_fifo()
 
 
 def test_crafted_sid_runs_nothing(family, tmp_path):

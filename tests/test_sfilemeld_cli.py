@@ -131,6 +131,14 @@ FLAG_LINES = [
     # taken by CSSC
     b"\x01f e 0 ", b"\x01f e 01", b"\x01f z 0", b"\x01f q ", b"\x01f b \x00", b"\x01f d 1.1.", b"\x01f d 1.1.0",
     b"\x01f d 32767", b"\x01f c 32767", b"\x01f f 1",
+    # the lock list, whose negative numbers are ranges
+    b"\x01f l 1-3", b"\x01f l -1", b"\x01f l 1,-1", b"\x01f l 1 2-3", b"\x01f l 1,\t-1", b"\x01f l 1", b"\x01f l 1,2",
+    b"\x01f l a", b"\x01f l 1-", b"\x01f l 1,,2-3", b"\x01f l 1x-2", b"\x01f l 99999999999", b"\x01f l",
+    # numbers as the commands keep them (32 bits, a release in 16) and zeros that end a default SID
+    b"\x01f d 1.0.0.0", b"\x01f d 1.0.0", b"\x01f d 1.1.0.0", b"\x01f d 1.0.1", b"\x01f d 1..", b"\x01f d 1.0.",
+    b"\x01f d 65536", b"\x01f d 1.1.1.1.0", b"\x01f d 1.1.1.0", b"\x01f d 1.1.1.1.", b"\x01f d 65537",
+    b"\x01f d 1.0", b"\x01f d 1.99999", b"\x01f c 65537", b"\x01f f 0001",
+    b"\x01f f 99999999999", b"\x01f c 98304",
 ]
 
 
@@ -151,7 +159,13 @@ def test_a_flag_line_cssc_rejects_is_damage(tmp_path, damaged, flag, output):
     taken = sccs("val", bad, cwd=tmp_path, check=False).returncode == 0
     before = {p: p.read_bytes() for p in (a, b)}
     r = meld(*output, a, b, cwd=tmp_path)
-    if taken:
+    if taken and r.returncode == 100:
+        # A default SID that names no delta: CSSC's get cannot use that file either.
+        assert "could not find a leaf delta for default SID" in r.stderr, r.stderr
+        assert sccs("get", "-p", bad, cwd=tmp_path, check=False).returncode != 0
+        assert {p: p.read_bytes() for p in (a, b)} == before
+        assert list((tmp_path / "out").iterdir()) == []
+    elif taken:
         assert 0 <= r.returncode <= 4, r.stderr
         merged = tmp_path / "out/s.f.c" if output else b
         v = sccs("val", merged, cwd=tmp_path, check=False)

@@ -170,6 +170,18 @@ def test_named_paths_touch_only_their_files(family):
     assert sfile_of(f.C, "d/w.c").read_bytes() == before_w
 
 
+@pytest.mark.parametrize("record", ["running", "backup/left"])
+def test_a_fifo_in_place_of_a_record_of_the_area_is_no_record(family, record):
+    """Read without waiting for a writer: the undo ends (done, or refused with an error)."""
+    f = undone_family(family)
+    path = md(f.C, record)
+    path.unlink(missing_ok=True)
+    os.mkfifo(path)
+    r = rewind(f, "-w", "C", timeout=60)
+    assert r.returncode in (0, 1), r.stdout + r.stderr
+    assert r.returncode == 0 or err_code(r.stdout + r.stderr), r.stdout + r.stderr
+
+
 def test_a_bad_option_prints_the_usage(family):
     r = rewind(family, "-x")
     assert r.returncode == 1

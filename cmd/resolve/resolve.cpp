@@ -153,7 +153,8 @@ void rs_report(Wsk_errp err)
 [[noreturn]] void rs_finish(int status)
 {
     const std::list<Rs_entry> &files = rs_prog().files;
-    if (std::any_of(files.begin(), files.end(), [](const Rs_entry &e) { return e.failed; }))
+    if (rs_prog().refused_entries ||
+        std::any_of(files.begin(), files.end(), [](const Rs_entry &e) { return e.failed; }))
         status = 1;
     wind_up(status);
     std::exit(status);
@@ -199,7 +200,7 @@ std::string rs_read_comment()
     return text;
 }
 
-Wsk_errp rs_select_file(int number, bool remove_current);
+void rs_select_file(int number, bool remove_current);
 
 namespace {
 // Checks the current file in with COMMENT and extracts the child's text again.
@@ -227,7 +228,7 @@ bool checked_out_with_tool()
     case 2:
         return check_in_current(comment);
     case 0:
-        rs_report(rs_select_file(0, false));
+        rs_select_file(0, false);
         return false;
     default:
         return false;
@@ -254,7 +255,7 @@ bool rs_checked_out_ok()
                 rs_finish(0);
             return false;
         }
-        rs_report(rs_select_file(0, false));
+        rs_select_file(0, false);
         return false;
     }
     if (answer != "y")
@@ -262,17 +263,17 @@ bool rs_checked_out_ok()
     return check_in_current(rs_read_comment());
 }
 
-Wsk_errp rs_select_file(int number, bool remove_current)
+void rs_select_file(int number, bool remove_current)
 {
     Rs_program &p = rs_prog();
     for (;;) {
         p.finished = true;
         if (p.files.empty())
-            return nullptr;
+            return;
         if (p.file && p.files.size() == 1 && remove_current) {
             p.file.reset();
             p.files.clear();
-            return nullptr;
+            return;
         }
         auto next = p.files.begin();
         if (p.file) {
@@ -298,17 +299,22 @@ Wsk_errp rs_select_file(int number, bool remove_current)
         number = 0;
         p.file = std::make_unique<Wsk_resolve>();
         int resolved = 0;
-        if (Wsk_errp e = p.file->set_names(p.current->name.c_str(), p.ws.get(), &resolved))
-            return e;
-        if (!resolved)
-            if (Wsk_errp e = p.file->materialize_tmpfiles(&resolved))
-                return e;
+        Wsk_errp err = p.file->set_names(p.current->name.c_str(), p.ws.get(), &resolved);
+        if (!err && !resolved)
+            err = p.file->materialize_tmpfiles(&resolved);
+        if (err) {
+            // The entry stays in the conflicts file; this run goes on without it.
+            rs_report(std::move(err));
+            p.refused_entries = true;
+            remove_current = true;
+            continue;
+        }
         if (!resolved && p.file->is_lentout())
             rs_checked_out_ok();
         if (!resolved && p.file && !p.file->in_conflict())
             resolved = 1;
         if (!resolved)
-            return nullptr;
+            return;
         not_in_conflict_warning(*p.file);
         p.ws->remove_conflict(p.current->name.c_str());
         remove_current = true;
@@ -494,10 +500,7 @@ int main(int argc, char **argv)
     if (std::getenv("DISPLAY") && !p.start_merge_tool)
         std::printf("%s", gettext("To run the window-based merging tool, use the \"weavediff\" subcommand.\n"));
     std::printf(gettext("Files in conflict: %d\n"), n);
-    if (Wsk_errp e = rs_select_file(0, false)) {
-        e->print();
-        rs_finish(1);
-    }
+    rs_select_file(0, false);
     command_loop();
     rs_finish(0);
 }

@@ -45,7 +45,8 @@ Wsk_errp finish_file(const char *action)
     Rs_program &p = rs_prog();
     if (Wsk_errp e = p.file->clean_up(p.history.get(), action))
         return rs_failed_if(std::move(e));
-    return rs_select_file(0, true);
+    rs_select_file(0, true);
+    return nullptr;
 }
 
 // The user's words for a check-in: from lentout while the merge tool shows the file, else
@@ -278,11 +279,7 @@ Wsk_errp rs_skip(Wsk_cmdvect *, int argc, char **argv)
     }
     if (p.bus.shows)
         rs_bus_unload();
-    if (Wsk_errp e = rs_select_file(number, false)) {
-        rs_report(std::move(e));
-        if (Wsk_errp again = rs_select_file(0, false))
-            return again;
-    }
+    rs_select_file(number, false);
     if (p.bus.shows && p.file)
         return rs_weavediff(nullptr, 0, nullptr);
     return nullptr;

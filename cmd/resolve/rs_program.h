@@ -45,6 +45,7 @@ struct Rs_program {
     bool merged_not_committed = false;
     bool finished = false;  // the current file is done; the loop takes the next
     bool start_merge_tool = false;  // -f
+    bool refused_entries = false;   // entries that could not be taken up (they stay listed)
     Rs_bus bus;
 };
 Rs_program &rs_prog();
@@ -55,7 +56,8 @@ void rs_report(Wsk_errp err);
 // The engine's progress callback: the text on a line of standard output.
 void rs_progress(const char *text, int flag);
 // Cleans up (temporary files, history, command record) and exits with STATUS, or with 1 for
-// 0 while a file whose accept, commit or check-in failed is still in conflict.
+// 0 while a file whose accept, commit or check-in failed is still in conflict, or after an
+// entry that could not be taken up.
 [[noreturn]] void rs_finish(int status);
 // ERR, after marking the current file failed when ERR is set (rs_finish).
 Wsk_errp rs_failed_if(Wsk_errp err);
@@ -67,8 +69,9 @@ std::string rs_read_comment();
 // the command may go on.
 bool rs_checked_out_ok();
 // Makes file NUMBER (0: the next one) current, dropping the current one from the table when
-// REMOVE_CURRENT; files the s-file shows settled are dropped with warning 2625.
-Wsk_errp rs_select_file(int number, bool remove_current);
+// REMOVE_CURRENT; files the s-file shows settled are dropped with warning 2625, and entries
+// that cannot be taken up (no file of the workspace, no s-file, ...) with their error.
+void rs_select_file(int number, bool remove_current);
 
 // The subcommands, in the order help prints them.
 extern Wsk_cmdvect rs_commands[];

@@ -150,7 +150,7 @@ public:
         ws_ = std::make_unique<Wsk_workspace>(target_root_.c_str(), &err);
         if (err)
             return err;
-        if (Wsk_errp e = ws_->make_md(nametable_))
+        if (Wsk_errp e = ws_->get_md_nametable(nametable_))
             return e;
         // The table is read, changed and written under one hold of its lock, so that a
         // command running beside this one waits instead of losing its change.

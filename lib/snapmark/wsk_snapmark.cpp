@@ -399,7 +399,7 @@ Wsk_errp wsk_snapmark_name_map(Wsk_workspace *ws, std::unique_ptr<Wsk_snapmark_n
     if (!ws->exists())
         return nullptr;
     std::unique_ptr<Wsk_md_nametable> table;
-    if (Wsk_errp e = ws->make_md(table))
+    if (Wsk_errp e = ws->get_md_nametable(table))
         return e;
     if (Wsk_errp e = table->read_existing_table_with_dups())
         return e;

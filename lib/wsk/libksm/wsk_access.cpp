@@ -334,7 +334,7 @@ namespace {
 // is no such file).
 bool wholly_written(const char *path)
 {
-    int fd = ::open(path, O_RDONLY | O_NOFOLLOW);
+    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return true;
     struct stat st;

@@ -15,7 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -85,9 +85,18 @@ Wsk_errp write_whole(const std::string &path, const std::string &text, Wsk_durab
     return write_whole_with(path, durable, [&](FILE *out) { std::fwrite(text.data(), 1, text.size(), out); });
 }
 
+// The records of the area are read only as regular files: a FIFO in a record's place is no
+// record, and never a wait for a writer.
+std::istringstream regular_file(const std::string &path)
+{
+    std::string text;
+    wsk_read_regular(path.c_str(), text);
+    return std::istringstream(text);
+}
+
 std::string first_line(const std::string &path)
 {
-    std::ifstream in(path);
+    std::istringstream in = regular_file(path);
     std::string line;
     std::getline(in, line);
     return line;
@@ -240,7 +249,7 @@ Wsk_errp wsk_mark_running(Wsk_workspace *ws, const std::string &id)
 Wsk_errp wsk_sync_running(Wsk_workspace *ws)
 {
     const std::string path = md_path(ws, "running");
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = wsk_open_regular(path.c_str(), O_RDONLY);
     bool ok = fd >= 0 && ::fsync(fd) == 0;
     int err = errno;
     if (fd >= 0)
@@ -339,7 +348,7 @@ bool wsk_area_undoes_nothing(Wsk_workspace *ws)
     struct stat st;
     if (::lstat(area.c_str(), &st) != 0)
         return errno == ENOENT;
-    std::ifstream made(area + "/new");
+    std::istringstream made = regular_file(area + "/new");
     std::string line;
     for (int n = 0; std::getline(made, line);)
         if (++n > 1 && !line.empty())
@@ -457,9 +466,10 @@ bool wsk_state_holds(const std::string &recorded, const char *path)
 
 bool wsk_read_left(Wsk_workspace *ws, Wsk_left_states &out)
 {
-    std::ifstream in(md_path(ws, "backup/left"));
-    if (!in)
+    std::string text;
+    if (!wsk_read_regular(md_path(ws, "backup/left").c_str(), text))
         return false;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         std::size_t blank = line.find(' ');

@@ -18,6 +18,7 @@ const Wsk_transaction::Command_texts &Wsk_ferryin::texts() const
 {
     static const Command_texts t{"ferryin",
                                  wsk_ferryin_usage,
+                                 KSM_USAGE,
                                  KSM_FERRYIN_NOTHING_TO_DO,
                                  KSM_FERRYIN_WOULD_CONTENTS,
                                  KSM_FERRYIN_CONTENTS,
@@ -40,6 +41,17 @@ Wsk_errp Wsk_ferryin::parse_args()
     return nullptr;
 }
 
+Wsk_errp Wsk_ferryin::parse_dashp_arg(const char *name)
+{
+    if (Wsk_errp e = Wsk_transaction::parse_dashp_arg(name))
+        return e;
+    if (parent_->exists())
+        return nullptr;
+    parent_.reset();
+    dashp_given_ = false;
+    return wsk_make_err(WSK_E_DASHP_NOT_WORKSPACE, 0, libksm_text(KSM_DASHP_NOT_WS), name);
+}
+
 Wsk_errp Wsk_ferryin::determine_workspaces()
 {
     bool reparenting = false;
@@ -57,7 +69,7 @@ Wsk_errp Wsk_ferryin::determine_workspaces()
                 return e;
         }
         child_root_empty_ = child_->root_is_empty();
-    } else if (Wsk_errp e = take_parent(false, &reparenting)) {
+    } else if (Wsk_errp e = take_parent(false, {KSM_NO_PARENT, KSM_PARENT_NOT_WS, KSM_PARENT_NOT_MOUNTED, KSM_DASHP_DIFFERS}, &reparenting)) {
         return e;
     }
     source_ = parent_.get();
@@ -146,7 +158,7 @@ void Wsk_ferryin::command()
     if (run_failed())
         exit_status_ = 1;
     else
-        exit_status_ = !preview_ && counts_[st_conflict] > 0 ? 4 : 0;  // a preview leaves none
+        exit_status_ = counts_[st_conflict] > 0 ? 4 : 0;  // a preview: conflicts it would make
     finish_command(child_.get(), parent_.get());
 }
 

@@ -19,6 +19,8 @@ public:
 
 protected:
     Wsk_errp parse_args() override;
+    // The base form, then error 2610 when the named workspace does not exist.
+    Wsk_errp parse_dashp_arg(const char *name) override;
     Wsk_errp determine_workspaces() override;
     bool should_block() override;
     const Command_texts &texts() const override;

@@ -15,6 +15,7 @@
 #include "wsk_access.h"
 #include "wsk_comment.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
 #include "wsk_path.h"
 #include "wsk_startup.h"
 #include "wsk_list.h"
@@ -39,6 +40,7 @@ const Wsk_transaction::Command_texts &Wsk_ferryout::texts() const
 {
     static const Command_texts t{"ferryout",
                                  wsk_ferryout_usage,
+                                 KSM_FERRYOUT_USAGE_LINE,
                                  KSM_FERRYOUT_NOTHING_TO_DO,
                                  KSM_FERRYOUT_WOULD_CONTENTS,
                                  KSM_FERRYOUT_CONTENTS,
@@ -65,7 +67,7 @@ Wsk_errp Wsk_ferryout::parse_args()
         if (!wsk_fchdir_supported()) {
             char cwd[WSK_PATH_MAX];
             if (!::getcwd(cwd, sizeof cwd))
-                return wsk_make_err(WSK_E_GETCWD, errno, "%s", libksm_text(KSM_GETCWD_FAILED));
+                return wsk_make_err(WSK_E_GETCWD, errno, "%s", libksm_text(KSM_FERRYOUT_GETCWD_FAILED));
             start_dir_ = cwd;
         }
     }
@@ -75,11 +77,13 @@ Wsk_errp Wsk_ferryout::parse_args()
 Wsk_errp Wsk_ferryout::determine_workspaces()
 {
     if (!child_->exists())
-        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_CHILD_NOT_WS), name_of(child_.get()));
+        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_FERRYOUT_CHILD_NOT_WS), name_of(child_.get()));
     if (dashp_given_ && !parent_->exists())
-        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_PARENT_NOT_WS), name_of(parent_.get()));
+        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_FERRYOUT_DASHP_NOT_WS), dashp_name_.c_str());
     bool reparenting = false;
-    if (Wsk_errp e = take_parent(true, &reparenting))
+    const Parent_texts texts{KSM_FERRYOUT_NO_PARENT, KSM_FERRYOUT_PARENT_NOT_WS, KSM_FERRYOUT_PARENT_NOT_MOUNTED,
+                             KSM_FERRYOUT_DASHP_DIFFERS};
+    if (Wsk_errp e = take_parent(true, texts, &reparenting))
         return e;
     source_ = child_.get();
     destination_ = parent_.get();
@@ -183,13 +187,17 @@ void Wsk_ferryout::save_comments()
     if (child_->get_full_metadata_dir(md))
         return;
     std::string path = std::string(md) + "/ferryout.cmt";
-    FILE *f;
+    int fd;
     {
         Wsk_child_umask_scope users_mask;  // the transaction's own mask is 0
-        f = std::fopen(path.c_str(), "w");
+        fd = wsk_open_regular(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     }
-    if (!f)
+    FILE *f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f) {
+        if (fd >= 0)
+            ::close(fd);
         return;
+    }
     for (const std::string &line : comment_)
         std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);

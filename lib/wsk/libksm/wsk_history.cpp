@@ -11,6 +11,7 @@
 
 #include "cmdname.h"
 #include "libksm_cat.h"
+#include "wsk_file.h"
 #include "wsk_path.h"
 
 namespace {
@@ -145,9 +146,14 @@ void Wsk_md_history::done()
 
 Wsk_errp Wsk_md_history::print()
 {
-    FILE *f = std::fopen(path(), "r");
-    if (!f)
-        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_HISTORY_OPEN_FAILED), path());
+    int fd = wsk_open_regular(path(), O_RDONLY);
+    FILE *f = fd >= 0 ? ::fdopen(fd, "r") : nullptr;
+    if (!f) {
+        int e = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return wsk_make_err(WSK_E_OPEN_READ, e, libksm_text(KSM_HISTORY_OPEN_FAILED), path());
+    }
     int c;
     while ((c = std::fgetc(f)) != EOF && c != '\n')
         ;  // the version line

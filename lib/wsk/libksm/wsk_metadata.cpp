@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -280,14 +281,9 @@ Wsk_errp Wsk_metadata::open(const char *mode)
     switch (mode[0]) {
     case 'r': {
         bool update = mode[1] == '+';
-        // A link or a directory in its place is an error, never an empty (permissive) file.
-        int fd = ::open(path_.c_str(), (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW);
-        struct stat st;
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd);
-            fd = -1;
-            errno = EISDIR;
-        }
+        // A link, a directory or a FIFO in its place is an error, never an empty (permissive)
+        // file, and no wait for a writer.
+        int fd = wsk_open_regular(path_.c_str(), update ? O_RDWR : O_RDONLY);
         if (fd >= 0 && !(stream_ = ::fdopen(fd, update ? "r+" : "r")))
             ::close(fd);
         if (!stream_) {
@@ -299,7 +295,7 @@ Wsk_errp Wsk_metadata::open(const char *mode)
         return check_vernum();
     }
     case 'w': {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, create_mode());
+        int fd = wsk_open_regular(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, create_mode());
         if (fd >= 0 && !(stream_ = ::fdopen(fd, "w+")))
             ::close(fd);
         if (!stream_)
@@ -307,7 +303,7 @@ Wsk_errp Wsk_metadata::open(const char *mode)
         return write_vernum();
     }
     case 'a': {
-        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW, create_mode());
+        int fd = wsk_open_regular(path_.c_str(), O_RDWR | O_CREAT | O_APPEND, create_mode());
         if (fd >= 0 && !(stream_ = ::fdopen(fd, "a+")))
             ::close(fd);
         if (!stream_)
@@ -368,7 +364,11 @@ Wsk_errp Wsk_metadata::check_vernum_string(const char *line)
     const char *blank_at = std::strchr(line, ' ');
     if (!blank_at)
         return wsk_make_err(WSK_E_NO_VERSION, 0, libksm_text(KSM_MD_NO_VERSION_NUMBER), path_.c_str());
-    file_version_ = std::atoi(blank_at + 1);
+    // A number out of range is a version this binary does not know.
+    errno = 0;
+    long long number = std::strtoll(blank_at + 1, nullptr, 10);
+    bool out_of_range = errno == ERANGE || number > INT_MAX || number < INT_MIN;
+    file_version_ = out_of_range ? INT_MAX : static_cast<int>(number);
     if (file_version_ < version_)
         return conversion();
     if (file_version_ > version_)
@@ -576,7 +576,7 @@ Wsk_errp Wsk_metadata::append_vector(const char *const *lines)
 
 Wsk_errp Wsk_metadata::delete_line_in_place(const char *line)
 {
-    int fd = ::open(path_.c_str(), O_RDWR | O_NOFOLLOW);
+    int fd = wsk_open_regular(path_.c_str(), O_RDWR);
     if (fd < 0)
         return wsk_make_err(WSK_E_OPEN_WRITE, errno, libksm_text(KSM_MD_DELETE_OPEN_FAILED), path_.c_str());
     std::string all, kept;

@@ -352,6 +352,10 @@ Wsk_errp Wsk_md_nt_editlog::add_rec(const Wsk_nt *rec)
 
 // ---- the table ----
 
+Wsk_errp Wsk_workspace::get_md_nametable(std::unique_ptr<Wsk_md_nametable> &out) { return make_md(out); }
+
+Wsk_errp Wsk_workspace::get_md_nt_editlog(std::unique_ptr<Wsk_md_nt_editlog> &out) { return make_md(out); }
+
 Wsk_md_nametable::Wsk_md_nametable(Wsk_workspace *ws, const char *md_dir)
     : Wsk_metadata(ws, md_dir, "nametable", 1), editlog_(std::make_unique<Wsk_md_nt_editlog>(ws, md_dir))
 {
@@ -391,7 +395,7 @@ Wsk_errp Wsk_md_nametable::read_into_memory(Read *state)
     *state = Read::missing;
     if (::access(path(), F_OK) != 0)
         return nullptr;
-    int fd = ::open(path(), O_RDONLY);
+    int fd = wsk_open_regular(path(), O_RDONLY);
     if (fd < 0)
         return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_NT_OPEN_READ_FAILED), path());
     struct Closer {

@@ -169,9 +169,9 @@ Wsk_errp Wsk_renames::init()
         t_->set_rename_detection(false);
         dest_empty_ = true;
     }
-    if (Wsk_errp e = t_->source()->make_md(src_nt_))
+    if (Wsk_errp e = t_->source()->get_md_nametable(src_nt_))
         return e;
-    if (Wsk_errp e = t_->destination()->make_md(dst_nt_))
+    if (Wsk_errp e = t_->destination()->get_md_nametable(dst_nt_))
         return e;
     // A new child's table is kept in memory only and written at the end; until then no
     // table file is there, so that a command after a kill rebuilds it from the s-files.
@@ -225,8 +225,23 @@ Wsk_errp Wsk_renames::get_smidlist(Wsk_ws_file *view, int *exists)
     Wsk_timed timed(timer(get_smids));
     char path[WSK_PATH_MAX];
     view->get_abs_sdotname(path);
+    // While matching, s-files are opened by their short names in directories held open.
+    const char *slash = std::strrchr(path, '/');
+    const bool by_dir = dirfds_ && slash;
+    const std::string dir = !by_dir ? std::string() : slash == path ? std::string("/") : std::string(path, std::size_t(slash - path));
+    int dir_fd = AT_FDCWD;
+    if (by_dir) {
+        if (Wsk_errp e = dirfds_->get_dir_fd(dir.c_str(), &dir_fd))
+            return e;
+        if (dir_fd < 0) {
+            if (exists)
+                *exists = 0;
+            return wsk_make_err(WSK_E_OPEN_READ, ENOENT, libksm_text(KSM_SMID_DIR_UNREADABLE), dir.c_str());
+        }
+    }
+    const char *base = by_dir ? slash + 1 : path;
     struct stat st;
-    if (::stat(path, &st) != 0) {
+    if (::fstatat(dir_fd, base, &st, 0) != 0) {
         if (exists)
             *exists = 0;
         return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_SMID_DIR_UNREADABLE), path);
@@ -235,7 +250,7 @@ Wsk_errp Wsk_renames::get_smidlist(Wsk_ws_file *view, int *exists)
         view->set_smidlist(Wsk_smidlist_ptr(new Wsk_smidlist));
         return nullptr;
     }
-    if (Wsk_errp e = view->read_smidlist())
+    if (Wsk_errp e = by_dir ? view->read_smidlist_at(dir_fd, dir.c_str(), base) : view->read_smidlist())
         return e;
     int side = view->ws() == t_->source() ? source : destination;
     auto subst = substituted_[side].find(view->name() ? view->name() : "");
@@ -255,17 +270,25 @@ Wsk_errp Wsk_renames::get_smidlist(Wsk_ws_file *view, int *exists)
 
 Wsk_errp Wsk_renames::verify_smidhash(std::list<std::unique_ptr<Wsk_file>> &candidates)
 {
-    int here = ::open(".", O_RDONLY | O_DIRECTORY);
+    char cwd[WSK_PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) {
+        if (errno == ENOMEM)
+            wsk_new_handler();
+        return wsk_make_err(WSK_E_GETCWD, errno, "%s", libksm_text(KSM_GETCWD_FAILED));
+    }
+    int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (here < 0)
-        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_CWD_UNREADABLE), ".");
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_CWD_UNREADABLE), cwd);
     Wsk_errp err;
+    dirfds_ = std::make_unique<Wsk_dirfd_cache>(10);
     for (auto &f : candidates) {
         if (f->from->exists && (err = verify_view(f->from.get(), source)))
             break;
         if (f->to->exists && (err = verify_view(f->to.get(), destination)))
             break;
     }
-    Wsk_errp back = wsk_chdir(".", here);
+    dirfds_.reset();
+    Wsk_errp back = wsk_chdir(cwd, here);
     ::close(here);
     return err ? std::move(err) : std::move(back);
 }
@@ -363,7 +386,7 @@ Wsk_errp Wsk_renames::rebuild_hash_table(bool src, bool dst)
 Wsk_errp Wsk_renames::get_original_names_for_dups(int side)
 {
     std::unique_ptr<Wsk_md_nametable> disk;
-    if (Wsk_errp e = side_ws(side)->make_md(disk))
+    if (Wsk_errp e = side_ws(side)->get_md_nametable(disk))
         return e;
     if (Wsk_errp e = disk->read_existing_table_with_dups())
         return e;

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "wsk_hash.h"
 #include "wsk_err.h"
 #include "wsk_nametable.h"
 #include "wsk_smid.h"
@@ -123,6 +124,8 @@ private:
     std::set<Key> dups_;
     // Preview: SmIDs made unique in memory, by side and file name (old to new).
     std::map<std::string, std::map<Key, Key>> substituted_[2];
+    // The directories of the s-files read while the index is verified (null otherwise).
+    std::unique_ptr<Wsk_dirfd_cache> dirfds_;
     bool dest_empty_ = false;
     bool dups_done_ = false;
     bool original_missing_[2] = {false, false};

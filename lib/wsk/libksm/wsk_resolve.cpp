@@ -10,12 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "ksm_spawn.h"
 #include "libksm_cat.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
 #include "wsk_history.h"
 #include "wsk_path.h"
 #include "wsk_sccs_prog.h"
@@ -140,26 +141,55 @@ Wsk_errp Wsk_resolve::make_tmpnames()
     return make_tmpfile(path_ + ".C.XXXXXX", child_tmp_);
 }
 
-void Wsk_resolve::set_path(const char *file, Wsk_workspace *ws)
+Wsk_errp Wsk_resolve::set_path(const char *file, Wsk_workspace *ws)
 {
     workspace_ = ws;
     std::string absname = ws->get_absname() ? ws->get_absname() : "";
-    path_ = file[0] == '/' ? std::string(file) : absname + "/" + file;
-    relname_offset_ = path_.compare(0, absname.size() + 1, absname + "/") == 0 ? absname.size() + 1 : 0;
+    // A conflicts file names files of its workspace: nothing above the root, in the metadata
+    // or through a symbolic link on the way, where an SCCS command would act on another file.
+    char rel[WSK_PATH_MAX], clean[WSK_PATH_MAX];
+    auto refused = [&](Wsk_err_code code) {
+        return wsk_make_err(code, 0, libksm_text(KSM_RESOLVE_NOT_A_WS_FILE), file, absname.c_str());
+    };
+    if (file[0] == '/' ? !ws->is_under_ws(file, rel) : std::strlen(file) >= sizeof rel)
+        return refused(WSK_E_TOO_MANY_DOTDOTS);
+    if (file[0] != '/')
+        std::strcpy(rel, file);
+    if (wsk_path_remove_dots(rel, clean) || !*clean || std::strcmp(clean, ".") == 0)
+        return refused(WSK_E_TOO_MANY_DOTDOTS);
+    const std::string_view metadata = WSK_METADATA_DIR;
+    if (std::string_view(clean).substr(0, metadata.size()) == metadata &&
+        (clean[metadata.size()] == '\0' || clean[metadata.size()] == '/'))
+        return refused(WSK_E_TOO_MANY_DOTDOTS);
+    for (char *slash = std::strchr(clean, '/'); slash; slash = std::strchr(slash + 1, '/')) {
+        *slash = '\0';
+        struct stat st;
+        bool link = ::lstat((absname + "/" + clean).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        *slash = '/';
+        if (link)
+            return refused(WSK_E_SYMLINK_IN_PATH);
+    }
+    path_ = absname + "/" + clean;
+    relname_offset_ = absname.size() + 1;
     ws_file_ = std::make_unique<Wsk_ws_file>(ws, relname());
     std::size_t slash = path_.rfind('/');
     dir_ = slash == 0 ? "/" : path_.substr(0, slash);
     char buf[WSK_PATH_MAX];
     sfile_ = ws_file_->get_abs_sdotname(buf);
     pfile_ = ws_file_->get_abs_pdotname(buf);
+    struct stat st;
+    if (::lstat(sfile_.substr(0, sfile_.rfind('/')).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        return refused(WSK_E_SYMLINK_IN_PATH);  // the SCCS directory
     wsk_break_dead_locks(sfile_);  // a killed run's lock would stop every SCCS command here
+    return nullptr;
 }
 
 Wsk_errp Wsk_resolve::set_names(const char *file, Wsk_workspace *ws, int *resolved)
 {
     if (!file)
         return nullptr;
-    set_path(file, ws);
+    if (Wsk_errp e = set_path(file, ws))
+        return e;
     take_back_killed_checkout();
     if (Wsk_errp e = read_conflict())
         return e;
@@ -178,7 +208,8 @@ Wsk_errp Wsk_resolve::set_names(const char *file, Wsk_workspace *ws, int *resolv
 Wsk_errp Wsk_resolve::set_names(const char *file, const char *ancestor, const char *child, const char *parent,
                                 const char *merged, Wsk_workspace *ws)
 {
-    set_path(file, ws);
+    if (Wsk_errp e = set_path(file, ws))
+        return e;
     ancestor_tmp_ = ancestor ? ancestor : "";
     child_tmp_ = child;
     parent_tmp_ = parent;
@@ -199,9 +230,15 @@ std::string Wsk_resolve::checkout_mark() const
 void Wsk_resolve::take_back_killed_checkout()
 {
     const std::string mark = checkout_mark();
-    std::ifstream in(mark);
-    std::string named;
-    if (!in || !std::getline(in, named) || named != relname())
+    // Never a wait for a writer of a FIFO in its place.
+    int fd = wsk_open_regular(mark.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    char buf[WSK_PATH_MAX + 2];
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    buf[n > 0 ? n : 0] = '\0';
+    if (std::string(buf) != std::string(relname()) + "\n")
         return;
     if (is_lentout())
         if (Wsk_errp e = uncheckout()) {
@@ -369,10 +406,16 @@ Wsk_errp Wsk_resolve::checkout()
     if (Wsk_errp e = sccs_admin_clear_default())
         return e;
     {
-        std::ofstream mark(checkout_mark(), std::ios::trunc);
-        mark << relname() << "\n";
-        if (!mark.flush())
-            return wsk_make_err(WSK_E_OPEN_WRITE, errno, "Open of \"%s\" for writing failed", checkout_mark().c_str());
+        const std::string mark = checkout_mark(), line = std::string(relname()) + "\n";
+        int fd = wsk_open_regular(mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666 & ~wsk_child_umask());
+        bool written = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        int syserr = errno;
+        if (fd >= 0 && ::close(fd) != 0 && written) {
+            written = false;
+            syserr = errno;
+        }
+        if (!written)
+            return wsk_make_err(WSK_E_OPEN_WRITE, syserr, "Open of \"%s\" for writing failed", mark.c_str());
     }
     if (Wsk_errp e = wsk_await_sccs_lock(sfile_))
         return e;

@@ -82,7 +82,9 @@ public:
 
 private:
     // The clear file's path (FILE relative to WS's root, or absolute) and its SCCS names.
-    void set_path(const char *file, Wsk_workspace *ws);
+    // Errors 2006 and 2633 for a name that is no file of WS: above its root, in its metadata,
+    // or through a symbolic link.
+    Wsk_errp set_path(const char *file, Wsk_workspace *ws);
     Wsk_errp read_conflict();
     Wsk_errp make_tmpnames();
     Wsk_errp get_into(const std::string &sid, const std::string &out);

@@ -52,6 +52,31 @@ std::unique_ptr<Wsk_file> Wsk_file::copy() const
     return f;
 }
 
+int Wsk_file::compare(const Wsk_file *other) const
+{
+    auto same = [](const Wsk_ws_file *a, const Wsk_ws_file *b) { return a && b ? a->compare(b) == 1 : a == b; };
+    return same(from.get(), other->from.get()) && same(to.get(), other->to.get()) &&
+           contents_state == other->contents_state && name_state == other->name_state &&
+           cross_type == other->cross_type;
+}
+
+void Wsk_file::print() const
+{
+    if (from) {
+        std::printf("From: ");
+        from->print();
+    }
+    if (to) {
+        std::printf("To: ");
+        to->print();
+    }
+    std::printf("Cross_type %d\n", int(cross_type));
+    std::printf("No common ancestor %d\n", int(no_common_ancestor));
+    std::printf("Rename candidate %d\n", int(rename_candidate));
+    std::printf("(This file is) backed up %d\n", int(backed_up));
+    std::printf("Pre-rename name of to-file: %s\n", pre_rename_name.empty() ? "(null)" : pre_rename_name.c_str());
+}
+
 // ---- decisions ----
 
 Wsk_errp Wsk_file::analyse(Wsk_transaction *t, bool check_conflicts)

@@ -33,6 +33,11 @@ public:
     // Copies of both views, the pre-rename name, the states and the bits but to_unresolved;
     // no merge, no errors.
     std::unique_ptr<Wsk_file> copy() const;
+    // 1 when both pairs of views compare equal and so do the two states and cross_type.
+    int compare(const Wsk_file *other) const;
+    // "From: " and "To: " with each present view's dump, then five lines of bits and the
+    // pre-rename name, on standard output.
+    void print() const;
 
     // --- decisions ---
     Wsk_errp determine_prop_state(Wsk_transaction *t);

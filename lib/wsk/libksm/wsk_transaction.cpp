@@ -146,6 +146,7 @@ Wsk_transaction::Wsk_transaction(int argc, char **argv) : argc_(argc), argv_(arg
     timer_sfilemeld_update_ = timer(timing, "    To sfilemeld update:");
     if (timing) {
         wsk_renames_init_timing();
+        wsk_smid_init_timing();
         wsk_rddir_init_timing();
         wsk_copy_init_timing();
         wsk_smart_copy_init_timing();
@@ -239,6 +240,7 @@ Wsk_errp Wsk_transaction::transaction()
                               timer_examine_creates_.get()})
             wsk_timing_print(t);
         wsk_renames_print_timing();
+        wsk_smid_print_timing();
         wsk_rddir_print_timing();
         for (Wsk_timing *t : {timer_determine_states_.get(), timer_sfilemeld_test_.get(),
                               timer_execute_actions_.get(), timer_sfilemeld_update_.get()})
@@ -255,7 +257,7 @@ Wsk_errp Wsk_transaction::obtain_locks()
 {
     if (preview_)
         return nullptr;
-    if (lock_source_)
+    if (!source_->is_writelocked())  // a backup area takes no lock
         if (Wsk_errp e = source_->obtain_lock(WSK_READ_LOCK, read_lock_))
             return e;
     if (Wsk_errp e = destination_->obtain_lock(WSK_WRITE_LOCK, write_lock_)) {
@@ -319,7 +321,7 @@ Wsk_errp Wsk_transaction::init_backup()
     backup_area_ = std::make_unique<Wsk_workspace>(area.c_str(), &err);
     if (err)
         return err;
-    if (Wsk_errp e = backup_area_->make_md(backup_nt_))
+    if (Wsk_errp e = backup_area_->get_md_nametable(backup_nt_))
         return e;
     Wsk_errp unchecked = backup_nt_->write_table();
     return nullptr;
@@ -684,8 +686,6 @@ Wsk_errp Wsk_transaction::parse_dashp_arg(const char *name)
     auto ws = std::make_unique<Wsk_workspace>(name, &err);
     if (err)
         return err;
-    if (!ws->exists())
-        return wsk_make_err(WSK_E_DASHP_NOT_WORKSPACE, 0, libksm_text(KSM_DASHP_NOT_WS), name);
     parent_ = std::move(ws);
     dashp_given_ = true;
     dashp_name_ = name;
@@ -707,7 +707,7 @@ const char *Wsk_transaction::name_of(const Wsk_workspace *ws)
 void Wsk_transaction::usage()
 {
     std::fflush(stdout);
-    std::fprintf(stderr, libksm_text(KSM_USAGE), base_cmd(), texts().usage());
+    std::fprintf(stderr, libksm_text(texts().usage_line), base_cmd(), texts().usage());
     std::exit(1);
 }
 
@@ -821,7 +821,7 @@ bool Wsk_transaction::take_option(int c, const char *arg, const char **child_nam
     return true;
 }
 
-Wsk_errp Wsk_transaction::take_parent(bool wsk_only, bool *reparenting)
+Wsk_errp Wsk_transaction::take_parent(bool wsk_only, const Parent_texts &texts, bool *reparenting)
 {
     const char *child = child_->wsname() ? child_->wsname() : "";
     std::unique_ptr<Wsk_workspace> recorded;
@@ -830,7 +830,7 @@ Wsk_errp Wsk_transaction::take_parent(bool wsk_only, bool *reparenting)
     if (dashp_given_) {
         const char *name = recorded && recorded->wsname() ? recorded->wsname() : "";
         if (recorded && !recorded->compare(parent_.get()))
-            issue_warning(WSK_E_USAGE, 0, libksm_text(KSM_DASHP_DIFFERS), parent_->wsname() ? parent_->wsname() : "",
+            issue_warning(WSK_E_USAGE, 0, libksm_text(texts.dashp_differs), parent_->wsname() ? parent_->wsname() : "",
                           name);
         *reparenting = !(recorded && recorded->exists() && recorded->compare(parent_.get()));
         return nullptr;
@@ -843,12 +843,12 @@ Wsk_errp Wsk_transaction::take_parent(bool wsk_only, bool *reparenting)
             return wsk_make_err(WSK_E_PARENT_IS_NQR, 0, "%s", libksm_text(KSM_PARENT_IS_NQR));
     }
     if (!recorded)
-        return wsk_make_err(WSK_E_NO_PARENT, 0, libksm_text(KSM_NO_PARENT), child);
+        return wsk_make_err(WSK_E_NO_PARENT, 0, libksm_text(texts.no_parent), child);
     const char *name = recorded->wsname() ? recorded->wsname() : "";
     if (name[0] != '/')
-        return wsk_make_err(WSK_E_PARENT_NOT_MOUNTED, 0, libksm_text(KSM_PARENT_NOT_MOUNTED), name, wsk_hostname());
+        return wsk_make_err(WSK_E_PARENT_NOT_MOUNTED, 0, libksm_text(texts.not_mounted), name, wsk_hostname());
     if (!recorded->exists())
-        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(KSM_PARENT_NOT_WS), name);
+        return wsk_make_err(WSK_E_CHILD_NOT_WORKSPACE, 0, libksm_text(texts.not_ws), name);
     parent_ = std::move(recorded);
     return nullptr;
 }

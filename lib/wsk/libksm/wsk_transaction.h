@@ -148,6 +148,7 @@ protected:
     struct Command_texts {
         const char *name;
         const char *(*usage)();
+        int usage_line;  // "Usage: %s %s\n" of the command's own catalogue entry
         int nothing_to_do, would_contents, contents, would_names, names, nothing_done;
     };
     virtual const Command_texts &texts() const = 0;
@@ -183,14 +184,18 @@ protected:
     // null) in the destination, and with REPARENTING the reparenting roles in the parent and
     // the child.
     Wsk_errp check_transaction_access(const char *from_role, const char *to_role, bool reparenting);
-    // -p: the named workspace (error 2610 when it is none) becomes the parent.
-    Wsk_errp parse_dashp_arg(const char *name);
+    // -p: the named workspace becomes the parent (whether it exists is the command's to check).
+    virtual Wsk_errp parse_dashp_arg(const char *name);
     // -m: the file's lines join the comment (error 1001).
     Wsk_errp get_comment_from_file(const char *path);
     // The existing child's recorded parent (WSK_ONLY: an older-environment parent is error
     // 2038) becomes the parent (errors 2004, 2005, 2003). With -p it is only compared
     // (warning 2020 when it differs) and *REPARENTING tells whether -p names another.
-    Wsk_errp take_parent(bool wsk_only, bool *reparenting);
+    // The texts of those errors and of the warning, from the command's own catalogue entries.
+    struct Parent_texts {
+        int no_parent, not_ws, not_mounted, dashp_differs;
+    };
+    Wsk_errp take_parent(bool wsk_only, const Parent_texts &texts, bool *reparenting);
 
     // --- the phases ---
     Wsk_errp transaction();
@@ -286,7 +291,6 @@ protected:
     bool preview_ = false;
     std::size_t kept_copy_bytes_ = 0;  // memory of the sources read by decisions for their copies
     bool backup_files_ = true;
-    bool lock_source_ = true;  // the source is read-locked (not a backup area)
     // A file behind a symbolically linked directory fails (and with it the whole run) rather
     // than being left out with a warning: an undo that leaves files out is no undo.
     bool links_fail_ = false;

@@ -15,6 +15,7 @@
 #include "libksm_cat.h"
 #include "wsk_access.h"
 #include "wsk_backup.h"
+#include "wsk_backuparea.h"
 #include "wsk_exec.h"
 #include "wsk_file.h"
 #include "wsk_list.h"
@@ -103,7 +104,6 @@ bool changed_since(const Wsk_file &f, const Wsk_left_states &left)
 Wsk_undo::Wsk_undo(int argc, char **argv) : Wsk_transaction(argc, argv)
 {
     backup_files_ = false;
-    lock_source_ = false;
     links_fail_ = true;
     verify_names_[0] = false;
 }
@@ -112,6 +112,7 @@ const Wsk_transaction::Command_texts &Wsk_undo::texts() const
 {
     static const Command_texts t{"ws_rewind",
                                  wsk_ws_rewind_usage,
+                                 KSM_WS_REWIND_USAGE_LINE,
                                  KSM_UNDO_NOTHING_TO_DO,
                                  KSM_UNDO_WOULD_CONTENTS,
                                  KSM_UNDO_CONTENTS,
@@ -170,7 +171,7 @@ Wsk_errp Wsk_undo::determine_workspaces()
                             or_empty(workspace_->get_absname()), area_md.c_str());
     }
     Wsk_errp err;
-    area_ = std::make_unique<Wsk_workspace>(area.c_str(), &err);
+    area_ = std::make_unique<Wsk_backuparea>(area.c_str(), &err);
     if (err)
         return err;
     // The area of a workspace that never had a transaction is made empty.

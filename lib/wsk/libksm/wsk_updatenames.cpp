@@ -126,7 +126,7 @@ Wsk_errp Wsk_ws_updatenames::lock_and_update()
         err = history_->start(false, ws_);
     }
     if (!err)
-        err = ws_->make_md(nametable_);
+        err = ws_->get_md_nametable(nametable_);
     if (!err)
         err = history_->printf("Updating names in name table of workspace \"%s\"\n", ws_name(ws_));
     // Scan and write under one hold of the table's lock: a filemv meanwhile waits for it.
@@ -164,7 +164,7 @@ Wsk_errp Wsk_ws_updatenames::force_all_smids_to_be_unique(Wsk_smid_int_hash *dup
 {
     *quit = 0;
     std::unique_ptr<Wsk_md_nametable> disk;
-    if (Wsk_errp e = ws_->make_md(disk))
+    if (Wsk_errp e = ws_->get_md_nametable(disk))
         return e;
     if (Wsk_errp e = disk->read_existing_table_with_dups())
         return e;

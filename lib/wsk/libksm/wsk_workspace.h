@@ -52,6 +52,8 @@ class Wsk_cmdlog;
 class Wsk_md_args;
 class Wsk_md_backupnew;
 class Wsk_md_conflicts;
+class Wsk_md_nametable;
+class Wsk_md_nt_editlog;
 class Wsk_delete_hold;
 
 // A move cut short by a kill: its old and new roots; arrived when the new root is a whole
@@ -245,6 +247,10 @@ public:
     Wsk_errp get_md_args(std::unique_ptr<Wsk_md_args> &out);
     Wsk_errp get_md_backupnew(std::unique_ptr<Wsk_md_backupnew> &out);
     Wsk_errp get_md_conflicts(std::unique_ptr<Wsk_md_conflicts> &out);
+
+    // --- name table and its edit log (wsk_nametable.cpp) ---
+    Wsk_errp get_md_nametable(std::unique_ptr<Wsk_md_nametable> &out);
+    Wsk_errp get_md_nt_editlog(std::unique_ptr<Wsk_md_nt_editlog> &out);
     Wsk_errp get_conflicts(Wsk_list_ptr<Wsk_strlist> &out);
     Wsk_errp add_conflict(const char *name);
     Wsk_errp remove_conflict(const char *name);

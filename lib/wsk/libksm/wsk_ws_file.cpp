@@ -221,6 +221,17 @@ Wsk_errp Wsk_ws_file::read_smidlist()
     return nullptr;
 }
 
+Wsk_errp Wsk_ws_file::read_smidlist_at(int dir_fd, const char *dir, const char *base)
+{
+    if (smidlist_)
+        return nullptr;
+    std::unique_ptr<Wsk_sfile> sf;
+    if (Wsk_errp e = build_tree_of_roots_at(dir_fd, base, dir, &sf))
+        return e;
+    take_roots(*sf);
+    return nullptr;
+}
+
 void Wsk_ws_file::take_roots(const Wsk_sfile &sf)
 {
     std::vector<Wsk_delta *> roots;

@@ -93,6 +93,8 @@ public:
     // Reads the root deltas of the s-file (by absolute name) into the SmID list when none is
     // cached: a real root gives its SmID, a fake root the SmIDs of the real roots below it.
     Wsk_errp read_smidlist();
+    // The same, the s-file opened by its base name BASE in DIR, whose descriptor is DIR_FD.
+    Wsk_errp read_smidlist_at(int dir_fd, const char *dir, const char *base);
     // Rewrites the name history of the s-file's data delta so that it records the canonical
     // name (from the s-file's own history, or from TREE), under the s-file's z-file lock.
     // Nothing for a workspace that stands for a plain directory; a preview only prints.

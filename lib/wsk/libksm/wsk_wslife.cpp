@@ -21,6 +21,7 @@
 #include "libutil_cat.h"
 #include "wsk_access.h"
 #include "wsk_backup.h"
+#include "wsk_file.h"
 #include "wsk_links.h"
 #include "wsk_mail.h"
 #include "wsk_notify.h"
@@ -426,10 +427,9 @@ std::string forward_note(const std::string &root)
 
 std::string read_forward_note(const std::string &root)
 {
-    std::ifstream in(forward_note(root));
-    std::string to;
-    std::getline(in, to);
-    return to;
+    std::string text;
+    wsk_read_regular(forward_note(root).c_str(), text);  // a FIFO there is no note
+    return text.substr(0, text.find('\n'));
 }
 
 bool is_ws_root(const std::string &root)

@@ -24,6 +24,8 @@ std::string text_from(const std::string &line, std::size_t pos)
 class Line_reader {
 public:
     explicit Line_reader(const std::string &path) : map_(path.c_str(), nullptr, 65536) {}
+    // NAME in the directory DIR whose descriptor is DIR_FD (names kept, not copied).
+    Line_reader(const char *name, const char *dir, int dir_fd) : map_(name, dir, 65536) { map_.set_dir_fd(dir_fd); }
     Wsk_errp open()
     {
         Wsk_errp e = map_.open();
@@ -104,6 +106,18 @@ Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<
     std::string path = dir ? std::string(dir) + "/" + name : std::string(name);
     auto sf = std::make_unique<Wsk_sfile>(path.c_str());
     Line_reader in(sf->path);
+    if (Wsk_errp err = read_roots(*sf, in, nullptr))
+        return err;
+    sf->delta_tree->set_root(1);
+    *out = std::move(sf);
+    return nullptr;
+}
+
+Wsk_errp build_tree_of_roots_at(int dir_fd, const char *name, const char *dir, std::unique_ptr<Wsk_sfile> *out)
+{
+    out->reset();
+    auto sf = std::make_unique<Wsk_sfile>((std::string(dir) + "/" + name).c_str());
+    Line_reader in(name, dir, dir_fd);
     if (Wsk_errp err = read_roots(*sf, in, nullptr))
         return err;
     sf->delta_tree->set_root(1);

@@ -179,6 +179,8 @@ void rm_if_exists(const char *path);
 // Reads only the root deltas (serial 1 and its live children) of DIR/NAME (NAME when DIR is
 // null) into a new model whose stream is closed.
 Wsk_errp build_tree_of_roots(const char *name, const char *dir, std::unique_ptr<Wsk_sfile> *out);
+// The same of NAME in the directory DIR opened as DIR_FD (the model's path is DIR/NAME).
+Wsk_errp build_tree_of_roots_at(int dir_fd, const char *name, const char *dir, std::unique_ptr<Wsk_sfile> *out);
 // The user and comment lines of the delta in the data delta's place (serial 2 on the root).
 struct Wsk_data_delta_text {
     std::string user;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -101,27 +102,56 @@ void byte_sums(Text text, std::size_t &sum, std::size_t &top_bits)
 
 bool control(Text line, char c) { return line.size() >= 2 && line[0] == ctl && line[1] == c; }
 
-// A release number of a flag: 1 to 32767.
-bool release(Text s) { return all_digits(s) && number(s) >= 1 && number(s) <= 32767; }
+// The SCCS commands read a flag's number digit by digit into a 32-bit int, and keep a release
+// in 16 bits: "65537" is release 1, "32768" none.
+std::int32_t wrapped(Text digits)
+{
+    std::uint32_t n = 0;
+    for (char c : digits)
+        n = n * 10 + std::uint32_t(c - '0');
+    return std::int32_t(n);
+}
 
-// The default SID of flag d: a release, then up to three numbers, each after a dot; the last
-// may be empty, and no number but 0 follows a 0.
+bool only_digits(Text s) { return s.find_first_not_of("0123456789") == Text::npos; }
+
+// A release number of a flag: digits whose 16-bit value is above 0.
+bool release(Text s) { return !s.empty() && only_digits(s) && std::int16_t(wrapped(s)) > 0; }
+
+// The default SID of flag d: a release, then up to three numbers, each after a dot (an empty
+// one is 0); nothing, not even a dot, follows a 0; a dot may end a full four-number SID.
 bool default_sid(Text sid)
 {
-    std::size_t start = 0, parts = 0;
-    bool zero_seen = false;
-    for (;;) {
+    std::size_t start = 0;
+    for (int part = 1;; ++part) {
         std::size_t dot = sid.find('.', start);
         Text n = sid.substr(start, dot == Text::npos ? Text::npos : dot - start);
-        ++parts;
-        if (parts == 1 ? !release(n) : !(n.empty() && dot == Text::npos) && !all_digits(n))
+        if (part == 5)
+            return n.empty() && dot == Text::npos;
+        if (!only_digits(n) || (part == 1 && !release(n)))
             return false;
-        if (!n.empty() && number(n) != 0 && zero_seen)
-            return false;
-        zero_seen = zero_seen || n.empty() || number(n) == 0;
         if (dot == Text::npos)
-            return parts <= 4;
+            return true;
+        if (wrapped(n) == 0)
+            return false;
         start = dot + 1;
+    }
+}
+
+// The lock list of flag l: releases read one after another as strtol reads them (a comma
+// between two is skipped) up to the first word that is none; a negative one is a range
+// ("1-3" is 1 and -3), which the SCCS commands refuse in this list.
+bool lock_list(Text value)
+{
+    const std::string text(value);  // ends where a NUL byte ends the line for the commands
+    const char *p = text.c_str();
+    for (;;) {
+        char *end = nullptr;
+        long n = std::strtol(p, &end, 10);
+        if (end == p)
+            return true;
+        if (n < 0)
+            return false;
+        p = *end == ',' ? end + 1 : end;
     }
 }
 
@@ -141,6 +171,8 @@ bool flag_line(Text line)
         return release(value);
     case 'd':
         return default_sid(value);
+    case 'l':
+        return lock_list(value);
     default:
         return true;
     }

@@ -2,10 +2,32 @@
 
 #include <cinttypes>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "libsccs_cat.h"
 #include "snefru.h"
 #include "wsk_delta.h"
+#include "wsk_timing.h"
+
+namespace {
+// Times the SmIDs of the thread that made it; those of other threads go untimed.
+std::unique_ptr<Wsk_timing> smid_timer;
+std::thread::id smid_timer_thread;
+
+Wsk_timing *smid_timing()
+{
+    return smid_timer && std::this_thread::get_id() == smid_timer_thread ? smid_timer.get() : nullptr;
+}
+}  // namespace
+
+void wsk_smid_init_timing()
+{
+    smid_timer = std::make_unique<Wsk_timing>("    To compute SmIDs:");
+    smid_timer_thread = std::this_thread::get_id();
+}
+
+void wsk_smid_print_timing() { wsk_timing_print(smid_timer.get()); }
 
 void wsk_smid_delete_heap() { Wsk_smid::delete_heap(); }
 
@@ -130,6 +152,7 @@ std::string wsk_smid_text(const Wsk_delta &d)
 
 Wsk_smid wsk_smid_of(const Wsk_delta &delta)
 {
+    Wsk_timed timed(smid_timing());
     Wsk_smid smid;
     snefru(wsk_smid_text(delta).c_str(), smid.words, 2);
     return smid;

@@ -46,6 +46,10 @@ std::string wsk_smid_text(const Wsk_delta &delta);
 Wsk_smid wsk_smid_of(const Wsk_delta &delta);
 // A new pooled SmID of DELTA.
 Wsk_smid *wsk_smid_from_delta(const Wsk_delta *delta);
+// The stopwatch of the SmID computation, "    To compute SmIDs:" (KEYSTOW_TIMING); it times
+// the thread that made it (the transaction's), never the reading threads.
+void wsk_smid_init_timing();
+void wsk_smid_print_timing();
 void wsk_smid_delete_heap();
 
 bool wsk_smid_equal(const Wsk_smid *a, const Wsk_smid *b);

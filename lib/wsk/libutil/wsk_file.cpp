@@ -247,6 +247,41 @@ Wsk_target_kind wsk_target_kind(const char *target)
     return Wsk_target_kind::leave;
 }
 
+int wsk_open_regular(const char *path, int flags, mode_t mode)
+{
+    int fd = ::open(path, flags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        int e = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+bool wsk_read_regular(const char *path, std::string &out)
+{
+    out.clear();
+    Fd fd(wsk_open_regular(path, O_RDONLY));
+    if (fd.get() < 0)
+        return false;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 int wsk_remove_output(const char *target)
 {
     if (wsk_target_kind(target) != Wsk_target_kind::replace) {

@@ -37,6 +37,13 @@ int wsk_remove_output(const char *target);
 // Copies the file SRC into TARGET, a file that is written into (opened without creating or
 // truncating it). False with errno on failure.
 bool wsk_write_into(const char *target, const char *src);
+// open(2) of PATH with FLAGS (and MODE for O_CREAT) that never waits for a writer (a FIFO) nor
+// follows a final symbolic link, and takes only a regular file: -1 with errno otherwise
+// (EISDIR for a directory, EINVAL for a FIFO, device or socket). The descriptor is close-on-exec.
+int wsk_open_regular(const char *path, int flags, mode_t mode = 0);
+// The whole text of the regular file PATH (opened as wsk_open_regular opens it); false when
+// it cannot be opened or read.
+bool wsk_read_regular(const char *path, std::string &out);
 // Error 1018 naming TARGET, a file that is not replaced.
 Wsk_errp wsk_not_replaced_err(const char *target);
 // Renames TMP over TARGET when TARGET may be replaced; otherwise error 1018 naming it, with

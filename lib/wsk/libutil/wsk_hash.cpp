@@ -244,7 +244,7 @@ Wsk_errp Wsk_dirfd_cache::get_dir_fd(const char *path, int *fd)
         *fd = lookup(path);
         return nullptr;
     }
-    int value = open(path, O_RDONLY);
+    int value = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (value < 0) {
         if (errno != ENOENT && errno != ENOTDIR) {
             *fd = -1;

@@ -44,7 +44,7 @@ const char *Wsk_mmap::get_fullname()
 
 Wsk_errp Wsk_mmap::open()
 {
-    fd_ = ::open(name_, O_RDONLY);
+    fd_ = ::openat(dir_fd_, name_, O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
         return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_MMAP_OPEN_FAILED), get_fullname());
     if (::fstat(fd_, &st_) != 0) {

@@ -1,5 +1,6 @@
 // A file read line by line or in chunks through a sliding mapped window.
 #pragma once
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -19,6 +20,8 @@ public:
     Wsk_mmap &operator=(const Wsk_mmap &) = delete;
     ~Wsk_mmap();
 
+    // A relative name is opened in the directory of the descriptor FD (not kept open here).
+    void set_dir_fd(int fd) { dir_fd_ = fd; }
     Wsk_errp open();
     Wsk_errp close();
     Wsk_errp mmap();
@@ -47,6 +50,7 @@ private:
     const char *directory_;
     std::string fullname_;
     int fd_ = -1;
+    int dir_fd_ = AT_FDCWD;
     struct stat st_ = {};
     off_t window_offset_ = 0;
     long window_size_;

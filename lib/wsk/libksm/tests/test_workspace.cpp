@@ -1,11 +1,14 @@
 // The workspace handle: names, the containing and default workspace, existence, the empty
-// root, paths inside the workspace, the creator and the default file-list program.
+// root, paths inside the workspace, the creator, the default file-list program, the name-table
+// factories and the backup area.
 #include <pwd.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 
 #include "ksm_fixture.h"
+#include "wsk_backuparea.h"
+#include "wsk_nametable.h"
 #include "wsk_path.h"
 
 namespace {
@@ -294,4 +297,32 @@ TEST_F(WorkspaceTest, DefaultFileListProgram)
     EXPECT_EQ(w.get_def_flp(), nullptr);
     setenv("PATH", old_path.c_str(), 1);
     unsetenv("KEYSTOW_PATH_ONLY");
+}
+
+TEST_F(WorkspaceTest, NameTableFactoriesAndTheBackupArea)
+{
+    make_ws("ws");
+    Wsk_workspace w(p("ws").c_str());
+    std::unique_ptr<Wsk_md_nametable> table;
+    std::unique_ptr<Wsk_md_nt_editlog> log;
+    ASSERT_EQ(w.get_md_nametable(table), nullptr);
+    ASSERT_EQ(w.get_md_nt_editlog(log), nullptr);
+    EXPECT_EQ(std::string(table->path()), p("ws/Keystow_wsdata/nametable"));
+    EXPECT_EQ(std::string(log->path()), p("ws/Keystow_wsdata/nametable_editlog"));
+    EXPECT_EQ(table->workspace(), &w);
+
+    Wsk_workspace nameless;  // no absolute name: error 2078
+    Wsk_errp err = nameless.get_md_nametable(table);
+    ASSERT_NE(err, nullptr);
+    EXPECT_EQ(err->code(), WSK_E_UNUSABLE_NAME);
+    ASSERT_NE(nameless.get_md_nt_editlog(log), nullptr);
+
+    // The area counts as write-locked, so a transaction takes no lock in it.
+    mkdirs("ws/Keystow_wsdata/backup/files/Keystow_wsdata");
+    Wsk_backuparea area(p("ws/Keystow_wsdata/backup/files").c_str(), &err);
+    ASSERT_EQ(err, nullptr);
+    EXPECT_TRUE(area.is_writelocked());
+    EXPECT_FALSE(w.is_writelocked());
+    ASSERT_EQ(area.get_md_nametable(table), nullptr);
+    EXPECT_EQ(std::string(table->path()), p("ws/Keystow_wsdata/backup/files/Keystow_wsdata/nametable"));
 }

@@ -1,10 +1,12 @@
-// File views: derived names, what lies on disk, checked-out states, root SmIDs.
+// File views: derived names, what lies on disk, checked-out states, root SmIDs; the
+// transaction's file of two views.
 #include <sys/stat.h>
 
 #include "../../libsccs/tests/sccs_fixture.h"
 #include "ksm_fixture.h"
 #include "wsk_sfile.h"
 #include "wsk_sdata.h"
+#include "wsk_trans_file.h"
 #include "wsk_ws_file.h"
 
 namespace {
@@ -228,4 +230,44 @@ TEST_F(WsFileTest, UpdateNameHistoryRecordsTheCanonicalName)
     EXPECT_EQ(nh_messages, 2);
     EXPECT_EQ(fx::read_file(sfile), before);
     wsk_ws_file_set_trans_hooks(Wsk_ws_file_trans_hooks());
+}
+
+TEST_F(WsFileTest, TransactionFileComparesAndPrintsItsViewsAndBits)
+{
+    auto file = [&](const char *name) {
+        return std::make_unique<Wsk_file>(std::make_unique<Wsk_ws_file>(ws_.get(), name),
+                                          std::make_unique<Wsk_ws_file>(ws_.get(), name));
+    };
+    auto a = file("f.c");
+    EXPECT_EQ(a->compare(file("f.c").get()), 1);
+    EXPECT_EQ(a->compare(file("g.c").get()), 0);
+    auto b = file("f.c");
+    b->contents_state = Wsk_file::update;
+    EXPECT_EQ(a->compare(b.get()), 0);
+    b = file("f.c");
+    b->cross_type = true;
+    EXPECT_EQ(a->compare(b.get()), 0);
+    b = file("f.c");
+    b->backed_up = b->rename_candidate = true;  // bits the comparison leaves out
+    EXPECT_EQ(a->compare(b.get()), 1);
+    Wsk_file one_sided(nullptr, std::make_unique<Wsk_ws_file>(ws_.get(), "f.c"));
+    EXPECT_EQ(a->compare(&one_sided), 0);
+    EXPECT_EQ(one_sided.compare(&one_sided), 1);
+
+    testing::internal::CaptureStdout();
+    Wsk_ws_file(ws_.get(), "f.c").print();
+    const std::string view = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    b->pre_rename_name = "old.c";
+    b->print();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "From: " + view + "To: " + view +
+                  "Cross_type 0\nNo common ancestor 0\nRename candidate 1\n(This file is) backed up 1\n"
+                  "Pre-rename name of to-file: old.c\n");
+    testing::internal::CaptureStdout();
+    one_sided.print();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "To: " + view +
+                  "Cross_type 0\nNo common ancestor 0\nRename candidate 0\n(This file is) backed up 0\n"
+                  "Pre-rename name of to-file: (null)\n");
 }
