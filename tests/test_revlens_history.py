@@ -113,6 +113,8 @@ def test_graph_of_a_branch(gui, xenv, d, tmp_path):
     assert shell["title"] == HISTORY
     assert next(w for p, w in dump.items() if p.endswith(".history_dlg"))["dialogTitle"] == \
         "Versioning: File History - h.c"
+    assert [p.rsplit(".", 1)[1] for p in dump if ".scrolledWin1.form1." in p and p.count(".") == next(
+        q for q in dump if q.endswith(".scrolledWin1.form1")).count(".") + 1] == ["widget4", "widget6", "widget8"]
     shot(xenv, win, tmp_path / "history.png")
 
 

@@ -17,6 +17,8 @@
 #include "mgui_util.h"
 #include "props.h"
 #include "rlBaseWin.h"
+#include "rlCheckinNew.h"
+#include "rlCommands.h"
 #include "rlHistory.h"
 #include "rlLayout.h"
 
@@ -48,11 +50,24 @@ int dir_dbl_click_proc(GwRectobj *object, XEvent *)
 
 constexpr int filelist_key = 2223;
 
-int file_dbl_click_proc(GwRectobj *object, XEvent *)
+template <Dbl_click_action action> int file_dbl_click_proc(GwRectobj *object, XEvent *)
 {
     if (auto *list = static_cast<Filelist *>(object->canvasContext->canvas->getKeyData(filelist_key)))
-        list->file_double_clicked();
+        list->file_double_clicked(action);
     return 1;
+}
+
+using Dbl_click_proc = int (*)(GwRectobj *, XEvent *);
+
+Dbl_click_proc dbl_click_proc(Dbl_click_action action)
+{
+    switch (action) {
+    case Dbl_click_action::load_dir: return dir_dbl_click_proc;
+    case Dbl_click_action::check_out: return file_dbl_click_proc<Dbl_click_action::check_out>;
+    case Dbl_click_action::check_in: return file_dbl_click_proc<Dbl_click_action::check_in>;
+    case Dbl_click_action::check_in_new: return file_dbl_click_proc<Dbl_click_action::check_in_new>;
+    default: return file_dbl_click_proc<Dbl_click_action::history>;
+    }
 }
 }  // namespace
 
@@ -184,11 +199,20 @@ void Loaded_dirs::remove_dir(const std::string &path)
     free_dir(path);
 }
 
+namespace {
+std::unique_ptr<Loaded_dirs> registry;
+}
+
+void init_loaded_dirs() { registry = std::make_unique<Loaded_dirs>(); }
+
 Loaded_dirs &get_loaded_dirs()
 {
-    static Loaded_dirs registry;
-    return registry;
+    if (!registry)
+        init_loaded_dirs();
+    return *registry;
 }
+
+void destroy_loaded_dirs() { registry.reset(); }
 
 Filelist::Filelist(Widget drawing_area, Widget main_window, Widget vertical_scrollbar)
     : area_(drawing_area), main_window_(main_window), vscroll_(vertical_scrollbar)
@@ -216,11 +240,15 @@ Filelist::Filelist(Widget drawing_area, Widget main_window, Widget vertical_scro
 
 void Filelist::selection_changed() { get_basewin().update_commands_menu(); }
 
-// A file opens its history window when the double click is set to do so.
-void Filelist::file_double_clicked()
+void Filelist::file_double_clicked(Dbl_click_action action)
 {
-    if (get_props().dbl_click == Dbl_click::history)
-        RL_history_bring_up();
+    switch (action) {
+    case Dbl_click_action::check_out: RL_basewin_checkout_files(false); break;
+    case Dbl_click_action::check_in: RL_basewin_check_in(); break;
+    case Dbl_click_action::check_in_new: RL_checkinnew_do_check_in(); break;
+    case Dbl_click_action::history: RL_history_bring_up(); break;
+    case Dbl_click_action::load_dir: break;
+    }
 }
 
 std::vector<std::string> Filelist::selected_paths() const
@@ -267,11 +295,8 @@ void Filelist::update_file(const Stfile &entry)
 {
     for (auto &n : nodes_) {
         auto *path = static_cast<std::string *>(n.icon->getKeyData(filenode_key));
-        if (path && *path == entry.path) {
-            const State_images &img = images_for(entry_state(entry), area_);
-            n.icon->setImage(img.normal);
-            n.icon->setHiliteImage(img.hilite);
-        }
+        if (path && *path == entry.path)
+            set_state(n.icon, entry);
     }
 }
 
@@ -316,17 +341,26 @@ bool Filelist::file_belongs_in_list(const Stfile &entry) const
     }
 }
 
-void Filelist::add_file(const Stfile &entry)
+void Filelist::set_state(GwDrawIcon *icon, const Stfile &entry)
 {
     const Entry_state state = entry_state(entry);
     const State_images &img = images_for(state, area_);
+    icon->setImage(img.normal);
+    icon->setHiliteImage(img.hilite);
+    // The mode is read now: a change of it counts from the next rebuild of the list.
+    icon->dblClickProc = dbl_click_proc(dbl_click_action(state, get_props().dbl_click));
+}
+
+void Filelist::add_file(const Stfile &entry)
+{
+    const State_images &img = images_for(entry_state(entry), area_);
     const std::string name = last_component(entry.path);
     auto *icon = new GwDrawIcon(tile_, img.normal, img.hilite, name.c_str());
     {
         GwSetBracket b(icon);
         icon->setLayout(1);
     }
-    icon->dblClickProc = state == Entry_state::directory ? dir_dbl_click_proc : file_dbl_click_proc;
+    set_state(icon, entry);
     icon->addKeyData(filenode_key, new std::string(entry.path),
                      [](void *datum) { delete static_cast<std::string *>(datum); });
     nodes_.push_back({name, icon});

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "rlEntryState.h"
 #include "sfile.h"
 
 class GwArrayTile;
@@ -50,9 +51,13 @@ private:
     std::vector<std::unique_ptr<Stfile>> dirs_;
     Widget menu_ = nullptr;
 };
+// A new, empty registry (without its menu) in place of any before.
+void init_loaded_dirs();
+// The registry, made on first use.
 Loaded_dirs &get_loaded_dirs();
+// The registry and its directories go; the next get_loaded_dirs makes a new one.
+void destroy_loaded_dirs();
 
-enum class Entry_state { directory, not_under_sccs, checked_in, checked_out };
 Entry_state entry_state(const Stfile &entry);
 
 // The normal and highlighted image of a state, made once for the process.
@@ -72,6 +77,8 @@ public:
     void load_dir_in_display(Stfile *dir);
     void update_list() { load_dir_in_display(current_); }
     Stfile *current() const { return current_; }
+    // The list shows no directory (its scan is about to go).
+    void drop_current() { current_ = nullptr; }
     void layout_display();
     // The grid's width (the visible width of the list), kept from the last resize.
     void set_fixed_size(int width, int height);
@@ -89,11 +96,14 @@ public:
 
     // The selection changed (the base window's menus follow it).
     virtual void selection_changed();
-    // A double click on a file's icon.
-    virtual void file_double_clicked();
+    // A double click on a file's icon: ACTION is what its entry's state and the double-click
+    // mode chose when the icon was built or last updated.
+    virtual void file_double_clicked(Dbl_click_action action);
 
 private:
     void add_file(const Stfile &entry);
+    // The images and the double click of ENTRY's state on ICON.
+    void set_state(GwDrawIcon *icon, const Stfile &entry);
     void size_canvas(int columns, int rows);
     static void resize_handler(Widget, XtPointer self, XEvent *event, Boolean *);
     static void popup_handler(Widget, XtPointer popup, XEvent *event, Boolean *);
