@@ -407,6 +407,14 @@ def test_access_entry_dialog(gui, kenv, tree, tmp_path):
     tool.exit()
 
 
+def entry_dialog(tool):
+    """The Notification Entry dialog on show, moved below the window."""
+    window = find_window(tool.env, "Forgebay Configuring: Notification Entry")
+    xdotool(tool.env, "windowmove", window, 0, 300)
+    poll(lambda: widget(tool, ".props_not_form")["viewable"] and widget(tool, ".props_not_form")["y"] >= 300)
+    return window
+
+
 def set_events(tool, *names):
     for toggle in ("ibfrom", "ibto", "obfrom", "obto", "undo", "wsdelete", "wsrep", "wsmove", "wsrepto"):
         w = widget(tool, f"props_not_{toggle}")
@@ -431,9 +439,7 @@ def test_notification_entries_and_mail(gui, kenv, family, mailer, tmp_path):
     # Edit Entry... shows the entry of the row.
     select_row(tool, "ws_props_list3", 0)
     press(tool, "ws_props_entry_btn")
-    window = find_window(kenv, "Forgebay Configuring: Notification Entry")
-    xdotool(kenv, "windowmove", window, 0, 300)
-    poll(lambda: widget(tool, ".props_not_form")["viewable"] and widget(tool, ".props_not_form")["y"] >= 300)
+    window = entry_dialog(tool)
     assert widget(tool, "props_not_mailto")["value"] == "ann@site"
     assert [t for t in ("ibfrom", "ibto", "undo", "wsmove") if widget(tool, f"props_not_{t}")["state"]] == [
         "ibto", "undo"]
@@ -530,9 +536,7 @@ def test_notification_files(gui, kenv, family, mailer):
     press(tool, "ws_props_load_btn3")
     poll(lambda: widget(tool, "ws_props_create_btn")["sensitive"])
     press(tool, "ws_props_create_btn")
-    window = find_window(kenv, "Forgebay Configuring: Notification Entry")
-    xdotool(kenv, "windowmove", window, 0, 300)
-    poll(lambda: widget(tool, ".props_not_form")["viewable"] and widget(tool, ".props_not_form")["y"] >= 300)
+    window = entry_dialog(tool)
     type_into(tool, "props_not_mailto", "ann@site")
     set_events(tool, "ibto")
     assert not widget(tool, "props_not_add_btn")["sensitive"]
@@ -613,9 +617,7 @@ def test_notification_entry_added_while_the_file_is_missing(gui, kenv, tree):
     press(tool, "ws_props_load_btn3")
     poll(lambda: widget(tool, "ws_props_ws")["value"] == str(tree / "P"))
     press(tool, "ws_props_create_btn")
-    window = find_window(kenv, "Forgebay Configuring: Notification Entry")
-    xdotool(kenv, "windowmove", window, 0, 300)
-    poll(lambda: widget(tool, ".props_not_form")["viewable"] and widget(tool, ".props_not_form")["y"] >= 300)
+    window = entry_dialog(tool)
     type_into(tool, "props_not_mailto", "new@site")
     set_events(tool, "undo")
     press(tool, "props_not_apply_btn")
