@@ -383,3 +383,22 @@ def test_typed_names_in_the_choosers(gui, stand_in, top, tmp_path):
     chooser_add(tool, str(tmp_path / "none"))
     poll(lambda: chooser_footer(tool) == "Name field requires a valid file or directory")
     tool.exit()
+
+
+def test_category_set_up_moves_the_chooser_on_show(gui, kenv, top):
+    with_files(kenv, top, "P", "p.c")
+    with_files(kenv, top, "Q", "q.c")
+    mkws(kenv, top, "C", parent="P")
+    tool = Tool(gui, kenv, [f"{top}/P", f"{top}/C", f"{top}/Q"], cwd=top)
+    select(tool, f"{top}/C")
+    menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P")
+    aside(tool)
+    open_chooser(tool)
+    assert chooser_dir(tool) == f"{top}/P"
+    # Ferryin Create from Q: the chooser on show follows the new From field.
+    select(tool, f"{top}/Q")
+    menu(tool, "main_trans_cas", "main_cas5", "main_create_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/Q")
+    poll(lambda: chooser_dir(tool) == f"{top}/Q")
+    tool.exit()
