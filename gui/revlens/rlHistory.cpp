@@ -220,7 +220,6 @@ void RL_history_obj::build(Widget parent)
     for (int i = 0; i < 3; ++i) {
         const Decoration_toggle &t = decoration_toggles[i];
         *toggles[i] = labelled(xmToggleButtonWidgetClass, t.name, vw_pull, t.label);
-        XmToggleButtonSetState(*toggles[i], get_props().*t.field != 0, False);
         XtAddCallback(*toggles[i], XmNvalueChangedCallback, decoration_cb, const_cast<Decoration_toggle *>(&t));
     }
     ks_cas = cascade(bar, "ks_cas", "ks_pull", "Version", ks_pull);
@@ -341,10 +340,18 @@ void RL_history_obj::build(Widget parent)
     graph_->set_popup(popup_menu);
     error_dialog_ = createErrorDlg(shell, get_basewin().app());
     info_dialog_ = createInfoDlg(shell, get_basewin().app());
+    reset_view_menu();
+    activate_buttons(0);
+}
+
+void RL_history_obj::reset_view_menu()
+{
+    const Widget toggles[] = {hd_br_cls_tgl, hd_sh_rm_dlt_tgl, hd_mk_um_tgl};
+    for (int i = 0; i < 3; ++i)
+        XmToggleButtonSetState(toggles[i], get_props().*decoration_toggles[i].field != 0, False);
     const bool per_sid = get_props().history_per_sid_info != 0;
     set_sensitive(sh_txt_hist_btn, per_sid);
     set_sensitive(sh_dlt_hist_btn, !per_sid);
-    activate_buttons(0);
 }
 
 void RL_history_obj::show()
@@ -382,6 +389,8 @@ bool RL_history_obj::refuse(const std::string &text)
     busy(false);
     return false;
 }
+
+bool RL_history_obj::graph_shown() const { return graph_->sfile() != nullptr; }
 
 bool RL_history_obj::file_is_in_popup(const std::string &path) const
 {
@@ -883,6 +892,15 @@ RL_history_obj &get_history_popup()
 }
 
 void RL_history_destroy() { history.reset(); }
+
+void RL_history_follow_props()
+{
+    if (!history)
+        return;
+    history->reset_view_menu();
+    if (history->graph_shown())
+        history->reload_file();
+}
 
 void RL_history_busy(bool on)
 {

@@ -43,6 +43,10 @@ public:
     void activate_buttons(int state);
     // Sets a property of the graph's decorations and loads the file again.
     void set_decoration(int RevlensProps::*field, bool on);
+    // The View menu's toggles and textual/per-delta items from the properties.
+    void reset_view_menu();
+    // A file's graph is on show.
+    bool graph_shown() const;
     // The watch cursor on the base window and this window (ON), or the normal one.
     void busy(bool on);
 
@@ -78,6 +82,9 @@ private:
 RL_history_obj &get_history_popup();
 // Ends the window (while the canvas library is whole).
 void RL_history_destroy();
+// The properties of the history changed: the window (when it exists) resets its View menu and
+// shows its file again.
+void RL_history_follow_props();
 // The history window's busy state (ON), when the window exists.
 void RL_history_busy(bool on);
 // The history window exists and shows PATH.
