@@ -250,7 +250,8 @@ def test_return_in_the_ferryout_fields(gui, kenv, top):
     tool.exit()
 
 
-def test_the_chooser_follows_the_from_field(gui, kenv, top):
+def update_of_c_with_the_chooser(gui, kenv, top, move_aside=False):
+    """P and Q with a file each, C a child of P; Ferryin Update of C with the chooser open at P."""
     with_files(kenv, top, "P", "p.c")
     with_files(kenv, top, "Q", "q.c")
     mkws(kenv, top, "C", parent="P")
@@ -258,8 +259,15 @@ def test_the_chooser_follows_the_from_field(gui, kenv, top):
     select(tool, f"{top}/C")
     menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
     poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P")
+    if move_aside:
+        aside(tool)
     open_chooser(tool)
     assert chooser_dir(tool) == f"{top}/P"
+    return tool
+
+
+def test_the_chooser_follows_the_from_field(gui, kenv, top):
+    tool = update_of_c_with_the_chooser(gui, kenv, top)
 
     # From changed without Return: the add asks first and adds nothing either way.
     type_into(tool, "trans_ibc_parent", f"{top}/Q")
@@ -386,16 +394,7 @@ def test_typed_names_in_the_choosers(gui, stand_in, top, tmp_path):
 
 
 def test_category_set_up_moves_the_chooser_on_show(gui, kenv, top):
-    with_files(kenv, top, "P", "p.c")
-    with_files(kenv, top, "Q", "q.c")
-    mkws(kenv, top, "C", parent="P")
-    tool = Tool(gui, kenv, [f"{top}/P", f"{top}/C", f"{top}/Q"], cwd=top)
-    select(tool, f"{top}/C")
-    menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
-    poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P")
-    aside(tool)
-    open_chooser(tool)
-    assert chooser_dir(tool) == f"{top}/P"
+    tool = update_of_c_with_the_chooser(gui, kenv, top, move_aside=True)
     # Ferryin Create from Q: the chooser on show follows the new From field.
     select(tool, f"{top}/Q")
     menu(tool, "main_trans_cas", "main_cas5", "main_create_btn")

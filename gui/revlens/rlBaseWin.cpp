@@ -229,7 +229,9 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     button(popup_menu, "pop_diffs_btn", diffs_label, latest_diffs_cb);
     filelist_->set_popup(popup_menu);
     setLeftFooter(" ");
-    get_loaded_dirs().set_menu(fl_pull);
+    get_loaded_dirs().set_menu(fl_pull, [](Widget, XtPointer path, XtPointer) {
+        load_dir_in_filelist(static_cast<const char *>(path));
+    });
     {
         RevlensProps title_props;
         set_title(top_shell, title_props);
