@@ -83,6 +83,14 @@ def error_text(tool):
                 if p.startswith(shells[0]["path"] + ".") and p.endswith("Message"))
 
 
+def dismiss_error(tool):
+    """Presses OK in the error dialog on show (it is application modal) and waits for it to go."""
+    ok = poll(lambda: next((w for p, w in tool._refresh().widgets.items()
+                            if "errorDialog" in p and p.endswith(".OK") and w["viewable"]), None))
+    xdotool(tool.env, "mousemove", ok["x"] + ok["width"] // 2, ok["y"] + ok["height"] // 2, "click", 1)
+    poll(lambda: error_text(tool) is None or None)
+
+
 @pytest.fixture
 def home(kenv):
     return pathlib.Path(kenv["HOME"])

@@ -250,7 +250,8 @@ def test_return_in_the_ferryout_fields(gui, kenv, top):
     tool.exit()
 
 
-def test_the_chooser_follows_the_from_field(gui, kenv, top):
+def update_of_c_with_the_chooser(gui, kenv, top, move_aside=False):
+    """P and Q with a file each, C a child of P; Ferryin Update of C with the chooser open at P."""
     with_files(kenv, top, "P", "p.c")
     with_files(kenv, top, "Q", "q.c")
     mkws(kenv, top, "C", parent="P")
@@ -258,8 +259,15 @@ def test_the_chooser_follows_the_from_field(gui, kenv, top):
     select(tool, f"{top}/C")
     menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
     poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P")
+    if move_aside:
+        aside(tool)
     open_chooser(tool)
     assert chooser_dir(tool) == f"{top}/P"
+    return tool
+
+
+def test_the_chooser_follows_the_from_field(gui, kenv, top):
+    tool = update_of_c_with_the_chooser(gui, kenv, top)
 
     # From changed without Return: the add asks first and adds nothing either way.
     type_into(tool, "trans_ibc_parent", f"{top}/Q")
@@ -329,4 +337,67 @@ def test_dotdot_modes(gui, kenv, top):
     poll(lambda: widget(tool._refresh(), "trans_option1")["shown"] == "Ferryin Update")
     press(tool, "ibc_child_dotdot")
     poll(lambda: chooser_titles(tool) == ["Choose Workspace", "Choose Workspace"])
+    tool.exit()
+
+
+def test_ferryout_child_checks_the_parent_it_fills_in(gui, kenv, top):
+    mkws(kenv, top, "P")
+    mkws(kenv, top, "C", parent="P")
+    (top / "D").mkdir()
+    tool = Tool(gui, kenv, [f"{top}/C"], cwd=top)
+    # P stops being a workspace: C's parent file names a plain directory now.
+    for entry in sorted((top / "P" / "Keystow_wsdata").rglob("*"), reverse=True):
+        entry.rmdir() if entry.is_dir() else entry.unlink()
+    (top / "P" / "Keystow_wsdata").rmdir()
+    menu(tool, "main_trans_cas", "main_ferryout_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ob_form")["viewable"])
+    aside(tool)
+    type_into(tool, "trans_ob_parent", "")
+    enter(tool, "trans_ob_child", "C")
+    until_left(tool, "Child's parent file is invalid - enter a valid Parent Workspace Directory")
+    assert widget(tool, "trans_ob_parent")["value"] == f"{top}/P"
+    type_into(tool, "trans_ob_parent", f"{top}/D")
+    enter(tool, "trans_ob_child", "C")
+    until_left(tool, "Enter a valid Parent Workspace Directory")
+    tool.exit()
+
+
+def test_typed_names_in_the_choosers(gui, stand_in, top, tmp_path):
+    env, _, _ = stand_in
+    with_files(env, top, "P", "src/a.c")
+    mkws(env, top, "C", parent="P")
+    (tmp_path / "flps").mkdir()
+    tool = Tool(gui, env, [f"{top}/P", f"{top}/C"], cwd=top)
+    select(tool, f"{top}/C")
+    menu(tool, "main_trans_cas", "main_cas5", "main_update_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P")
+    open_chooser(tool)
+    chooser_add(tool, "missing.c")
+    poll(lambda: chooser_footer(tool) == "Name field requires a valid file or directory")
+    assert shown_widget(tool, "dirNameText")["value"] == "missing.c"  # kept for a correction
+    assert widget(tool, "trans_ibc_list")["items"] == []
+    # a.c is known from its s-file alone (it has no clear file).
+    assert not (top / "P" / "src" / "a.c").exists()
+    chooser_add(tool, "src/a.c")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == ["src/a.c"])
+
+    # The FLP chooser moves into a typed directory and adds nothing.
+    choose(tool, "trans_option2", "trans_ibc_flp_btn")
+    poll(lambda: not showing(tool, "fcDlg"))
+    open_chooser(tool)
+    chooser_add(tool, str(tmp_path / "flps"))
+    poll(lambda: shown_widget(tool, "fcCurDirPathLabel.label")["label"] == str(tmp_path / "flps"))
+    assert widget(tool, "trans_ibc_list")["items"] == []
+    chooser_add(tool, str(tmp_path / "none"))
+    poll(lambda: chooser_footer(tool) == "Name field requires a valid file or directory")
+    tool.exit()
+
+
+def test_category_set_up_moves_the_chooser_on_show(gui, kenv, top):
+    tool = update_of_c_with_the_chooser(gui, kenv, top, move_aside=True)
+    # Ferryin Create from Q: the chooser on show follows the new From field.
+    select(tool, f"{top}/Q")
+    menu(tool, "main_trans_cas", "main_cas5", "main_create_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/Q")
+    poll(lambda: chooser_dir(tool) == f"{top}/Q")
     tool.exit()

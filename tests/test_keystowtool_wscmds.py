@@ -12,7 +12,7 @@ import pytest
 from test_keystowtool import WORKSPACE, Tool, kenv, mkws, top  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas, names
 from test_keystowtool_menus import drawn, menu, roomy, select, until_footer
-from test_keystowtool_props import error_text, press, type_into, widget
+from test_keystowtool_props import dismiss_error, error_text, press, type_into, widget
 from test_keystowtool_wsprops import DotChooser
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from ws_util import md
@@ -34,7 +34,9 @@ def is_ws(path):
 
 
 def until_error(tool, text):
+    """The error dialog shows TEXT; it is dismissed then."""
     poll(lambda: error_text(tool) == text)
+    dismiss_error(tool)
 
 
 def dialog_footer(tool, name):
@@ -76,6 +78,7 @@ def test_create_workspace(gui, kenv, top):
     create(tool, f"{top}/w1/inner")
     until_footer(tool, "Create workspace(s)... failed")
     assert error_text(tool).startswith("workspace")
+    dismiss_error(tool)
     assert drawn(tool) == names(top, "w1", "w2", "w3")
     tool.exit()
 
@@ -223,6 +226,7 @@ def test_failures_are_not_successes(gui, kenv, top, tmp_path, body):
     until_footer(tool, "Create workspace(s)... failed")
     assert viewable(tool, "create_ws_dialog") and drawn(tool) == []
     assert error_text(tool)
+    dismiss_error(tool)
     press(tool, "create_ws_cancel_btn")
 
     open_dialog(tool, CREATE_CHILD, "create_cws_form1")
@@ -231,6 +235,7 @@ def test_failures_are_not_successes(gui, kenv, top, tmp_path, body):
     press(tool, "create_cws_ok_btn")
     until_footer(tool, "Creating Child workspace... failed")
     assert viewable(tool, "create_cws_form1") and drawn(tool) == []
+    dismiss_error(tool)
     press(tool, "create_cws_cancel_btn")
 
     rename(tool, f"{top}/P", f"{top}/R")

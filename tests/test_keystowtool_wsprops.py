@@ -407,6 +407,14 @@ def test_access_entry_dialog(gui, kenv, tree, tmp_path):
     tool.exit()
 
 
+def entry_dialog(tool):
+    """The Notification Entry dialog on show, moved below the window."""
+    window = find_window(tool.env, "Forgebay Configuring: Notification Entry")
+    xdotool(tool.env, "windowmove", window, 0, 300)
+    poll(lambda: widget(tool, ".props_not_form")["viewable"] and widget(tool, ".props_not_form")["y"] >= 300)
+    return window
+
+
 def set_events(tool, *names):
     for toggle in ("ibfrom", "ibto", "obfrom", "obto", "undo", "wsdelete", "wsrep", "wsmove", "wsrepto"):
         w = widget(tool, f"props_not_{toggle}")
@@ -431,9 +439,7 @@ def test_notification_entries_and_mail(gui, kenv, family, mailer, tmp_path):
     # Edit Entry... shows the entry of the row.
     select_row(tool, "ws_props_list3", 0)
     press(tool, "ws_props_entry_btn")
-    window = find_window(kenv, "Forgebay Configuring: Notification Entry")
-    xdotool(kenv, "windowmove", window, 0, 300)
-    poll(lambda: widget(tool, ".props_not_form")["viewable"] and widget(tool, ".props_not_form")["y"] >= 300)
+    window = entry_dialog(tool)
     assert widget(tool, "props_not_mailto")["value"] == "ann@site"
     assert [t for t in ("ibfrom", "ibto", "undo", "wsmove") if widget(tool, f"props_not_{t}")["state"]] == [
         "ibto", "undo"]
@@ -530,9 +536,7 @@ def test_notification_files(gui, kenv, family, mailer):
     press(tool, "ws_props_load_btn3")
     poll(lambda: widget(tool, "ws_props_create_btn")["sensitive"])
     press(tool, "ws_props_create_btn")
-    window = find_window(kenv, "Forgebay Configuring: Notification Entry")
-    xdotool(kenv, "windowmove", window, 0, 300)
-    poll(lambda: widget(tool, ".props_not_form")["viewable"] and widget(tool, ".props_not_form")["y"] >= 300)
+    window = entry_dialog(tool)
     type_into(tool, "props_not_mailto", "ann@site")
     set_events(tool, "ibto")
     assert not widget(tool, "props_not_add_btn")["sensitive"]
@@ -566,4 +570,74 @@ def test_notification_files(gui, kenv, family, mailer):
     press(tool, "ws_props_apply_btn")
     until_footer(tool, f"Notification entries saved to {f.C}/{MD}/notification", FOOT)
     assert (f.C / MD / "notification").read_text().endswith("\nann@site ferryin-to\nBEGIN\nsrc\nEND\n")
+    tool.exit()
+
+
+def test_reopening_without_a_single_selection_empties_the_window(gui, kenv, tree):
+    tool = Tool(gui, kenv, [f"{tree}/P", f"{tree}/V"], cwd=tree)
+    roomy(tool)
+    select(tool, f"{tree}/P")
+    open_wsp(tool)
+    poll(lambda: items(tool, "ws_props_list1") == access_rows(tree / "P"))
+    choose(tool, "ws_props_opt", "ws_props_lock_btn")
+    poll(lambda: widget(tool, "ws_props_locks_form")["viewable"])
+    # Opened again from the main window with two workspaces selected: the lists and the field
+    # go, the window keeps its controller (and with it the category).
+    select(tool, f"{tree}/P", f"{tree}/V")
+    menu(tool, "main_options_cas", "main_ws_btn")
+    until_footer(tool, "Please specify a workspace in the Workspace textfield", FOOT)
+    assert widget(tool, "ws_props_ws")["value"] == ""
+    assert all(items(tool, name) == [] for name in LISTS)
+    type_into(tool, "ws_props_ws", str(tree / "V"))
+    xdotool(kenv, "key", "Return")
+    poll(lambda: widget(tool, "ws_props_locks_form")["viewable"])
+    assert widget(tool, "ws_props_opt")["shown"] == "Locks"
+    tool.exit()
+
+
+def test_button_groups_are_as_wide_as_their_widest(gui, kenv, tree):
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    choose(tool, "ws_props_opt", "ws_props_not_btn")
+    poll(lambda: widget(tool, "ws_props_not_form")["viewable"])
+    widths = {widget(tool, b)["width"] for b in ("ws_props_load_btn3", "ws_props_entry_btn", "ws_props_create_btn",
+                                                 "ws_props_delete_btn2")}
+    assert len(widths) == 1, widths
+    tool.exit()
+
+
+def test_notification_entry_added_while_the_file_is_missing(gui, kenv, tree):
+    notification = tree / "P" / MD / "notification"
+    if notification.exists():
+        notification.unlink()
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    choose(tool, "ws_props_opt", "ws_props_not_btn")
+    type_into(tool, "ws_props_ws", str(tree / "P"))
+    press(tool, "ws_props_load_btn3")
+    poll(lambda: widget(tool, "ws_props_ws")["value"] == str(tree / "P"))
+    press(tool, "ws_props_create_btn")
+    window = entry_dialog(tool)
+    type_into(tool, "props_not_mailto", "new@site")
+    set_events(tool, "undo")
+    press(tool, "props_not_apply_btn")
+    poll(lambda: items(tool, "ws_props_list3") == [pad("new@site") + "undo "])
+    # Reset brings back the entry last added, not an empty panel.
+    type_into(tool, "props_not_mailto", "other@site")
+    set_events(tool, "ibto")
+    press(tool, "props_not_reset_btn")
+    poll(lambda: widget(tool, "props_not_mailto")["value"] == "new@site")
+    assert widget(tool, "props_not_undo")["state"] and not widget(tool, "props_not_ibto")["state"]
+    press(tool, "props_not_cancel_btn")
+    poll(lambda: not widget(tool, ".props_not_form")["viewable"])
+    # The file is still missing: the sheet is not read again, the entry stays.
+    select_row(tool, "ws_props_list3", 0)
+    press(tool, "ws_props_entry_btn")
+    poll(lambda: widget(tool, ".props_not_form")["viewable"])
+    assert widget(tool, "props_not_mailto")["value"] == "new@site"
+    assert items(tool, "ws_props_list3") == [pad("new@site") + "undo "]
+    press(tool, "props_not_cancel_btn")
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Notification entries saved to {tree}/P/{MD}/notification", FOOT)
+    assert "new@site undo" in notification.read_text()
     tool.exit()

@@ -305,3 +305,31 @@ def test_unwritable_properties_file(xenv, other_user):
             p.wait()
     finally:
         shutil.rmtree(top, ignore_errors=True)
+
+
+def test_base_window_item_help(gui, xenv, fixture_dir):
+    """F1 over the Directory field and the file list reaches their help items; every item of the
+    onItems list is found (the Tools menu's cascade as well)."""
+    proc = start(gui, [fixture_dir], env_extra={"ONITEMWARNING": "1"})
+    find_window(xenv, ALL)
+    poll(lambda: len(canvas(gui_dump(proc))[1]) == 4 or None)
+    dump = gui_dump(proc)
+    assert any(p.endswith(".tools_menu_cascade") for p in dump)
+    bar = next(p for p in dump if p.endswith(".menu_bar"))
+    children = [w for p, w in dump.items() if p.startswith(bar + ".") and "." not in p[len(bar) + 1:]
+                and w.get("viewable")]
+    # Help stays the last child, after the Tools menu, and the rightmost.
+    assert children[-1]["label"] == "Help", [c.get("label") for c in children]
+    assert max(children, key=lambda w: w["x"]) is children[-1]
+    for item, under in (("dir_text", "rl_dir"), ("main_canvas", "main_canvas")):
+        w = next(w for p, w in dump.items() if p.endswith("." + item))
+        xdotool(xenv, "mousemove", w["x"] + 20, w["y"] + w["height"] // 2, "click", 1, "key", "F1")
+        shell = poll(lambda: next((p for p, v in gui_dump(proc).items()
+                                   if p.endswith(f".{under}.no help_popup") and v.get("viewable")), None))
+        ok = poll(lambda: next((v for p, v in gui_dump(proc).items()
+                                if p.startswith(shell + ".") and v.get("label") == "Close" and v.get("viewable")),
+                               None))
+        xdotool(xenv, "mousemove", ok["x"] + 5, ok["y"] + 5, "click", 1)
+        poll(lambda: shell not in gui_dump(proc) or None)
+    stderr = proc.end()[1]
+    assert "cannot find the widget used in the onItems" not in stderr, stderr

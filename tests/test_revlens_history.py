@@ -113,6 +113,8 @@ def test_graph_of_a_branch(gui, xenv, d, tmp_path):
     assert shell["title"] == HISTORY
     assert next(w for p, w in dump.items() if p.endswith(".history_dlg"))["dialogTitle"] == \
         "Versioning: File History - h.c"
+    assert [p.rsplit(".", 1)[1] for p in dump if ".scrolledWin1.form1." in p and p.count(".") == next(
+        q for q in dump if q.endswith(".scrolledWin1.form1")).count(".") + 1] == ["widget4", "widget6", "widget8"]
     shot(xenv, win, tmp_path / "history.png")
 
 
@@ -501,3 +503,18 @@ def test_crafted_sid_runs_nothing(gui, xenv, d, env, tmp_path):
     assert dialog_message(proc, "info_dlg").startswith("There was an error checkingout")
     assert output_text(proc).count("Error:  Invalid SID '1.3;touch${IFS}x'\n") == 2
     assert not (d / "SCCS" / "p.h.c").exists() and not (d / "x").exists()
+
+
+def test_options_apply_resets_the_history_view_menu(gui, xenv, d):
+    import test_revlens
+    proc, win = open_history(gui, xenv, d)
+    xdotool(xenv, "windowmove", win, 600, 0)  # off the base window's menu bar
+    test_revlens.widget(proc, ".hd_sh_rm_dlt_tgl", state=False)
+    menu_choose(xenv, proc, "view_cas", "Options...")
+    options = find_window(xenv, "Versioning: Options")
+    xdotool(xenv, "windowmove", options, 0, 480)
+    test_revlens.press(xenv, test_revlens.widget(proc, ".tgl_btn_1", viewable=True))
+    test_revlens.widget(proc, ".tgl_btn_1", state=True)
+    test_revlens.press(xenv, test_revlens.widget(proc, ".apply_btn", viewable=True))
+    # Removed Deltas on in the Options dialog: the history window's toggle follows.
+    test_revlens.widget(proc, ".hd_sh_rm_dlt_tgl", state=True)

@@ -9,7 +9,7 @@ import subprocess
 import pytest
 
 from conftest import STAGE, sccs
-from xharness import find_window, gui_dump, poll, shot, xdotool
+from xharness import SEPARATE_CLICKS, click_apart, find_window, gui_dump, poll, shot, xdotool
 from test_revlens import ALL, canvas, footer_text, menu_choose
 
 REVLENS = STAGE / "bin" / "revlens"
@@ -292,3 +292,102 @@ def test_output_toggles_and_clear(gui, xenv, tmp_path, env):
     xdotool(xenv, "mousemove", text["x"] + 5, text["y"] + 5, "click", 1, "key", "ctrl+Home", "Right", "Right", "Right")
     press(xenv, proc, "clear_btn")
     assert output_text(proc) == line[3:]
+
+
+# --- Double click, Check In from the base window, editors that fail ---
+
+def icon_centre(proc, name):
+    area, icons = canvas(gui_dump(proc))
+    icon = icons[name]
+    return area["x"] + icon["x"] + icon["width"] // 2, area["y"] + icon["y"] + icon["height"] // 2
+
+
+def history_dialog_title(proc):
+    return next((w.get("dialogTitle") for p, w in gui_dump(proc).items()
+                 if p.endswith(".history_dlg") and w.get("viewable")), None)
+
+
+@pytest.mark.parametrize("mode", ["Show File History", "Toggle SCCS State"])
+def test_double_click_by_mode_and_state(gui, xenv, tmp_path, env, mode):
+    (pathlib.Path(env["HOME"]) / ".revlensrc").write_text(f"revlens.dbl_click: {mode}\n")
+    d = make_d(tmp_path, env)  # a.c checked in (no clear file), b.c checked out
+    (d / "b.c").write_text("b.c\nmore\n")
+    proc = gui.start([REVLENS, *SEPARATE_CLICKS, d])
+    find_window(xenv, ALL)
+    poll(lambda: len(canvas(gui_dump(proc))[1]) == 3 or None)
+
+    click_apart(xenv, *icon_centre(proc, "a.c"), times=2)
+    if mode == "Show File History":
+        poll(lambda: history_dialog_title(proc) == "Versioning: File History - a.c" or None)
+        assert not (d / "SCCS" / "p.a.c").exists()
+        press(xenv, proc, "hist_close_btn")  # it lies over the base window
+        poll(lambda: history_dialog_title(proc) is None or None)
+    else:
+        footer_becomes(proc, "1 of 1 checked out")
+        assert (d / "SCCS" / "p.a.c").exists()
+        assert history_dialog_title(proc) is None
+
+    click_apart(xenv, *icon_centre(proc, "b.c"), times=2)
+    if mode == "Show File History":
+        poll(lambda: history_dialog_title(proc) == "Versioning: File History - b.c" or None)
+        return
+    # A checked-out file opens the Check In dialog for the comment.
+    find_window(xenv, "Versioning: Check In Dialog")
+    footer_becomes(proc, "Enter your comments in a popup...")
+    press(xenv, proc, "chk_in_text")
+    xdotool(xenv, "type", "by a double click")
+    press(xenv, proc, "chk_dlg_in_btn")
+    footer_becomes(proc, "1 of 1 checked in")
+    assert not (d / "SCCS" / "p.b.c").exists()
+    assert sccs("prs", "-d:C:", "-r1.2", "SCCS/s.b.c", cwd=d, env=env).stdout == "by a double click\n\n"
+
+
+@pytest.mark.parametrize("mode", ["Show File History", "Toggle SCCS State"])
+def test_double_click_in_check_in_new_checks_in_both_modes(gui, xenv, tmp_path, env, mode):
+    (pathlib.Path(env["HOME"]) / ".revlensrc").write_text(f"revlens.dbl_click: {mode}\n")
+    d = make_d(tmp_path, env, names=("a.c",), checked_out=())
+    (d / "new.c").write_text("new\n")
+    proc = gui.start([REVLENS, *SEPARATE_CLICKS, d])
+    find_window(xenv, ALL)
+    menu_choose(xenv, proc, "version_cas", "Check In New...")
+    find_window(xenv, "Versioning: Check In New Files")
+
+    def new_icon():
+        dump = gui_dump(proc)
+        area = next(w for p, w in dump.items() if p.endswith("chk_canvas#canvas"))
+        return next(((area["x"] + w["x"] + w["width"] // 2, area["y"] + w["y"] + w["height"] // 2)
+                     for w in dump.values() if w["path"].startswith(area["canvas"] + "#")
+                     and w.get("label") == "new.c"), None)
+    click_apart(xenv, *poll(new_icon), times=2)
+    footer_becomes(proc, "1 of 1 checked in")
+    assert sccs("val", "SCCS/s.new.c", cwd=d, env=env, check=False).returncode == 0
+
+
+def test_check_in_from_the_base_window_needs_a_selection(gui, xenv, tmp_path, env):
+    """The Check In dialog's Apply with nothing selected in the base window: its own error dialog."""
+    d = make_d(tmp_path, env)
+    proc = started(gui, xenv, d, 3)
+    select(xenv, proc, ["b.c"])
+    menu_choose(xenv, proc, "version_cas", "Check In...")
+    find_window(xenv, "Versioning: Check In Dialog")
+    select(xenv, proc, [])
+    press(xenv, proc, "chk_dlg_apply_btn")
+    find_window(xenv, "Versioning: Error Dialog")
+    assert poll(lambda: any(w.get("label") == "You must select file(s) from the Revlens Window" and w["viewable"]
+                            for w in gui_dump(proc).values()))
+    assert (d / "SCCS" / "p.b.c").exists()
+
+
+def test_an_editor_that_exits_with_a_failure_is_reported(gui, xenv, tmp_path, env):
+    d = make_d(tmp_path, env, names=("a.c",), checked_out=())
+    editor = tmp_path / "myedit"
+    editor.write_text("#!/bin/sh\nexit 1\n")
+    editor.chmod(0o755)
+    proc = started(gui, xenv, d, 2, env_extra={"REVLENS_EDITOR_CMD": str(editor)})
+    select(xenv, proc, ["a.c"])
+    menu_choose(xenv, proc, "file_cas", "Edit")
+    find_window(xenv, INFO)
+    assert poll(lambda: any(w.get("label", "").startswith("There was a problem bringing up")
+                            and w["viewable"] for w in gui_dump(proc).values()))
+    assert not footer_text(gui_dump(proc)).startswith("Invoking")
+    shot(xenv, find_window(xenv, INFO), tmp_path / "editor_failed.png")

@@ -152,11 +152,7 @@ void props_acc_shell_c::print_footer(const char *text) { ks_set_label(props_acc_
 
 void props_acc_shell_c::issue_errdialog(const std::string &text)
 {
-    if (!error_dialog_) {
-        error_dialog_ = std::make_unique<Wsk_mgui_dialogs>(props_acc_shell, "errorDialog", XmDIALOG_ERROR);
-        XtVaSetValues(error_dialog_->dialog_shell, XmNtitle, gettext("Error Dialog"), nullptr);
-    }
-    error_dialog_->show_dialog(text.c_str(), XmDIALOG_MODELESS);
+    ks_show_error(error_dialog_, props_acc_shell, text.c_str());
 }
 
 void props_acc_shell_c::attach(Ks_access_sheet *sheet, const std::string &ws_name)

@@ -136,11 +136,7 @@ Wsk_graph *Wsk_canvas::wsk_find_graph(const Wsk_workspace *ws) const
     return nullptr;
 }
 
-Wsk_graph_node *Wsk_canvas::wsk_find_node(const Wsk_workspace *ws) const
-{
-    auto it = std::find_if(nodes_.begin(), nodes_.end(), [ws](auto *n) { return n->get_workspace()->compare(ws); });
-    return it == nodes_.end() ? nullptr : *it;
-}
+Wsk_graph_node *Wsk_canvas::wsk_find_node(const Wsk_workspace *ws) const { return find_ws(nodes_, ws); }
 
 Wsk_graph *Wsk_canvas::new_graph(Wsk_graph_node *root)
 {

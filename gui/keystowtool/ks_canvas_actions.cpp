@@ -148,7 +148,7 @@ bool Wsk_gui::is_workspace_in_conflict(Wsk_workspace *ws)
 {
     Wsk_list_ptr<Wsk_strlist> conflicts;
     if (Wsk_errp err = ws->get_conflicts(conflicts)) {
-        main_window_->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+        main_window_->issue_errdialog(err->message());
         return false;
     }
     return conflicts && conflicts->count() > 0;

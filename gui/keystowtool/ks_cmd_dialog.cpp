@@ -20,30 +20,15 @@
 
 std::string ks_qualify_field(Widget field)
 {
-    std::string text = ks_field_text(field);
-    if (text.empty())
-        return text;
-    char absolute[WSK_PATH_MAX] = "";
-    if (wsk_fully_qualify(text.c_str(), absolute) && *absolute) {
-        text = absolute;
+    const std::string text = Wsk_gui_util::fully_qualified(ks_field_text(field));
+    if (!text.empty())
         ks_set_field(field, text);
-    }
     return text;
-}
-
-bool ks_valid_containing_directory(const std::string &path)
-{
-    std::string dir = Wsk_gui_util::containing_directory(path);
-    return Wsk_gui_util::is_directory(dir);
 }
 
 void Ks_field_dialog::show_error(const std::string &text)
 {
-    if (!error_box) {
-        error_box = std::make_unique<Wsk_mgui_dialogs>(shell, "errorDialog", XmDIALOG_ERROR);
-        XtVaSetValues(error_box->dialog_shell, XmNtitle, gettext("Error Dialog"), nullptr);
-    }
-    error_box->show_dialog(text.c_str(), XmDIALOG_MODELESS);
+    ks_show_error(error_box, shell, text.c_str());
 }
 
 void Ks_field_dialog::set_footer(const std::string &text)

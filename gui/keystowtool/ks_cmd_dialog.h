@@ -31,10 +31,8 @@ private:
     std::vector<Widget> shells_;
 };
 
-// The field's text made absolute ("~" expanded) and written back; empty stays empty.
+// The field's text qualified (Wsk_gui_util::fully_qualified) and written back; empty stays empty.
 std::string ks_qualify_field(Widget field);
-// Whether the directory part of PATH (absolute) is a directory.
-bool ks_valid_containing_directory(const std::string &path);
 
 // A dialog of one or two path rows (label, field, ". . ." button) above OK, Cancel and Help,
 // with an optional footer and its own error box.

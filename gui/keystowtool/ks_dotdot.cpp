@@ -86,6 +86,9 @@ void dotdot_chooser::choose_workspace()
                 dialog.setDirNameText("");
             return;
         }
+        // One trailing "/" goes here, and is_directory drops one more.
+        if (path.size() > 1 && path.back() == '/')
+            path.pop_back();
         if (Wsk_gui_util::is_directory(path)) {
             if (selected) {
                 setFooter(gettext("Select or enter a single directory"));

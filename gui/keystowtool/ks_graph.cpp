@@ -139,12 +139,20 @@ Wsk_graph_node *Wsk_graph::gw_find_graph_node(const GwRectobj *icon) const
     return it == nodes_.end() ? nullptr : *it;
 }
 
-Wsk_graph_node *Wsk_graph::wsk_find_graph_node(const Wsk_workspace *ws) const
+Wsk_graph_node *find_ws(const Wsk_graph_node_list &list, const Wsk_workspace *ws)
 {
-    auto it = std::find_if(nodes_.begin(), nodes_.end(),
-                           [ws](auto *n) { return n->get_workspace()->compare(ws); });
-    return it == nodes_.end() ? nullptr : *it;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [ws](auto *n) { return n->get_workspace() && n->get_workspace()->compare(ws); });
+    return it == list.end() ? nullptr : *it;
 }
+
+Wsk_graph_node *find_node(const Wsk_graph_node_list &list, const Wsk_graph_node *node)
+{
+    auto it = std::find(list.begin(), list.end(), node);
+    return it == list.end() ? nullptr : *it;
+}
+
+Wsk_graph_node *Wsk_graph::wsk_find_graph_node(const Wsk_workspace *ws) const { return find_ws(nodes_, ws); }
 
 void Wsk_graph::delete_node(Wsk_graph_node *node) { erase(nodes_, node); }
 
@@ -309,16 +317,45 @@ bool Wsk_graph_node::is_ancestor(const Wsk_graph_node *target) const
 
 bool Wsk_graph_node::is_selected() const { return icon_ && icon_->getSelected(); }
 
+Pixmap Wsk_graph_node::get_ws_normal_image() const { return canvas_->image(KS_IMG_NORMAL); }
+Pixmap Wsk_graph_node::get_ws_normal_hilite_image() const { return canvas_->image(KS_IMG_NORMAL_HILITE); }
+Pixmap Wsk_graph_node::get_ws_normal_circular_image() const { return canvas_->image(KS_IMG_NORMAL_CIRC); }
+Pixmap Wsk_graph_node::get_ws_normal_circular_hilite_image() const
+{
+    return canvas_->image(KS_IMG_NORMAL_CIRC_HILITE);
+}
+Pixmap Wsk_graph_node::get_ws_conflict_image() const { return canvas_->image(KS_IMG_CONFLICT); }
+Pixmap Wsk_graph_node::get_ws_conflict_hilite_image() const { return canvas_->image(KS_IMG_CONFLICT_HILITE); }
+Pixmap Wsk_graph_node::get_ws_conflict_circular_image() const { return canvas_->image(KS_IMG_CONFLICT_CIRC); }
+Pixmap Wsk_graph_node::get_ws_conflict_circular_hilite_image() const
+{
+    return canvas_->image(KS_IMG_CONFLICT_CIRC_HILITE);
+}
+
+Pixmap Wsk_graph_node::state_image(int normal_form) const
+{
+    // The conflict images follow the normal ones in the same order.
+    constexpr int to_conflict = KS_IMG_CONFLICT - KS_IMG_NORMAL;
+    if (state_ == WSK_WS_NORMAL)
+        return canvas_->image(static_cast<Ks_image>(normal_form));
+    if (state_ == WSK_WS_CONFLICT)
+        return canvas_->image(static_cast<Ks_image>(normal_form + to_conflict));
+    return 0;
+}
+
+Pixmap Wsk_graph_node::get_state_image() const { return state_image(KS_IMG_NORMAL); }
+Pixmap Wsk_graph_node::get_state_hilite_image() const { return state_image(KS_IMG_NORMAL_HILITE); }
+Pixmap Wsk_graph_node::get_state_circular_image() const { return state_image(KS_IMG_NORMAL_CIRC); }
+Pixmap Wsk_graph_node::get_state_circular_hilite_image() const { return state_image(KS_IMG_NORMAL_CIRC_HILITE); }
+
 Pixmap Wsk_graph_node::calculate_image() const
 {
-    const int base = state_ == WSK_WS_CONFLICT ? KS_IMG_CONFLICT : KS_IMG_NORMAL;
-    return canvas_->image(static_cast<Ks_image>(base + (circular_ ? 2 : 0)));
+    return circular_ ? get_state_circular_image() : get_state_image();
 }
 
 Pixmap Wsk_graph_node::calculate_hilite_image() const
 {
-    const int base = state_ == WSK_WS_CONFLICT ? KS_IMG_CONFLICT_HILITE : KS_IMG_NORMAL_HILITE;
-    return canvas_->image(static_cast<Ks_image>(base + (circular_ ? 2 : 0)));
+    return circular_ ? get_state_circular_hilite_image() : get_state_hilite_image();
 }
 
 void Wsk_graph_node::show_images()

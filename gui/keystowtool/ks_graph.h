@@ -20,6 +20,10 @@ enum wsk_ws_state { WSK_WS_NORMAL = 1, WSK_WS_CONFLICT = 2 };
 enum { KS_NODE_KEY = 1000, KS_CANVAS_KEY = 1001, KS_GRAPH_KEY = 1002 };
 
 using Wsk_graph_node_list = std::vector<Wsk_graph_node *>;
+// The first node of LIST whose workspace compares equal to WS, or none.
+Wsk_graph_node *find_ws(const Wsk_graph_node_list &list, const Wsk_workspace *ws);
+// NODE when LIST holds it, else none.
+Wsk_graph_node *find_node(const Wsk_graph_node_list &list, const Wsk_graph_node *node);
 
 // The text after the last slash, or the whole path.
 // A workspace icon DRAGGED dropped on TARGET's node (none: a tree's empty area or the canvas):
@@ -36,7 +40,9 @@ public:
     Wsk_graph &operator=(const Wsk_graph &) = delete;
 
     GwTree *get_gw_tree() const { return tree_; }
+    void set_gw_tree(GwTree *tree) { tree_ = tree; }
     const Wsk_graph_node_list &get_graph_nodes() const { return nodes_; }
+    void set_graph_nodes(Wsk_graph_node_list nodes) { nodes_ = std::move(nodes); }
     Wsk_workspace *get_ws_root() const { return root_ws_; }
     void set_ws_root(Wsk_workspace *ws) { root_ws_ = ws; }
     Wsk_graph_node *get_root_node() const { return root_; }
@@ -87,17 +93,25 @@ public:
     Wsk_graph_node &operator=(const Wsk_graph_node &) = delete;
 
     int get_state() const { return state_; }
+    // The state alone; change_state also shows its images.
+    void set_state(int state) { state_ = state; }
     bool get_circular() const { return circular_; }
     const char *get_label() const { return label_; }
+    // LABEL must outlive the node's use of it (the full or the short name, as set_name_style sets).
+    void set_label(const char *label) { label_ = label; }
     Wsk_graph *get_graph() const { return graph_; }
     void set_graph(Wsk_graph *graph) { graph_ = graph; }
     Wsk_canvas *get_canvas() const { return canvas_; }
     void set_canvas(Wsk_canvas *canvas) { canvas_ = canvas; }
     Wsk_workspace *get_workspace() const { return ws_.get(); }
+    void set_workspace(std::unique_ptr<Wsk_workspace> ws) { ws_ = std::move(ws); }
     Wsk_graph_node *get_parent_node() const { return parent_; }
     void set_parent_node(Wsk_graph_node *parent) { parent_ = parent; }
     const Wsk_graph_node_list &get_children() const { return children_; }
+    void set_children(Wsk_graph_node_list children) { children_ = std::move(children); }
     GwRectobj *get_icon() const { return icon_; }
+    // The node owns ICON from now on (the one before is not deleted).
+    void set_icon(GwRectobj *icon) { icon_ = icon; }
     GwEventHandlerProc get_old_handler() const { return old_handler_; }
 
     // The cached parent workspace, looked up on first use (errors leave it none).
@@ -115,6 +129,21 @@ public:
 
     void change_state(int state);
     void update_state();
+    // The canvas's eight images by name.
+    Pixmap get_ws_normal_image() const;
+    Pixmap get_ws_normal_hilite_image() const;
+    Pixmap get_ws_normal_circular_image() const;
+    Pixmap get_ws_normal_circular_hilite_image() const;
+    Pixmap get_ws_conflict_image() const;
+    Pixmap get_ws_conflict_hilite_image() const;
+    Pixmap get_ws_conflict_circular_image() const;
+    Pixmap get_ws_conflict_circular_hilite_image() const;
+    // The image of the node's state (0 for a state without images).
+    Pixmap get_state_image() const;
+    Pixmap get_state_hilite_image() const;
+    Pixmap get_state_circular_image() const;
+    Pixmap get_state_circular_hilite_image() const;
+    // By state and the circular flag.
     Pixmap calculate_image() const;
     Pixmap calculate_hilite_image() const;
 
@@ -133,6 +162,8 @@ public:
 
 private:
     void show_images();
+    // The image of the node's state in the form of the normal image NORMAL_FORM (a Ks_image).
+    Pixmap state_image(int normal_form) const;
 
     int state_;
     bool circular_ = false;

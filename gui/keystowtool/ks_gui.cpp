@@ -102,7 +102,7 @@ void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
     }
     char program[WSK_PATH_MAX];
     if (Wsk_errp err = wsk_find_executable("workspace", program)) {
-        main_window_->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+        main_window_->issue_errdialog(err->message());
         return;
     }
     Wsk_gui_load loader;
@@ -113,14 +113,14 @@ void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
     std::string error;
     loader.build_workspace_list(command, error);
     if (!error.empty()) {
-        main_window_->issue_errdialog(error.c_str(), XmDIALOG_MODELESS);
+        main_window_->issue_errdialog(error.c_str());
         print_footer(WSK_GUI_LEFT_FOOTER, gettext(ks_no_workspaces_text));
         return;
     }
     if (!props_.load_parents_and_children()) {
         loader.no_context();
     } else if (Wsk_errp err = loader.add_parent_children_context()) {
-        main_window_->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+        main_window_->issue_errdialog(err->message());
         loader.no_context();
     }
     const int count = loader.context()->count();

@@ -1,8 +1,10 @@
 #include "ks_gui_util.h"
 
+#include <libintl.h>
 #include <sys/stat.h>
 
 #include "ks_canvas.h"
+#include "wsk_path.h"
 
 int Wsk_gui_util::get_single_sel_ws_name(const Wsk_canvas &canvas, std::string &name)
 {
@@ -25,6 +27,31 @@ std::string Wsk_gui_util::containing_directory(const std::string &path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string Wsk_gui_util::fully_qualified(const std::string &text)
+{
+    if (text.empty())
+        return text;
+    char absolute[WSK_PATH_MAX] = "";
+    if (!wsk_fully_qualify(text.c_str(), absolute) || !*absolute)
+        return text;
+    const std::string path = absolute;
+    const auto slash = path.rfind('/');
+    const bool has_dir = slash != std::string::npos && slash > 0;
+    const std::string dir = has_dir ? path.substr(0, slash) : path;
+    char through[WSK_PATH_MAX] = "";
+    if (!wsk_path_thru_automounter(dir.c_str(), through) || !*through)
+        return path;
+    return has_dir ? std::string(through) + "/" + path.substr(slash + 1) : through;
+}
+
+bool Wsk_gui_util::valid_containing_directory(const std::string &path)
+{
+    if (path.empty() || path.size() > static_cast<std::size_t>(WSK_PATH_MAX))
+        return false;
+    std::string dir = containing_directory(path);
+    return is_directory(dir);
+}
+
 bool Wsk_gui_util::is_directory(std::string &path)
 {
     if (path.empty())
@@ -33,6 +60,20 @@ bool Wsk_gui_util::is_directory(std::string &path)
         path.pop_back();
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ks_drag_rename_refusal(int name_style, const std::string &new_text)
+{
+    if (name_style == WSK_CANVAS_SHORT_NAMES && new_text.find('/') != std::string::npos)
+        return gettext("Workspace renames across directories are not permitted when short names are displayed");
+    return "";
+}
+
+std::string ks_drag_rename_full_name(int name_style, const std::string &old_name, const std::string &new_text)
+{
+    if (name_style != WSK_CANVAS_SHORT_NAMES)
+        return new_text;
+    return Wsk_gui_util::containing_directory(old_name) + "/" + new_text;
 }
 
 bool is_workspace(const std::string &name)

@@ -19,7 +19,21 @@ public:
     static bool is_directory(std::string &path);
     // The directory that holds PATH ("/" for a name at the root, "." for one without a slash).
     static std::string containing_directory(const std::string &path);
+    // TEXT made absolute ("~" expanded), its directory part (the whole path when it has none) in
+    // the automounter-independent form when there is one, the last component joined back on.
+    // Empty stays empty.
+    static std::string fully_qualified(const std::string &text);
+    // Whether PATH is at most WSK_PATH_MAX characters (longer ones fail before any look at the
+    // file system) and its directory part is a directory.
+    static bool valid_containing_directory(const std::string &path);
 };
+
+// A rename typed on the canvas: with short names shown (NAME_STYLE 1) a NEW_TEXT holding "/" is
+// refused with this text; empty when the rename may go on.
+std::string ks_drag_rename_refusal(int name_style, const std::string &new_text);
+// The full new name of such a rename: with short names, OLD_NAME's directory, "/" and NEW_TEXT;
+// otherwise NEW_TEXT.
+std::string ks_drag_rename_full_name(int name_style, const std::string &old_name, const std::string &new_text);
 
 // Whether the directory NAME holds an entry Keystow_wsdata, of whatever type.
 bool is_workspace(const std::string &name);

@@ -39,7 +39,7 @@ std::unique_ptr<Wsk_workspace> typed_workspace(const std::string &path)
     Wsk_errp err;
     auto ws = std::make_unique<Wsk_workspace>(expanded, &err);
     if (err) {
-        get_gui()->main_window()->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+        get_gui()->main_window()->issue_errdialog(err->message());
         return nullptr;
     }
     return ws;
@@ -61,7 +61,7 @@ void load_list(Wsk_list_ptr<Wsk_wslist> list, int not_loaded)
     if (!gui->props().load_parents_and_children())
         job.no_context();
     else if (Wsk_errp err = job.add_parent_children_context())
-        gui->main_window()->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+        gui->main_window()->issue_errdialog(err->message());
     const int k = job.context()->count();
     gui->print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("Loading %d workspace%s..."), k, k < 2 ? "" : "s").c_str());
     const int loaded = gui->load_workspaces(job.context());

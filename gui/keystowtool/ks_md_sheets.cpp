@@ -31,7 +31,7 @@ Wsk_errp Wsk_gui_metadata::write_if_unchanged(Wsk_metadata &md, Wsk_list *list, 
     Wsk_md_lock_guard guard(md);
     if (guard.failed())
         return guard.error();
-    if (!unchanged_since_read()) {
+    if (!metadata_is_valid()) {
         *changed = true;
         return nullptr;
     }
@@ -100,7 +100,8 @@ Wsk_errp Ks_access_sheet::get_file(bool *reread)
     list_.reset(new Wsk_accesslist);
     rows_.clear();
     Wsk_errp err = md_->get_contents(list_.get());
-    set_mtime_from_file();
+    if (!err)
+        set_mtime_from_file();
     for (Wsk_listelem *e = list_->first(); e != list_->end(); e = e->next)
         rows_.push_back(build_line(*static_cast<Wsk_access *>(e->data)));
     return err;
@@ -180,7 +181,8 @@ Wsk_errp Ks_locks_sheet::get_file()
     marked_.reset(new Wsk_cmdlocklist);
     rows_.clear();
     Wsk_errp err = md_->get_contents(list_.get());
-    set_mtime_from_file();
+    if (!err)
+        set_mtime_from_file();
     for (Wsk_listelem *e = list_->first(); e != list_->end(); e = e->next) {
         auto *lock = static_cast<Wsk_cmdlock *>(e->data);
         lock->workspace = ws_;
@@ -274,7 +276,8 @@ Wsk_errp Ks_notify_sheet::get_file(bool *reread)
         *reread = list_ != nullptr;
     list_.reset(new Wsk_notifylist);
     Wsk_errp err = md_->get_contents(list_.get());
-    set_mtime_from_file();
+    if (!err)
+        set_mtime_from_file();
     build_rows();
     return err;
 }

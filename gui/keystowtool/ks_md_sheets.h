@@ -33,8 +33,10 @@ public:
     virtual ~Wsk_gui_metadata() = default;
 
     const std::string &path() const { return path_; }
-    // Whether the file is still as it was read; a missing file always counts as changed.
-    bool metadata_is_valid() const { return read_ && stamp_.exists && Ks_md_stamp::of(path_) == stamp_; }
+    // Whether the file is still as it was last read successfully; one that is missing now and
+    // was missing then counts as unchanged (what was added in memory stays).
+    bool metadata_is_valid() const { return read_ && Ks_md_stamp::of(path_) == stamp_; }
+    // Called after a read that succeeded (and after a write).
     void set_mtime_from_file()
     {
         stamp_ = Ks_md_stamp::of(path_);
@@ -47,8 +49,6 @@ protected:
     // Under the metadata lock of MD: writes LIST when the file is still as read (a missing
     // file is made first), else nothing and *CHANGED becomes true.
     Wsk_errp write_if_unchanged(Wsk_metadata &md, Wsk_list *list, bool *changed);
-    // Whether the file as it stands now is the one this sheet read (both may be missing).
-    bool unchanged_since_read() const { return read_ && Ks_md_stamp::of(path_) == stamp_; }
 
     std::string path_;
     Ks_md_stamp stamp_;

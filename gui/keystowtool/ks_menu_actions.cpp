@@ -37,7 +37,7 @@ private:
     Widget shell_;
 };
 
-void show_error(const Wsk_errp &err) { get_gui()->main_window()->issue_errdialog(err->message(), XmDIALOG_MODELESS); }
+void show_error(const Wsk_errp &err) { get_gui()->main_window()->issue_errdialog(err->message()); }
 
 void footer(const std::string &text) { get_gui()->print_footer(WSK_GUI_LEFT_FOOTER, text.c_str()); }
 
@@ -120,7 +120,7 @@ void gui_stubs_delete_workspaces(int which)
     Wsk_list_ptr<Wsk_wslist> selected = get_gui()->canvas()->get_selected_workspaces();
     if (selected->empty()) {
         const char *text = gettext("No workspaces selected to delete");
-        get_gui()->main_window()->issue_errdialog(text, XmDIALOG_MODELESS);
+        get_gui()->main_window()->issue_errdialog(text);
         footer(text);
         return;
     }

@@ -21,6 +21,7 @@
 #include "ks_md_sheets.h"
 #include "ks_text.h"
 #include "ks_widgets.h"
+#include "mgui_util.h"
 #include "wsk_path.h"
 #include "main_shell.h"
 
@@ -115,6 +116,7 @@ void props_not_shell_c::create(Widget parent)
                        ks_button("props_not_add_btn", rowcol2, "Add to List...", add_cb, this),
                        ks_button("props_not_selection_btn", rowcol2, "Delete", delete_cb, this),
                        ks_button("props_not_all_btn", rowcol2, "Delete All", delete_all_cb, this)};
+    Wsk_mgui_util::set_btn_size_to_max(3, specify_widgets[2], specify_widgets[3], specify_widgets[4]);
 }
 
 void props_not_shell_c::print_footer(const char *text) { ks_set_label(props_not_footer, text); }
@@ -122,7 +124,7 @@ void props_not_shell_c::print_footer(const char *text) { ks_set_label(props_not_
 void props_not_shell_c::attach(Ks_notify_sheet *sheet, const std::string &ws_name)
 {
     sheet_ = sheet;
-    row_ = -1;
+    current_.reset();
     root_ = ws_name;
     ks_set_label(props_not_ws, ws_name.c_str());
     setup_panel(nullptr);
@@ -132,8 +134,9 @@ void props_not_shell_c::open(int row)
 {
     if (!sheet_)
         return;
-    row_ = row;
-    setup_panel(row < 0 ? nullptr : sheet_->entry_of_row(row));
+    const Wsk_notify *entry = row < 0 ? nullptr : sheet_->entry_of_row(row);
+    current_ = entry ? entry->copy() : nullptr;
+    setup_panel(entry);
     print_footer("   ");
     XtManageChild(props_not_form);
     XtPopup(props_not_shell, XtGrabNone);
@@ -289,6 +292,7 @@ void props_not_shell_c::apply()
         for (const std::string &f : files_)
             entry->add_file(f.c_str());
     print_footer("   ");
+    current_ = entry->copy();
     sheet_->store_entry(std::move(entry));
     ks_list_set_items(rows_, sheet_->rows());
 }
@@ -296,5 +300,5 @@ void props_not_shell_c::apply()
 void props_not_shell_c::reset()
 {
     if (sheet_)
-        setup_panel(row_ < 0 ? nullptr : sheet_->entry_of_row(row_));
+        setup_panel(current_.get());
 }

@@ -55,7 +55,8 @@ private:
     std::string root_;
     std::unique_ptr<WSSfileChooser> chooser_;
     bool open_ = false;
-    int row_ = -1;
+    // The entry last loaded or added, which Reset brings back (none: an empty panel).
+    std::unique_ptr<Wsk_notify> current_;
     int scope_ = all;
     std::vector<std::string> files_, saved_;
 };

@@ -57,7 +57,7 @@ void ks_setup_propagation(const Wsk_workspace *dropped, const Wsk_workspace *tar
         if (!err)
             err = target_ws.get_parent(target_parent);
         if (err) {
-            get_gui()->main_window()->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+            get_gui()->main_window()->issue_errdialog(err->message());
             return;
         }
         if (target_parent && target_parent->compare(dropped))

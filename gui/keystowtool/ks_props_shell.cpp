@@ -74,7 +74,7 @@ void cancel_cb(Widget, XtPointer, XtPointer)
 
 void help_btn_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("ksToolPropMenu"), 0); }
 
-void error_dialog(const char *text) { get_gui()->main_window()->issue_errdialog(text, XmDIALOG_MODELESS); }
+void error_dialog(const char *text) { get_gui()->main_window()->issue_errdialog(text); }
 
 }  // namespace
 

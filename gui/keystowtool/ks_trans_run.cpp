@@ -12,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child_calls.h"
 #include "ks_text.h"
 #include "libksm_cat.h"
+#include "libutil_cat.h"
+#include "wsk_err.h"
 #include "wsk_exec.h"
 #include "wsk_trans_state.h"
 
@@ -351,13 +354,12 @@ std::string Ks_child::start(const std::vector<std::string> &argv)
     for (const std::string &a : argv)
         args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
-    const pid_t pid = fork();
+    const pid_t pid = childCalls().fork();
     if (pid < 0) {
-        const int err = errno;
+        const Wsk_errp err = wsk_make_err(WSK_E_START_COMMAND, errno, libutil_text(UTIL_VFORK_FAILED), argv[0].c_str());
         close(ends[0]);
         close(ends[1]);
-        return ks_printf(gettext("Cannot start command \"%s\" because fork failed: %s"), argv[0].c_str(),
-                         std::strerror(err));
+        return err->message();
     }
     if (pid == 0) {
         setpgid(0, 0);

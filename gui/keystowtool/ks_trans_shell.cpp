@@ -51,6 +51,18 @@ trans_shell_c &trans() { return *get_gui()->trans_shell(); }
 
 }  // namespace
 
+// The file chooser of the file lists: a typed name is checked by the list's add, once the
+// choosers follow the From field.
+class Ks_file_chooser : public WSSfileChooser {
+public:
+    using WSSfileChooser::WSSfileChooser;
+    // Whether NAME is a file or directory, or a file known only from its s-file.
+    bool names_file(const std::string &name) { return SfileChooser::typedNameAcceptable(name); }
+
+protected:
+    bool typedNameAcceptable(const std::string &) override { return true; }
+};
+
 std::string ks_absolute_field(Widget field)
 {
     std::string text = ks_field_text(field);
@@ -58,8 +70,7 @@ std::string ks_absolute_field(Widget field)
         text.erase(0, 1);
     if (text.empty())
         return text;
-    char absolute[WSK_PATH_MAX] = "";
-    text = wsk_fully_qualify(text.c_str(), absolute);
+    text = Wsk_gui_util::fully_qualified(text);
     ks_set_field(field, text);
     return text;
 }
@@ -409,14 +420,7 @@ void trans_shell_c::print_footer(int which, const std::string &text)
     XmUpdateDisplay(trans_shell);
 }
 
-void trans_shell_c::issue_errdialog(const char *message)
-{
-    if (!error_dialog_) {
-        error_dialog_ = std::make_unique<Wsk_mgui_dialogs>(trans_shell, "errorDialog", XmDIALOG_ERROR);
-        XtVaSetValues(error_dialog_->dialog_shell, XmNtitle, tr("Error Dialog"), nullptr);
-    }
-    error_dialog_->show_dialog(message, XmDIALOG_MODELESS);
-}
+void trans_shell_c::issue_errdialog(const char *message) { ks_show_error(error_dialog_, trans_shell, message); }
 
 int trans_shell_c::ask(const char *name, const char *title, std::initializer_list<const char *> labels,
                        const char *text)
@@ -521,6 +525,8 @@ void trans_shell_c::setup_ferryin_create()
     if (selected.size() == 1)
         from = selected[0];
     ks_set_field(ibc.parent, from);
+    std::string source = from;
+    source_entered(from, Wsk_gui_util::is_directory(source));
     if (from.empty())
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Parent Workspace Directory"));
     else if (!Wsk_gui_util::is_directory(from))
@@ -539,7 +545,7 @@ bool trans_shell_c::related_pair(const std::string &a, const std::string &b, std
     if (!err)
         err = ws_b.get_parent(parent_b);
     if (err) {
-        get_gui()->main_window()->issue_errdialog(err->message(), XmDIALOG_MODELESS);
+        get_gui()->main_window()->issue_errdialog(err->message());
         return false;
     }
     if (parent_a && b == parent_a->absname()) {
@@ -605,6 +611,8 @@ void trans_shell_c::setup_ferryin_update()
         return;
     ks_set_field(ibc.parent, from);
     ks_set_field(ibc.child, to);
+    std::string source = from;
+    source_entered(from, Wsk_gui_util::is_directory(source));
     set_argument_lists(to);
     if (to.empty() || !is_workspace(to))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(to.empty() ? "Enter a Child Workspace Directory"
@@ -628,6 +636,7 @@ void trans_shell_c::setup_ferryout()
         return;
     ks_set_field(ob.parent, parent);
     ks_set_field(ob.child, child);
+    source_entered(child, !child.empty() && is_workspace(child));
     set_argument_lists(child);
     if (child.empty() || !is_workspace(child)) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr(child.empty() ? "Enter a Child Workspace Directory"
@@ -863,7 +872,8 @@ void trans_shell_c::child_entered()
     if (child_exists && form.files.empty() && form.flps.empty())
         set_argument_lists(to);
     std::string from = ks_absolute_field(form.parent);
-    if (from.empty() && child_exists) {
+    const bool from_child = from.empty() && child_exists;
+    if (from_child) {
         std::unique_ptr<Wsk_workspace> parent;
         Wsk_workspace child(to.c_str());
         if (Wsk_errp err = child.get_parent(parent)) {
@@ -876,6 +886,13 @@ void trans_shell_c::child_entered()
         }
         from = parent->absname();
         ks_set_field(form.parent, from);
+    }
+    // The ferryout's parent is its destination: it must be a workspace.
+    if (category_ == KS_FERRYOUT && !from.empty() && !is_workspace(from)) {
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(from_child ? "Child's parent file is invalid - enter a valid Parent "
+                                                          "Workspace Directory"
+                                                        : "Enter a valid Parent Workspace Directory"));
+        return;
     }
     if (form.files.empty() && form.flps.empty())
         print_footer(WSK_GUI_LEFT_FOOTER, tr(category_ == KS_FERRYOUT ? "No files to ferryout - Hit =>Add..."
@@ -937,7 +954,7 @@ void trans_shell_c::add_files()
         flp_chooser_->addCallback = add_files_notify;
     }
     if (!list_form().flp_mode && !file_chooser_) {
-        file_chooser_ = std::make_unique<WSSfileChooser>(trans_shell);
+        file_chooser_ = std::make_unique<Ks_file_chooser>(trans_shell);
         file_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add Files"));
         file_chooser_->addCallback = add_files_notify;
     }
@@ -968,6 +985,19 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
     const bool flp_mode = list_form().flp_mode;
     if (!sync_chooser(root))
         return 0;
+    std::string typed;
+    if (kind_chooser([&typed](auto &chooser) { return chooser.getFiletextFullname(typed) != nullptr; })) {
+        struct stat st;
+        const bool exists = ::stat(typed.c_str(), &st) == 0;
+        if (flp_mode ? !exists : !file_chooser_->names_file(typed)) {
+            footer(tr("Name field requires a valid file or directory"));
+            return 0;
+        }
+        if (flp_mode && S_ISDIR(st.st_mode)) {
+            flp_chooser_->load(typed.c_str());  // the chooser moves into it; nothing is added
+            return 0;
+        }
+    }
     int added = 0, duplicates = 0, total = 0;
     for (Wsk_listelem *e = paths->first(); e != paths->end(); e = e->next) {
         const std::string path = Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "";

@@ -13,7 +13,7 @@
 
 class Ks_trans_runner;
 class WSFLPChooser;
-class WSSfileChooser;
+class Ks_file_chooser;
 class Wsk_strlist;
 class trans_resolve_form_c;
 class trans_undo_form_c;
@@ -164,14 +164,14 @@ private:
     void setup_ferryout();
     Widget category_buttons_[5] = {};
     int category_ = KS_FERRYIN_CREATE;
-    std::unique_ptr<WSSfileChooser> file_chooser_;
+    std::unique_ptr<Ks_file_chooser> file_chooser_;
     std::unique_ptr<WSFLPChooser> flp_chooser_;
     std::unique_ptr<Wsk_mgui_dialogs> error_dialog_;
     std::map<std::string, std::unique_ptr<Wsk_mgui_prompt_dialogs>> prompts_;
     std::unique_ptr<output_shell_c> output_;
 };
 
-// A field's text made absolute in place (leading blanks dropped).
+// A field's text qualified in place (leading blanks dropped; Wsk_gui_util::fully_qualified).
 std::string ks_absolute_field(Widget field);
 // The absolute names of the workspaces selected on the canvas, in selection order.
 std::vector<std::string> ks_selected_names();

@@ -1,5 +1,7 @@
 #include "ks_widgets.h"
 
+#include "mgui_dialogs.h"
+
 #include <Xm/DialogS.h>
 #include <Xm/Form.h>
 #include <Xm/List.h>
@@ -130,4 +132,13 @@ Ks_dialog_frame ks_dialog_frame(Widget parent, const Ks_frame_names &names, cons
                   data);
     f.work = XtVaCreateManagedWidget(names.work, xmFormWidgetClass, f.box, nullptr);
     return f;
+}
+
+void ks_show_error(std::unique_ptr<Wsk_mgui_dialogs> &box, Widget shell, const char *message)
+{
+    if (!box) {
+        box = std::make_unique<Wsk_mgui_dialogs>(shell, "errorDialog", XmDIALOG_ERROR);
+        XtVaSetValues(box->dialog_shell, XmNtitle, gettext("Error Dialog"), nullptr);
+    }
+    box->show_dialog(message, KS_ERROR_MODALITY);
 }

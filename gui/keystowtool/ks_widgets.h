@@ -3,8 +3,16 @@
 #pragma once
 #include <Xm/Xm.h>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
+
+class Wsk_mgui_dialogs;
+
+// Every error dialog of the program: primary-application modal, not waiting for the answer.
+constexpr unsigned char KS_ERROR_MODALITY = XmDIALOG_PRIMARY_APPLICATION_MODAL;
+// Shows MESSAGE in the error dialog BOX of SHELL, made on first use ("Error Dialog").
+void ks_show_error(std::unique_ptr<Wsk_mgui_dialogs> &box, Widget shell, const char *message);
 
 // A managed widget of class CLS with the translated LABEL.
 Widget ks_labelled(const char *name, WidgetClass cls, Widget parent, const char *label);

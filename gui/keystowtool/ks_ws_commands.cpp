@@ -46,7 +46,7 @@ void clear_footers()
 
 void main_error(const std::string &text)
 {
-    gui()->main_window()->issue_errdialog(text.c_str(), XmDIALOG_MODELESS);
+    gui()->main_window()->issue_errdialog(text.c_str());
 }
 
 bool debug() { return std::getenv("KEYSTOW_GUI_DEBUG") != nullptr; }
@@ -220,7 +220,7 @@ void Impl::create_ws_ok()
         return;
     }
     for (const std::string &word : words)
-        if (!ks_valid_containing_directory(word)) {
+        if (!Wsk_gui_util::valid_containing_directory(word)) {
             create_ws.show_error(gettext("Workspace Directory field requires a valid containing directory"));
             return;
         }
@@ -308,7 +308,7 @@ void Impl::create_cws_ok()
     const std::string child_path = ks_qualify_field(create_cws.fields[1]);
     if (child_path.empty())
         return create_cws.set_footer(gettext("Enter a directory that will be a child workspace."));
-    if (!ks_valid_containing_directory(child_path))
+    if (!Wsk_gui_util::valid_containing_directory(child_path))
         return create_cws.set_footer(gettext("Child Workspace Directory field requires a valid containing directory"));
     Ks_busy busy{create_cws.shell};
     left_footer(ks_printf(gettext("Creating Child workspace: %s..."), child_path.c_str()));
@@ -501,7 +501,7 @@ void Impl::rename_ok()
         return rename.set_footer(gettext("Enter a directory that will be the new workspace name."));
     if (new_name.find(' ') != std::string::npos || old_name.find(' ') != std::string::npos)
         return rename.set_footer(gettext("Spaces are not allowed in workspace name."));
-    if (!ks_valid_containing_directory(new_name))
+    if (!Wsk_gui_util::valid_containing_directory(new_name))
         return rename.set_footer(gettext("New Workspace Name field requires a valid containing directory"));
     std::string error;
     if (rename_command(error)) {
@@ -670,8 +670,13 @@ bool Impl::reparent_command(const Wsk_workspace *child, const Wsk_workspace *new
                             bool &cancelled, std::string &error)
 {
     clear_footers();
-    ks_set_field(parent.fields[1], child->wsname());
+    if (child)
+        ks_set_field(parent.fields[1], child->wsname());
     const std::string child_name = ks_field_text(parent.fields[1]);
+    if (child_name.empty()) {
+        main_error(gettext("Must specify a child workspace that you want to reparent to a new parent."));
+        return false;
+    }
     if (new_parent || from_drag)
         ks_set_field(parent.fields[0], new_parent ? new_parent->wsname() : "");
     const std::string new_parent_name = ks_field_text(parent.fields[0]);

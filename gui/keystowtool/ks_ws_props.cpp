@@ -172,14 +172,9 @@ bool Wsk_gui_wsp::check_wsname(const std::string &name)
 
 bool Wsk_gui_wsp::change_wsdir()
 {
-    std::string text = ks_field_text(window_->ws_props_ws);
-    if (!text.empty()) {
-        char absolute[WSK_PATH_MAX] = "";
-        char net[WSK_PATH_MAX];
-        wsk_fully_qualify(text.c_str(), absolute);
-        text = wsk_path_thru_automounter(absolute, net) ? net : absolute;
+    const std::string text = Wsk_gui_util::fully_qualified(ks_field_text(window_->ws_props_ws));
+    if (!text.empty())
         ks_set_field(window_->ws_props_ws, text);
-    }
     if (!check_wsname(text))
         return false;
     Wsk_errp err;
@@ -245,6 +240,8 @@ void Wsk_gui_wsp::clear_scroll_lists()
 {
     for (Widget list : {window_->ws_props_list1, window_->ws_props_list2, window_->ws_props_list3})
         XmListDeleteAllItems(list);
+    if (window_->has_not_dialog())
+        window_->not_dialog().delete_all();  // the entry dialog's file list
 }
 
 void Wsk_gui_wsp::changed_meanwhile(const Wsk_gui_metadata &sheet)
@@ -455,8 +452,9 @@ void ws_props_shell_c::create(Widget parent, const char *name)
         "ws_props_list1", f, heading("ws_porps_label3", f, "Operation                                     Permissions"),
         16);
     Widget row = button_row(f, ws_props_list1);
-    ks_button("ws_props_load_btn1", row, "Load", load_cb);
+    Widget load1 = ks_button("ws_props_load_btn1", row, "Load", load_cb);
     ws_props_edit_btn1 = ks_button("ws_props_edit_btn1", row, "Edit...", edit_access_cb);
+    Wsk_mgui_util::set_btn_size_to_max(2, load1, ws_props_edit_btn1);
     XtAddCallback(ws_props_list1, XmNdefaultActionCallback, edit_access_cb, nullptr);
     Widget frame1 = XtVaCreateManagedWidget("frame1", xmFrameWidgetClass, row, nullptr);
     Widget rowcol1 = XtVaCreateManagedWidget("rowcol1", xmRowColumnWidgetClass, frame1, nullptr);
@@ -469,19 +467,21 @@ void ws_props_shell_c::create(Widget parent, const char *name)
         heading("ws_props_label5", f, "Type     Operation                      Process ID   Host                    User"),
         17);
     row = button_row(f, ws_props_list2);
-    ks_button("ws_props_load_btn2", row, "Load", load_cb);
-    ks_button("ws_props_delete_btn", row, "Delete", delete_lock_cb);
+    Wsk_mgui_util::set_btn_size_to_max(2, ks_button("ws_props_load_btn2", row, "Load", load_cb),
+                                       ks_button("ws_props_delete_btn", row, "Delete", delete_lock_cb));
 
     f = forms[Wsk_gui_wsp::notify];
     ws_props_list3 = scrolled_list(
         "ws_props_list3", f, heading("ws_props_label7", f, "Mail Address                                Events"),
         17);
     row = button_row(f, ws_props_list3);
-    ks_button("ws_props_load_btn3", row, "Load", load_cb);
+    Widget load3 = ks_button("ws_props_load_btn3", row, "Load", load_cb);
     ws_props_entry_btn = ks_button("ws_props_entry_btn", row, "Edit Entry...", edit_notify_cb<false>);
     ws_props_create_btn = ks_button("ws_props_create_btn", row, "Create Entry...", edit_notify_cb<true>);
     XtAddCallback(ws_props_list3, XmNdefaultActionCallback, edit_notify_cb<false>, nullptr);
     ws_props_delete_btn2 = ks_button("ws_props_delete_btn2", row, "Delete", delete_notify_cb);
+    // Each group's buttons are as wide as its widest.
+    Wsk_mgui_util::set_btn_size_to_max(4, load3, ws_props_entry_btn, ws_props_create_btn, ws_props_delete_btn2);
     front_layer(Wsk_gui_wsp::access);
 }
 
@@ -489,11 +489,7 @@ void ws_props_shell_c::print_footer(const char *text) { ks_set_label(ws_props_fo
 
 void ws_props_shell_c::issue_errdialog(const char *message)
 {
-    if (!error_dialog_) {
-        error_dialog_ = std::make_unique<Wsk_mgui_dialogs>(ws_props_shell, "errorDialog", XmDIALOG_ERROR);
-        XtVaSetValues(error_dialog_->dialog_shell, XmNtitle, gettext("Error Dialog"), nullptr);
-    }
-    error_dialog_->show_dialog(message, XmDIALOG_MODELESS);
+    ks_show_error(error_dialog_, ws_props_shell, message);
 }
 
 void ws_props_shell_c::front_layer(int category)
@@ -531,8 +527,10 @@ void ws_props_shell_c::wsdir_button_notify(bool from_selection)
     std::string name;
     const int single = Wsk_gui_util::get_single_sel_ws_name(*get_gui()->canvas(), name);
     clear_footer();
+    // Opening from the selection reads no text: without a single selection an open window
+    // keeps its controller and empties its lists.
     const std::string text = from_selection ? "" : ks_field_text(ws_props_ws);
-    if (controller && !from_selection && text.empty() && single != 1) {
+    if (controller && text.empty() && single != 1) {
         controller->clear_scroll_lists();
         ks_set_field(ws_props_ws, "");
         print_footer(gettext(please_specify));

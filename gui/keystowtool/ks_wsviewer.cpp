@@ -99,7 +99,7 @@ void KS_wsviewer::load_workspace(const FMFile &entry)
     if (!err && gui_stubs_load_ws(&ws))
         gui->print_footer(WSK_GUI_LEFT_FOOTER, gettext("1 workspace loaded"));
     else
-        gui->main_window()->issue_errdialog(gettext("Error in loading workspace"), XmDIALOG_MODELESS);
+        gui->main_window()->issue_errdialog(gettext("Error in loading workspace"));
     busy(0);
     Wsk_mgui_util::set_normal_cursor(shell);
     clearSelection();

@@ -14,6 +14,7 @@
 
 #include "HelpCascadeButton.h"
 #include "ks_gui.h"
+#include "ks_widgets.h"
 #include "mgui_children.h"
 #include "mgui_resources.h"
 
@@ -161,13 +162,9 @@ void main_shell_c::create_menus()
     XtAddCallback(helpButton, "spare1Callback", showVideoOverviewProc, nullptr);
 }
 
-void main_shell_c::issue_errdialog(const char *message, int modality)
+void main_shell_c::issue_errdialog(const char *message)
 {
-    if (!error_dialog_) {
-        error_dialog_ = std::make_unique<Wsk_mgui_dialogs>(main_shell, "errorDialog", XmDIALOG_ERROR);
-        XtVaSetValues(error_dialog_->dialog_shell, XmNtitle, gettext("Error Dialog"), nullptr);
-    }
-    error_dialog_->show_dialog(message, static_cast<unsigned char>(modality));
+    ks_show_error(error_dialog_, main_shell, message);
 }
 
 void main_shell_c::main_exit_btn_callback(Widget, XtPointer, XtPointer)

@@ -11,7 +11,8 @@ public:
     // The application shell NAME on DISPLAY (class "XKeystow" when CLS is null) and its widgets.
     void create(Display *display, const char *name, int argc, char **argv, const char *cls = nullptr);
     // The one error dialog of the main window, titled "Error Dialog", made on first use.
-    void issue_errdialog(const char *message, int modality);
+    // The main window's error dialog (KS_ERROR_MODALITY).
+    void issue_errdialog(const char *message);
 
     Widget main_shell = nullptr;
     Widget mainWin = nullptr;

@@ -11,6 +11,7 @@
 #include <Xm/Separator.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "props.h"
 #include "mgui_children.h"
 #include "rlCheckinNew.h"
+#include "rlCleanup.h"
 #include "rlCommands.h"
 #include "rlDialogs.h"
 #include "rlFileList.h"
@@ -109,11 +111,11 @@ void list_method_cb(Widget, XtPointer method, XtPointer call)
     if (!static_cast<XmToggleButtonCallbackStruct *>(call)->set)
         return;
     RL_basewin_obj &w = get_basewin();
-    w.busy(true);
+    busy_all_windows(true);
     get_props().list_method = static_cast<List_method>(reinterpret_cast<long>(method));
     w.filelist().update_list();
     RL_basewin_set_title(get_props());
-    w.busy(false);
+    busy_all_windows(false);
     if (get_props().list_method == List_method::all)
         w.activate_buttons(0);
 }
@@ -210,6 +212,9 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
         std::fprintf(stderr, tr("%s: Warning: cannot set desktop icon\n"), wsk_get_full_cmdname());
     XtVaSetValues(top_shell, XmNmappedWhenManaged, False, nullptr);
     XtRealizeWidget(top_shell);
+    Dimension width = 0, height = 0;
+    XtVaGetValues(scroll_win, XmNwidth, &width, XmNheight, &height, nullptr);
+    XtVaSetValues(main_canvas, XmNwidth, width, XmNheight, height, nullptr);
 
     Widget clip = nullptr;
     XtVaGetValues(scroll_win, XmNclipWindow, &clip, nullptr);
@@ -224,7 +229,9 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     button(popup_menu, "pop_diffs_btn", diffs_label, latest_diffs_cb);
     filelist_->set_popup(popup_menu);
     setLeftFooter(" ");
-    get_loaded_dirs().set_menu(fl_pull);
+    get_loaded_dirs().set_menu(fl_pull, [](Widget, XtPointer path, XtPointer) {
+        load_dir_in_filelist(static_cast<const char *>(path));
+    });
     {
         RevlensProps title_props;
         set_title(top_shell, title_props);
@@ -357,6 +364,32 @@ void RL_basewin_obj::busy(bool on, const char *text)
     busy(on);
 }
 
+void busy_all_windows(bool on)
+{
+    get_basewin().busy(on);
+    RL_history_busy(on);
+}
+
+void busy_all_windows(bool on, const char *text)
+{
+    get_basewin().busy(on, text);
+    RL_history_busy(on);
+}
+
+void RL_basewin_obj::reset_vertical_scroll()
+{
+    Widget vscroll = nullptr;
+    XtVaGetValues(scroll_win, XmNverticalScrollBar, &vscroll, nullptr);
+    if (!vscroll)
+        return;
+    int value = 0, slider = 0, increment = 0, page = 0, minimum = 0, maximum = 0;
+    XmScrollBarGetValues(vscroll, &value, &slider, &increment, &page);
+    XtVaGetValues(vscroll, XmNminimum, &minimum, XmNmaximum, &maximum, nullptr);
+    // The value 1 where the bar's range allows it.
+    const int top = std::max(minimum, std::min(1, maximum - slider));
+    XmScrollBarSetValues(vscroll, top, slider, increment, page, True);
+}
+
 void RL_basewin_obj::set_dir_text(const std::string &text)
 {
     XmTextFieldSetString(dir_text_w, const_cast<char *>(text.c_str()));
@@ -417,7 +450,7 @@ void load_dir_in_filelist(const std::string &text)
     }
     char loading[2048];
     std::snprintf(loading, sizeof loading, tr("Loading %s..."), text.c_str());
-    w.busy(true, loading);
+    busy_all_windows(true, loading);
     const std::string path = rl_get_filename(text);
     bool ok = false;
     struct stat st;
@@ -432,35 +465,41 @@ void load_dir_in_filelist(const std::string &text)
     w.set_dir_text(path);
     Loaded_dirs &dirs = get_loaded_dirs();
     if (!ok) {
+        list.drop_current();
         dirs.remove_dir(path);
-        w.busy(false);
+        busy_all_windows(false);
         return;
     }
-    if (dirs.find_dir(path))
+    if (Stfile *old = dirs.find_dir(path)) {
+        if (list.current() == old)
+            list.drop_current();
         dirs.free_dir(path);
+    }
     auto entry = std::make_unique<Stfile>(path, true);
     if (entry->exists && entry->is_dir) {
         Stfile *dir = entry.get();
         dirs.add_dir(std::move(entry));
         list.load_dir_in_display(dirs.find_dir(path) ? dirs.find_dir(path) : dir);
         w.check_for_workspace(path);
-        w.activate_buttons(0);
-        w.busy(false, "   ");
         RL_checkinnew_follow(path);
+        w.activate_buttons(0);
+        busy_all_windows(false, "   ");
+        w.reset_vertical_scroll();
     } else {
+        list.drop_current();
         dirs.remove_dir(path);
         display_no_dir_msg();
-        w.busy(false);
+        busy_all_windows(false);
     }
 }
 
 void rl_exit()
 {
-    Tgi_quit();
     RL_merge_gui_remove_copies();
     // The windows' canvases go while the canvas library is whole.
     RL_history_destroy();
     RL_checkinnew_destroy();
+    RL_cleanup::destroy();
     basewin.reset();
     std::exit(0);
 }

@@ -30,6 +30,8 @@ public:
     // Sensitivity from the file list's selection.
     void update_commands_menu();
     void check_for_workspace(const std::string &dir);
+    // The vertical scroll bar to the value 1 (its other values kept), with notification.
+    void reset_vertical_scroll();
 
     Widget top_shell, scroll_win, menu_bar, help_cascade, fl_pull, dir_text_w, footer;
     Widget file_cas, view_cas, workspace_cas, fl_cas, file_pm, version_pd, workspace_pd, popup_menu;
@@ -52,6 +54,10 @@ extern const char revlens_version[];
 
 void basewin_init(XtAppContext app, Display *display, const char *command_word, int argc, char **argv);
 RL_basewin_obj &get_basewin();
+// The busy state of the base window (with TEXT in its footer), then of the history window
+// when it exists (one not made yet shows nothing).
+void busy_all_windows(bool on);
+void busy_all_windows(bool on, const char *text);
 void basewin_destroy();
 // The process-wide properties, read on first use.
 RevlensProps &get_props();

@@ -67,7 +67,8 @@ bool CiNewlist::file_belongs_in_list(const Stfile &entry) const
 
 void CiNewlist::selection_changed() { get_checkinnew_popup().activate_buttons(selected_count() > 0); }
 
-void CiNewlist::file_double_clicked() { get_checkinnew_popup().do_check_in(); }
+// Every entry of this list is a new file, whatever the double-click mode.
+void CiNewlist::file_double_clicked(Dbl_click_action) { RL_checkinnew_do_check_in(); }
 
 RL_checkinnew_obj::RL_checkinnew_obj(Widget parent, XtAppContext app)
 {
@@ -177,6 +178,8 @@ void RL_checkinnew_obj::busy(bool on)
         Wsk_mgui_util::set_normal_cursor(shell);
 }
 
+void RL_checkinnew_obj::busy(bool on, const char *) { busy(on); }
+
 void RL_checkinnew_obj::activate_buttons(bool on)
 {
     for (Widget b : {chk_in_btn, chknew_apply_btn})
@@ -200,17 +203,37 @@ bool RL_checkinnew_obj::load_directory(const std::string &text)
     };
     if (path.empty())
         return refuse();
-    busy(true);
+    char loading[2048];
+    std::snprintf(loading, sizeof loading, tr("Loading %s..."), path.c_str());
+    busy(true, loading);
     auto entry = std::make_unique<Stfile>(path, true);
     if (!entry->exists || !entry->is_dir)
         return refuse();
-    XmTextFieldSetString(dir_text_fld, const_cast<char *>(path.c_str()));
-    // The old scan goes only once the list no longer shows it.
-    list_->load_dir_in_display(entry.get());
-    dir_ = std::move(entry);
-    activate_buttons(false);
+    // A directory is scanned anew on every load: the old scan goes from the registry.
+    Loaded_dirs &dirs = get_loaded_dirs();
+    Filelist &base = get_basewin().filelist();
+    const bool base_shows_it = base.current() && base.current() == dirs.find_dir(path);
+    dirs.free_dir(path);
+    dirs.add_dir(std::move(entry));
+    Stfile *dir = dirs.find_dir(path);
+    if (base_shows_it)
+        base.load_dir_in_display(dir);  // it showed the scan that went
+    show_dir(*dir);
     busy(false);
     return true;
+}
+
+void RL_checkinnew_obj::show_registered(const std::string &path)
+{
+    if (Stfile *dir = get_loaded_dirs().find_dir(path))
+        show_dir(*dir);
+}
+
+void RL_checkinnew_obj::show_dir(Stfile &dir)
+{
+    XmTextFieldSetString(dir_text_fld, const_cast<char *>(dir.path.c_str()));
+    list_->load_dir_in_display(&dir);
+    activate_buttons(false);
 }
 
 void RL_checkinnew_obj::apply_pattern(const std::string &pattern)
@@ -238,10 +261,7 @@ void RL_checkinnew_obj::do_check_in()
     int done = 0, dirs = 0;
     std::string progress;
     for (const auto &path : paths) {
-        Stfile *e = nullptr;
-        for (const auto &entry : dir_->entries)
-            if (entry->path == path)
-                e = entry.get();
+        Stfile *e = get_loaded_dirs().find_file(path);
         if (!e)
             continue;
         if (e->is_dir) {
@@ -298,7 +318,9 @@ void RL_checkinnew_bring_up()
 void RL_checkinnew_follow(const std::string &path)
 {
     if (dialog && dialog->shown())
-        dialog->load_directory(path);
+        dialog->show_registered(path);
 }
+
+void RL_checkinnew_do_check_in() { get_checkinnew_popup().do_check_in(); }
 
 void RL_checkinnew_destroy() { dialog.reset(); }

@@ -17,7 +17,7 @@ public:
     void set_pattern(const std::string &pattern) { pattern_ = pattern; }
     bool file_belongs_in_list(const Stfile &entry) const override;
     void selection_changed() override;
-    void file_double_clicked() override;
+    void file_double_clicked(Dbl_click_action action) override;
 
 private:
     std::string pattern_ = "*";
@@ -31,10 +31,14 @@ public:
     void show();
     bool shown() const;
     void busy(bool on);
+    // As busy (ON); the text is not shown.
+    void busy(bool on, const char *text);
     void activate_buttons(bool on);
-    // Reads the directory TEXT names and lists it; false (after the error dialog) when it
-    // names no existing directory.
+    // Scans the directory TEXT names anew, registers it with the loaded directories and lists
+    // it; false (after the error dialog) when it names no existing directory.
     bool load_directory(const std::string &text);
+    // Lists the registered directory PATH as it stands (the base window has just scanned it).
+    void show_registered(const std::string &path);
     void apply_pattern(const std::string &pattern);
     std::string dir_text() const;
     void set_pattern_text(const char *pattern);
@@ -47,8 +51,8 @@ public:
 
 private:
     void build(Widget parent);
+    void show_dir(Stfile &dir);
     std::unique_ptr<CiNewlist> list_;
-    std::unique_ptr<Stfile> dir_;
     std::unique_ptr<Wsk_mgui_prompt_dialogs> error_dialog_, info_dialog_;
 };
 
@@ -56,5 +60,7 @@ private:
 void RL_checkinnew_bring_up();
 // The base window loaded PATH: a shown dialog lists it too.
 void RL_checkinnew_follow(const std::string &path);
+// Checks in, as new files, what is selected in the dialog's list.
+void RL_checkinnew_do_check_in();
 // Ends the dialog (while the canvas library is whole).
 void RL_checkinnew_destroy();

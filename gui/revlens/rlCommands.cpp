@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <libintl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "rlMergeGui.h"
 #include "rlOutput.h"
 #include "rlUtil.h"
+#include "mgui_children.h"
 #include "wsk_exec.h"
 
 namespace {
@@ -75,8 +77,10 @@ void after_command(Stfile &e, const Sccs_cmd &c)
         get_history_popup().update_graph();
 }
 
-// The end of check out, check in and uncheckout.
-void finish(const char *progress_fmt, int done, int accounted, int n, const char *error_message)
+// The end of check out, check in and uncheckout; ALL_WINDOWS: the history window leaves its busy
+// state too.
+void finish(const char *progress_fmt, int done, int accounted, int n, const char *error_message,
+            bool all_windows = false)
 {
     RL_basewin_obj &w = get_basewin();
     if (get_props().list_method != List_method::all)
@@ -84,7 +88,10 @@ void finish(const char *progress_fmt, int done, int accounted, int n, const char
     if (accounted != n)
         info_popup(error_message);
     w.update_commands_menu();
-    w.busy(false, progress(progress_fmt, done, n).c_str());
+    if (all_windows)
+        busy_all_windows(false, progress(progress_fmt, done, n).c_str());
+    else
+        w.busy(false, progress(progress_fmt, done, n).c_str());
 }
 
 void checkin_callback(Widget, XtPointer button, XtPointer)
@@ -94,6 +101,10 @@ void checkin_callback(Widget, XtPointer button, XtPointer)
     if (static_cast<Widget>(button) == dialog.chk_dlg_in_btn)
         dialog.hide();
 }
+
+const char *const editor_failed =
+    "There was a problem bringing up\nthe editor. Make sure that \"Other: \"\n value in the properties "
+    "sheet, or\nthe value of REVLENS_EDITOR_CMD represents\na valid command.";
 
 std::string cut_comment(const std::string &text) { return cut_at_char(text, comment_limit); }
 }  // namespace
@@ -109,23 +120,42 @@ RL_checkin_obj &get_checkin_popup()
 void RL_bring_up_editor(const std::string &path, bool remove_after)
 {
     const std::string &editor = get_props().editor_cmd;
-    const std::string quoted = shell_escape(path);
-    // The editor runs in the background, so the shell first checks that its program can be
-    // found: otherwise the shell's status would say nothing about it.
-    const std::string program = editor.substr(0, editor.find_first_of(" \t"));
-    const std::string found = "command -v " + program + " >/dev/null 2>&1 || exit 127; ";
-    const std::string line = found + (remove_after ? "(" + editor + " " + quoted + "; rm -f " + quoted + ") &"
-                                                   : editor + " " + quoted + " &");
-    get_basewin().setLeftFooter(format(tr("Invoking %s..."), editor).c_str());
-    int rc = 0;
-    if (!wsk_system_with_rc_no_quoting(line.c_str(), &rc) && rc == 0)
+    const std::string line = editor + " " + shell_escape(path);
+    const std::string invoking = format(tr("Invoking %s..."), editor);
+    RL_basewin_obj &w = get_basewin();
+    w.setLeftFooter(invoking.c_str());
+    // A copy revlens made goes once the editor has ended; an editor that fails (or cannot be
+    // found by the shell) is reported when it ends.
+    auto ended = [path, remove_after](pid_t, int status) {
+        if (remove_after)
+            ::unlink(path.c_str());
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            return;
+        get_basewin().setLeftFooter("");
+        info_popup(editor_failed);
+    };
+    const mode_t mask = wsk_child_umask();
+    const pid_t pid = gui_start_unwaited(
+        w.app(),
+        [&line, mask] {
+            ::umask(mask);
+            ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char *>(nullptr));
+            ::_exit(127);
+        },
+        ended);
+    if (pid < 0)
+        ended(pid, 127 << 8);
+}
+
+void RL_basewin_check_in()
+{
+    RL_basewin_obj &w = get_basewin();
+    if (w.filelist().selected_count() == 0) {
+        w.setLeftFooter(tr("You must select a file or files..."));
         return;
-    // Nothing started: the copy goes now.
-    if (remove_after)
-        ::unlink(path.c_str());
-    get_basewin().setLeftFooter("");
-    info_popup("There was a problem bringing up\nthe editor. Make sure that \"Other: \"\n value in the properties "
-               "sheet, or\nthe value of REVLENS_EDITOR_CMD represents\na valid command.");
+    }
+    w.setLeftFooter(tr("Enter your comments in a popup..."));
+    RL_basewin_show_checkin_popup();
 }
 
 void RL_basewin_checkout_files(bool edit)
@@ -133,7 +163,7 @@ void RL_basewin_checkout_files(bool edit)
     RL_basewin_obj &w = get_basewin();
     const auto entries = selected_entries();
     const int n = static_cast<int>(entries.size());
-    w.busy(true, tr(n == 0 ? "You must select a file..." : "Checking out selected files..."));
+    busy_all_windows(true, tr(n == 0 ? "You must select a file..." : "Checking out selected files..."));
     int done = 0, dirs = 0;
     for (Stfile *e : entries) {
         if (e->is_dir) {
@@ -155,7 +185,8 @@ void RL_basewin_checkout_files(bool edit)
     }
     finish("%d of %d checked out", done, done + dirs, n,
            "There was an error checking\nout one or more files. To see\nthe command output, select\n"
-           "View->Command Output.");
+           "View->Command Output.",
+           true);
 }
 
 void RL_basewin_edit_file()
@@ -268,7 +299,7 @@ void RL_basewin_latest_diffs()
     }
     const char *text = tr("Starting Merging window to display diffs...");
     for (Stfile *e : entries) {
-        w.busy(true, text);
+        busy_all_windows(true, text);
         Sfile *s = e->is_dir ? nullptr : &full_sfile(*e);
         const std::string *sid = s && s->pfile_present() ? s->checked_out_sid() : nullptr;
         if (!sid) {
@@ -289,6 +320,6 @@ void RL_basewin_latest_diffs()
                     unlink(copy.c_str());
             }
         }
-        w.busy(false);
+        busy_all_windows(false);
     }
 }

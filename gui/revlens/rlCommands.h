@@ -4,10 +4,12 @@
 
 void RL_basewin_checkout_files(bool edit);
 void RL_basewin_edit_file();
-// Starts the editor on PATH in the background; a copy revlens made (REMOVE_AFTER) goes when the
-// editor has ended.
+// Starts the editor on PATH without waiting; a copy revlens made (REMOVE_AFTER) goes when the
+// editor has ended. An editor that ends with a failure clears the footer and is reported.
 void RL_bring_up_editor(const std::string &path, bool remove_after = false);
 void RL_basewin_show_checkin_popup();
+// The double click's check-in: the Check In dialog for the selection.
+void RL_basewin_check_in();
 void RL_basewin_checkin_apply();
 void RL_basewin_uncheckout();
 void RL_basewin_latest_diffs();

@@ -139,6 +139,13 @@ std::string RL_checkin_obj::comment() const
     return out;
 }
 
+void RL_checkin_obj::activate_buttons(bool on)
+{
+    XtSetSensitive(chk_dlg_in_btn, on ? True : False);
+    if (!on)
+        get_basewin().setLeftFooter(tr("Select files to be checked in from Main Filelist"));
+}
+
 void RL_checkin_obj::busy(bool on)
 {
     if (on)

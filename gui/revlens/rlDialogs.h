@@ -34,6 +34,9 @@ public:
     void hide() { XtUnmanageChild(check_in_dlg); }
     std::string comment() const;
     void busy(bool on);
+    // OK sensitive when ON; else insensitive, and the base window's footer says where files are
+    // selected.
+    void activate_buttons(bool on);
 
     Widget shell, check_in_dlg, chk_in_text, chk_dlg_in_btn, chk_dlg_apply_btn;
     std::unique_ptr<Wsk_mgui_prompt_dialogs> error_dialog;

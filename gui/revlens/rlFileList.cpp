@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <unistd.h>
 
 #include "GwArrayTile.h"
@@ -17,6 +16,8 @@
 #include "mgui_util.h"
 #include "props.h"
 #include "rlBaseWin.h"
+#include "rlCheckinNew.h"
+#include "rlCommands.h"
 #include "rlHistory.h"
 #include "rlLayout.h"
 
@@ -25,15 +26,11 @@ constexpr int column_gap = 20;
 constexpr int row_gap = 1;
 constexpr int filenode_key = 2222;
 
-bool collate_equal(const std::string &a, const std::string &b) { return std::strcoll(a.c_str(), b.c_str()) == 0; }
-
 std::string last_component(const std::string &path)
 {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-void load_callback(Widget, XtPointer label, XtPointer) { load_dir_in_filelist(static_cast<const char *>(label)); }
 
 int dir_dbl_click_proc(GwRectobj *object, XEvent *)
 {
@@ -48,69 +45,26 @@ int dir_dbl_click_proc(GwRectobj *object, XEvent *)
 
 constexpr int filelist_key = 2223;
 
-int file_dbl_click_proc(GwRectobj *object, XEvent *)
+template <Dbl_click_action action> int file_dbl_click_proc(GwRectobj *object, XEvent *)
 {
     if (auto *list = static_cast<Filelist *>(object->canvasContext->canvas->getKeyData(filelist_key)))
-        list->file_double_clicked();
+        list->file_double_clicked(action);
     return 1;
 }
+
+using Dbl_click_proc = int (*)(GwRectobj *, XEvent *);
+
+Dbl_click_proc dbl_click_proc(Dbl_click_action action)
+{
+    switch (action) {
+    case Dbl_click_action::load_dir: return dir_dbl_click_proc;
+    case Dbl_click_action::check_out: return file_dbl_click_proc<Dbl_click_action::check_out>;
+    case Dbl_click_action::check_in: return file_dbl_click_proc<Dbl_click_action::check_in>;
+    case Dbl_click_action::check_in_new: return file_dbl_click_proc<Dbl_click_action::check_in_new>;
+    default: return file_dbl_click_proc<Dbl_click_action::history>;
+    }
+}
 }  // namespace
-
-Stfile::Stfile(const std::string &p, bool scan) : path(p)
-{
-    std::string work = p.size() > 1 && p.back() == '/' ? p.substr(0, p.size() - 1) : p;
-    if (stat(work.c_str(), &status) != 0) {
-        if (errno == ENOENT)
-            sfile = std::make_unique<Sfile>(work, Sfile::state_only);
-        return;
-    }
-    exists = true;
-    is_dir = S_ISDIR(status.st_mode);
-    if (!is_dir)
-        sfile = std::make_unique<Sfile>(work, Sfile::state_only);
-    else if (scan)
-        get_dir_contents(work);
-}
-
-bool Stfile::find_stfile(const std::string &p) const
-{
-    return std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return collate_equal(e->path, p); });
-}
-
-void Stfile::get_dir_contents(const std::string &dir)
-{
-    const std::string sccs = dir + "/SCCS";
-    if (DIR *d = opendir(sccs.c_str())) {
-        while (dirent *e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.compare(0, 2, "s.") != 0 || name.size() < 3)
-                continue;
-            const std::string clear = dir + "/" + name.substr(2);
-            if (!find_stfile(clear))
-                entries.push_back(std::make_unique<Stfile>(clear, false));
-        }
-        closedir(d);
-    }
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) {
-            if (std::strcmp(e->d_name, ".") == 0)
-                continue;
-            const std::string p = dir + "/" + e->d_name;
-            if (!find_stfile(p))
-                entries.push_back(std::make_unique<Stfile>(p, false));
-        }
-        closedir(d);
-    }
-}
-
-Entry_state entry_state(const Stfile &e)
-{
-    if (e.is_dir)
-        return Entry_state::directory;
-    if (!e.sfile || !e.sfile->under_sccs())
-        return Entry_state::not_under_sccs;
-    return e.sfile->pfile_present() ? Entry_state::checked_out : Entry_state::checked_in;
-}
 
 // The normal and highlighted images of one state, made once for the process.
 const State_images &images_for(Entry_state state, Widget w)
@@ -133,61 +87,6 @@ const State_images &images_for(Entry_state state, Widget w)
     case Entry_state::checked_out: return lentout;
     default: return regular;
     }
-}
-
-std::vector<std::unique_ptr<Stfile>>::iterator Loaded_dirs::find(const std::string &path)
-{
-    return std::find_if(dirs_.begin(), dirs_.end(), [&](const auto &d) { return collate_equal(d->path, path); });
-}
-
-Stfile *Loaded_dirs::find_file(const std::string &path) const
-{
-    for (const auto &d : dirs_)
-        for (const auto &e : d->entries)
-            if (e->path == path)
-                return e.get();
-    return nullptr;
-}
-
-Stfile *Loaded_dirs::find_dir(const std::string &path) const
-{
-    auto it = const_cast<Loaded_dirs *>(this)->find(path);
-    return it == dirs_.end() ? nullptr : it->get();
-}
-
-void Loaded_dirs::add_dir(std::unique_ptr<Stfile> dir)
-{
-    auto it = find(dir->path);
-    if (it != dirs_.end()) {
-        std::rotate(it, it + 1, dirs_.end());
-        return;
-    }
-    dirs_.push_back(std::move(dir));
-    if (menu_) {
-        const char *label = dirs_.back()->path.c_str();
-        Widget item = Wsk_mgui_util::add_menu_item(menu_, label, count());
-        XtAddCallback(item, XmNactivateCallback, load_callback, const_cast<char *>(label));
-    }
-}
-
-void Loaded_dirs::free_dir(const std::string &path)
-{
-    auto it = find(path);
-    if (it != dirs_.end())
-        dirs_.erase(it);
-}
-
-void Loaded_dirs::remove_dir(const std::string &path)
-{
-    if (menu_)
-        Wsk_mgui_util::remove_menu_item(menu_, path.c_str());
-    free_dir(path);
-}
-
-Loaded_dirs &get_loaded_dirs()
-{
-    static Loaded_dirs registry;
-    return registry;
 }
 
 Filelist::Filelist(Widget drawing_area, Widget main_window, Widget vertical_scrollbar)
@@ -216,11 +115,15 @@ Filelist::Filelist(Widget drawing_area, Widget main_window, Widget vertical_scro
 
 void Filelist::selection_changed() { get_basewin().update_commands_menu(); }
 
-// A file opens its history window when the double click is set to do so.
-void Filelist::file_double_clicked()
+void Filelist::file_double_clicked(Dbl_click_action action)
 {
-    if (get_props().dbl_click == Dbl_click::history)
-        RL_history_bring_up();
+    switch (action) {
+    case Dbl_click_action::check_out: RL_basewin_checkout_files(false); break;
+    case Dbl_click_action::check_in: RL_basewin_check_in(); break;
+    case Dbl_click_action::check_in_new: RL_checkinnew_do_check_in(); break;
+    case Dbl_click_action::history: RL_history_bring_up(); break;
+    case Dbl_click_action::load_dir: break;
+    }
 }
 
 std::vector<std::string> Filelist::selected_paths() const
@@ -267,11 +170,8 @@ void Filelist::update_file(const Stfile &entry)
 {
     for (auto &n : nodes_) {
         auto *path = static_cast<std::string *>(n.icon->getKeyData(filenode_key));
-        if (path && *path == entry.path) {
-            const State_images &img = images_for(entry_state(entry), area_);
-            n.icon->setImage(img.normal);
-            n.icon->setHiliteImage(img.hilite);
-        }
+        if (path && *path == entry.path)
+            set_state(n.icon, entry);
     }
 }
 
@@ -316,17 +216,26 @@ bool Filelist::file_belongs_in_list(const Stfile &entry) const
     }
 }
 
-void Filelist::add_file(const Stfile &entry)
+void Filelist::set_state(GwDrawIcon *icon, const Stfile &entry)
 {
     const Entry_state state = entry_state(entry);
     const State_images &img = images_for(state, area_);
+    icon->setImage(img.normal);
+    icon->setHiliteImage(img.hilite);
+    // The mode is read now: a change of it counts from the next rebuild of the list.
+    icon->dblClickProc = dbl_click_proc(dbl_click_action(state, get_props().dbl_click));
+}
+
+void Filelist::add_file(const Stfile &entry)
+{
+    const State_images &img = images_for(entry_state(entry), area_);
     const std::string name = last_component(entry.path);
     auto *icon = new GwDrawIcon(tile_, img.normal, img.hilite, name.c_str());
     {
         GwSetBracket b(icon);
         icon->setLayout(1);
     }
-    icon->dblClickProc = state == Entry_state::directory ? dir_dbl_click_proc : file_dbl_click_proc;
+    set_state(icon, entry);
     icon->addKeyData(filenode_key, new std::string(entry.path),
                      [](void *datum) { delete static_cast<std::string *>(datum); });
     nodes_.push_back({name, icon});

@@ -1,5 +1,4 @@
-// The directories loaded so far, the File > Load menu that lists them, and the file list that
-// shows one of them as a grid of icons on the base window's canvas.
+// The file list that shows one loaded directory as a grid of icons on the base window's canvas.
 #pragma once
 #include <X11/Intrinsic.h>
 #include <memory>
@@ -7,53 +6,15 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "sfile.h"
+#include "rlEntryState.h"
+#include "rlLoadedDirs.h"
 
 class GwArrayTile;
 class GwCanvas;
 class GwDrawIcon;
 class GwRectobj;
 
-// One file-system entry with its SCCS state; a scanned directory holds its entries, first
-// those known from s-files, then the others (".." included, "." not).
-class Stfile {
-public:
-    Stfile(const std::string &path, bool scan);
 
-    std::string path;
-    struct stat status{};
-    bool exists = false;
-    bool is_dir = false;
-    std::unique_ptr<Sfile> sfile;  // none for directories
-    std::vector<std::unique_ptr<Stfile>> entries;
-
-private:
-    void get_dir_contents(const std::string &dir);
-    bool find_stfile(const std::string &p) const;
-};
-
-// The registry of loaded directories, most recently loaded last, and its Load menu.
-class Loaded_dirs {
-public:
-    void set_menu(Widget pulldown) { menu_ = pulldown; }
-    void add_dir(std::unique_ptr<Stfile> dir);
-    Stfile *find_dir(const std::string &path) const;
-    void free_dir(const std::string &path);
-    void remove_dir(const std::string &path);
-    // The entry of PATH in a loaded directory, or none.
-    Stfile *find_file(const std::string &path) const;
-    Stfile *last_dir() const { return dirs_.empty() ? nullptr : dirs_.back().get(); }
-    int count() const { return static_cast<int>(dirs_.size()); }
-
-private:
-    std::vector<std::unique_ptr<Stfile>>::iterator find(const std::string &path);
-    std::vector<std::unique_ptr<Stfile>> dirs_;
-    Widget menu_ = nullptr;
-};
-Loaded_dirs &get_loaded_dirs();
-
-enum class Entry_state { directory, not_under_sccs, checked_in, checked_out };
-Entry_state entry_state(const Stfile &entry);
 
 // The normal and highlighted image of a state, made once for the process.
 struct State_images {
@@ -72,6 +33,8 @@ public:
     void load_dir_in_display(Stfile *dir);
     void update_list() { load_dir_in_display(current_); }
     Stfile *current() const { return current_; }
+    // The list shows no directory (its scan is about to go).
+    void drop_current() { current_ = nullptr; }
     void layout_display();
     // The grid's width (the visible width of the list), kept from the last resize.
     void set_fixed_size(int width, int height);
@@ -89,11 +52,14 @@ public:
 
     // The selection changed (the base window's menus follow it).
     virtual void selection_changed();
-    // A double click on a file's icon.
-    virtual void file_double_clicked();
+    // A double click on a file's icon: ACTION is what its entry's state and the double-click
+    // mode chose when the icon was built or last updated.
+    virtual void file_double_clicked(Dbl_click_action action);
 
 private:
     void add_file(const Stfile &entry);
+    // The images and the double click of ENTRY's state on ICON.
+    void set_state(GwDrawIcon *icon, const Stfile &entry);
     void size_canvas(int columns, int rows);
     static void resize_handler(Widget, XtPointer self, XEvent *event, Boolean *);
     static void popup_handler(Widget, XtPointer popup, XEvent *event, Boolean *);

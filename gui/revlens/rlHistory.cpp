@@ -43,6 +43,8 @@
 #include "wsk_startup.h"
 
 namespace {
+// The history window's Help names its own version (the base window's is the program's).
+constexpr const char *history_help_version = "2.0 Beta";
 constexpr std::size_t comment_limit = 1024;
 const char *const checkout_label = "Check Out", *const checkin_label = "Check In...",
                   *const merge_label = "Merge branches...";
@@ -218,7 +220,6 @@ void RL_history_obj::build(Widget parent)
     for (int i = 0; i < 3; ++i) {
         const Decoration_toggle &t = decoration_toggles[i];
         *toggles[i] = labelled(xmToggleButtonWidgetClass, t.name, vw_pull, t.label);
-        XmToggleButtonSetState(*toggles[i], get_props().*t.field != 0, False);
         XtAddCallback(*toggles[i], XmNvalueChangedCallback, decoration_cb, const_cast<Decoration_toggle *>(&t));
     }
     ks_cas = cascade(bar, "ks_cas", "ks_pull", "Version", ks_pull);
@@ -231,6 +232,7 @@ void RL_history_obj::build(Widget parent)
     const char *run_dir = nullptr;
     wsk_find_run_dir(&run_dir);
     cwConfigHelp(help, revlens_version, run_dir ? run_dir : ".");
+    XtVaSetValues(help, "appVersion", history_help_version, nullptr);
 
     ftr = XtVaCreateManagedWidget("ftr", dwScrolledLabelWidgetClass, hist_form, XmNbottomAttachment, XmATTACH_FORM,
                                   XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
@@ -266,16 +268,23 @@ void RL_history_obj::build(Widget parent)
                                             XmFRAME_TITLE_CHILD, nullptr);
     set_label(details_label, tr("Delta Details"));
     Widget delta_fm = XtVaCreateManagedWidget("hist_delta_fm", xmFormWidgetClass, frame, nullptr);
-    Widget values = XtVaCreateManagedWidget("form1", xmRowColumnWidgetClass, delta_fm, XmNtopAttachment,
-                                            XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNspacing, 0,
-                                            nullptr);
-    Widget w4 = XtVaCreateManagedWidget("widget4", dwCaptionWidgetClass, values, nullptr);
+    // The value rows' scrolled window takes the size of its form (the program scrolls nothing).
+    Widget values = XtVaCreateManagedWidget("scrolledWin1", xmScrolledWindowWidgetClass, delta_fm,
+                                            XmNscrollingPolicy, XmAPPLICATION_DEFINED, XmNtopAttachment,
+                                            XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    Widget rows = XtVaCreateManagedWidget("form1", xmFormWidgetClass, values, nullptr);
+    auto row = [rows](const char *name, Widget above) {
+        return XtVaCreateManagedWidget(name, dwCaptionWidgetClass, rows, XmNtopAttachment,
+                                       above ? XmATTACH_WIDGET : XmATTACH_FORM, XmNtopWidget, above,
+                                       XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    };
+    Widget w4 = row("widget4", nullptr);
     h_owner_label_value = value_row(w4, "h_owner_label", "Owner:", "h_owner_label_value", true);
     sccs_id_value = value_row(w4, "sccs_id_label", "SCCS Id:", "sccs_id_value", false);
-    Widget w6 = XtVaCreateManagedWidget("widget6", dwCaptionWidgetClass, values, nullptr);
+    Widget w6 = row("widget6", w4);
     date_value = value_row(w6, "date_label", "Date:", "date_value", true);
     time_value = value_row(w6, "time_label", "Time:", "time_value", false);
-    Widget w8 = XtVaCreateManagedWidget("widget8", dwCaptionWidgetClass, values, nullptr);
+    Widget w8 = row("widget8", w6);
     lines_chng_value = value_row(w8, "lines_chg_label", "Lines Unchanged:", "lines_chng_value", false);
     lines_insert_value = value_row(w8, "lines_insert_label", "Inserted:", "lines_insert_value", false);
     lines_del_value = value_row(w8, "lines_del", "Deleted:", "lines_del_value", false);
@@ -331,10 +340,18 @@ void RL_history_obj::build(Widget parent)
     graph_->set_popup(popup_menu);
     error_dialog_ = createErrorDlg(shell, get_basewin().app());
     info_dialog_ = createInfoDlg(shell, get_basewin().app());
+    reset_view_menu();
+    activate_buttons(0);
+}
+
+void RL_history_obj::reset_view_menu()
+{
+    const Widget toggles[] = {hd_br_cls_tgl, hd_sh_rm_dlt_tgl, hd_mk_um_tgl};
+    for (int i = 0; i < 3; ++i)
+        XmToggleButtonSetState(toggles[i], get_props().*decoration_toggles[i].field != 0, False);
     const bool per_sid = get_props().history_per_sid_info != 0;
     set_sensitive(sh_txt_hist_btn, per_sid);
     set_sensitive(sh_dlt_hist_btn, !per_sid);
-    activate_buttons(0);
 }
 
 void RL_history_obj::show()
@@ -372,6 +389,8 @@ bool RL_history_obj::refuse(const std::string &text)
     busy(false);
     return false;
 }
+
+bool RL_history_obj::graph_shown() const { return graph_->sfile() != nullptr; }
 
 bool RL_history_obj::file_is_in_popup(const std::string &path) const
 {
@@ -873,6 +892,21 @@ RL_history_obj &get_history_popup()
 }
 
 void RL_history_destroy() { history.reset(); }
+
+void RL_history_follow_props()
+{
+    if (!history)
+        return;
+    history->reset_view_menu();
+    if (history->graph_shown())
+        history->reload_file();
+}
+
+void RL_history_busy(bool on)
+{
+    if (history)
+        history->busy(on);
+}
 
 bool RL_history_shows(const std::string &path) { return history && history->file_is_in_popup(path); }
 

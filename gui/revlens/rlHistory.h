@@ -43,6 +43,12 @@ public:
     void activate_buttons(int state);
     // Sets a property of the graph's decorations and loads the file again.
     void set_decoration(int RevlensProps::*field, bool on);
+    // The View menu's toggles and textual/per-delta items from the properties.
+    void reset_view_menu();
+    // A file's graph is on show.
+    bool graph_shown() const;
+    // The watch cursor on the base window and this window (ON), or the normal one.
+    void busy(bool on);
 
     Widget shell, hist_form, history_dlg, fl_txt_fld, ftr, dlt_txt, hist_txt, hist_txt_win;
     Widget details_label, frame, vw_cas, ks_cas, use_wd_btn, view_diff_btn, vw_btn, sh_txt_hist_btn,
@@ -55,7 +61,6 @@ private:
     void build(Widget parent);
     void load_graph();
     void set_header();
-    void busy(bool on);
     bool refuse(const std::string &text);
     void selection_changed();
     void gray_item(const char *label, bool gray, bool in_version_menu);
@@ -77,6 +82,11 @@ private:
 RL_history_obj &get_history_popup();
 // Ends the window (while the canvas library is whole).
 void RL_history_destroy();
+// The properties of the history changed: the window (when it exists) resets its View menu and
+// shows its file again.
+void RL_history_follow_props();
+// The history window's busy state (ON), when the window exists.
+void RL_history_busy(bool on);
 // The history window exists and shows PATH.
 bool RL_history_shows(const std::string &path);
 // Makes the history window's buttons insensitive, as with nothing selected (when it exists).

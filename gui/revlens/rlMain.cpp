@@ -17,6 +17,7 @@
 #include "mgui_tools.h"
 #include "mgui_xargs.h"
 #include "rlBaseWin.h"
+#include "rlCleanup.h"
 #include "rlMergeGui.h"
 #include "wsk_startup.h"
 
@@ -79,11 +80,12 @@ int main(int argc, char **argv)
     RL_basewin_obj &win = get_basewin();
     RL_merge_gui_install();
     DwTestDumpInstall(app, win.top_shell);
-    if (!insert_tools_menu(run_dir, win.menu_bar))
+    if (insert_tools_menu(run_dir, win.menu_bar))
+        XtVaSetValues(win.help_cascade, XmNpositionIndex, XmLAST_POSITION, nullptr);  // Help stays last
+    else
         std::fprintf(stderr, tr("%s: cannot create Crewline menu\n"), command_word);
 
-    static Wsk_cleanup context(argc);
-    context.init("revlens", argc, argv);
+    RL_cleanup::create(argc, argv, win.top_shell, nullptr);
     win.show();
     if (argc < 2)
         load_dir_in_filelist(initial_directory());

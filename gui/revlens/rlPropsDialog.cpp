@@ -17,6 +17,7 @@
 #include "mgui_dialogs.h"
 #include "props.h"
 #include "rlBaseWin.h"
+#include "rlHistory.h"
 #include "rlFileList.h"
 
 namespace {
@@ -279,15 +280,19 @@ void RL_props_set_default()
 {
     RL_basewin_obj &w = get_basewin();
     RevlensProps &props = get_props();
-    w.busy(true, tr("Applying new properties..."));
+    busy_all_windows(true, tr("Applying new properties..."));
     get_props_popup().apply_props();
     if (props.list_method_changed || props.dbl_click_changed) {
         props.list_method_changed = props.dbl_click_changed = 0;
         w.filelist().update_list();
     }
-    props.history_show_rmdel_changed = props.history_show_closure_changed = 0;
-    props.history_per_sid_info_changed = props.history_command_changed = 0;
-    w.busy(false, "   ");
+    if (props.history_show_rmdel_changed || props.history_show_closure_changed ||
+        props.history_per_sid_info_changed || props.history_command_changed) {
+        props.history_show_rmdel_changed = props.history_show_closure_changed = 0;
+        props.history_per_sid_info_changed = props.history_command_changed = 0;
+        RL_history_follow_props();
+    }
+    busy_all_windows(false, "   ");
     std::string message;
     if (props.store_defaults(message)) {
         w.setLeftFooter(message.c_str());

@@ -6,10 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "ks_canvas.h"
 #include "ks_chooser_rules.h"
 #include "ks_gui_util.h"
+#include "mnttab.h"
+#include "wsk_path.h"
 
 namespace {
 
@@ -99,6 +104,74 @@ TEST_F(PathTests, IsDirectory)
         EXPECT_EQ(Wsk_gui_util::is_directory(c.path), c.directory) << c.path;
         EXPECT_EQ(c.path, c.after);
     }
+}
+
+TEST(DragRename, ShortNamesKeepTheDirectory)
+{
+    const char *refused = "Workspace renames across directories are not permitted when short names are displayed";
+    struct Case {
+        int style;
+        const char *text, *refusal, *full;
+    } cases[] = {
+        {WSK_CANVAS_SHORT_NAMES, "b", "", "/w/dir/b"},
+        {WSK_CANVAS_SHORT_NAMES, "x/b", refused, "/w/dir/x/b"},
+        {WSK_CANVAS_FULL_NAMES, "/v/b", "", "/v/b"},
+        {WSK_CANVAS_FULL_NAMES, "b", "", "b"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ks_drag_rename_refusal(c.style, c.text), c.refusal) << c.text;
+        EXPECT_EQ(ks_drag_rename_full_name(c.style, "/w/dir/a", c.text), c.full) << c.text;
+    }
+}
+
+TEST_F(PathTests, FullyQualifiedTakesTheDirectoryThroughTheAutomounter)
+{
+    // DIR as an automounter point: "/./DIR" names it too, "/./DIR/new" does not exist yet.
+    const std::string d = dir.string();
+    std::ofstream(dir / "mountinfo") << "1 1 0:77 / " << d << " rw - autofs auto.test rw,indirect\n";
+    wsk_mnttab_set_source((dir / "mountinfo").c_str());
+    wsk_delete_am_dirlist();
+    struct Case {
+        std::string text, qualified;
+    } cases[] = {
+        {"", ""},
+        {"/./" + d.substr(1) + "/new", d + "/new"},       // only the directory part has to exist
+        {"/./" + d.substr(1) + "/plain", d + "/plain"},
+        {d + "/plain/x", d + "/plain/x"},                  // already in its own form
+        {"/usr/no/such/dir/x", "/usr/no/such/dir/x"},      // no automounter form: the absolute path
+        {"/", "/"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Wsk_gui_util::fully_qualified(c.text), c.qualified) << c.text;
+    ASSERT_EQ(chdir(d.c_str()), 0);
+    EXPECT_EQ(Wsk_gui_util::fully_qualified("plain/y"), d + "/plain/y");
+    ASSERT_EQ(chdir("/"), 0);
+    wsk_mnttab_set_source(nullptr);
+    wsk_delete_am_dirlist();
+}
+
+TEST_F(PathTests, ValidContainingDirectory)
+{
+    const std::string d = dir.string();
+    std::string at_limit = d + "/plain/";
+    at_limit += std::string(WSK_PATH_MAX - at_limit.size(), 'n');
+    // Over the limit with an existing directory part: refused all the same.
+    std::string over = at_limit + "n";
+    struct Case {
+        std::string path;
+        bool valid;
+    } cases[] = {
+        {"", false},
+        {d + "/plain/new", true},
+        {d + "/new", true},
+        {d + "/gone/new", false},
+        {d + "/file/new", false},
+        {"/new", true},
+        {at_limit, true},
+        {over, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Wsk_gui_util::valid_containing_directory(c.path), c.valid) << c.path.size() << " " << c.path;
 }
 
 }  // namespace

@@ -140,6 +140,84 @@ TEST_F(Graphs, ImagesTellConflictsAndCycles)
     EXPECT_EQ(image_of("B"), canvas->image(KS_IMG_NORMAL));
 }
 
+TEST_F(Graphs, NamedAndStateImages)
+{
+    attach("A");
+    Wsk_graph_node *a = node("A");
+    const std::pair<Pixmap, Ks_image> named[] = {
+        {a->get_ws_normal_image(), KS_IMG_NORMAL},
+        {a->get_ws_normal_hilite_image(), KS_IMG_NORMAL_HILITE},
+        {a->get_ws_normal_circular_image(), KS_IMG_NORMAL_CIRC},
+        {a->get_ws_normal_circular_hilite_image(), KS_IMG_NORMAL_CIRC_HILITE},
+        {a->get_ws_conflict_image(), KS_IMG_CONFLICT},
+        {a->get_ws_conflict_hilite_image(), KS_IMG_CONFLICT_HILITE},
+        {a->get_ws_conflict_circular_image(), KS_IMG_CONFLICT_CIRC},
+        {a->get_ws_conflict_circular_hilite_image(), KS_IMG_CONFLICT_CIRC_HILITE},
+    };
+    for (const auto &[image, which] : named)
+        EXPECT_EQ(image, canvas->image(which)) << which;
+    struct Case {
+        int state;
+        Pixmap image, hilite, circular, circular_hilite;
+    } cases[] = {
+        {WSK_WS_NORMAL, canvas->image(KS_IMG_NORMAL), canvas->image(KS_IMG_NORMAL_HILITE),
+         canvas->image(KS_IMG_NORMAL_CIRC), canvas->image(KS_IMG_NORMAL_CIRC_HILITE)},
+        {WSK_WS_CONFLICT, canvas->image(KS_IMG_CONFLICT), canvas->image(KS_IMG_CONFLICT_HILITE),
+         canvas->image(KS_IMG_CONFLICT_CIRC), canvas->image(KS_IMG_CONFLICT_CIRC_HILITE)},
+        {3, 0, 0, 0, 0},  // a state without images
+    };
+    for (const Case &c : cases) {
+        a->set_state(c.state);
+        EXPECT_EQ(a->get_state(), c.state);
+        EXPECT_EQ(a->get_state_image(), c.image) << c.state;
+        EXPECT_EQ(a->get_state_hilite_image(), c.hilite) << c.state;
+        EXPECT_EQ(a->get_state_circular_image(), c.circular) << c.state;
+        EXPECT_EQ(a->get_state_circular_hilite_image(), c.circular_hilite) << c.state;
+        EXPECT_EQ(a->calculate_image(), c.image) << c.state;  // not circular
+    }
+}
+
+TEST_F(Graphs, NodeListFindsByWorkspaceAndByNode)
+{
+    attach("A");
+    attach("B");
+    const Wsk_graph_node_list &nodes = canvas->get_nodes();
+    EXPECT_EQ(find_ws(nodes, ws("B").get()), node("B"));
+    EXPECT_EQ(find_ws(nodes, ws("C").get()), nullptr);
+    EXPECT_EQ(find_node(nodes, node("A")), node("A"));
+    Wsk_graph_node_list only_a{node("A")};
+    EXPECT_EQ(find_node(only_a, node("B")), nullptr);
+    EXPECT_EQ(find_ws(Wsk_graph_node_list{}, ws("A").get()), nullptr);
+}
+
+TEST_F(Graphs, NodeSettersKeepWhatTheyAreGiven)
+{
+    attach("A");
+    attach("B");
+    Wsk_graph_node *a = node("A");
+    a->set_label("shown");
+    EXPECT_STREQ(a->get_label(), "shown");
+    a->set_children({node("B")});
+    EXPECT_EQ(a->get_children(), Wsk_graph_node_list{node("B")});
+    a->set_children({});
+    a->set_workspace(ws("A2"));
+    EXPECT_EQ(name_of(a), "A2");
+    EXPECT_EQ(node("A2"), a);
+    GwRectobj *icon = a->get_icon();
+    a->set_icon(icon);
+    EXPECT_EQ(a->get_icon(), icon);
+    forest();
+    Wsk_graph *g = canvas->get_graphs()[0];
+    GwTree *tree = g->get_gw_tree();
+    g->set_gw_tree(tree);
+    EXPECT_EQ(g->get_gw_tree(), tree);
+    const Wsk_graph_node_list nodes = g->get_graph_nodes();
+    g->set_graph_nodes({});
+    EXPECT_TRUE(g->get_graph_nodes().empty());
+    g->set_graph_nodes(nodes);
+    EXPECT_EQ(g->get_graph_nodes(), nodes);
+}
+
 TEST_F(Graphs, IsAncestorEndsOnACycleThatDoesNotHoldTheTarget)
 {
     attach("A", "B");

@@ -110,16 +110,51 @@ TEST_F(Sheets, ApplyWritesOnlyWhatWasRead)
     }
 }
 
-TEST_F(Sheets, MissingFileCountsAsChanged)
+TEST_F(Sheets, MissingFileStaysUnchangedUntilItAppears)
 {
     Wsk_errp err;
     auto sheet = Ks_access_sheet::make(ws_.get(), &err);
+    EXPECT_FALSE(sheet->metadata_is_valid());  // never read
     ASSERT_FALSE(sheet->get_file());
     EXPECT_TRUE(sheet->rows().empty());
-    EXPECT_FALSE(sheet->metadata_is_valid());
+    EXPECT_TRUE(sheet->metadata_is_valid());   // missing then and now
     EXPECT_FALSE(fs::exists(md("access_control")));
     EXPECT_TRUE(ks_md_writable(md("access_control")));
     EXPECT_FALSE(fs::exists(md("access_control")));
+    write("access_control", "VERSION 2\nundo alice\n");
+    EXPECT_FALSE(sheet->metadata_is_valid());
+}
+
+TEST_F(Sheets, EntryAddedWhileTheFileIsMissingIsKept)
+{
+    Wsk_errp err;
+    auto sheet = Ks_notify_sheet::make(ws_.get(), &err);
+    ASSERT_FALSE(sheet->get_file());
+    auto entry = std::make_unique<Wsk_notify>();
+    entry->set_emailaddr("a@x");
+    entry->add_event("undo");
+    sheet->store_entry(std::move(entry));
+    bool reread = true;
+    ASSERT_FALSE(sheet->get_file(&reread));
+    EXPECT_FALSE(reread);
+    ASSERT_EQ(sheet->rows().size(), 1u);
+    bool changed = true;
+    ASSERT_FALSE(sheet->set_defaults(&changed));
+    EXPECT_FALSE(changed);
+    EXPECT_NE(read("notification").find("a@x"), std::string::npos);
+}
+
+TEST_F(Sheets, FailedReadRecordsNoTime)
+{
+    // A directory in place of the file cannot be read: every get_file tries again.
+    fs::create_directories(md("notification"));
+    Wsk_errp err;
+    auto sheet = Ks_notify_sheet::make(ws_.get(), &err);
+    EXPECT_TRUE(sheet->get_file());
+    EXPECT_FALSE(sheet->metadata_is_valid());
+    bool reread = false;
+    EXPECT_TRUE(sheet->get_file(&reread));
+    EXPECT_TRUE(reread);
 }
 
 TEST_F(Sheets, NotifyRowsFollowTheEntries)

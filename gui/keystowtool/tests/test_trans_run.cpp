@@ -2,6 +2,9 @@
 // ferryin's output, the command and its shown form, outcomes, and the child's pipe.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <unistd.h>
 
 #include "ks_file_list.h"
+#include "child_calls.h"
 #include "ks_trans_run.h"
 
 namespace {
@@ -209,6 +213,19 @@ TEST(TransRun, ChildRunsInItsOwnGroupWithBothStreamsOnThePipe)
         usleep(10000);
     EXPECT_EQ(out, "Could not execute \"/nonexistent/ferryin\"\n");
     EXPECT_EQ(ks_outcome(false, status), 1);
+}
+
+TEST(TransRun, FailedForkIsTheStartError)
+{
+    childCalls().fork = [] {
+        errno = EAGAIN;
+        return pid_t(-1);
+    };
+    Ks_child child;
+    const std::string error = child.start({"/bin/true"});
+    resetChildCalls();
+    EXPECT_NE(error.find("Cannot start command \"/bin/true\" because vfork failed"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EAGAIN)), std::string::npos) << error;
 }
 
 TEST(TransRun, ReadsAPipeAboveFdSetSize)

@@ -276,8 +276,9 @@ void Wsk_mgui_util::set_btn_size_to_max(int count, Widget button, ...)
         XtVaGetValues(b, XmNwidth, &w, nullptr);
         widest = std::max(widest, w);
     }
+    // A button that recomputed its size would give the width back to its manager's layout.
     for (Widget b : buttons)
-        XtVaSetValues(b, XmNwidth, widest, nullptr);
+        XtVaSetValues(b, XmNrecomputeSize, False, XmNwidth, widest, nullptr);
 }
 
 namespace {

@@ -37,7 +37,7 @@ public:
     // Inserts ITEM ("name=value") into a list sorted by name, replacing an entry of NAME.
     static void add_to_list_alphabetical(Widget list, const char *item, const char *name);
     static int delete_selected_from_list(Widget list);
-    // Gives every button the width of the widest.
+    // Gives every button the width of the widest, and keeps it (no size recomputed from labels).
     static void set_btn_size_to_max(int count, Widget button, ...);
 };
 

@@ -57,6 +57,9 @@ TEST(DotDotChooser, DirectoryModeWritesTypedNamesAbsolute)
         } cases[] = {
             {"new-ws", dir + "/new-ws"},  // not there yet: made absolute
             {"D/", dir + "/D"},           // a workspace is a directory like any other here
+            {"new/", dir + "/new"},       // one trailing slash dropped
+            {"D//", dir + "/D"},          // and is_directory drops one more
+            {"new//", dir + "/new"},
             {"~/x", std::string(getpwuid(getuid())->pw_dir) + "/x"},  // the password entry's home
         };
         for (const auto &c : cases) {

@@ -31,7 +31,7 @@ TEST(MainWindow, ErrorDialogIsMadeOnceAndReused)
     window.create(display, "keystowtool", argc, argv);
     XtRealizeWidget(window.main_shell);
 
-    window.issue_errdialog("first", XmDIALOG_MODELESS);
+    window.issue_errdialog("first");
     Widget shell = XtNameToWidget(window.main_shell, "errorDialog");
     ASSERT_TRUE(shell);
     char *title = nullptr;
@@ -39,8 +39,11 @@ TEST(MainWindow, ErrorDialogIsMadeOnceAndReused)
     EXPECT_STREQ(title, "Error Dialog");
     Widget box = XtNameToWidget(shell, "dialog_box");
     EXPECT_EQ(message_of(box), "first");
+    unsigned char style = 0;
+    XtVaGetValues(box, XmNdialogStyle, &style, nullptr);
+    EXPECT_EQ(style, XmDIALOG_PRIMARY_APPLICATION_MODAL);
 
-    window.issue_errdialog("second", XmDIALOG_MODELESS);
+    window.issue_errdialog("second");
     EXPECT_EQ(XtNameToWidget(window.main_shell, "errorDialog"), shell);
     EXPECT_EQ(message_of(box), "second");
 }
