@@ -1076,13 +1076,13 @@ Wsk_dir_hash &Wsk_transaction::listing_of(const char *path)
 
 bool Wsk_transaction::sccsfile_exists(const Wsk_ws_file &view, char letter, const char *path)
 {
-    char sfile[WSK_PATH_MAX];
-    view.get_abs_sdotname(sfile);
     if (sccsfile_listed(view, letter, path)) {
         if (letter != 'p' || preview_)
             return true;
         // A checkout whose delta the s-file already holds is over, whoever finds it (a command
         // killed under its lock leaves one: its lock goes first).
+        char sfile[WSK_PATH_MAX];
+        view.get_abs_sdotname(sfile);
         wsk_break_dead_locks(sfile);
         if (!wsk_end_stale_checkouts(sfile) && ::access(path, F_OK) == 0)
             return true;
@@ -1115,6 +1115,8 @@ void Wsk_transaction::forget_listings()
 
 Wsk_errp Wsk_transaction::take_lock_failure(const Wsk_file &f)
 {
+    if (locked_out_.empty())
+        return nullptr;
     char sfile[WSK_PATH_MAX];
     for (const Wsk_ws_file *view : {f.from.get(), f.to.get()}) {
         auto held = view ? locked_out_.find(view->get_abs_sdotname(sfile)) : locked_out_.end();
