@@ -21,7 +21,11 @@ public:
     Names to_name_chg, from_name_chg;
     Names to_conflict_add, from_conflict_add;
     Names to_conflict_remove, from_conflict_remove;
+    // Non-zero when files of one workspace share their first delta. The name-table upkeep of
+    // a transaction makes such a copy unique while it matches names, before any file is
+    // decided, so no command of this suite sets it yet.
     int duplicates = 0;
+    void set_duplicates(int d) { duplicates = d; }
 
     // Each prints nothing for an empty list, else an empty line, its heading naming WS and
     // the names ("\t%s\n"); the result says whether it printed (the conflicts-file

@@ -262,6 +262,13 @@ Wsk_errp Wsk_transaction::add_wsk_file(std::unique_ptr<Wsk_file> f, const char *
         return nullptr;
     }
     *found = 1;
+    if (Wsk_errp locked = take_lock_failure(*f)) {
+        ++examined_;
+        f->contents_err = std::move(locked);
+        count(st_contents_errors);
+        files_.push_back(std::move(f));
+        return nullptr;
+    }
     if (!f->from->compatible_filetypes(f->to.get())) {
         ++examined_;
         f->cross_type = true;

@@ -435,16 +435,21 @@ Wsk_errp Wsk_renames::match_up_files(std::list<std::unique_ptr<Wsk_file>> &candi
         } else {
             continue;
         }
-        f->rename_candidate = false;
-        int found = 0;
-        Wsk_timed adding(timer(add_wsk_files));
-        err = t_->add_wsk_file(std::move(f), name.c_str(), &found);
+        err = add_matched_wsk_file(std::move(f), name);
     }
     candidates.clear();
     src_nt_->editlog_enable();
     if (!t_->creating_child())
         dst_nt_->editlog_enable();
     return err;
+}
+
+Wsk_errp Wsk_renames::add_matched_wsk_file(std::unique_ptr<Wsk_file> f, const std::string &name)
+{
+    f->rename_candidate = false;
+    int found = 0;
+    Wsk_timed adding(timer(add_wsk_files));
+    return t_->add_wsk_file(std::move(f), name.c_str(), &found);
 }
 
 Wsk_errp Wsk_renames::match_wsk_file(std::list<std::unique_ptr<Wsk_file>> &candidates,
@@ -661,19 +666,25 @@ Wsk_errp Wsk_renames::uniquify_duplicate_smids_in_both(const Wsk_smid &smid)
     return nullptr;
 }
 
+Wsk_errp Wsk_renames::iterate_uniquify_duplicate_smids(const Key &k)
+{
+    if (!index_.count(k))
+        return nullptr;
+    for (int side : {source, destination}) {
+        int changed = 0;
+        if (Wsk_errp e = uniquify_duplicate_smids(smid_of(k), side, &changed))
+            return e;
+    }
+    return nullptr;
+}
+
 Wsk_errp Wsk_renames::update_tables()
 {
     if (!dups_done_) {
         dups_done_ = true;
-        for (const Key &k : dups_) {
-            if (!index_.count(k))
-                continue;
-            for (int side : {source, destination}) {
-                int changed = 0;
-                if (Wsk_errp e = uniquify_duplicate_smids(smid_of(k), side, &changed))
-                    return e;
-            }
-        }
+        for (const Key &k : dups_)
+            if (Wsk_errp e = iterate_uniquify_duplicate_smids(k))
+                return e;
     }
     Wsk_errp dst_err, src_err;
     if (!original_missing_[destination]) {

@@ -99,6 +99,10 @@ private:
     Wsk_errp verify_view(Wsk_ws_file *view, int side);
     Wsk_errp verify_smidinfo(const Wsk_smid &smid, const char *src_name, const char *dst_name);
     Wsk_errp verify_name(const std::string &name, const Wsk_smid &smid, int side, const char *current);
+    // Hands F back to the transaction under NAME, decided again.
+    Wsk_errp add_matched_wsk_file(std::unique_ptr<Wsk_file> f, const std::string &name);
+    // The per-SmID step of update_tables: K's duplicates made unique on both sides.
+    Wsk_errp iterate_uniquify_duplicate_smids(const Key &k);
     Wsk_errp match_wsk_file(std::list<std::unique_ptr<Wsk_file>> &candidates,
                             std::list<std::unique_ptr<Wsk_file>>::iterator &cur);
     Wsk_errp match_ws_file(Wsk_ws_file *view, int side, std::unique_ptr<Wsk_ws_file> &partner);

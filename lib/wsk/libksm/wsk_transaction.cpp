@@ -28,6 +28,7 @@
 #include "wsk_smallmd.h"
 #include "wsk_smart_copy.h"
 #include "wsk_startup.h"
+#include "wsk_xfile.h"
 
 namespace {
 
@@ -61,6 +62,13 @@ void install_signal_handlers()
         ::sigaction(sig, &sa, nullptr);
 }
 
+
+// The last component of PATH.
+const char *base_name(const char *path)
+{
+    const char *slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
 
 const char *abs_of(const Wsk_workspace *ws)
 {
@@ -1041,7 +1049,7 @@ bool Wsk_transaction::set_conflict(Wsk_ws_file *view, std::unique_ptr<Wsk_smart_
     return true;
 }
 
-bool Wsk_transaction::sccsfile_exists(const Wsk_ws_file &view, char letter, const char *path)
+bool Wsk_transaction::sccsfile_listed(const Wsk_ws_file &view, char letter, const char *path)
 {
     // A head read ahead is an s-file there, and its readers looked for the p-file.
     if (view.ws() && (view.ws() == source_ || view.ws() == destination_)) {
@@ -1050,28 +1058,73 @@ bool Wsk_transaction::sccsfile_exists(const Wsk_ws_file &view, char letter, cons
         if (known >= 0)
             return known == 1;
     }
+    return listing_of(path).lookup(base_name(path)) != 0;
+}
+
+Wsk_dir_hash &Wsk_transaction::listing_of(const char *path)
+{
     char dir[WSK_PATH_MAX], base[WSK_PATH_MAX];
     wsk_parse_filename(path, dir, base);
-    Wsk_dir_hash *listing = nullptr;
     if (dir_newer_ && std::strcmp(dir_newer_->path(), dir) == 0)
-        listing = dir_newer_.get();
-    else if (dir_older_ && std::strcmp(dir_older_->path(), dir) == 0)
-        listing = dir_older_.get();
-    else {
-        dir_older_ = std::move(dir_newer_);
-        dir_newer_ = std::make_unique<Wsk_dir_hash>(dir);
-        listing = dir_newer_.get();
+        return *dir_newer_;
+    if (dir_older_ && std::strcmp(dir_older_->path(), dir) == 0)
+        return *dir_older_;
+    dir_older_ = std::move(dir_newer_);
+    dir_newer_ = std::make_unique<Wsk_dir_hash>(dir);
+    return *dir_newer_;
+}
+
+bool Wsk_transaction::sccsfile_exists(const Wsk_ws_file &view, char letter, const char *path)
+{
+    if (sccsfile_listed(view, letter, path)) {
+        if (letter != 'p' || preview_)
+            return true;
+        // A checkout whose delta the s-file already holds is over, whoever finds it (a command
+        // killed under its lock leaves one: its lock goes first).
+        char sfile[WSK_PATH_MAX];
+        view.get_abs_sdotname(sfile);
+        wsk_break_dead_locks(sfile);
+        if (!wsk_end_stale_checkouts(sfile) && ::access(path, F_OK) == 0)
+            return true;
+        forget_listings();
+        return ::access(path, F_OK) == 0;
     }
-    if (listing->lookup(base) != 0)
-        return true;
-    // An s-file missing beside its x-file may be one that a killed SCCS command left there.
-    if (letter != 's' || preview_ || !listing->lookup(("x" + std::string(base + 1)).c_str()))
+    // An s-file missing beside its x-file may be one that a killed SCCS command left there,
+    // or one that another command is putting back under the lock: that one is waited for.
+    const std::string xfile = "x" + std::string(base_name(path) + 1);
+    if (letter != 's' || preview_ || !listing_of(path).lookup(xfile.c_str()))
         return false;
     wsk_break_dead_locks(path);
     struct stat st;
-    if (::stat(path, &st) != 0)
-        return false;
-    dir_newer_.reset();  // the directory changed
+    if (::stat(path, &st) != 0 && ::lstat((dname(path) + "/" + xfile).c_str(), &st) == 0) {
+        if (Wsk_errp e = wsk_await_sccs_lock(path)) {
+            locked_out_.emplace(path, std::move(e));
+            return true;  // neither there nor gone: its file is left out with the error
+        }
+        wsk_break_dead_locks(path);
+    }
+    forget_listings();  // the directory changed
+    return ::stat(path, &st) == 0;
+}
+
+void Wsk_transaction::forget_listings()
+{
+    dir_newer_.reset();
     dir_older_.reset();
-    return true;
+}
+
+Wsk_errp Wsk_transaction::take_lock_failure(const Wsk_file &f)
+{
+    if (locked_out_.empty())
+        return nullptr;
+    char sfile[WSK_PATH_MAX];
+    for (const Wsk_ws_file *view : {f.from.get(), f.to.get()}) {
+        auto held = view ? locked_out_.find(view->get_abs_sdotname(sfile)) : locked_out_.end();
+        if (held != locked_out_.end()) {
+            Wsk_errp e = std::move(held->second);
+            locked_out_.erase(held);
+            return e;
+        }
+    }
+    return nullptr;
 }

@@ -22,6 +22,7 @@
 // (wsk_set_incomplete_file) and abort.
 #pragma once
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_set>
@@ -133,7 +134,10 @@ public:
     virtual bool was_created(const char *) const { return false; }
     // Classifies a new file (also for the files the rename matcher hands back).
     Wsk_errp add_wsk_file(std::unique_ptr<Wsk_file> f, const char *name, int *found);
-    // Through the two most recent directory listings.
+    // Through the two most recent directory listings. A checkout found whose delta the
+    // s-file holds is ended first; a missing s-file beside an x-file gets its lock's holder
+    // waited for, and one that stays held counts as there, its file left out with the lock's
+    // error (take_lock_failure).
     bool sccsfile_exists(const Wsk_ws_file &view, char letter, const char *path);
     // A noted signal (the engine then winds up without a word).
     static bool interrupted();
@@ -335,6 +339,11 @@ private:
     Wsk_errp flp_pair(const std::string &dst_dir, const std::string &dst_prog, const std::string &dst_echo,
                       const std::string &src_dir, const std::string &src_prog, const std::string &src_echo);
     void first_echo();
+    bool sccsfile_listed(const Wsk_ws_file &view, char letter, const char *path);
+    Wsk_dir_hash &listing_of(const char *path);
+    void forget_listings();
+    // The lock error of a view of F that sccsfile_exists left out (taken), else null.
+    Wsk_errp take_lock_failure(const Wsk_file &f);
 
     void print_to_history(const char *fmt, ...) WSK_PRINTF(2, 3);
     void note_signal_in_history();
@@ -347,6 +356,8 @@ private:
     std::unique_ptr<Wsk_md_backupdirs> backup_new_dirs_;
     std::unique_ptr<Wsk_get_queue> gets_;
     std::unique_ptr<Wsk_dir_hash> dir_newer_, dir_older_;
+    // S-files missing beside an x-file whose lock stayed held, with the lock's error.
+    std::map<std::string, Wsk_errp> locked_out_;
     std::unique_ptr<Wsk_str_int_hash> link_cache_;
     bool first_echo_ = true;
     std::unique_ptr<Wsk_timing> timer_command_, timer_determine_files_, timer_create_ws_files_,

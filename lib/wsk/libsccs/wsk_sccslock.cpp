@@ -344,12 +344,13 @@ std::string sfile_name(const std::string &sfile)
     return sfile.size() - base >= 3 && sfile.compare(base, 2, "s.") == 0 ? sfile.substr(base + 2) : std::string();
 }
 
-// The NAME a lock or a lock holder's file z.NAME, x.NAME, p.NAME.smoosh.tmp is of, else empty.
+// The NAME a lock or a lock holder's file z.NAME, x.NAME, q.NAME, p.NAME.smoosh.tmp is of,
+// else empty.
 std::string left_for(const std::string &entry)
 {
     if (entry.size() < 3 || entry[1] != '.')
         return {};
-    if (entry[0] == 'z' || entry[0] == 'x')
+    if (entry[0] == 'z' || entry[0] == 'x' || entry[0] == 'q')
         return entry.substr(2);
     if (entry[0] == 'p' && entry.size() > 2 + smoosh_suffix.size() &&
         entry.compare(entry.size() - smoosh_suffix.size(), std::string::npos, smoosh_suffix) == 0)
@@ -367,20 +368,26 @@ void wsk_break_dead_locks(const std::string &sfile)
         return;
     const std::string z = dir + "/z." + name;
     struct stat st;
-    if (::lstat(z.c_str(), &st) == 0 &&
-        (!break_dead(z.c_str(), st, wsk_lock_params()) || ::lstat(z.c_str(), &st) == 0))
+    const bool dead_lock = ::lstat(z.c_str(), &st) == 0;
+    if (dead_lock && (!break_dead(z.c_str(), st, wsk_lock_params()) || ::lstat(z.c_str(), &st) == 0))
         return;  // held, of a form not ours to judge, or taken again
-    // Without a lock nobody writes these: a killed command left them.
-    const std::string smoosh = dir + "/p." + name + smoosh_suffix;
-    if (::lstat(smoosh.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(smoosh.c_str());
+    // Without a lock nobody writes these: a killed command left them (CSSC refuses to
+    // rewrite a p-file while its q-file is there).
+    for (const std::string &rewrite : {dir + "/p." + name + smoosh_suffix, dir + "/q." + name})
+        if (::lstat(rewrite.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(rewrite.c_str());
     const std::string x = dir + "/x." + name;
-    if (::lstat(x.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const bool xfile = ::lstat(x.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::lstat(sfile.c_str(), &st) != 0) {
+        if (xfile)
+            wsk_put_back_xfile(sfile);
         return;
-    if (::lstat(sfile.c_str(), &st) == 0)
+    }
+    if (xfile)
         ::unlink(x.c_str());  // a copy cut short: the s-file stands
-    else
-        wsk_put_back_xfile(sfile);
+    // A command killed under its lock after the s-file took its delta leaves the delta's checkout.
+    if (dead_lock)
+        wsk_end_stale_checkouts(sfile);
 }
 
 namespace {

@@ -32,12 +32,14 @@ int unlockit(const char *lockfile, pid_t pid);
 int lock_once(const char *lockfile, pid_t pid);
 // Before SCCS commands run on the s-file SFILE: its z-file is removed when its process is
 // gone (the SCCS commands wait for ever on it), and then, without a z-file, what only a lock
-// holder writes: a p-file's ".smoosh.tmp" rewrite, and the x-file, a killed command's
-// half-written copy when SFILE exists, else the whole new s-file of a command killed between
-// removing SFILE and renaming the x-file to it (wsk_put_back_xfile).
+// holder writes: a p-file's ".smoosh.tmp" rewrite and CSSC's q-file, and the x-file, a
+// killed command's half-written copy when SFILE exists, else the whole new s-file of a
+// command killed between removing SFILE and renaming the x-file to it (wsk_put_back_xfile).
+// After a dead lock the checkouts whose delta SFILE already holds are ended
+// (wsk_end_stale_checkouts).
 void wsk_break_dead_locks(const std::string &sfile);
 // The same for many s-files of one directory, which is read once: an s-file s.NAME is looked
-// at only when the directory held a z.NAME, x.NAME or p.NAME.smoosh.tmp when it was read, and
+// at only when the directory held a z.NAME, x.NAME, q.NAME or p.NAME.smoosh.tmp when it was read, and
 // only when it exists or its x-file was there.
 class Wsk_dead_lock_scan {
 public:

@@ -12,6 +12,7 @@
 #include "sccs_fixture.h"
 #include "wsk_sccslock.h"
 #include "wsk_sfile.h"
+#include "wsk_xfile.h"
 
 namespace {
 
@@ -145,4 +146,56 @@ TEST_F(XfileTest, AHeldLockKeepsTheXfileAsItIs)
         EXPECT_EQ(names(), "x.w.c\nz.w.c\n") << way;
         EXPECT_EQ(fx::read_file(x), made) << way;
     }
+}
+
+// Kept aside, the x-file takes the checkout's p-file along under the same number (here the
+// first kept name is taken by an earlier one).
+TEST_F(XfileTest, TheCheckoutGoesAsideWithTheXfile)
+{
+    const std::string p = tmp / "p.w.c", entry = "1.2 1.3 joe 26/01/01 00:00:00\n";
+    fx::write_file(kept, "an earlier one\n");
+    killed_at_rename("\001h-----\n");
+    fx::write_file(p, entry);
+    testing::internal::CaptureStdout();
+    wsk_break_dead_locks(sfile);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(names(), "kept.p.w.c.1\nkept.x.w.c\nkept.x.w.c.1\n");
+    EXPECT_EQ(fx::read_file(tmp / "kept.p.w.c.1"), entry);
+    EXPECT_NE(out.find("Its checkout \"" + p + "\" kept as \"" + p.substr(0, p.rfind('/')) + "/kept.p.w.c.1\""),
+              std::string::npos)
+        << out;
+}
+
+// A checkout whose new delta is in the s-file is over, found with or without a dead lock;
+// one whose SID is only that of a removed delta (which get -e hands out again) is not, nor
+// another user's.
+TEST_F(XfileTest, ACheckoutWhoseDeltaIsInEnds)
+{
+    const std::string p = tmp / "p.w.c", done = "1.1 1.2 joe 26/01/01 00:00:00\n",
+                      open = "1.2 1.3 ann 26/01/02 00:00:00\n";
+    const std::pair<const char *, std::function<bool()>> finders[] = {
+        {"a dead lock", [&] {
+             fx::write_file(z, std::to_string(fx::dead_pid()));
+             wsk_break_dead_locks(sfile);
+             return true;
+         }},
+        {"a transaction", [&] { return wsk_end_stale_checkouts(sfile); }},
+    };
+    for (const auto &[how, find] : finders) {
+        fx::write_file(p, done + open);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(find()) << how;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(fx::read_file(p), open) << how;
+        EXPECT_EQ(names(), "p.w.c\ns.w.c\n") << how;
+        EXPECT_NE(out.find("Checkout of delta 1.2 of SCCS file \"" + sfile + "\" ended"), std::string::npos) << out;
+        EXPECT_NE(out.find("(Warning 2662)"), std::string::npos) << out;
+        unlink(p.c_str());
+    }
+    ASSERT_EQ(fx::sccs(tmp.dir, "rmdel", {"-r1.2", "s.w.c"}).status, 0);
+    ASSERT_EQ(fx::sccs(tmp.dir, "get", {"-e", "s.w.c"}).status, 0);
+    const std::string checkout = fx::read_file(p);
+    EXPECT_EQ(checkout.substr(0, 8), "1.1 1.2 ");
+    EXPECT_FALSE(wsk_end_stale_checkouts(sfile));
+    EXPECT_EQ(fx::read_file(p), checkout);
 }
