@@ -1,6 +1,7 @@
 // The optimiser's rewrites of operations with constant operands: simplification by a constant
 // on either side, cascades of constants, multiplication by powers of two, additions with the
 // pointer distribution.
+#include <algorithm>
 #include <cstdint>
 
 #include "cpass_msgs.h"
@@ -134,6 +135,13 @@ const ND1 *assigned(const ND1 *p)
     return is_asgop(p) && p->left->op == CONV ? p->left->left : p->left;
 }
 
+// The width a shift that stands for P's operation computes in: an op='s left operand promoted
+// (the operation itself is done in the common type, which may be wider).
+std::int64_t shift_width(const ND1 *p)
+{
+    return static_cast<std::int64_t>(std::max(ty_size(assigned(p)->type), ty_size(TY_INT)));
+}
+
 // A logical operand that is a constant: the int 1 when non-zero (or not a number), else 0.
 void to_truth_value(ND1 *c)
 {
@@ -174,13 +182,14 @@ ND1 *right_integer(ND1 *p)
     case MUL: case ASG_MUL: case DIV: case ASG_DIV:
         if (r->value == 1)
             return left_result(p);
-        if ((p->op == DIV || p->op == ASG_DIV) && unsigned_left && k > 0) {
+        if ((p->op == DIV || p->op == ASG_DIV) && unsigned_left && k > 0 && k < shift_width(p)) {
             p->op += RS - DIV;
             r->value = k;
         }
         return p;
     case MOD: case ASG_MOD:
-        if (r->value == 1 || (r->value == -1 && !ty_isunsigned(p->type))) {
+        // The remainder is taken in the right operand's type, an op='s common type.
+        if (r->value == 1 || (r->value == -1 && !ty_isunsigned(r->type))) {
             r->value = 0;
             if (p->op == ASG_MOD)
                 return assign_zero(p);
@@ -192,7 +201,8 @@ ND1 *right_integer(ND1 *p)
         }
         return p;
     case LS: case ASG_LS: case RS: case ASG_RS: {
-        auto bits = static_cast<std::int64_t>(ty_size(assigned(p)->type));
+        // An op='s left operand is shifted as it is promoted.
+        std::int64_t bits = shift_width(p);
         if (r->value < 0 || r->value >= bits) {
             ac_werr(E_SHIFT_CNT_NEG_TOO_BIG_L, 0, opst[p->op], static_cast<long long>(r->value));
             if (r->value < 0) {
@@ -432,7 +442,7 @@ ND1 *op_mul_pow2(ND1 *p)
         int k = op_log2(r->value);
         if (k == 0 && !(p->op == ASG_MUL && volatile_type(p->left->type)))
             return left_result(p);
-        if (k > 0) {
+        if (k > 0 && k < shift_width(p)) {
             p->op += LS - MUL;
             r->value = k;
         }

@@ -85,6 +85,28 @@ int main(void)
     return 0;
 }
 """,
+    # a break that cannot be reached: after return, and after an inner switch whose arms all return
+    "unreachable_breaks": HEAD + """int f(int k) { switch (k) { case 1: return 1; break; default: return 0; } }
+int g(int k, int j)
+{
+    switch (k) {
+    case 1:
+        switch (j) { case 0: return 5; default: return 6; }
+        break;
+    case 2:
+        if (j) { return 7; break; }
+        break;
+    default:
+        return 0;
+    }
+    return 9;
+}
+int main(void)
+{
+    printf("%d %d %d %d %d %d\\n", f(1), f(2), g(1, 0), g(1, 1), g(2, 1), g(2, 0));
+    return 0;
+}
+""",
     "six_floating_comparisons_live_at_once": HEAD + """double f1 = 1.0, f2 = 2.0, z = 0.0;
 int main(void)
 {
@@ -533,6 +555,28 @@ def operator_table():
     return HEAD + "".join(routines) + "int main(void)\n{\n" + "".join(calls) + "    return 0;\n}\n"
 
 
+def wide_constant_table():
+    """op= of every integral type narrower than the constant's, through a variable and a pointer,
+    with 64-bit constants (powers of two from 2^31 up, all ones, the largest signed one): done in
+    the common type as x = x op C is. A signed product that would overflow is left out."""
+    types = [("unsigned char", "200"), ("unsigned short", "3"), ("unsigned", "3"), ("int", "-7"),
+             ("signed char", "-5"), ("short", "300"), ("long", "-100"), ("unsigned long", "0xfffffff0u"),
+             ("long long", "-3LL")]
+    constants = ["0x80000000ULL", "0x100000000ULL", "0x200000000LL", "0x8000000000000000ULL",
+                 "0xffffffffffffffffULL", "0x7fffffffffffffffLL", "0x100000000LL"]
+    lines = []
+    for n, (kind, start) in enumerate(types):
+        lines.append(f"    {{ {kind} x{n}, *p{n} = &x{n};\n")
+        for op in ["*", "/", "%", "+", "-", "&", "|", "^"]:
+            for c in constants:
+                if op == "*" and c.endswith("LL") and not c.endswith("ULL") and c.startswith("0x7"):
+                    continue
+                for target in (f"x{n}", f"*p{n}"):
+                    lines.append(f'        x{n} = {start}; {target} {op}= {c}; printf("{kind} {op}= {c}: %lld\\n", (long long)x{n});\n')
+        lines.append("    }\n")
+    return HEAD + "int main(void)\n{\n" + "".join(lines) + "    return 0;\n}\n"
+
+
 def conversion_table():
     """Casts between every pair of arithmetic types of values each target can hold or wraps."""
     types = INTEGRAL + FLOATING
@@ -622,6 +666,7 @@ def field_table():
 PROGRAMS["operators_over_type_pairs"] = operator_table()
 PROGRAMS["conversions_between_type_pairs"] = conversion_table()
 PROGRAMS["bit_field_values_promoted"] = field_table()
+PROGRAMS["compound_assignment_with_wide_constants"] = wide_constant_table()
 
 # gcc's dialect of the programs: C89, plain int bit-fields unsigned as under cpass
 GCC_C89 = ("-std=c89", "-funsigned-bitfields")
