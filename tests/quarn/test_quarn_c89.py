@@ -107,6 +107,24 @@ int main(void)
     return 0;
 }
 """,
+    # sizeof of a call is the declared result's size, whatever the result is returned as
+    "sizeof_of_calls": HEAD + """char fc(void) { return 1; }
+signed char fsc(void) { return -1; }
+unsigned char fuc(void) { return 255; }
+short fs(void) { return -1; }
+unsigned short fus(void) { return 65535; }
+float ff(void) { return 1; }
+long double fx(void) { return 1; }
+long long fll(void) { return 1; }
+struct P { char a, b, c; } fp(void) { struct P p = { 1, 2, 3 }; return p; }
+int main(void)
+{
+    printf("%d %d %d %d %d %d %d %d %d\\n", (int)sizeof fc(), (int)sizeof fsc(), (int)sizeof fuc(), (int)sizeof fs(),
+           (int)sizeof(fus()), (int)sizeof ff(), (int)sizeof fx(), (int)sizeof fll(), (int)sizeof fp());
+    printf("%d %d %d %d\\n", (int)sizeof(fc() + 0), (int)sizeof(-fs()), (int)sizeof(fsc(), fus()), fsc() + fus());
+    return 0;
+}
+""",
     "six_floating_comparisons_live_at_once": HEAD + """double f1 = 1.0, f2 = 2.0, z = 0.0;
 int main(void)
 {
