@@ -57,4 +57,9 @@ yTemp *yGetBatchTemp(std::uint32_t size, int align)
 
 void yFreeBatchTemps() { free_list.splice(free_list.begin(), batch); }
 
-void yTempCleanup() { free_list.clear(); }
+void yTempCleanup()
+{
+    free_list.clear();
+    batch.clear();
+    in_use.clear();
+}

@@ -20,5 +20,5 @@ void yFreeTemp(yTemp *temp);
 yTemp *yGetBatchTemp(std::uint32_t size, int align);
 // The batch, in the order it was handed out, goes to the front of the free list.
 void yFreeBatchTemps();
-// Drops every free temporary.
+// Drops every temporary, free or not: their slots belong to the routine that took them.
 void yTempCleanup();

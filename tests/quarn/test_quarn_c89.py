@@ -125,6 +125,41 @@ int main(void)
     return 0;
 }
 """,
+    # the x87 stack saved around a call into temporaries of one routine; the next routine's
+    # temporaries for returned structures lie in its own frame
+    "struct_result_temporaries_after_saved_x87_stack": HEAD + """struct R { int a, b; };
+struct R mk(int a, int b) { struct R r; r.a = a; r.b = b; return r; }
+double fd(double x) { return x * 2; }
+long double g1(long double a, double x) { long double l; l = a * 2 + fd(x); l = l * (a + fd(x + 1)); return l; }
+int g2(int k)
+{
+    struct R y;
+    int z = k;
+    y = mk(k, k + 1);
+    printf("%d %d %d\\n", y.a, y.b, z);
+    y.b = mk(y.a + 5, y.b + 5).b;
+    return y.a + y.b + mk(1, 2).b;
+}
+long double g4(long double a, double x) { long double l; l = a * 2 + fd(x); return l * (a - fd(x)); }
+int g3(int k)
+{
+    char big[24];
+    struct R y;
+    int i;
+    for (i = 0; i < 24; i++)
+        big[i] = (char)i;
+    y = mk(k, big[23]);
+    printf("%d %d %d\\n", y.a, y.b, big[5] + mk(3, 4).a);
+    return 0;
+}
+int main(void)
+{
+    printf("%Lg\\n", g1(1.5, 2));
+    printf("%d\\n", g2(7));
+    printf("%Lg\\n", g4(1.5, 2));
+    return g3(2);
+}
+""",
     "six_floating_comparisons_live_at_once": HEAD + """double f1 = 1.0, f2 = 2.0, z = 0.0;
 int main(void)
 {
