@@ -630,6 +630,38 @@ def wide_constant_table():
     return HEAD + "int main(void)\n{\n" + "".join(lines) + "    return 0;\n}\n"
 
 
+def many_arguments():
+    """Calls of 70 arguments, each a postfix increment or decrement of a variable of its own, bare,
+    after a comma or in a conditional: every one is done before the call, which reads the variables
+    through pointers."""
+    n = 70
+    params = ", ".join(f"int a{k}" for k in range(n))
+    sums = " + ".join(f"a{k} * {k + 1}" for k in range(n))
+    forms = ["x{k}++", "x{k}--", "(x{k} += {k}, x{k}++)", "(c ? x{k}-- : 0)"]
+    calls = ", ".join(forms[k % 4].format(k=k) for k in range(n))
+    variables = ", ".join(f"x{k} = {k * 7}" for k in range(n))
+    pointers = "".join(f"    seen[{k}] = &x{k};\n" for k in range(n))
+    return HEAD + f"""int *seen[{n}];
+int f({params})
+{{
+    int k, t = 0;
+    for (k = 0; k < {n}; k++)
+        t += *seen[k] * (k + 3);
+    return {sums} + t;
+}}
+int main(void)
+{{
+    int {variables};
+    int c = 1, r;
+{pointers}    r = f({calls});
+    printf("%d %d %d %d %d\\n", r, x0, x1, x{n - 2}, x{n - 1});
+    r = 3 * f({calls}) + 1;
+    printf("%d %d %d %d\\n", r, x2, x3, x{n - 3});
+    return 0;
+}}
+"""
+
+
 def conversion_table():
     """Casts between every pair of arithmetic types of values each target can hold or wraps."""
     types = INTEGRAL + FLOATING
@@ -720,6 +752,7 @@ PROGRAMS["operators_over_type_pairs"] = operator_table()
 PROGRAMS["conversions_between_type_pairs"] = conversion_table()
 PROGRAMS["bit_field_values_promoted"] = field_table()
 PROGRAMS["compound_assignment_with_wide_constants"] = wide_constant_table()
+PROGRAMS["call_with_many_arguments"] = many_arguments()
 
 # gcc's dialect of the programs: C89, plain int bit-fields unsigned as under cpass
 GCC_C89 = ("-std=c89", "-funsigned-bitfields")
