@@ -1,7 +1,6 @@
 // The optimiser's rewrites of operations with constant operands: simplification by a constant
 // on either side, cascades of constants, multiplication by powers of two, additions with the
 // pointer distribution.
-#include <algorithm>
 #include <cstdint>
 
 #include "cpass_msgs.h"
@@ -135,11 +134,12 @@ const ND1 *assigned(const ND1 *p)
     return is_asgop(p) && p->left->op == CONV ? p->left->left : p->left;
 }
 
-// The width a shift that stands for P's operation computes in: an op='s left operand promoted
-// (the operation itself is done in the common type, which may be wider).
-std::int64_t shift_width(const ND1 *p)
+// Whether a multiplication or division of P by 2^K may become a shift by K: an op= is done in
+// the common type, which may be wider than its left operand, while the shift would work on the
+// left operand; a count below the left's width gives the same low bits.
+bool shift_stands_for(const ND1 *p, int k)
 {
-    return static_cast<std::int64_t>(std::max(ty_size(assigned(p)->type), ty_size(TY_INT)));
+    return k > 0 && static_cast<std::uint64_t>(k) < ty_size(assigned(p)->type);
 }
 
 // A logical operand that is a constant: the int 1 when non-zero (or not a number), else 0.
@@ -182,7 +182,7 @@ ND1 *right_integer(ND1 *p)
     case MUL: case ASG_MUL: case DIV: case ASG_DIV:
         if (r->value == 1)
             return left_result(p);
-        if ((p->op == DIV || p->op == ASG_DIV) && unsigned_left && k > 0 && k < shift_width(p)) {
+        if ((p->op == DIV || p->op == ASG_DIV) && unsigned_left && shift_stands_for(p, k)) {
             p->op += RS - DIV;
             r->value = k;
         }
@@ -201,8 +201,7 @@ ND1 *right_integer(ND1 *p)
         }
         return p;
     case LS: case ASG_LS: case RS: case ASG_RS: {
-        // An op='s left operand is shifted as it is promoted.
-        std::int64_t bits = shift_width(p);
+        auto bits = static_cast<std::int64_t>(ty_size(assigned(p)->type));
         if (r->value < 0 || r->value >= bits) {
             ac_werr(E_SHIFT_CNT_NEG_TOO_BIG_L, 0, opst[p->op], static_cast<long long>(r->value));
             if (r->value < 0) {
@@ -442,7 +441,7 @@ ND1 *op_mul_pow2(ND1 *p)
         int k = op_log2(r->value);
         if (k == 0 && !(p->op == ASG_MUL && volatile_type(p->left->type)))
             return left_result(p);
-        if (k > 0 && k < shift_width(p)) {
+        if (shift_stands_for(p, k)) {
             p->op += LS - MUL;
             r->value = k;
         }
