@@ -13,6 +13,8 @@ extern std::uint32_t yFrameSize;
 // A new slot of SIZE bytes aligned to 2^ALIGN in the frame; its (negative) offset.
 std::int32_t yInventAutoDatum(std::uint32_t size, int align);
 
+// A temporary of a new slot of SIZE bytes aligned to 2^ALIGN in the frame.
+yTemp *yGetFreshTemp(std::uint32_t size, int align);
 // The first free temporary at least SIZE bytes and 2^ALIGN aligned, else a fresh one.
 yTemp *yGetTemp(std::uint32_t size, int align);
 void yFreeTemp(yTemp *temp);
