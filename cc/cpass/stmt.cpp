@@ -139,8 +139,11 @@ void pop(unsigned mask)
     stack.pop_back();
     cur.flags |= inner.flags & mask;
     // a default label inside an inner construct belongs to the enclosing switch
-    if (mask != MASK_SWITCH)
+    if (mask != MASK_SWITCH) {
+        if (cur.default_label && inner.default_label != cur.default_label)
+            ac_cerror("overwriting default");
         cur.default_label = inner.default_label;
+    }
 }
 
 void check_reach(bool loop)
