@@ -16,7 +16,6 @@ is 1 when anything differs or fails.
 """
 import argparse
 import concurrent.futures
-import hashlib
 import os
 import pathlib
 import shutil
@@ -24,12 +23,7 @@ import subprocess
 import sys
 import tempfile
 
-HERE = pathlib.Path(__file__).resolve().parent
-STAGE = pathlib.Path(os.environ.get("FORGEBAY_STAGE", HERE.parent.parent / "build" / "stage"))
-BUILD = pathlib.Path(os.environ.get("FORGEBAY_BUILD", STAGE.parent))
-CPASS = STAGE / "bin" / "cpass"
-ASMX = STAGE / "bin" / "asmx"
-RUNTIME = STAGE / "lib" / "libi386rt.a"
+from realprog_util import AS32, ASMX, CPASS, RUNTIME, Failure, default_cache, sha256
 
 PACKAGE = "pcre3=2:8.39-15"
 SUITE = "bookworm"
@@ -73,19 +67,6 @@ asmx) exec "$@" -y -asmx -y @ASMX@ -y -a -y -o -y "$out" "$src" ;;
 esac
 exit 1
 """
-AS32 = '#!/bin/sh\nexec as --32 "$@"\n'
-
-
-class Failure(Exception):
-    pass
-
-
-def default_cache():
-    return pathlib.Path(os.environ.get("FORGEBAY_REALPROG_CACHE", BUILD / "realprog"))
-
-
-def sha256(path):
-    return hashlib.sha256(path.read_bytes()).hexdigest()
 
 
 def run(command, cwd, env=None, limit=LIMIT):
