@@ -278,7 +278,7 @@ namespace {
 ND1 *as_declared(ND1 *call, Type f)
 {
     Type declared = ty_plain(ty_word(f, tw::ret));
-    if (!ty_isarith(declared) || ty_kind(declared) == ty_kind(call->type))
+    if (!ty_isarith(declared) || ty_size(declared) == ty_size(call->type))
         return call;
     return tr_generic(CONV, call, declared);
 }
