@@ -610,24 +610,42 @@ def operator_table():
 
 def wide_constant_table():
     """op= of every integral type narrower than the constant's, through a variable and a pointer,
-    with 64-bit constants (powers of two from 2^31 up, all ones, the largest signed one): done in
-    the common type as x = x op C is. A signed product that would overflow is left out."""
+    and of members and bit-fields through a structure and a pointer to it, with 64-bit constants (powers of two from 2^31 up, all ones, the largest signed one): done in
+    the common type as x = x op C is. A signed result that would overflow is left out."""
     types = [("unsigned char", "200"), ("unsigned short", "3"), ("unsigned", "3"), ("int", "-7"),
              ("signed char", "-5"), ("short", "300"), ("long", "-100"), ("unsigned long", "0xfffffff0u"),
              ("long long", "-3LL")]
     constants = ["0x80000000ULL", "0x100000000ULL", "0x200000000LL", "0x8000000000000000ULL",
                  "0xffffffffffffffffULL", "0x7fffffffffffffffLL", "0x100000000LL"]
-    lines = []
+    # members, bit-fields among them, through the structure and a pointer to it
+    members = [("unsigned char m", "200"), ("unsigned m : 7", "100"), ("signed int m : 9", "-200"),
+               ("unsigned m : 31", "0x7ffffff0u"), ("short m", "-300")]
+    ops = ["*", "/", "%", "+", "-", "&", "|", "^"]
+
+    def pairs(start):
+        """The (operator, constant) pairs defined for START: a signed common type (a signed
+        constant, the left operands all narrower) must hold the exact sum, difference or product."""
+        value = int(start.rstrip("uL"), 0)
+        for op in ops:
+            for c in constants:
+                exact = {"*": lambda a, b: a * b, "+": lambda a, b: a + b, "-": lambda a, b: a - b}.get(op)
+                if exact and not c.endswith("ULL") and not -(1 << 63) <= exact(value, int(c.rstrip("uUL"), 0)) < 1 << 63:
+                    continue
+                yield op, c
+
+    structs, lines = [], []
     for n, (kind, start) in enumerate(types):
         lines.append(f"    {{ {kind} x{n}, *p{n} = &x{n};\n")
-        for op in ["*", "/", "%", "+", "-", "&", "|", "^"]:
-            for c in constants:
-                if op == "*" and c.endswith("LL") and not c.endswith("ULL") and c.startswith("0x7"):
-                    continue
-                for target in (f"x{n}", f"*p{n}"):
-                    lines.append(f'        x{n} = {start}; {target} {op}= {c}; printf("{kind} {op}= {c}: %lld\\n", (long long)x{n});\n')
+        for op, c in pairs(start):
+            for target in (f"x{n}", f"*p{n}"):
+                lines.append(f'        x{n} = {start}; {target} {op}= {c}; printf("{kind} {op}= {c}: %lld\\n", (long long)x{n});\n')
         lines.append("    }\n")
-    return HEAD + "int main(void)\n{\n" + "".join(lines) + "    return 0;\n}\n"
+    for n, (member, start) in enumerate(members):
+        structs.append(f"struct M{n} {{ {member}; }} s{n}, *q{n} = &s{n};\n")
+        for op, c in pairs(start):
+            for target in (f"s{n}.m", f"q{n}->m"):
+                lines.append(f'    s{n}.m = {start}; {target} {op}= {c}; printf("{member} {op}= {c}: %lld\\n", (long long)s{n}.m);\n')
+    return HEAD + "".join(structs) + "int main(void)\n{\n" + "".join(lines) + "    return 0;\n}\n"
 
 
 def many_arguments():
