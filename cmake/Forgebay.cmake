@@ -176,7 +176,8 @@ function(forgebay_register_pytests)
     set_tests_properties(py/${tname} PROPERTIES
       ENVIRONMENT "FORGEBAY_STAGE=${FORGEBAY_STAGE};FORGEBAY_BUILD=${CMAKE_BINARY_DIR};FORGEBAY_SCCS_DIR=${FORGEBAY_SCCS_DIR}")
     forgebay_test_properties(py/${tname})
-    # the real programs fetch their sources through npm once per build tree: `ctest -LE realprog`
+    # the real programs fetch their sources through a package registry (npm, apt-get source) once
+    # per build tree: `ctest -LE realprog`
     if(rel MATCHES "^realprog/")
       set_property(TEST py/${tname} APPEND PROPERTY LABELS realprog)
     endif()

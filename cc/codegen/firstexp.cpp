@@ -1335,6 +1335,8 @@ void yTranslateRoutine()
     yExpandRoutine();
     yRegisterAllocation();
     yCurRtn().frame_size = static_cast<int>(yFrameSize);
+    // the expansion's temporaries lie in this frame: none may serve the next routine
+    yTempCleanup();
     ySecondExpansion();
     // the object's file is not open yet: the object is written directly when one is named and
     // nothing asked for the assembler

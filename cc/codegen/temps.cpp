@@ -19,8 +19,7 @@ yTemp *take(std::uint32_t size, int align)
             return in_use.back().get();
         }
     }
-    in_use.push_back(std::make_unique<yTemp>(yTemp{yInventAutoDatum(size, align), size, align}));
-    return in_use.back().get();
+    return yGetFreshTemp(size, align);
 }
 
 std::list<std::unique_ptr<yTemp>>::iterator find_in_use(const yTemp *temp)
@@ -37,6 +36,12 @@ std::int32_t yInventAutoDatum(std::uint32_t size, int align)
     std::uint32_t unit = std::uint32_t{1} << align;
     yFrameSize = (yFrameSize + size + unit - 1) & ~(unit - 1);
     return -static_cast<std::int32_t>(yFrameSize);
+}
+
+yTemp *yGetFreshTemp(std::uint32_t size, int align)
+{
+    in_use.push_back(std::make_unique<yTemp>(yTemp{yInventAutoDatum(size, align), size, align}));
+    return in_use.back().get();
 }
 
 yTemp *yGetTemp(std::uint32_t size, int align) { return take(size, align); }
@@ -57,4 +62,9 @@ yTemp *yGetBatchTemp(std::uint32_t size, int align)
 
 void yFreeBatchTemps() { free_list.splice(free_list.begin(), batch); }
 
-void yTempCleanup() { free_list.clear(); }
+void yTempCleanup()
+{
+    free_list.clear();
+    batch.clear();
+    in_use.clear();
+}

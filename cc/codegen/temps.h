@@ -13,6 +13,8 @@ extern std::uint32_t yFrameSize;
 // A new slot of SIZE bytes aligned to 2^ALIGN in the frame; its (negative) offset.
 std::int32_t yInventAutoDatum(std::uint32_t size, int align);
 
+// A temporary of a new slot of SIZE bytes aligned to 2^ALIGN in the frame.
+yTemp *yGetFreshTemp(std::uint32_t size, int align);
 // The first free temporary at least SIZE bytes and 2^ALIGN aligned, else a fresh one.
 yTemp *yGetTemp(std::uint32_t size, int align);
 void yFreeTemp(yTemp *temp);
@@ -20,5 +22,5 @@ void yFreeTemp(yTemp *temp);
 yTemp *yGetBatchTemp(std::uint32_t size, int align);
 // The batch, in the order it was handed out, goes to the front of the free list.
 void yFreeBatchTemps();
-// Drops every free temporary.
+// Drops every temporary, free or not: their slots belong to the routine that took them.
 void yTempCleanup();

@@ -270,6 +270,20 @@ void intrinsic_fabs(ND1 *callee, const ND1 *args)
 }
 }
 
+namespace {
+// A call of F whose value is returned promoted (a char or short result comes back as an int)
+// has the declared type: the caller narrows the register itself, as other compilers' callers
+// do, so a callee that leaves the upper bits unextended is read right, and sizeof gives the
+// declared size.
+ND1 *as_declared(ND1 *call, Type f)
+{
+    Type declared = ty_plain(ty_word(f, tw::ret));
+    if (!ty_isarith(declared) || ty_size(declared) == ty_size(call->type))
+        return call;
+    return tr_generic(CONV, call, declared);
+}
+}
+
 ND1 *tr_call(int op, ND1 *callee, ND1 *args)
 {
     intrinsic_fabs(callee, op == CALL ? args : nullptr);
@@ -303,7 +317,8 @@ ND1 *tr_call(int op, ND1 *callee, ND1 *args)
         }
     }
     Type r = ty_erettype(f);
-    if (version == 1 && c.sym && (sy_entry(c.sym).flags & SY_INT_TO_UNSIGNED))
+    bool int_to_unsigned = version == 1 && c.sym && (sy_entry(c.sym).flags & SY_INT_TO_UNSIGNED);
+    if (int_to_unsigned)
         r = TY_INT;  // #pragma int_to_unsigned: the call keeps its old int type under -Xt
     p->type = r;
     if (ty_isunsigned(r) && (ty_kind(r) == TY_UCHAR || ty_kind(r) == TY_USHORT))
@@ -312,7 +327,7 @@ ND1 *tr_call(int op, ND1 *callee, ND1 *args)
         ac_uerr(E_CANT_RETURN_INCOMPLETE_TYPE, 0);
     p->flags |= NF_SIDEEFFECT;
     p->extra = al_g_regs();
-    return p;
+    return int_to_unsigned ? p : as_declared(p, f);
 }
 
 ND1 *tr_return(ND1 *expr, Type function)

@@ -134,6 +134,14 @@ const ND1 *assigned(const ND1 *p)
     return is_asgop(p) && p->left->op == CONV ? p->left->left : p->left;
 }
 
+// Whether a multiplication or division of P by 2^K may become a shift by K: an op= is done in
+// the common type, which may be wider than its left operand, while the shift would work on the
+// left operand; a count below the left's width gives the same low bits.
+bool shift_stands_for(const ND1 *p, int k)
+{
+    return k > 0 && static_cast<std::uint64_t>(k) < ty_size(assigned(p)->type);
+}
+
 // A logical operand that is a constant: the int 1 when non-zero (or not a number), else 0.
 void to_truth_value(ND1 *c)
 {
@@ -174,13 +182,14 @@ ND1 *right_integer(ND1 *p)
     case MUL: case ASG_MUL: case DIV: case ASG_DIV:
         if (r->value == 1)
             return left_result(p);
-        if ((p->op == DIV || p->op == ASG_DIV) && unsigned_left && k > 0) {
+        if ((p->op == DIV || p->op == ASG_DIV) && unsigned_left && shift_stands_for(p, k)) {
             p->op += RS - DIV;
             r->value = k;
         }
         return p;
     case MOD: case ASG_MOD:
-        if (r->value == 1 || (r->value == -1 && !ty_isunsigned(p->type))) {
+        // The remainder is taken in the right operand's type, an op='s common type.
+        if (r->value == 1 || (r->value == -1 && !ty_isunsigned(r->type))) {
             r->value = 0;
             if (p->op == ASG_MOD)
                 return assign_zero(p);
@@ -432,7 +441,7 @@ ND1 *op_mul_pow2(ND1 *p)
         int k = op_log2(r->value);
         if (k == 0 && !(p->op == ASG_MUL && volatile_type(p->left->type)))
             return left_result(p);
-        if (k > 0) {
+        if (shift_stands_for(p, k)) {
             p->op += LS - MUL;
             r->value = k;
         }

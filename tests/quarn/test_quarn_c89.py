@@ -85,6 +85,81 @@ int main(void)
     return 0;
 }
 """,
+    # a break that cannot be reached: after return, and after an inner switch whose arms all return
+    "unreachable_breaks": HEAD + """int f(int k) { switch (k) { case 1: return 1; break; default: return 0; } }
+int g(int k, int j)
+{
+    switch (k) {
+    case 1:
+        switch (j) { case 0: return 5; default: return 6; }
+        break;
+    case 2:
+        if (j) { return 7; break; }
+        break;
+    default:
+        return 0;
+    }
+    return 9;
+}
+int main(void)
+{
+    printf("%d %d %d %d %d %d\\n", f(1), f(2), g(1, 0), g(1, 1), g(2, 1), g(2, 0));
+    return 0;
+}
+""",
+    # sizeof of a call is the declared result's size, whatever the result is returned as
+    "sizeof_of_calls": HEAD + """char fc(void) { return 1; }
+signed char fsc(void) { return -1; }
+unsigned char fuc(void) { return 255; }
+short fs(void) { return -1; }
+unsigned short fus(void) { return 65535; }
+float ff(void) { return 1; }
+long double fx(void) { return 1; }
+long long fll(void) { return 1; }
+struct P { char a, b, c; } fp(void) { struct P p = { 1, 2, 3 }; return p; }
+int main(void)
+{
+    printf("%d %d %d %d %d %d %d %d %d\\n", (int)sizeof fc(), (int)sizeof fsc(), (int)sizeof fuc(), (int)sizeof fs(),
+           (int)sizeof(fus()), (int)sizeof ff(), (int)sizeof fx(), (int)sizeof fll(), (int)sizeof fp());
+    printf("%d %d %d %d\\n", (int)sizeof(fc() + 0), (int)sizeof(-fs()), (int)sizeof(fsc(), fus()), fsc() + fus());
+    return 0;
+}
+""",
+    # the x87 stack saved around a call into temporaries of one routine; the next routine's
+    # temporaries for returned structures lie in its own frame
+    "struct_result_temporaries_after_saved_x87_stack": HEAD + """struct R { int a, b; };
+struct R mk(int a, int b) { struct R r; r.a = a; r.b = b; return r; }
+double fd(double x) { return x * 2; }
+long double g1(long double a, double x) { long double l; l = a * 2 + fd(x); l = l * (a + fd(x + 1)); return l; }
+int g2(int k)
+{
+    struct R y;
+    int z = k;
+    y = mk(k, k + 1);
+    printf("%d %d %d\\n", y.a, y.b, z);
+    y.b = mk(y.a + 5, y.b + 5).b;
+    return y.a + y.b + mk(1, 2).b;
+}
+long double g4(long double a, double x) { long double l; l = a * 2 + fd(x); return l * (a - fd(x)); }
+int g3(int k)
+{
+    char big[24];
+    struct R y;
+    int i;
+    for (i = 0; i < 24; i++)
+        big[i] = (char)i;
+    y = mk(k, big[23]);
+    printf("%d %d %d\\n", y.a, y.b, big[5] + mk(3, 4).a);
+    return 0;
+}
+int main(void)
+{
+    printf("%Lg\\n", g1(1.5, 2));
+    printf("%d\\n", g2(7));
+    printf("%Lg\\n", g4(1.5, 2));
+    return g3(2);
+}
+""",
     "six_floating_comparisons_live_at_once": HEAD + """double f1 = 1.0, f2 = 2.0, z = 0.0;
 int main(void)
 {
@@ -533,6 +608,78 @@ def operator_table():
     return HEAD + "".join(routines) + "int main(void)\n{\n" + "".join(calls) + "    return 0;\n}\n"
 
 
+def wide_constant_table():
+    """op= of every integral type narrower than the constant's, through a variable and a pointer,
+    and of members and bit-fields through a structure and a pointer to it, with 64-bit constants (powers of two from 2^31 up, all ones, the largest signed one): done in
+    the common type as x = x op C is. A signed result that would overflow is left out."""
+    types = [("unsigned char", "200"), ("unsigned short", "3"), ("unsigned", "3"), ("int", "-7"),
+             ("signed char", "-5"), ("short", "300"), ("long", "-100"), ("unsigned long", "0xfffffff0u"),
+             ("long long", "-3LL")]
+    constants = ["0x80000000ULL", "0x100000000ULL", "0x200000000LL", "0x8000000000000000ULL",
+                 "0xffffffffffffffffULL", "0x7fffffffffffffffLL", "0x100000000LL"]
+    # members, bit-fields among them, through the structure and a pointer to it
+    members = [("unsigned char m", "200"), ("unsigned m : 7", "100"), ("signed int m : 9", "-200"),
+               ("unsigned m : 31", "0x7ffffff0u"), ("short m", "-300")]
+    ops = ["*", "/", "%", "+", "-", "&", "|", "^"]
+
+    def pairs(start):
+        """The (operator, constant) pairs defined for START: a signed common type (a signed
+        constant, the left operands all narrower) must hold the exact sum, difference or product."""
+        value = int(start.rstrip("uL"), 0)
+        for op in ops:
+            for c in constants:
+                exact = {"*": lambda a, b: a * b, "+": lambda a, b: a + b, "-": lambda a, b: a - b}.get(op)
+                if exact and not c.endswith("ULL") and not -(1 << 63) <= exact(value, int(c.rstrip("uUL"), 0)) < 1 << 63:
+                    continue
+                yield op, c
+
+    structs, lines = [], []
+    for n, (kind, start) in enumerate(types):
+        lines.append(f"    {{ {kind} x{n}, *p{n} = &x{n};\n")
+        for op, c in pairs(start):
+            for target in (f"x{n}", f"*p{n}"):
+                lines.append(f'        x{n} = {start}; {target} {op}= {c}; printf("{kind} {op}= {c}: %lld\\n", (long long)x{n});\n')
+        lines.append("    }\n")
+    for n, (member, start) in enumerate(members):
+        structs.append(f"struct M{n} {{ {member}; }} s{n}, *q{n} = &s{n};\n")
+        for op, c in pairs(start):
+            for target in (f"s{n}.m", f"q{n}->m"):
+                lines.append(f'    s{n}.m = {start}; {target} {op}= {c}; printf("{member} {op}= {c}: %lld\\n", (long long)s{n}.m);\n')
+    return HEAD + "".join(structs) + "int main(void)\n{\n" + "".join(lines) + "    return 0;\n}\n"
+
+
+def many_arguments():
+    """Calls of 70 arguments, each a postfix increment or decrement of a variable of its own, bare,
+    after a comma or in a conditional: every one is done before the call, which reads the variables
+    through pointers."""
+    n = 70
+    params = ", ".join(f"int a{k}" for k in range(n))
+    sums = " + ".join(f"a{k} * {k + 1}" for k in range(n))
+    forms = ["x{k}++", "x{k}--", "(x{k} += {k}, x{k}++)", "(c ? x{k}-- : 0)"]
+    calls = ", ".join(forms[k % 4].format(k=k) for k in range(n))
+    variables = ", ".join(f"x{k} = {k * 7}" for k in range(n))
+    pointers = "".join(f"    seen[{k}] = &x{k};\n" for k in range(n))
+    return HEAD + f"""int *seen[{n}];
+int f({params})
+{{
+    int k, t = 0;
+    for (k = 0; k < {n}; k++)
+        t += *seen[k] * (k + 3);
+    return {sums} + t;
+}}
+int main(void)
+{{
+    int {variables};
+    int c = 1, r;
+{pointers}    r = f({calls});
+    printf("%d %d %d %d %d\\n", r, x0, x1, x{n - 2}, x{n - 1});
+    r = 3 * f({calls}) + 1;
+    printf("%d %d %d %d\\n", r, x2, x3, x{n - 3});
+    return 0;
+}}
+"""
+
+
 def conversion_table():
     """Casts between every pair of arithmetic types of values each target can hold or wraps."""
     types = INTEGRAL + FLOATING
@@ -622,6 +769,8 @@ def field_table():
 PROGRAMS["operators_over_type_pairs"] = operator_table()
 PROGRAMS["conversions_between_type_pairs"] = conversion_table()
 PROGRAMS["bit_field_values_promoted"] = field_table()
+PROGRAMS["compound_assignment_with_wide_constants"] = wide_constant_table()
+PROGRAMS["call_with_many_arguments"] = many_arguments()
 
 # gcc's dialect of the programs: C89, plain int bit-fields unsigned as under cpass
 GCC_C89 = ("-std=c89", "-funsigned-bitfields")

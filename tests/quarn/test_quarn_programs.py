@@ -3,6 +3,7 @@ routines and data, the corpus run against its gcc -m32 -O0 build in both assembl
 objects quarn writes itself, links that mix cpass and gcc objects over every call shape, and both
 side-door modes."""
 import re
+import shutil
 from pathlib import Path
 
 import pytest
@@ -276,6 +277,52 @@ def test_mixed_links_agree(tmp_path, cpass_side):
     objects = [cpass_object(tmp_path, text, name=Path(n).stem) if Path(n).stem == cpass_side
                else gcc_object(tmp_path, text, Path(n).stem) for n, text in sources.items()]
     assert outcome(link(tmp_path, objects)) == expected
+
+
+# Narrow results as other compilers' callees leave them: gcc's may zero-extend a signed value
+# (movzbl of a signed char), clang's at -O2 leave the upper bits of %eax as they were.
+NARROW_CALLEE = r"""
+signed char m1 = -1; short m2 = -1; char c1 = -3;
+signed char rsc(void) { return m1; }
+short rs(void) { return m2; }
+char rc(void) { return c1; }
+unsigned char tuc(int x) { return x; }
+unsigned short tus(int x) { return x; }
+signed char tsc(int x) { return x; }
+short ts(int x) { return x; }
+"""
+
+NARROW_CALLER = r"""
+int printf(const char *, ...);
+signed char rsc(void); short rs(void); char rc(void);
+unsigned char tuc(int); unsigned short tus(int); signed char tsc(int); short ts(int);
+int main(void)
+{
+    int a = rsc(), b = rs();
+    long long c = rsc();
+    unsigned d = rs(), u = tuc(0x12345);
+    unsigned long long v = tus(0x7654321);
+    rsc();
+    printf("%d %d %d %lld %u %d %u %llu\n", rsc(), rs(), rc(), c, d, a + b, u, v);
+    printf("%d %d %d %d %d\n", tuc(0x1ff), tus(0x1ffff), tsc(0x1ff), ts(0x1ffff), tsc(0x2f0) + ts(0x3fff0));
+    printf("%d %d %d\n", tuc(0x100) == 0, tsc(0x180) < 0, rs() == -1);
+    return 0;
+}
+"""
+
+
+@pytest.mark.parametrize("level", ["-O0", "-O2"])
+@pytest.mark.parametrize("mode", ["text", "direct", "asmx"])
+@pytest.mark.parametrize("callee", ["gcc", "clang"])
+def test_narrow_results_of_other_compilers_extended_by_the_caller(tmp_path, callee, mode, level):
+    expected = gcc_outcome(tmp_path, {"callee.c": NARROW_CALLEE, "caller.c": NARROW_CALLER})
+    (tmp_path / "callee.c").write_text(NARROW_CALLEE)
+    compiler = ["gcc", "-m32", "-O0"] if callee == "gcc" else ["clang", "-m32", "-O2"]
+    if not shutil.which(compiler[0]):
+        pytest.skip(f"no {compiler[0]}")
+    checked(*compiler, "-w", "-c", "-o", "callee.o", "callee.c", cwd=tmp_path)
+    obj = cpass_object(tmp_path, NARROW_CALLER, name="caller", mode=mode, args=("-Xa", level))
+    assert outcome(link(tmp_path, [obj, tmp_path / "callee.o"])) == expected
 
 
 SIDE_DOOR = r"""

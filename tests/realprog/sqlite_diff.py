@@ -16,7 +16,6 @@ differs or fails.
 import argparse
 import concurrent.futures
 import contextlib
-import hashlib
 import io
 import os
 import pathlib
@@ -28,12 +27,7 @@ import tarfile
 import tempfile
 import time
 
-HERE = pathlib.Path(__file__).resolve().parent
-STAGE = pathlib.Path(os.environ.get("FORGEBAY_STAGE", HERE.parent.parent / "build" / "stage"))
-BUILD = pathlib.Path(os.environ.get("FORGEBAY_BUILD", STAGE.parent))
-CPASS = STAGE / "bin" / "cpass"
-ASMX = STAGE / "bin" / "asmx"
-RUNTIME = STAGE / "lib" / "libi386rt.a"
+from realprog_util import AS32, ASMX, CPASS, HERE, RUNTIME, Failure, default_cache, sha256
 
 PACKAGE = "sqlite3@6.0.1"
 TARBALL = "sqlite3-6.0.1.tgz"
@@ -60,19 +54,6 @@ DEBUG_MACROS = ["-DSQLITE_DEBUG"]
 LINK = ["gcc", "-m32", "-no-pie", "-Wl,-z,noexecstack", "-w"]
 COMPILE_LIMIT = 600
 RUN_LIMIT = 60
-AS32 = '#!/bin/sh\nexec as --32 "$@"\n'
-
-
-class Failure(Exception):
-    pass
-
-
-def default_cache():
-    return pathlib.Path(os.environ.get("FORGEBAY_REALPROG_CACHE", BUILD / "realprog"))
-
-
-def sha256(path):
-    return hashlib.sha256(path.read_bytes()).hexdigest()
 
 
 def fetch(cache):

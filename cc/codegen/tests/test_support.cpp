@@ -223,6 +223,20 @@ TEST(Temporaries, FirstFitAndBatches)
     yFreeTemp(b1);
     yTempCleanup();
     EXPECT_NE(yGetTemp(4, 2)->offset, b1_offset);
+
+    // nothing taken before a cleanup comes back after it: neither a batch nor a single
+    // temporary still in use (their slots lay in the frame of the routine that took them)
+    yFrameSize = 64;
+    std::int32_t batch_offset = yGetBatchTemp(12, 2)->offset;
+    std::int32_t single_offset = yGetTemp(12, 2)->offset;
+    yTempCleanup();
+    yFrameSize = 0;
+    yFreeBatchTemps();
+    yTemp *fresh = yGetTemp(12, 2);
+    EXPECT_EQ(fresh->offset, -12);
+    EXPECT_NE(fresh->offset, batch_offset);
+    EXPECT_NE(fresh->offset, single_offset);
+    yTempCleanup();
 }
 
 TEST(Dumps, RegisterImages)

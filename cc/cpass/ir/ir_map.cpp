@@ -114,6 +114,17 @@ void protect(ND1 *&slot)
     slot = node(COMOP, t->type, asg, tr_copy(t));
 }
 
+// The operand of every argument of a list, first to last (a list of N arguments nests N deep).
+void protect_arguments(ND1 *list)
+{
+    if (list->op == CM) {
+        protect_arguments(list->left);
+        protect_arguments(list->right);
+    } else {
+        protect(list->left);
+    }
+}
+
 bool pending(ND1 *p)
 {
     int op = p->op;
@@ -133,25 +144,11 @@ bool pending(ND1 *p)
     case COMOP:
         protect(p->right);
         return false;
-    case CALL: case FCALL: case STCALL: {
+    case CALL: case FCALL: case STCALL:
         protect(p->left);
-        ND1 **stack[64];
-        int n = 0;
         if (p->right)
-            stack[n++] = &p->right;
-        while (n) {
-            ND1 **s = stack[--n];
-            if ((*s)->op == CM) {
-                if (n < 62) {
-                    stack[n++] = &(*s)->right;
-                    stack[n++] = &(*s)->left;
-                }
-            } else {
-                protect((*s)->left);
-            }
-        }
+            protect_arguments(p->right);
         return false;
-    }
     case UCALL: case UFCALL: case USTCALL: case NOT: case FORCE: case CBRANCH:
         protect(p->left);
         return false;
