@@ -103,6 +103,41 @@ TEST(Journal, Values) {
   }
 }
 
+// Words hold 99 bytes and comment texts 200: what the lexer does at the limits.
+TEST(Journal, OverLongWordsAndComments) {
+  struct Limit_case {
+    const char* what;
+    std::string line;
+    int expected;          // of process
+    bool overflow_message;
+  };
+  auto function_line = [](std::size_t name_length) {
+    return ":function " + std::string(name_length, 'n') + " 1 2 3\n";
+  };
+  const Limit_case cases[] = {
+      {"98-byte name", function_line(98), 0, false},
+      {"99-byte name", function_line(99), 0, true},
+      // The byte after a cut word is dropped: a 100th byte goes with it.
+      {"100-byte name", function_line(100), 0, true},
+      {"the rest of a cut name is a second word", function_line(110), 1, true},
+      {"199-byte comment", "# " + std::string(199, 'c') + "\n", 0, false},
+      // A full comment text is dropped; what follows it is read as words.
+      {"200-byte comment", "# " + std::string(200, 'c') + "\n", 1, false},
+      {"250-byte comment", "# " + std::string(250, 'c') + "\n", 1, false},
+  };
+  for (const Limit_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Wsk_test_dir dir("an_limits");
+    testing::internal::CaptureStdout();
+    Loaded l = load(dir, journal_only(head + c.line + tail));
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(l.open_result, 0);
+    EXPECT_EQ(l.process_result, c.expected);
+    EXPECT_EQ(out, c.overflow_message ? "Buffer overflow error\n" : "");
+  }
+}
+
 TEST(Journal, SecondProcessParsesOnlyTheAppendedBytes) {
   Wsk_test_dir dir("an_append");
   Loaded l = load(dir, fixture::t1());
