@@ -554,10 +554,12 @@ void sm_break()
     } else {
         if (verbose)
             check_reach(false);
-        if (fn.reach)
+        // A break that cannot be reached jumps nowhere: its label is placed only when used.
+        if (fn.reach) {
             cur.flags |= BREAK_USED;
-        mark_statement();
-        jump(cur.break_label);
+            mark_statement();
+            jump(cur.break_label);
+        }
     }
     ++fn.statements;
 }
