@@ -18,6 +18,7 @@ import argparse
 import concurrent.futures
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -81,13 +82,32 @@ def run(command, cwd, env=None, limit=LIMIT):
         return 127, b"", str(e).encode()
 
 
+def archive_uri():
+    """The address of the archive this machine installs SUITE from (its own apt configuration)."""
+    etc = pathlib.Path("/etc/apt")
+    for f in sorted((etc / "sources.list.d").glob("*.sources")):
+        for stanza in f.read_text().split("\n\n"):
+            fields = dict(line.split(":", 1) for line in stanza.splitlines()
+                          if ":" in line and not line.startswith("#"))
+            fields = {k.strip(): v.split() for k, v in fields.items()}
+            if "deb" in fields.get("Types", []) and SUITE in fields.get("Suites", []) and fields.get("URIs"):
+                return fields["URIs"][0]
+    lists = [etc / "sources.list", *sorted((etc / "sources.list.d").glob("*.list"))]
+    for f in (f for f in lists if f.is_file()):
+        for line in f.read_text().splitlines():
+            words = [w for w in re.sub(r"\[[^]]*\]", "", line).split()]
+            if len(words) >= 3 and words[0] == "deb" and words[2] == SUITE:
+                return words[1]
+    raise Failure(f"no apt source of {SUITE} on this machine")
+
+
 def apt_options(cache):
     """apt-get's options for a source list, package lists and downloads of the cache's own."""
     apt = cache / "apt"
     for d in ("lists/partial", "archives/partial", "parts"):
         (apt / d).mkdir(parents=True, exist_ok=True)
     sources = apt / "sources.list"
-    sources.write_text(f"deb-src [signed-by={KEYRING}] http://deb.debian.org/debian {SUITE} main\n")
+    sources.write_text(f"deb-src [signed-by={KEYRING}] {archive_uri()} {SUITE} main\n")
     return ["-o", f"Dir::Etc::SourceList={sources}", "-o", f"Dir::Etc::SourceParts={apt / 'parts'}",
             "-o", f"Dir::State::Lists={apt / 'lists'}", "-o", f"Dir::Cache::Archives={apt / 'archives'}",
             "-o", "APT::Sandbox::User=root", "-o", "Debug::NoLocking=1"]
