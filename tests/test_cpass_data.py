@@ -107,6 +107,10 @@ INIT_ROWS = [
     ("struct { int b:3; } s = {-1};", "-Xa", "warning: initializer does not fit or is out of range: -1", []),
     ("struct s { int a; } y; static struct s x = 1;", "-Xa", "warning: {}-enclosed initializer required", []),
     ("int x; static int j = x;", "-Xa", 'non-constant initializer: op "NAME"', []),
+    ("int x; static int j = x += 2;", "-Xa", 'non-constant initializer: op "+="', []),
+    ("int x; static int j = ++x;", "-Xa", 'non-constant initializer: op "++"', []),
+    ("int x; static int j = -(--x);", "-Xa", 'non-constant initializer: op "--"', []),
+    ("int x; static int j = x++ + 1;", "-Xa", 'non-constant initializer: op "++"', []),
     ("int x; static char c = (char)&x;", "-Xa",
      "an address is not allowed in a constant initializer for an integral type whose size is smaller "
      "than the size of a pointer", []),

@@ -191,17 +191,28 @@ bool first_value(ND1 *&value)
     return false;
 }
 
+// "++" or "--" when P is an increment or decrement (prefix or postfix), else null.
+const char *increment_name(const ND1 *p)
+{
+    if (p->op == INCR || p->op == DECR)
+        return opst[p->op];
+    if ((p->flags & NF_PREFIX) && (p->op == ASG_PLUS || p->op == ASG_MINUS))
+        return tr_op_name(p);
+    return nullptr;
+}
+
 const char *op_name_of(const ND1 *p)
 {
     if (!p)
         return "";
-    if (p->op == INCR || p->op == DECR)
-        return opst[p->op];
+    if (const char *name = increment_name(p))
+        return name;
     unsigned d = pcc_dope[p->op];
     if (!(d & DOPE_LEAF)) {
         for (const ND1 *c : {p->left, (d & DOPE_UNARY) ? nullptr : p->right})
-            if (c && (c->op == INCR || c->op == DECR))
-                return opst[c->op];
+            if (c)
+                if (const char *name = increment_name(c))
+                    return name;
     }
     return opst[p->op];
 }
