@@ -150,6 +150,32 @@ void fill_to(std::uint64_t offset)
     }
 }
 
+// Integer and enum types, the targets and values that the range check takes.
+bool is_integral(Type t) { return ty_isintegral(t) || (ty_word(t) & TF_ENUM); }
+bool is_arith(Type t) { return ty_isarith(t) || (ty_word(t) & TF_ENUM); }
+
+// Only plain constants and operators over them: folding such a tree first leaves nothing for
+// the assignment's conversions to see (a field or a name keeps its tree for them).
+bool constant_operands(const ND1 *p)
+{
+    unsigned d = pcc_dope[p->op] & DOPE_CLASS;
+    if (d == DOPE_LEAF)
+        return (p->op == ICON && !p->sym) || p->op == FCON;
+    if (d == DOPE_UNARY)
+        return constant_operands(p->left);
+    return d == DOPE_DYADIC && !(pcc_dope[p->op] & DOPE_ASG) && constant_operands(p->left) &&
+           constant_operands(p->right);
+}
+
+// A floating value for integer target T goes first to long (unsigned long for an unsigned T),
+// or to the long long kind for a 64-bit T, which long cannot hold.
+ND1 *float_to_long(ND1 *value, Type t)
+{
+    bool wide = ty_size(t) > 32;
+    Type to = ty_isunsigned(t) ? (wide ? TY_ULLONG : TY_ULONG) : (wide ? TY_LLONG : TY_LONG);
+    return tr_conv(value, to, {E_CANT_TR_CONV, get_msg(E_CANT_TR_CONV)}, CONV_CAST);
+}
+
 bool is_auto(const Symbol &s) { return s.sclass == SC_AUTO || s.sclass == SC_REGISTER; }
 
 // The first value of the initialiser; false when the value was used up.
@@ -185,23 +211,41 @@ bool first_value(ND1 *&value)
         t1free(value);
         return false;
     }
+    if (is_integral(t) && is_arith(value->type) && constant_operands(value)) {
+        if (value->op == FCON)
+            value = float_to_long(value, t);
+        value = op_optim(value);
+        if (value->op == ICON && !value->sym)
+            in_chkval(value, t, static_cast<unsigned>(ty_size(t)), false, E_INIT_DOES_NOT_FIT);
+    }
     ND1 *target = tr_symbol(sym);
     target->type = ty_unqual(target->type, TQ_CONST);
     sm_init_expr(tr_init_build(target, value));
     return false;
 }
 
+// "++" or "--" when P is an increment or decrement (prefix or postfix), else null.
+const char *increment_name(const ND1 *p)
+{
+    if (p->op == INCR || p->op == DECR)
+        return opst[p->op];
+    if ((p->flags & NF_PREFIX) && (p->op == ASG_PLUS || p->op == ASG_MINUS))
+        return tr_op_name(p);
+    return nullptr;
+}
+
 const char *op_name_of(const ND1 *p)
 {
     if (!p)
         return "";
-    if (p->op == INCR || p->op == DECR)
-        return opst[p->op];
+    if (const char *name = increment_name(p))
+        return name;
     unsigned d = pcc_dope[p->op];
     if (!(d & DOPE_LEAF)) {
         for (const ND1 *c : {p->left, (d & DOPE_UNARY) ? nullptr : p->right})
-            if (c && (c->op == INCR || c->op == DECR))
-                return opst[c->op];
+            if (c)
+                if (const char *name = increment_name(c))
+                    return name;
     }
     return opst[p->op];
 }
@@ -399,11 +443,11 @@ void in_init(ND1 *value)
     if (stack.size() > 1 && stack[stack.size() - 2].string_seen)
         ac_werr(E_STR_LIT_ARRAY_INIT, 0);
     Type et = e.type;
-    bool integral = ty_isintegral(et) || (ty_word(et) & TF_ENUM);
-    if (!integral || !(ty_isarith(value->type) || (ty_word(value->type) & TF_ENUM))) {
+    bool integral = is_integral(et);
+    if (!integral || !is_arith(value->type)) {
         value = tr_conv(value, et, {E_INITIALIZATION_TYPE_MISMATCH, get_msg(E_INITIALIZATION_TYPE_MISMATCH)}, CONV_ASSIGN);
     } else if (ty_isfloat(value->type)) {
-        value = tr_conv(value, ty_isunsigned(et) ? TY_ULONG : TY_LONG, {E_CANT_TR_CONV, get_msg(E_CANT_TR_CONV)}, CONV_CAST);
+        value = float_to_long(value, et);
         value = tr_conv(value, et, {E_CANT_TR_CONV, get_msg(E_CANT_TR_CONV)}, CONV_CAST);
     }
     value = op_init(value);

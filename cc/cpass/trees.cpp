@@ -30,7 +30,9 @@ int growth_left = 0;
 
 unsigned node_class(int op) { return op >= 0 && op < DSIZE ? pcc_dope[op] & DOPE_CLASS : 0; }
 
-const char *asgop_name(const ND1 *p)
+}
+
+const char *tr_op_name(const ND1 *p)
 {
     if (p->flags & NF_PREFIX) {
         if (p->op == ASG_PLUS)
@@ -39,7 +41,6 @@ const char *asgop_name(const ND1 *p)
             return "--";
     }
     return opst[p->op];
-}
 }
 
 ND1 *t1alloc()
@@ -98,7 +99,7 @@ void t1free(ND1 *p)
             return;
         case DOPE_DYADIC:
             if (is_in_init && (pcc_dope[p->op] & DOPE_ASGOP)) {
-                ac_werr(E_NON_CONST_INIT, 0, asgop_name(p));
+                ac_werr(E_NON_CONST_INIT, 0, tr_op_name(p));
                 is_in_init = 0;
             }
             t1free(p->left);

@@ -43,6 +43,9 @@ constexpr unsigned NF_INHERITED = NF_SIDEEFFECT | NF_CONSTTYPE | NF_UPROMOTED;
 
 extern int is_in_init;  // an initialiser is being processed: op= in its trees is warning 420
 
+// The operator's name in messages: "++" and "--" for the "+=" and "-=" of a prefix increment.
+const char *tr_op_name(const ND1 *p);
+
 constexpr int nodes_per_segment = 128;
 
 ND1 *tr_newnode(int op);  // cleared, with OP

@@ -515,6 +515,20 @@ int main(void)
     return 0;
 }
 """,
+    # a floating constant initialising a 64-bit integer keeps the bits long cannot hold
+    "floating_initialisers_of_wide_integers": HEAD + """long long s1 = 4294967295.0, s2 = -6e9;
+unsigned long long s3 = 1e19;
+unsigned s4 = 3e9;
+int main(void)
+{
+    long long a = 4294967295.0, b = -6e9;
+    unsigned long long c = 1e19;
+    unsigned d = 3e9;
+    printf("%lld %lld %llu %u\\n", s1, s2, s3, s4);
+    printf("%lld %lld %llu %u\\n", a, b, c, d);
+    return 0;
+}
+""",
     # a plain field as wide as its type is unsigned wherever it is converted, assigned or shifted
     "plain_fields_of_full_width": HEAD + """struct P { int a : 32; long l : 32; int n : 31; } s, *q = &s;
 long long widen(long long v) { return v; }
@@ -796,7 +810,8 @@ def test_program_runs_as_gcc_builds_it(tmp_path, gcc_outcomes, name, mode, level
     source = PROGRAMS[name]
     expected = gcc_outcomes(name)
     assert expected[1] == 0
-    obj = cpass_object(tmp_path, source, mode=mode, args=("-Xa", level))
+    # the tables start unsigned variables at negative values on purpose (warning 417)
+    obj = cpass_object(tmp_path, source, mode=mode, args=("-Xa", level, "-erroff=E_INIT_DOES_NOT_FIT"))
     assert outcome(link(tmp_path, [obj])) == expected
 
 
