@@ -1,0 +1,86 @@
+// The pattern engine when memory runs out: it says so on standard output and exits 1.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "sr.h"
+
+namespace {
+bool fail_allocations = false;  // operator new
+bool fail_copies = false;       // strndup
+}
+
+void *operator new(std::size_t size)
+{
+    if (fail_allocations)
+        throw std::bad_alloc();
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+
+// The engine's register copies come from here while the test says memory has run out.
+extern "C" char *strndup(const char *text, std::size_t length)
+{
+    if (fail_copies)
+        return nullptr;
+    std::size_t n = 0;
+    while (n < length && text[n])
+        ++n;
+    char *copy = static_cast<char *>(std::malloc(n + 1));
+    if (copy) {
+        std::memcpy(copy, text, n);
+        copy[n] = '\0';
+    }
+    return copy;
+}
+
+namespace {
+std::string output_file() { return testing::TempDir() + "sr_memory_out"; }
+
+std::string read_output()
+{
+    std::ifstream in(output_file());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void to_file() { ASSERT_NE(std::freopen(output_file().c_str(), "w", stdout), nullptr); }
+
+TEST(PatternEngineMemory, CompileWithoutMemory)
+{
+    EXPECT_EXIT(
+        {
+            to_file();
+            fail_allocations = true;
+            sr_compile("a(b|c)*");
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(read_output(), "internal error: no memory in parsing\n");
+}
+
+TEST(PatternEngineMemory, RegisterWithoutMemory)
+{
+    sr_pattern *p = sr_compile("(b+)$x");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EXIT(
+        {
+            to_file();
+            const char *start = nullptr;
+            fail_copies = true;
+            sr_search(p, "abbc", &start);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(read_output(), "internal error: out of memory\n\n");
+    sr_free_re(p);
+}
+}  // namespace
