@@ -424,7 +424,9 @@ private:
             e->fg = c_.anchor_fg;
         }
         e->pic_data = pic;
-        e->edata = src != nullptr ? src : copy_text("", "malloc failed: Cannot allocate space for copy of text element data\n");
+        e->edata = src != nullptr
+                       ? src
+                       : copy_text("", "malloc failed: Cannot allocate space for copy of image element data\n");
         e->edata_len = static_cast<int>(std::strlen(e->edata)) + 1;
         char *align = ParseMarkTag(m->start, "img", "align");
         if (align != nullptr && caseless_equal(align, "BOTTOM")) {
