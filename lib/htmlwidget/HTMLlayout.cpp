@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -137,9 +138,15 @@ private:
         if (f.wc != nullptr)
             line_height_ = std::max(line_height_, f.wc->max_bounds.ascent + f.wc->max_bounds.descent);
     }
+    // Without room on the stack the fonts stay as they are.
     void push(FontPair f)
     {
-        fonts_.push_back(cur_);
+        try {
+            fonts_.push_back(cur_);
+        } catch (const std::bad_alloc &) {
+            std::fputs("malloc failed: No memory to expand font stack!\n", stderr);
+            return;
+        }
         set_font(f);
     }
     void pop()
