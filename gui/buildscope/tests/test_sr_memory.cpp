@@ -5,27 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <new>
 #include <sstream>
 #include <string>
 
+#include "failing_new.h"
 #include "sr.h"
 
 namespace {
-bool fail_allocations = false;  // operator new
-bool fail_copies = false;       // strndup
-}
-
-void *operator new(std::size_t size)
-{
-    if (fail_allocations)
-        throw std::bad_alloc();
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+bool fail_copies = false;  // strndup
+}  // namespace
 
 // The engine's register copies come from here while the test says memory has run out.
 extern "C" char *strndup(const char *text, std::size_t length)
@@ -61,7 +49,7 @@ TEST(PatternEngineMemory, CompileWithoutMemory)
     EXPECT_EXIT(
         {
             to_file();
-            fail_allocations = true;
+            failing_new::fails = [](std::size_t) { return true; };
             sr_compile("a(b|c)*");
         },
         testing::ExitedWithCode(1), "");

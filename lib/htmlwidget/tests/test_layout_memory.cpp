@@ -1,28 +1,12 @@
 // Layout when the font stack cannot grow: it says so, keeps the fonts it has and goes on.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <utility>
 
 #include "html_layout_fixture.h"
 
-namespace {
-// Allocations of this many bytes fail while set; 0: none do.
-std::size_t failing_size = 0;
-}  // namespace
-
-void *operator new(std::size_t size)
-{
-    if (failing_size != 0 && size == failing_size)
-        throw std::bad_alloc();
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#include "failing_new.h"
 
 namespace {
 TEST(LayoutMemory, FontStackThatCannotGrow)
@@ -60,9 +44,10 @@ TEST(LayoutMemory, FontStackThatCannotGrow)
 
     // The stack of a font and its wide font holds 64 entries; the 65th asks for room for 128.
     testing::internal::CaptureStderr();
-    failing_size = 128 * 2 * sizeof(XFontStruct *);
+    failing_new::size = 128 * 2 * sizeof(XFontStruct *);
+    failing_new::fails = failing_new::fails_at_size;
     FormatAll(&f.ctx, &width);
-    failing_size = 0;
+    failing_new::fails = nullptr;
     const std::string said = testing::internal::GetCapturedStderr();
     const std::string message = "malloc failed: No memory to expand font stack!\n";
     ASSERT_EQ(said.size() % message.size(), 0u) << said;

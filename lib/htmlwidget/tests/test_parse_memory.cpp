@@ -2,31 +2,17 @@
 // could not copy, drops only that piece (or, for a text record, stops) and leaves a sound list.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <set>
 #include <string>
 
 #include "HTMLparse.h"
 
-namespace {
-bool armed = false;
-int allocations = 0, fail_at = -1;
-}  // namespace
-
-void *operator new(std::size_t size)
-{
-    if (armed && allocations++ == fail_at)
-        throw std::bad_alloc();
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#include "failing_new.h"
 
 namespace {
+int allocations = 0, fail_at = -1;  // the allocation that fails, counted from 0
+
 std::string dump(const mark_up *list)
 {
     std::string out;
@@ -55,9 +41,9 @@ TEST(ParseMemory, EachFailureDropsItsPiece)
         testing::internal::CaptureStderr();
         allocations = 0;
         fail_at = n;
-        armed = true;
+        failing_new::fails = [](std::size_t) { return allocations++ == fail_at; };
         mark_up *list = HTMLParse(nullptr, document);
-        armed = false;
+        failing_new::fails = nullptr;
         const std::string said = testing::internal::GetCapturedStderr();
         const std::string left = dump(list);
         FreeObjList(list);

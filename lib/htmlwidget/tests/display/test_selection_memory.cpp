@@ -2,24 +2,8 @@
 // claimed nor the cut buffer stored.
 #include "html_display_fixture.h"
 
-#include <cstdlib>
-#include <new>
 
-namespace {
-// Allocations of this many bytes fail while set; 0: none do.
-std::size_t failing_size = 0;
-}  // namespace
-
-void *operator new(std::size_t size)
-{
-    if (failing_size != 0 && size == failing_size)
-        throw std::bad_alloc();
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#include "failing_new.h"
 
 namespace {
 using SelectionMemoryTest = HTMLDisplayTest;
@@ -33,9 +17,10 @@ TEST_F(SelectionMemoryTest, AtomListThatCannotBeHad)
     ASSERT_NE(e, nullptr);
     ElementRef start{e->ele_id, 0}, end{e->ele_id, 3};
     testing::internal::CaptureStderr();
-    failing_size = 2 * sizeof(Atom);  // PRIMARY and CUT_BUFFER0
+    failing_new::size = 2 * sizeof(Atom);  // PRIMARY and CUT_BUFFER0
+    failing_new::fails = failing_new::fails_at_size;
     HTMLSetSelection(html(), &start, &end);
-    failing_size = 0;
+    failing_new::fails = nullptr;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "malloc failed: cannot allocate atom list\n");
     EXPECT_TRUE(e->selected);
     EXPECT_EQ(h().current.start, e);
