@@ -21,6 +21,8 @@ public:
     virtual void overlayText(const std::string &document) = 0;
     // The document's links, read when needed; null while the view has no document.
     virtual HTMLLinkWalk *links() = 0;
+    // Whether the link walk wraps; kept from document to document.
+    virtual void setWrap(bool wrap) = 0;
 };
 
 // What the build output needs of its window.
@@ -60,6 +62,7 @@ public:
     void nextError();
     void previousError();
     int getHREFCount();
+    void setWrap(bool wrap) { view_.setWrap(wrap); }
     const std::string &document() const { return document_; }
     const std::string &plainText() const { return plain_; }
 

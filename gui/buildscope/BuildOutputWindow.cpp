@@ -638,6 +638,12 @@ HTMLLinkWalk *Bs_build_output_window::links()
     return view_ ? view_->links() : nullptr;
 }
 
+void Bs_build_output_window::setWrap(bool wrap)
+{
+    if (view_)
+        view_->setWrap(wrap);
+}
+
 void Bs_build_output_window::findError()
 {
     if (!view_ || view_->activateLink() < 0) {

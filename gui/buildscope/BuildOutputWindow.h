@@ -92,6 +92,7 @@ public:
     void setText(const std::string &document) override;
     void overlayText(const std::string &document) override;
     HTMLLinkWalk *links() override;
+    void setWrap(bool wrap) override;
 
     // QuickHelp: no help browser in this program.
     void showTopic(const std::string &, const std::string &, const std::string &) override {}

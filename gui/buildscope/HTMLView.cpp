@@ -87,11 +87,16 @@ void HTML::readLinks()
     read_ = true;
 }
 
-HTMLLinkWalk *HTML::links()
+const char *HTML::getCurrentDocument() const
 {
     char *text = nullptr;
     XtVaGetValues(widget_, WbNtext, &text, nullptr);
-    if (!text && !hasDocument_)
+    return text;
+}
+
+HTMLLinkWalk *HTML::links()
+{
+    if (!getCurrentDocument() && !hasDocument_)
         return nullptr;
     if (!read_)
         readLinks();

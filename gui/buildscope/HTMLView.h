@@ -20,6 +20,9 @@ public:
     void setText(const std::string &document) override;
     void overlayText(const std::string &document) override;
     HTMLLinkWalk *links() override;
+    void setWrap(bool wrap) override { walk_.setWrap(wrap); }
+    // The widget's document (its "text" resource); null when it has none.
+    const char *getCurrentDocument() const;
     // -1 without a current link, 0 without resolver, else the resolver's answer.
     int activateLink();
     void forceExpose();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,17 @@ char *Sr_assign[26];
 char Sr_eol = 0;
 
 namespace {
+// A register's copy; running out of memory here ends the program.
+char *stored(const char *text, std::size_t length)
+{
+    char *copy = ::strndup(text, length);
+    if (!copy) {
+        std::fputs("internal error: out of memory\n\n", stdout);
+        std::exit(1);
+    }
+    return copy;
+}
+
 
 struct Item {
     int ch;
@@ -491,7 +503,7 @@ private:
         return match(n->left, pos, [&](std::size_t p) {
             char *saved = Sr_assign[n->reg];
             if (p - pos < 32767)
-                Sr_assign[n->reg] = ::strndup(t_ + pos, p - pos);
+                Sr_assign[n->reg] = stored(t_ + pos, p - pos);
             if (Sr_assign[n->reg] == saved)
                 return k(p);
             if (k(p)) {
@@ -657,12 +669,8 @@ int replace_all(char *text, const sr_pattern *p, const char *replacement, bool g
     return count;
 }
 
-}  // namespace
-
-sr_pattern *sr_compile(const char *pattern)
+sr_pattern *compile(const char *pattern)
 {
-    if (!pattern || !*pattern)
-        return nullptr;
     auto p = std::make_unique<sr_pattern>();
     Compiler c(*p, pattern);
     std::vector<Token> tokens;
@@ -673,6 +681,19 @@ sr_pattern *sr_compile(const char *pattern)
     if (overflow)
         std::fputs("internal error: SEARCH and REPLACE error - stack overflow\n", stdout);
     return p->root ? p.release() : nullptr;
+}
+}  // namespace
+
+sr_pattern *sr_compile(const char *pattern)
+{
+    if (!pattern || !*pattern)
+        return nullptr;
+    try {
+        return compile(pattern);
+    } catch (const std::bad_alloc &) {
+        std::fputs("internal error: no memory in parsing\n", stdout);
+        std::exit(1);
+    }
 }
 
 void sr_free_re(sr_pattern *pattern) { delete pattern; }

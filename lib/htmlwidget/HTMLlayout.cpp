@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -137,9 +138,15 @@ private:
         if (f.wc != nullptr)
             line_height_ = std::max(line_height_, f.wc->max_bounds.ascent + f.wc->max_bounds.descent);
     }
+    // Without room on the stack the fonts stay as they are.
     void push(FontPair f)
     {
-        fonts_.push_back(cur_);
+        try {
+            fonts_.push_back(cur_);
+        } catch (const std::bad_alloc &) {
+            std::fputs("malloc failed: No memory to expand font stack!\n", stderr);
+            return;
+        }
         set_font(f);
     }
     void pop()
@@ -424,7 +431,9 @@ private:
             e->fg = c_.anchor_fg;
         }
         e->pic_data = pic;
-        e->edata = src != nullptr ? src : copy_text("", "malloc failed: Cannot allocate space for copy of text element data\n");
+        e->edata = src != nullptr
+                       ? src
+                       : copy_text("", "malloc failed: Cannot allocate space for copy of image element data\n");
         e->edata_len = static_cast<int>(std::strlen(e->edata)) + 1;
         char *align = ParseMarkTag(m->start, "img", "align");
         if (align != nullptr && caseless_equal(align, "BOTTOM")) {

@@ -82,7 +82,13 @@ void expand_entities(std::string &s) {
         size_t stop = i + 1;
         while (stop < s.size() && s[stop] != ';' && !is_space(s[stop]))
             ++stop;
-        const std::string body = s.substr(i + 1, stop - i - 1);
+        std::string body;
+        try {
+            body = s.substr(i + 1, stop - i - 1);
+        } catch (const std::bad_alloc &) {
+            std::fputs("malloc failed: Cannot malloc space for & text\n", stderr);
+            return;  // the rest stays as it is
+        }
         unsigned char ch = 0;
         size_t matched = 0;
         if (body[0] == '#') {
@@ -129,10 +135,54 @@ int tag_code(const std::string &text) {
     return M_UNKNOWN;
 }
 
-struct mark_up *new_record() {
-    auto *m = static_cast<struct mark_up *>(std::calloc(1, sizeof(struct mark_up)));
-    if (m == nullptr)
+struct mark_up *new_record() { return static_cast<struct mark_up *>(std::calloc(1, sizeof(struct mark_up))); }
+
+// The record of a text run, entities expanded unless PLAIN; null when the text cannot be
+// copied (the run is dropped). Throws when the record itself cannot be had: parsing stops.
+struct mark_up *text_record(const char *run_start, size_t length, bool plain) {
+    char *copy;
+    try {
+        std::string run(run_start, length);
+        if (!plain)
+            expand_entities(run);
+        copy = dup_string(run);
+    } catch (const std::bad_alloc &) {
+        std::fputs("malloc failed: Cannot malloc space for text\n", stderr);
+        return nullptr;
+    }
+    struct mark_up *m = new_record();
+    if (m == nullptr) {
+        std::free(copy);
         throw std::bad_alloc();
+    }
+    m->text = copy;
+    return m;
+}
+
+// The record of the tag between "<" at FROM and ">" at CLOSE; null when it cannot be made
+// (the tag is dropped).
+struct mark_up *tag_record(const char *from, const char *close) {
+    struct mark_up *m = new_record();
+    if (m == nullptr) {
+        std::fputs("malloc failed: Cannot malloc space for mark_up struct\n", stderr);
+        return nullptr;
+    }
+    try {
+        std::string tag(from + 1, close);
+        expand_entities(tag);
+        if (!tag.empty() && tag[0] == '/') {
+            m->is_end = 1;
+            m->end = dup_string(tag.substr(1));
+            m->type = tag_code(tag.substr(1));
+        } else {
+            m->start = dup_string(tag);
+            m->type = tag_code(tag);
+        }
+    } catch (const std::bad_alloc &) {
+        std::fputs("malloc failed: Cannot malloc space for mark\n", stderr);
+        FreeObjList(m);
+        return nullptr;
+    }
     return m;
 }
 
@@ -238,43 +288,19 @@ struct mark_up *HTMLParse(struct mark_up *old, const char *text) {
             size_t stop = mode == RunMode::Plain     ? len
                           : mode == RunMode::Literal ? literal_end(text, pos)
                                                      : tag_start(text, pos);
-            if (stop > pos) {
-                std::string run(text + pos, stop - pos);
-                if (mode != RunMode::Plain)
-                    expand_entities(run);
-                struct mark_up *m = new_record();
-                try {
-                    m->text = dup_string(run);
-                } catch (const std::bad_alloc &) {
-                    std::free(m);
-                    throw;
-                }
-                last = AddObj(&head, last, m, preformatted);
-            }
+            if (stop > pos)
+                last = AddObj(&head, last, text_record(text + pos, stop - pos, mode == RunMode::Plain), preformatted);
             if (mode == RunMode::Plain || stop >= len)
                 break;
             const char *close = std::strchr(text + stop, '>');
             if (close == nullptr)
                 break;
-            std::string tag(text + stop + 1, close);
-            expand_entities(tag);
-            struct mark_up *m = new_record();
-            try {
-                if (!tag.empty() && tag[0] == '/') {
-                    m->is_end = 1;
-                    m->end = dup_string(tag.substr(1));
-                    m->type = tag_code(tag.substr(1));
-                } else {
-                    m->start = dup_string(tag);
-                    m->type = tag_code(tag);
-                }
-            } catch (const std::bad_alloc &) {
-                FreeObjList(m);
-                throw;
-            }
-            last = AddObj(&head, last, m, preformatted);
             pos = static_cast<size_t>(close - text) + 1;
             mode = RunMode::Normal;
+            struct mark_up *m = tag_record(text + stop, close);
+            if (m == nullptr)
+                continue;
+            last = AddObj(&head, last, m, preformatted);
             if (m->type == M_PREFORMAT)
                 preformatted = !m->is_end;
             if (!m->is_end) {

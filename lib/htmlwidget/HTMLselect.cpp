@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -447,7 +448,13 @@ void OwnSelections(Widget w, char **names, int count, Time time)
     HTMLPart &h = html_part(w);
     if (count <= 0)
         return;
-    std::vector<Atom> atoms(static_cast<size_t>(count));
+    std::vector<Atom> atoms;
+    try {
+        atoms.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc &) {
+        std::fputs("malloc failed: cannot allocate atom list\n", stderr);
+        return;
+    }
     XmuInternStrings(XtDisplay(w), names, static_cast<Cardinal>(count), atoms.data());
     h.selection_time = time;
     char *text = RangeText(w, h.current, false);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -57,6 +58,55 @@ char underline_mark(XFontStruct *const *fonts, const XFontStruct *font)
     return 0;
 }
 
+// The lines of the pretty text from START on, appended to OUT as each is complete.
+void pretty_lines(XFontStruct *const *fonts, ElementRec *start, ElementRec *end, int start_pos, int end_pos,
+                  int space_width, int left_margin, bool line_start, std::string &out)
+{
+    std::string line;
+    int indent = 0;
+    auto underline = [&](char mark) {
+        std::string u = line;
+        for (size_t i = static_cast<size_t>(std::min<int>(indent, static_cast<int>(u.size()))); i < u.size(); ++i)
+            u[i] = mark;
+        return u;
+    };
+    const ElementRec *last = nullptr;
+    for (ElementRec *e = start; e != nullptr; e = e->next) {
+        last = e;
+        if (e->type == E_TEXT) {
+            if (line_start) {
+                indent = std::max(columns(e, space_width, left_margin), 0);
+                add_blanks(line, indent);
+                line_start = false;
+            }
+            line += part(e, start, end, start_pos, end_pos);
+        } else if (e->type == E_BULLET && line_start) {
+            const int blanks = std::max(columns(e, space_width, left_margin) - 2, 0);
+            add_blanks(line, blanks);
+            line += "o ";
+            indent = blanks + 2;
+            line_start = false;
+        } else if (e->type == E_LINEFEED) {
+            out += line + "\n";
+            if (char mark = underline_mark(fonts, e->font))
+                out += underline(mark) + "\n";
+            line.clear();
+            indent = 0;
+            line_start = true;
+        }
+        if (e == end)
+            break;
+    }
+    if (!line.empty()) {
+        out += line;
+        if (char mark = underline_mark(fonts, last->font))
+            out += "\n" + underline(mark);
+    }
+}
+
+// What was collected before the text could not grow; null when nothing was.
+char *collected(const std::string &out) { return out.empty() ? nullptr : to_c(out); }
+
 }  // namespace
 
 extern "C" {
@@ -99,19 +149,23 @@ char *ParseTextToString(ElementRec *, ElementRec *start, ElementRec *end, int st
         std::swap(start_pos, end_pos);
     }
     std::string out;
-    bool after_linefeed = false;
-    for (ElementRec *e = start; e != nullptr; e = e->next) {
-        if (e->type == E_TEXT) {
-            if (after_linefeed)
-                add_blanks(out, columns(e, space_width, left_margin));
-            out += part(e, start, end, start_pos, end_pos);
-            after_linefeed = false;
-        } else if (e->type == E_LINEFEED) {
-            out += '\n';
-            after_linefeed = true;
+    try {
+        bool after_linefeed = false;
+        for (ElementRec *e = start; e != nullptr; e = e->next) {
+            if (e->type == E_TEXT) {
+                if (after_linefeed)
+                    add_blanks(out, columns(e, space_width, left_margin));
+                out += part(e, start, end, start_pos, end_pos);
+                after_linefeed = false;
+            } else if (e->type == E_LINEFEED) {
+                out += '\n';
+                after_linefeed = true;
+            }
+            if (e == end)
+                break;
         }
-        if (e == end)
-            break;
+    } catch (const std::bad_alloc &) {
+        return collected(out);
     }
     return to_c(out);
 }
@@ -145,45 +199,11 @@ char *ParseTextToPrettyString(XFontStruct *const *fonts, ElementRec *, ElementRe
                 start = p;
         }
     }
-    std::string out, line;
-    int indent = 0;
-    auto underline = [&](char mark) {
-        std::string u = line;
-        for (size_t i = static_cast<size_t>(std::min<int>(indent, static_cast<int>(u.size()))); i < u.size(); ++i)
-            u[i] = mark;
-        return u;
-    };
-    const ElementRec *last = nullptr;
-    for (ElementRec *e = start; e != nullptr; e = e->next) {
-        last = e;
-        if (e->type == E_TEXT) {
-            if (line_start) {
-                indent = std::max(columns(e, space_width, left_margin), 0);
-                add_blanks(line, indent);
-                line_start = false;
-            }
-            line += part(e, start, end, start_pos, end_pos);
-        } else if (e->type == E_BULLET && line_start) {
-            const int blanks = std::max(columns(e, space_width, left_margin) - 2, 0);
-            add_blanks(line, blanks);
-            line += "o ";
-            indent = blanks + 2;
-            line_start = false;
-        } else if (e->type == E_LINEFEED) {
-            out += line + "\n";
-            if (char mark = underline_mark(fonts, e->font))
-                out += underline(mark) + "\n";
-            line.clear();
-            indent = 0;
-            line_start = true;
-        }
-        if (e == end)
-            break;
-    }
-    if (!line.empty()) {
-        out += line;
-        if (char mark = underline_mark(fonts, last->font))
-            out += "\n" + underline(mark);
+    std::string out;
+    try {
+        pretty_lines(fonts, start, end, start_pos, end_pos, space_width, left_margin, line_start, out);
+    } catch (const std::bad_alloc &) {
+        return collected(out);
     }
     return to_c(out);
 }

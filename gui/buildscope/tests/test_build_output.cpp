@@ -21,6 +21,7 @@ struct DocumentView : BuildOutputView {
     void setText(const std::string &document) override { show(document); }
     void overlayText(const std::string &document) override { show(document); }
     HTMLLinkWalk *links() override { return hasDocument ? &walk : nullptr; }
+    void setWrap(bool wrap) override { walk.setWrap(wrap); }
     void show(const std::string &document)
     {
         hasDocument = true;

@@ -119,4 +119,19 @@ TEST(HTMLView, LinksWalkAndAnchors)
     EXPECT_NE(view.getText(HTMLFormatPlain).find("\"x.c\", line 7: bad"), std::string::npos)
         << view.getText(HTMLFormatPlain);
     EXPECT_EQ(view.getText(static_cast<HTMLFormat>(3)), "");
+
+    // The document the widget holds, and a walk that does not wrap, also across documents.
+    EXPECT_EQ(std::string(view.getCurrentDocument()), output.document());
+    output.setWrap(false);
+    output.reset();
+    EXPECT_EQ(view.getCurrentDocument(), nullptr);
+    output.processLine("\"x.c\", line 8: first\n");
+    output.processLine("\"x.c\", line 9: second\n");
+    output.update();
+    walk = view.links();
+    ASSERT_EQ(walk->count(), 2);
+    EXPECT_FALSE(walk->wrap());
+    walk->gotoLink(1);
+    EXPECT_EQ(walk->nextLink(), nullptr);
+    EXPECT_EQ(walk->current(), 1);
 }

@@ -8,32 +8,21 @@
 #include <new>
 
 #include "../plugin_loader.h"
+#include "failing_new.h"
 
 namespace {
-// From this allocation on (counted from 1), operator new fails; 0: never.
+// From this allocation on (counted from 1), operator new fails.
 long failFrom = 0;
 long allocations = 0;
-}  // namespace
 
-void *operator new(std::size_t n)
-{
-    if (failFrom && ++allocations >= failFrom)
-        throw std::bad_alloc();
-    if (void *p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 struct FailingAllocations {
     explicit FailingAllocations(long from)
     {
         allocations = 0;
         failFrom = from;
+        failing_new::fails = [](std::size_t) { return ++allocations >= failFrom; };
     }
-    ~FailingAllocations() { failFrom = 0; }
+    ~FailingAllocations() { failing_new::fails = nullptr; }
 };
 
 class EntryPoints : public ::testing::Test {
