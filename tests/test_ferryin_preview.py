@@ -222,6 +222,62 @@ def test_terminate_during_a_slow_flp(two_updates, tmp_path, env):
     assert [tree_state(f.P), tree_state(f.C)] == before
 
 
+def test_a_lister_without_a_first_line_runs_through_the_shell(two_updates, tmp_path):
+    f = two_updates
+    for root in (f.P, f.C):
+        p = root / "lister"
+        p.write_text("echo dir/a.c\necho dir/b.c\n")
+        p.chmod(0o755)
+    r = f.ferryin("-n", "-w", "C", "-f", "lister")
+    assert (r.returncode, r.stderr) == (0, "")
+    assert [l for l in lines(r.stdout) if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
+
+
+def source_lister_start(calls):
+    """Index in CALLS of the start of the source's lister: the second child (the destination's
+    starts first)."""
+    forks = [i for i, c in enumerate(calls) if c[0] in ("clone", "clone3", "fork", "vfork") and "CLONE_THREAD" not in c[2]]
+    return forks[1]
+
+
+# Where the signal comes in the start of the source's lister: at the write of its echo, at its
+# start (the signals are blocked around the fork) and at the close just before the first read.
+SIGNAL_POINTS = {
+    "echo": lambda calls: [c for c in calls[:source_lister_start(calls)] if c[0] == "write"][-1],
+    "start": lambda calls: calls[source_lister_start(calls)],
+    "before the read": lambda calls: next(c for c in calls[source_lister_start(calls):]
+                                          if c[0] == "close" and "<pipe:" in c[2]),
+}
+
+
+@pytest.mark.parametrize("point", SIGNAL_POINTS)
+def test_a_signal_before_a_wait_ends_it_at_once(two_updates, tmp_path, env, point):
+    """A terminate that comes while ferryin is not yet waiting on the lister's output still ends
+    the wait (the listers sleep for two minutes once slowed)."""
+    from kill_steps import strace, traced_calls
+    f = two_updates
+    slow = tmp_path / "slow"
+    for root in (f.P, f.C):
+        p = root / "lister"
+        p.write_text(f"#!/bin/sh\necho dir/a.c\nif [ -e {slow} ]; then exec sleep 120; fi\n")
+        p.chmod(0o755)
+    args = [FERRYIN, "-n", "-w", "C", "-f", "lister"]
+    name, number, _ = SIGNAL_POINTS[point](traced_calls(args, f.top, env))
+    slow.touch()
+    before = [tree_state(f.P), tree_state(f.C)]
+    proc = subprocess.Popen([strace(), "-qq", "-o", "/dev/null", "-e", f"trace={name}",
+                             "-e", f"inject={name}:signal=SIGTERM:when={number}", *map(str, args)],
+                            cwd=f.top, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        out, err = proc.communicate(timeout=60)
+    finally:
+        proc.kill()
+    assert proc.returncode == 1, out + err
+    assert err == ""
+    assert "update:" not in out
+    assert [tree_state(f.P), tree_state(f.C)] == before
+
+
 # ---- decisions ----
 
 def unchanged_bodies_differ(f):

@@ -28,6 +28,7 @@
 #include "wsk_smallmd.h"
 #include "wsk_smart_copy.h"
 #include "wsk_startup.h"
+#include "wsk_wake.h"
 
 namespace {
 
@@ -37,7 +38,11 @@ Wsk_transaction *running = nullptr;
 char incomplete_file[WSK_PATH_MAX];
 volatile sig_atomic_t broken_pipe = 0;
 
-extern "C" void note_broken_pipe(int) { broken_pipe = 1; }
+extern "C" void note_broken_pipe(int)
+{
+    broken_pipe = 1;
+    wsk_wake_raise();
+}
 
 extern "C" void fault(int sig)
 {
