@@ -14,9 +14,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <map>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -185,6 +187,32 @@ private:
         return ns(st.st_ctim) + margin_ns < ns(began_);
     }
 
+    // What the processes of PROCS (their /proc directories) hold.
+    struct Found {
+        std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> written;
+        std::set<uid_t> hidden_owners;
+    };
+    static void scan(const std::vector<std::string> &procs, std::size_t from, std::size_t to, Found &found)
+    {
+        for (std::size_t i = from; i < to; ++i) {
+            const std::string &proc = procs[i];
+            DIR *fds = ::opendir((proc + "/fd").c_str());
+            if (!fds) {
+                struct stat owner;
+                if (errno != ENOENT && ::stat(proc.c_str(), &owner) == 0)
+                    found.hidden_owners.insert(owner.st_uid);
+                continue;
+            }
+            while (struct dirent *fd = ::readdir(fds)) {
+                struct stat file;
+                if (fd->d_name[0] != '.' && ::fstatat(::dirfd(fds), fd->d_name, &file, 0) == 0 &&
+                    S_ISREG(file.st_mode) && file.st_size == 0 && open_for_writing(proc, fd->d_name))
+                    found.written[{file.st_dev, file.st_ino}].push_back(proc);
+            }
+            ::closedir(fds);
+        }
+    }
+
     void gather()
     {
         gathered_ = true;
@@ -192,31 +220,34 @@ private:
         written_.clear();
         hidden_owners_.clear();
         ::clock_gettime(CLOCK_REALTIME, &began_);
-        DIR *procs = ::opendir("/proc");
-        if (!procs)
+        DIR *dir = ::opendir("/proc");
+        if (!dir)
             return;
         listed_ = true;
-        while (struct dirent *ent = ::readdir(procs)) {
-            const std::string pid = ent->d_name;
-            if (pid.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const std::string proc = "/proc/" + pid;
-            DIR *fds = ::opendir((proc + "/fd").c_str());
-            if (!fds) {
-                struct stat owner;
-                if (errno != ENOENT && ::stat(proc.c_str(), &owner) == 0)
-                    hidden_owners_.insert(owner.st_uid);
-                continue;
-            }
-            while (struct dirent *fd = ::readdir(fds)) {
-                struct stat file;
-                if (fd->d_name[0] != '.' && ::fstatat(::dirfd(fds), fd->d_name, &file, 0) == 0 &&
-                    S_ISREG(file.st_mode) && file.st_size == 0 && open_for_writing(proc, fd->d_name))
-                    written_[{file.st_dev, file.st_ino}].push_back(proc);
-            }
-            ::closedir(fds);
+        std::vector<std::string> procs;
+        while (struct dirent *ent = ::readdir(dir))
+            if (std::strspn(ent->d_name, "0123456789") == std::strlen(ent->d_name))
+                procs.push_back(std::string("/proc/") + ent->d_name);
+        ::closedir(dir);
+        // A few threads share a long list (all signals blocked: they only read /proc).
+        const std::size_t parts = std::min<std::size_t>(4, procs.size() / 256 + 1);
+        std::vector<Found> found(parts);
+        sigset_t all, old;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &old);
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < parts; ++k)
+            threads.emplace_back(scan, std::cref(procs), procs.size() * k / parts, procs.size() * (k + 1) / parts,
+                                 std::ref(found[k]));
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        scan(procs, 0, procs.size() / parts, found[0]);
+        for (std::thread &t : threads)
+            t.join();
+        for (Found &part : found) {
+            for (auto &[file, holders] : part.written)
+                written_[file].insert(written_[file].end(), holders.begin(), holders.end());
+            hidden_owners_.insert(part.hidden_owners.begin(), part.hidden_owners.end());
         }
-        ::closedir(procs);
     }
 
     // The process whose /proc directory is PROC holds the file of state ST open for writing.
