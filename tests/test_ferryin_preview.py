@@ -72,7 +72,7 @@ def one_update(family):
 
 @pytest.mark.parametrize("operand, code", [
     ("a b", 2604), ("x#y", 2622), ("x\\", 2643), ("../../../x", 2613), ("dir/nowhere.c", 2611), ("plain.c", 2602),
-    ("link/a.c", 2633)])
+    ("link/a.c", 2633), ("dir/" + "x" * 3000, 2670)])
 def test_unacceptable_operands_are_warned_about_and_skipped(one_update, operand, code):
     f = one_update
     (f.P / "plain.c").write_text("not under SCCS\n")
@@ -230,6 +230,19 @@ def test_a_lister_without_a_first_line_runs_through_the_shell(two_updates, tmp_p
         p.chmod(0o755)
     r = f.ferryin("-n", "-w", "C", "-f", "lister")
     assert (r.returncode, r.stderr) == (0, "")
+    assert [l for l in lines(r.stdout) if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
+
+
+def test_a_listed_word_longer_than_a_path_is_warned_about(two_updates):
+    f = two_updates
+    for root in (f.P, f.C):
+        p = root / "lister"
+        p.write_text("#!/bin/sh\necho dir/a.c\nprintf 'dir/%03000d\\n' 1\necho dir/b.c\n")
+        p.chmod(0o755)
+    r = f.ferryin("-n", "-w", "C", "-f", "lister")
+    assert (r.returncode, r.stderr) == (0, "")
+    assert err_code(r.stdout) == [2670, 2670]  # once in each workspace's list
+    assert f'Filename "dir/{"0" * 60}..." is longer than 1023 bytes - ignored' in r.stdout
     assert [l for l in lines(r.stdout) if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
 
 

@@ -219,6 +219,11 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
     *found = 0;
     if (interrupted())
         return interruption();
+    // A file-list program may print a word of any length; no path is that long.
+    if (std::strlen(given) >= std::size_t(WSK_PATH_MAX)) {
+        issue_warning(WSK_E_NAME_TOO_LONG, 0, libksm_text(KSM_NAME_TOO_LONG), given, WSK_PATH_MAX - 1);
+        return nullptr;
+    }
     char rel[WSK_PATH_MAX];
     const char *name = given;
     if (given[0] == '/') {
@@ -393,6 +398,8 @@ Wsk_errp Wsk_transaction::take_flp_words(std::vector<std::string> &next, std::ve
         // The name add_file makes of the word; a word it refuses only reads ahead for nothing.
         char rel[WSK_PATH_MAX], clean[WSK_PATH_MAX], path[WSK_PATH_MAX];
         const char *name = word.c_str();
+        if (word.size() >= std::size_t(WSK_PATH_MAX))
+            continue;
         if (name[0] == '/') {
             if (determine_relname(name, rel))
                 continue;
