@@ -233,6 +233,21 @@ def test_a_lister_without_a_first_line_runs_through_the_shell(two_updates, tmp_p
     assert [l for l in lines(r.stdout) if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
 
 
+def test_a_lister_that_reads_the_terminal_is_not_stopped(two_updates, env):
+    """Run from a terminal, a lister (in a process group of its own) reads no input rather than
+    being stopped for reading the terminal."""
+    f = two_updates
+    for root in (f.P, f.C):
+        p = root / "lister"
+        p.write_text("#!/bin/sh\nread answer\necho dir/a.c\n")
+        p.chmod(0o755)
+    command = f"{FERRYIN} -n -w C -f lister"
+    r = subprocess.run(["script", "-qec", command, str(f.top / "typescript")], cwd=f.top, env=env,
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "update: dir/a.c" in r.stdout
+
+
 def test_a_listed_word_longer_than_a_path_is_warned_about(two_updates):
     f = two_updates
     for root in (f.P, f.C):

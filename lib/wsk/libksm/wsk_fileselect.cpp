@@ -361,7 +361,13 @@ Wsk_errp Wsk_transaction::start_flp(Wsk_workspace *ws, const std::string &comman
     req.argv = argv;
     req.stdout_fd = out_fd;
     req.own_group = true;  // a lister's own children end with it
-    if (Wsk_errp e = ksm_spawn(req, pid))
+    // Outside the terminal's foreground group a read of the terminal would stop it for ever.
+    const int no_input = ::isatty(0) ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+    req.stdin_fd = no_input;
+    Wsk_errp e = ksm_spawn(req, pid);
+    if (no_input >= 0)
+        ::close(no_input);
+    if (e)
         return wsk_make_err(WSK_E_NOT_EXECUTED, e->system_error(), libksm_text(KSM_FLP_NOT_RUN), command.c_str());
     return nullptr;
 }
