@@ -153,6 +153,13 @@ def put_lister(root, log, status=0):
     p.chmod(0o755)
 
 
+def listers(f, text):
+    """The same lister TEXT in both workspaces."""
+    for root in (f.P, f.C):
+        (root / "lister").write_text(text)
+        (root / "lister").chmod(0o755)
+
+
 def test_flp_in_both_runs_in_each_with_its_own_root(two_updates, tmp_path):
     f = two_updates
     log = tmp_path / "roots"
@@ -201,10 +208,7 @@ def test_failing_destination_flp_ends_the_collection(two_updates, tmp_path):
 def test_terminate_during_a_slow_flp(two_updates, tmp_path, env):
     f = two_updates
     started = tmp_path / "started"
-    for root in (f.P, f.C):
-        p = root / "lister"
-        p.write_text(f"#!/bin/sh\ntouch {started}.$$\necho dir/a.c\nexec sleep 120\n")
-        p.chmod(0o755)
+    listers(f, f"#!/bin/sh\ntouch {started}.$$\necho dir/a.c\nexec sleep 120\n")
     before_files = flp_tmpfiles()
     before = [tree_state(f.P), tree_state(f.C)]
     proc = subprocess.Popen([str(FERRYIN), "-n", "-w", "C", "-f", "lister"], cwd=f.top, env=env,
@@ -224,10 +228,7 @@ def test_terminate_during_a_slow_flp(two_updates, tmp_path, env):
 
 def test_a_lister_without_a_first_line_runs_through_the_shell(two_updates, tmp_path):
     f = two_updates
-    for root in (f.P, f.C):
-        p = root / "lister"
-        p.write_text("echo dir/a.c\necho dir/b.c\n")
-        p.chmod(0o755)
+    listers(f, "echo dir/a.c\necho dir/b.c\n")
     r = f.ferryin("-n", "-w", "C", "-f", "lister")
     assert (r.returncode, r.stderr) == (0, "")
     assert [l for l in lines(r.stdout) if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
@@ -237,10 +238,7 @@ def test_a_lister_that_reads_the_terminal_is_not_stopped(two_updates, env):
     """Run from a terminal, a lister (in a process group of its own) reads no input rather than
     being stopped for reading the terminal."""
     f = two_updates
-    for root in (f.P, f.C):
-        p = root / "lister"
-        p.write_text("#!/bin/sh\nread answer\necho dir/a.c\n")
-        p.chmod(0o755)
+    listers(f, "#!/bin/sh\nread answer\necho dir/a.c\n")
     command = f"{FERRYIN} -n -w C -f lister"
     r = subprocess.run(["script", "-qec", command, str(f.top / "typescript")], cwd=f.top, env=env,
                        stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
@@ -250,10 +248,7 @@ def test_a_lister_that_reads_the_terminal_is_not_stopped(two_updates, env):
 
 def test_a_listed_word_longer_than_a_path_is_warned_about(two_updates):
     f = two_updates
-    for root in (f.P, f.C):
-        p = root / "lister"
-        p.write_text("#!/bin/sh\necho dir/a.c\nprintf 'dir/%03000d\\n' 1\necho dir/b.c\n")
-        p.chmod(0o755)
+    listers(f, "#!/bin/sh\necho dir/a.c\nprintf 'dir/%03000d\\n' 1\necho dir/b.c\n")
     r = f.ferryin("-n", "-w", "C", "-f", "lister")
     assert (r.returncode, r.stderr) == (0, "")
     assert err_code(r.stdout) == [2670, 2670]  # once in each workspace's list
@@ -285,10 +280,7 @@ def test_a_signal_before_a_wait_ends_it_at_once(two_updates, tmp_path, env, poin
     from kill_steps import strace, traced_calls
     f = two_updates
     slow = tmp_path / "slow"
-    for root in (f.P, f.C):
-        p = root / "lister"
-        p.write_text(f"#!/bin/sh\necho dir/a.c\nif [ -e {slow} ]; then exec sleep 120; fi\n")
-        p.chmod(0o755)
+    listers(f, f"#!/bin/sh\necho dir/a.c\nif [ -e {slow} ]; then exec sleep 120; fi\n")
     args = [FERRYIN, "-n", "-w", "C", "-f", "lister"]
     name, number, _ = SIGNAL_POINTS[point](traced_calls(args, f.top, env))
     slow.touch()
