@@ -75,37 +75,43 @@ constexpr long grace_ms = 5000;
 
 bool ksm_reap(pid_t pid, int *status)
 {
+    // One poll a wait, one waitpid once the child has ended (a pidfd turns readable): the same
+    // calls in every run. Without pidfds (an old kernel), a look every 20 ms.
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     const bool group = ::getpgid(pid) == pid;
     auto send = [&](int sig) { ::kill(group ? -pid : pid, sig); };
     int sent = 0;  // 1 terminate, 2 kill
     long waited = 0;
-    bool ok = false;
+    pid_t r = 0;
     for (;;) {
-        const pid_t r = ::waitpid(pid, status, WNOHANG);
-        if (r == pid) {
-            ok = true;
-            break;
-        }
-        if (r < 0 && errno != EINTR)
-            break;
-        if (sent == 0 && wsk_wake_raised()) {
-            send(SIGTERM);
-            sent = 1;
+        if (pidfd < 0) {
+            r = ::waitpid(pid, status, WNOHANG);
+            if (r != 0 && !(r < 0 && errno == EINTR))
+                break;
         }
         struct pollfd fds[2] = {{pidfd, POLLIN, 0}, {sent == 0 ? wsk_wake_fd() : -1, POLLIN, 0}};
         const int step = pidfd < 0 ? 20 : sent == 1 ? 100 : -1;
-        ::poll(fds, 2, step);
-        if (sent == 1 && (waited += step) >= grace_ms) {
+        const int n = ::poll(fds, 2, step);
+        if (n > 0 && fds[0].revents)
+            break;  // ended
+        if (n > 0 && fds[1].revents) {
+            send(SIGTERM);
+            sent = 1;
+        } else if (sent == 1 && (waited += step) >= grace_ms) {
             send(SIGKILL);
             sent = 2;
         }
+    }
+    if (pidfd >= 0) {
+        do
+            r = ::waitpid(pid, status, 0);
+        while (r < 0 && errno == EINTR);
     }
     const int saved = errno;
     if (pidfd >= 0)
         ::close(pidfd);
     errno = saved;
-    return ok;
+    return r == pid;
 }
 
 Wsk_errp ksm_wait(pid_t pid, const char *path, char *const *argv)
