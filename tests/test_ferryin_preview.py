@@ -72,7 +72,7 @@ def one_update(family):
 
 @pytest.mark.parametrize("operand, code", [
     ("a b", 2604), ("x#y", 2622), ("x\\", 2643), ("../../../x", 2613), ("dir/nowhere.c", 2611), ("plain.c", 2602),
-    ("link/a.c", 2633)])
+    ("link/a.c", 2633), ("dir/" + "x" * 3000, 2670)])
 def test_unacceptable_operands_are_warned_about_and_skipped(one_update, operand, code):
     f = one_update
     (f.P / "plain.c").write_text("not under SCCS\n")
@@ -153,6 +153,13 @@ def put_lister(root, log, status=0):
     p.chmod(0o755)
 
 
+def listers(f, text):
+    """The same lister TEXT in both workspaces."""
+    for root in (f.P, f.C):
+        (root / "lister").write_text(text)
+        (root / "lister").chmod(0o755)
+
+
 def test_flp_in_both_runs_in_each_with_its_own_root(two_updates, tmp_path):
     f = two_updates
     log = tmp_path / "roots"
@@ -201,10 +208,7 @@ def test_failing_destination_flp_ends_the_collection(two_updates, tmp_path):
 def test_terminate_during_a_slow_flp(two_updates, tmp_path, env):
     f = two_updates
     started = tmp_path / "started"
-    for root in (f.P, f.C):
-        p = root / "lister"
-        p.write_text(f"#!/bin/sh\ntouch {started}.$$\necho dir/a.c\nexec sleep 120\n")
-        p.chmod(0o755)
+    listers(f, f"#!/bin/sh\ntouch {started}.$$\necho dir/a.c\nexec sleep 120\n")
     before_files = flp_tmpfiles()
     before = [tree_state(f.P), tree_state(f.C)]
     proc = subprocess.Popen([str(FERRYIN), "-n", "-w", "C", "-f", "lister"], cwd=f.top, env=env,
@@ -219,6 +223,78 @@ def test_terminate_during_a_slow_flp(two_updates, tmp_path, env):
     assert err == ""
     assert "signal" not in out.lower()
     assert flp_leftovers(before_files) == set()
+    assert [tree_state(f.P), tree_state(f.C)] == before
+
+
+def test_a_lister_without_a_first_line_runs_through_the_shell(two_updates, tmp_path):
+    f = two_updates
+    listers(f, "echo dir/a.c\necho dir/b.c\n")
+    r = f.ferryin("-n", "-w", "C", "-f", "lister")
+    assert (r.returncode, r.stderr) == (0, "")
+    assert [l for l in lines(r.stdout) if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
+
+
+def test_a_lister_that_reads_the_terminal_is_not_stopped(two_updates, env):
+    """Run from a terminal, a lister (in a process group of its own) reads no input rather than
+    being stopped for reading the terminal."""
+    f = two_updates
+    listers(f, "#!/bin/sh\nread answer\necho dir/a.c\n")
+    command = f"{FERRYIN} -n -w C -f lister"
+    r = subprocess.run(["script", "-qec", command, str(f.top / "typescript")], cwd=f.top, env=env,
+                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert "update: dir/a.c" in r.stdout
+
+
+def test_a_listed_word_longer_than_a_path_is_warned_about(two_updates):
+    f = two_updates
+    listers(f, "#!/bin/sh\necho dir/a.c\nprintf 'dir/%03000d\\n' 1\necho dir/b.c\n")
+    r = f.ferryin("-n", "-w", "C", "-f", "lister")
+    assert (r.returncode, r.stderr) == (0, "")
+    assert err_code(r.stdout) == [2670, 2670]  # once in each workspace's list
+    assert f'Filename "dir/{"0" * 60}..." is longer than 1023 bytes - ignored' in r.stdout
+    assert [l for l in lines(r.stdout) if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
+
+
+def source_lister_start(calls):
+    """Index in CALLS of the start of the source's lister: the second child (the destination's
+    starts first)."""
+    forks = [i for i, c in enumerate(calls) if c[0] in ("clone", "clone3", "fork", "vfork") and "CLONE_THREAD" not in c[2]]
+    return forks[1]
+
+
+# Where the signal comes in the start of the source's lister: at the write of its echo, at its
+# start (the signals are blocked around the fork) and at the close just before the first read.
+SIGNAL_POINTS = {
+    "echo": lambda calls: [c for c in calls[:source_lister_start(calls)] if c[0] == "write"][-1],
+    "start": lambda calls: calls[source_lister_start(calls)],
+    "before the read": lambda calls: next(c for c in calls[source_lister_start(calls):]
+                                          if c[0] == "close" and "<pipe:" in c[2]),
+}
+
+
+@pytest.mark.parametrize("point", SIGNAL_POINTS)
+def test_a_signal_before_a_wait_ends_it_at_once(two_updates, tmp_path, env, point):
+    """A terminate that comes while ferryin is not yet waiting on the lister's output still ends
+    the wait (the listers sleep for two minutes once slowed)."""
+    from kill_steps import strace, traced_calls
+    f = two_updates
+    slow = tmp_path / "slow"
+    listers(f, f"#!/bin/sh\necho dir/a.c\nif [ -e {slow} ]; then exec sleep 120; fi\n")
+    args = [FERRYIN, "-n", "-w", "C", "-f", "lister"]
+    name, number, _ = SIGNAL_POINTS[point](traced_calls(args, f.top, env))
+    slow.touch()
+    before = [tree_state(f.P), tree_state(f.C)]
+    proc = subprocess.Popen([strace(), "-qq", "-o", "/dev/null", "-e", f"trace={name}",
+                             "-e", f"inject={name}:signal=SIGTERM:when={number}", *map(str, args)],
+                            cwd=f.top, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        out, err = proc.communicate(timeout=60)
+    finally:
+        proc.kill()
+    assert proc.returncode == 1, out + err
+    assert err == ""
+    assert "update:" not in out
     assert [tree_state(f.P), tree_state(f.C)] == before
 
 

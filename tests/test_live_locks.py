@@ -97,3 +97,25 @@ def test_an_empty_lock_of_a_live_holder_is_waited_for(family, env, tmp_path, com
     assert get_p(root, rel) == text
     assert locks_left(f.P) == [] and locks_left(f.C) == []
     assert all_valid(f.P) == [] and all_valid(f.C) == []
+
+
+def test_empty_locks_are_judged_by_one_look_at_the_processes(family, env):
+    """Three empty z-files of killed commands on files a ferryout writes: the host's processes
+    are looked at once for all three, and each lock goes."""
+    from kill_steps import strace
+    f = family.create()
+    names = ["dir/a.c", "dir/b.c", "dir/c.c"]
+    f.shared(*names)
+    for rel in names:
+        f.change(f.C, rel, f"child {rel}\n")
+    f.tables()
+    for rel in names:
+        sfile_of(f.P, rel).with_name("z." + rel.rsplit("/", 1)[1]).write_bytes(b"")
+    time.sleep(0.5)  # older than the look at the processes
+    trace = f.top / "trace"
+    r = subprocess.run([strace(), "-qq", "-o", str(trace), "-e", "trace=openat", str(FERRYOUT), "-w", "C", "-c", "up",
+                        "dir"], cwd=f.top, env=env, capture_output=True, text=True, timeout=300)
+    assert r.returncode == 0, r.stdout + r.stderr
+    assert len([l for l in trace.read_text().splitlines() if '"/proc",' in l]) == 1
+    assert [get_p(f.P, rel) for rel in names] == [f"child {rel}\n" for rel in names]
+    assert locks_left(f.P) == [] and all_valid(f.P) == []

@@ -486,3 +486,19 @@ def test_a_stale_lock_that_cannot_be_removed_ends_the_command(family):
     assert "(Error 1014) - Input/output error" in r.stderr
     assert os.readlink(lock) == "elsewhere:1234:1"
     assert all_valid(f.C) == []
+
+
+@pytest.mark.parametrize("child, program", [
+    ("C", "find `pwd` -name 's.*' -print"),
+    # The shell would split the area's path at the blank: the directory is quoted.
+    ("C with blank", 'find "`pwd`" -name \'s.*\' -print')])
+def test_the_backup_area_is_listed_by_its_program_links_included(family, child, program):
+    f = undone_family(family, child)
+    area = f.C / MD / "backup" / "files"
+    (area / "d" / "SCCS" / "s.l.c").symlink_to("s.x.c")
+    r = rewind(f, "-n", "-w", child)
+    assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+    out = lines(r.stdout)
+    escaped = str(area).replace(" ", "\\ ")
+    assert out[:3] == [f"Workspace: {f.C}", "", f"cd {escaped}/.; {program}"]
+    assert "restore: d/l.c" in out and "restore: d/x.c" in out

@@ -85,8 +85,45 @@ struct Run {
     long peak_kib;
 };
 
-Run run(const std::string &cmd)
+// EXTRA idle processes that live until the pipe they wait on closes (the end of a run).
+class Idle_processes {
+public:
+    explicit Idle_processes(int count)
+    {
+        if (count == 0 || ::pipe(fds_) != 0)
+            return;
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(fds_[1]);
+                char c;
+                (void)!::read(fds_[0], &c, 1);
+                ::_exit(0);
+            }
+            if (pid > 0)
+                pids_.push_back(pid);
+        }
+        ::close(fds_[0]);
+    }
+    ~Idle_processes()
+    {
+        if (pids_.empty())
+            return;
+        ::close(fds_[1]);
+        for (pid_t pid : pids_)
+            ::waitpid(pid, nullptr, 0);
+    }
+    Idle_processes(const Idle_processes &) = delete;
+    Idle_processes &operator=(const Idle_processes &) = delete;
+
+private:
+    int fds_[2] = {-1, -1};
+    std::vector<pid_t> pids_;
+};
+
+Run run(const std::string &cmd, int extra_processes = 0)
 {
+    Idle_processes idle(extra_processes);
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
     if (pid < 0) {
@@ -108,10 +145,12 @@ Run run(const std::string &cmd)
     return {std::chrono::duration<double>(t1 - t0).count(), usage.ru_maxrss};
 }
 
-// A command and what it needs before each run (not measured).
+// A command, what it needs before each run (not measured) and how many idle processes
+// more than usual are on the machine while it runs.
 struct Command {
     std::string cmd;
     std::string setup;
+    int extra_processes = 0;
 };
 
 // The median time and the largest peak of RUNS runs of a command.
@@ -130,7 +169,7 @@ std::pair<Measured, Measured> side_by_side(const Command &ours, const Command &t
         for (const Command *c : {&ours, &theirs}) {
             if (!c->setup.empty())
                 must(c->setup);
-            Run got = run(c->cmd);
+            Run got = run(c->cmd, c->extra_processes);
             times[side].push_back(got.seconds);
             peaks[side] = std::max(peaks[side], got.peak_kib);
             ++side;
@@ -205,6 +244,18 @@ void bench_size(const std::string &top, int dirs, int runs)
     report(files, "ferryout of 100 changes", {in_top + ferryout + " -w C -c bench . >/dev/null 2>&1", parent_back},
            "rsync -a --files-from",
            {"rsync -a --files-from=" + list + " " + top + "/C/ " + top + "/rsynced/", parent_back}, runs);
+
+    // Half of those s-files with an empty z-file beside them in the parent (a command killed
+    // between its link and its write): each is judged by the open files of the host's
+    // processes, here with 2,000 more of them than in the peer's run.
+    std::string blank_locks = parent_back;
+    for (int n = 0; n < 100; n += 2) {
+        int d = n % dirs, i = n / dirs * 7 % files_per_dir;
+        blank_locks += " && : > " + top + "/P/d" + std::to_string(d) + "/SCCS/z.f" + std::to_string(i) + ".c";
+    }
+    const std::string ferryout_100 = in_top + ferryout + " -w C -c bench . >/dev/null 2>&1";
+    report(files, "ferryout, 50 empty z-files", {ferryout_100, blank_locks, 2000}, "the same, 2,000 processes fewer",
+           {ferryout_100, blank_locks}, runs);
     must("rm -rf " + top);
 }
 

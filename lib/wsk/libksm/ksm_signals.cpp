@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "wsk_wake.h"
+
 namespace {
 volatile sig_atomic_t noted_signal = 0;
 volatile sig_atomic_t noted_count = 0;
@@ -17,6 +19,7 @@ extern "C" void note_signal(int sig)
     if (!noted_signal)
         noted_signal = sig;
     noted_count = noted_count + 1;
+    wsk_wake_raise();
 }
 }
 
@@ -26,6 +29,7 @@ Wsk_signal_note::Wsk_signal_note()
         return;
     noted_signal = 0;
     noted_count = 0;
+    wsk_wake_reset();
     struct sigaction sa {};
     sa.sa_handler = note_signal;
     sigemptyset(&sa.sa_mask);
@@ -42,6 +46,7 @@ Wsk_signal_note::~Wsk_signal_note()
         return;
     for (int i = 0; i < nsigs; ++i)
         ::sigaction(sigs[i], &old_actions[i], nullptr);
+    wsk_wake_reset();
 }
 
 int Wsk_signal_note::caught() { return depth > 0 ? noted_signal : 0; }

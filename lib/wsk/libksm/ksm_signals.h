@@ -6,7 +6,9 @@
 // ignored before stays ignored); nested ones share the note. Once a signal is noted, the
 // children that ksm_wait waits for are ended, and a move's copy and a deletion's removal
 // stop; a wait for a file lock gives up when a signal comes while it waits (so the clean-up
-// after one signal still waits, unless a second one comes).
+// after one signal still waits, unless a second one comes). A noted signal raises the
+// wake-up (wsk_wake.h) until the outermost one ends: a wait on a child, a pipe or an SCCS
+// lock that starts after the signal ends at once.
 class Wsk_signal_note {
 public:
     Wsk_signal_note();

@@ -6,6 +6,7 @@
 // destination's in the background with its output in a private temporary file, the source's
 // through a pipe; every word either prints is examined once.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include "wsk_path.h"
 #include "wsk_smallmd.h"
 #include "wsk_transaction.h"
+#include "wsk_wake.h"
 
 namespace {
 
@@ -98,6 +100,40 @@ void remove_flp_tmpfile(const char *name)
     ::unlink(name);
     wsk_set_incomplete_file(nullptr);
 }
+
+// A file-list program's output, read through a buffer. A read waits beside the wake-up: once
+// a signal raised it, the output ends there (the transaction winds up).
+class Flp_input {
+public:
+    explicit Flp_input(int fd) : fd_(fd) {}
+    // The next byte; EOF at the end, after a failed read and once the wake-up is raised.
+    int get()
+    {
+        while (pos_ == len_) {
+            struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wsk_wake_fd(), POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                return EOF;
+            }
+            if (fds[1].revents)
+                return EOF;
+            const ssize_t n = ::read(fd_, buf_, sizeof buf_);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                return EOF;
+            pos_ = 0;
+            len_ = std::size_t(n);
+        }
+        return static_cast<unsigned char>(buf_[pos_++]);
+    }
+
+private:
+    int fd_;
+    char buf_[16384];
+    std::size_t pos_ = 0, len_ = 0;
+};
 
 }  // namespace
 
@@ -183,6 +219,11 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
     *found = 0;
     if (interrupted())
         return interruption();
+    // A file-list program may print a word of any length; no path is that long.
+    if (std::strlen(given) >= std::size_t(WSK_PATH_MAX)) {
+        issue_warning(WSK_E_NAME_TOO_LONG, 0, libksm_text(KSM_NAME_TOO_LONG), given, WSK_PATH_MAX - 1);
+        return nullptr;
+    }
     char rel[WSK_PATH_MAX];
     const char *name = given;
     if (given[0] == '/') {
@@ -316,18 +357,25 @@ void Wsk_transaction::first_echo()
     }
 }
 
-Wsk_errp Wsk_transaction::start_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,
-                                    int out_fd, pid_t *pid)
+Wsk_errp Wsk_transaction::start_flp(Wsk_workspace *ws, const std::string &command, int out_fd, pid_t *pid)
 {
     wsk_setenv("KEYSTOW_WS_ROOT", abs_of(ws));
-    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+    // -e: a cd that fails ends the shell instead of running the program elsewhere.
+    char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-e"), const_cast<char *>("-c"),
+                    const_cast<char *>(command.c_str()), nullptr};
     Ksm_spawn req;
-    req.path = program.c_str();
+    req.path = "/bin/sh";
     req.argv = argv;
     req.stdout_fd = out_fd;
-    req.cwd = dir.c_str();
-    if (Wsk_errp e = ksm_spawn(req, pid))
-        return wsk_make_err(WSK_E_NOT_EXECUTED, e->system_error(), libksm_text(KSM_FLP_NOT_RUN), program.c_str());
+    req.own_group = true;  // a lister's own children end with it
+    // Outside the terminal's foreground group a read of the terminal would stop it for ever.
+    const int no_input = ::isatty(0) ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+    req.stdin_fd = no_input;
+    Wsk_errp e = ksm_spawn(req, pid);
+    if (no_input >= 0)
+        ::close(no_input);
+    if (e)
+        return wsk_make_err(WSK_E_NOT_EXECUTED, e->system_error(), libksm_text(KSM_FLP_NOT_RUN), command.c_str());
     return nullptr;
 }
 
@@ -363,6 +411,8 @@ Wsk_errp Wsk_transaction::take_flp_words(std::vector<std::string> &next, std::ve
         // The name add_file makes of the word; a word it refuses only reads ahead for nothing.
         char rel[WSK_PATH_MAX], clean[WSK_PATH_MAX], path[WSK_PATH_MAX];
         const char *name = word.c_str();
+        if (word.size() >= std::size_t(WSK_PATH_MAX))
+            continue;
         if (name[0] == '/') {
             if (determine_relname(name, rel))
                 continue;
@@ -389,19 +439,16 @@ Wsk_errp Wsk_transaction::take_flp_words(std::vector<std::string> &next, std::ve
     return err;
 }
 
-Wsk_errp Wsk_transaction::read_flp_words(FILE *in, bool source)
+Wsk_errp Wsk_transaction::read_flp_words(int fd, bool source)
 {
     // Names are separated by white space; a line that names a file whole is one name, so
     // that blanks in a workspace's path or a file's name do not split it.
     constexpr std::size_t batch = 512;
     std::vector<std::string> words, ready;
     std::string line;
+    Flp_input in(fd);
     for (;;) {
-        int c = getc_unlocked(in);  // the stream is this thread's alone
-        if (c == EOF && std::ferror(in) && errno == EINTR && !interrupted()) {
-            std::clearerr(in);
-            continue;
-        }
+        const int c = in.get();
         if (c != EOF && c != '\n') {
             line += static_cast<char>(c);
             continue;
@@ -438,83 +485,72 @@ Wsk_errp Wsk_transaction::read_flp_words(FILE *in, bool source)
     }
 }
 
-Wsk_errp Wsk_transaction::run_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,
-                                  const std::string &echo)
+Wsk_errp Wsk_transaction::run_flp(Wsk_workspace *ws, const std::string &command)
 {
     first_echo();
-    printf("%s\n", echo.c_str());
+    printf("%s\n", command.c_str());
     int fds[2];
-    if (::pipe(fds) != 0)
-        return wsk_make_err(WSK_E_NOT_EXECUTED, errno, libksm_text(KSM_FLP_NOT_RUN), echo.c_str());
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return wsk_make_err(WSK_E_NOT_EXECUTED, errno, libksm_text(KSM_FLP_NOT_RUN), command.c_str());
     pid_t pid = 0;
-    Wsk_errp err = start_flp(ws, dir, program, fds[1], &pid);
+    Wsk_errp err = start_flp(ws, command, fds[1], &pid);
     ::close(fds[1]);
-    if (err) {
-        ::close(fds[0]);
-        return err;
-    }
-    FILE *in = ::fdopen(fds[0], "r");
-    if (!in) {
-        ::close(fds[0]);
-        ::kill(pid, SIGTERM);
-        err = wsk_make_err(WSK_E_NOT_EXECUTED, errno, libksm_text(KSM_FLP_NOT_RUN), echo.c_str());
-    } else {
-        err = read_flp_words(in, true);
+    if (!err) {
+        err = read_flp_words(fds[0], true);
         for (Wsk_head_pages &pages : head_pages_)
             pages.stop();  // the list has ended or failed
         if (err)
-            ::kill(pid, SIGTERM);
-        std::fclose(in);
+            ::kill(-pid, SIGTERM);
     }
-    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    Wsk_errp status = ksm_wait(pid, program.c_str(), argv);
+    ::close(fds[0]);
+    if (!pid)
+        return err;
+    Wsk_errp status = ksm_wait_shell(pid, command.c_str());
     return err ? std::move(err) : std::move(status);
 }
 
-Wsk_errp Wsk_transaction::finish_flp(pid_t pid, const std::string &program, const char *tmpfile)
+Wsk_errp Wsk_transaction::finish_flp(pid_t pid, const std::string &command, const char *tmpfile)
 {
-    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    if (Wsk_errp e = ksm_wait(pid, program.c_str(), argv))
+    if (Wsk_errp e = ksm_wait_shell(pid, command.c_str()))
         return e;
     if (interrupted())
         return interruption();
-    FILE *in = std::fopen(tmpfile, "r");
-    if (!in)
+    int fd = ::open(tmpfile, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_FLP_OUTPUT_UNREADABLE), tmpfile);
-    Wsk_errp err = read_flp_words(in, false);
-    Wsk_errp close = fclose_N_check(in, tmpfile);
-    return err ? std::move(err) : std::move(close);
+    Wsk_errp err = read_flp_words(fd, false);
+    ::close(fd);
+    return err;
 }
 
-Wsk_errp Wsk_transaction::flp_pair(const std::string &dst_dir, const std::string &dst_prog,
-                                   const std::string &dst_echo, const std::string &src_dir,
-                                   const std::string &src_prog, const std::string &src_echo)
+Wsk_errp Wsk_transaction::flp_pair(const Flp_command &dst, const Flp_command &src)
 {
     char tmpfile[WSK_PATH_MAX] = "";
     pid_t pid = 0;
-    if (!dst_prog.empty()) {
+    std::string dst_command;
+    if (!dst.command.empty()) {
         int fd = -1;
         if (Wsk_errp e = make_flp_tmpfile(tmpfile, &fd))
             return e;
-        first_echo();
-        std::string line = dst_echo;
+        ::close(fd);  // the shell writes it
+        const std::string redirect = escaped(tmpfile);
+        dst_command = dst.command + "> " + redirect;
+        std::string line = dst.echo;
         std::size_t at = line.find("%T");
         if (at != std::string::npos)
-            line.replace(at, 2, escaped(tmpfile));
+            line.replace(at, 2, redirect);
+        first_echo();
         printf("%s &\n", line.c_str());
-        Wsk_errp e = start_flp(destination_, dst_dir, dst_prog, fd, &pid);
-        ::close(fd);
-        if (e) {
+        if (Wsk_errp e = start_flp(destination_, dst_command, -1, &pid)) {
             remove_flp_tmpfile(tmpfile);
             return e;
         }
     }
-    Wsk_errp err = src_prog.empty() ? nullptr : run_flp(source_, src_dir, src_prog, src_echo);
+    Wsk_errp err = src.command.empty() ? nullptr : run_flp(source_, src.command);
     if (pid) {
         if (err)
-            ::kill(pid, SIGTERM);
-        Wsk_errp dst_err = finish_flp(pid, dst_prog, tmpfile);
+            ::kill(-pid, SIGTERM);
+        Wsk_errp dst_err = finish_flp(pid, dst_command, tmpfile);
         if (!err)
             err = std::move(dst_err);
     }
@@ -525,7 +561,7 @@ Wsk_errp Wsk_transaction::flp_pair(const std::string &dst_dir, const std::string
 
 Wsk_errp Wsk_transaction::run_dir_flp(const char *dir)
 {
-    std::string progs[2], dirs[2], echoes[2];
+    Flp_command cmds[2];
     for (int side = 0; side < 2; ++side) {
         Wsk_workspace *ws = side ? source_ : destination_;
         const char *program = ws ? ws->get_def_flp() : nullptr;
@@ -533,14 +569,12 @@ Wsk_errp Wsk_transaction::run_dir_flp(const char *dir)
         std::string path = root + "/" + dir;
         if (!program || !path_exists(path))
             continue;
-        progs[side] = program;
-        dirs[side] = path;
-        // The destination's echo names the directory as it is, the source's as the shell
-        // would have been given it.
-        echoes[side] = side ? "cd " + escaped(root.c_str()) + "/" + escaped(dir) + "; " + program
-                            : "cd " + path + "; " + program;
+        // The program is the workspace's command as it stands; the directory is escaped. The
+        // destination's echo names the directory as it is.
+        cmds[side].command = "cd " + escaped(root.c_str()) + "/" + escaped(dir) + "; " + program;
+        cmds[side].echo = side ? cmds[side].command : "cd " + path + "; " + program;
     }
-    return flp_pair(dirs[0], progs[0], echoes[0], dirs[1], progs[1], echoes[1]);
+    return flp_pair(cmds[0], cmds[1]);
 }
 
 Wsk_errp Wsk_transaction::run_gen_flp(const char *given)
@@ -551,24 +585,22 @@ Wsk_errp Wsk_transaction::run_gen_flp(const char *given)
                             (destination_ && destination_->is_under_ws(given, rel))))
         name = rel;
     bool absolute = name[0] == '/';
-    std::string progs[2], dirs[2], echoes[2];
+    Flp_command cmds[2];
     for (int side = 0; side < 2; ++side) {
         Wsk_workspace *ws = side ? source_ : destination_;
         if (!ws)
             continue;
         std::string root = abs_of(ws);
-        std::string path = absolute ? name : root + "/" + name;
-        if (!path_exists(path))
+        if (!path_exists(absolute ? name : root + "/" + name))
             continue;
-        progs[side] = path;
-        dirs[side] = root;
-        echoes[side] = "cd " + escaped(root.c_str()) + "; " + (absolute ? "" : "./") + escaped(name.c_str());
+        cmds[side].command = "cd " + escaped(root.c_str()) + "; " + (absolute ? "" : "./") + escaped(name.c_str());
+        cmds[side].echo = side ? cmds[side].command : cmds[side].command + " > %T";
     }
-    if (progs[0].empty() && progs[1].empty())
+    if (cmds[0].command.empty() && cmds[1].command.empty())
         return wsk_make_err(WSK_E_FLP_MISSING, 0, libksm_text(KSM_FLP_MISSING), given);
-    if (!progs[0].empty())
-        echoes[0] += " > %T";
-    return flp_pair(dirs[0], progs[0], echoes[0], dirs[1], progs[1], echoes[1]);
+    if (!cmds[0].command.empty())
+        cmds[0].command += " ";
+    return flp_pair(cmds[0], cmds[1]);
 }
 
 // ---- symbolic links on the way to a file ----

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ksm_signals.h"
 #include "ksm_spawn.h"
 #include "libksm_cat.h"
 #include "wsk_exec.h"
 #include "wsk_path.h"
 #include "wsk_startup.h"
+#include "wsk_wake.h"
 
 namespace {
 
@@ -285,11 +285,12 @@ void Wsk_get_queue::reap(bool block)
     for (std::size_t i = 0; i < running_.size();) {
         int status = 0;
         pid_t r;
-        do
-            r = ::waitpid(running_[i].pid, &status, block ? 0 : WNOHANG);
-        while (r < 0 && errno == EINTR && !Wsk_signal_note::caught());
-        if (r < 0 && errno == EINTR)
-            return;
+        if (block)  // ended at once by a signal, whenever it came
+            r = ksm_reap(running_[i].pid, &status) ? running_[i].pid : -1;
+        else
+            do
+                r = ::waitpid(running_[i].pid, &status, WNOHANG);
+            while (r < 0 && errno == EINTR);
         if (r == 0) {
             ++i;
             continue;
@@ -304,7 +305,7 @@ void Wsk_get_queue::finish()
 {
     close_batch();
     while (!pending_.empty() || !running_.empty()) {
-        if (Wsk_signal_note::caught()) {
+        if (wsk_wake_raised()) {  // a noted signal or a broken pipe
             stop_all();
             return;
         }

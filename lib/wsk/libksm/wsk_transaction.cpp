@@ -29,6 +29,7 @@
 #include "wsk_smart_copy.h"
 #include "wsk_startup.h"
 #include "wsk_xfile.h"
+#include "wsk_wake.h"
 
 namespace {
 
@@ -38,7 +39,11 @@ Wsk_transaction *running = nullptr;
 char incomplete_file[WSK_PATH_MAX];
 volatile sig_atomic_t broken_pipe = 0;
 
-extern "C" void note_broken_pipe(int) { broken_pipe = 1; }
+extern "C" void note_broken_pipe(int)
+{
+    broken_pipe = 1;
+    wsk_wake_raise();
+}
 
 extern "C" void fault(int sig)
 {

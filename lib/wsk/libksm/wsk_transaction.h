@@ -323,7 +323,7 @@ private:
     void close_roots();
     // The words of a file-list program's output IN, taken in order; a source's (SOURCE) in
     // batches, each read ahead while the one before it is taken.
-    Wsk_errp read_flp_words(FILE *in, bool source);
+    Wsk_errp read_flp_words(int fd, bool source);
     // add_file of each of WORDS in order, until an error; WORDS is then empty.
     Wsk_errp take_words(std::vector<std::string> &words);
     // Starts reading the heads of the s-files of NEXT (the names not yet seen) and takes
@@ -331,13 +331,19 @@ private:
     Wsk_errp take_flp_words(std::vector<std::string> &next, std::vector<std::string> &ready);
     // NAME (absolute, or relative to either root) is there.
     bool names_a_file(const std::string &name) const;
-    Wsk_errp start_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,
-                       int out_fd, pid_t *pid);
-    Wsk_errp finish_flp(pid_t pid, const std::string &program, const char *tmpfile);
-    Wsk_errp run_flp(Wsk_workspace *ws, const std::string &dir, const std::string &program,
-                     const std::string &echo);
-    Wsk_errp flp_pair(const std::string &dst_dir, const std::string &dst_prog, const std::string &dst_echo,
-                      const std::string &src_dir, const std::string &src_prog, const std::string &src_echo);
+    // A file-list program's shell command line ("cd DIR; PROGRAM") and the line echoed for
+    // it (a destination's "%T" stands for its output file).
+    struct Flp_command {
+        std::string command, echo;
+    };
+    // Starts COMMAND through /bin/sh with KEYSTOW_WS_ROOT naming WS, standard output on
+    // OUT_FD (-1: inherited).
+    Wsk_errp start_flp(Wsk_workspace *ws, const std::string &command, int out_fd, pid_t *pid);
+    Wsk_errp finish_flp(pid_t pid, const std::string &command, const char *tmpfile);
+    Wsk_errp run_flp(Wsk_workspace *ws, const std::string &command);
+    // The destination's program in the background into a temporary file while the source's
+    // is read through a pipe; either may be empty.
+    Wsk_errp flp_pair(const Flp_command &dst, const Flp_command &src);
     void first_echo();
     bool sccsfile_listed(const Wsk_ws_file &view, char letter, const char *path);
     Wsk_dir_hash &listing_of(const char *path);

@@ -1,6 +1,5 @@
 #include "wsk_undo.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +98,15 @@ bool changed_since(const Wsk_file &f, const Wsk_left_states &left)
     return false;
 }
 
+// The backup area's file-list program: every s.* name below the directory it runs in, as
+// absolute paths. Where the area's path would be split or expanded by the shell, the
+// directory is quoted.
+std::string area_lister(const std::string &area)
+{
+    const bool plain = area.find_first_of(" \t\n*?[") == std::string::npos;
+    return plain ? "find `pwd` -name 's.*' -print" : "find \"`pwd`\" -name 's.*' -print";
+}
+
 }  // namespace
 
 Wsk_undo::Wsk_undo(int argc, char **argv) : Wsk_transaction(argc, argv)
@@ -176,6 +184,9 @@ Wsk_errp Wsk_undo::determine_workspaces()
         return err;
     // The area of a workspace that never had a transaction is made empty.
     Wsk_errp unchecked = wsk_create_dirs(area_md.c_str());
+    // A directory of the area is listed by its own file-list program; the workspace has none.
+    area_->set_def_flp(area_lister(area).c_str());
+    workspace_->set_def_flp(nullptr);
     source_ = area_.get();
     destination_ = workspace_.get();
     return (preview_ ? wsk_check_access_warning : wsk_check_access)("undo", workspace_.get());
@@ -308,45 +319,6 @@ void Wsk_undo::add_md_file(std::unique_ptr<Wsk_file> f)
     ++contents_changes_;
     ++actions_;
     files_.push_back(std::move(f));
-}
-
-Wsk_errp Wsk_undo::run_dir_flp(const char *dir)
-{
-    return list_area_dir(dir);
-}
-
-Wsk_errp Wsk_undo::list_area_dir(const std::string &rel)
-{
-    std::string path = std::string(or_empty(area_->get_absname())) + "/" + rel;
-    DIR *d = ::opendir(path.c_str());
-    if (!d)
-        return nullptr;  // nothing saved there
-    std::vector<std::string> subdirs, sfiles;
-    while (struct dirent *ent = ::readdir(d)) {
-        std::string name = ent->d_name;
-        if (name == "." || name == ".." || (rel == "." && name == WSK_METADATA_DIR))
-            continue;
-        std::string child = rel == "." ? name : rel + "/" + name;
-        struct stat st;
-        if (::lstat((path + "/" + name).c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            subdirs.push_back(child);
-        else if (S_ISREG(st.st_mode) && name.compare(0, 2, "s.") == 0)
-            sfiles.push_back(child);
-    }
-    ::closedir(d);
-    for (const std::string &s : sfiles) {
-        if (interrupted())
-            return nullptr;
-        int found = 0;
-        if (Wsk_errp e = add_file(s.c_str(), &found))
-            return e;
-    }
-    for (const std::string &sub : subdirs)
-        if (Wsk_errp e = list_area_dir(sub))
-            return e;
-    return nullptr;
 }
 
 Wsk_errp Wsk_undo::execute_actions()

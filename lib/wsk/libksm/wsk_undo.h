@@ -43,15 +43,12 @@ protected:
     std::vector<Notified_event> notified_events() const override;
     void setup_notification(const char *user) override;
     void print_wss() override;
-    // Every s-file below DIR in the backup area, read in process.
-    Wsk_errp run_dir_flp(const char *dir) override;
     // The actions, then the directories the undone transaction made that are empty again go.
     Wsk_errp execute_actions() override;
 
     void end_backup_record() override;
 
 private:
-    Wsk_errp list_area_dir(const std::string &rel);
     // Refuses (naming each file) when files changed since the transaction being undone, or
     // when a killed transaction left the area to an earlier one; -f undoes all the same.
     Wsk_errp check_later_work();

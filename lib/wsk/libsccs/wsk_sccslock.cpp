@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -11,9 +10,12 @@
 #include <cstring>
 #include <ctime>
 #include <cstdint>
+#include <mutex>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pthread.h>
+#include <map>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <thread>
@@ -23,6 +25,7 @@
 
 #include "libsccs_cat.h"
 #include "wsk_exec.h"
+#include "wsk_wake.h"
 #include "wsk_xfile.h"
 
 namespace {
@@ -91,12 +94,6 @@ bool same_file(const struct stat &a, const struct stat &b)
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-void sleep_ms(long ms)
-{
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // PID has ended: no such process, or one that only waits to be reaped.
 bool process_gone(long pid)
 {
@@ -157,41 +154,131 @@ bool open_for_writing(const std::string &proc, const char *fd)
 // holds the file it links as its z-file open until it has written its pid into it.
 enum class Writer { seen, none, unknown };
 
+// The empty files the host's processes hold open for writing, gathered once (a look at every
+// process costs far more than the z-files judged) and good for every z-file that was last
+// changed before the gathering began: the command that links one holds it open from before
+// its link until it writes into it, so a writer of such a file was among the processes seen.
+class Open_empty_files {
+public:
+    Writer writer_of(const struct stat &st)
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (!gathered_ || !before_gathering(st))
+            gather();
+        if (!listed_)
+            return Writer::unknown;
+        auto writers = written_.find({st.st_dev, st.st_ino});
+        if (writers != written_.end())
+            for (const std::string &proc : writers->second)
+                if (holds_for_writing(proc, st))  // it may have ended since
+                    return Writer::seen;
+        // Only the z-file's owner can have made it: a process of another user that cannot be
+        // looked into is no writer, one of the owner leaves it unknown.
+        return hidden_owners_.count(st.st_uid) ? Writer::unknown : Writer::none;
+    }
+
+private:
+    // File times lag the clock by up to a tick: a margin well past one.
+    static constexpr long margin_ns = 100L * 1000 * 1000;
+
+    bool before_gathering(const struct stat &st) const
+    {
+        auto ns = [](const struct timespec &t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; };
+        return ns(st.st_ctim) + margin_ns < ns(began_);
+    }
+
+    // What the processes of PROCS (their /proc directories) hold.
+    struct Found {
+        std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> written;
+        std::set<uid_t> hidden_owners;
+    };
+    static void scan(const std::vector<std::string> &procs, std::size_t from, std::size_t to, Found &found)
+    {
+        for (std::size_t i = from; i < to; ++i) {
+            const std::string &proc = procs[i];
+            DIR *fds = ::opendir((proc + "/fd").c_str());
+            if (!fds) {
+                struct stat owner;
+                if (errno != ENOENT && ::stat(proc.c_str(), &owner) == 0)
+                    found.hidden_owners.insert(owner.st_uid);
+                continue;
+            }
+            while (struct dirent *fd = ::readdir(fds)) {
+                struct stat file;
+                if (fd->d_name[0] != '.' && ::fstatat(::dirfd(fds), fd->d_name, &file, 0) == 0 &&
+                    S_ISREG(file.st_mode) && file.st_size == 0 && open_for_writing(proc, fd->d_name))
+                    found.written[{file.st_dev, file.st_ino}].push_back(proc);
+            }
+            ::closedir(fds);
+        }
+    }
+
+    void gather()
+    {
+        gathered_ = true;
+        listed_ = false;
+        written_.clear();
+        hidden_owners_.clear();
+        ::clock_gettime(CLOCK_REALTIME, &began_);
+        DIR *dir = ::opendir("/proc");
+        if (!dir)
+            return;
+        listed_ = true;
+        std::vector<std::string> procs;
+        while (struct dirent *ent = ::readdir(dir))
+            if (std::strspn(ent->d_name, "0123456789") == std::strlen(ent->d_name))
+                procs.push_back(std::string("/proc/") + ent->d_name);
+        ::closedir(dir);
+        // A few threads share a long list (all signals blocked: they only read /proc).
+        const std::size_t parts = std::min<std::size_t>(4, procs.size() / 256 + 1);
+        std::vector<Found> found(parts);
+        sigset_t all, old;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &old);
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < parts; ++k)
+            threads.emplace_back(scan, std::cref(procs), procs.size() * k / parts, procs.size() * (k + 1) / parts,
+                                 std::ref(found[k]));
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        scan(procs, 0, procs.size() / parts, found[0]);
+        for (std::thread &t : threads)
+            t.join();
+        for (Found &part : found) {
+            for (auto &[file, holders] : part.written)
+                written_[file].insert(written_[file].end(), holders.begin(), holders.end());
+            hidden_owners_.insert(part.hidden_owners.begin(), part.hidden_owners.end());
+        }
+    }
+
+    // The process whose /proc directory is PROC holds the file of state ST open for writing.
+    static bool holds_for_writing(const std::string &proc, const struct stat &st)
+    {
+        DIR *fds = ::opendir((proc + "/fd").c_str());
+        if (!fds)
+            return false;
+        bool holds = false;
+        for (struct dirent *fd; !holds && (fd = ::readdir(fds));) {
+            struct stat file;
+            holds = fd->d_name[0] != '.' && ::fstatat(::dirfd(fds), fd->d_name, &file, 0) == 0 &&
+                    file.st_dev == st.st_dev && file.st_ino == st.st_ino && open_for_writing(proc, fd->d_name);
+        }
+        ::closedir(fds);
+        return holds;
+    }
+
+    std::mutex mutex_;  // the lock takers of several threads share it
+    bool gathered_ = false, listed_ = false;
+    struct timespec began_ {};
+    std::map<std::pair<dev_t, ino_t>, std::vector<std::string>> written_;  // the /proc directories
+    std::set<uid_t> hidden_owners_;
+};
+
 Writer blank_lock_writer(const char *lockfile, const struct stat &st)
 {
     if (shared_with_other_hosts(dname(lockfile)))
         return Writer::unknown;
-    DIR *procs = ::opendir("/proc");
-    if (!procs)
-        return Writer::unknown;
-    Writer found = Writer::none;
-    struct dirent *ent;
-    while (found != Writer::seen && (ent = ::readdir(procs))) {
-        const std::string pid = ent->d_name;
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string proc = "/proc/" + pid;
-        DIR *fds = ::opendir((proc + "/fd").c_str());
-        if (!fds) {
-            // Only the z-file's owner can have made it: a process of another user that cannot
-            // be looked into is no writer, one of the owner leaves it unknown.
-            struct stat owner;
-            if (errno != ENOENT && ::stat(proc.c_str(), &owner) == 0 && owner.st_uid == st.st_uid)
-                found = Writer::unknown;
-            continue;
-        }
-        while (struct dirent *fd = ::readdir(fds)) {
-            struct stat file;
-            if (fd->d_name[0] != '.' && ::fstatat(::dirfd(fds), fd->d_name, &file, 0) == 0 &&
-                file.st_dev == st.st_dev && file.st_ino == st.st_ino && open_for_writing(proc, fd->d_name)) {
-                found = Writer::seen;
-                break;
-            }
-        }
-        ::closedir(fds);
-    }
-    ::closedir(procs);
-    return found;
+    static Open_empty_files open_files;
+    return open_files.writer_of(st);
 }
 
 // Removes LOCKFILE when it is a lock of this host whose process is gone, an empty one
@@ -217,8 +304,8 @@ bool break_dead(const char *lockfile, const struct stat &before, const Wsk_lock_
 }
 
 // After a failed attempt: breaks a dead lock of this host (true), else waits for a young
-// lock to age (false).
-bool break_or_age(const char *lockfile, const Wsk_lock_params &params)
+// lock to age (false; *CUT when a noted signal ended the wait).
+bool break_or_age(const char *lockfile, const Wsk_lock_params &params, bool *cut)
 {
     struct stat before;
     if (::stat(lockfile, &before) != 0)
@@ -227,9 +314,9 @@ bool break_or_age(const char *lockfile, const Wsk_lock_params &params)
         return true;
     long age = (long(std::time(nullptr)) - long(before.st_mtime)) * 1000;
     if (age < 0)
-        sleep_ms(params.age_ms);
+        *cut = !wsk_pause_ms(params.age_ms);
     else if (age < params.age_ms)
-        sleep_ms(params.age_ms - age);
+        *cut = !wsk_pause_ms(params.age_ms - age);
     return false;
 }
 
@@ -317,12 +404,13 @@ int lockit(const char *lockfile, int attempts, pid_t pid)
             return 0;
         if (sccs_fatal_count() != fatals)
             return -1;
-        if (break_or_age(lockfile, params) && onelock(pid, temp.c_str(), lockfile) == 0)
+        bool cut = false;
+        if (break_or_age(lockfile, params, &cut) && onelock(pid, temp.c_str(), lockfile) == 0)
             return 0;
-        if (sccs_fatal_count() != fatals)
+        if (sccs_fatal_count() != fatals || cut)
             return -1;
-        if (attempt + 1 < attempts)
-            sleep_ms(params.retry_ms);
+        if (attempt + 1 < attempts && !wsk_pause_ms(params.retry_ms))
+            return -1;
     }
     return -1;
 }

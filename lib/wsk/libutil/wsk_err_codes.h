@@ -185,6 +185,7 @@ enum Wsk_err_code : int {
     WSK_E_XFILE_PUT_BACK = 2660,            // a killed SCCS command's whole x-file became the missing s-file
     WSK_E_XFILE_KEPT = 2661,                // a killed SCCS command's x-file, not whole, was kept aside
     WSK_E_STALE_CHECKOUT = 2662,            // a checkout whose delta its s-file already holds was ended
+    WSK_E_NAME_TOO_LONG = 2670,             // a file name or path of WSK_PATH_MAX bytes or more
     WSK_E_FILEMV_NO_PATH = 2701,            // no absolute path for a file to move
     WSK_E_FILEMV_STAT = 2702,               // a stat failed while files are moved or rewritten
     WSK_E_FILEMV_EXISTS = 2703,             // the target of a move exists

@@ -263,7 +263,10 @@ Wsk_errp wsk_path_remove_dots(const char *path, char *out)
         result = built.empty() ? std::string_view("/") : result;
     else
         result = built.empty() ? std::string_view(".") : result.substr(1);
-    // The result is never longer than the path.
+    if (result.size() >= WSK_PATH_MAX) {
+        out[0] = '\0';
+        return wsk_make_err(WSK_E_NAME_TOO_LONG, ENAMETOOLONG, libutil_text(UTIL_PATH_TOO_LONG), path, WSK_PATH_MAX - 1);
+    }
     std::memmove(out, result.data(), result.size());
     out[result.size()] = '\0';
     return nullptr;

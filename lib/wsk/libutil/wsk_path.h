@@ -17,7 +17,7 @@ char *wsk_abspath(const char *path, char *out, int size);
 // Absolute path without expanding links (lexical "..").
 char *wsk_labspath(const char *path, char *out, int size);
 // Removes "." and ".." components; error 2006 (and an empty output) for a ".." with nothing
-// left to remove.
+// left to remove, error 2670 for a result of WSK_PATH_MAX bytes or more.
 Wsk_errp wsk_path_remove_dots(const char *path, char *out);
 // Appends PATH to BUF with exactly one "/" between them.
 char *wsk_path_cat(char *buf, const char *path);

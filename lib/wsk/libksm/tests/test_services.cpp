@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "cmdname.h"
@@ -15,6 +17,8 @@
 #include "ksm_signals.h"
 #include "ksm_spawn.h"
 #include "libksm_cat.h"
+#include "wsk_sccslock.h"
+#include "wsk_wake.h"
 
 TEST(LibksmInit, NeedsNlspath)
 {
@@ -136,4 +140,43 @@ TEST(SignalNote, NotesSharesRestoresAndEndsChildren)
         EXPECT_EQ(Wsk_signal_note::caught(), 0);
     }
     ::signal(SIGHUP, SIG_DFL);
+}
+
+// A signal noted before a wait begins ends the wait all the same: a lock wait, a pause, and a
+// child whose whole process group goes with it.
+TEST(SignalNote, AWaitThatStartsAfterTheSignalEndsAtOnce)
+{
+    char dir[] = "/tmp/ksm_wake.XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string z = std::string(dir) + "/z.a.c";
+    std::ofstream(z) << wsk_lock_text(::getppid());  // held by a live process
+    const Wsk_lock_params saved = wsk_lock_params();
+    wsk_lock_params() = Wsk_lock_params{3, 600000, 600000};
+    {
+        Wsk_signal_note note;
+        EXPECT_FALSE(wsk_wake_raised());
+        ::raise(SIGTERM);
+        EXPECT_TRUE(wsk_wake_raised());
+        EXPECT_FALSE(wsk_pause_ms(600000));
+        EXPECT_EQ(lockit(z.c_str(), 3, ::getpid()), -1);
+
+        char *argv[] = {const_cast<char *>("sh"), const_cast<char *>("-c"),
+                        const_cast<char *>("sleep 600 & sleep 600"), nullptr};
+        Ksm_spawn req{"/bin/sh", argv};
+        req.own_group = true;
+        pid_t pid = -1;
+        ASSERT_EQ(ksm_spawn(req, &pid), nullptr);
+        Wsk_errp e = ksm_wait(pid, "/bin/sh", argv);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->code(), WSK_E_COMMAND_KILLED);
+        int tries = 0;
+        while (::kill(-pid, 0) == 0 && ++tries < 500)
+            ::usleep(10000);
+        EXPECT_EQ(::kill(-pid, 0), -1);  // the background sleep went with it
+    }
+    EXPECT_FALSE(wsk_wake_raised());  // the note's end resets it
+    EXPECT_TRUE(wsk_pause_ms(1));
+    wsk_lock_params() = saved;
+    ::unlink(z.c_str());
+    ::rmdir(dir);
 }

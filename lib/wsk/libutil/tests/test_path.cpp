@@ -153,6 +153,23 @@ TEST(PathRemoveDots, TooManyDotDots)
     }
 }
 
+// A result that would not fit the output is refused (a shorter one, from a longer path, is not).
+TEST(PathRemoveDots, TooLong)
+{
+    const std::string fits = std::string(WSK_PATH_MAX - 1, 'a');
+    for (const std::string &in : {fits + "/b", "/" + fits, fits + "x", std::string(3000, 'a')}) {
+        char out[WSK_PATH_MAX] = "junk";
+        Wsk_errp err = wsk_path_remove_dots(in.c_str(), out);
+        ASSERT_NE(err, nullptr) << in.size();
+        EXPECT_EQ(err->code(), WSK_E_NAME_TOO_LONG);
+        EXPECT_STREQ(out, "");
+    }
+    char out[WSK_PATH_MAX];
+    EXPECT_EQ(wsk_path_remove_dots((fits + "/..").c_str(), out), nullptr);
+    EXPECT_EQ(wsk_path_remove_dots(("x/../" + fits).c_str(), out), nullptr);
+    EXPECT_EQ(std::string(out), fits);
+}
+
 TEST(PathNames, ParseFilename)
 {
     struct Case {
