@@ -194,6 +194,20 @@ def test_both_categories(gui, xenv, ws, tmp_path):
     shot(xenv, find_window(xenv, TITLE), tmp_path / "extraction.png")
 
 
+def test_help_stays_last(gui, xenv, ws):
+    """The Tools menu goes in before Help, and its cascade gets its item help."""
+    proc = start(gui, xenv, cwd=ws, env_extra={"ONITEMWARNING": "1"})
+    widget(proc, "tools_menu_cascade")
+    dump = gui_dump(proc)
+    bar = next(p for p in dump if p.endswith(".menu_bar_1"))
+    children = [w for p, w in dump.items() if p.startswith(bar + ".") and "." not in p[len(bar) + 1:]
+                and w.get("viewable")]
+    assert [c.get("label") for c in children][-1] == "Help", [c.get("label") for c in children]
+    assert max(children, key=lambda w: w["x"]) is children[-1]
+    stderr = proc.end()[1]
+    assert "*tools_menu_cascade" not in stderr, stderr
+
+
 @pytest.mark.parametrize("existing", [False, True])
 def test_started_in_a_subdirectory(gui, xenv, ws, existing):
     sub = ws / "src"
@@ -217,6 +231,31 @@ def test_create_runs_snapmk(gui, xenv, ws, fake):
     find_window(xenv, "Snapmarking: Output")
     assert output_text(proc).startswith(
         f"{fake.path} create -c 'it'\\''s' -w {ws} -k {ws}/snapmark.out src top.c  \nWorkspace: w\n")
+
+
+def test_file_list_buttons(gui, xenv, ws):
+    """Select All, Deselect All and Delete follow the file list; Load Entire Directory leaves "./"
+    alone in it."""
+    proc = start(gui, xenv, cwd=ws)
+
+    def state():
+        d = gui_dump(proc)
+        item = lambda n: next(w for p, w in d.items() if p.endswith("." + n))
+        return (item("scr_list").get("items", []), item("select_all_btn")["sensitive"],
+                item("deselect_all_btn")["sensitive"], item("delete_btn")["sensitive"])
+
+    assert state() == ([], False, False, False)
+    add_names(xenv, proc, ["src", "top.c"])
+    assert poll(lambda: state() == (["src/", "top.c"], True, False, False) or None), state()
+    for button, expected in (("select_all_btn", (["src/", "top.c"], False, True, True)),
+                             ("deselect_all_btn", (["src/", "top.c"], True, False, False)),
+                             ("select_all_btn", (["src/", "top.c"], False, True, True)),
+                             ("delete_btn", ([], False, False, False))):
+        press(xenv, proc, button)
+        assert poll(lambda: state() == expected or None), (button, state())
+    add_names(xenv, proc, ["top.c"])
+    press(xenv, proc, "load_dir_btn")
+    assert poll(lambda: state() == (["./"], True, True, True) or None), state()
 
 
 def test_workspace_path_is_one_argument(gui, xenv, tmp_path, env, fake):
@@ -447,6 +486,23 @@ def test_workspace_chooser(gui, xenv, ws, tmp_path):
     set_text(xenv, proc, "dirNameText", "nothing-here")
     press(xenv, proc, "fcAddBtn")
     poll(lambda: widget(proc, "fcFooter")["label"] == "Name field requires a valid workspace or directory" or None)
+
+
+@pytest.mark.parametrize("opener, title", [("add_btn", "Snapmarking: Add Files"),
+                                            ("load_ws_btn1", "Forgebay Snapmarking: Choose Workspace")])
+def test_chooser_help_key(gui, xenv, ws, opener, title):
+    """The help key in a chooser opens its help as its Help button does (no help volume here:
+    the "no help" dialog comes up on the chooser)."""
+    proc = start(gui, xenv, cwd=ws)
+    press(xenv, proc, opener)
+    find_window(xenv, title)
+    press(xenv, proc, "dirNameText")
+    xdotool(xenv, "key", "F1")
+    popup = poll(lambda: next((p for p, w in gui_dump(proc).items()
+                               if p.endswith(".fcDlg.no help_popup") and w.get("viewable")), None))
+    ok = widget(proc, "no help.OK")
+    click(xenv, ok)
+    poll(lambda: popup not in gui_dump(proc) or None)
 
 
 def test_unreadable_snapshot(xenv, other_user, tmp_path):

@@ -167,6 +167,15 @@ void set_list_buttons(bool select_all, bool others)
     XtSetSensitive(m().delete_btn, others);
 }
 
+void set_buttons_state(bool state) { XtSetSensitive(m().select_all_btn, state); }
+
+// Empties the file list; nothing is left to select or delete.
+void delete_all_callback()
+{
+    XmListDeleteAllItems(m().scr_list);
+    set_list_buttons(false, false);
+}
+
 void update_list_buttons()
 {
     int count = 0, selected = 0;
@@ -186,7 +195,7 @@ int add_file_to_scrolling_list(const std::string &workspace, std::string name)
     if (!listed)
         XmListAddItemUnselected(m().scr_list, item, 0);
     XmStringFree(item);
-    XtSetSensitive(m().select_all_btn, True);
+    set_buttons_state(true);
     return listed ? 1 : 0;
 }
 
@@ -500,7 +509,7 @@ void load_entire_dir(Widget, XtPointer, XtPointer)
 {
     if (sn_text_of(m().wks_text).empty())
         return;
-    XmListDeleteAllItems(m().scr_list);
+    delete_all_callback();
     XmString item = XmStringCreateLocalized(const_cast<char *>("./"));
     XmListAddItemUnselected(m().scr_list, item, 0);
     XmStringFree(item);

@@ -26,6 +26,12 @@ const char *tr(const char *text) { return gettext(text); }
 std::unique_ptr<Wsk_gui> gui;
 
 void addfile_help(Widget w, XtPointer, XtPointer);
+// The chooser's Help button and its help key open the chooser's help topic.
+void connect_chooser_help(FChooser_c &d)
+{
+    XtAddCallback(d.helpButton, XmNactivateCallback, addfile_help, nullptr);
+    XtAddCallback(d.fcDlg, XmNhelpCallback, addfile_help, nullptr);
+}
 }  // namespace
 
 std::string sn_text_of(Widget w)
@@ -138,7 +144,7 @@ WSSfileChooser &Wsk_gui::add_files_chooser()
         d.setWidgetLabelString(d.addButton, tr("Add Files to List"));
         d.setWidgetLabelString(d.loadButton, tr("Load Directory"));
         d.setWidgetLabelString(d.cancelButton, tr("Cancel"));
-        XtAddCallback(d.helpButton, XmNactivateCallback, addfile_help, nullptr);
+        connect_chooser_help(d);
     }
     return *add_files_;
 }
@@ -161,7 +167,7 @@ void Wsk_gui::open_ws_chooser(Widget target)
         close_ws_chooser();
     if (!ws_chooser) {
         ws_chooser = std::make_unique<SN_wsviewer>(main.main_form, target, chooser_mode);
-        XtAddCallback(ws_chooser->dialog.helpButton, XmNactivateCallback, addfile_help, nullptr);
+        connect_chooser_help(ws_chooser->dialog);
     } else {
         ws_chooser->load(nullptr);
     }

@@ -39,6 +39,7 @@ public:
     void show();
     bool shown() const;
     void set_output_text(const std::string &text);
+    static void set_status_label(Widget label, const char *text);
     // Starts COMMAND's reader (replacing the last one) and shows the window.
     void run(const Sn_command &command, int operation);
 

@@ -116,6 +116,8 @@ int main(int argc, char **argv)
     DwTestDumpInstall(app, main_shell.shell);
     if (!insert_tools_menu(run_dir, main_shell.menu_bar_1))
         std::fprintf(stderr, gettext("%s cannot create Crewline menu\n"), command_word);
+    else
+        XtVaSetValues(main_shell.dwMainHelp, XmNpositionIndex, XmLAST_POSITION, nullptr);  // Help stays last
 
     opterr = 0;
     const char *ws_option = nullptr;

@@ -120,7 +120,7 @@ output_shell_c::output_shell_c(Widget parent)
     out_footer = XtVaCreateManagedWidget("out_footer", dwScrolledLabelWidgetClass, out_form, XmNbottomAttachment,
                                          XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
                                          XmATTACH_FORM, nullptr);
-    sn_set_label(out_footer, "  ");
+    set_status_label(out_footer, "  ");
     out_dlg = XtVaCreateManagedWidget("out_dlg", xmMessageBoxWidgetClass, out_form, XmNdialogType,
                                       XmDIALOG_TEMPLATE, XmNautoUnmanage, False, XmNtopAttachment, XmATTACH_WIDGET,
                                       XmNtopWidget, bar, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget,
@@ -146,6 +146,8 @@ void output_shell_c::show()
     XtManageChild(out_form);
     XtPopup(shell, XtGrabNone);
 }
+
+void output_shell_c::set_status_label(Widget label, const char *text) { sn_set_label(label, text); }
 
 bool output_shell_c::shown() const { return XtIsManaged(out_form); }
 

@@ -128,10 +128,15 @@ Wsk_errp Wsk_snapmark::set_destination_dir(const char *dir)
     return nullptr;
 }
 
+Wsk_errp Wsk_snapmark::unopened() const
+{
+    return wsk_make_err(WSK_E_SNAP_WRITE_UNOPENED, 0, "%s", libsnt_text(SNT_WRITE_UNOPENED));
+}
+
 Wsk_errp Wsk_snapmark::put(const std::string &text, bool copied_entry)
 {
     if (!stream_)
-        return wsk_make_err(WSK_E_SNAP_WRITE_UNOPENED, 0, "%s", libsnt_text(SNT_WRITE_UNOPENED));
+        return unopened();
     if (Wsk_errp e = fputs_N_check(text.c_str(), stream_, name_.c_str()))
         return copied_entry ? wsk_make_err(WSK_E_SNAP_BAD_LINE, 0, "%s", libsnt_text(SNT_WRITE_LINE)) : std::move(e);
     if (to_stdout())
@@ -170,7 +175,12 @@ Wsk_errp Wsk_snapmark::write_header(const std::vector<std::string> *comment)
     return put(text, false);
 }
 
-Wsk_errp Wsk_snapmark::write(const Wsk_sndata &entry) { return put(entry.print(), false); }
+Wsk_errp Wsk_snapmark::write(const Wsk_sndata &entry)
+{
+    if (!stream_)
+        return unopened();  // before the entry's text is made from its s-file
+    return put(entry.print(), false);
+}
 
 Wsk_errp Wsk_snapmark::write_data(const Wsk_sndata &entry)
 {

@@ -86,6 +86,8 @@ public:
 private:
     // Writes TEXT; a failure of a COPIED_ENTRY is error 5000.
     Wsk_errp put(const std::string &text, bool copied_entry);
+    // Error 5006: a write before the file was opened.
+    Wsk_errp unopened() const;
     bool to_stdout() const { return name_ == "-"; }
     Wsk_errp read_whole_file(std::string &bytes);
 

@@ -120,6 +120,67 @@ TEST(Event, FieldsByKind)
     EXPECT_EQ(t.tv_sec, 0);
 }
 
+TEST(Event, Kinds)
+{
+    struct Case {
+        int type;
+        unsigned button;
+        bool isButton, isKey, isDown, middle, middleDown, right, rightDown;
+    } cases[] = {
+        {ButtonPress, Button2, true, false, true, true, true, false, false},
+        {ButtonRelease, Button2, true, false, false, true, false, false, false},
+        {ButtonPress, Button3, true, false, true, false, false, true, true},
+        {ButtonRelease, Button3, true, false, false, false, false, true, false},
+        {KeyPress, 0, false, true, true, false, false, false, false},
+        {KeyRelease, 0, false, true, false, false, false, false, false},
+        {MotionNotify, Button2, false, false, false, false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        XEvent e{};
+        e.type = c.type;
+        if (c.type == ButtonPress || c.type == ButtonRelease)
+            e.xbutton.button = c.button;
+        EXPECT_EQ(GwEventIsButton(&e), c.isButton) << c.type;
+        EXPECT_EQ(GwEventIsKey(&e), c.isKey) << c.type;
+        EXPECT_EQ(GwEventIsDown(&e), c.isDown) << c.type;
+        EXPECT_EQ(GwEventMouseMiddle(&e), c.middle) << c.type;
+        EXPECT_EQ(GwEventMouseMiddleIsDown(&e), c.middleDown) << c.type;
+        EXPECT_EQ(GwEventMouseRight(&e), c.right) << c.type;
+        EXPECT_EQ(GwEventMouseRightIsDown(&e), c.rightDown) << c.type;
+    }
+}
+
+TEST(Event, StateAndPositionOfEachKind)
+{
+    // Events whose state is read, and those whose x and y are read and set.
+    struct Case {
+        int type;
+        bool hasState, hasPosition;
+    } cases[] = {{KeyPress, true, true},          {ButtonRelease, true, true},    {MotionNotify, true, true},
+                 {EnterNotify, true, true},       {LeaveNotify, true, true},      {Expose, false, true},
+                 {GraphicsExpose, false, true},   {CreateNotify, false, true},    {ReparentNotify, false, true},
+                 {ConfigureNotify, false, true},  {ConfigureRequest, false, true}, {GravityNotify, false, true},
+                 {FocusIn, false, false},         {PropertyNotify, false, false}};
+    for (const Case &c : cases) {
+        XEvent e{};
+        e.type = c.type;
+        switch (c.type) {
+        case KeyPress: e.xkey.state = ControlMask; break;
+        case ButtonRelease: e.xbutton.state = ControlMask; break;
+        case MotionNotify: e.xmotion.state = ControlMask; break;
+        case EnterNotify:
+        case LeaveNotify: e.xcrossing.state = ControlMask; break;
+        default: break;
+        }
+        EXPECT_EQ(GwEventModifierState(&e), c.hasState ? unsigned(ControlMask) : 0u) << c.type;
+        EXPECT_EQ(GwEventCtrlIsDown(&e), c.hasState) << c.type;
+        GwSetEventX(&e, 31);
+        GwSetEventY(&e, 47);
+        EXPECT_EQ(GwEventX(&e), c.hasPosition ? 31 : -1) << c.type;
+        EXPECT_EQ(GwEventY(&e), c.hasPosition ? 47 : -1) << c.type;
+    }
+}
+
 TEST(DblClick, LimitInTenths)
 {
     struct Case {

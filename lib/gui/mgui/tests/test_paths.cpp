@@ -1,7 +1,9 @@
 // Path names of the GUI library, the chooser's reading of typed names and the workspace bound.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -96,6 +98,23 @@ TEST(Paths, ExpandKeepsAFinalDotOrDotDot)
     Wsk_test_dir t("mgui_expand");
     EXPECT_EQ(FMExpandFilename(t.str() + "/x/.."), t.str() + "/x/..");
     EXPECT_EQ(FMExpandFilename(t.str() + "/."), t.str() + "/.");
+}
+
+TEST(Paths, DateAndTimeOfAOneBasedMonth)
+{
+    setlocale(LC_TIME, "C");
+    struct tm t {};
+    t.tm_year = 98;
+    t.tm_mon = 12;  // December, counted from 1
+    t.tm_mday = 16;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    char date[20], time[20];
+    format_date_time(&t, date, time);
+    EXPECT_STREQ(date, "12/16/98");
+    EXPECT_STREQ(time, "09:05:07");
+    EXPECT_EQ(t.tm_mon, 12);  // the caller's time is left alone
 }
 
 TEST(ChooserNames, TypedNames)

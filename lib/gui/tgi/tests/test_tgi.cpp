@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -70,3 +71,32 @@ TEST(Tgi, IconifiedThenWithdrawnComesBackIconified)
     EXPECT_EQ(Tgi_shell_step(s, TGI_MAP, false), A::map);
 }
 
+
+TEST(Tgi, AloneTheCallsChangeNothing)
+{
+    unsetenv("TGI_SERVER_PROCID");
+    EXPECT_FALSE(Tgi_launched());
+    setenv("TGI_SERVER_PROCID", "", 1);
+    EXPECT_FALSE(Tgi_launched());
+    EXPECT_EQ(Tgi_motif_init("KTRX", "KTRX_Test", "2.0", "4.0", "ALONE", nullptr, nullptr), 0);
+    EXPECT_EQ(Tgi_register_msg_callback(nullptr), 0);
+    EXPECT_EQ(Tgi_register_msg_callback([](Tgi_notice_record *) {}), 0);
+    EXPECT_EQ(Tgi_record().messageCallback, nullptr);
+    EXPECT_EQ(Tgi_register_motif_shell(nullptr), 0);
+    EXPECT_EQ(Tgi_unregister_motif_shell(nullptr), 0);
+    EXPECT_EQ(Tgi_quit(), 0);
+    setenv("TGI_SERVER_PROCID", "1_1", 1);
+    EXPECT_TRUE(Tgi_launched());
+    unsetenv("TGI_SERVER_PROCID");
+}
+
+TEST(Tgi, WaitForFd)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    EXPECT_EQ(wait_for_fd(fds[0], 10), 0);  // nothing to read: the time runs out
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    EXPECT_EQ(wait_for_fd(fds[0], 10), 1);
+    close(fds[0]);
+    close(fds[1]);
+}

@@ -207,3 +207,26 @@ TEST_F(CanvasTest, RegistryFindsCanvasesByWindow)
     EXPECT_EQ(getGwApplication()->findCanvas(canvas->getWindow()), canvas);
     EXPECT_EQ(getGwApplication()->findCanvas(12345), nullptr);
 }
+
+TEST_F(CanvasTest, ColoursAndButtonsDown)
+{
+    unsigned long pixel = 12345;
+    EXPECT_EQ(canvas->loadColor("white", pixel), 1);
+    EXPECT_EQ(pixel, WhitePixelOfScreen(XtScreen(area)));
+    pixel = 12345;
+    EXPECT_EQ(canvas->loadColor("no such colour", pixel), 0);
+    EXPECT_EQ(pixel, 12345u);
+
+    struct Case {
+        int type;
+        unsigned button;
+        int down;
+    } cases[] = {{ButtonPress, Button1, 1}, {ButtonPress, Button2, 1}, {ButtonPress, Button3, 1},
+                 {ButtonPress, Button4, 0}, {ButtonRelease, Button1, 0}, {KeyPress, 0, 0}};
+    for (const Case &c : cases) {
+        XEvent e{};
+        e.type = c.type;
+        e.xbutton.button = c.button;
+        EXPECT_EQ(canvas->countButtonsDown(&e), c.down) << c.type << " " << c.button;
+    }
+}

@@ -135,6 +135,24 @@ TEST_F(Display_test, MenuItems)
     XtDestroyWidget(menu);
 }
 
+TEST_F(Display_test, GrayOutAndColours)
+{
+    Widget b = XtVaCreateWidget("grey", xmPushButtonWidgetClass, box, nullptr);
+    Wsk_mgui_util::gray_out_widget(b);
+    EXPECT_TRUE(XtIsManaged(b));
+    EXPECT_FALSE(XtIsSensitive(b));
+    Wsk_mgui_util::ungray_out_widget(b);
+    EXPECT_TRUE(XtIsManaged(b) && XtIsSensitive(b));
+    Pixel fg = 0, bg = 0, want_fg = 0, want_bg = 0;
+    XtVaGetValues(b, XmNforeground, &want_fg, XmNbackground, &want_bg, nullptr);
+    wsk_get_fg_color(b, &fg);
+    wsk_get_bg_color(b, &bg);
+    EXPECT_EQ(fg, want_fg);
+    EXPECT_EQ(bg, want_bg);
+    EXPECT_EQ(wsk_is_a_colorscreen(XtDisplay(b)), DefaultDepth(XtDisplay(b), DefaultScreen(XtDisplay(b))) > 7);
+    XtDestroyWidget(b);
+}
+
 TEST_F(Display_test, ButtonsTakeTheWidestWidth)
 {
     Widget board = XtVaCreateWidget("board", xmBulletinBoardWidgetClass, box, nullptr);  // no geometry talks
