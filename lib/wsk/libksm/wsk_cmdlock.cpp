@@ -13,7 +13,7 @@
 Wsk_cmdlock::Wsk_cmdlock(int type_, Wsk_workspace *ws) : type(type_), workspace(ws)
 {
     const char *base = wsk_get_base_cmdname();
-    command = base ? base : libksm_text(KSM_LOCK_UNKNOWN_TYPE);
+    command = base ? base : libksm_text(KSM_LOCK_UNKNOWN_COMMAND);
     pid = static_cast<int>(::getpid());
     const char *h = wsk_hostname();
     host = h && *h ? h : libksm_text(KSM_LOCK_UNKNOWN_HOST);
