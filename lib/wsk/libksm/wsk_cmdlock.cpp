@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -10,15 +11,28 @@
 #include "libksm_cat.h"
 #include "wsk_path.h"
 
+namespace {
+// TEXT as one word of a lock line, as it is read back: white space becomes "_", at most 99
+// bytes, and an empty text is UNKNOWN.
+std::string line_word(const char *text, int unknown)
+{
+    std::string w = text && *text ? text : libksm_text(unknown);
+    for (char &c : w)
+        if (std::isspace(static_cast<unsigned char>(c)))
+            c = '_';
+    if (w.size() > 99)
+        w.resize(99);
+    return w;
+}
+}
+
 Wsk_cmdlock::Wsk_cmdlock(int type_, Wsk_workspace *ws) : type(type_), workspace(ws)
 {
-    const char *base = wsk_get_base_cmdname();
-    command = base ? base : libksm_text(KSM_LOCK_UNKNOWN_TYPE);
+    command = line_word(wsk_get_base_cmdname(), KSM_LOCK_UNKNOWN_COMMAND);
     pid = static_cast<int>(::getpid());
-    const char *h = wsk_hostname();
-    host = h && *h ? h : libksm_text(KSM_LOCK_UNKNOWN_HOST);
+    host = line_word(wsk_hostname(), KSM_LOCK_UNKNOWN_HOST);
     char login[WSK_PATH_MAX];
-    user = wsk_get_user(login, nullptr) ? libksm_text(KSM_LOCK_UNKNOWN) : login;
+    user = line_word(wsk_get_user(login, nullptr) ? nullptr : login, KSM_LOCK_UNKNOWN);
     time = static_cast<long>(std::time(nullptr));
 }
 

@@ -168,15 +168,21 @@ User_cache &user_cache()
     return c;
 }
 
+// OUT is emptied when PATH cannot be qualified (no working directory, no home, an unknown
+// login), never left as the caller's buffer happened to be.
 char *qualify(const char *path, char *out, bool use_home)
 {
+    auto fail = [out] {
+        out[0] = '\0';
+        return out;
+    };
     std::string result;
     if (path[0] == '/') {
         result = path;
     } else if (path[0] != '~') {
         std::string cwd;
         if (!wsk_current_dir(cwd))
-            return out;
+            return fail();
         result = cwd == "/" ? "/" + std::string(path) : cwd + "/" + path;
     } else {
         const char *name = path + 1;
@@ -191,14 +197,14 @@ char *qualify(const char *path, char *out, bool use_home)
             } else {
                 const User_cache &u = user_cache();
                 if (!u.found)
-                    return out;
+                    return fail();
                 home = u.home;
             }
         } else {
             std::string login(name, rest);
             struct passwd *pw = getpwnam(login.c_str());
             if (!pw)
-                return out;
+                return fail();
             home = pw->pw_dir;
         }
         result = home + rest;

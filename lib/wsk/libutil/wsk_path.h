@@ -30,7 +30,8 @@ char *wsk_make_sccs_name(const char *path, char *out, char letter, int use_prefi
                          const char *sccs_dir, const char *prefix);
 // The clear-file name of an s-file, relative to PREFIX when it lies under it.
 char *wsk_make_gname(const char *sfile, char *out, const char *prefix);
-// Absolute path with "~", "~/x" and "~user/x" expanded.
+// Absolute path with "~", "~/x" and "~user/x" expanded; empty when it cannot be made (an
+// unknown login, no home directory, no working directory).
 char *wsk_fully_qualify(const char *path, char *out);
 // The same, with the user's own home directory taken from HOME (the password entry when unset).
 char *wsk_fully_qualify_using_home(const char *path, char *out);

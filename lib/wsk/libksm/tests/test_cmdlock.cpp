@@ -97,6 +97,29 @@ TEST_F(CmdlockTest, NewLockDescribesThisProcess)
     EXPECT_LE(std::abs(l.time - static_cast<long>(time(nullptr))), 2);
 }
 
+// A command name that is not one plain word still gives a line that reads back as this
+// lock, so its pid and host are never taken from the name.
+TEST_F(CmdlockTest, NewLockLineReadsBackWhateverTheCommandName)
+{
+    const std::string long_name(150, 'c');
+    const struct {
+        std::string argv0, command;
+    } cases[] = {
+        {"/bin/x 99999 " + std::string(wsk_hostname()), "x_99999_" + std::string(wsk_hostname())},
+        {"/bin/tab\there", "tab_here"},
+        {"/bin/", "Unknown"},
+        {"/bin/" + long_name, long_name.substr(0, 99)},
+    };
+    for (const auto &c : cases) {
+        wsk_set_full_cmdname(c.argv0.c_str());
+        Wsk_cmdlock mine(WSK_WRITE_LOCK, w_.get());
+        EXPECT_EQ(mine.command, c.command) << c.argv0;
+        Wsk_cmdlock back(mine.format_lock_line().c_str(), w_.get());
+        EXPECT_EQ(back.compare(&mine), 1) << mine.format_lock_line();
+        EXPECT_EQ(back.pid, static_cast<int>(getpid())) << mine.format_lock_line();
+    }
+}
+
 TEST_F(CmdlockTest, ReadersShareWritersExclude)
 {
     std::unique_ptr<Wsk_cmdlock> r1, r2, w;

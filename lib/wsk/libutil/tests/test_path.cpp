@@ -284,7 +284,8 @@ TEST_F(PathTest, FullyQualify)
         {"~/x", own_home + "/x"},
         {"~root/x", root_home + "/x"},
         {"~root", root_home},
-        {"~no_such_login_here/x", "unchanged"},
+        {"~no_such_login_here/x", ""},
+        {"~no_such_login_here", ""},
     };
     setenv("HOME", "/somewhere/else", 1);
     for (const auto &c : cases) {
