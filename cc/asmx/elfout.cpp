@@ -43,11 +43,12 @@ Elf_Scn *new_section(const char *what, const std::string &name, std::uint32_t ty
     return scn;
 }
 
-void add_data(Elf_Scn *scn, const void *buf, std::size_t size, Elf_Type type, std::size_t align)
+void add_data(Elf_Scn *scn, const void *buf, std::size_t size, Elf_Type type, std::size_t align,
+              const char *what = "libelf error: elf_newdata:")
 {
     Elf_Data *d = elf_newdata(scn);
     if (!d)
-        elferror("libelf error: elf_newdata:");
+        elferror(what);
     d->d_buf = const_cast<void *>(buf);
     d->d_size = size;
     d->d_type = type;
@@ -114,7 +115,7 @@ std::size_t write_symbol_table()
     });
     buf.resize(syms.size() * sizeof(Elf32_Sym));
     std::memcpy(buf.data(), syms.data(), buf.size());
-    add_data(scn, buf.data(), buf.size(), ELF_T_SYM, 4);
+    add_data(scn, buf.data(), buf.size(), ELF_T_SYM, 4, "libelf error: elf_newdata-symbol section data:");
     sh->sh_link = 1;
     sh->sh_entsize = sizeof(Elf32_Sym);
     return ndx(scn);
@@ -217,7 +218,8 @@ void aspass2()
     }
     std::size_t symtab = write_symbol_table();
     write_relocations(symtab);
-    add_data(strscn, strtab.bytes().data(), strtab.bytes().size(), ELF_T_BYTE, 1);
+    add_data(strscn, strtab.bytes().data(), strtab.bytes().size(), ELF_T_BYTE, 1,
+             "libelf error: elf_newdata-string section:");
     if (anyerrs)
         delexit();
     if (elf_update(elf, ELF_C_WRITE) < 0)

@@ -119,10 +119,11 @@ bool yRunAssembler(const std::vector<std::string> &argv)
     while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR)
         errno = 0;
     if (got != pid) {
-        if (errno)
+        int wait_errno = errno;  // perror may change it
+        if (wait_errno)
             std::perror("Front end");
         yErr("Wait on %s (pid %d) returned %d, errno = %d", program, static_cast<int>(pid),
-             static_cast<int>(got), errno);
+             static_cast<int>(got), wait_errno);
         return false;
     }
     if (status != 0) {

@@ -1,5 +1,7 @@
 """The object asmx writes: its name, layout, data, symbols and relocations, checked with
 binutils, against GNU as and by linking and running it."""
+import os
+import pathlib
 import re
 import subprocess
 
@@ -28,6 +30,43 @@ def test_unopenable_output(run, workdir, tmp_path):
     assert first_message(r.stderr) == "Cannot Open Output File"
     assert r.returncode == 127
     assert list((tmp_path / "tmp").iterdir()) == []
+
+
+LIBELF_FAIL = pathlib.Path(__file__).parent / "shims" / "libelf_fail.c"
+
+
+@pytest.fixture(scope="module")
+def libelf_fail(tmp_path_factory):
+    """A preloaded library that makes one chosen libelf call fail (FAIL_CALL, FAIL_AT)."""
+    lib = tmp_path_factory.mktemp("shim") / "libelf_fail.so"
+    subprocess.run(["gcc", "-shared", "-fPIC", "-o", str(lib), str(LIBELF_FAIL), "-ldl"], check=True)
+    return lib
+
+
+# ".long x" makes the sections .strtab, .text, .symtab and .rel.text, in that order; their data
+# follow in the order .text, .symtab, .rel.text, .strtab.
+@pytest.mark.parametrize("call, at, text", [
+    ("elf_begin", 1, "libelf error: elf_begin:"),
+    ("elf32_newehdr", 1, "libelf error: newehdr:"),
+    ("elf_newscn", 1, "libelf error: elf_newscn-string section:"),
+    ("elf_newscn", 2, "libelf error: elf_newscn:"),
+    ("elf_newscn", 3, "libelf error: elf_newscn-symbol table section:"),
+    ("elf_newscn", 4, "libelf error: elf_newscn-relocation section:"),
+    ("elf32_getshdr", 2, "libelf error: elf_getshdr:"),
+    ("elf_newdata", 1, "libelf error: elf_newdata:"),
+    ("elf_newdata", 2, "libelf error: elf_newdata-symbol section data:"),
+    ("elf_newdata", 3, "libelf error: elf_newdata:"),
+    ("elf_newdata", 4, "libelf error: elf_newdata-string section:"),
+    ("elf_ndxscn", 1, "libelf error: elf_ndxscn:"),
+    ("elf_update", 1, "libelf error: elf_update:"),
+])
+def test_libelf_failure(run, workdir, libelf_fail, call, at, text):
+    (workdir / "t.o").write_text("old")
+    env = {"LD_PRELOAD": str(libelf_fail), "FAIL_CALL": call, "FAIL_AT": str(at),
+           "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
+    r = assemble(run, workdir, ".long x\n", env_extra=env)
+    assert (r.stderr, r.returncode) == (header() + diag(text, line=2), 127)
+    assert not (workdir / "t.o").exists()
 
 
 def test_empty_input_layout(run, workdir):

@@ -1,5 +1,8 @@
 """quarn's front door: its options, the entry-point traces and the output plan."""
+import os
+import pathlib
 import re
+import subprocess
 
 import pytest
 
@@ -121,6 +124,31 @@ def test_assembler_that_cannot_be_run(tmp_path):
     assert r.stderr == ("Exec of ./nosuch failed\nFailure in ./nosuch, status = 0x7f00\n"
                         "Fatal Error exec'ing ./nosuch\n")
     assert not (tmp_path / "t.s").exists()
+
+
+PROCESS_FAIL = pathlib.Path(__file__).parent / "shims" / "process_fail.c"
+
+
+@pytest.fixture(scope="module")
+def process_fail(tmp_path_factory):
+    """A preloaded library that makes fork or waitpid fail (FAIL_CALL)."""
+    lib = tmp_path_factory.mktemp("shim") / "process_fail.so"
+    subprocess.run(["gcc", "-shared", "-fPIC", "-o", str(lib), str(PROCESS_FAIL), "-ldl"], check=True)
+    return lib
+
+
+@pytest.mark.parametrize("call, report", [
+    ("fork", r"Front end: Resource temporarily unavailable\nFork for exec of \./as32 failed\n"),
+    ("waitpid", r"Front end: No child processes\nWait on \./as32 \(pid \d+\) returned -1, errno = 10\n"),
+])
+def test_assembler_run_that_the_system_refuses(tmp_path, process_fail, call, report):
+    assembler(tmp_path, "#!/bin/sh\nexit 0\n")  # unwaited for: it must not read the temporary
+    env = {"LD_PRELOAD": str(process_fail), "FAIL_CALL": call,
+           "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
+    r = quarn(tmp_path, "int x;\n", "-asmx", "./as32", "-a", "-o", "t.o", "-td", str(tmp_path), env_extra=env)
+    assert r.returncode == 1
+    assert re.fullmatch(report + "Fatal Error exec'ing \\./as32\n", r.stderr), r.stderr
+    assert temporaries(tmp_path) == []
 
 
 @pytest.mark.parametrize("sig", ["HUP", "TERM"])
