@@ -332,6 +332,21 @@ def test_diff_of_two_snapmark_files(run, ws, env):
     assert r.stdout.endswith("====== end of snapmk diff ======\n")
 
 
+@pytest.mark.parametrize("first,second", [(".", "dir"), ("dir", "."), ("dir/b.c", ".")])
+def test_diff_pairs_a_file_however_its_entry_was_written(run, ws, env, first, second):
+    """Made from the root an entry reads ./dir/a.c, from dir dir/a.c: the same file."""
+    assert snapmk(run, ws, "create", "-c", "one", "-k", "s1", first).returncode == 0
+    new_delta(ws / "dir", "a.c", "one\ntwo\nthree\n", "later", env=env)
+    assert snapmk(run, ws, "create", "-c", "two", "-k", "s2", second).returncode == 0
+    names = [sorted(e.split()[0] for e in entries(ws / s)) for s in ("s1", "s2")]
+    assert names[0] != names[1] or first == second
+    r = snapmk(run, ws, "diff", "s1", "s2")
+    assert r.returncode == 0, r.stderr
+    assert ("Found differencies for the file" in r.stdout) == (first != "dir/b.c"), r.stdout
+    assert r.stdout.count("New modules") == (first == "dir/b.c"), r.stdout
+    assert r.stdout.endswith("====== end of snapmk diff ======\n")
+
+
 def test_plain_directory_with_duplicate_root_smids(run, tmp_path, env):
     plain = tmp_path / "plain"
     make_sfile(plain, "x.c", ["x\n"], env)

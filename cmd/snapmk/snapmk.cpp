@@ -596,7 +596,7 @@ Wsk_errp run_prs(const std::string &sid, const std::string &sfile)
 // The deltas between the two entries of one file, from the newer back to the older.
 Wsk_errp compare(const Wsk_snapmark *sm, Wsk_sndata &a, Wsk_sndata &b)
 {
-    if (a.name != b.name)
+    if (!snd_same_file(a, b))
         return wsk_make_err(WSK_E_OPEN_READ, 0, "%s",
                             gettext("Trying to call the function compare(Wsk_sndata *, Wsk_sndata *) with "
                                     "different relative names."));
@@ -687,14 +687,14 @@ Wsk_errp snapmk_diff(Wsk_cmdvect *entry, int argc, char **argv)
     while (i < lists[0].size() || j < lists[1].size()) {
         Wsk_sndata *a = i < lists[0].size() ? lists[0][i].get() : nullptr;
         Wsk_sndata *b = j < lists[1].size() ? lists[1][j].get() : nullptr;
-        if (a && b && a->name == b->name) {
+        if (a && b && snd_same_file(*a, *b)) {
             if (a->smid != b->smid) {
                 std::printf(gettext("======\nFound differencies for the file \n\"%s\":\n"), a->name.c_str());
                 if (Wsk_errp e = compare(&sm[0], *a, *b))
                     return e;
             }
             ++i, ++j;
-        } else if (a && (!b || a->name < b->name)) {
+        } else if (a && (!b || snd_cmp(*a, *b))) {
             if (Wsk_errp e = new_modules(sm[0], *a))
                 return e;
             ++i;
