@@ -155,8 +155,9 @@ def test_update_replaces_named_entries_and_keeps_a_backup(run, ws, env):
     assert "\n\t  1 files updated\n\n" in r.stdout and "\n\t  1 files added\n" in r.stdout
     for name in ("snapmark.out", "snapmark.out.bak"):
         assert stat.S_IMODE(os.stat(ws / name).st_mode) == 0o444
+    # the entry replaced keeps its name, the one added is written from the root
     assert [e.split()[:3] for e in entries(ws / "snapmark.out")] == [
-        ["dir/a.c", "(previously", "1.3)"], ["dir/b.c", "(previously", "1.2)"]]
+        ["dir/a.c", "(previously", "1.3)"], ["./dir/b.c", "(previously", "1.2)"]]
     assert [e.split()[:3] for e in entries(ws / "snapmark.out.bak")] == [["dir/a.c", "(previously", "1.2)"]]
     assert not list(ws.glob("fr.*"))
 

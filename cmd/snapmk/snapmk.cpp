@@ -114,6 +114,14 @@ std::string without_dot_slash(const std::string &name)
     return name.compare(0, 2, "./") == 0 ? name.substr(2) : name;
 }
 
+// The form an update gives the name of a file it adds: "./" and the name relative to the root.
+std::string stored_name(const std::string &name)
+{
+    if (!name.empty() && name[0] == '.')
+        return name;
+    return (!name.empty() && name[0] == '/' ? "." : "./") + name;
+}
+
 const char *root_of(const Wsk_workspace *ws)
 {
     const char *root = ws ? ws->get_absname() : nullptr;
@@ -422,7 +430,7 @@ Wsk_errp snapmk_update(Wsk_cmdvect *entry, int argc, char **argv)
         struct stat st;
         if (::stat(sname.c_str(), &st) != 0)
             continue;
-        if (Wsk_errp err = new_sm.add_to_list(n.c_str(), sname.c_str()))
+        if (Wsk_errp err = new_sm.add_to_list(stored_name(n).c_str(), sname.c_str()))
             return err;
         ++added;
     }
