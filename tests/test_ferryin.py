@@ -352,6 +352,30 @@ def test_a_corrupt_notification_file_mails_the_user(family, mailer):
     assert body.splitlines()[:2] == ["Subject: Keystow notification error", f"To: {user}"]
 
 
+def read_only_tmp(keep):
+    """A command prefix that runs its program where /tmp is read-only and KEEP stays writable."""
+    script = ('mount --bind /tmp /tmp && mount --bind "$0" "$0" && mount -o remount,bind,ro /tmp '
+              '&& exec "$@"')
+    probe = subprocess.run(["unshare", "-m", "sh", "-c", script, str(keep), "true"], capture_output=True)
+    if probe.returncode != 0:
+        pytest.skip("no private mount namespace here")
+    return ["unshare", "-m", "sh", "-c", script, str(keep)]
+
+
+def test_no_file_for_a_message_is_one_warning(family, mailer):
+    f, env = mail_family(family, mailer)
+    notify(f.C, "ann@site ferryin-to")
+    r = f.run([*read_only_tmp(f.top.parent), FERRYIN, "-w", "C", "src/a.c"], cwd=f.top, env_extra=env)
+    assert r.returncode == 0, r.stdout + r.stderr
+    out = r.stdout + r.stderr
+    assert "update: src/a.c" in out
+    assert err_code(out) == [2618], out
+    assert 'Can\'t open "/tmp/notify.XXXXXX" - can\'t send notification mail' in out
+    assert "because of error" not in out
+    assert mailer[1]() == []
+    assert all_valid(f.P) == all_valid(f.C) == []
+
+
 def start_slow_ferryin(f, env):
     """A ferryin creating C whose get of dir/slow.c hangs; returns it once the get runs."""
     admin(f.P, "dir/slow.c")

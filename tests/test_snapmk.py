@@ -155,8 +155,9 @@ def test_update_replaces_named_entries_and_keeps_a_backup(run, ws, env):
     assert "\n\t  1 files updated\n\n" in r.stdout and "\n\t  1 files added\n" in r.stdout
     for name in ("snapmark.out", "snapmark.out.bak"):
         assert stat.S_IMODE(os.stat(ws / name).st_mode) == 0o444
+    # the entry replaced keeps its name, the one added is written from the root
     assert [e.split()[:3] for e in entries(ws / "snapmark.out")] == [
-        ["dir/a.c", "(previously", "1.3)"], ["dir/b.c", "(previously", "1.2)"]]
+        ["dir/a.c", "(previously", "1.3)"], ["./dir/b.c", "(previously", "1.2)"]]
     assert [e.split()[:3] for e in entries(ws / "snapmark.out.bak")] == [["dir/a.c", "(previously", "1.2)"]]
     assert not list(ws.glob("fr.*"))
 
@@ -329,6 +330,21 @@ def test_diff_of_two_snapmark_files(run, ws, env):
                                "Changes in the second snapmark file.\n")
     assert "D 1.3 " in r.stdout and "D 1.2 " in r.stdout
     assert f'======\nNew modules in the snapmark file \n"{ws}/s2":\ndir/b.c\n' in r.stdout
+    assert r.stdout.endswith("====== end of snapmk diff ======\n")
+
+
+@pytest.mark.parametrize("first,second", [(".", "dir"), ("dir", "."), ("dir/b.c", ".")])
+def test_diff_pairs_a_file_however_its_entry_was_written(run, ws, env, first, second):
+    """Made from the root an entry reads ./dir/a.c, from dir dir/a.c: the same file."""
+    assert snapmk(run, ws, "create", "-c", "one", "-k", "s1", first).returncode == 0
+    new_delta(ws / "dir", "a.c", "one\ntwo\nthree\n", "later", env=env)
+    assert snapmk(run, ws, "create", "-c", "two", "-k", "s2", second).returncode == 0
+    names = [sorted(e.split()[0] for e in entries(ws / s)) for s in ("s1", "s2")]
+    assert names[0] != names[1] or first == second
+    r = snapmk(run, ws, "diff", "s1", "s2")
+    assert r.returncode == 0, r.stderr
+    assert ("Found differencies for the file" in r.stdout) == (first != "dir/b.c"), r.stdout
+    assert r.stdout.count("New modules") == (first == "dir/b.c"), r.stdout
     assert r.stdout.endswith("====== end of snapmk diff ======\n")
 
 

@@ -114,6 +114,14 @@ std::string without_dot_slash(const std::string &name)
     return name.compare(0, 2, "./") == 0 ? name.substr(2) : name;
 }
 
+// The form an update gives the name of a file it adds: "./" and the name relative to the root.
+std::string stored_name(const std::string &name)
+{
+    if (!name.empty() && name[0] == '.')
+        return name;
+    return (!name.empty() && name[0] == '/' ? "." : "./") + name;
+}
+
 const char *root_of(const Wsk_workspace *ws)
 {
     const char *root = ws ? ws->get_absname() : nullptr;
@@ -422,7 +430,7 @@ Wsk_errp snapmk_update(Wsk_cmdvect *entry, int argc, char **argv)
         struct stat st;
         if (::stat(sname.c_str(), &st) != 0)
             continue;
-        if (Wsk_errp err = new_sm.add_to_list(n.c_str(), sname.c_str()))
+        if (Wsk_errp err = new_sm.add_to_list(stored_name(n).c_str(), sname.c_str()))
             return err;
         ++added;
     }
@@ -596,7 +604,7 @@ Wsk_errp run_prs(const std::string &sid, const std::string &sfile)
 // The deltas between the two entries of one file, from the newer back to the older.
 Wsk_errp compare(const Wsk_snapmark *sm, Wsk_sndata &a, Wsk_sndata &b)
 {
-    if (a.name != b.name)
+    if (!snd_same_file(a, b))
         return wsk_make_err(WSK_E_OPEN_READ, 0, "%s",
                             gettext("Trying to call the function compare(Wsk_sndata *, Wsk_sndata *) with "
                                     "different relative names."));
@@ -687,14 +695,14 @@ Wsk_errp snapmk_diff(Wsk_cmdvect *entry, int argc, char **argv)
     while (i < lists[0].size() || j < lists[1].size()) {
         Wsk_sndata *a = i < lists[0].size() ? lists[0][i].get() : nullptr;
         Wsk_sndata *b = j < lists[1].size() ? lists[1][j].get() : nullptr;
-        if (a && b && a->name == b->name) {
+        if (a && b && snd_same_file(*a, *b)) {
             if (a->smid != b->smid) {
                 std::printf(gettext("======\nFound differencies for the file \n\"%s\":\n"), a->name.c_str());
                 if (Wsk_errp e = compare(&sm[0], *a, *b))
                     return e;
             }
             ++i, ++j;
-        } else if (a && (!b || a->name < b->name)) {
+        } else if (a && (!b || snd_cmp(*a, *b))) {
             if (Wsk_errp e = new_modules(sm[0], *a))
                 return e;
             ++i;

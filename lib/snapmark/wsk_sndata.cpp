@@ -80,7 +80,18 @@ std::string wsk_snapmark_safe_name(const std::string &name)
     return n;
 }
 
-bool snd_cmp(const Wsk_sndata &a, const Wsk_sndata &b) { return a.name < b.name; }
+namespace {
+// An entry's file name as "dir/x.c" whether it was written "dir/x.c" or "./dir/x.c".
+std::string_view file_name(const Wsk_sndata &e)
+{
+    std::string_view n = e.name;
+    return n.substr(0, 2) == "./" ? n.substr(2) : n;
+}
+}
+
+bool snd_cmp(const Wsk_sndata &a, const Wsk_sndata &b) { return file_name(a) < file_name(b); }
+
+bool snd_same_file(const Wsk_sndata &a, const Wsk_sndata &b) { return file_name(a) == file_name(b); }
 
 Wsk_errp Wsk_sndata::set(const char *path)
 {

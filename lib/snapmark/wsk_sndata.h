@@ -52,8 +52,10 @@ private:
     Wsk_errp rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded);
 };
 
-// Orders entries by their names.
+// Orders entries by their file names; a leading "./" is no part of a name.
 bool snd_cmp(const Wsk_sndata &a, const Wsk_sndata &b);
+// True when both entries name the same file (a leading "./" aside).
+bool snd_same_file(const Wsk_sndata &a, const Wsk_sndata &b);
 // NAME, less a leading "./", when it is relative, not empty and holds no ".." component;
 // else empty.
 std::string wsk_snapmark_safe_name(const std::string &name);

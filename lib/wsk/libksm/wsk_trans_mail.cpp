@@ -155,6 +155,12 @@ void Wsk_transaction::send_notification(const char *prefix, const char *address,
     if (!worth_sending)
         return;
     if (Wsk_errp e = wsk_send_mail(address, text)) {
+        // No file for the message is said in one warning; a failure after it names its cause.
+        if (e->code() == WSK_E_NOTIFY_FAILED) {
+            wsk_issue_warning(WSK_E_NOTIFY_FAILED, e->system_error(), libksm_text(KSM_NOTIFY_NO_FILE),
+                              wsk_mail_file_template());
+            return;
+        }
         wsk_issue_warning(WSK_E_NOTIFY_FAILED, 0, "%s", libksm_text(KSM_NOTIFY_WRITE_FAILED));
         e->print();
     }

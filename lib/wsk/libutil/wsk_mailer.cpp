@@ -43,6 +43,8 @@ Wsk_errp write_all(int fd, const std::string &text, const std::string &name)
 }
 }
 
+const char *wsk_mail_file_template() { return mail_template; }
+
 const char *wsk_mailer_path()
 {
     const char *test = std::getenv("FORGEBAY_TEST_MAILER");

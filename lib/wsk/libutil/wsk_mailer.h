@@ -7,6 +7,8 @@
 
 #include "wsk_err.h"
 
+// The name pattern of the private file of a message.
+const char *wsk_mail_file_template();
 // The mail program's path.
 const char *wsk_mailer_path();
 // True when ADDRESS may be handed to the mailer: an address beginning with "-" would read as
@@ -15,5 +17,5 @@ bool wsk_mail_address_ok(const char *address);
 // Runs the mailer for ADDRESS with standard input from FD (read from its start).
 Wsk_errp wsk_run_mailer(const char *address, int fd);
 // The whole sending of TEXT to ADDRESS: private file, mailer, removal. Errors: 2618 (no
-// file), write errors, the mailer's status.
+// file, the only one with that code), write errors, the mailer's status.
 Wsk_errp wsk_send_mail(const char *address, const std::string &text);
