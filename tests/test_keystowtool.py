@@ -2,8 +2,10 @@
 Xvfb with the test's own broker, HOME and LC_ALL=C."""
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
+import tempfile
 
 import pytest
 
@@ -20,10 +22,14 @@ STARTED, STOPPED, QUIT = "KTRX_Forgebay_Started", "KTRX_Forgebay_Stopped", "KTRX
 
 
 @pytest.fixture
-def top(tmp_path):
-    d = pathlib.Path(os.path.realpath(tmp_path)) / "top"
+def top():
+    """The test's workspaces, in a directory of a short physical path: the canvas and the fields
+    show whole workspace names, which must fit the windows whatever TMPDIR is."""
+    base = pathlib.Path(os.path.realpath(tempfile.mkdtemp(prefix="ks.", dir="/tmp")))
+    d = base / "top"
     d.mkdir()
-    return d
+    yield d
+    shutil.rmtree(base, ignore_errors=True)
 
 
 @pytest.fixture
