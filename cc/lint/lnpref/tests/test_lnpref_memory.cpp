@@ -7,23 +7,10 @@
 #include <string>
 
 #include "cflow_msg_msgs.h"
+#include "failing_new.h"
 #include "i18n.h"
 #include "lnpref.h"
 
-namespace {
-std::size_t failing_size = 0;
-}
-
-void *operator new(std::size_t n)
-{
-    if (failing_size && n == failing_size)
-        throw std::bad_alloc();
-    if (void *p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 void put16(std::vector<std::uint8_t> &b, unsigned v)
@@ -74,9 +61,10 @@ Outcome convert(const std::vector<std::uint8_t> &input, std::size_t fail)
     std::size_t out_size = 0, err_size = 0;
     std::FILE *out = open_memstream(&out_text, &out_size);
     std::FILE *err = open_memstream(&err_text, &err_size);
-    failing_size = fail;
+    failing_new::size = fail;
+    failing_new::fails = fail ? failing_new::fails_at_size : nullptr;
     int status = lnpref_convert(input, Lnpref_options{}, out, err);
-    failing_size = 0;
+    failing_new::fails = nullptr;
     std::fclose(out);
     std::fclose(err);
     Outcome r{status, out_text, err_text};
