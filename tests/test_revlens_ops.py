@@ -294,6 +294,29 @@ def test_output_toggles_and_clear(gui, xenv, tmp_path, env):
     assert output_text(proc) == line[3:]
 
 
+def test_output_inserts_at_the_cursor_in_characters(gui, xenv, tmp_path, env):
+    """In a UTF-8 locale a report with a two-byte character moves the insertion point by its
+    characters, so the next report lands right after it."""
+    d = make_d(tmp_path, env, names=("a.c", "b.c", "\u00e9.c"), checked_out=())
+    proc = started(gui, xenv, d, 4, env_extra={"LC_ALL": "C.UTF-8"})
+    menu_choose(xenv, proc, "view_cas", "Command Output")
+    find_window(xenv, "Versioning: Command Output")
+    lines = {}
+    for name in ("a.c", "\u00e9.c", "b.c"):
+        select(xenv, proc, [name])
+        menu_choose(xenv, proc, "version_cas", "Check Out")
+        lines[name] = f"get -e {d}/SCCS/s.{name}\n"
+        poll(lambda: lines[name] in output_text(proc) or None)
+        if name == "a.c":
+            text = next(w for p, w in gui_dump(proc).items() if p.endswith("output_text_wdgt"))
+            xdotool(xenv, "mousemove", text["x"] + 5, text["y"] + 5, "click", 1, "key", "ctrl+Home")
+            poll(lambda: next(w for p, w in gui_dump(proc).items() if p.endswith("output_text_wdgt"))["insert"] == 0
+                 or None)
+    out = output_text(proc)
+    assert out.startswith(lines["\u00e9.c"])
+    assert out.index(lines["\u00e9.c"]) < out.index(lines["b.c"]) < out.index(lines["a.c"]), out
+
+
 # --- Double click, Check In from the base window, editors that fail ---
 
 def icon_centre(proc, name):

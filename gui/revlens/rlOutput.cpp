@@ -75,9 +75,11 @@ void RL_output_obj::insert_string(const std::string &s)
 {
     if (s.empty())
         return;
+    // Positions count characters, not bytes: the text's growth is the inserted length.
     XmTextPosition at = XmTextGetInsertionPosition(text);
+    const XmTextPosition before = XmTextGetLastPosition(text);
     XmTextInsert(text, at, const_cast<char *>(s.c_str()));
-    XmTextSetInsertionPosition(text, at + static_cast<XmTextPosition>(s.size()));
+    XmTextSetInsertionPosition(text, at + (XmTextGetLastPosition(text) - before));
 }
 
 void RL_output_obj::report(const std::string &cmd, const std::string &results, const std::string &errors)

@@ -169,7 +169,7 @@ void RL_wsfiles_dialog::ok()
     w.busy(false);
     busy(false);
     if (c.ret_stat != 0) {
-        w.error_dialog->show_dialog(c.errors.c_str(), XmDIALOG_MODELESS);
+        w.error_dialog->show_dialog(c.errors.c_str(), XmDIALOG_PRIMARY_APPLICATION_MODAL);
         return;
     }
     paths_.clear();

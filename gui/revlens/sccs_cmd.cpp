@@ -52,6 +52,21 @@ std::string read_all(int fd)
 
 Sccs_cmd::Sccs_cmd(std::vector<Cmd_word> words) : words_(std::move(words)) {}
 
+void Sccs_cmd::print(std::FILE *out) const
+{
+    std::string args;
+    for (std::size_t i = 2; i < words_.size(); ++i)
+        args += (i > 2 ? " " : "") + words_[i].shown;
+    const std::string line = cmd.empty() ? shown_line() : cmd.substr(0, cmd.size() - 1);
+    std::fprintf(out, "--Sccs_cmd::print()---\n");
+    std::fprintf(out, " cmd = %s\n", line.c_str());
+    std::fprintf(out, " subcmd = %s\n", words_.size() > 1 ? words_[1].shown.c_str() : "");
+    std::fprintf(out, " args = %s\n", args.c_str());
+    std::fprintf(out, " results = %s\n", results.c_str());
+    std::fprintf(out, " errors = %s\n", errors.c_str());
+    std::fprintf(out, " ret_stat = %d\n", ret_stat);
+}
+
 Sccs_cmd Sccs_cmd::refused(std::vector<Cmd_word> words, std::string errors, int status)
 {
     Sccs_cmd c(std::move(words));

@@ -1,6 +1,7 @@
 // One run of an SCCS command (or diff) for the history browser: an argument vector run without
 // a shell, its standard output collected, its standard error kept when it failed.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ public:
     // Appends the record of a following command run for the same operation.
     void append(const Sccs_cmd &next);
     const std::vector<Cmd_word> &words() const { return words_; }
+
+    // Writes the record to OUT for debugging: the line run (the words as shown before a run),
+    // the subcommand (the second word), the arguments after it, output, errors and status.
+    void print(std::FILE *out = stdout) const;
 
 private:
     std::vector<Cmd_word> words_;

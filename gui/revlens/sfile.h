@@ -121,6 +121,9 @@ public:
     Sccs_cmd set_default_delta(const std::string &sid);
     Sccs_cmd check_sfile();
     Sccs_cmd redo_checksum();
+    // Makes TEXT the descriptive text (handed to admin through a temporary file); kept as
+    // desc_text() when admin succeeds.
+    Sccs_cmd chg_desc_text(const std::string &text);
     // Does cancelling the edit lose work? (the working file differs from the default delta,
     // the test fails, or another user holds the edit)
     bool uncheckout_loses_work() const;

@@ -282,6 +282,18 @@ Sccs_cmd Sfile::set_default_delta(const std::string &sid)
 Sccs_cmd Sfile::check_sfile() { return run_here(Sccs_cmd({"admin", "-h", escaped(get_sname())})); }
 Sccs_cmd Sfile::redo_checksum() { return run_here(Sccs_cmd({"admin", "-z", escaped(get_sname())})); }
 
+Sccs_cmd Sfile::chg_desc_text(const std::string &text)
+{
+    Temp_copy file;
+    if (file.fd < 0 || ::write(file.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        return Sccs_cmd::refused({"admin", "-t", escaped(get_sname())},
+                                 "Error:  Cannot write the descriptive text to a temporary file\n");
+    Sccs_cmd c = run_here(Sccs_cmd({Cmd_word("admin"), escaped("-t" + file.name), escaped(get_sname())}));
+    if (c.ret_stat == 0)
+        desc_text_ = text;
+    return c;
+}
+
 bool Sfile::uncheckout_loses_work() const
 {
     char get[1024];

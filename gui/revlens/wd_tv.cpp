@@ -212,6 +212,42 @@ void Weavediff_tv::set_scale_option(std::string &out) const
     }
 }
 
+void Weavediff_tv::set_ro_option(std::string &out) const { out = request.read_only ? "-r" : ""; }
+
+bool Weavediff_tv::print(const std::string &path) const
+{
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    auto str = [](const Wd_name &n) { return n ? n->c_str() : "(null)"; };
+    const Request &r = request;
+    std::fprintf(f, "ignore blanks = %d \n", r.ignore_blanks);
+    std::fprintf(f, "read only = %d \n", r.read_only);
+    std::fprintf(f, "ancestor = %s\n", str(r.ancestor));
+    std::fprintf(f, "Left Label = %s \n", str(r.left_label));
+    std::fprintf(f, "Right Label = %s \n", str(r.right_label));
+    std::fprintf(f, "List File = %s \n", str(r.list_file));
+    std::fprintf(f, "Left File = %s \n", str(r.left));
+    std::fprintf(f, "Right File = %s \n", str(r.right));
+    std::fprintf(f, "Output File = %s \n", str(r.output));
+    std::fprintf(f, "Banner Label = %s \n", str(r.banner));
+    std::fprintf(f, "Bottom File Label = %s \n", str(r.bottom_label));
+    std::fprintf(f, "Show Accept menu items =  %d\n", r.show_accept);
+    std::fprintf(f, "Autosave =  %d\n", r.autosave);
+    std::fprintf(f, " \n");
+    std::fprintf(f, "Force Load = %d \n", r.force_load);
+    std::fprintf(f, "Force Unload = %d \n", force_unload_);
+    std::fprintf(f, "Force Quit = %d \n", force_quit_);
+    std::fprintf(f, "Left Footer = %s \n", str(left_footer_));
+    std::fprintf(f, " \n");
+    std::fprintf(f, "Number of Weavediffs running = %d \n", static_cast<int>(guis_.size()));
+    for (std::size_t i = 0; i < max_weavediffs; ++i)
+        std::fprintf(f, "Procid[%d] = %s \n", static_cast<int>(i + 1),
+                     i < guis_.size() ? guis_[i].procid.c_str() : "(null)");
+    std::fprintf(f, "Client procid =  %s\n", procid_.empty() ? "(null)" : procid_.c_str());
+    return std::fclose(f) == 0;
+}
+
 int Weavediff_tv::start(const std::string &dir)
 {
     if (guis_.size() >= max_weavediffs)
@@ -220,8 +256,10 @@ int Weavediff_tv::start(const std::string &dir)
     if (Wsk_errp e = wsk_find_executable("weavediff", path))
         return 1;
     std::vector<std::string> words{path};
-    if (request.read_only)
-        words.emplace_back("-r");
+    std::string ro_option;
+    set_ro_option(ro_option);
+    if (!ro_option.empty())
+        words.push_back(ro_option);
     std::string scale_option;
     set_scale_option(scale_option);
     if (!scale_option.empty()) {
@@ -327,9 +365,17 @@ int Weavediff_tv::send_int(const char *op, int value, Tv_message_callback cb)
     return send_with(m, cb);
 }
 
-int Weavediff_tv::unload(int force) { return send_int(tv_op_unload, force, default_callback<wd_unload_reply>); }
+int Weavediff_tv::unload(int force)
+{
+    force_unload_ = force;
+    return send_int(tv_op_unload, force, default_callback<wd_unload_reply>);
+}
 
-int Weavediff_tv::quit(int force) { return send_int(tv_op_quit, force, default_callback<wd_quit_reply>); }
+int Weavediff_tv::quit(int force)
+{
+    force_quit_ = force;
+    return send_int(tv_op_quit, force, default_callback<wd_quit_reply>);
+}
 
 int Weavediff_tv::save(const Wd_name &output)
 {
@@ -351,7 +397,11 @@ int Weavediff_tv::version(Tv_message_callback cb)
     return send_with(m, cb);
 }
 
-int Weavediff_tv::set_footer(const char *text) { return send_footer(current_procid(), text, 0); }
+int Weavediff_tv::set_footer(const char *text)
+{
+    left_footer_ = text ? Wd_name(text) : std::nullopt;
+    return send_footer(current_procid(), text, 0);
+}
 
 int Weavediff_tv::send_footer(const std::string &procid, const char *text, int flag)
 {

@@ -69,6 +69,10 @@ public:
     static int send_footer(const std::string &procid, const char *text, int flag);
 
     void set_scale_option(std::string &out) const;
+    // "-r" when the request is read-only, else nothing.
+    void set_ro_option(std::string &out) const;
+    // Writes the client's fields to PATH for debugging; false when it cannot be written.
+    bool print(const std::string &path) const;
 
     // The request fields of Load and Load_RO, in the order of its arguments.
     struct Request {
@@ -112,6 +116,8 @@ private:
     std::vector<Gui> guis_;     // recorded merge GUIs, the current one last
     pid_t starting_pid_ = 0;  // started, not yet announced
     pid_t last_pid_ = 0;
+    int force_unload_ = 0, force_quit_ = 0;  // as last sent
+    Wd_name left_footer_;
 };
 
 // The current client (the one constructed last), or null.

@@ -1,12 +1,15 @@
 // Sccs_cmd runs and the s-file operations on s-files made by the SCCS tools.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sccs_cmd.h"
 #include "sfile.h"
 #include "tmpdir_scope.h"
 #include "wsk_test_dir.h"
@@ -98,6 +101,27 @@ TEST(SccsCmd, ErrorsKeptOnlyAfterFailure)
     EXPECT_TRUE(missing.cmd.empty());
 }
 
+TEST(SccsCmd, PrintsItsMembers)
+{
+    auto printed = [](const Sccs_cmd &c) {
+        char *buf = nullptr;
+        std::size_t size = 0;
+        std::FILE *out = open_memstream(&buf, &size);
+        c.print(out);
+        std::fclose(out);
+        std::string text(buf, size);
+        std::free(buf);
+        return text;
+    };
+    Sccs_cmd before({"get", "-e", Cmd_word("a b", "a\\ b")});
+    EXPECT_EQ(printed(before), "--Sccs_cmd::print()---\n cmd = get -e a\\ b\n subcmd = -e\n args = a\\ b\n"
+                               " results = \n errors = \n ret_stat = 0\n");
+    Sccs_cmd after = Sccs_cmd::shell("echo out; echo err >&2; exit 2");
+    after.execute();
+    const std::string text = printed(after);
+    EXPECT_NE(text.find(" results = out\n\n errors = err\n\n ret_stat = 512\n"), std::string::npos) << text;
+}
+
 TEST(Sid, Forms)
 {
     for (const char *good : {"1", "1.2", "1.2.1.1", "10.20.30.40"})
@@ -163,6 +187,25 @@ TEST_F(SccsOps, SetDefaultDelta)
     EXPECT_EQ(none.errors, "Error:  Must specify sid to set default delta");
     EXPECT_EQ(s.set_default_delta("1.1").ret_stat, 0);
     EXPECT_EQ(Sfile(f, Sfile::read_history).flags().default_sid, "1.1");
+}
+
+TEST_F(SccsOps, ChangeDescriptiveText)
+{
+    const std::string f = make("f.c", 1);
+    for (const std::string text : {"About f.\nIt's $(touch x) here.\n", "second\n"}) {
+        Sfile s(f, Sfile::read_history);
+        Sccs_cmd c = s.chg_desc_text(text);
+        EXPECT_EQ(c.ret_stat, 0) << c.errors;
+        EXPECT_EQ(s.desc_text(), text);
+        EXPECT_EQ(prs(":FD:", "f.c"), text + "\n");
+    }
+    EXPECT_FALSE(exists(dir.path("x")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path("tmp"))) << "the temporary file stays";
+
+    Sfile missing(dir.path("none.c"), Sfile::read_history);
+    const Sccs_cmd failed = missing.chg_desc_text("lost\n");
+    EXPECT_NE(failed.ret_stat, 0);
+    EXPECT_EQ(missing.desc_text(), "");
 }
 
 TEST_F(SccsOps, DiffTwoDeltasRemovesOnlyItsCopies)

@@ -1,9 +1,12 @@
-// The merge-GUI client without a bus: reply texts, the start-up options and PATH.
+// The merge-GUI client without a bus: reply texts, the start-up options, PATH and the debug print.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "wd_tv.h"
+#include "wsk_test_dir.h"
 
 TEST(MergeGuiReplies, TextsAndCallbacks)
 {
@@ -74,4 +77,36 @@ TEST(MergeGuiStart, ScaleOptionAndPath)
         set_tv_path();
         EXPECT_STREQ(std::getenv("PATH"), c.expected);
     }
+}
+
+TEST(MergeGuiStart, ReadOnlyOptionAndDebugPrint)
+{
+    ::setenv("TALVEX_SESSION", "/nonexistent/bus", 1);
+    Weavediff_tv client(nullptr);
+    std::string option = "x";
+    client.set_ro_option(option);
+    EXPECT_EQ(option, "");
+    client.request.read_only = 1;
+    client.set_ro_option(option);
+    EXPECT_EQ(option, "-r");
+
+    client.request.force_load = 1;
+    client.request.left = "/tmp/rvlnsL";
+    client.request.left_label = "f.c  --1.2--";
+    client.request.autosave = 1;
+    Wsk_test_dir dir("wdtv_print");
+    ASSERT_TRUE(client.print(dir.path("out")));
+    std::ostringstream text;
+    text << std::ifstream(dir.path("out")).rdbuf();
+    std::string expected = "ignore blanks = 0 \nread only = 1 \nancestor = (null)\nLeft Label = f.c  --1.2-- \n"
+                           "Right Label = (null) \nList File = (null) \nLeft File = /tmp/rvlnsL \n"
+                           "Right File = (null) \nOutput File = (null) \nBanner Label = (null) \n"
+                           "Bottom File Label = (null) \nShow Accept menu items =  0\nAutosave =  1\n \n"
+                           "Force Load = 1 \nForce Unload = 0 \nForce Quit = 0 \nLeft Footer = (null) \n \n"
+                           "Number of Weavediffs running = 0 \n";
+    for (int i = 1; i <= 10; ++i)
+        expected += "Procid[" + std::to_string(i) + "] = (null) \n";
+    expected += "Client procid =  (null)\n";
+    EXPECT_EQ(text.str(), expected);
+    EXPECT_FALSE(client.print(dir.path("no/such/dir/out")));
 }
