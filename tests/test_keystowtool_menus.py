@@ -2,11 +2,12 @@
 selected workspaces, the delete refusal, the View radio toggles and the overview video."""
 import os
 import pathlib
+import re
 import subprocess
 
 import pytest
 
-from conftest import STAGE
+from conftest import BUILD, STAGE
 from mgui_layout import children
 from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas, click_on, names
@@ -262,3 +263,28 @@ def test_product_versions_in_the_window(gui, kenv, top, tmp_path, listing, shown
     assert shown in text["value"]
     shot(kenv, "root", tmp_path / "versions.png")
     assert "not found" not in tool.exit()
+
+
+def test_send_comments_mails_the_comment_address(gui, kenv, top, tmp_path):
+    """Send mails the comments to the comment address and a copy to the user."""
+    mailer = tmp_path / "mailer"
+    mailer.write_text(f'#!/bin/sh\necho "$@" >> {tmp_path}/mail.args\ncat > /dev/null\n')
+    mailer.chmod(0o755)
+    tool = Tool(gui, dict(kenv, FORGEBAY_TEST_MAILER=str(mailer), LOGNAME="tester"), cwd=top)
+    menu(tool, "helpButton", "Send Comments")
+
+    def viewable(suffix):
+        return poll(lambda: next((w for w in tool._refresh().widgets.values()
+                                  if w["path"].endswith(suffix) and w["viewable"]), None))
+    text = viewable(".commentbox.commentPanel.panedWindow.commentWindowForm.textSW.text")
+    xdotool(tool.env, "mousemove", text["x"] + 10, text["y"] + 10, "click", 1, "type", "hello")
+    poll(lambda: viewable(".commentWindowForm.textSW.text")["value"] == "hello")
+    send = viewable(".commentbox.OK")
+    click(tool.env, send["x"] + send["width"] // 2, send["y"] + send["height"] // 2)
+    args = tmp_path / "mail.args"
+    poll(lambda: args.exists() and len(args.read_text().splitlines()) == 2)
+    config = (BUILD / "include" / "forgebay_config.h").read_text()
+    address = re.search(r'#define FORGEBAY_COMMENT_ADDRESS "([^"]*)"', config).group(1)
+    assert sorted(args.read_text().splitlines()) == sorted([address, "tester"])
+    # The Help menu's resources of the app-defaults file all convert.
+    assert "convert" not in tool.exit().lower()

@@ -139,6 +139,7 @@ def test_merging_both_files(gui, kenv, two, tmp_path):
     m.say("saved 1 0")
     m.request(QUIT)
     poll(lambda: m.items() == [])
+    until_left(m.tool, "Resolve completed")
     assert metadata_lines(two.C, "conflicts") == []
     poll(lambda: Canvas(m.tool).icon(str(two.C))["image"] == "ws_plain.xpm")
     assert sccs("get", "-s", "-p", sfile_of(two.C, "dir/a.c"), cwd=two.C).stdout == "parent\n"

@@ -259,6 +259,7 @@ void trans_resolve_form_c::update_conflict_list()
 void trans_resolve_form_c::reload()
 {
     trans_shell_c &shell = trans();
+    completed_ = false;
     shell.print_footer(WSK_GUI_LEFT_FOOTER, " ");
     shell.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     empty_list();
@@ -450,8 +451,13 @@ void trans_resolve_form_c::next_file(bool skipped)
         if (co_box_)
             XtUnmanageChild(co_box_);
         quit();
-        if (!skipped)
+        if (!skipped) {
             empty_list();
+            completed_ = true;
+            if (co_name_label_)
+                ks_set_label(co_name_label_, tr("Resolve completed"));
+            trans().print_footer(WSK_GUI_LEFT_FOOTER, tr("Resolve completed"));
+        }
         update_action_button_state();
         if (!skipped && ws_)
             if (Wsk_graph_node *node = get_gui()->canvas()->wsk_find_node(ws_.get()))
@@ -491,6 +497,9 @@ void trans_resolve_form_c::quit()
 
 void trans_resolve_form_c::merge_ended()
 {
+    // The merge tool's end clears the footer; the outcome of the list stays shown.
+    if (completed_ && count() == 0)
+        trans().print_footer(WSK_GUI_LEFT_FOOTER, tr("Resolve completed"));
     // A file that the pane still asks the user about is kept until that is answered.
     if (pending_status_ || (co_box_ && XtIsManaged(co_box_)))
         return;

@@ -63,6 +63,7 @@ private:
     int total_conflicts_ = 0;
     // The checked-out dialog and the check-in comment dialog.
     Widget co_box_ = nullptr, co_name_label_ = nullptr, co_text_ = nullptr;
+    bool completed_ = false;  // the last conflict of the list was resolved
     Widget co2_box_ = nullptr, co2_name_label_ = nullptr, co2_text_ = nullptr;
     // The status word of the file waiting for its check-in comment.
     const char *pending_status_ = nullptr;

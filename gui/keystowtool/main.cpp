@@ -12,6 +12,7 @@
 
 #include "DwTestDump.h"
 #include "DwWmType.h"
+#include "forgebay_config.h"
 #include "Tgi.h"
 #include "ks_gui.h"
 #include "ks_merge_link.h"
@@ -91,7 +92,8 @@ int main(int argc, char **argv)
     XtRealizeWidget(main_window.main_shell);
     cwConfigResources(display, "XKeystow", run_dir);
     cwConfigHelp(main_window.helpButton, "2.1 Beta", run_dir);
-    XtVaSetValues(main_window.helpButton, "splashVersionLabel", "Crewline 2.1", nullptr);
+    XtVaSetValues(main_window.helpButton, "splashVersionLabel", "Crewline 2.1", "emailAddress", FORGEBAY_COMMENT_ADDRESS,
+                  nullptr);
 
     Tv_string procid(tv_open_session(run_dir));
     if (tv_pointer_error(procid.get()) != TV_OK) {
