@@ -6,8 +6,9 @@ import pytest
 
 from conftest import STAGE, sccs
 from ferryin_util import FERRYIN, family  # noqa: F401
+from test_ws_rewind import creating_ferryin
 from ws_util import err_code, mailer, top, ws  # noqa: F401
-from wsfiles_util import admin, sfile_of
+from wsfiles_util import sfile_of
 
 FERRYOUT = STAGE / "bin" / "ferryout"
 REWIND = STAGE / "bin" / "ws_rewind"
@@ -15,12 +16,7 @@ REWIND = STAGE / "bin" / "ws_rewind"
 
 def made(family):
     """P with d/a.c and d/b.c, and C made from it by a ferryin."""
-    f = family.create(child=False)
-    for rel in ("d/a.c", "d/b.c"):
-        admin(f.P, rel, f"{rel} first\n")
-    f.tables()
-    r = f.run([FERRYIN, "-p", "P", "-w", "C", "-c", "made", "d"], cwd=f.top)
-    assert r.returncode == 0, r.stdout + r.stderr
+    f = creating_ferryin(family)
     f.C = f.top / "C"
     return f
 
