@@ -195,7 +195,7 @@ def test_symbols_match_gcc(tmp_path, source):
     assert mine == ref
 
 
-@pytest.mark.parametrize("mode,typed", [("-Xt", "int"), ("-Xa", "unsigned")])
+@pytest.mark.parametrize("mode,typed", [("-Xt", "int"), ("-Xs", "int"), ("-Xa", "unsigned"), ("-Xc", "unsigned")])
 def test_int_to_unsigned_types_the_call_by_mode(tmp_path, mode, typed):
     r = run(tmp_path, "unsigned f(void);\n#pragma int_to_unsigned f\nint g(void) { return f(); }\n", mode,
             "-1I", "-r", "t.ir")
@@ -203,6 +203,49 @@ def test_int_to_unsigned_types_the_call_by_mode(tmp_path, mode, typed):
     assert "function-returning-unsigned" not in r.stderr
     assert re.search(r"^T\[\d+\] %s fcall  L\[\d+\]=f$" % typed, r.stderr, re.M), r.stderr
 
+
+
+# Uses of a call whose result depend on its signedness; CALL is the call as the mode types it.
+SIGNEDNESS = """unsigned f(void);
+#pragma int_to_unsigned f
+int below_zero(void) { return CALL < 0; }
+int shifted(void) { return CALL >> 31; }
+int halved(void) { return (int)(CALL / 2); }
+int wide_is_negative(void) { double d = CALL; return d < 0; }
+"""
+MAIN = """#include <stdio.h>
+unsigned f(void) { return 0xfffffffeu; }
+int below_zero(void); int shifted(void); int halved(void); int wide_is_negative(void);
+int main(void) { printf("%d %d %d %d\\n", below_zero(), shifted(), halved(), wide_is_negative()); return 0; }
+"""
+
+
+@pytest.mark.parametrize("mode,call", [("-Xa", "f()"), ("-Xc", "f()"), ("-Xt", "(int)f()"), ("-Xs", "(int)f()")])
+def test_int_to_unsigned_call_computes_as_gcc_with_that_type(tmp_path, mode, call):
+    """cpass's f() against gcc's build where the call has the type the mode gives it."""
+    assembler = tmp_path / "as32"
+    assembler.write_text('#!/bin/sh\nexec as --32 "$@"\n')
+    assembler.chmod(0o755)
+    r = run(tmp_path, SIGNEDNESS.replace("CALL", "f()"), mode, "-y", "-asmx", "-y", "./as32", "-y", "-S", "-y", "mine.s")
+    assert r.returncode == 0, r.stderr
+    subprocess.run(["as", "--32", "-o", "mine.o", "mine.s"], cwd=tmp_path, check=True)
+    (tmp_path / "ref.c").write_text(SIGNEDNESS.replace("CALL", call))
+    (tmp_path / "main.c").write_text(MAIN)
+    link = ["gcc", "-m32", "-no-pie", "-Wl,-z,noexecstack", "-w"]
+    for unit, program in (("mine.o", "mine"), ("ref.c", "ref")):
+        subprocess.run([*link, "main.c", unit, "-o", program], cwd=tmp_path, check=True)
+    mine, ref = (subprocess.run([str(tmp_path / p)], capture_output=True, text=True, timeout=20).stdout
+                 for p in ("mine", "ref"))
+    assert mine == ref
+    assert mine == ("0 1 2147483647 0\n" if call == "f()" else "1 -1 -1 1\n")
+
+
+@pytest.mark.parametrize("mode", ["-Xa", "-Xt"])
+def test_int_to_unsigned_call_warns_where_its_meaning_changed(tmp_path, mode):
+    r = run(tmp_path, "unsigned f(void);\n#pragma int_to_unsigned f\nint g(void) { return f() < 0; }\n",
+            mode, "-transition")
+    assert r.returncode == 0, r.stderr
+    assert 'warning: semantics of "<" change in ANSI C; use explicit cast' in r.stderr, r.stderr
 
 # A pragma reads its words as the parser's tokens: a keyword or a typedef name is no identifier.
 @pytest.mark.parametrize("pragma,warning", [

@@ -317,11 +317,13 @@ ND1 *tr_call(int op, ND1 *callee, ND1 *args)
         }
     }
     Type r = ty_erettype(f);
-    bool int_to_unsigned = version == 1 && c.sym && (sy_entry(c.sym).flags & SY_INT_TO_UNSIGNED);
+    // #pragma int_to_unsigned: the call is unsigned int under -Xa and -Xc and keeps its old int
+    // type under -Xt and -Xs; either way its value is marked as one whose meaning changed.
+    bool int_to_unsigned = c.sym && (sy_entry(c.sym).flags & SY_INT_TO_UNSIGNED);
     if (int_to_unsigned)
-        r = TY_INT;  // #pragma int_to_unsigned: the call keeps its old int type under -Xt
+        r = (version & 1) ? TY_INT : TY_UINT;  // -Xt and -Xs are the odd versions
     p->type = r;
-    if (ty_isunsigned(r) && (ty_kind(r) == TY_UCHAR || ty_kind(r) == TY_USHORT))
+    if (int_to_unsigned || (ty_isunsigned(r) && (ty_kind(r) == TY_UCHAR || ty_kind(r) == TY_USHORT)))
         p->flags |= NF_UPROMOTED;
     if (unknown_size(r))
         ac_uerr(E_CANT_RETURN_INCOMPLETE_TYPE, 0);

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "wsk_file.h"
+
 namespace {
 
 // Fewer names than this are read by the check itself: threads would cost more than they save.
@@ -19,7 +21,7 @@ bool read_one(int root, const std::string &path, unsigned char *page, std::size_
 {
     if (path.empty())
         return false;
-    int fd = ::openat(root, path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = wsk_open_regular_at(root, path.c_str(), O_RDONLY, true);
     if (fd < 0)
         return false;
     const bool ok = wsk_read_first_page(fd, page, got);

@@ -29,13 +29,11 @@ namespace {
 
 const char *or_empty(const char *s) { return s ? s : ""; }
 
+// Whether the regular files A and B hold the same bytes; a FIFO or device is never read.
 bool same_contents(const char *a, const char *b)
 {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    if (!fa || !fb)
-        return false;
-    return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+    std::string ta, tb;
+    return wsk_read_regular(a, ta) && wsk_read_regular(b, tb) && ta == tb;
 }
 
 bool present(const char *path)
@@ -48,8 +46,9 @@ bool present(const char *path)
 bool is_text_of(const char *clear, const char *sfile)
 {
     char get[WSK_PATH_MAX];
-    if (wsk_find_sccs_program("get", get))
-        return false;
+    struct stat st;
+    if (::stat(sfile, &st) != 0 || !S_ISREG(st.st_mode) || wsk_find_sccs_program("get", get))
+        return false;  // get would wait on a FIFO in the s-file's place
     std::ifstream have(clear, std::ios::binary);
     const std::string command = shell_escape(get) + " -s -p " + shell_escape(sfile) + " 2>/dev/null";
     FILE *text = wsk_popen(command.c_str(), "r");

@@ -11,6 +11,7 @@
 #include "libksm_cat.h"
 #include "wsk_delta.h"
 #include "wsk_exec.h"
+#include "wsk_file.h"
 #include "wsk_late_close.h"
 #include "wsk_path.h"
 #include "wsk_sdata.h"
@@ -142,6 +143,10 @@ void Wsk_ws_file::determine_checked_out(Wsk_transaction *t)
         checked_out = 1;
         return;
     }
+    if (!S_ISREG(st.st_mode)) {  // no text of a checkout: never read (a FIFO would wait)
+        checked_out = 2;
+        return;
+    }
     get_abs_sdotname(sfile);
     const std::string &get = get_program();
     bool writable = st.st_mode & 0200;
@@ -165,12 +170,11 @@ void Wsk_ws_file::determine_checked_out(Wsk_transaction *t)
     checked_out = 2;
     if (!same)
         return;
-    FILE *f = std::fopen(pfile, "r");
-    if (!f)
+    std::string entries;
+    if (!wsk_read_regular(pfile, entries))
         return;
     char user[256] = "";
-    int n = std::fscanf(f, "%*s %*s %255s", user);
-    std::fclose(f);
+    int n = std::sscanf(entries.c_str(), "%*s %*s %255s", user);
     char login[WSK_PATH_MAX] = "";
     if (n == 1 && !wsk_get_user(login, nullptr) && std::strcmp(login, user) == 0)
         checked_out = 1;
@@ -188,11 +192,11 @@ Wsk_errp Wsk_ws_file::fast_sfile_open(int dir_fd, int *fd) const
     char path[WSK_PATH_MAX];
     if (dir_fd != -1) {
         get_rel_sdotname(path);
-        *fd = ::openat(dir_fd, path, O_RDONLY);
     } else {
         get_abs_sdotname(path);
-        *fd = ::open(path, O_RDONLY);
     }
+    // A FIFO or device in the s-file's place is refused, never waited on.
+    *fd = wsk_open_regular_at(dir_fd != -1 ? dir_fd : AT_FDCWD, path, O_RDONLY, true);
     if (*fd < 0)
         return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_SFILE_OPEN_FAILED), path);
     return nullptr;

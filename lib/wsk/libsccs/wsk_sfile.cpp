@@ -299,8 +299,12 @@ Wsk_errp Wsk_sfile::read_pfile()
     std::string name;
     if (!build_pfilename(name))
         return nullptr;
-    FILE *f = std::fopen(name.c_str(), "r");
-    // A p-file that exists but cannot be read would leave its edits out of the merge.
+    // A p-file that exists but cannot be read would leave its edits out of the merge; a FIFO
+    // or device in its place is such a file, refused without waiting for a writer.
+    int fd = wsk_open_regular_at(AT_FDCWD, name.c_str(), O_RDONLY, true);
+    FILE *f = fd < 0 ? nullptr : ::fdopen(fd, "r");
+    if (fd >= 0 && !f)
+        ::close(fd);
     if (!f)
         return errno == ENOENT
                    ? nullptr

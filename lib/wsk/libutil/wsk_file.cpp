@@ -249,7 +249,12 @@ Wsk_target_kind wsk_target_kind(const char *target)
 
 int wsk_open_regular(const char *path, int flags, mode_t mode)
 {
-    int fd = ::open(path, flags | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+    return wsk_open_regular_at(AT_FDCWD, path, flags, false, mode);
+}
+
+int wsk_open_regular_at(int dir_fd, const char *path, int flags, bool follow, mode_t mode)
+{
+    int fd = ::openat(dir_fd, path, flags | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW) | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
     struct stat st {};

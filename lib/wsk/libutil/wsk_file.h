@@ -41,6 +41,9 @@ bool wsk_write_into(const char *target, const char *src);
 // follows a final symbolic link, and takes only a regular file: -1 with errno otherwise
 // (EISDIR for a directory, EINVAL for a FIFO, device or socket). The descriptor is close-on-exec.
 int wsk_open_regular(const char *path, int flags, mode_t mode = 0);
+// The same for PATH relative to the directory DIR_FD (AT_FDCWD: the current one), following a
+// final symbolic link when FOLLOW (an s-file may be one).
+int wsk_open_regular_at(int dir_fd, const char *path, int flags, bool follow, mode_t mode = 0);
 // The whole text of the regular file PATH (opened as wsk_open_regular opens it); false when
 // it cannot be opened or read.
 bool wsk_read_regular(const char *path, std::string &out);
