@@ -347,7 +347,7 @@ def test_scribed_sends_notices(bindle, tmp_path, command, expected):
     assert proc.stdout.readline() == expected + "\n"
     assert proc.wait(timeout=10) == 0
     # scribed notes what it sent after sending it.
-    assert poll(lambda: read_log(log)[-1] == "sent\t" + command)
+    assert poll(lambda: read_log(log)[-1:] == ["sent\t" + command])
 
 
 def test_a_stalled_client_holds_up_no_one(bindle):
