@@ -44,6 +44,8 @@ unsigned char pending = 0;   // qualifier bits the next record takes over
 dem0_entity* result = nullptr;
 bool reject = false;
 
+}  // namespace
+
 void* arena_alloc(size_t n) {
   size_t at = (arena_fill + 7) & ~size_t(7);
   if (!arena || at > DEM_CXFE0_ARENA || n > DEM_CXFE0_ARENA - at)
@@ -52,6 +54,10 @@ void* arena_alloc(size_t n) {
   std::memset(arena + at, 0, n);
   return arena + at;
 }
+
+void arena_release(size_t n) { arena_fill = n < arena_fill ? arena_fill - n : 0; }
+
+namespace {
 
 template <class T>
 T* make() {
@@ -572,13 +578,13 @@ dem0_entity* __dem_cxfe0_result(void) { return dem::result; }
 
 int __dem_parse_cxfe0(const char* name) {
   using namespace dem;
-  alignas(8) static char name_buffer[DEM_CXFE0_ARENA];
+  alignas(8) static char __name_buffer[DEM_CXFE0_ARENA];
   cx0_reset_print();
   result = nullptr;
   reject = false;
   pending = 0;
   if (!name) return 1;
-  __startup(name, name_buffer);
+  __startup(name, __name_buffer);
   int r;
   try {
     r = __dem_cxfe0_yyparse();
