@@ -13,7 +13,7 @@ bool usable_page_size(std::int64_t page_size) {
 Page_grid::Page_grid(int page_size)
     : page_size_(page_size), columns_(int(ROW_SIZE / std::uint64_t(page_size))) {}
 
-Seg_rows place_segments(const std::vector<Seg_item>& items, const Page_grid& grid) {
+Seg_rows get_segments(const std::vector<Seg_item>& items, const Page_grid& grid) {
   Seg_rows out;
   const std::uint64_t page = std::uint64_t(grid.page_size());
   int current_row = 0;
@@ -56,14 +56,14 @@ Seg_rows place_segments(const std::vector<Seg_item>& items, const Page_grid& gri
   return out;
 }
 
-Cell page_cell(const Seg_place& s, int k, int columns) {
+Cell index2rowcol(const Seg_place& s, int k, int columns) {
   const int first_row_pages = columns - s.start_column;
   if (k < first_row_pages) return {s.start_row, s.start_column + k};
   const int rest = k - first_row_pages;
   return {s.start_row + 1 + rest / columns, rest % columns};
 }
 
-int page_at(const Seg_place& s, int row, int column, int columns) {
+int get_page_index(const Seg_place& s, int row, int column, int columns) {
   if (column < 0 || column >= columns || row < s.start_row) return -1;
   const std::int64_t k =
       row == s.start_row
@@ -95,7 +95,7 @@ Cell Map_geometry::hit(int x, int y, int view_start, int visible_rows) const {
 namespace {
 
 bool inside(const Seg_place& s, int row, int column, int columns) {
-  return page_at(s, row, column, columns) >= 0;
+  return get_page_index(s, row, column, columns) >= 0;
 }
 
 // The cut between the end of row ROW − 1 and column 0 of ROW: its sides touch neither above
@@ -107,7 +107,7 @@ bool loose_cut(const Seg_place& s, int row, int columns) {
 }  // namespace
 
 Outline outline_piece(const Seg_place& s, int k, int columns) {
-  const Cell c = page_cell(s, k, columns);
+  const Cell c = index2rowcol(s, k, columns);
   Outline o;
   o.top = inside(s, c.row - 1, c.column, columns) ? EDGE_NONE : EDGE_SOLID;
   o.bottom = inside(s, c.row + 1, c.column, columns) ? EDGE_NONE : EDGE_SOLID;
@@ -139,7 +139,7 @@ std::vector<Bar> shadow_bars(int shadow) {
 }
 
 int region_shadow(const Seg_place& s, int k, int columns) {
-  const Cell c = page_cell(s, k, columns);
+  const Cell c = index2rowcol(s, k, columns);
   const bool bottom = !inside(s, c.row + 1, c.column, columns);
   const bool right = c.column == columns - 1 || !inside(s, c.row, c.column + 1, columns);
   const bool bottom_starts = c.column == 0 || !inside(s, c.row, c.column - 1, columns);
@@ -153,7 +153,7 @@ int region_shadow(const Seg_place& s, int k, int columns) {
   return NO_SHADOW;
 }
 
-Tile_design page_design(const Seg_place& s, int own, int k, int columns, Unit unit, Mode mode,
+Tile_design get_page_design(const Seg_place& s, int own, int k, int columns, Unit unit, Mode mode,
                         const Selection& sel, int state_level) {
   Tile_design d;
   const bool chosen = own == sel.segment;

@@ -61,15 +61,15 @@ struct Seg_rows {
   int left_out = 0;            // items without pages or overlapping the segment before
 };
 
-Seg_rows place_segments(const std::vector<Seg_item>& items, const Page_grid& grid);
+Seg_rows get_segments(const std::vector<Seg_item>& items, const Page_grid& grid);
 
 // Display row and column of page k of a segment, and the page at a row and column (−1 outside
 // the segment).
 struct Cell {
   int row = 0, column = 0;
 };
-Cell page_cell(const Seg_place& s, int k, int columns);
-int page_at(const Seg_place& s, int row, int column, int columns);
+Cell index2rowcol(const Seg_place& s, int k, int columns);
+int get_page_index(const Seg_place& s, int row, int column, int columns);
 
 // Pixel positions of tiles for a view starting at display row V (at least 1).
 struct Map_geometry {
@@ -125,7 +125,7 @@ struct Tile_design {
   int shadow = NO_SHADOW;
   bool lifted = false;
 };
-Tile_design page_design(const Seg_place& s, int own, int k, int columns, Unit unit, Mode mode,
+Tile_design get_page_design(const Seg_place& s, int own, int k, int columns, Unit unit, Mode mode,
                         const Selection& sel, int state_level);
 
 // The legend level of a working-set page state (2 modified, 1 referenced, 0 neither).

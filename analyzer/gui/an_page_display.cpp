@@ -222,7 +222,7 @@ int Page_display::recompute(const Sample_sel* sel, Program_coverage* cov, Stack_
       most_faults = std::max(most_faults, item.max_frequency);
     }
     range_width = std::max(1, (most_faults + levels - 1) / levels);
-    rows_ = place_segments(items, Page_grid(page_size));
+    rows_ = get_segments(items, Page_grid(page_size));
     render_legend();
   }
   render_pixmap(0);
@@ -302,10 +302,10 @@ void Page_display::draw_segment(int own, int first_row, int last_row, Mode mode,
     draw_text(display, map, text_gc, 15, top + font_height / 2 + 11,
               row_label(Page_grid::row(s.base) + std::uint64_t(r - s.start_row), address_width));
     for (int c = 0; c < columns; ++c) {
-      const int k = page_at(s, r, c, columns);
+      const int k = get_page_index(s, r, c, columns);
       if (k < 0) continue;
       draw_page(view, {r, c},
-                page_design(s, own, k, columns, unit, mode, sel, state_level(item, k)));
+                get_page_design(s, own, k, columns, unit, mode, sel, state_level(item, k)));
     }
   }
 }
@@ -393,7 +393,7 @@ void Page_display::resize_proc(Widget, XtPointer, XtPointer) {
 
 int Page_display::segment_at(Cell cell, int* page) const {
   for (int i = 0; i < int(rows_.segments.size()); ++i) {
-    const int k = page_at(rows_.segments[std::size_t(i)], cell.row, cell.column, columns);
+    const int k = get_page_index(rows_.segments[std::size_t(i)], cell.row, cell.column, columns);
     if (k >= 0) {
       *page = k;
       return i;
