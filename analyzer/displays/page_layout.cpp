@@ -33,9 +33,9 @@ Seg_rows get_segments(const std::vector<Seg_item>& items, const Page_grid& grid)
     // Rows and columns come from the pages themselves, so a base off a page boundary still
     // ends where its last page is drawn.
     const std::uint64_t last_page = base + std::uint64_t(item.pages - 1) * page;
-    s.start_column = grid.column(base);
-    s.end_column = grid.column(last_page);
-    const std::uint64_t base_row = Page_grid::row(base);
+    s.start_column = grid.get_column(base);
+    s.end_column = grid.get_column(last_page);
+    const std::uint64_t base_row = Page_grid::get_row(base);
     if (out.segments.empty()) {
       s.start_row = 1;
     } else if (base_row == previous_row) {
@@ -47,9 +47,9 @@ Seg_rows get_segments(const std::vector<Seg_item>& items, const Page_grid& grid)
         out.gap_rows.push_back(s.start_row);
       }
     }
-    s.end_row = s.start_row + int(Page_grid::row(last_page) - base_row);
+    s.end_row = s.start_row + int(Page_grid::get_row(last_page) - base_row);
     current_row = s.end_row;
-    previous_row = Page_grid::row(last_page);
+    previous_row = Page_grid::get_row(last_page);
     out.segments.push_back(s);
   }
   if (!out.segments.empty()) out.display_rows = current_row;

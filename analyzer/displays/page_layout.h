@@ -28,8 +28,8 @@ class Page_grid {
   explicit Page_grid(int page_size);
   int page_size() const { return page_size_; }
   int columns() const { return columns_; }
-  static std::uint64_t row(std::uint64_t address) { return address / ROW_SIZE; }
-  int column(std::uint64_t address) const { return int(address % ROW_SIZE) / page_size_; }
+  static std::uint64_t get_row(std::uint64_t address) { return address / ROW_SIZE; }
+  int get_column(std::uint64_t address) const { return int(address % ROW_SIZE) / page_size_; }
   // The second-lowest address byte of column c, as its heading shows it.
   int heading(int column) const { return column * page_size_ / 256; }
 

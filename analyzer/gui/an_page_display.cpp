@@ -300,7 +300,7 @@ void Page_display::draw_segment(int own, int first_row, int last_row, Mode mode,
   for (int r = std::max(first_row, s.start_row); r <= std::min(last_row, s.end_row); ++r) {
     const int top = g.tile_y(r, view);
     draw_text(display, map, text_gc, 15, top + font_height / 2 + 11,
-              row_label(Page_grid::row(s.base) + std::uint64_t(r - s.start_row), address_width));
+              row_label(Page_grid::get_row(s.base) + std::uint64_t(r - s.start_row), address_width));
     for (int c = 0; c < columns; ++c) {
       const int k = get_page_index(s, r, c, columns);
       if (k < 0) continue;

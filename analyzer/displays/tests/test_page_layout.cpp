@@ -26,10 +26,10 @@ TEST(PageLayout, UsablePageSizesAndTheirColumns) {
   EXPECT_EQ(column_heading(large, 7), "E0");
   EXPECT_EQ(Page_grid(65536).columns(), 1);
   // Columns from the address within its row, also off a page boundary.
-  EXPECT_EQ(small.column(0x1f000), 15);
-  EXPECT_EQ(small.column(0x1ffff), 15);
-  EXPECT_EQ(small.column(0x20100), 0);
-  EXPECT_EQ(large.column(0x13000), 1);
+  EXPECT_EQ(small.get_column(0x1f000), 15);
+  EXPECT_EQ(small.get_column(0x1ffff), 15);
+  EXPECT_EQ(small.get_column(0x20100), 0);
+  EXPECT_EQ(large.get_column(0x13000), 1);
 }
 
 // Pages per display row of a segment.
