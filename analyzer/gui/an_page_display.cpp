@@ -54,6 +54,8 @@ void set_label(Widget w, const std::string& text) {
 
 }  // namespace
 
+std::unique_ptr<Data_display> Page_display::create() { return std::make_unique<Page_display>(); }
+
 Page_display::~Page_display() {
   if (awp) {
     XtSetSensitive(awp->details_btn, False);
