@@ -80,7 +80,7 @@ int Map_geometry::tile_y(int row, int view_start) const {
   return font_height + 20 + PITCH * (row - view_start) + GAP * gaps;
 }
 
-Cell Map_geometry::hit(int x, int y, int view_start, int visible_rows) const {
+Cell Map_geometry::xy2rowcol(int x, int y, int view_start, int visible_rows) const {
   const Cell none{0, 0};
   if (x < label_width + 20 || y < font_height + 20) return none;
   const int column = (x - label_width - 20) / PITCH;

@@ -82,7 +82,7 @@ struct Map_geometry {
   int tile_y(int row, int view_start) const;
   // The row and column under (x, y) of the map, scanning VISIBLE rows from V; row 0 when the
   // position is beside the tiles, above them, in a gap or below the visible rows.
-  Cell hit(int x, int y, int view_start, int visible_rows) const;
+  Cell xy2rowcol(int x, int y, int view_start, int visible_rows) const;
 };
 
 // The edges of a segment region's outline piece.

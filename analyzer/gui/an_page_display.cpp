@@ -412,7 +412,7 @@ void Page_display::event_proc(Widget, XtPointer, XtPointer call) {
   const bool press = e.type == ButtonPress;
   // Whatever was lifted comes down.
   selected = pressed = Selection{};
-  const Cell cell = geometry().hit(e.xbutton.x + scroll_value(awp->scrollbar_hor), e.xbutton.y,
+  const Cell cell = geometry().xy2rowcol(e.xbutton.x + scroll_value(awp->scrollbar_hor), e.xbutton.y,
                                    view_start(), visible_rows);
   const bool hit = cell.row != 0;
   if (hit) {

@@ -128,7 +128,7 @@ TEST(PageLayout, TilePositionsAndHits) {
       {61, 33 + 22 * 6 + 5, 1, 0, 0},   // below the visible rows
   };
   for (const auto& h : hits) {
-    const Cell c = g.hit(h.x, h.y, h.view_start, 4);
+    const Cell c = g.xy2rowcol(h.x, h.y, h.view_start, 4);
     EXPECT_EQ(c.row, h.row) << h.x << "," << h.y;
     EXPECT_EQ(c.column, h.column) << h.x << "," << h.y;
   }
