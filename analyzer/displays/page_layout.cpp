@@ -25,7 +25,7 @@ Seg_rows get_segments(const std::vector<Seg_item>& items, const Page_grid& grid)
       ++out.left_out;
       continue;
     }
-    Seg_place s;
+    SegDisplay s;
     s.base = base;
     s.pages = item.pages;
     s.end = base + std::uint64_t(item.pages) * page - 1;
@@ -56,14 +56,14 @@ Seg_rows get_segments(const std::vector<Seg_item>& items, const Page_grid& grid)
   return out;
 }
 
-Cell index2rowcol(const Seg_place& s, int k, int columns) {
+Cell index2rowcol(const SegDisplay& s, int k, int columns) {
   const int first_row_pages = columns - s.start_column;
   if (k < first_row_pages) return {s.start_row, s.start_column + k};
   const int rest = k - first_row_pages;
   return {s.start_row + 1 + rest / columns, rest % columns};
 }
 
-int get_page_index(const Seg_place& s, int row, int column, int columns) {
+int get_page_index(const SegDisplay& s, int row, int column, int columns) {
   if (column < 0 || column >= columns || row < s.start_row) return -1;
   const std::int64_t k =
       row == s.start_row
@@ -94,19 +94,19 @@ Cell Map_geometry::xy2rowcol(int x, int y, int view_start, int visible_rows) con
 
 namespace {
 
-bool inside(const Seg_place& s, int row, int column, int columns) {
+bool inside(const SegDisplay& s, int row, int column, int columns) {
   return get_page_index(s, row, column, columns) >= 0;
 }
 
 // The cut between the end of row ROW − 1 and column 0 of ROW: its sides touch neither above
 // nor below it.
-bool loose_cut(const Seg_place& s, int row, int columns) {
+bool loose_cut(const SegDisplay& s, int row, int columns) {
   return !inside(s, row - 1, 0, columns) && !inside(s, row, columns - 1, columns);
 }
 
 }  // namespace
 
-Outline outline_piece(const Seg_place& s, int k, int columns) {
+Outline outline_piece(const SegDisplay& s, int k, int columns) {
   const Cell c = index2rowcol(s, k, columns);
   Outline o;
   o.top = inside(s, c.row - 1, c.column, columns) ? EDGE_NONE : EDGE_SOLID;
@@ -138,7 +138,7 @@ std::vector<Bar> shadow_bars(int shadow) {
   }
 }
 
-int region_shadow(const Seg_place& s, int k, int columns) {
+int region_shadow(const SegDisplay& s, int k, int columns) {
   const Cell c = index2rowcol(s, k, columns);
   const bool bottom = !inside(s, c.row + 1, c.column, columns);
   const bool right = c.column == columns - 1 || !inside(s, c.row, c.column + 1, columns);
@@ -153,7 +153,7 @@ int region_shadow(const Seg_place& s, int k, int columns) {
   return NO_SHADOW;
 }
 
-Tile_design get_page_design(const Seg_place& s, int own, int k, int columns, Unit unit, Mode mode,
+Tile_design get_page_design(const SegDisplay& s, int own, int k, int columns, Unit unit, Mode mode,
                         const Selection& sel, int state_level) {
   Tile_design d;
   const bool chosen = own == sel.segment;

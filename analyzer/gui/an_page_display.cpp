@@ -295,7 +295,7 @@ int Page_display::state_level(const Page_data::Pg_item& item, int page) const {
 }
 
 void Page_display::draw_segment(int own, int first_row, int last_row, Mode mode, int view) {
-  const Seg_place& s = rows_.segments[std::size_t(own)];
+  const SegDisplay& s = rows_.segments[std::size_t(own)];
   const Page_data::Pg_item item = data->fetch(s.index);
   const Selection& sel = mode == MODE_PRESSED ? pressed : selected;
   const Map_geometry g = geometry();
@@ -440,7 +440,7 @@ void Page_display::update_props() {
     return;
   }
   XtSetSensitive(form, True);
-  const Seg_place& s = rows_.segments[std::size_t(selected.segment)];
+  const SegDisplay& s = rows_.segments[std::size_t(selected.segment)];
   Segment* segment = data->fetch(s.index).segment;
   Widget address = psp_child(awp, "*psp_adr_txt"), size = psp_child(awp, "*psp_size_txt"),
          name = psp_child(awp, "*psp_name_slbl");

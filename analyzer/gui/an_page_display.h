@@ -16,6 +16,8 @@
 
 class Page_display : public Data_display {
  public:
+  // Where one kept segment of the page data lies on the map.
+  using SegDisplay = page_map::SegDisplay;
   // A new display, set up by init.
   static std::unique_ptr<Data_display> create();
   ~Page_display() override;

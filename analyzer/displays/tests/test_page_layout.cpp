@@ -33,7 +33,7 @@ TEST(PageLayout, UsablePageSizesAndTheirColumns) {
 }
 
 // Pages per display row of a segment.
-std::vector<int> row_counts(const Seg_place& s, int columns) {
+std::vector<int> row_counts(const SegDisplay& s, int columns) {
   std::vector<int> counts(std::size_t(s.end_row - s.start_row + 1), 0);
   for (int k = 0; k < s.pages; ++k) {
     const Cell c = index2rowcol(s, k, columns);
@@ -47,7 +47,7 @@ TEST(PageLayout, FortyPagesFromColumnTenFillFourRows) {
   const Page_grid grid(4096);
   const Seg_rows rows = get_segments({{0x1a000, 40}}, grid);
   ASSERT_EQ(rows.segments.size(), 1u);
-  const Seg_place& s = rows.segments[0];
+  const SegDisplay& s = rows.segments[0];
   EXPECT_EQ(s.start_column, 10);
   EXPECT_EQ(s.start_row, 1);
   EXPECT_EQ(s.end_row, 4);
@@ -83,7 +83,7 @@ TEST(PageLayout, RowsGapsAndLeftOutItems) {
   for (const auto& c : cases) {
     const Seg_rows rows = get_segments(c.items, grid);
     std::vector<int> starts;
-    for (const Seg_place& s : rows.segments) starts.push_back(s.start_row);
+    for (const SegDisplay& s : rows.segments) starts.push_back(s.start_row);
     EXPECT_EQ(starts, c.start_rows) << c.name;
     EXPECT_EQ(rows.gap_rows, c.gap_rows) << c.name;
     EXPECT_EQ(rows.display_rows, c.display_rows) << c.name;
@@ -98,7 +98,7 @@ TEST(PageLayout, BaseOffAPageBoundaryEndsWithItsLastPage) {
   const Page_grid grid(4096);
   const Seg_rows rows = get_segments({{0x1ff80, 2}}, grid);
   ASSERT_EQ(rows.segments.size(), 1u);
-  const Seg_place& s = rows.segments[0];
+  const SegDisplay& s = rows.segments[0];
   EXPECT_EQ(s.base, 0x1ff00u);
   EXPECT_EQ(s.end, 0x21effu);
   EXPECT_EQ(s.start_column, 15);
@@ -136,7 +136,7 @@ TEST(PageLayout, TilePositionsAndHits) {
 
 TEST(PageLayout, OutlinePiecesAndShadows) {
   const Page_grid grid(4096);
-  const Seg_place one = get_segments({{0x10000, 1}}, grid).segments[0];
+  const SegDisplay one = get_segments({{0x10000, 1}}, grid).segments[0];
   const Outline closed = outline_piece(one, 0, 16);
   EXPECT_EQ(closed.top, EDGE_SOLID);
   EXPECT_EQ(closed.bottom, EDGE_SOLID);
@@ -146,7 +146,7 @@ TEST(PageLayout, OutlinePiecesAndShadows) {
 
   // 40 pages from column 10: the cut after page 5 touches nothing below it, the one after
   // page 21 runs along full rows.
-  const Seg_place forty = get_segments({{0x1a000, 40}}, grid).segments[0];
+  const SegDisplay forty = get_segments({{0x1a000, 40}}, grid).segments[0];
   const struct {
     int page;
     Edge top, bottom, left, right;
@@ -171,7 +171,7 @@ TEST(PageLayout, OutlinePiecesAndShadows) {
     EXPECT_EQ(region_shadow(forty, p.page, 16), p.shadow) << p.page;
   }
   // Six pages from column 14: two on the first row, four below, not touching: dashed cut.
-  const Seg_place cut = get_segments({{0x1e000, 6}}, grid).segments[0];
+  const SegDisplay cut = get_segments({{0x1e000, 6}}, grid).segments[0];
   EXPECT_EQ(outline_piece(cut, 1, 16).right, EDGE_DASHED);
   EXPECT_EQ(outline_piece(cut, 2, 16).left, EDGE_DASHED);
   EXPECT_EQ(outline_piece(cut, 5, 16).right, EDGE_SOLID);
@@ -186,7 +186,7 @@ TEST(PageLayout, OutlinePiecesAndShadows) {
 
 TEST(PageLayout, TileDesignsByUnitAndMode) {
   const Page_grid grid(4096);
-  const Seg_place s = get_segments({{0x10000, 3}}, grid).segments[0];
+  const SegDisplay s = get_segments({{0x10000, 3}}, grid).segments[0];
   const Selection page1{0, 1};
   const struct {
     const char* name;
