@@ -2,6 +2,8 @@
 #ifndef FORGEBAY_DEM_CXFE0_H
 #define FORGEBAY_DEM_CXFE0_H
 
+#include <cstddef>
+
 #include "demangle.h"
 
 // Size of the arena every record and text of one parse comes from.
@@ -100,5 +102,15 @@ dem0_entity* __dem_cxfe0_result(void);
 extern int __do_variants;
 
 }  // extern "C"
+
+namespace dem {
+
+// The arena of the current parse (set by __startup). arena_alloc rounds the fill pointer up to
+// a multiple of 8 and hands out n zeroed bytes; a block that does not fit goes to __dem_fatal.
+// arena_release moves the fill pointer back by n bytes, never before the arena's start.
+void* arena_alloc(size_t n);
+void arena_release(size_t n);
+
+}  // namespace dem
 
 #endif

@@ -41,8 +41,10 @@ char* arena = nullptr;
 size_t arena_fill = 0;
 
 unsigned char pending = 0;   // qualifier bits the next record takes over
-dem0_entity* result = nullptr;
+dem0_entity* __result = nullptr;
 bool reject = false;
+
+}  // namespace
 
 void* arena_alloc(size_t n) {
   size_t at = (arena_fill + 7) & ~size_t(7);
@@ -52,6 +54,10 @@ void* arena_alloc(size_t n) {
   std::memset(arena + at, 0, n);
   return arena + at;
 }
+
+void arena_release(size_t n) { arena_fill = n < arena_fill ? arena_fill - n : 0; }
+
+namespace {
 
 template <class T>
 T* make() {
@@ -241,9 +247,9 @@ using namespace dem;
 %%
 
 mangled
-  : entity        { result = $1; }
-  | data_entity   { result = $1; }
-  | type_entity   { result = $1; if (!$1) reject = true; }
+  : entity        { __result = $1; }
+  | data_entity   { __result = $1; }
+  | type_entity   { __result = $1; if (!$1) reject = true; }
   | prefix 'P'    { reject = true; }
   | prefix 'X' number { reject = true; }
   | prefix 'V' class  { reject = true; }
@@ -568,25 +574,25 @@ void __startup(const char* name, char* arena_area) {
   arena_fill = 0;
 }
 
-dem0_entity* __dem_cxfe0_result(void) { return dem::result; }
+dem0_entity* __dem_cxfe0_result(void) { return dem::__result; }
 
 int __dem_parse_cxfe0(const char* name) {
   using namespace dem;
-  alignas(8) static char name_buffer[DEM_CXFE0_ARENA];
+  alignas(8) static char __name_buffer[DEM_CXFE0_ARENA];
   cx0_reset_print();
-  result = nullptr;
+  __result = nullptr;
   reject = false;
   pending = 0;
   if (!name) return 1;
-  __startup(name, name_buffer);
+  __startup(name, __name_buffer);
   int r;
   try {
     r = __dem_cxfe0_yyparse();
   } catch (const Abandon&) {
     r = 1;
   }
-  if (r != 0 || reject || !result) {
-    result = nullptr;
+  if (r != 0 || reject || !__result) {
+    __result = nullptr;
     return 1;
   }
   return 0;

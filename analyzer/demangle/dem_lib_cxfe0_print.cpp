@@ -15,47 +15,46 @@ namespace dem {
 
 namespace {
 
-char* out_buffer = nullptr;
+char* __out_buffer = nullptr;
 long limit = 0;
-long obx = 0;
+long __obx = 0;
 bool limit_on = false;
 int overflow = 0;
 
-void put_characters(const char* text, size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    if (limit_on && obx >= limit) {
+void __put_characters(const char* text, int n) {
+  for (int i = 0; i < n; i++) {
+    if (limit_on && __obx >= limit) {
       overflow = -1;
       return;
     }
-    out_buffer[obx++] = text[i];
+    __out_buffer[__obx++] = text[i];
   }
 }
 
-void put(const char* text) { put_characters(text, std::strlen(text)); }
+void put(const char* text) { __put_characters(text, static_cast<int>(std::strlen(text))); }
 
 // Nothing more can be written once a character was dropped.
 bool full() { return overflow != 0; }
 
-void print_arg(const dem0_type* t);
+void __print_arg(const dem0_type* t);
 void print_entity(const dem0_entity* e);
 void print_list(const dem0_type* first, const char* open, const char* close);
 
-void print_class(const dem0_class* c, bool with_outer) {
+void __print_class(const dem0_class* c, int with_outer) {
   if (!c || full()) return;
   if (with_outer && c->outer) {
-    print_class(c->outer, true);
+    __print_class(c->outer, 1);
     put("::");
   }
   put(c->name ? c->name : "");
   if (c->targs) print_list(c->targs, "<", ">");
 }
 
-// Expands repeats, then prints the entries between the brackets.
-void print_list(const dem0_type* first, const char* open, const char* close) {
-  if (full()) return;
-  // Every entry prints at least one character and separators two, so entries past what the
-  // buffer can still take never show.
-  size_t cap = limit_on ? static_cast<size_t>(limit - obx) + 2 : SIZE_MAX;
+// The list's entries with repeats resolved; a repeat that names no entry before it ends the
+// list. Every entry prints at least one character and separators two, so entries past what
+// the buffer can still take never show and are not expanded.
+std::vector<const dem0_type*> expand_list(const dem0_type* first) {
+  size_t cap = limit_on ? static_cast<size_t>(limit - __obx) + 2 : SIZE_MAX;
   std::vector<const dem0_type*> v;
   for (const dem0_type* t = first; t && v.size() < cap; t = t->next) {
     if (t->kind == DEM0_REPEAT_T || t->kind == DEM0_REPEAT_N) {
@@ -67,10 +66,17 @@ void print_list(const dem0_type* first, const char* open, const char* close) {
       v.push_back(t);
     }
   }
+  return v;
+}
+
+// Prints the expanded entries between the brackets.
+void print_list(const dem0_type* first, const char* open, const char* close) {
+  if (full()) return;
+  const std::vector<const dem0_type*> v = expand_list(first);
   put(open);
   for (size_t i = 0; i < v.size() && !full(); i++) {
     if (i) put(", ");
-    print_arg(v[i]);
+    __print_arg(v[i]);
   }
   put(close);
 }
@@ -114,17 +120,17 @@ void print_function(const dem0_type* t) {
     stack.push_back(r);
     r = r->func->result;
   }
-  print_arg(r);
+  __print_arg(r);
   put(" ");
   // The nesting of each function, innermost text first: open all, then close from F1 out.
   for (size_t i = stack.size(); i-- > 0;) {
     const dem0_func* f = stack[i]->func;
     put("(");
     if (f->cls) {
-      print_class(f->cls, true);
+      __print_class(f->cls, 1);
       put("::");
     }
-    print_arg(f->declarators);
+    __print_arg(f->declarators);
   }
   for (size_t i = 0; i < stack.size() && !full(); i++) {
     put(")");
@@ -133,7 +139,7 @@ void print_function(const dem0_type* t) {
   }
 }
 
-void print_arg(const dem0_type* t) {
+void __print_arg(const dem0_type* t) {
   if (!t || full()) return;
   switch (t->kind) {
     case DEM0_BASE:
@@ -142,13 +148,13 @@ void print_arg(const dem0_type* t) {
       break;
     case DEM0_CLASS:
       qualifier_prefix(t->qualifiers);
-      print_class(t->cls, true);
+      __print_class(t->cls, 1);
       break;
     case DEM0_FUNC:
       print_function(t);
       break;
     case DEM0_DECL:
-      print_arg(t->chain);
+      __print_arg(t->chain);
       if (t->decl == DEM0_POINTER) {
         put("*");
       } else if (t->decl == DEM0_REFERENCE) {
@@ -162,9 +168,9 @@ void print_arg(const dem0_type* t) {
       break;
     case DEM0_MEMBER:
       if (!t->member) break;
-      print_arg(t->member->type);
+      __print_arg(t->member->type);
       put(" ");
-      print_class(t->member->cls, true);
+      __print_class(t->member->cls, 1);
       put("::");
       break;
     case DEM0_VALUE:
@@ -181,14 +187,14 @@ void print_arg(const dem0_type* t) {
 void class_part(const dem0_entity* e) {
   if (!e->cls) return;
   if (e->qualifiers & DEM0_STATIC) put("static ");
-  print_class(e->cls, true);
+  __print_class(e->cls, 1);
   put("::");
 }
 
 void variant_part(const dem0_entity* e) {
   if (__do_variants && e->variant >= '1' && e->variant <= '9') {
     put("#Nvariant ");
-    put_characters(&e->variant, 1);
+    __put_characters(&e->variant, 1);
   }
 }
 
@@ -215,9 +221,9 @@ void print_entity(const dem0_entity* e) {
       break;
     case DEM0_E_CTOR:
     case DEM0_E_DTOR:
-      print_class(e->cls, true);
+      __print_class(e->cls, 1);
       put(e->kind == DEM0_E_CTOR ? "::" : "::~");
-      print_class(e->cls, false);
+      __print_class(e->cls, 0);
       variant_part(e);
       print_list(e->args, "(", ")");
       qualifier_suffix(e->qualifiers);
@@ -230,14 +236,14 @@ void print_entity(const dem0_entity* e) {
       if (e->kind == DEM0_E_OPERATOR)
         put(e->name ? e->name : "");
       else
-        print_arg(e->conv);
+        __print_arg(e->conv);
       print_list(e->args, "(", ")");
       if (e->cls) qualifier_suffix(e->qualifiers);
       thunk_part(e);
       break;
     case DEM0_E_METHOD:
       put(e->qualifiers & DEM0_STATIC ? "+[" : "-[");
-      print_class(e->cls, false);
+      __print_class(e->cls, 0);
       if (e->args && e->args->text) {
         put("(");
         put(e->args->text);
@@ -249,10 +255,10 @@ void print_entity(const dem0_entity* e) {
       break;
     case DEM0_E_TYPE:
       if (e->cls) {
-        print_class(e->cls, true);
+        __print_class(e->cls, 1);
         put("::");
       }
-      print_arg(e->conv);
+      __print_arg(e->conv);
       break;
     default:
       break;
@@ -262,9 +268,9 @@ void print_entity(const dem0_entity* e) {
 }  // namespace
 
 void cx0_reset_print() {
-  out_buffer = nullptr;
+  __out_buffer = nullptr;
   limit = 0;
-  obx = 0;
+  __obx = 0;
   limit_on = false;
   overflow = 0;
 }
@@ -275,11 +281,11 @@ extern "C" int __dem_print_cxfe0(char* buffer, int len) {
   using namespace dem;
   cx0_reset_print();
   if (!buffer || len <= 0) return -1;
-  out_buffer = buffer;
+  __out_buffer = buffer;
   limit = len;
   limit_on = true;
   print_entity(__dem_cxfe0_result());
-  put_characters("", 1);
+  __put_characters("", 1);
   limit_on = false;
   return overflow;
 }

@@ -13,7 +13,7 @@ bool usable_page_size(std::int64_t page_size) {
 Page_grid::Page_grid(int page_size)
     : page_size_(page_size), columns_(int(ROW_SIZE / std::uint64_t(page_size))) {}
 
-Seg_rows place_segments(const std::vector<Seg_item>& items, const Page_grid& grid) {
+Seg_rows get_segments(const std::vector<Seg_item>& items, const Page_grid& grid) {
   Seg_rows out;
   const std::uint64_t page = std::uint64_t(grid.page_size());
   int current_row = 0;
@@ -25,7 +25,7 @@ Seg_rows place_segments(const std::vector<Seg_item>& items, const Page_grid& gri
       ++out.left_out;
       continue;
     }
-    Seg_place s;
+    SegDisplay s;
     s.base = base;
     s.pages = item.pages;
     s.end = base + std::uint64_t(item.pages) * page - 1;
@@ -33,9 +33,9 @@ Seg_rows place_segments(const std::vector<Seg_item>& items, const Page_grid& gri
     // Rows and columns come from the pages themselves, so a base off a page boundary still
     // ends where its last page is drawn.
     const std::uint64_t last_page = base + std::uint64_t(item.pages - 1) * page;
-    s.start_column = grid.column(base);
-    s.end_column = grid.column(last_page);
-    const std::uint64_t base_row = Page_grid::row(base);
+    s.start_column = grid.get_column(base);
+    s.end_column = grid.get_column(last_page);
+    const std::uint64_t base_row = Page_grid::get_row(base);
     if (out.segments.empty()) {
       s.start_row = 1;
     } else if (base_row == previous_row) {
@@ -47,23 +47,23 @@ Seg_rows place_segments(const std::vector<Seg_item>& items, const Page_grid& gri
         out.gap_rows.push_back(s.start_row);
       }
     }
-    s.end_row = s.start_row + int(Page_grid::row(last_page) - base_row);
+    s.end_row = s.start_row + int(Page_grid::get_row(last_page) - base_row);
     current_row = s.end_row;
-    previous_row = Page_grid::row(last_page);
+    previous_row = Page_grid::get_row(last_page);
     out.segments.push_back(s);
   }
   if (!out.segments.empty()) out.display_rows = current_row;
   return out;
 }
 
-Cell page_cell(const Seg_place& s, int k, int columns) {
+Cell index2rowcol(const SegDisplay& s, int k, int columns) {
   const int first_row_pages = columns - s.start_column;
   if (k < first_row_pages) return {s.start_row, s.start_column + k};
   const int rest = k - first_row_pages;
   return {s.start_row + 1 + rest / columns, rest % columns};
 }
 
-int page_at(const Seg_place& s, int row, int column, int columns) {
+int get_page_index(const SegDisplay& s, int row, int column, int columns) {
   if (column < 0 || column >= columns || row < s.start_row) return -1;
   const std::int64_t k =
       row == s.start_row
@@ -80,7 +80,7 @@ int Map_geometry::tile_y(int row, int view_start) const {
   return font_height + 20 + PITCH * (row - view_start) + GAP * gaps;
 }
 
-Cell Map_geometry::hit(int x, int y, int view_start, int visible_rows) const {
+Cell Map_geometry::xy2rowcol(int x, int y, int view_start, int visible_rows) const {
   const Cell none{0, 0};
   if (x < label_width + 20 || y < font_height + 20) return none;
   const int column = (x - label_width - 20) / PITCH;
@@ -94,20 +94,20 @@ Cell Map_geometry::hit(int x, int y, int view_start, int visible_rows) const {
 
 namespace {
 
-bool inside(const Seg_place& s, int row, int column, int columns) {
-  return page_at(s, row, column, columns) >= 0;
+bool inside(const SegDisplay& s, int row, int column, int columns) {
+  return get_page_index(s, row, column, columns) >= 0;
 }
 
 // The cut between the end of row ROW − 1 and column 0 of ROW: its sides touch neither above
 // nor below it.
-bool loose_cut(const Seg_place& s, int row, int columns) {
+bool loose_cut(const SegDisplay& s, int row, int columns) {
   return !inside(s, row - 1, 0, columns) && !inside(s, row, columns - 1, columns);
 }
 
 }  // namespace
 
-Outline outline_piece(const Seg_place& s, int k, int columns) {
-  const Cell c = page_cell(s, k, columns);
+Outline outline_piece(const SegDisplay& s, int k, int columns) {
+  const Cell c = index2rowcol(s, k, columns);
   Outline o;
   o.top = inside(s, c.row - 1, c.column, columns) ? EDGE_NONE : EDGE_SOLID;
   o.bottom = inside(s, c.row + 1, c.column, columns) ? EDGE_NONE : EDGE_SOLID;
@@ -138,8 +138,8 @@ std::vector<Bar> shadow_bars(int shadow) {
   }
 }
 
-int region_shadow(const Seg_place& s, int k, int columns) {
-  const Cell c = page_cell(s, k, columns);
+int region_shadow(const SegDisplay& s, int k, int columns) {
+  const Cell c = index2rowcol(s, k, columns);
   const bool bottom = !inside(s, c.row + 1, c.column, columns);
   const bool right = c.column == columns - 1 || !inside(s, c.row, c.column + 1, columns);
   const bool bottom_starts = c.column == 0 || !inside(s, c.row, c.column - 1, columns);
@@ -153,7 +153,7 @@ int region_shadow(const Seg_place& s, int k, int columns) {
   return NO_SHADOW;
 }
 
-Tile_design page_design(const Seg_place& s, int own, int k, int columns, Unit unit, Mode mode,
+Tile_design get_page_design(const SegDisplay& s, int own, int k, int columns, Unit unit, Mode mode,
                         const Selection& sel, int state_level) {
   Tile_design d;
   const bool chosen = own == sel.segment;

@@ -28,8 +28,8 @@ class Page_grid {
   explicit Page_grid(int page_size);
   int page_size() const { return page_size_; }
   int columns() const { return columns_; }
-  static std::uint64_t row(std::uint64_t address) { return address / ROW_SIZE; }
-  int column(std::uint64_t address) const { return int(address % ROW_SIZE) / page_size_; }
+  static std::uint64_t get_row(std::uint64_t address) { return address / ROW_SIZE; }
+  int get_column(std::uint64_t address) const { return int(address % ROW_SIZE) / page_size_; }
   // The second-lowest address byte of column c, as its heading shows it.
   int heading(int column) const { return column * page_size_ / 256; }
 
@@ -45,7 +45,7 @@ struct Seg_item {
 };
 
 // Where a kept item lies: display rows count from 1.
-struct Seg_place {
+struct SegDisplay {
   std::uint64_t base = 0;   // the item's base with its lowest 8 bits cleared
   std::uint64_t end = 0;    // base + pages × page size − 1
   int pages = 0;
@@ -55,21 +55,21 @@ struct Seg_place {
 };
 
 struct Seg_rows {
-  std::vector<Seg_place> segments;
+  std::vector<SegDisplay> segments;
   std::vector<int> gap_rows;   // display rows the gap precedes, ascending
   int display_rows = 1;
   int left_out = 0;            // items without pages or overlapping the segment before
 };
 
-Seg_rows place_segments(const std::vector<Seg_item>& items, const Page_grid& grid);
+Seg_rows get_segments(const std::vector<Seg_item>& items, const Page_grid& grid);
 
 // Display row and column of page k of a segment, and the page at a row and column (−1 outside
 // the segment).
 struct Cell {
   int row = 0, column = 0;
 };
-Cell page_cell(const Seg_place& s, int k, int columns);
-int page_at(const Seg_place& s, int row, int column, int columns);
+Cell index2rowcol(const SegDisplay& s, int k, int columns);
+int get_page_index(const SegDisplay& s, int row, int column, int columns);
 
 // Pixel positions of tiles for a view starting at display row V (at least 1).
 struct Map_geometry {
@@ -82,7 +82,7 @@ struct Map_geometry {
   int tile_y(int row, int view_start) const;
   // The row and column under (x, y) of the map, scanning VISIBLE rows from V; row 0 when the
   // position is beside the tiles, above them, in a gap or below the visible rows.
-  Cell hit(int x, int y, int view_start, int visible_rows) const;
+  Cell xy2rowcol(int x, int y, int view_start, int visible_rows) const;
 };
 
 // The edges of a segment region's outline piece.
@@ -95,7 +95,7 @@ struct Outline {
 // The piece of page k: a solid line where it faces a tile outside the segment; where the
 // segment is cut at a row end and its two sides do not touch above or below the cut, the
 // cut's edges are dashed.
-Outline outline_piece(const Seg_place& s, int k, int columns);
+Outline outline_piece(const SegDisplay& s, int k, int columns);
 
 // Shadow pieces 0 to 7 (bars along the bottom and right, starting 2 pixels in where the region
 // ends there, else running through); −1 none.
@@ -110,7 +110,7 @@ struct Bar {
 // The bars of a shadow piece, in tile coordinates.
 std::vector<Bar> shadow_bars(int shadow);
 // The shadow under page k when its segment is lifted as a whole.
-int region_shadow(const Seg_place& s, int k, int columns);
+int region_shadow(const SegDisplay& s, int k, int columns);
 
 // What one tile shows.
 enum Unit { UNIT_PAGES = 0, UNIT_SEGMENTS = 1 };
@@ -125,7 +125,7 @@ struct Tile_design {
   int shadow = NO_SHADOW;
   bool lifted = false;
 };
-Tile_design page_design(const Seg_place& s, int own, int k, int columns, Unit unit, Mode mode,
+Tile_design get_page_design(const SegDisplay& s, int own, int k, int columns, Unit unit, Mode mode,
                         const Selection& sel, int state_level);
 
 // The legend level of a working-set page state (2 modified, 1 referenced, 0 neither).

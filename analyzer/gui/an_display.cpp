@@ -144,7 +144,7 @@ std::unique_ptr<Data_display> display_create(int display_type) {
     case DISPLAY_CUMULATIVE:
       return std::make_unique<Histogram_display>();
     case DISPLAY_ADDRESS_SPACE:
-      return std::make_unique<Page_display>();
+      return Page_display::create();
     default:
       return nullptr;
   }

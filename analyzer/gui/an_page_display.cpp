@@ -54,6 +54,8 @@ void set_label(Widget w, const std::string& text) {
 
 }  // namespace
 
+std::unique_ptr<Data_display> Page_display::create() { return std::make_unique<Page_display>(); }
+
 Page_display::~Page_display() {
   if (awp) {
     XtSetSensitive(awp->details_btn, False);
@@ -222,7 +224,7 @@ int Page_display::recompute(const Sample_sel* sel, Program_coverage* cov, Stack_
       most_faults = std::max(most_faults, item.max_frequency);
     }
     range_width = std::max(1, (most_faults + levels - 1) / levels);
-    rows_ = place_segments(items, Page_grid(page_size));
+    rows_ = get_segments(items, Page_grid(page_size));
     render_legend();
   }
   render_pixmap(0);
@@ -293,19 +295,19 @@ int Page_display::state_level(const Page_data::Pg_item& item, int page) const {
 }
 
 void Page_display::draw_segment(int own, int first_row, int last_row, Mode mode, int view) {
-  const Seg_place& s = rows_.segments[std::size_t(own)];
+  const SegDisplay& s = rows_.segments[std::size_t(own)];
   const Page_data::Pg_item item = data->fetch(s.index);
   const Selection& sel = mode == MODE_PRESSED ? pressed : selected;
   const Map_geometry g = geometry();
   for (int r = std::max(first_row, s.start_row); r <= std::min(last_row, s.end_row); ++r) {
     const int top = g.tile_y(r, view);
     draw_text(display, map, text_gc, 15, top + font_height / 2 + 11,
-              row_label(Page_grid::row(s.base) + std::uint64_t(r - s.start_row), address_width));
+              row_label(Page_grid::get_row(s.base) + std::uint64_t(r - s.start_row), address_width));
     for (int c = 0; c < columns; ++c) {
-      const int k = page_at(s, r, c, columns);
+      const int k = get_page_index(s, r, c, columns);
       if (k < 0) continue;
       draw_page(view, {r, c},
-                page_design(s, own, k, columns, unit, mode, sel, state_level(item, k)));
+                get_page_design(s, own, k, columns, unit, mode, sel, state_level(item, k)));
     }
   }
 }
@@ -393,7 +395,7 @@ void Page_display::resize_proc(Widget, XtPointer, XtPointer) {
 
 int Page_display::segment_at(Cell cell, int* page) const {
   for (int i = 0; i < int(rows_.segments.size()); ++i) {
-    const int k = page_at(rows_.segments[std::size_t(i)], cell.row, cell.column, columns);
+    const int k = get_page_index(rows_.segments[std::size_t(i)], cell.row, cell.column, columns);
     if (k >= 0) {
       *page = k;
       return i;
@@ -410,7 +412,7 @@ void Page_display::event_proc(Widget, XtPointer, XtPointer call) {
   const bool press = e.type == ButtonPress;
   // Whatever was lifted comes down.
   selected = pressed = Selection{};
-  const Cell cell = geometry().hit(e.xbutton.x + scroll_value(awp->scrollbar_hor), e.xbutton.y,
+  const Cell cell = geometry().xy2rowcol(e.xbutton.x + scroll_value(awp->scrollbar_hor), e.xbutton.y,
                                    view_start(), visible_rows);
   const bool hit = cell.row != 0;
   if (hit) {
@@ -438,7 +440,7 @@ void Page_display::update_props() {
     return;
   }
   XtSetSensitive(form, True);
-  const Seg_place& s = rows_.segments[std::size_t(selected.segment)];
+  const SegDisplay& s = rows_.segments[std::size_t(selected.segment)];
   Segment* segment = data->fetch(s.index).segment;
   Widget address = psp_child(awp, "*psp_adr_txt"), size = psp_child(awp, "*psp_size_txt"),
          name = psp_child(awp, "*psp_name_slbl");

@@ -16,6 +16,10 @@
 
 class Page_display : public Data_display {
  public:
+  // Where one kept segment of the page data lies on the map.
+  using SegDisplay = page_map::SegDisplay;
+  // A new display, set up by init.
+  static std::unique_ptr<Data_display> create();
   ~Page_display() override;
   int init(Analyzer_window* w, int display_type, int data_type) override;
   int recompute(const Sample_sel* sel, Program_coverage* cov, Stack_coverage* stack,

@@ -36,6 +36,29 @@ TEST(Demangle, Cxfe0Accepted) { check_table(cxfe0_accepted); }
 TEST(Demangle, Cxfe0Rejected) { check_table(cxfe0_rejected); }
 TEST(Demangle, Cxfe0Printed) { check_table(cxfe0_printed); }
 
+// Blocks start on multiples of 8 and come zeroed; a release moves the fill pointer back, and
+// one larger than what is in use goes back to the arena's start, not before it.
+TEST(Demangle, Cxfe0ArenaAllocAndRelease) {
+  alignas(8) static char area[DEM_CXFE0_ARENA];
+  __startup(nullptr, area);
+  struct Step {
+    size_t release;
+    size_t alloc;
+    long at;
+  };
+  const Step steps[] = {
+      {0, 3, 0}, {0, 1, 8}, {1, 2, 8}, {0, 5, 16}, {13, 4, 8}, {100, 1, 0},
+      {1000, DEM_CXFE0_ARENA, 0},
+  };
+  for (const Step& s : steps) {
+    dem::arena_release(s.release);
+    char* p = static_cast<char*>(dem::arena_alloc(s.alloc));
+    EXPECT_EQ(p - area, s.at) << "release " << s.release << ", alloc " << s.alloc;
+    for (size_t i = 0; i < s.alloc; i++) ASSERT_EQ(p[i], 0) << i;
+    std::memset(p, 'x', s.alloc);
+  }
+}
+
 TEST(Demangle, CfrontKinds) {
   alignas(8) static char arena[DEM_CFRONT_ARENA];
   static char text[DEM_CFRONT_BUFSIZE];

@@ -26,18 +26,18 @@ TEST(PageLayout, UsablePageSizesAndTheirColumns) {
   EXPECT_EQ(column_heading(large, 7), "E0");
   EXPECT_EQ(Page_grid(65536).columns(), 1);
   // Columns from the address within its row, also off a page boundary.
-  EXPECT_EQ(small.column(0x1f000), 15);
-  EXPECT_EQ(small.column(0x1ffff), 15);
-  EXPECT_EQ(small.column(0x20100), 0);
-  EXPECT_EQ(large.column(0x13000), 1);
+  EXPECT_EQ(small.get_column(0x1f000), 15);
+  EXPECT_EQ(small.get_column(0x1ffff), 15);
+  EXPECT_EQ(small.get_column(0x20100), 0);
+  EXPECT_EQ(large.get_column(0x13000), 1);
 }
 
 // Pages per display row of a segment.
-std::vector<int> row_counts(const Seg_place& s, int columns) {
+std::vector<int> row_counts(const SegDisplay& s, int columns) {
   std::vector<int> counts(std::size_t(s.end_row - s.start_row + 1), 0);
   for (int k = 0; k < s.pages; ++k) {
-    const Cell c = page_cell(s, k, columns);
-    EXPECT_EQ(page_at(s, c.row, c.column, columns), k);
+    const Cell c = index2rowcol(s, k, columns);
+    EXPECT_EQ(get_page_index(s, c.row, c.column, columns), k);
     counts[std::size_t(c.row - s.start_row)]++;
   }
   return counts;
@@ -45,9 +45,9 @@ std::vector<int> row_counts(const Seg_place& s, int columns) {
 
 TEST(PageLayout, FortyPagesFromColumnTenFillFourRows) {
   const Page_grid grid(4096);
-  const Seg_rows rows = place_segments({{0x1a000, 40}}, grid);
+  const Seg_rows rows = get_segments({{0x1a000, 40}}, grid);
   ASSERT_EQ(rows.segments.size(), 1u);
-  const Seg_place& s = rows.segments[0];
+  const SegDisplay& s = rows.segments[0];
   EXPECT_EQ(s.start_column, 10);
   EXPECT_EQ(s.start_row, 1);
   EXPECT_EQ(s.end_row, 4);
@@ -55,10 +55,10 @@ TEST(PageLayout, FortyPagesFromColumnTenFillFourRows) {
   EXPECT_EQ(rows.display_rows, 4);
   EXPECT_EQ(row_counts(s, 16), (std::vector<int>{6, 16, 16, 2}));
   // Outside the segment.
-  EXPECT_EQ(page_at(s, 1, 9, 16), -1);
-  EXPECT_EQ(page_at(s, 4, 2, 16), -1);
-  EXPECT_EQ(page_at(s, 5, 0, 16), -1);
-  EXPECT_EQ(page_at(s, 2, 16, 16), -1);
+  EXPECT_EQ(get_page_index(s, 1, 9, 16), -1);
+  EXPECT_EQ(get_page_index(s, 4, 2, 16), -1);
+  EXPECT_EQ(get_page_index(s, 5, 0, 16), -1);
+  EXPECT_EQ(get_page_index(s, 2, 16, 16), -1);
 }
 
 TEST(PageLayout, RowsGapsAndLeftOutItems) {
@@ -81,24 +81,24 @@ TEST(PageLayout, RowsGapsAndLeftOutItems) {
       {"no pages", {{0x10000, 0}, {0x20000, 1}}, {1}, {}, 1, 1},
   };
   for (const auto& c : cases) {
-    const Seg_rows rows = place_segments(c.items, grid);
+    const Seg_rows rows = get_segments(c.items, grid);
     std::vector<int> starts;
-    for (const Seg_place& s : rows.segments) starts.push_back(s.start_row);
+    for (const SegDisplay& s : rows.segments) starts.push_back(s.start_row);
     EXPECT_EQ(starts, c.start_rows) << c.name;
     EXPECT_EQ(rows.gap_rows, c.gap_rows) << c.name;
     EXPECT_EQ(rows.display_rows, c.display_rows) << c.name;
     EXPECT_EQ(rows.left_out, c.left_out) << c.name;
   }
   // The kept item after an overlap keeps its own index.
-  EXPECT_EQ(place_segments({{0x10000, 3}, {0x12000, 1}, {0x13000, 1}}, grid).segments[1].index,
+  EXPECT_EQ(get_segments({{0x10000, 3}, {0x12000, 1}, {0x13000, 1}}, grid).segments[1].index,
             2);
 }
 
 TEST(PageLayout, BaseOffAPageBoundaryEndsWithItsLastPage) {
   const Page_grid grid(4096);
-  const Seg_rows rows = place_segments({{0x1ff80, 2}}, grid);
+  const Seg_rows rows = get_segments({{0x1ff80, 2}}, grid);
   ASSERT_EQ(rows.segments.size(), 1u);
-  const Seg_place& s = rows.segments[0];
+  const SegDisplay& s = rows.segments[0];
   EXPECT_EQ(s.base, 0x1ff00u);
   EXPECT_EQ(s.end, 0x21effu);
   EXPECT_EQ(s.start_column, 15);
@@ -128,7 +128,7 @@ TEST(PageLayout, TilePositionsAndHits) {
       {61, 33 + 22 * 6 + 5, 1, 0, 0},   // below the visible rows
   };
   for (const auto& h : hits) {
-    const Cell c = g.hit(h.x, h.y, h.view_start, 4);
+    const Cell c = g.xy2rowcol(h.x, h.y, h.view_start, 4);
     EXPECT_EQ(c.row, h.row) << h.x << "," << h.y;
     EXPECT_EQ(c.column, h.column) << h.x << "," << h.y;
   }
@@ -136,7 +136,7 @@ TEST(PageLayout, TilePositionsAndHits) {
 
 TEST(PageLayout, OutlinePiecesAndShadows) {
   const Page_grid grid(4096);
-  const Seg_place one = place_segments({{0x10000, 1}}, grid).segments[0];
+  const SegDisplay one = get_segments({{0x10000, 1}}, grid).segments[0];
   const Outline closed = outline_piece(one, 0, 16);
   EXPECT_EQ(closed.top, EDGE_SOLID);
   EXPECT_EQ(closed.bottom, EDGE_SOLID);
@@ -146,7 +146,7 @@ TEST(PageLayout, OutlinePiecesAndShadows) {
 
   // 40 pages from column 10: the cut after page 5 touches nothing below it, the one after
   // page 21 runs along full rows.
-  const Seg_place forty = place_segments({{0x1a000, 40}}, grid).segments[0];
+  const SegDisplay forty = get_segments({{0x1a000, 40}}, grid).segments[0];
   const struct {
     int page;
     Edge top, bottom, left, right;
@@ -171,7 +171,7 @@ TEST(PageLayout, OutlinePiecesAndShadows) {
     EXPECT_EQ(region_shadow(forty, p.page, 16), p.shadow) << p.page;
   }
   // Six pages from column 14: two on the first row, four below, not touching: dashed cut.
-  const Seg_place cut = place_segments({{0x1e000, 6}}, grid).segments[0];
+  const SegDisplay cut = get_segments({{0x1e000, 6}}, grid).segments[0];
   EXPECT_EQ(outline_piece(cut, 1, 16).right, EDGE_DASHED);
   EXPECT_EQ(outline_piece(cut, 2, 16).left, EDGE_DASHED);
   EXPECT_EQ(outline_piece(cut, 5, 16).right, EDGE_SOLID);
@@ -186,7 +186,7 @@ TEST(PageLayout, OutlinePiecesAndShadows) {
 
 TEST(PageLayout, TileDesignsByUnitAndMode) {
   const Page_grid grid(4096);
-  const Seg_place s = place_segments({{0x10000, 3}}, grid).segments[0];
+  const SegDisplay s = get_segments({{0x10000, 3}}, grid).segments[0];
   const Selection page1{0, 1};
   const struct {
     const char* name;
@@ -207,7 +207,7 @@ TEST(PageLayout, TileDesignsByUnitAndMode) {
        SHADOW_BOTTOM_START},
   };
   for (const auto& c : cases) {
-    const Tile_design d = page_design(s, c.own, c.page, 16, c.unit, c.mode, page1, 1);
+    const Tile_design d = get_page_design(s, c.own, c.page, 16, c.unit, c.mode, page1, 1);
     EXPECT_EQ(d.state_level >= 0, c.state_tile) << c.name;
     EXPECT_EQ(d.lifted, c.lifted) << c.name;
     EXPECT_EQ(d.shadow, c.shadow) << c.name;

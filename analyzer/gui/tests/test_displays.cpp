@@ -143,6 +143,12 @@ class Displays : public ::testing::Test {
   }
 };
 
+TEST(DisplayCreate, AddressSpaceMakesAPageDisplay) {
+  EXPECT_NE(dynamic_cast<Page_display*>(Page_display::create().get()), nullptr);
+  EXPECT_NE(dynamic_cast<Page_display*>(display_create(DISPLAY_ADDRESS_SPACE).get()), nullptr);
+  EXPECT_EQ(display_create(5), nullptr);
+}
+
 TEST_F(Displays, BaseLaysOutTheAreasAndTakesItsWrappersAlong) {
   Analyzer_window* w = base_window;
   auto attachment = [&] {
