@@ -122,6 +122,15 @@ INIT_ROWS = [
      "than the size of a pointer", []),
     ("int x; static short h = (short)x;", "-Xa", "non-constant initializer involving a cast", []),
     ("static int y = 1 / 0;", "-Xa", "division by 0", ["\t.long\t0"]),
+    # an assignment operator dropped from the value of static storage
+    ("int a; int n = sizeof(a += 1);", "-Xa", 'warning: non-constant initializer: op "+="', ["\t.long\t4"]),
+    ("int a; int n = sizeof(++a) + sizeof(a -= 1);", "-Xa", 'warning: non-constant initializer: op "++"',
+     ["\t.long\t8"]),
+    ("int a; int n = sizeof(a = 1) + sizeof(a++);", "-Xa", "", ["\t.long\t8"]),
+    ("int a; static int n = 0 && (a *= 2);", "-Xa", 'warning: non-constant initializer: op "*="', ["\t.long\t0"]),
+    ("int a; void f(void) { static int z = sizeof(--a); }", "-Xa", 'warning: non-constant initializer: op "--"',
+     []),
+    ("int a; void f(void) { int y = sizeof(a += 1); y = sizeof(a *= 2); }", "-Xa", "", []),
 ]
 
 

@@ -69,6 +69,7 @@ int getlab()
 
 void cg_begf(int function)
 {
+    is_in_init = 0;  // an initialiser cut short by a syntax error
     const Symbol fs = sy_entry(function);
     Type returned = ty_erettype(fs.type);
     bool stret = ty_issu(returned);

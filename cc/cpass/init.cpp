@@ -311,6 +311,8 @@ void write_value(ND1 *v, const Frame &e)
     } else {
         ac_uerr(E_NON_CONST_INIT, 0, op_name_of(v));
     }
+    // the value was reported: freeing it adds no warning
+    is_in_init = 0;
     t1free(v);
 }
 
@@ -378,11 +380,14 @@ void in_decl(int symbol)
     const Symbol &s = sy_entry(symbol);
     // typedefs and functions take no initialiser (the declaration reported it)
     sym = s.sclass == SC_TYPEDEF || ty_isfunc(s.type) ? 0 : symbol;
+    is_in_init = 0;
 }
 
 void in_start()
 {
     stack.clear();
+    // the values of static storage must be constant: an op= freed inside them is reported
+    is_in_init = sym && (sy_entry(sym).sclass == SC_EXTERN || sy_entry(sym).sclass == SC_STATIC);
     Type t = sym ? sy_entry(sym).type : TY_INT;
     push(t, 0, ty_size(t), false);
     mode = STATIC_DATA;
@@ -463,6 +468,7 @@ void in_init(ND1 *value)
 
 void in_end()
 {
+    is_in_init = 0;
     if (!first_pending && mode != ASSIGNMENT) {
         while (stack.size() > 1 && stack.back().braces == 0) {
             pop();

@@ -113,6 +113,11 @@ TEST_F(Optimiser, ConstantOperands)
              {"(? 2 x j)", "x", nullptr},
              {"(&& x 5)", "(&& x 5)", nullptr},
              {"(&& x (U& x))", "(&& x 1)", nullptr},
+             {"(! 5)", "0", nullptr},
+             {"(! 0)", "1", nullptr},
+             {"(|| 0 x)", "(|| 0 x)", nullptr},
+             {"(% u 1)", "(,OP u 0:uint)", nullptr},
+             {"(/ d 0.0)", "(/ d 0.0)", "division by 0"},
          })
         check(r);
 }
@@ -154,6 +159,7 @@ TEST_F(Optimiser, AssignmentOperators)
              {"(= c (+ c 300))", "(+= c 44:char)", nullptr},
              {"(= p (+ p 1))", "(+= p 4)", nullptr},
              {"(= d (* d 2))", "(*= d 2.0)", nullptr},
+             {"(= x (+ 1 x))", "(+= x 1)", nullptr},
          })
         check(r);
 }
