@@ -194,7 +194,7 @@ def test_without_ancestor_and_with_autosave(family, session, env):
     s = session(f)
     s.type("weavediff")
     check_load(s.request(LOAD), f, "dir/a.c", ancestor=False, autosave=1)
-    assert "Notice: No common ancestor delta\n" in s.text()
+    s.expect("Notice: No common ancestor delta\n")
     assert s.finish() == 0
     s.request(QUIT)
 
@@ -203,7 +203,7 @@ def test_f_starts_the_tool_at_once(family, session):
     f = conflicted(family, "dir/a.c")
     s = session(f, "-f")
     check_load(s.request(LOAD), f, "dir/a.c")
-    assert "Invoking weavediff..." in s.text()
+    s.expect("Invoking weavediff...")
     assert "use the \"weavediff\" subcommand" not in s.text()
     assert s.finish() == 0
     s.request(QUIT)
