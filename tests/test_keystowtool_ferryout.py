@@ -149,7 +149,8 @@ def blocked(env, top):
     delta(top / "C", "b.c", "child\n", comment="child change")
 
 
-@pytest.mark.parametrize("how", ["toggle", "rc_file"])
+# "quiet": the follow-up is as quiet as the ferryout, and its form shows it.
+@pytest.mark.parametrize("how", ["toggle", "rc_file", "quiet"])
 def test_blocked_with_auto_ferryin(gui, programs, top, how):
     env = programs.env
     blocked(env, top)
@@ -158,8 +159,11 @@ def test_blocked_with_auto_ferryin(gui, programs, top, how):
     tool = Tool(gui, env, [f"{top}/P", f"{top}/C"], cwd=top)
     xdotool(env, "windowsize", tool.window, 1000, 800)
     open_ferryout(tool, f"{top}/C")
-    if how == "toggle":
+    if how != "rc_file":
         press(tool, "trans_ob_auto")
+    if how == "quiet":
+        press(tool, "trans_ob_quiet")
+        poll(lambda: widget(tool._refresh(), "trans_ob_quiet")["state"])
     comment(tool, "mine")
     ferryout(tool)
     until_left(tool, "Ferryin completed")
@@ -169,7 +173,9 @@ def test_blocked_with_auto_ferryin(gui, programs, top, how):
     assert (widget(tool, "trans_ibc_parent")["value"], widget(tool, "trans_ibc_child")["value"]) == (
         f"{top}/P", f"{top}/C")
     assert widget(tool, "trans_ibc_list")["items"] == ["a.c"]
-    assert programs.args("ferryin") == ["-w", f"{top}/C", "-p", f"{top}/P", "a.c"]
+    quiet = ["-q"] if how == "quiet" else []
+    assert programs.args("ferryin") == ["-w", f"{top}/C", "-p", f"{top}/P", *quiet, "a.c"]
+    assert bool(widget(tool, "trans_ibc_quiet")["state"]) == (how == "quiet")
     assert "Ferryout blocked" not in widget(tool, "output_status")["label"]
     assert "The ferryin that needs to be done is:" in log(tool)
     shot(env, find_window(env, TITLE), top.parent / "followup.png")

@@ -1,6 +1,8 @@
 #include "ks_ferryin_pane.h"
 
 #include <Xm/Text.h>
+#include <Xm/ToggleB.h>
+#include <utility>
 #include <libintl.h>
 
 #include "ks_canvas.h"
@@ -118,6 +120,14 @@ bool Wsk_gui_ferryin::run_followup(const Ks_ferryin_request &request)
     shell_.print_footer(WSK_GUI_LEFT_FOOTER, " ");
     shell_.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     shell_.set_workspace_fields(request.parent, request.child);
+    // The form shows the flags the run uses; the others keep their state.
+    const std::pair<bool, Ks_list_form::Toggle> flags[] = {
+        {request.preview, Ks_list_form::preview},       {request.verbose, Ks_list_form::verbose},
+        {request.quiet, Ks_list_form::quiet},           {request.skip_gets, Ks_list_form::skip_gets},
+        {request.force_conflicts, Ks_list_form::fourth}, {request.skip_backups, Ks_list_form::skip_backups}};
+    for (const auto &[set, toggle] : flags)
+        if (set)
+            XmToggleButtonSetState(shell_.ibc.toggles[toggle], True, False);
     shell_.set_files(request.files);
     return start(request_);
 }

@@ -137,6 +137,8 @@ bool Wsk_gui_ferryout::followup_request(Ks_ferryin_request &request) const
     request.program = program;
     request.child = request_.child;
     request.parent = request_.parent;
+    request.preview = request_.preview;
+    request.quiet = request_.quiet;
     return ks_followup_ferryin(ferryin_cmd_, request.program, request.child, request.parent, request.files);
 }
 

@@ -173,12 +173,18 @@ void ks_props_shell_c::open()
     XtPopup(ks_props_shell, XtGrabNone);
 }
 
+bool ks_props_shell_c::validate_curr_dir(std::string &path) const
+{
+    char dir[WSK_PATH_MAX] = "";
+    path = wsk_fully_qualify(ks_field_text(ks_props_dir).c_str(), dir);
+    return Wsk_gui_util::is_directory(path);
+}
+
 bool ks_props_shell_c::apply_nav_props()
 {
     clear_footer();
-    char dir[WSK_PATH_MAX] = "";
-    std::string path = wsk_fully_qualify(ks_field_text(ks_props_dir).c_str(), dir);
-    if (!Wsk_gui_util::is_directory(path)) {
+    std::string path;
+    if (!validate_curr_dir(path)) {
         error_dialog(gettext("Current working directory not valid, Apply failed"));
         return false;
     }
@@ -291,34 +297,47 @@ bool ks_props_shell_c::set_default_props()
     }
 }
 
+void ks_props_shell_c::reset_nav_props()
+{
+    const Wsk_gui_props &p = props();
+    ks_set_field(ks_props_dir, p.curr_dir());
+    ks_set_field(ks_props_ws, p.ws_cmd());
+    ks_set_field(ks_props_cws, p.conf_ws_cmd());
+    ks_set_toggle(ks_props_show, p.load_parents_and_children());
+    ks_set_toggle(ks_props_hor, p.horizontal());
+    ks_set_toggle(ks_props_vertical, !p.horizontal());
+    ks_set_toggle(ks_props_short, p.short_names());
+    ks_set_toggle(ks_props_full, !p.short_names());
+}
+
+void ks_props_shell_c::reset_trans_props()
+{
+    const Wsk_gui_props &p = props();
+    ks_set_toggle(ks_props_load, p.auto_load_file_list());
+    ks_set_toggle(ks_props_display, p.auto_display_output());
+    ks_set_toggle(ks_props_ib_update, p.auto_ferryin_update());
+}
+
+void ks_props_shell_c::reset_resolve_props()
+{
+    const Wsk_resolve_rc &r = *props().resolve_settings();
+    ks_set_toggle(ks_props_startwd, r.start_weavediff);
+    ks_set_toggle(ks_props_advance, r.autoadvance);
+    ks_set_toggle(ks_props_prompt, r.checkin_comments);
+    ks_set_toggle(ks_props_usewd, r.reuse_weavediff);
+    ks_set_toggle(ks_props_save, r.autosave);
+}
+
 void ks_props_shell_c::reset_category(int which)
 {
     clear_footer();
-    const Wsk_gui_props &p = props();
     switch (which) {
     case configuring:
-        ks_set_field(ks_props_dir, p.curr_dir());
-        ks_set_field(ks_props_ws, p.ws_cmd());
-        ks_set_field(ks_props_cws, p.conf_ws_cmd());
-        ks_set_toggle(ks_props_show, p.load_parents_and_children());
-        ks_set_toggle(ks_props_hor, p.horizontal());
-        ks_set_toggle(ks_props_vertical, !p.horizontal());
-        ks_set_toggle(ks_props_short, p.short_names());
-        ks_set_toggle(ks_props_full, !p.short_names());
-        break;
+        return reset_nav_props();
     case transactions:
-        ks_set_toggle(ks_props_load, p.auto_load_file_list());
-        ks_set_toggle(ks_props_display, p.auto_display_output());
-        ks_set_toggle(ks_props_ib_update, p.auto_ferryin_update());
-        break;
-    default: {
-        const Wsk_resolve_rc &r = *props().resolve_settings();
-        ks_set_toggle(ks_props_startwd, r.start_weavediff);
-        ks_set_toggle(ks_props_advance, r.autoadvance);
-        ks_set_toggle(ks_props_prompt, r.checkin_comments);
-        ks_set_toggle(ks_props_usewd, r.reuse_weavediff);
-        ks_set_toggle(ks_props_save, r.autosave);
-    }
+        return reset_trans_props();
+    default:
+        return reset_resolve_props();
     }
 }
 

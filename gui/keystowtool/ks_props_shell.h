@@ -3,6 +3,8 @@
 #pragma once
 #include <Xm/Xm.h>
 
+#include <string>
+
 class Wsk_gui_props;
 
 class ks_props_shell_c {
@@ -21,7 +23,12 @@ public:
     bool set_default_props();
     // The stored values into one category's widgets, or into all three.
     void reset_category(int category);
+    void reset_nav_props();
+    void reset_trans_props();
+    void reset_resolve_props();
     void reset();
+    // The directory field made absolute into PATH; true when it names a directory.
+    bool validate_curr_dir(std::string &path) const;
 
     void print_footer(const char *text);
     void clear_footer() { print_footer(""); }

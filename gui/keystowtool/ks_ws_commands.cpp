@@ -17,6 +17,7 @@
 
 #include "DwHelp.h"
 #include "ks_cmd_dialog.h"
+#include "ks_create_run.h"
 #include "ks_dotdot.h"
 #include "ks_gui.h"
 #include "ks_gui_util.h"
@@ -103,6 +104,10 @@ public:
     }
     void print_string(const char *, ...) override {}
     int choice(Wsk_dupinfo *d, int *quit) override;
+    // The question about the vanished history file NAME, the form managed.
+    void set_orig(const char *name);
+    void clear_list();
+    void add_file_to_list(const char *name);
 
     int answer = -1;
     int item_count = 0;
@@ -246,20 +251,16 @@ void Impl::create_ws_ok()
         left_footer(gettext("Create workspace(s)... failed"));
         return;
     }
-    std::vector<std::unique_ptr<Wsk_workspace>> made;
-    for (const std::string &word : words) {
-        Wsk_errp err;
-        auto ws = std::make_unique<Wsk_workspace>(word.c_str(), &err);
-        if (err)
-            break;
-        made.push_back(std::move(ws));
-    }
-    const int n = static_cast<int>(made.size());
+    Wsk_gui_create created;
+    created.add_names_ws_list(shown);
+    const Wsk_wslist *made = created.ws_list();
+    const int n = made ? made->count() : 0;
     left_footer(ks_printf(gettext("create the workspace%s %s..."), n == 1 ? "" : "s", shown.c_str()));
-    for (const auto &ws : made)
-        gui()->canvas()->add_workspace(nullptr, ws.get());
+    if (made)
+        for (Wsk_listelem *e = made->first(); e != made->end(); e = e->next)
+            gui()->canvas()->add_workspace(nullptr, Wsk_wslist::item(e));
     if (n == 1)
-        left_footer(ks_printf(gettext("%s workspace created"), made[0]->wsname()));
+        left_footer(ks_printf(gettext("%s workspace created"), Wsk_wslist::item(made->first())->wsname()));
     else
         left_footer(ks_printf(gettext("%d workspace%s created"), n, n < 2 ? "" : "s"));
     if (!reader.text().empty())
@@ -339,16 +340,19 @@ void Impl::create_cws_ok()
         left_footer(gettext("Creating Child workspace... failed"));
         return;
     }
-    Wsk_errp err;
-    Wsk_workspace child(child_path.c_str(), &err);
-    Wsk_errp parent_err;
-    Wsk_workspace parent(parent_path.c_str(), &parent_err);
+    Wsk_gui_createchild made;
+    Wsk_errp err = made.add_ws(child_path);
+    Wsk_errp parent_err = made.add_new_p_ws(parent_path);
     if (err || parent_err) {
         create_cws.show_error((err ? err : parent_err)->message());
         left_footer(gettext("Creating Child workspace... failed"));
         return;
     }
-    gui()->canvas()->add_workspace(&parent, &child);
+    if (debug()) {
+        Wsk_gui_createchild::print_ws(made.child());
+        std::fputc('\n', stderr);
+    }
+    gui()->canvas()->add_workspace(made.parent(), made.child());
     left_footer(ks_printf(gettext("%s Child workspace created"), child_path.c_str()));
     create_cws.hide();
 }
@@ -850,26 +854,42 @@ void Impl::uniq_cancel()
     XtUnmanageChild(uniq_form);
 }
 
+void Wsk_gui_updatenames::set_orig(const char *name)
+{
+    const std::string question = ks_printf(gettext("The following history file no longer exists in the workspace:\n"
+                                                   "    %s\nEither the file has been renamed or it has been removed "
+                                                   "from this workspace.\nSelect the file's current name or Cancel "
+                                                   "to quit updatenames"),
+                                           name);
+    XmTextSetString(owner_.uniq_info, const_cast<char *>(question.c_str()));
+    XtManageChild(owner_.uniq_form);
+}
+
+void Wsk_gui_updatenames::clear_list()
+{
+    XmListDeleteAllItems(owner_.uniq_list);
+    item_count = 0;
+}
+
+void Wsk_gui_updatenames::add_file_to_list(const char *name)
+{
+    XmString item = XmStringCreateLocalized(const_cast<char *>(name));
+    XmListAddItemUnselected(owner_.uniq_list, item, 0);
+    XmStringFree(item);
+    ++item_count;
+}
+
 int Wsk_gui_updatenames::choice(Wsk_dupinfo *d, int *quit)
 {
     *quit = 0;
     if (!owner_.uniq_shell)
         owner_.make_uniq_dialog();
     answer = -1;
-    const char *vanished = d->old_name ? d->old_name : "";
-    XmTextSetString(owner_.uniq_info,
-                    const_cast<char *>(ks_printf(gettext("The following history file no longer exists in the "
-                                                         "workspace:\n    %s\nEither the file has been renamed or it "
-                                                         "has been removed from this workspace.\nSelect the file's "
-                                                         "current name or Cancel to quit updatenames"),
-                                                 vanished)
-                                           .c_str()));
-    std::vector<std::string> items;
+    set_orig(d->old_name ? d->old_name : "");
+    clear_list();
     for (Wsk_listelem *e = d->names->first(); e != d->names->end(); e = e->next)
-        items.push_back(static_cast<const char *>(e->data));
-    items.push_back(gettext("<File does not exist in this workspace>"));
-    ks_list_set_items(owner_.uniq_list, items);
-    item_count = static_cast<int>(items.size());
+        add_file_to_list(static_cast<const char *>(e->data));
+    add_file_to_list(gettext("<File does not exist in this workspace>"));
     XtManageChild(owner_.uniq_form);
     XtPopup(owner_.uniq_shell, XtGrabNone);
     XtAppContext app = XtWidgetToApplicationContext(owner_.uniq_shell);
