@@ -12,7 +12,7 @@ import pytest
 
 STRACE = shutil.which("strace")
 CALL = re.compile(r"(\w+)\(")
-UNCOUNTED = ("getrandom", "brk")
+UNCOUNTED = ("getrandom", "brk", "restart_syscall")
 INTERRUPTED = re.compile(r"= (\? ERESTART\w+|-1 EINTR) ")
 
 
@@ -36,7 +36,8 @@ def traced_calls(args, cwd, env, **kw):
                 # Calls whose count in a run is chance are not numbered: getrandom (glibc draws
                 # a temporary name's letters again when the bits it got would bias them), brk
                 # (the heap grows by the lengths of the run's paths, which differ from run to
-                # run) and a call a signal interrupted, which is made again
+                # run), a call a signal interrupted, which is made again, and restart_syscall,
+                # which resumes a timed wait a signal (a child's end) happened to interrupt
                 if m and m.group(1) not in UNCOUNTED and not INTERRUPTED.search(line):
                     counts[m.group(1)] = counts.get(m.group(1), 0) + 1
                     calls.append((m.group(1), counts[m.group(1)], line.rstrip("\n")))
