@@ -64,6 +64,17 @@ std::unique_ptr<MsgRcv> MsgQueue::remove()
     return head;
 }
 
+std::unique_ptr<MsgRcv> MsgQueue::del(const MsgRcv *msg)
+{
+    for (auto it = queue_.begin(); it != queue_.end(); ++it)
+        if (it->get() == msg) {
+            std::unique_ptr<MsgRcv> found = std::move(*it);
+            queue_.erase(it);
+            return found;
+        }
+    return nullptr;
+}
+
 // ---- Messenger
 
 Messenger::Messenger(Notifier *notifier) : notifier_(notifier)

@@ -48,6 +48,8 @@ public:
     void add(const MsgRcv &msg) { queue_.push_back(std::make_unique<MsgRcv>(msg)); }
     MsgRcv *get() { return queue_.empty() ? nullptr : queue_.front().get(); }
     std::unique_ptr<MsgRcv> remove();
+    // Unlinks MSG wherever it stands; null when it is not queued.
+    std::unique_ptr<MsgRcv> del(const MsgRcv *msg);
     bool queue_is_not_empty() const { return !queue_.empty(); }
 
 private:

@@ -358,8 +358,9 @@ void Surrogate::auth(Auth *credential)
 Auth *Surrogate::auth()
 {
     if (!credential_ && !own_credential_ && auth_style() != Auth_NONE) {
+        // Made once and attached, as a credential the program gives is.
         own_credential_ = Auth::make_from_style(auth_style());
-        credential_ = own_credential_.get();
+        Messenger::auth(own_credential_.get());
     }
     return credential_;
 }

@@ -38,6 +38,9 @@ public:
     static NetAddr address();
     // The manager of the host (nullptr: this machine), started here when absent and allowed.
     bool connect(const char *host = nullptr);
+    // The service forms: the manager has no process id or qualifier of its own.
+    bool connect(const char *host, int, const char *) { return connect(host); }
+    bool connect(int, const char *) { return connect(nullptr); }
     NetAddr svc_address(const char *service, int pid, const char *qualifier, unsigned flags);
     NetAddr svc_address_or_auto_start(const ExeInfo &request);
     void svc_register(const char *service, int pid, const char *qualifier, const NetAddr &where);

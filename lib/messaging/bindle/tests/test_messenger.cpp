@@ -195,3 +195,29 @@ TEST(Messenger, BrokenLinkDuringAWaitGivesRudeDisconnect)
 }
 
 } // namespace
+
+TEST(MsgQueue, TakesInOrderUnlinksAnyAndWarnsWhenDroppedFull)
+{
+    MsgRcv msg;
+    msg.become_rude_disconnect();
+    WarningRecorder recorder;
+    {
+        MsgQueue queue;
+        EXPECT_FALSE(queue.queue_is_not_empty());
+        EXPECT_EQ(queue.remove(), nullptr);
+        for (int i = 0; i < 3; ++i)
+            queue.add(msg);
+        MsgRcv *head = queue.get();
+        std::unique_ptr<MsgRcv> unlinked = queue.del(head);
+        EXPECT_EQ(unlinked.get(), head);
+        EXPECT_NE(queue.get(), head);
+        EXPECT_EQ(queue.del(head), nullptr) << "a message unlinked once is no longer queued";
+        EXPECT_EQ(queue.del(&msg), nullptr) << "the caller's own message was never queued";
+        MsgRcv *second = queue.get();
+        EXPECT_EQ(queue.remove().get(), second);
+        EXPECT_TRUE(queue.queue_is_not_empty());
+        EXPECT_TRUE(recorder.warnings().empty());
+    }
+    ASSERT_EQ(texts(recorder).size(), 1u);
+    EXPECT_EQ(texts(recorder)[0], "MsgQueue::~MsgQueue(): queue is NOT empty.");
+}

@@ -1,3 +1,4 @@
+#include "bindle.h"
 #include "bindle_seeds.h"
 #include "bindle_test_base.h"
 #include "bindle_test_util.h"
@@ -265,6 +266,24 @@ TEST(Surrogate, StartRequestOnlyOnAutoStartingProxies)
     EXPECT_TRUE(recorder.warnings().empty());
     EXPECT_EQ(starting.start_request().argv(), (std::vector<std::string>{"/bin/svc", "test_svc"}));
     EXPECT_EQ(starting.start_request().executable.value_or(""), "/bin/svc");
+}
+
+// A credential the proxy makes for itself is attached like one the program gives: a second
+// one is refused. Run in a fresh process, so the process-wide style is still unset.
+TEST(SurrogateDeathTest, MadeCredentialIsAttached)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Bindle::bindle.auth_style(Auth_NULL);
+            AutoProxy proxy(0);
+            if (proxy.auth() && proxy.auth()->style() == Auth_NULL) {
+                AuthNULL other;
+                proxy.auth(&other);
+            }
+            std::exit(0);
+        },
+        "Messenger::auth\\(Auth \\*\\) can only be called once");
 }
 
 } // namespace

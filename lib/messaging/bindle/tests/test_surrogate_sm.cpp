@@ -165,6 +165,11 @@ TEST(SurrogateSM, InapplicableFlagsAndNoManager)
     EXPECT_FALSE(sm.connect());
     EXPECT_STREQ(sm.connect_fail_str(), "service not registered");
     EXPECT_TRUE(sm.worth_trying_again());
+    // The service proxy's forms ignore the process id and qualifier.
+    EXPECT_FALSE(sm.connect(nullptr, 12, "svc"));
+    EXPECT_STREQ(sm.connect_fail_str(), "service not registered");
+    EXPECT_FALSE(sm.connect(12, "svc"));
+    EXPECT_STREQ(sm.connect_fail_str(), "service not registered");
 }
 
 } // namespace
