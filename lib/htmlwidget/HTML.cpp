@@ -285,11 +285,14 @@ void configure_scrollbars(Widget w)
     set_view_geometry(w);
 }
 
+// Redraws the view; a corner of the widget's own window is exposed so the shadow is redrawn too.
 void redraw_view(Widget w)
 {
     Widget view = part(w).view;
     if (XtIsRealized(view))
         XClearArea(XtDisplay(view), XtWindow(view), 0, 0, 0, 0, True);
+    if (XtIsRealized(w))
+        XClearArea(XtDisplay(w), XtWindow(w), 0, 0, 1, 1, True);
 }
 
 void scroll(Widget w, int value, bool vertical)
@@ -358,7 +361,7 @@ void view_expose(Widget, XtPointer client, XEvent *event, Boolean *)
                        event->xgraphicsexpose.height);
 }
 
-const char view_translations[] =
+char view_translations[] =
     "<Btn1Down>: select-start() ManagerGadgetArm()\n"
     "<Btn1Motion>: extend-adjust() ManagerGadgetButtonMotion()\n"
     "<Btn1Up>: extend-end(PRIMARY, CUT_BUFFER0) ManagerGadgetActivate()\n"
@@ -414,7 +417,7 @@ void make_children(Widget w)
     }
     XtAddEventHandler(h.view, ExposureMask, True, view_expose, w);
     RegisterActions(XtWidgetToApplicationContext(w));
-    XtOverrideTranslations(h.view, XtParseTranslationTable(view_translations));
+    XtVaSetValues(h.view, XmNtranslations, XtParseTranslationTable(view_translations), nullptr);
     auto bar = [w](Widget &b, const char *name, unsigned char orientation) {
         if (b == nullptr)
             b = XtVaCreateWidget(name, xmScrollBarWidgetClass, w, XmNorientation, orientation, nullptr);
@@ -606,8 +609,8 @@ HTMLClassRec htmlClassRec = {
         initialize,
         nullptr,  // initialize_hook
         XtInheritRealize,
-        nullptr,  // actions come with the selection layer
-        0,
+        HTMLActionTable.data(),
+        HTMLActionCount,
         resources.data(),
         static_cast<Cardinal>(resources.size()),
         NULLQUARK,
@@ -625,7 +628,7 @@ HTMLClassRec htmlClassRec = {
         nullptr,  // accept_focus
         XtVersion,
         nullptr,  // callback_private
-        nullptr,  // tm_table
+        view_translations,  // tm_table
         XtInheritQueryGeometry,
         XtInheritDisplayAccelerator,
         nullptr,  // extension

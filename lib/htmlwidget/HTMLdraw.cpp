@@ -121,7 +121,9 @@ void draw_text(Widget w, const ElementRec *e, int from, int to, Colours c)
     }
 }
 
-void draw_bullet(Widget w, const ElementRec *e)
+}  // namespace
+
+void BulletRefresh(Widget w, const ElementRec *e)
 {
     HTMLPart &h = html_part(w);
     Display *dpy = XtDisplay(w);
@@ -143,7 +145,7 @@ void draw_bullet(Widget w, const ElementRec *e)
         XDrawArc(dpy, win, h.draw_gc, x, y, s, s, 0, 360 * 64);
 }
 
-void draw_linefeed(Widget w, const ElementRec *e)
+void LinefeedRefresh(Widget w, const ElementRec *e)
 {
     HTMLPart &h = html_part(w);
     Display *dpy = XtDisplay(w);
@@ -152,6 +154,8 @@ void draw_linefeed(Widget w, const ElementRec *e)
     XFillRectangle(dpy, XtWindow(h.view), h.draw_gc, e->x - h.scroll_x, e->y - scroll_y(h),
                    static_cast<unsigned>(width), static_cast<unsigned>(std::max(e->line_height, 0)));
 }
+
+namespace {
 
 void draw_rule(Widget w, const ElementRec *e)
 {
@@ -168,7 +172,9 @@ void draw_rule(Widget w, const ElementRec *e)
     XDrawLine(dpy, win, mw->manager.top_shadow_GC, x, middle, x + width, middle);
 }
 
-void draw_image(Widget w, ElementRec *e)
+}  // namespace
+
+void ImageRefresh(Widget w, ElementRec *e)
 {
     HTMLPart &h = html_part(w);
     ImageInfo *shared = e->pic_data->shared;
@@ -180,6 +186,8 @@ void draw_image(Widget w, ElementRec *e)
               static_cast<unsigned>(shared->width), static_cast<unsigned>(shared->height), e->x - h.scroll_x,
               e->y + e->y_offset - scroll_y(h));
 }
+
+namespace {
 
 // The index of the last line whose top is at most y (document), or -1.
 int line_at(const HTMLPart &h, int y, int line_height)
@@ -229,13 +237,13 @@ void RefreshElement(Widget w, ElementRec *e)
         TextRefresh(w, e, 0, HTMLLastPosition(e));
         break;
     case E_BULLET:
-        draw_bullet(w, e);
+        BulletRefresh(w, e);
         break;
     case E_LINEFEED:
-        draw_linefeed(w, e);
+        LinefeedRefresh(w, e);
         break;
     case E_IMAGE:
-        draw_image(w, e);
+        ImageRefresh(w, e);
         break;
     case E_WIDGET:
         WidgetRefresh(w, e);

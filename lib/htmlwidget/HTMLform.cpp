@@ -559,7 +559,7 @@ WidgetInfo *MakeWidget(Widget w, const char *text, int x, int y, int number, For
     return wi;
 }
 
-int WidgetAscent(Widget, WidgetInfo *wi)
+XFontStruct *GetWidgetFont(Widget, WidgetInfo *wi)
 {
     XmFontList list = nullptr;
     if (wi->w != nullptr)
@@ -572,6 +572,12 @@ int WidgetAscent(Widget, WidgetInfo *wi)
             XtFree(charset);
         XmFontListFreeFontContext(context);
     }
+    return font;
+}
+
+int WidgetAscent(Widget w, WidgetInfo *wi)
+{
+    const XFontStruct *font = GetWidgetFont(w, wi);
     if (font == nullptr)
         return wi->height;
     return font->ascent + (wi->height - font->ascent - font->descent) / 2;

@@ -193,12 +193,7 @@ private:
             e->edata = copy_text(text, "malloc failed: Cannot allocate space for copy of text element data\n");
             e->edata_len = static_cast<int>(text.size()) + 1;
         }
-        e->prev = tail_;
-        if (tail_ == nullptr)
-            head_ = e;
-        else
-            tail_->next = e;
-        tail_ = e;
+        tail_ = AddEle(&head_, tail_, e);
         return e;
     }
 
@@ -992,6 +987,17 @@ private:
 }  // namespace
 
 extern "C" {
+
+ElementRec *AddEle(ElementRec **head, ElementRec *last, ElementRec *element)
+{
+    element->prev = last;
+    element->next = nullptr;
+    if (last == nullptr)
+        *head = element;
+    else
+        last->next = element;
+    return element;
+}
 
 void FreeLineList(ElementRec *list)
 {

@@ -96,6 +96,9 @@ int DocumentWidth(HTMLLayoutContext *ctx, struct mark_up *list);
 const char *MaxTextWidth(const char *text, int *column);
 /* Entry i: the first element of line i + 1, or null. */
 ElementRec **MakeLineList(ElementRec *elist, int line_count);
+/* Links element after last (as the head when last is null); returns it, the new last. */
+ElementRec *AddEle(ElementRec **head, ElementRec *last, ElementRec *element);
+/* Frees every element of list with its strings. */
 void FreeLineList(ElementRec *list);
 /* Frees what FormatAll stored in ctx. */
 void HTMLLayoutFree(HTMLLayoutContext *ctx);

@@ -39,6 +39,8 @@ struct mark_up *AddObj(struct mark_up **head, struct mark_up *last, struct mark_
 /* The value of attribute param in a tag's text (a new string the caller frees), "1" for an
    attribute without "=", null when absent. */
 char *ParseMarkTag(const char *text, const char *mtext, const char *param);
+/* Byte values with A-Z mapped to a-z; the folding of caseless_equal. */
+extern const unsigned char map_table[256];
 int caseless_equal(const char *a, const char *b);
 void clean_white_space(char *s);
 

@@ -7,6 +7,7 @@
 #include <Xm/CutPaste.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -488,9 +489,11 @@ void CopyToClipboard(Widget w, const char *text)
     XmStringFree(label);
 }
 
-void RegisterActions(XtAppContext app)
+namespace {
+
+std::array<XtActionsRec, HTMLActionCount> make_actions()
 {
-    static XtActionsRec actions[] = {
+    return {{
         {const_cast<String>("select-start"), select_start},
         {const_cast<String>("extend-start"), extend_start},
         {const_cast<String>("extend-adjust"), extend_adjust},
@@ -498,6 +501,16 @@ void RegisterActions(XtAppContext app)
         {const_cast<String>("track-motion"), track_motion},
         {const_cast<String>("HTMLInput"), html_input},
         {const_cast<String>("copy-selection"), copy_selection},
-    };
-    XtAppAddActions(app, actions, XtNumber(actions));
+    }};
+}
+
+}  // namespace
+
+// The toolkit compiles a class's table in place, so applications get a table of their own.
+std::array<XtActionsRec, HTMLActionCount> HTMLActionTable = make_actions();
+
+void RegisterActions(XtAppContext app)
+{
+    static std::array<XtActionsRec, HTMLActionCount> actions = make_actions();
+    XtAppAddActions(app, actions.data(), HTMLActionCount);
 }

@@ -3,6 +3,8 @@
 #ifndef FORGEBAY_HTMLVIEW_H
 #define FORGEBAY_HTMLVIEW_H
 
+#include <array>
+
 #include "HTMLP.h"
 #include "HTMLform.h"
 #include "HTMLimage.h"
@@ -15,6 +17,10 @@ Widget html_of_view(Widget view);
 void HTMLRedrawRect(Widget w, int x, int y, int width, int height);
 void PlaceLine(Widget w, int line);
 void TextRefresh(Widget w, ElementRec *e, int from, int to);
+// One element of their kind, with the draw GC (made on the first exposure).
+void BulletRefresh(Widget w, const ElementRec *e);
+void LinefeedRefresh(Widget w, const ElementRec *e);
+void ImageRefresh(Widget w, ElementRec *e);
 void RefreshElement(Widget w, ElementRec *e);
 void DrawArmed(Widget w, ElementRec *e);
 void WidgetRefresh(Widget w, ElementRec *e);
@@ -31,11 +37,16 @@ void ClearSelection(Widget w);
 char *RangeText(Widget w, const HTMLRange &range, bool plain);
 // Claims the named selections (CUT_BUFFER0..7 are stored) for the current range.
 void OwnSelections(Widget w, char **names, int count, Time time);
+// The seven actions by name: the class's own list, and registered with each application.
+constexpr Cardinal HTMLActionCount = 7;
+extern std::array<XtActionsRec, HTMLActionCount> HTMLActionTable;
 void RegisterActions(XtAppContext app);
 void CopyToClipboard(Widget w, const char *text);
 
 // Forms.
 struct WidgetInfo *MakeWidget(Widget w, const char *tag, int x, int y, int number, struct FormInfo *form);
+// The first font of a form widget's font list (an option menu's button), or null.
+XFontStruct *GetWidgetFont(Widget w, struct WidgetInfo *info);
 int WidgetAscent(Widget w, struct WidgetInfo *info);
 void AddNewForm(Widget w, struct FormInfo *form);
 void FreeForms(Widget w);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -221,6 +222,25 @@ TEST(Layout, LineTableAndHeight)
     EXPECT_STREQ(f.ctx.lines[0]->edata, "a");
     EXPECT_STREQ(f.ctx.lines[2]->edata, "c");
     EXPECT_EQ(f.ctx.lines[3], nullptr);
+}
+
+TEST(Layout, AddEleLinksBothWaysAndFreeLineListTakesTheStrings)
+{
+    ElementRec *head = nullptr, *last = nullptr;
+    ElementRec *made[3];
+    for (ElementRec *&e : made) {
+        e = static_cast<ElementRec *>(std::calloc(1, sizeof(ElementRec)));
+        e->edata = strdup("x");
+        e->anchorHRef = strdup("#a");
+        last = AddEle(&head, last, e);
+        EXPECT_EQ(last, e);
+    }
+    EXPECT_EQ(head, made[0]);
+    EXPECT_EQ(made[0]->prev, nullptr);
+    EXPECT_EQ(made[0]->next, made[1]);
+    EXPECT_EQ(made[2]->prev, made[1]);
+    EXPECT_EQ(made[2]->next, nullptr);
+    FreeLineList(head);  // the sanitizer build reports anything left behind
 }
 
 TEST(Layout, LinksAndAnchorColours)

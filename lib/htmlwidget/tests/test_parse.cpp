@@ -107,6 +107,12 @@ TEST(Parse, CaselessEqual)
     EXPECT_EQ(caseless_equal("a", nullptr), 0);
 }
 
+TEST(Parse, MapTableFoldsOnlyCapitals)
+{
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(map_table[c], c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) << c;
+}
+
 TEST(Parse, CleanWhiteSpace)
 {
     for (auto [in, out] : {std::pair<std::string, std::string>{"  a \t b\n\nc  ", "a b c"},

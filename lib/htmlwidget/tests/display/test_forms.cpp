@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "HTMLform.h"
+#include "HTMLview.h"
 
 namespace {
 
@@ -231,6 +232,30 @@ TEST_F(FormTest, TwoByteOptionTextsRoundTrip)
 {
     show_form("<form><select name=s><option>a\xb0\xa1z<option>b</select><input type=submit></form>");
     EXPECT_EQ(submit(), (Pairs{{"s", "a\xb0\xa1z"}}));
+}
+
+// Every kind of input reports the widget's font list; a hidden field has no font.
+TEST_F(FormTest, GetWidgetFontReadsEachKindsFontList)
+{
+    XFontStruct *f = font("7x14");
+    ASSERT_NE(f, nullptr);
+    XmFontList list = XmFontListCreate(f, const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+    show("<form><input name=t><select name=s><option>a<option>b</select>"
+         "<textarea name=a>x</textarea><select name=l multiple><option>a</select>"
+         "<input type=hidden name=h value=v></form>",
+         {{XmNfontList, reinterpret_cast<XtArgVal>(list)}});
+    for (const char *name : {"t", "a", "l"}) {
+        WidgetInfo *wi = input(name);
+        ASSERT_NE(wi, nullptr) << name;
+        XFontStruct *got = GetWidgetFont(html(), wi);
+        ASSERT_NE(got, nullptr) << name;
+        EXPECT_EQ(got->ascent, f->ascent) << name;
+        EXPECT_EQ(got->max_bounds.width, f->max_bounds.width) << name;
+    }
+    ASSERT_NE(input("s"), nullptr);
+    EXPECT_NE(GetWidgetFont(html(), input("s")), nullptr);  // its option button's font
+    ASSERT_NE(input("h"), nullptr);
+    EXPECT_EQ(GetWidgetFont(html(), input("h")), nullptr);
 }
 
 }  // namespace

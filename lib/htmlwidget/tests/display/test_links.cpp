@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <Xm/CutPaste.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "HTMLtext.h"
@@ -262,6 +263,81 @@ TEST_F(LinkTest, LinksArmedLinksAndSelectionsShowTheirColours)
     drag(at(word, 0), at(word, 3));
     Pixel fg = reinterpret_cast<XmManagerWidget>(html_)->manager.foreground;
     EXPECT_EQ(view_pixel(view(), word->x + 1, word->y + word->y_offset + 1), fg);
+}
+
+int widget_exposures = 0;
+void count_exposure(Widget, XtPointer, XEvent *event, Boolean *)
+{
+    if (event->type == Expose)
+        ++widget_exposures;
+}
+
+// A new document redraws the view and exposes the widget's own window for its shadow.
+TEST_F(LinkTest, NewDocumentExposesTheShadowToo)
+{
+    show("first", {{XmNshadowThickness, 2}});
+    XtAddEventHandler(html(), ExposureMask, False, count_exposure, nullptr);
+    widget_exposures = 0;
+    XtVaSetValues(html(), WbNtext, "second", nullptr);
+    pump();
+    EXPECT_GE(widget_exposures, 1);
+    widget_exposures = 0;
+    XtVaSetValues(html(), WbNpercentVerticalSpace, 50, nullptr);  // a reformat redraws the same way
+    pump();
+    EXPECT_GE(widget_exposures, 1);
+}
+
+// Pixels of colour in a view rectangle (clipped to the view).
+int count_pixels(Widget view, int x, int y, int width, int height, Pixel colour)
+{
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    width = std::min<int>(width, XtWidth(view) - x);
+    height = std::min<int>(height, XtHeight(view) - y);
+    if (width <= 0 || height <= 0)
+        return 0;
+    XImage *image = XGetImage(XtDisplay(view), XtWindow(view), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    int n = 0;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            n += XGetPixel(image, i, j) == colour;
+    XDestroyImage(image);
+    return n;
+}
+
+// Bullets and (selected) line ends draw themselves on a cleared view.
+TEST_F(LinkTest, BulletAndLinefeedDrawThemselves)
+{
+    show("<ul><li>item</ul>");
+    ElementRec *bullet = nullptr, *linefeed = nullptr;
+    for (ElementRec *e = h().layout.elements; e != nullptr; e = e->next) {
+        if (e->type == E_BULLET && bullet == nullptr)
+            bullet = e;
+        if (e->type == E_LINEFEED && bullet != nullptr && linefeed == nullptr)
+            linefeed = e;
+    }
+    ASSERT_NE(bullet, nullptr);
+    ASSERT_NE(linefeed, nullptr);
+    Display *d = XtDisplay(view());
+    const int top = bullet->y - (h().use_vbar ? h().scroll_y : 0);
+    XClearArea(d, XtWindow(view()), 0, 0, 0, 0, False);
+    XSync(d, False);
+    ASSERT_EQ(count_pixels(view(), bullet->x - 30, top, 30, bullet->line_height, bullet->fg), 0);
+    BulletRefresh(html(), bullet);
+    XSync(d, False);
+    EXPECT_GT(count_pixels(view(), bullet->x - 30, top, 30, bullet->line_height, bullet->fg), 0);
+
+    const int lf_top = linefeed->y - (h().use_vbar ? h().scroll_y : 0);
+    const int lf_x = linefeed->x - h().scroll_x;
+    ASSERT_EQ(count_pixels(view(), lf_x, lf_top, 20, linefeed->line_height, linefeed->fg), 0);
+    linefeed->selected = 1;
+    LinefeedRefresh(html(), linefeed);
+    linefeed->selected = 0;
+    XSync(d, False);
+    EXPECT_EQ(count_pixels(view(), lf_x, lf_top, 20, linefeed->line_height, linefeed->fg),
+              20 * linefeed->line_height);
+    pump();
 }
 
 }  // namespace

@@ -284,4 +284,21 @@ TEST_F(HTMLWidgetTest, ScrollingRecordsTheOffsetAndClampsToTheDocument)
     EXPECT_EQ(h.scroll_y, 0);
 }
 
+TEST_F(HTMLWidgetTest, ClassCarriesTheSevenActionsAndTheViewTranslations)
+{
+    Widget w = make({{WbNtext, text("x")}});
+    XtActionList list = nullptr;
+    Cardinal count = 0;
+    XtGetActionList(htmlWidgetClass, &list, &count);
+    std::vector<std::string> names;
+    for (Cardinal k = 0; k < count; ++k)
+        names.emplace_back(list[k].string);
+    XtFree(reinterpret_cast<char *>(list));
+    std::sort(names.begin(), names.end());  // the toolkit keeps the table sorted
+    EXPECT_EQ(names, (std::vector<std::string>{"HTMLInput", "copy-selection", "extend-adjust", "extend-end",
+                                               "extend-start", "select-start", "track-motion"}));
+    EXPECT_NE(w->core.tm.translations, nullptr);
+    EXPECT_NE(part(w).view->core.tm.translations, nullptr);
+}
+
 }  // namespace
