@@ -15,7 +15,7 @@ constexpr EventMask area_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask 
                                 LeaveWindowMask | ButtonMotionMask | ExposureMask | StructureNotifyMask |
                                 FocusChangeMask;
 
-void canvas_event_handler(Widget, XtPointer client, XEvent *event, Boolean *)
+void canvasEventHandler(Widget, XtPointer client, XEvent *event, Boolean *)
 {
     static_cast<GwCanvas *>(client)->dispatch(event);
 }
@@ -126,7 +126,7 @@ GwCanvas::~GwCanvas()
     selectedList = nullptr;
     application->deleteCanvas(this);
     if (drawingArea && canvasContext)
-        XtRemoveEventHandler(drawingArea, area_mask, False, canvas_event_handler, this);
+        XtRemoveEventHandler(drawingArea, area_mask, False, canvasEventHandler, this);
     if (batchPixmap && canvasContext)
         XFreePixmap(canvasContext->display, batchPixmap);
     canvasContext = nullptr;
@@ -154,7 +154,7 @@ void GwCanvas::realize(Widget w)
     rect.width = savedRect.width = width;
     rect.height = savedRect.height = height;
     depth = area_depth;
-    XtAddEventHandler(w, area_mask, False, canvas_event_handler, this);
+    XtAddEventHandler(w, area_mask, False, canvasEventHandler, this);
     damage = XRectangle{0, 0, 0, 0};
     exposeList.count = 0;
     hasFontSets = program_has_font_sets() ? 1 : 0;

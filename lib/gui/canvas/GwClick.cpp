@@ -18,19 +18,21 @@ void select_alone(GwRectobj *object, GwCanvas *canvas)
     object->setStackingPosition(INT_MAX);
 }
 
-// The deepest window under the root point, none over the bare root.
-Window window_pointer_under(Display *display, Window root, int x, int y)
+// The deepest window under the root point into found, none over the bare root; false when a
+// translation fails.
+bool windowPointerUnder(Display *display, Window root, int x, int y, Window &found)
 {
-    Window found = 0, child = 0;
+    Window child = 0;
     int wx, wy;
+    found = 0;
     if (!XTranslateCoordinates(display, root, root, x, y, &wx, &wy, &child))
-        return 0;
+        return false;
     while (child) {
         found = child;
         if (!XTranslateCoordinates(display, root, found, x, y, &wx, &wy, &child))
-            return 0;
+            return false;
     }
-    return found;
+    return true;
 }
 }  // namespace
 
@@ -118,7 +120,9 @@ void GwRectobj::startDragDrop(XEvent *)
     XUngrabKeyboard(display, CurrentTime);
 
     const Window root = RootWindow(display, canvasContext->screen);
-    Window under = window_pointer_under(display, root, release.xbutton.x_root, release.xbutton.y_root);
+    Window under;
+    if (!windowPointerUnder(display, root, release.xbutton.x_root, release.xbutton.y_root, under))
+        return;
     if (!under) {
         canvas->rootWindowDrop(this, canvas, release.xbutton.x_root, release.xbutton.y_root, &release);
         return;

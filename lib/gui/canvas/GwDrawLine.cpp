@@ -99,13 +99,21 @@ void GwDrawLine::setLineStyle(int style)
 
 void GwDrawLine::resetLine()
 {
-    GwCalcArrowTips(heads[0], x0, y0, x1, y1);
-    GwCalcArrowTips(heads[1], x1, y1, x0, y0);
+    calcArrowTips(0, x0, y0, x1, y1);
+    calcArrowTips(1, x1, y1, x0, y0);
     if (noGeometryManage == 1)
         calculateRepaintRect(nullptr, 1);
-    rect = GwCalcLineRect(x0, y0, x1, y1, heads);
+    calcRect();
     calculateRepaintRect(nullptr, 1);
 }
+
+void GwDrawLine::calcArrowTips(int head, int tip_x, int tip_y, int other_x, int other_y)
+{
+    if (head == 0 || head == 1)
+        GwCalcArrowTips(heads[head], tip_x, tip_y, other_x, other_y);
+}
+
+void GwDrawLine::calcRect() { rect = GwCalcLineRect(x0, y0, x1, y1, heads); }
 
 namespace {
 // One GC per line style for the whole process.

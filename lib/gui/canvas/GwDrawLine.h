@@ -35,6 +35,10 @@ public:
     void setLineStyle(int style);
     int getLineStyle() const { return lineStyle; }
     void resetLine();
+    // The points of head 0 or 1 for a tip and the line's other end; nothing for no head.
+    void calcArrowTips(int head, int tip_x, int tip_y, int other_x, int other_y);
+    // The rectangle: bounding box of the end points and of the visible heads' points.
+    void calcRect();
 
 private:
     void setCoordinate(short &stored, int value, int absolute, int parent_origin);

@@ -139,3 +139,18 @@ TEST(Fonts, DefaultFontAndMissingFonts)
     }
     gwTestHook().reset();
 }
+
+TEST_F(DrawnTest, LineCalcArrowTipsTakesTheHeadByIndex)
+{
+    auto *line = new GwDrawLine(canvas, 0, 0, 100, 0);
+    line->setArrowStyle(GwArrowFilled, 0);
+    // Head 0 pointed along pi from (50, 50); the stored end points are left alone.
+    line->calcArrowTips(0, 50, 50, 50, 50);
+    const GwArrowHead *head = line->getArrowHead(0);
+    EXPECT_EQ(std::make_pair(int(head->barb1.x), int(head->barb1.y)), std::make_pair(41, 45));
+    line->calcArrowTips(2, 0, 0, 100, 0);  // no such head: nothing happens
+    line->calcRect();
+    EXPECT_EQ(line->getRect().x, 0);
+    EXPECT_EQ(line->getRect().width, 101);
+    EXPECT_EQ(line->getRect().height, 56);  // the head's points down to y 55 count
+}
