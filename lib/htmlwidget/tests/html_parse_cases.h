@@ -40,6 +40,12 @@ inline const std::vector<ParseCase> &parse_cases()
         {"tag_names", "<H1><tt><br><hr><img src=x><form><option>",
          "S 2 H1\nS 25 tt\nS 40 br\nS 39 hr\nS 24 img src=x\nS 38 form\nS 43 option\n"},
         {"non_ascii_bytes", "\xe2\x80\x98x\xe2\x80\x99 \xc3\xa9", "T \xe2\x80\x98x\xe2\x80\x99 \xc3\xa9\n"},
+        {"every_tag_name", "<a><title><h1><h2><h3><h4><h5><h6><p><address><ul><ol><li><dl><dt><dd><isindex><menu><dir><img><tt><b><i><em><strong><code><samp><kbd><var><cite><blockquote><strike><input><form><hr><br><base><select><option><textarea><h7><bb>",
+         "S 8 a\nS 1 title\nS 2 h1\nS 3 h2\nS 4 h3\nS 5 h4\nS 6 h5\nS 7 h6\nS 9 p\nS 10 address\nS 12 ul\nS 13 ol\nS 14 li\nS 15 dl\nS 16 dt\nS 17 dd\nS 21 isindex\nS 22 menu\nS 23 dir\nS 24 img\nS 25 tt\nS 26 b\nS 27 i\nS 28 em\nS 29 strong\nS 30 code\nS 31 samp\nS 32 kbd\nS 33 var\nS 34 cite\nS 35 blockquote\nS 36 strike\nS 37 input\nS 38 form\nS 39 hr\nS 40 br\nS 41 base\nS 42 select\nS 43 option\nS 44 textarea\nS 255 h7\nS 255 bb\n"},
+        {"entity_upper_case_rows", "&LT;&GT;&AMP;&QUOT;", "T <>&\"\n"},
+        {"question_mark_starts_no_entity", "&?;", "T &?;\n"},
+        {"entity_first_and_last_letters", "&Agrave;&szlig;&eth;&yuml;", "T \xc0\xdf\xf0\xff\n"},
+        {"entity_name_is_case_sensitive", "&ETH;&Eth;", "T \xd0&Eth;\n"},
         {"empty_document", "", ""},
     };
     return cases;

@@ -56,11 +56,32 @@ TEST(Charset, CompoundText)
     EXPECT_EQ(HTMLCharsetToCompoundText(130, nullptr), nullptr);
 }
 
-TEST(Charset, Tags)
+// Every code: its tag, the designation compound text puts before the first high byte, and
+// whether it is a two-byte set.
+TEST(Charset, CodeTable)
 {
-    EXPECT_STREQ(HTMLCharsetTag(130), "JISX0208.1983-0");
-    EXPECT_STREQ(HTMLCharsetTag(194), "GB2312.1980-0");
-    EXPECT_STREQ(HTMLCharsetTag(6), "ISO8859-1");
+    struct Row {
+        int code;
+        const char *tag;
+        const char *designation;
+        int wide;
+    };
+    const Row rows[] = {
+        {1, "ISO8859-1", "\033-A", 0},      {2, "ISO8859-2", "\033-B", 0},
+        {3, "ISO8859-3", "\033-C", 0},      {4, "ISO8859-4", "\033-D", 0},
+        {5, "ISO8859-5", "\033-L", 0},      {7, "ISO8859-7", "\033-F", 0},
+        {8, "ISO8859-8", "\033-H", 0},      {9, "ISO8859-9", "\033-M", 0},
+        {65, "KOI-1", "", 0},                {129, "GB2312.1980-0", "\033$)A", 1},
+        {130, "JISX0208.1983-0", "\033$)B", 1}, {131, "KSC5601.1987-0", "\033$)C", 1},
+        {193, "BIG5-0", "", 1},              {194, "GB2312.1980-0", "", 1},
+        {6, "ISO8859-1", "", 0},             {0, "ISO8859-1", "", 0},
+        {132, "ISO8859-1", "", 1},
+    };
+    for (const Row &r : rows) {
+        EXPECT_STREQ(HTMLCharsetTag(r.code), r.tag) << r.code;
+        EXPECT_EQ(compound(r.code, "ab\xb0\xa1"), std::string("ab") + r.designation + "\xb0\xa1") << r.code;
+        EXPECT_EQ(HTMLCharsetIsWide(r.code), r.wide) << r.code;
+    }
 }
 
 TEST(Charset, Widths)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "HTMLimage.h"
 #include "html_xpm_cases.h"
@@ -133,6 +134,25 @@ TEST(ImageReaders, ResolvingAPathTwiceReadsTheFileOnce)
     EXPECT_EQ(HTMLImageLoad(path.c_str(), &c, 1, 0), first);
     EXPECT_EQ(HTMLImageLoad("", &c, 1, 0), nullptr);
     EXPECT_EQ(HTMLImageLoad((path + ".missing").c_str(), &c, 1, 1), nullptr);
+}
+
+// More paths than the cache has buckets: paths that share a bucket keep their own records.
+TEST(ImageReaders, PathsSharingACacheBucketKeepTheirOwnRecords)
+{
+    const HTMLImageColours c = colours();
+    std::vector<std::string> paths;
+    std::vector<ImageInfo *> records;
+    for (int i = 0; i < 250; ++i) {
+        paths.push_back(write("many" + std::to_string(i) + ".xpm", xpm1_icon));
+        records.push_back(HTMLImageLoad(paths.back().c_str(), &c, 1, 0));
+        ASSERT_NE(records.back(), nullptr);
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::remove(paths[i].c_str());
+        EXPECT_EQ(HTMLImageLoad(paths[i].c_str(), &c, 1, 1), records[i]) << paths[i];
+        for (size_t j = 0; j < i; ++j)
+            ASSERT_NE(records[i], records[j]);
+    }
 }
 
 // Files that give no image: the widget then draws the placeholder.

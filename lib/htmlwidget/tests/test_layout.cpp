@@ -213,6 +213,35 @@ TEST(Layout, UnterminatedTitleDoesNotReachTheNextLayout)
     EXPECT_EQ(f.ctx.is_index, 1);
 }
 
+// Whatever a document leaves open (fonts, margins, lists, links, preformatted mode) is gone
+// at the start of the next layout.
+TEST(Layout, OpenStateDoesNotReachTheNextLayout)
+{
+    const char *open_documents[] = {
+        "<pre>x", "<blockquote>x", "<ul><li>x<ol><li>y", "<dl><dd>x", "<a href=h>x",
+        "<strike><b>x", "<h1>x", "<xmp>x", "<listing>x", "<p>x<p>",
+    };
+    LayoutFixture fresh;
+    int width = 200;
+    fresh.layout("a b<br>c", width);
+    const std::string expected = dump(fresh.ctx);
+    for (const char *open : open_documents) {
+        LayoutFixture f;
+        int w = 200;
+        f.layout(open, w);
+        w = 200;
+        f.layout("a b<br>c", w);
+        EXPECT_EQ(dump(f.ctx), expected) << open;
+        for (const ElementRec *e = f.ctx.elements; e != nullptr; e = e->next) {
+            EXPECT_EQ(e->font, &f.normal) << open;
+            EXPECT_EQ(e->fg, 1u) << open;
+            EXPECT_EQ(e->underline_number, 0) << open;
+            EXPECT_EQ(e->strikeout, 0) << open;
+            EXPECT_EQ(e->anchorHRef, nullptr) << open;
+        }
+    }
+}
+
 TEST(Layout, LineTableAndHeight)
 {
     LayoutFixture f;
