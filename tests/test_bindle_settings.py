@@ -210,3 +210,21 @@ def test_control_file_in_the_current_directory_is_not_read(probe, tmp_path):
 def test_daemon_start_reports_through_the_exit_code(probe, mode, code):
     r = probe("daemon", mode)
     assert r.returncode == code
+
+
+def test_daemon_works_in_the_directory_it_is_given(probe, tmp_path):
+    where = tmp_path / "daemon-home"
+    where.mkdir()
+    r = probe("daemon", "ready", where)
+    assert r.returncode == 0
+    assert (where / "cwd").read_text() == str(where)
+
+
+@pytest.mark.parametrize("options", ["options -stdout", "options -file log -stdout", "options -stdout -file log"])
+def test_control_file_options_echo_and_log(probe, tmp_path, options):
+    _, r = trace(probe, tmp_path, options + "\nLogBindle\n", env={"TLBINDLE_LOG_STDOUT": None})
+    assert (r.returncode, r.stderr) == (0, "")
+    lines = ["LogBindle  probe line", "LogBindle  probe again"]
+    assert r.stdout.splitlines()[:2] == lines
+    if "-file" in options:
+        assert (tmp_path / "log").read_text().splitlines() == lines

@@ -216,13 +216,14 @@ bool NotifierPoll::dispatch(bool *fallout)
     if (fds.empty())
         return false;
     interrupted_ = false;
-    while (poll(fds.data(), fds.size(), -1) < 0) {
+    // A signal ends the wait: the dispatch returns so that the loop runs the work procedures again.
+    if (poll(fds.data(), fds.size(), -1) < 0) {
         if (errno != EINTR)
             GErr::fatal("NotifierPoll::dispatch(): poll failed -- %s", GErr::sysmsg());
         if (!interrupt_check(out))
             return false;
-        if (*out)
-            return true;
+        for (pollfd &f : fds)
+            f.revents = 0;
     }
     ncalled_ = 0;
     for (size_t i = fds.size(); i-- > 0;)
@@ -268,17 +269,13 @@ bool NotifierSelect::dispatch(bool *fallout)
     if (top < 0)
         return false;
     interrupted_ = false;
-    fd_set ready;
-    for (;;) {
-        ready = readable;
-        if (select(top + 1, &ready, nullptr, nullptr, nullptr) >= 0)
-            break;
+    fd_set ready = readable;
+    if (select(top + 1, &ready, nullptr, nullptr, nullptr) < 0) {
         if (errno != EINTR)
             GErr::fatal("NotifierSelect::dispatch(): select failed -- %s", GErr::sysmsg());
         if (!interrupt_check(out))
             return false;
-        if (*out)
-            return true;
+        FD_ZERO(&ready);
     }
     ncalled_ = 0;
     for (CBInfo &c : callbacks_)

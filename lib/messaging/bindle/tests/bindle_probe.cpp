@@ -1,6 +1,6 @@
 // Drives the process-wide settings of the messaging library for the black-box tests:
 //   bindle_probe base | base-twice DIR | auth | warn [--cb] TEXT | daemon-msg TEXT | trace
-//   bindle_probe daemon ready|exit3|kill
+//   bindle_probe daemon ready|exit3|kill [DIR]
 #include "bindle.h"
 #include "bindle_log.h"
 #include "gerr.h"
@@ -17,9 +17,17 @@ void print_warning(const char *text, void *) { std::printf("callback: %s\n", tex
 
 void print_syslog(const char *text) { std::printf("syslog: %s\n", text); }
 
-int daemon_mode(const std::string &mode)
+int daemon_mode(const std::string &mode, const char *directory)
 {
-    Bindle::bindle.daemon_init("bindle_probe", nullptr);
+    Bindle::bindle.daemon_init("bindle_probe", directory);
+    if (directory) {
+        // The daemon's own directory: a relative file lands there.
+        char here[4096];
+        if (FILE *f = std::fopen("cwd", "w")) {
+            std::fputs(getcwd(here, sizeof here) ? here : "?", f);
+            std::fclose(f);
+        }
+    }
     if (mode == "ready") {
         Bindle::bindle.daemon_ready();
         usleep(100000);
@@ -58,11 +66,11 @@ int main(int argc, char **argv)
         BINDLE_TRACE(LogBindle, "probe %s", "line");
         BINDLE_TRACE(LogBindle, "probe %s", "again");
         log_dump();
-    } else if (cmd == "daemon" && argc == 3) {
-        return daemon_mode(argv[2]);
+    } else if (cmd == "daemon" && (argc == 3 || argc == 4)) {
+        return daemon_mode(argv[2], argc == 4 ? argv[3] : nullptr);
     } else {
         std::fprintf(stderr, "usage: bindle_probe base|base-twice DIR|auth|warn [--cb] TEXT|daemon-msg TEXT|trace|"
-                             "daemon ready|exit3|kill\n");
+                             "daemon ready|exit3|kill [DIR]\n");
         return 64;
     }
     std::fflush(stdout);

@@ -20,7 +20,7 @@ struct TableFile {
 };
 
 struct HostCase {
-    const char *table;
+    std::string table;
     const char *host;
     bool own_uid_passes;
     bool other_uid_passes;
@@ -37,6 +37,9 @@ TEST(RHosts, HostAndUserLines)
         {"+@group\n", "+@group", false, false},
         {"trusted -@group\n", "trusted", false, false},
         {"  \n\ttrusted\t+\n", "trusted", true, true},
+        {"trusted\ntrusted -" + own_user() + "\n", "trusted", false, false},
+        {"trusted -" + own_user() + "\ntrusted " + own_user() + "\n", "trusted", false, false},
+        {"trusted # a comment is only a user word\n", "trusted", false, false},
     };
     uid_t other = getuid() == 0 ? 1 : 0;
     for (const HostCase &c : cases) {

@@ -6,6 +6,8 @@
 
 #include <X11/Intrinsic.h>
 #undef None
+#include <csignal>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -165,6 +167,60 @@ TEST(NotifierSelect, WorkProceduresRunBeforeTheWait)
     EXPECT_EQ(c.calls, 2);
     n.cb_deregister(p.fd());
 }
+
+void on_alarm(int) {}
+
+struct Interrupts {
+    int seen = 0;
+    bool fall_out = false;
+};
+
+bool note_interrupt(void *cd)
+{
+    Interrupts *i = static_cast<Interrupts *>(cd);
+    ++i->seen;
+    return i->fall_out;
+}
+
+// A signal during the wait: the dispatch returns without a callback and without the no-event warning,
+// the work procedures run on the next dispatch, and a handler that says so sets the fall-out flag.
+template <class N> void interrupted_wait()
+{
+    struct sigaction action {}, old {};
+    action.sa_handler = on_alarm; // no SA_RESTART: the wait fails with EINTR
+    sigaction(SIGALRM, &action, &old);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    N n;
+    Counter c{&n};
+    Work w{&n};
+    w.stop_after = 0; // stays registered
+    Interrupts seen;
+    n.interrupt_handler(note_interrupt, &seen);
+    n.cb_register(fds[0], count, &c);
+    w.cookie = n.wp_register(work, &w);
+    WarningRecorder recorder;
+    for (bool fall_out : {false, true}) {
+        seen.fall_out = fall_out;
+        itimerval soon{{0, 0}, {0, 50000}};
+        setitimer(ITIMER_REAL, &soon, nullptr);
+        bool flag = !fall_out;
+        EXPECT_TRUE(n.dispatch(&flag));
+        EXPECT_EQ(flag, fall_out);
+    }
+    EXPECT_EQ(seen.seen, 2);
+    EXPECT_EQ(c.calls, 0);
+    EXPECT_EQ(w.runs, 2);
+    EXPECT_TRUE(recorder.warnings().empty());
+    n.cb_deregister(fds[0]);
+    n.wp_deregister(w.cookie);
+    close(fds[0]);
+    close(fds[1]);
+    sigaction(SIGALRM, &old, nullptr);
+}
+
+TEST(NotifierPoll, SignalEndsTheWait) { interrupted_wait<NotifierPoll>(); }
+TEST(NotifierSelect, SignalEndsTheWait) { interrupted_wait<NotifierSelect>(); }
 
 TEST(NotifierXt, OneToolkitWorkProcedureForAll)
 {

@@ -117,6 +117,31 @@ TEST(Surrogate, HandshakeResults)
              send_on(p, old);
          },
          false, "handshake failure", 3, {}},
+        {"proxy too old, without a version",
+         [](Port *p) {
+             MsgSndError old("SUR_TOO_OLD");
+             send_on(p, old);
+         },
+         false, "handshake failure", -1, {"Msg::fail(): message 'SUR_TOO_OLD' too short"}},
+        {"said goodbye",
+         [](Port *p) {
+             MsgSndError bye("DISCONNECT");
+             send_on(p, bye);
+         },
+         false, "disconnect", -1, {}},
+        {"refused under an unknown name",
+         [](Port *p) {
+             MsgSndError odd("NOT_TODAY");
+             send_on(p, odd);
+         },
+         false, "handshake failure", -1, {}},
+        {"acknowledged without a version",
+         [](Port *p) {
+             MsgSnd ack("HELLO");
+             ack.response();
+             send_on(p, ack);
+         },
+         true, "no failure", -1, {}},
         {"other major version",
          [](Port *p) {
              std::string bytes = bindle_header(2, 0, 4) + "xxxx";

@@ -8,6 +8,10 @@
 
 namespace {
 
+// How the stand-in answers "SYNCHRONOUS_HALT"; set before it is forked.
+enum class HaltAnswer { exits, wrong_name, stays };
+HaltAnswer halt_answer = HaltAnswer::exits;
+
 // A service manager in a child process: clients one after the other, services kept by name.
 // It also serves as a plain service: it acknowledges every greeting.
 void serve(Port *port, std::map<std::string, std::string> &services)
@@ -44,10 +48,11 @@ void serve(Port *port, std::map<std::string, std::string> &services)
         m.send(answer);
     });
     m.decoder_register("SYNCHRONOUS_HALT", [&](MsgRcv *) {
-        MsgSnd answer(&m, "SYNCHRONOUS_HALT");
+        MsgSnd answer(&m, halt_answer == HaltAnswer::wrong_name ? "DUMP" : "SYNCHRONOUS_HALT");
         answer.p_int(getpid());
         m.reply(answer);
-        _exit(0);
+        if (halt_answer == HaltAnswer::exits)
+            _exit(0);
     });
     while (m.connected() && m.handle_next())
         ;
@@ -104,6 +109,39 @@ TEST(SurrogateSM, RegisterLookUpDumpAndHalt)
     EXPECT_EQ(sm.dumped, 1u);
     EXPECT_TRUE(sm.synchronous_halt());
     EXPECT_FALSE(sm.connected());
+    signal(SIGCHLD, old);
+}
+
+TEST(SurrogateSM, HaltThatFails)
+{
+    struct Case {
+        HaltAnswer answer;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {HaltAnswer::wrong_name, "SurrogateSM::synchronous_halt(): bad reply 'DUMP'"},
+        {HaltAnswer::stays, "SurrogateSM::synchronous_halt(): 'tlbindle_svc_mgr' (pid %d) is still around after 5 "
+                            "seconds"},
+    };
+    bindle_test_base();
+    auto old = signal(SIGCHLD, SIG_IGN);
+    for (const Case &c : cases) {
+        auto server = Transport_make(nullptr, true, SurrogateSM::address(), false);
+        ASSERT_TRUE(server->svc_register());
+        halt_answer = c.answer;
+        pid_t pid = stand_in_sm(*server);
+        halt_answer = HaltAnswer::exits;
+        WarningRecorder recorder;
+        TestSM sm;
+        ASSERT_TRUE(sm.connect()) << sm.connect_fail_str();
+        EXPECT_FALSE(sm.synchronous_halt());
+        std::string expected = c.warning;
+        if (auto at = expected.find("%d"); at != std::string::npos)
+            expected.replace(at, 2, std::to_string(pid));
+        ASSERT_EQ(recorder.warnings().size(), 1u);
+        EXPECT_NE(recorder.warnings()[0].find(expected), std::string::npos) << recorder.warnings()[0];
+        kill(pid, SIGTERM);
+    }
     signal(SIGCHLD, old);
 }
 
