@@ -404,3 +404,6 @@ def test_comment_resources_set_later_reach_the_open_comment_box(gui, tmp_path):
     x, y = header["x"] - tree["dw_driver.shell"]["x"], header["y"] - tree["dw_driver.shell"]["y"]
     # "Later header" is shorter than the text it replaced: the end of the old line is blank now.
     assert len(colours_in(tmp_path / "later.png", x + 120, y, header["width"] - 120, header["height"])) == 1
+    # The new label spacing is the gap under the fax line.
+    panel, fax = tree[PANEL], tree[f"{PANEL}.faxLabel"]
+    assert panel["y"] + panel["height"] - (fax["y"] + fax["height"]) == 30
