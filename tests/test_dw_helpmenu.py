@@ -397,6 +397,7 @@ def test_cancel_keeps_the_text_in_dead_letter(gui, tmp_path, typed):
 def test_comment_resources_set_later_reach_the_open_comment_box(gui, tmp_path):
     p = start(gui, "setcomments", *COMMENT_RESOURCES)
     assert "comments set" in p.lines
+    assert p.value("panel move") == "0"  # granted as asked
     tree = poll(lambda: (t := gui_dump(p)) and t.get("dw_driver.shell", {}).get("title") == "Later title" and t)
     assert tree[f"{PANEL}.panedWindow.commentWindowForm.windowLabel"]["shown"] == "Crewline"
     shot(gui.env, tree["dw_driver.shell"]["window"], tmp_path / "later.png")

@@ -363,6 +363,24 @@ void set_button(Widget w, int index, XmString label)
     XtVaSetValues(d.buttons[index], XmNlabelString, label, XmNnavigationType, XmEXCLUSIVE_TAB_GROUP, nullptr);
 }
 
+// Children get what they ask for.
+XtGeometryResult geometry_manager(Widget child, XtWidgetGeometry *request, XtWidgetGeometry *)
+{
+    if (request->request_mode & XtCWQueryOnly)
+        return XtGeometryYes;
+    if (request->request_mode & CWX)
+        child->core.x = request->x;
+    if (request->request_mode & CWY)
+        child->core.y = request->y;
+    if (request->request_mode & CWWidth)
+        child->core.width = request->width;
+    if (request->request_mode & CWHeight)
+        child->core.height = request->height;
+    if (request->request_mode & CWBorderWidth)
+        child->core.border_width = request->border_width;
+    return XtGeometryYes;
+}
+
 void class_initialize() { RegisterCommentTopicType(); }
 
 void initialize(Widget request, Widget w, ArgList args, Cardinal *count)
@@ -524,7 +542,7 @@ DwCommentBoxClassRec dwCommentBoxClassRec = {
         nullptr,
         nullptr,
     },
-    {XtInheritGeometryManager, XtInheritChangeManaged, XtInheritInsertChild, XtInheritDeleteChild, nullptr},
+    {geometry_manager, XtInheritChangeManaged, XtInheritInsertChild, XtInheritDeleteChild, nullptr},
     {nullptr, 0, sizeof(DwDialogConstraintRec), nullptr, nullptr, nullptr, nullptr},
     {XtInheritTranslations, nullptr, 0, nullptr, 0, XmInheritParentProcess, nullptr},
     {False, XmInheritGeoMatrixCreate, XmInheritFocusMovedProc, nullptr},
