@@ -19,6 +19,7 @@
 #include "CommentText.h"
 #include "DialogLayout.h"
 #include "DwCat.h"
+#include "DwGeometry.h"
 #include "DwPath.h"
 #include "ScrolledLabel.h"
 
@@ -368,16 +369,7 @@ XtGeometryResult geometry_manager(Widget child, XtWidgetGeometry *request, XtWid
 {
     if (request->request_mode & XtCWQueryOnly)
         return XtGeometryYes;
-    if (request->request_mode & CWX)
-        child->core.x = request->x;
-    if (request->request_mode & CWY)
-        child->core.y = request->y;
-    if (request->request_mode & CWWidth)
-        child->core.width = request->width;
-    if (request->request_mode & CWHeight)
-        child->core.height = request->height;
-    if (request->request_mode & CWBorderWidth)
-        child->core.border_width = request->border_width;
+    DwApplyRequest(child, request, CWX | CWY | CWWidth | CWHeight | CWBorderWidth);
     return XtGeometryYes;
 }
 
