@@ -397,6 +397,7 @@ def test_cancel_keeps_the_text_in_dead_letter(gui, tmp_path, typed):
 def test_comment_resources_set_later_reach_the_open_comment_box(gui, tmp_path):
     p = start(gui, "setcomments", *COMMENT_RESOURCES)
     assert "comments set" in p.lines
+    assert p.value("panel move") == "0"  # granted as asked
     tree = poll(lambda: (t := gui_dump(p)) and t.get("dw_driver.shell", {}).get("title") == "Later title" and t)
     assert tree[f"{PANEL}.panedWindow.commentWindowForm.windowLabel"]["shown"] == "Crewline"
     shot(gui.env, tree["dw_driver.shell"]["window"], tmp_path / "later.png")
@@ -404,3 +405,6 @@ def test_comment_resources_set_later_reach_the_open_comment_box(gui, tmp_path):
     x, y = header["x"] - tree["dw_driver.shell"]["x"], header["y"] - tree["dw_driver.shell"]["y"]
     # "Later header" is shorter than the text it replaced: the end of the old line is blank now.
     assert len(colours_in(tmp_path / "later.png", x + 120, y, header["width"] - 120, header["height"])) == 1
+    # The new label spacing is the gap under the fax line.
+    panel, fax = tree[PANEL], tree[f"{PANEL}.faxLabel"]
+    assert panel["y"] + panel["height"] - (fax["y"] + fax["height"]) == 30

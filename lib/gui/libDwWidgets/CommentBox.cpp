@@ -17,7 +17,9 @@
 
 #include "CommentBoxP.h"
 #include "CommentText.h"
+#include "DialogLayout.h"
 #include "DwCat.h"
+#include "DwGeometry.h"
 #include "DwPath.h"
 #include "ScrolledLabel.h"
 
@@ -248,7 +250,58 @@ void attach(Widget child, std::initializer_list<std::pair<const char *, XtArgVal
     XtSetValues(child, args.data(), static_cast<Cardinal>(args.size()));
 }
 
-void create_children(Widget w)
+void set_attachments(Widget w)
+{
+    DwCommentBoxPart &p = part(w);
+    Widget header = XtNameToWidget(p.panel, "headerLabel"), paned = XtNameToWidget(p.panel, "panedWindow");
+    Widget send = XtNameToWidget(p.panel, "sendLabel"), fax = XtNameToWidget(p.panel, "faxLabel");
+    Widget window = XtParent(p.text), infoWindow = XtParent(p.system_info);
+    const XtArgVal mw = p.margin_width, mh = p.margin_height, sp = p.label_spacing;
+    attach(header, {{XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, mh}, {XmNleftAttachment, XmATTACH_FORM},
+                    {XmNleftOffset, mw}, {XmNrightAttachment, XmATTACH_FORM}, {XmNrightOffset, mw}});
+    attach(fax, {{XmNbottomAttachment, XmATTACH_FORM}, {XmNbottomOffset, sp}, {XmNleftAttachment, XmATTACH_FORM},
+                 {XmNleftOffset, mw}, {XmNrightAttachment, XmATTACH_FORM}, {XmNrightOffset, mw}});
+    attach(send, {{XmNbottomAttachment, XmATTACH_WIDGET}, {XmNbottomWidget, reinterpret_cast<XtArgVal>(fax)},
+                  {XmNbottomOffset, sp}, {XmNleftAttachment, XmATTACH_FORM}, {XmNleftOffset, mw},
+                  {XmNrightAttachment, XmATTACH_FORM}, {XmNrightOffset, mw}});
+    attach(paned, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, reinterpret_cast<XtArgVal>(header)},
+                   {XmNbottomAttachment, XmATTACH_WIDGET}, {XmNbottomWidget, reinterpret_cast<XtArgVal>(send)},
+                   {XmNleftAttachment, XmATTACH_FORM}, {XmNleftOffset, mw}, {XmNrightAttachment, XmATTACH_FORM},
+                   {XmNrightOffset, mw}});
+    attach(p.option_menu, {{XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, sp}, {XmNleftAttachment, XmATTACH_FORM}});
+    attach(window, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, reinterpret_cast<XtArgVal>(p.option_menu)},
+                    {XmNbottomAttachment, XmATTACH_FORM}, {XmNbottomOffset, sp}, {XmNleftAttachment, XmATTACH_FORM},
+                    {XmNrightAttachment, XmATTACH_FORM}});
+    attach(p.toggle, {{XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, mw}, {XmNleftAttachment, XmATTACH_FORM}});
+    attach(infoWindow, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, reinterpret_cast<XtArgVal>(p.toggle)},
+                        {XmNbottomAttachment, XmATTACH_FORM}, {XmNleftAttachment, XmATTACH_FORM},
+                        {XmNrightAttachment, XmATTACH_FORM}});
+}
+
+void place_side_by_side(Widget form)
+{
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    short base = 100;
+    XtVaGetValues(form, XmNchildren, &children, XmNnumChildren, &count, XmNfractionBase, &base, nullptr);
+    std::vector<Widget> shown;
+    std::vector<int> widths;
+    for (Cardinal i = 0; i < count; ++i)
+        if (XtIsManaged(children[i])) {
+            shown.push_back(children[i]);
+            widths.push_back(XtWidth(children[i]) + 2 * XtBorderWidth(children[i]));
+        }
+    const std::vector<int> edges = DwSideBySidePositions(widths, base);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const bool first = i == 0, last = i + 1 == shown.size();
+        attach(shown[i], {{XmNleftAttachment, first ? XmATTACH_FORM : XmATTACH_POSITION},
+                          {XmNleftPosition, edges[i]},
+                          {XmNrightAttachment, last ? XmATTACH_FORM : XmATTACH_POSITION},
+                          {XmNrightPosition, edges[i + 1]}});
+    }
+}
+
+void create_widgets(Widget w, Widget, ArgList, Cardinal *)
 {
     DwCommentBoxPart &p = part(w);
     p.panel = XtVaCreateWidget("commentPanel", xmFormWidgetClass, w, XmNchildType, 0, nullptr);
@@ -296,26 +349,7 @@ void create_children(Widget w)
     XtManageChild(p.system_info);
     Widget infoWindow = XtParent(p.system_info);
 
-    const XtArgVal mw = p.margin_width, mh = p.margin_height, sp = p.label_spacing;
-    attach(header, {{XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, mh}, {XmNleftAttachment, XmATTACH_FORM},
-                    {XmNleftOffset, mw}, {XmNrightAttachment, XmATTACH_FORM}, {XmNrightOffset, mw}});
-    attach(fax, {{XmNbottomAttachment, XmATTACH_FORM}, {XmNbottomOffset, sp}, {XmNleftAttachment, XmATTACH_FORM},
-                 {XmNleftOffset, mw}, {XmNrightAttachment, XmATTACH_FORM}, {XmNrightOffset, mw}});
-    attach(send, {{XmNbottomAttachment, XmATTACH_WIDGET}, {XmNbottomWidget, reinterpret_cast<XtArgVal>(fax)},
-                  {XmNbottomOffset, sp}, {XmNleftAttachment, XmATTACH_FORM}, {XmNleftOffset, mw},
-                  {XmNrightAttachment, XmATTACH_FORM}, {XmNrightOffset, mw}});
-    attach(paned, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, reinterpret_cast<XtArgVal>(header)},
-                   {XmNbottomAttachment, XmATTACH_WIDGET}, {XmNbottomWidget, reinterpret_cast<XtArgVal>(send)},
-                   {XmNleftAttachment, XmATTACH_FORM}, {XmNleftOffset, mw}, {XmNrightAttachment, XmATTACH_FORM},
-                   {XmNrightOffset, mw}});
-    attach(p.option_menu, {{XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, sp}, {XmNleftAttachment, XmATTACH_FORM}});
-    attach(window, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, reinterpret_cast<XtArgVal>(p.option_menu)},
-                    {XmNbottomAttachment, XmATTACH_FORM}, {XmNbottomOffset, sp}, {XmNleftAttachment, XmATTACH_FORM},
-                    {XmNrightAttachment, XmATTACH_FORM}});
-    attach(p.toggle, {{XmNtopAttachment, XmATTACH_FORM}, {XmNtopOffset, mw}, {XmNleftAttachment, XmATTACH_FORM}});
-    attach(infoWindow, {{XmNtopAttachment, XmATTACH_WIDGET}, {XmNtopWidget, reinterpret_cast<XtArgVal>(p.toggle)},
-                        {XmNbottomAttachment, XmATTACH_FORM}, {XmNleftAttachment, XmATTACH_FORM},
-                        {XmNrightAttachment, XmATTACH_FORM}});
+    _DwCommentBoxSetAttachments(w);
     XtManageChild(p.panel);
     for (Widget g : {p.option_menu, p.toggle})
         XtVaSetValues(g, XmNnavigationType, XmEXCLUSIVE_TAB_GROUP, nullptr);
@@ -330,9 +364,18 @@ void set_button(Widget w, int index, XmString label)
     XtVaSetValues(d.buttons[index], XmNlabelString, label, XmNnavigationType, XmEXCLUSIVE_TAB_GROUP, nullptr);
 }
 
+// Children get what they ask for.
+XtGeometryResult geometry_manager(Widget child, XtWidgetGeometry *request, XtWidgetGeometry *)
+{
+    if (request->request_mode & XtCWQueryOnly)
+        return XtGeometryYes;
+    DwApplyRequest(child, request, CWX | CWY | CWWidth | CWHeight | CWBorderWidth);
+    return XtGeometryYes;
+}
+
 void class_initialize() { RegisterCommentTopicType(); }
 
-void initialize(Widget, Widget w, ArgList, Cardinal *)
+void initialize(Widget request, Widget w, ArgList args, Cardinal *count)
 {
     DwCommentBoxPart &p = part(w);
     p.header_text = copy_or(p.header_text, dw_set_commentbox, COMMENT_HEADER);
@@ -353,7 +396,7 @@ void initialize(Widget, Widget w, ArgList, Cardinal *)
     p.app_name = copy(p.app_name);
     p.app_version = copy(p.app_version ? p.app_version : "version N/A");
     p.saved_info = nullptr;
-    create_children(w);
+    _DwCommentBoxCreateWidgets(w, request, args, count);
     set_button(w, DW_BUTTON_OK, p.send_label);
     set_button(w, DW_BUTTON_APPLY, p.print_label);
     set_button(w, DW_BUTTON_CANCEL, p.cancel_label);
@@ -421,6 +464,8 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
             XtFree(before);
         }
     };
+    if (p.margin_width != o.margin_width || p.margin_height != o.margin_height || p.label_spacing != o.label_spacing)
+        _DwCommentBoxSetAttachments(w);
     recopy(p.email_address, o.email_address);
     recopy(p.app_name, o.app_name);
     recopy(p.app_version, o.app_version);
@@ -489,15 +534,34 @@ DwCommentBoxClassRec dwCommentBoxClassRec = {
         nullptr,
         nullptr,
     },
-    {XtInheritGeometryManager, XtInheritChangeManaged, XtInheritInsertChild, XtInheritDeleteChild, nullptr},
+    {geometry_manager, XtInheritChangeManaged, XtInheritInsertChild, XtInheritDeleteChild, nullptr},
     {nullptr, 0, sizeof(DwDialogConstraintRec), nullptr, nullptr, nullptr, nullptr},
     {XtInheritTranslations, nullptr, 0, nullptr, 0, XmInheritParentProcess, nullptr},
     {False, XmInheritGeoMatrixCreate, XmInheritFocusMovedProc, nullptr},
     {nullptr},
-    {nullptr},
+    {create_widgets, set_attachments, place_side_by_side, nullptr},
 };
 
 WidgetClass dwCommentBoxWidgetClass = reinterpret_cast<WidgetClass>(&dwCommentBoxClassRec);
+
+namespace {
+DwCommentBoxClassPart &class_part(Widget w)
+{
+    return reinterpret_cast<DwCommentBoxWidgetClass>(XtClass(w))->comment_box_class;
+}
+}
+
+void _DwCommentBoxCreateWidgets(Widget w, Widget request, ArgList args, Cardinal *count)
+{
+    if (DwCommentBoxCreateProc create = class_part(w).create_widgets)
+        create(w, request, args, count);
+}
+
+void _DwCommentBoxSetAttachments(Widget w)
+{
+    if (DwCommentBoxAttachProc attach_children = class_part(w).set_attachments)
+        attach_children(w);
+}
 
 void DwSystemInfoToggle(Widget w)
 {

@@ -20,3 +20,6 @@ char *DwGetTextFromXmString(XmString string);
 Boolean _CvtStringToCommentTopic(Display *display, XrmValue *args, Cardinal *count, XrmValue *from, XrmValue *to,
                                  XtPointer *data);
 void RegisterCommentTopicType();
+// The class's create-widgets and set-attachments methods, when it has them.
+void _DwCommentBoxCreateWidgets(Widget widget, Widget request, ArgList args, Cardinal *count);
+void _DwCommentBoxSetAttachments(Widget widget);

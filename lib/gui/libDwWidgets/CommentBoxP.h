@@ -3,7 +3,15 @@
 #include "CommentBox.h"
 #include "DwDialogP.h"
 
+typedef void (*DwCommentBoxCreateProc)(Widget w, Widget request, ArgList args, Cardinal *count);
+typedef void (*DwCommentBoxAttachProc)(Widget w);
+typedef void (*DwCommentBoxPlaceProc)(Widget form);
+
 typedef struct {
+    DwCommentBoxCreateProc create_widgets;
+    DwCommentBoxAttachProc set_attachments;
+    // Places the managed children of a form side by side in proportion to their widths.
+    DwCommentBoxPlaceProc place_side_by_side;
     XtPointer extension;
 } DwCommentBoxClassPart;
 

@@ -83,3 +83,18 @@ void DwDialogLayout(DwDialogParts &p, int width, int height)
         work.height = at_least_1(sep.y - 2 - sep.border - work.y);
     }
 }
+
+std::vector<int> DwSideBySidePositions(const std::vector<int> &widths, int fraction_base)
+{
+    long total = 0;
+    for (int w : widths)
+        total += w;
+    std::vector<int> edges{0};
+    long sum = 0;
+    for (int w : widths) {
+        sum += w;
+        edges.push_back(total > 0 ? static_cast<int>(sum * fraction_base / total) : fraction_base);
+    }
+    edges.back() = fraction_base;
+    return edges;
+}

@@ -25,3 +25,7 @@ struct DwDialogParts {
 void DwDialogPreferredSize(const DwDialogParts &parts, int *width, int *height);
 // Places every present part in a dialog WIDTH by HEIGHT (needs message area and separator).
 void DwDialogLayout(DwDialogParts &parts, int width, int height);
+
+// Form positions (out of FRACTION_BASE) that place children of WIDTHS side by side in
+// proportion to their widths: child i spans [edges[i], edges[i + 1]].
+std::vector<int> DwSideBySidePositions(const std::vector<int> &widths, int fraction_base);

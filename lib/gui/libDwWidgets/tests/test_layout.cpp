@@ -138,3 +138,19 @@ TEST(ScrolledLabel, PlacingAndStepping)
     EXPECT_TRUE(s.leftManaged && !s.rightManaged);
 }
 }
+
+TEST(DialogLayout, SideBySidePositionsFollowTheWidths)
+{
+    const struct {
+        std::vector<int> widths;
+        std::vector<int> edges;
+    } cases[] = {
+        {{50, 150}, {0, 25, 100}},
+        {{10, 10, 10}, {0, 33, 66, 100}},
+        {{40}, {0, 100}},
+        {{0, 0}, {0, 100, 100}},  // nothing to share: every edge at the right
+        {{}, {100}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DwSideBySidePositions(c.widths, 100), c.edges);
+}

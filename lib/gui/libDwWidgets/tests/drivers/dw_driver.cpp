@@ -182,7 +182,8 @@ void help_menu(const std::string &variant)
         }, button);
     }
     if (variant == "setcomments") {
-        // Opens the comment box, then changes the Help menu's comment resources.
+        // Opens the comment box, then changes the Help menu's comment resources and the box's
+        // label spacing, and asks to move the panel ("panel move RESULT").
         XtAppAddTimeOut(app, 50, [](XtPointer client, XtIntervalId *) {
             Widget help = static_cast<Widget>(client);
             send_comments(help);
@@ -190,6 +191,11 @@ void help_menu(const std::string &variant)
             XtVaSetValues(help, "commentTopic", 6, "commentHeaderText", header, "commentBoxTitle", "Later title",
                           nullptr);
             XmStringFree(header);
+            XtVaSetValues(XtNameToWidget(shell, "*commentbox"), "labelSpacing", 30, nullptr);
+            XtWidgetGeometry move{};
+            move.request_mode = CWX;
+            move.x = 7;
+            std::printf("panel move %d\n", XtMakeGeometryRequest(XtNameToWidget(shell, "*commentPanel"), &move, nullptr));
             std::printf("comments set\n");
             std::fflush(stdout);
         }, button);
