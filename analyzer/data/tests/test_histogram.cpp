@@ -121,6 +121,37 @@ TEST(Histogram, SearchWrapsAndMisses) {
   EXPECT_EQ(h.h->search("[", 0, Vector<int>::FORWARD), -1);
 }
 
+TEST(Histogram, SortCompareByTheLastRequestsSettings) {
+  Other a_obj, b_obj;
+  a_obj.name = "alpha";
+  b_obj.name = "beta";
+  struct Row {
+    const char* what;
+    TValue a, b;
+    int by_value, descending, sign;
+  };
+  const Row rows[] = {
+      {"int ascending", TValue::of_int(3), TValue::of_int(7), 1, 0, -1},
+      {"int descending", TValue::of_int(3), TValue::of_int(7), 1, 1, 1},
+      {"equal doubles", TValue::of_double(0.5), TValue::of_double(0.5), 1, 0, 0},
+      {"double descending", TValue::of_double(2.0), TValue::of_double(0.5), 1, 1, -1},
+      {"times never order", TValue::of_time({5, 0}), TValue::of_time({1, 9}), 1, 0, 0},
+      {"labels", TValue::of_label("b"), TValue::of_label("a"), 1, 0, 1},
+      {"by name", TValue::of_int(9), TValue::of_int(1), 0, 0, -1},
+      {"by name descending", TValue::of_int(9), TValue::of_int(1), 0, 1, 1},
+  };
+  for (const Row& r : rows) {
+    Hist_data::sort_by_value_setting = r.by_value;
+    Hist_data::descending_setting = r.descending;
+    int c = Hist_data::sort_compare({r.a, &a_obj}, {r.b, &b_obj});
+    EXPECT_EQ((c > 0) - (c < 0), r.sign) << r.what;
+  }
+  TValue t = TValue::of_time({5, 250});
+  EXPECT_EQ(t.tag, TValue::TIME);
+  EXPECT_EQ(t.t.tv_sec, 5);
+  EXPECT_EQ(t.t.tv_nsec, 250);
+}
+
 TEST(Coverage, PendingChoicesCancelAndApplyingRecomputes) {
   Wsk_test_dir dir("an_cov");
   Loaded l = load_ok(dir, fixture::t1());
