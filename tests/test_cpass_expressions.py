@@ -71,6 +71,8 @@ VALUES = [
     ("-1 > 0u", "-Xa"),
     ("(signed long)-1 > 1u", "-Xa"),
     ("sizeof(int) == 4 && sizeof(long long) == 8 && sizeof(char *) == 4", "-Xa"),
+    ("sizeof \"ab\" == 3 && sizeof 'a' == 4 && sizeof 1.0f == 4 && sizeof 1LL == 8 && sizeof -(char)1 == 4",
+     "-Xa"),
     ("(3 ? 10 / 3 : 0) == 3 && (-7 % 3) == -1 && (1 << 4 | 1) == 17", "-Xa"),
 ]
 

@@ -472,7 +472,7 @@ unary
     | T_STAR cast { $$.node = tr_build(STAR, $2.node, nullptr); }
     | T_AND cast { $$.node = tr_build(UNARY_AND, $2.node, nullptr); }
     | T_AND T_ELLIPSIS { $$.node = tr_dotdotdot($2.op != 0); }
-    | T_SIZEOF unary { $$.node = tr_sizeof($2.node); }
+    | T_SIZEOF unary { $$.node = tr_sizeof_expr($2.node); }
     | T_SIZEOF T_LP type_name T_RP { $$.node = tr_sizeof($3.node); }
     ;
 

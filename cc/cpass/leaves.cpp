@@ -292,7 +292,11 @@ std::int64_t tr_inconex(ND1 *tree)
     return v;
 }
 
-ND1 *tr_sizeof(ND1 *tree)
+namespace {
+
+// The size in bytes of TREE's type as an unsigned int ICON; TYPE_NAME reports the operand to the
+// browser as a type name rather than an expression. The tree is freed.
+ND1 *sizeof_node(ND1 *tree, bool type_name)
 {
     Type t = tree->type;
     std::uint64_t bits = 0;
@@ -309,7 +313,7 @@ ND1 *tr_sizeof(ND1 *tree)
         t = ty_chksize(t, "sizeof()", 7, er_getline(), er_curname());
         bits = ty_size(t);
     }
-    if (tree->op == TYPE)
+    if (type_name)
         cb_sizeof_type(tree);
     else
         cb_expr_sizeof(tree);
@@ -318,6 +322,12 @@ ND1 *tr_sizeof(ND1 *tree)
     n->type = TY_UINT;
     return n;
 }
+
+}
+
+ND1 *tr_sizeof(ND1 *tree) { return sizeof_node(tree, tree->op == TYPE); }
+
+ND1 *tr_sizeof_expr(ND1 *tree) { return sizeof_node(tree, false); }
 
 ND1 *tr_cast_e(ND1 *type_node, ND1 *expr)
 {

@@ -25,6 +25,7 @@ ND1 *tr_type(Type t);  // the TYPE node of a type name
 ND1 *tr_dotdotdot(bool written);
 std::int64_t tr_inconex(ND1 *tree);
 ND1 *tr_sizeof(ND1 *tree);  // a TYPE node or an expression; the tree is freed
+ND1 *tr_sizeof_expr(ND1 *tree);  // an expression operand; the tree is freed
 ND1 *tr_cast_e(ND1 *type_node, ND1 *expr);
 
 // Conversions.
