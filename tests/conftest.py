@@ -93,6 +93,19 @@ class OtherUser:
         return self.stage / "bin" / name
 
 
+def preload_shim(tmp_path_factory, source):
+    """SOURCE, a C file, built as a library to preload (a shim that makes chosen calls fail)."""
+    lib = tmp_path_factory.mktemp("shim") / (pathlib.Path(source).stem + ".so")
+    subprocess.run(["gcc", "-shared", "-fPIC", "-o", str(lib), str(source), "-ldl"], check=True)
+    return lib
+
+
+def preloaded(lib, **settings):
+    """The environment that preloads LIB, with its SETTINGS (a sanitized program allows it)."""
+    return {"LD_PRELOAD": str(lib), **settings,
+            "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
+
+
 def _link_or_copy(src, dst):
     """A hard link when everyone may already read (and run) SRC, else a copy opened to them."""
     mode = os.stat(src).st_mode

@@ -1,12 +1,12 @@
 """The object asmx writes: its name, layout, data, symbols and relocations, checked with
 binutils, against GNU as and by linking and running it."""
-import os
 import pathlib
 import re
 import subprocess
 
 import pytest
 
+from conftest import preload_shim, preloaded
 from asmx_util import (ASMX, assemble, diag, elfsem, first_message, gas, header, readable, readelf, relocations,
                         section_bytes, tmpdir_env)
 
@@ -38,9 +38,7 @@ LIBELF_FAIL = pathlib.Path(__file__).parent / "shims" / "libelf_fail.c"
 @pytest.fixture(scope="module")
 def libelf_fail(tmp_path_factory):
     """A preloaded library that makes one chosen libelf call fail (FAIL_CALL, FAIL_AT)."""
-    lib = tmp_path_factory.mktemp("shim") / "libelf_fail.so"
-    subprocess.run(["gcc", "-shared", "-fPIC", "-o", str(lib), str(LIBELF_FAIL), "-ldl"], check=True)
-    return lib
+    return preload_shim(tmp_path_factory, LIBELF_FAIL)
 
 
 # ".long x" makes the sections .strtab, .text, .symtab and .rel.text, in that order; their data
@@ -62,8 +60,7 @@ def libelf_fail(tmp_path_factory):
 ])
 def test_libelf_failure(run, workdir, libelf_fail, call, at, text):
     (workdir / "t.o").write_text("old")
-    env = {"LD_PRELOAD": str(libelf_fail), "FAIL_CALL": call, "FAIL_AT": str(at),
-           "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
+    env = preloaded(libelf_fail, FAIL_CALL=call, FAIL_AT=str(at))
     r = assemble(run, workdir, ".long x\n", env_extra=env)
     assert (r.stderr, r.returncode) == (header() + diag(text, line=2), 127)
     assert not (workdir / "t.o").exists()

@@ -1,11 +1,10 @@
 """quarn's front door: its options, the entry-point traces and the output plan."""
-import os
 import pathlib
 import re
-import subprocess
 
 import pytest
 
+from conftest import preload_shim, preloaded
 from quarn_util import RECORDING, assembler, quarn
 
 
@@ -132,9 +131,7 @@ PROCESS_FAIL = pathlib.Path(__file__).parent / "shims" / "process_fail.c"
 @pytest.fixture(scope="module")
 def process_fail(tmp_path_factory):
     """A preloaded library that makes fork or waitpid fail (FAIL_CALL)."""
-    lib = tmp_path_factory.mktemp("shim") / "process_fail.so"
-    subprocess.run(["gcc", "-shared", "-fPIC", "-o", str(lib), str(PROCESS_FAIL), "-ldl"], check=True)
-    return lib
+    return preload_shim(tmp_path_factory, PROCESS_FAIL)
 
 
 @pytest.mark.parametrize("call, report", [
@@ -143,8 +140,7 @@ def process_fail(tmp_path_factory):
 ])
 def test_assembler_run_that_the_system_refuses(tmp_path, process_fail, call, report):
     assembler(tmp_path, "#!/bin/sh\nexit 0\n")  # unwaited for: it must not read the temporary
-    env = {"LD_PRELOAD": str(process_fail), "FAIL_CALL": call,
-           "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
+    env = preloaded(process_fail, FAIL_CALL=call)
     r = quarn(tmp_path, "int x;\n", "-asmx", "./as32", "-a", "-o", "t.o", "-td", str(tmp_path), env_extra=env)
     assert r.returncode == 1
     assert re.fullmatch(report + "Fatal Error exec'ing \\./as32\n", r.stderr), r.stderr
