@@ -147,6 +147,7 @@ inline const std::vector<Dem_case> cfront_grammar = {
     // Conversion operators: the type read right after "__op".
     {"__opPCc__3FooCFv", BOTH, 0, "Foo::operator const char*(void) const"},
     {"__op3Bar__3FooFv", BOTH, 0, "Foo::operator Bar(void)"},
+    {"__opi__Fv", BOTH, 0, "operator int(void)"},
     {"__opT1__3FooFv", BOTH, 1, "__opT1__3FooFv"},
     {"__opP__3FooFv", BOTH, 1, "__opP__3FooFv"},
     // A function template's part, met after a longer run of underscores.
