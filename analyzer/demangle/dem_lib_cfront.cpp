@@ -1,6 +1,7 @@
 // The cfront scheme's parser: a mangled name to a dem_name record in the caller's arena.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,7 +16,6 @@ namespace {
 constexpr int STACK_MAX = 200;         // reader stack entries
 constexpr long READ_MAX = 9999;        // characters of a name the reader delivers
 constexpr size_t NAME_MAX = 32768;     // function-name buffer
-constexpr size_t COMP_MAX = 16384;     // length-prefixed template-class name, class component
 constexpr size_t LIT_MAX = 16384;      // template value literal
 constexpr size_t MODS_MAX = 100;       // modifiers of one argument
 constexpr size_t BOUNDS_MAX = 100;     // array bounds of one argument
@@ -168,7 +168,6 @@ dem_class* read_class() {
       comp += static_cast<char>(rd.cc);
       advance();
     }
-    if (comp.size() >= COMP_MAX) return fail_class();
     dem_class* c = make<dem_class>();
     c->sname = copy(comp);
     size_t pt = comp.find("__pt");
@@ -316,14 +315,16 @@ dem_arg* read_arg(std::vector<dem_arg*>* args, int* rc) {
         mods += 'A';
         advance();
         if (!is_digit(rd.cc)) return fail_arg();
-        unsigned long b = 0;
+        long b = 0;
         while (is_digit(rd.cc)) {
-          b = b * 10 + static_cast<unsigned long>(rd.cc - '0');
+          // A bound beyond a long is no bound.
+          if (b > (std::numeric_limits<long>::max() - (rd.cc - '0')) / 10) return fail_arg();
+          b = b * 10 + (rd.cc - '0');
           advance();
         }
         if (rd.cc != '_') return fail_arg();
         advance();
-        bounds.push_back(static_cast<long>(b));
+        bounds.push_back(b);
         break;
       }
       case 'M': {
@@ -378,7 +379,9 @@ dem_arg* read_arg(std::vector<dem_arg*>* args, int* rc) {
         advance();
         break;
       default:
-        return nullptr;  // no argument: ends a list
+        // No argument ends a list; modifiers or a value mark with no type after them are an error.
+        if (!mods.empty() || is_value) return fail_arg();
+        return nullptr;
     }
   }
   std::string lit;
@@ -508,8 +511,9 @@ int parse(const char* name, dem_name* out) {
       break;
     }
   if (pair && (starts(pair + 1, "pt__") || starts(pair, "__pt__"))) {
+    // The name becomes one component, whose length has at most three digits.
+    if (std::strlen(name) > 999) return -1;
     std::string t = std::to_string(std::strlen(name)) + name;
-    if (t.size() >= COMP_MAX) return -1;
     push(t.c_str(), READ_MAX);
     out->cl = read_class();
     if (!out->cl || err) return -1;

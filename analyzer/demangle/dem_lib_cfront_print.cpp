@@ -15,7 +15,7 @@ struct Op {
   const char* text;
 };
 
-const Op op_names[] = {
+const Op __op_names[] = {
     {"__pp", "operator++"},   {"__as", "operator="},    {"__vc", "operator[]"},
     {"__nw", "operator new"}, {"__dl", "operator delete"}, {"__rf", "operator->"},
     {"__ml", "operator*"},    {"__mm", "operator--"},   {"__oo", "operator||"},
@@ -218,7 +218,7 @@ std::string cf_print_func(const dem_name* p) {
       std::string out = "operator " + cf_print_arg(p->fconv, 0);
       return checked(out);
     }
-    for (const Op* op = op_names; op->code; op++)
+    for (const Op* op = __op_names; op->code; op++)
       if (std::strcmp(f, op->code) == 0) return op->text;
   }
   std::string out = f;

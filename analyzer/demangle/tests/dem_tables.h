@@ -98,6 +98,132 @@ inline const std::vector<Dem_case> cfront_types = {
     {"A__pt__5_Xi0i", BOTH, 0, "A<(int)0,int>"},
 };
 
+// The cfront parser's rules one by one: each accepted form and each way it fails (failures come
+// back copied with result 1).
+inline const std::vector<Dem_case> cfront_grammar = {
+    // A local variable: the level, then the rest taken whole.
+    {"__34count", BOTH, 0, "count"},
+    {"__3f__Fi", BOTH, 0, "f__Fi"},
+    {"__2", BOTH, 0, "__2"},
+    // "__rt" names are taken whole, before any other rule.
+    {"__rt", BOTH, 0, "__rt"},
+    {"__rtfoo.bar", BOTH, 0, "__rtfoo.bar"},
+    {"__rt__pt__2_i", BOTH, 0, "__rt__pt__2_i"},
+    // File initializers, finalizers and pointer tables: the markers are tried in their order.
+    {"__sti____foo_c_Fv", BOTH, 0, "foo_c:__sti"},
+    {"__sti__a_c_b_cc_x", BOTH, 0, "a_c_b_cc:__sti"},
+    {"__std__foo_C_Fv", BOTH, 0, "foo_C:__std"},
+    {"__std__foo_cxx_Fv", BOTH, 0, "foo_cxx:__std"},
+    {"__ptbl_vec__foo_h_", BOTH, 0, "foo_h:__ptbl_vec"},
+    {"__sti__foo", BOTH, 0, "foo:__sti"},
+    {"__sti__", BOTH, 1, "__sti__"},
+    {"__ptbl_vec__", BOTH, 1, "__ptbl_vec__"},
+    // Template-class and qualified class names.
+    {"Vec__pt__4_iPc", BOTH, 0, "Vec<int,char*>"},
+    {"Vec___pt__2_i", BOTH, 0, "Vec_<int>"},
+    {"Vec__pt__2_", BOTH, 1, "Vec__pt__2_"},
+    {"Vec__pt__2i", BOTH, 1, "Vec__pt__2i"},
+    {"Vec__pt__3_i", BOTH, 1, "Vec__pt__3_i"},
+    {"Vec__pt__2_Z", BOTH, 1, "Vec__pt__2_Z"},
+    {"Vec__pt_2_i", BOTH, 1, "Vec__pt_2_i"},
+    {"__Q3_1A1B1C", BOTH, 0, "A::B::C"},
+    {"__Q2_3Foo12Vec__pt__2_i", BOTH, 0, "Foo::Vec<int>"},
+    {"__Q2_3Foo3Barxyz", BOTH, 0, "Foo::Bar"},
+    {"__Q0_3Foo", BOTH, 1, "__Q0_3Foo"},
+    {"__Q2_3Foo3Ba", BOTH, 1, "__Q2_3Foo3Ba"},
+    // The general form: the name and its separator.
+    {"_x", BOTH, 0, "_x"},
+    {"9abc", BOTH, 1, "9abc"},
+    {"x_y__3Foo", BOTH, 0, "Foo::x_y"},
+    {"x___3Foo", BOTH, 0, "Foo::x_"},
+    {"x___", BOTH, 1, "x___"},
+    {"x__Q2_3Foo3Bar", BOTH, 0, "Foo::Bar::x"},
+    {"x__12Q2_3Foo3Bar", BOTH, 0, "Foo::Bar::x"},
+    {"x__123Q2_3Foo3Bar", BOTH, 0, "Foo::Bar::x"},
+    {"x__1234Q2_3Foo3Bar", BOTH, 1, "x__1234Q2_3Foo3Bar"},
+    {"x__3Fo", BOTH, 1, "x__3Fo"},
+    {"x__0Foo", BOTH, 1, "x__0Foo"},
+    {"__pl__Fii", BOTH, 0, "operator+(int,int)"},
+    // Conversion operators: the type read right after "__op".
+    {"__opPCc__3FooCFv", BOTH, 0, "Foo::operator const char*(void) const"},
+    {"__op3Bar__3FooFv", BOTH, 0, "Foo::operator Bar(void)"},
+    {"__opi__Fv", BOTH, 0, "operator int(void)"},
+    {"__opT1__3FooFv", BOTH, 1, "__opT1__3FooFv"},
+    {"__opP__3FooFv", BOTH, 1, "__opP__3FooFv"},
+    // A function template's part, met after a longer run of underscores.
+    {"__f__pt__F1x__Fi", BOTH, 0, "__f(int)"},
+    {"f____pt__F1x__Fi", BOTH, 0, "f__(int)"},
+    {"__f__pt__F1x__", BOTH, 0, "__f"},
+    {"__f__pt__F0x__Fi", BOTH, 1, "__f__pt__F0x__Fi"},
+    {"__f__pt__F2x__Fi", BOTH, 1, "__f__pt__F2x__Fi"},
+    {"__f__pt__F1x_Fi", BOTH, 1, "__f__pt__F1x_Fi"},
+    // Virtual tables: what follows the class is not read.
+    {"__vtbl", BOTH, 0, "__vtbl"},
+    {"__vtbl__", BOTH, 1, "__vtbl__"},
+    {"__vtbl__3Foo__", BOTH, 0, "Foo::__vtbl"},
+    {"__vtbl__3FooFv", BOTH, 0, "Foo::__vtbl"},
+    {"__vtbl__Q2_3Foo3Bar", BOTH, 0, "Foo::Bar::__vtbl"},
+    // 'C' and 'S' only in front of 'F'.
+    {"f__3FooC", BOTH, 1, "f__3FooC"},
+    {"f__3FooS", BOTH, 1, "f__3FooS"},
+    {"f__3FooCi", BOTH, 1, "f__3FooCi"},
+    {"f__CFv", BOTH, 0, "f(void) const"},
+    // Argument types.
+    {"f__F0", BOTH, 1, "f__F0"},
+    {"f__FQ2_3Foo3Bar", BOTH, 0, "f(Foo::Bar)"},
+    {"f__F3Foo3Bar", BOTH, 0, "f(Foo,Bar)"},
+    {"f__FUiUsCi", BOTH, 0, "f(unsigned int,unsigned short,const int)"},
+    {"f__FA10_A20_i", BOTH, 0, "f(int[10][20])"},
+    {"f__FA3i", BOTH, 1, "f__FA3i"},
+    {"f__FA9223372036854775807_i", BOTH, 0, "f(int[9223372036854775807])"},
+    {"f__FA9223372036854775808_i", BOTH, 1, "f__FA9223372036854775808_i"},
+    {"f__FA99999999999999999999_i", BOTH, 1, "f__FA99999999999999999999_i"},
+    {"f__FM3Fo", BOTH, 1, "f__FM3Fo"},
+    {"f__FiP", BOTH, 1, "f__FiP"},
+    {"f__FiC", BOTH, 1, "f__FiC"},
+    {"f__FiM3Foo", BOTH, 1, "f__FiM3Foo"},
+    {"f__FPFi_", BOTH, 1, "f__FPFi_"},
+    {"f__FiPFi_T1", BOTH, 1, "f__FiPFi_T1"},
+    {"f__FicT2", BOTH, 0, "f(int,char,char)"},
+    {"f__FiT", BOTH, 1, "f__FiT"},
+    {"f__FicN22i", BOTH, 0, "f(int,char,char,char,int)"},
+    {"f__FiN13", BOTH, 1, "f__FiN13"},
+    {"f__FiN1", BOTH, 1, "f__FiN1"},
+    {"f__FiPFcN21_v", BOTH, 0, "f(int,void (*)(char,char,char))"},
+    {"f__FiPFT1_v", BOTH, 1, "f__FiPFT1_v"},
+    // Template value literals.
+    {"A__pt__6_XiL11", BOTH, 0, "A<(int)1>"},
+    {"A__pt__4_Xi0", BOTH, 0, "A<(int)0>"},
+    {"A__pt__7_XPi2ab", BOTH, 0, "A<&ab>"},
+    {"A__pt__13_XiLM1_2_3abc", BOTH, 0, "A<&abc>"},
+    {"A__pt__4_XiZ", BOTH, 1, "A__pt__4_XiZ"},
+    {"A__pt__5_XiL3", BOTH, 1, "A__pt__5_XiL3"},
+    {"A__pt__3_Xi", BOTH, 1, "A__pt__3_Xi"},
+    {"A__pt__2_X", BOTH, 1, "A__pt__2_X"},
+};
+
+// The operator codes, each as a member function of Foo taking no arguments.
+struct Op_case {
+  const char* code;
+  const char* text;
+};
+inline const std::vector<Op_case> cfront_operators = {
+    {"__pp", "operator++"},  {"__as", "operator="},    {"__vc", "operator[]"},
+    {"__nw", "operator new"}, {"__dl", "operator delete"}, {"__rf", "operator->"},
+    {"__ml", "operator*"},   {"__mm", "operator--"},   {"__oo", "operator||"},
+    {"__md", "operator%"},   {"__mi", "operator-"},    {"__rs", "operator>>"},
+    {"__ne", "operator!="},  {"__gt", "operator>"},    {"__ge", "operator>="},
+    {"__or", "operator|"},   {"__aa", "operator&&"},   {"__nt", "operator!"},
+    {"__apl", "operator+="}, {"__amu", "operator*="},  {"__amd", "operator%="},
+    {"__ars", "operator>>="}, {"__aor", "operator|="}, {"__cm", "operator,"},
+    {"__dv", "operator/"},   {"__pl", "operator+"},    {"__ls", "operator<<"},
+    {"__eq", "operator=="},  {"__lt", "operator<"},    {"__le", "operator<="},
+    {"__ad", "operator&"},   {"__er", "operator^"},    {"__co", "operator~"},
+    {"__ami", "operator-="}, {"__adv", "operator/="},  {"__als", "operator<<="},
+    {"__aad", "operator&="}, {"__aer", "operator^="},  {"__rm", "operator->*"},
+    {"__cl", "operator()"},
+};
+
 // cxfe0 names accepted, with their printed texts.
 inline const std::vector<Dem_case> cxfe0_accepted = {
     {"__0FEmainv", BOTH, 0, "main(void)"},

@@ -32,6 +32,18 @@ void check_table(const std::vector<Dem_case>& table) {
 
 TEST(Demangle, CfrontExamples) { check_table(cfront_examples); }
 TEST(Demangle, CfrontTypes) { check_table(cfront_types); }
+TEST(Demangle, CfrontGrammar) { check_table(cfront_grammar); }
+
+TEST(Demangle, CfrontOperators) {
+  for (const Op_case& op : cfront_operators) {
+    std::string name = std::string(op.code) + "__3FooFv";
+    for (Entry e : {cplus_demangle, cplus_demangle_noret}) {
+      Outcome o = run(e, name);
+      EXPECT_EQ(o.result, 0) << name;
+      EXPECT_EQ(o.text, std::string("Foo::") + op.text + "(void)") << name;
+    }
+  }
+}
 TEST(Demangle, Cxfe0Accepted) { check_table(cxfe0_accepted); }
 TEST(Demangle, Cxfe0Rejected) { check_table(cxfe0_rejected); }
 TEST(Demangle, Cxfe0Printed) { check_table(cxfe0_printed); }
@@ -98,6 +110,82 @@ TEST(Demangle, CfrontRecords) {
   EXPECT_EQ(__dem_parse_cfront("x", nullptr, arena), -1);
   EXPECT_EQ(__dem_parse_cfront("x", &n, nullptr), -1);
   EXPECT_EQ(__dem_print_cfront(nullptr, arena), -1);
+}
+
+// The records of one parse: every field the parser fills, and every block taken from the
+// arena on a multiple of 8.
+TEST(Demangle, CfrontRecordFields) {
+  alignas(8) static char arena[DEM_CFRONT_ARENA];
+  auto in_arena = [&](const void* p) {
+    long off = static_cast<const char*>(p) - arena;
+    return off >= 0 && off < DEM_CFRONT_ARENA && off % 8 == 0;
+  };
+  dem_name n;
+
+  ASSERT_EQ(__dem_parse_cfront("f__FM3FooFi_v", &n, arena), 0);
+  const dem_arg* a = n.args;
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->mods, "M");
+  ASSERT_NE(a->mname, nullptr);
+  EXPECT_STREQ(a->mname[0]->rname, "Foo");
+  EXPECT_EQ(a->mname[1], nullptr);
+  EXPECT_EQ(a->base, 'F');
+  ASSERT_NE(a->func, nullptr);
+  EXPECT_EQ(a->func->base, 'i');
+  ASSERT_NE(a->ret, nullptr);
+  EXPECT_EQ(a->ret->base, 'v');
+  EXPECT_EQ(a->next, nullptr);
+  EXPECT_EQ(n.cl, nullptr);
+  EXPECT_STREQ(n.f, "f");
+  EXPECT_EQ(n.sc, 0);
+  EXPECT_EQ(n.slev, -1);
+  for (const void* p : {static_cast<const void*>(a), static_cast<const void*>(a->mods),
+                        static_cast<const void*>(a->mname), static_cast<const void*>(a->func),
+                        static_cast<const void*>(n.f)})
+    EXPECT_TRUE(in_arena(p));
+
+  ASSERT_EQ(__dem_parse_cfront("__Q2_3Foo12Vec__pt__2_i", &n, arena), 0);
+  ASSERT_NE(n.cl, nullptr);
+  EXPECT_STREQ(n.cl->rname, "Foo");
+  EXPECT_STREQ(n.cl->sname, "Foo");
+  EXPECT_EQ(n.cl->clargs, nullptr);
+  ASSERT_NE(n.cl->next, nullptr);
+  EXPECT_STREQ(n.cl->next->rname, "Vec");
+  EXPECT_STREQ(n.cl->next->sname, "Vec__pt__2_i");
+  ASSERT_NE(n.cl->next->clargs, nullptr);
+  EXPECT_EQ(n.cl->next->clargs->base, 'i');
+  EXPECT_EQ(n.cl->next->next, nullptr);
+  EXPECT_EQ(n.f, nullptr);
+  EXPECT_EQ(n.kind, 15);
+
+  ASSERT_EQ(__dem_parse_cfront("__opPCc__3FooCFv", &n, arena), 0);
+  EXPECT_STREQ(n.f, "__opPCc");
+  ASSERT_NE(n.fconv, nullptr);
+  EXPECT_STREQ(n.fconv->mods, "PC");
+  EXPECT_EQ(n.fconv->base, 'c');
+  EXPECT_EQ(n.sc, 'C');
+  EXPECT_EQ(n.kind, 8);
+
+  ASSERT_EQ(__dem_parse_cfront("A__pt__12_XiL5a__3Foo", &n, arena), 0);
+  ASSERT_NE(n.cl, nullptr);
+  ASSERT_NE(n.cl->clargs, nullptr);
+  EXPECT_STREQ(n.cl->clargs->lit, "Foo::a");
+  EXPECT_EQ(n.cl->clargs->mods, nullptr);
+
+  ASSERT_EQ(__dem_parse_cfront("__sti____foo_c_Fv", &n, arena), 0);
+  EXPECT_STREQ(n.f, "foo_c");
+  EXPECT_EQ(n.sc, 'i');
+  ASSERT_EQ(__dem_parse_cfront("__ptbl_vec__foo_h_", &n, arena), 0);
+  EXPECT_STREQ(n.f, "foo_h");
+  EXPECT_EQ(n.sc, 'b');
+
+  // A parse starts afresh: nothing of the one before is left in the record.
+  ASSERT_EQ(__dem_parse_cfront("x", &n, arena), 0);
+  EXPECT_STREQ(n.f, "x");
+  EXPECT_EQ(n.sc, 0);
+  EXPECT_EQ(n.cl, nullptr);
+  EXPECT_EQ(n.kind, 12);
+  EXPECT_EQ(__dem_parse_cfront("x.y", &n, arena), -1);
 }
 
 TEST(Demangle, MalformedIsCopiedQuietly) {
@@ -177,6 +265,10 @@ TEST(Demangle, BeyondFixedSizes) {
   std::string fn150 = "void (int" + rep(",int", 149) + ")";
   std::string list401 = "f(int" + rep(", int", 400) + ")";
   std::vector<Case> cases = {
+      // A template-class name is read as one component: at most 999 characters.
+      {rep("A", 990) + "__pt__2_i", 8192, 0, rep("A", 990) + "<int>"},
+      {rep("A", 991) + "__pt__2_i", 8192, 1, ""},
+      {rep("A", 995) + "__pt__2_i", 8192, 1, ""},
       {"f__F" + rep("i", 400), 8192, 0, "f(int" + rep(",int", 399) + ")"},
       {"f__F" + rep("i", 401), 8192, 1, ""},
       {"f__F" + rep("P", 99) + "i", 8192, 0, "f(int" + rep("*", 99) + ")"},

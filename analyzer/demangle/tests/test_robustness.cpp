@@ -9,23 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cxfe1_tables.h"
-#include "dem_tables.h"
 #include "demangle.h"
+#include "table_inputs.h"
 
 namespace {
-
-std::vector<std::string> table_inputs() {
-  std::vector<std::string> v;
-  for (const auto* t : {&cfront_examples, &cfront_types, &cxfe0_accepted, &cxfe0_rejected,
-                        &cxfe0_printed})
-    for (const Dem_case& c : *t) v.push_back(c.input);
-  for (const Dem_kind_case& c : cfront_kinds) v.push_back(c.input);
-  for (const std::string& m : malformed) v.push_back(m);
-  for (const auto* t : {&cxfe1_names, &cxfe1_types, &cxfe1_more})
-    for (const Cx_case& c : *t) v.push_back(c.input);
-  return v;
-}
 
 struct Checker {
   long calls = 0;
