@@ -330,5 +330,29 @@ TEST_F(FileApi, UnmanagedButtonsAndFilterRow)
     EXPECT_LT(XtY(grid), gridY);
     XtDestroyWidget(top);
 }
+
+// The window-manager shell around a chooser gets 8/10 of its size as the minimum; a chooser in
+// a dialog shell stands in the middle of the screen once realized.
+TEST_F(FileApi, ShellsFollowTheChooser)
+{
+    int minWidth = 0, minHeight = 0;
+    XtVaGetValues(shell_, XmNminWidth, &minWidth, XmNminHeight, &minHeight, nullptr);
+    EXPECT_EQ(minWidth, XtWidth(file_) * 8 / 10);
+    EXPECT_EQ(minHeight, XtHeight(file_) * 8 / 10);
+    Widget top = XtAppCreateShell("dialogs", "FileApi", applicationShellWidgetClass, XtDisplay(shell_), nullptr, 0);
+    XtRealizeWidget(top);
+    Arg args[1];
+    XtSetArg(args[0], const_cast<char *>("currentDirectory"), dir_.c_str());
+    Widget f = DwFileCreateFileDialog(top, "chooser", args, 1);
+    Widget dialog = XtParent(f);
+    EXPECT_STREQ(XtName(dialog), "chooser_popup");
+    XtManageChild(f);
+    Screen *screen = XtScreen(f);
+    EXPECT_EQ(XtX(dialog), (WidthOfScreen(screen) - XtWidth(f)) / 2);
+    EXPECT_EQ(XtY(dialog), (HeightOfScreen(screen) - XtHeight(f)) / 2);
+    XtDestroyWidget(f);
+    EXPECT_TRUE(dialog->core.being_destroyed);  // the shell goes with the chooser
+    XtDestroyWidget(top);
+}
 }
 
