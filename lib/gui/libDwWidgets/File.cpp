@@ -585,6 +585,15 @@ void layout(Widget w)
     place(child(w, DW_FILE_MESSAGE), 0, y, width, rows.message);
 }
 
+// The preferred size asked of the parent, then the layout.
+void fit(Widget w)
+{
+    DwFilePart &p = part(w);
+    update_preferred(w);
+    DwRequestNewSize(w, p.preferred_width, p.preferred_height);
+    layout(w);
+}
+
 // Keys the chooser's text field, buttons and grid take from it: Enter presses OK and Escape
 // Cancel; the list moves are bound and do nothing.
 const char accelerator_text[] =
@@ -625,11 +634,7 @@ void expose(Widget w, XEvent *event, Region region) { XmeRedisplayGadgets(w, eve
 // A chooser in a dialog shell stands in the middle of the screen.
 void realize(Widget w, XtValueMask *mask, XSetWindowAttributes *attributes)
 {
-    DwFilePart &p = part(w);
-    update_preferred(w);
-    if (p.preferred_width != XtWidth(w) || p.preferred_height != XtHeight(w))
-        DwRequestSize(w, p.preferred_width, p.preferred_height);
-    layout(w);
+    fit(w);
     xmManagerWidgetClass->core_class.realize(w, mask, attributes);
     DwCenterDialog(w);
 }
@@ -774,24 +779,16 @@ XtGeometryResult geometry_manager(Widget c, XtWidgetGeometry *request, XtWidgetG
     if (request->request_mode & XtCWQueryOnly)
         return XtGeometryYes;
     Widget w = XtParent(c);
-    DwFilePart &p = part(w);
     DwApplyRequest(c, request, CWX | CWY | CWWidth | CWHeight | CWBorderWidth);
     state(w).instigator = c;
-    update_preferred(w);
-    if (p.preferred_width != XtWidth(w) || p.preferred_height != XtHeight(w))
-        DwRequestSize(w, p.preferred_width, p.preferred_height);
-    layout(w);
+    fit(w);
     state(w).instigator = nullptr;
     return XtGeometryYes;
 }
 
 void change_managed(Widget w)
 {
-    DwFilePart &p = part(w);
-    update_preferred(w);
-    if (p.preferred_width != XtWidth(w) || p.preferred_height != XtHeight(w))
-        DwRequestSize(w, p.preferred_width, p.preferred_height);
-    layout(w);
+    fit(w);
     XmeNavigChangeManaged(w);
 }
 
