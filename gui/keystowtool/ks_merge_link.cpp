@@ -209,6 +209,8 @@ void Ks_merge_link::receive(Tv_message *m)
             forget_tool();
             merge_ended();
         }
+    } else {
+        tv_message_reject(m);  // a notice of an operation this program does not take
     }
     tv_message_destroy(m);
 }

@@ -19,6 +19,7 @@
 #include "ks_text.h"
 #include "ks_trans_shell.h"
 #include "ks_widgets.h"
+#include "mgui_resources.h"
 #include "mgui_util.h"
 
 namespace {
@@ -72,6 +73,7 @@ Checkin_dialog checkin_dialog(Widget parent, const char *prefix, const char *tit
     const std::string p = prefix;
     d.shell = XtVaCreatePopupShell((p + "_shell").c_str(), xmDialogShellWidgetClass, parent, XmNtitle, tr(title),
                                    XmNdeleteResponse, XmUNMAP, nullptr);
+    load_app_fonts(d.shell);
     Widget box = d.box = XtVaCreateWidget((p + "_dialog").c_str(), xmMessageBoxWidgetClass, d.shell, XmNdialogType,
                                           XmDIALOG_TEMPLATE, nullptr);
     for (unsigned char child : {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON})
@@ -318,7 +320,7 @@ void trans_resolve_form_c::make_dialogs()
     if (co_box_)
         return;
     const Checkin_dialog co = checkin_dialog(
-        trans().trans_shell, "co", "Forgebay Configuring: Transaction Checkin",
+        form, "co", "Forgebay Configuring: Transaction Checkin",
         {"is not checked in.  It must be checked in before it can be resolved.",
          "To check it in, enter comments below and use the <Checkin>",
          "button.  Otherwise, use the <Skip> button to resolve the next file."},
@@ -326,7 +328,7 @@ void trans_resolve_form_c::make_dialogs()
          {"Skip", [](Widget, XtPointer, XtPointer) { pane().skip(); }}});
     co_box_ = co.box, co_name_label_ = co.name_label, co_text_ = co.text;
     const Checkin_dialog co2 = checkin_dialog(
-        trans().trans_shell, "co2", "Configuring: Transaction Checkin",
+        form, "co2", "Configuring: Transaction Checkin",
         {"is being checked in.  If you would like to add comments", "to the default, enter them here."},
         {{"Checkin", [](Widget, XtPointer, XtPointer) { pane().checkin_comment(); }}});
     co2_box_ = co2.box, co2_name_label_ = co2.name_label, co2_text_ = co2.text;

@@ -270,8 +270,7 @@ XtGeometryResult geometry_manager(Widget child, XtWidgetGeometry *request, XtWid
     }
     p.instigator = child;
     run_preferred_size(w);
-    if (p.preferred_width != XtWidth(w) || p.preferred_height != XtHeight(w))
-        DwRequestSize(w, p.preferred_width, p.preferred_height);
+    DwRequestNewSize(w, p.preferred_width, p.preferred_height);
     layout(w);
     p.instigator = nullptr;
     return XtGeometryYes;
@@ -281,8 +280,7 @@ void change_managed(Widget w)
 {
     DwCaptionPart &p = part(w);
     run_preferred_size(w);
-    if (p.preferred_width != XtWidth(w) || p.preferred_height != XtHeight(w))
-        DwRequestSize(w, p.preferred_width, p.preferred_height);
+    DwRequestNewSize(w, p.preferred_width, p.preferred_height);
     layout(w);
     XmeNavigChangeManaged(w);
 }

@@ -33,6 +33,12 @@ XtGeometryResult DwRequestSize(Widget w, Dimension width, Dimension height, bool
     return result;
 }
 
+void DwRequestNewSize(Widget w, Dimension width, Dimension height)
+{
+    if (width != w->core.width || height != w->core.height)
+        DwRequestSize(w, width, height);
+}
+
 XtGeometryResult DwAnswerQuery(Widget w, XtWidgetGeometry *request, XtWidgetGeometry *reply, Dimension width,
                                Dimension height)
 {

@@ -8,6 +8,8 @@ void DwChildPreferredSize(Widget child, Widget instigator, Dimension *width, Dim
 // Asks the parent of W for WIDTH by HEIGHT, taking its compromise while it answers Almost.
 // QUERY_ONLY asks without changing anything.
 XtGeometryResult DwRequestSize(Widget w, Dimension width, Dimension height, bool query_only = false);
+// Asks for WIDTH by HEIGHT as DwRequestSize does, unless W has that size already.
+void DwRequestNewSize(Widget w, Dimension width, Dimension height);
 // query_geometry answer of a manager whose preferred size is WIDTH by HEIGHT.
 XtGeometryResult DwAnswerQuery(Widget w, XtWidgetGeometry *request, XtWidgetGeometry *reply, Dimension width,
                                Dimension height);

@@ -18,9 +18,10 @@
 
 #include "DwCat.h"
 #include "DwDialog.h"
+#include "DwGeometry.h"
 #include "DwHelp.h"
 #include "DwPath.h"
-#include "File.h"
+#include "FileP.h"
 #include "FileModel.h"
 #include "Grid.h"
 #include "ScrolledLabel.h"
@@ -36,51 +37,23 @@ struct Entry {
     unsigned char kind = DW_FILE_PLAIN;
 };
 
-struct FileState {
+}
+
+struct DwFileState {
     std::string directory, filter;  // resolved
     std::vector<Entry> entries;
     bool sccs = false;
     Widget workArea = nullptr;
     bool building = false;
-    bool computeWidth = false, computeHeight = false;  // no size given by the creator
+    Widget instigator = nullptr;  // the child whose geometry request is being handled
     Widget children[18] = {};
     std::vector<DwGridCellData> cells;
     std::vector<DwGridCellData *> cellPointers;
 };
 
-struct FilePart {
-    String help_volume, help_topic;
-    Dimension margin_width, margin_height, horizontal_spacing, vertical_spacing;
-    XmString labels[9];
-    String current_directory, current_filter, all_files, go_up;
-    Boolean multi_select;
-    XtCallbackList file_callback, directory_callback, ok_callback, apply_callback, cancel_callback, help_callback;
-    Boolean navigate_on_return, show_hidden;
-    FileState *state;
-};
-}
-
-typedef struct {
-    XtPointer extension;
-} DwFileClassPart;
-typedef struct _DwFileClassRec {
-    CoreClassPart core_class;
-    CompositeClassPart composite_class;
-    ConstraintClassPart constraint_class;
-    XmManagerClassPart manager_class;
-    DwFileClassPart file_class;
-} DwFileClassRec;
-typedef struct _DwFileRec {
-    CorePart core;
-    CompositePart composite;
-    ConstraintPart constraint;
-    XmManagerPart manager;
-    FilePart file;
-} DwFileRec;
-
 namespace {
-FilePart &part(Widget w) { return reinterpret_cast<DwFileWidget>(w)->file; }
-FileState &state(Widget w) { return *part(w).state; }
+DwFilePart &part(Widget w) { return reinterpret_cast<DwFileWidget>(w)->file; }
+DwFileState &state(Widget w) { return *part(w).state; }
 Widget child(Widget w, int code) { return state(w).children[code]; }
 
 enum { L_DIRECTORY, L_FILTER, L_NAME, L_OK, L_APPLY, L_UPDATE, L_CANCEL, L_HELP, L_MESSAGE };
@@ -202,8 +175,8 @@ std::string base_name(const std::string &path)
 
 void display(Widget w)
 {
-    FilePart &p = part(w);
-    FileState &s = state(w);
+    DwFilePart &p = part(w);
+    DwFileState &s = state(w);
     set_line(child(w, DW_FILE_DIRECTORY_LINE), s.directory);
     set_line(child(w, DW_FILE_FILTER_LINE), s.filter == "*" ? p.all_files : s.filter);
     for (DwGridCellData &c : s.cells)
@@ -224,8 +197,8 @@ void display(Widget w)
 // Reads DIRECTORY (SCCS kinds when SCCS): 0, or -1 after a message with nothing changed.
 int read_directory(Widget w, const std::string &directory, bool sccs)
 {
-    FilePart &p = part(w);
-    FileState &s = state(w);
+    DwFilePart &p = part(w);
+    DwFileState &s = state(w);
     TurnOnHourGlass(w);
     const std::string dir = qualify(w, directory);
     const std::vector<std::string> names = dir.empty() ? std::vector<std::string>{} : names_in(dir);
@@ -278,7 +251,7 @@ int read_directory(Widget w, const std::string &directory, bool sccs)
 void run_callbacks(Widget w, XtCallbackList list, int reason, const std::string &directory,
                    bool keep_selection = false)
 {
-    FileState &s = state(w);
+    DwFileState &s = state(w);
     const std::string value = text_field(w);
     std::vector<std::string> words;
     for (std::string::size_type i = 0; i < value.size();) {
@@ -303,7 +276,7 @@ void run_callbacks(Widget w, XtCallbackList list, int reason, const std::string 
 
 void change_directory(Widget w, const std::string &directory)
 {
-    FilePart &p = part(w);
+    DwFilePart &p = part(w);
     if (p.directory_callback) {
         run_callbacks(w, p.directory_callback, XmCR_ACTIVATE, qualify(w, directory));
         display(w);
@@ -320,7 +293,7 @@ void press_ok(Widget w)
 
 void update(Widget w)
 {
-    FilePart &p = part(w);
+    DwFilePart &p = part(w);
     std::string text = text_field(w);
     if (text.empty())
         text = ".";
@@ -345,7 +318,7 @@ void update(Widget w)
 void button(Widget b, XtPointer client, XtPointer)
 {
     Widget w = XtParent(b);
-    FilePart &p = part(w);
+    DwFilePart &p = part(w);
     DwFileUpdateMessageLabel(w, nullptr);
     switch (static_cast<int>(reinterpret_cast<std::intptr_t>(client))) {
     case DW_FILE_OK_BUTTON: return press_ok(w);
@@ -376,7 +349,7 @@ void name_returned(Widget text, XtPointer, XtPointer)
 void cells_selected(Widget grid, XtPointer, XtPointer call)
 {
     Widget w = XtParent(grid);
-    FileState &s = state(w);
+    DwFileState &s = state(w);
     DwFileUpdateMessageLabel(w, nullptr);
     for (Entry &e : s.entries)
         e.selected = false;
@@ -398,7 +371,7 @@ void cells_selected(Widget grid, XtPointer, XtPointer call)
 void cell_activated(Widget grid, XtPointer, XtPointer call)
 {
     Widget w = XtParent(grid);
-    FileState &s = state(w);
+    DwFileState &s = state(w);
     auto **c = static_cast<DwGridCellData **>(call);
     if (!c || !*c)
         return;
@@ -428,8 +401,8 @@ Widget make(Widget w, int code, const char *name, WidgetClass cls, std::initiali
 
 void create_children(Widget w)
 {
-    FilePart &p = part(w);
-    FileState &s = state(w);
+    DwFilePart &p = part(w);
+    DwFileState &s = state(w);
     s.building = true;
     auto label = [&](int i) { return reinterpret_cast<XtArgVal>(p.labels[i]); };
     make(w, DW_FILE_DIRECTORY_LABEL, "directoryLabel", xmLabelGadgetClass,
@@ -463,105 +436,162 @@ void create_children(Widget w)
     s.building = false;
 }
 
-int outer_width(Widget c) { return c && XtIsManaged(c) ? XtWidth(c) + 2 * XtBorderWidth(c) : 0; }
-int outer_height(Widget c) { return c && XtIsManaged(c) ? XtHeight(c) + 2 * XtBorderWidth(c) : 0; }
-int preferred_height(Widget c)
+bool managed(Widget c) { return c && XtIsManaged(c); }
+
+// The outer preferred size of a managed child; nothing for one that is not managed.
+struct Extent {
+    int width = 0, height = 0;
+};
+Extent outer(Widget c)
 {
-    XtWidgetGeometry g{};
-    XtQueryGeometry(c, nullptr, &g);
-    return (g.request_mode & CWHeight ? g.height : XtHeight(c)) + 2 * XtBorderWidth(c);
+    if (!managed(c))
+        return {};
+    Dimension width, height;
+    if (XtIsSubclass(c, dwScrolledLabelWidgetClass))
+        _DwScrolledLabelCalculateSize(c, &width, &height);  // as wide as its text
+    else
+        DwChildPreferredSize(c, state(XtParent(c)).instigator, &width, &height);
+    return {width + 2 * XtBorderWidth(c), height + 2 * XtBorderWidth(c)};
 }
 
-// Heights of the rows other than the grid, with the margins and spacings.
+std::vector<Widget> managed_buttons(Widget w)
+{
+    std::vector<Widget> buttons;
+    for (int code = DW_FILE_OK_BUTTON; code <= DW_FILE_HELP_BUTTON; ++code)
+        if (managed(child(w, code)))
+            buttons.push_back(child(w, code));
+    return buttons;
+}
+
+// The rows of the chooser but the grid: their heights (0 for a row not shown), the label
+// column, the buttons' common size, and what the rows take with spacings and margins.
 struct Rows {
-    int directory, filter, name, work, separator, buttons, buttonWidth, message, others, labelColumn;
+    int directory, filter, name, work, separator, buttons, buttonWidth, message, labelColumn, others, widest;
 };
 Rows rows_of(Widget w)
 {
-    FilePart &p = part(w);
-    FileState &s = state(w);
+    DwFilePart &p = part(w);
+    DwFileState &s = state(w);
+    const int hs = p.horizontal_spacing;
     Rows r{};
-    auto pair_height = [&](int label, int line) {
-        return std::max(preferred_height(child(w, label)), preferred_height(child(w, line)));
+    const bool filter = managed(child(w, DW_FILE_FILTER_LABEL));
+    r.labelColumn = std::max({outer(child(w, DW_FILE_DIRECTORY_LABEL)).width,
+                              filter ? outer(child(w, DW_FILE_FILTER_LABEL)).width : 0,
+                              outer(child(w, DW_FILE_TEXT_LABEL)).width});
+    // A label and its line: the taller of the two high, label column + spacing + line wide.
+    auto pair = [&](int label, int line, int &height) {
+        height = std::max(outer(child(w, label)).height, outer(child(w, line)).height);
+        r.widest = std::max(r.widest, r.labelColumn + hs + outer(child(w, line)).width);
     };
-    r.directory = pair_height(DW_FILE_DIRECTORY_LABEL, DW_FILE_DIRECTORY_LINE);
-    r.filter = pair_height(DW_FILE_FILTER_LABEL, DW_FILE_FILTER_LINE);
-    r.name = pair_height(DW_FILE_TEXT_LABEL, DW_FILE_TEXT);
-    r.work = s.workArea && XtIsManaged(s.workArea) ? preferred_height(s.workArea) + p.vertical_spacing : 0;
-    r.separator = preferred_height(child(w, DW_FILE_SEPARATOR));
-    for (int code = DW_FILE_OK_BUTTON; code <= DW_FILE_HELP_BUTTON; ++code) {
-        XtWidgetGeometry g{};
-        XtQueryGeometry(child(w, code), nullptr, &g);
-        r.buttonWidth = std::max<int>(r.buttonWidth, g.width);
-        r.buttons = std::max<int>(r.buttons, g.height);
+    pair(DW_FILE_DIRECTORY_LABEL, DW_FILE_DIRECTORY_LINE, r.directory);
+    if (filter)
+        pair(DW_FILE_FILTER_LABEL, DW_FILE_FILTER_LINE, r.filter);
+    pair(DW_FILE_TEXT_LABEL, DW_FILE_TEXT, r.name);
+    if (managed(s.workArea)) {
+        r.work = outer(s.workArea).height;
+        r.widest = std::max(r.widest, outer(s.workArea).width);
     }
-    r.message = preferred_height(child(w, DW_FILE_MESSAGE));
-    r.others = 2 * p.margin_height + r.directory + r.filter + r.name + r.work + r.separator + r.buttons + r.message +
-               6 * p.vertical_spacing;
-    r.labelColumn = std::max({outer_width(child(w, DW_FILE_DIRECTORY_LABEL)), outer_width(child(w, DW_FILE_FILTER_LABEL)),
-                              outer_width(child(w, DW_FILE_TEXT_LABEL))});
+    r.separator = outer(child(w, DW_FILE_SEPARATOR)).height;
+    const std::vector<Widget> buttons = managed_buttons(w);
+    for (Widget b : buttons) {
+        r.buttonWidth = std::max(r.buttonWidth, outer(b).width);
+        r.buttons = std::max(r.buttons, outer(b).height);
+    }
+    const int n = static_cast<int>(buttons.size());
+    r.widest = std::max(r.widest, n * r.buttonWidth + (n + 1) * hs);
+    r.message = outer(child(w, DW_FILE_MESSAGE)).height;
+    r.widest = std::max(r.widest, outer(child(w, DW_FILE_MESSAGE)).width);
+    int shown = 0, sum = 0;
+    for (int h : {r.directory, r.filter, r.name, r.work, r.separator, r.buttons, r.message})
+        if (h) {
+            ++shown;
+            sum += h;
+        }
+    r.others = 2 * p.margin_height + sum + shown * p.vertical_spacing;  // the grid's row makes one more
     return r;
 }
 
-// The preferred size: the grid counted 200 pixels high.
-void preferred_size(Widget w, Dimension *width, Dimension *height)
+// The class's size method: the widest row with the margins; every row, the grid counted 200
+// pixels high, with the spacings and margins.
+void file_size(Widget w, Dimension *width, Dimension *height)
 {
-    FilePart &p = part(w);
+    const DwFilePart &p = part(w);
     const Rows r = rows_of(w);
-    *width = static_cast<Dimension>(std::max(5 * r.buttonWidth + 6 * p.horizontal_spacing, r.labelColumn +
-                                             p.horizontal_spacing + 300) + 2 * p.margin_width);
-    *height = static_cast<Dimension>(r.others + 200);
+    Widget grid = child(w, DW_FILE_GRID);
+    *width = static_cast<Dimension>(r.widest + 2 * p.margin_width);
+    *height = static_cast<Dimension>(r.others + 200 + 2 * XtBorderWidth(grid));
+}
+
+// The preferred size: the size method's where it is computed, else the current one.
+void update_preferred(Widget w)
+{
+    DwFilePart &p = part(w);
+    Dimension width = 0, height = 0;
+    _DwFileCalculateSize(w, &width, &height);
+    p.preferred_width = p.compute_width ? std::max<Dimension>(width, 1) : XtWidth(w);
+    p.preferred_height = p.compute_height ? std::max<Dimension>(height, 1) : XtHeight(w);
 }
 
 // The rows from the top: label lines, the grid taking what the others leave, name, work area,
 // separator, buttons, message.
 void layout(Widget w)
 {
-    FilePart &p = part(w);
-    FileState &s = state(w);
+    DwFilePart &p = part(w);
+    DwFileState &s = state(w);
     const int mw = p.margin_width, mh = p.margin_height, vs = p.vertical_spacing, hs = p.horizontal_spacing;
     const int width = XtWidth(w), inner = std::max(width - 2 * mw, 1);
     const Rows rows = rows_of(w);
-    const int labelColumn = rows.labelColumn, bw = rows.buttonWidth, bh = rows.buttons;
-    const int dirH = rows.directory, filterH = rows.filter, nameH = rows.name, workH = rows.work;
-    const int sepH = rows.separator, msgH = rows.message;
-    const int gridH = std::max(XtHeight(w) - rows.others, 1);
-    std::vector<Widget> buttons;
-    for (int code = DW_FILE_OK_BUTTON; code <= DW_FILE_HELP_BUTTON; ++code)
-        buttons.push_back(child(w, code));
     int y = mh;
+    // Geometry for C, set directly on the child whose request is being handled.
+    auto place = [&](Widget c, int x, int cy, int cw, int ch) {
+        const Dimension b = XtBorderWidth(c);
+        const auto pw = static_cast<Dimension>(std::max(cw - 2 * b, 1));
+        const auto ph = static_cast<Dimension>(std::max(ch - 2 * b, 1));
+        if (c == s.instigator) {
+            c->core.x = static_cast<Position>(x);
+            c->core.y = static_cast<Position>(cy);
+            c->core.width = pw;
+            c->core.height = ph;
+        } else {
+            XtConfigureWidget(c, static_cast<Position>(x), static_cast<Position>(cy), pw, ph, b);
+        }
+    };
     auto pair = [&](int label, int line, int h) {
         Widget l = child(w, label), c = child(w, line);
-        XtConfigureWidget(l, static_cast<Position>(mw + labelColumn - outer_width(l)),
-                          static_cast<Position>(y + (h - outer_height(l)) / 2), XtWidth(l), XtHeight(l), 0);
-        const int lineW = std::max(inner - labelColumn - hs, 1);
-        XtConfigureWidget(c, static_cast<Position>(mw + labelColumn + hs),
-                          static_cast<Position>(y + (h - preferred_height(c)) / 2), static_cast<Dimension>(lineW),
-                          static_cast<Dimension>(std::max(preferred_height(c) - 2 * int(XtBorderWidth(c)), 1)),
-                          XtBorderWidth(c));
+        const Extent le = outer(l), ce = outer(c);
+        place(l, mw + rows.labelColumn - le.width, y + (h - le.height) / 2, le.width, le.height);
+        place(c, mw + rows.labelColumn + hs, y + (h - ce.height) / 2, inner - rows.labelColumn - hs, ce.height);
         y += h + vs;
     };
-    pair(DW_FILE_DIRECTORY_LABEL, DW_FILE_DIRECTORY_LINE, dirH);
-    pair(DW_FILE_FILTER_LABEL, DW_FILE_FILTER_LINE, filterH);
-    XtConfigureWidget(child(w, DW_FILE_GRID), static_cast<Position>(mw), static_cast<Position>(y),
-                      static_cast<Dimension>(inner), static_cast<Dimension>(gridH), 0);
+    pair(DW_FILE_DIRECTORY_LABEL, DW_FILE_DIRECTORY_LINE, rows.directory);
+    if (rows.filter)
+        pair(DW_FILE_FILTER_LABEL, DW_FILE_FILTER_LINE, rows.filter);
+    const int gridH = std::max(XtHeight(w) - rows.others, 1);
+    place(child(w, DW_FILE_GRID), mw, y, inner, gridH);
     y += gridH + vs;
-    pair(DW_FILE_TEXT_LABEL, DW_FILE_TEXT, nameH);
-    if (workH) {
-        XtConfigureWidget(s.workArea, static_cast<Position>(mw), static_cast<Position>(y),
-                          static_cast<Dimension>(inner), static_cast<Dimension>(workH - vs), 0);
-        y += workH;
+    pair(DW_FILE_TEXT_LABEL, DW_FILE_TEXT, rows.name);
+    if (rows.work) {
+        place(s.workArea, mw, y, inner, rows.work);
+        y += rows.work + vs;
     }
-    XtConfigureWidget(child(w, DW_FILE_SEPARATOR), 0, static_cast<Position>(y), static_cast<Dimension>(width),
-                      static_cast<Dimension>(sepH), 0);
-    y += sepH + vs;
-    const std::vector<int> xs = DwFileButtonPositions(width, bw, static_cast<int>(buttons.size()));
+    place(child(w, DW_FILE_SEPARATOR), 0, y, width, rows.separator);
+    y += rows.separator + vs;
+    const std::vector<Widget> buttons = managed_buttons(w);
+    const std::vector<int> xs = DwFileButtonPositions(width, rows.buttonWidth, static_cast<int>(buttons.size()));
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        XtConfigureWidget(buttons[i], static_cast<Position>(xs[i]), static_cast<Position>(y),
-                          static_cast<Dimension>(bw), static_cast<Dimension>(bh), 0);
-    y += bh + vs;
-    XtConfigureWidget(child(w, DW_FILE_MESSAGE), 0, static_cast<Position>(y), static_cast<Dimension>(width),
-                      static_cast<Dimension>(msgH), 0);
+        place(buttons[i], xs[i], y, rows.buttonWidth, rows.buttons);
+    if (!buttons.empty())
+        y += rows.buttons + vs;
+    place(child(w, DW_FILE_MESSAGE), 0, y, width, rows.message);
+}
+
+// The preferred size asked of the parent, then the layout.
+void fit(Widget w)
+{
+    DwFilePart &p = part(w);
+    update_preferred(w);
+    DwRequestNewSize(w, p.preferred_width, p.preferred_height);
+    layout(w);
 }
 
 // Keys the chooser's text field, buttons and grid take from it: Enter presses OK and Escape
@@ -601,28 +631,18 @@ void class_initialize()
 void expose(Widget w, XEvent *event, Region region) { XmeRedisplayGadgets(w, event, region); }
 
 // The children know their sizes better once realized: the preferred size is taken again.
+// A chooser in a dialog shell stands in the middle of the screen.
 void realize(Widget w, XtValueMask *mask, XSetWindowAttributes *attributes)
 {
-    FileState &s = state(w);
-    Dimension width, height;
-    preferred_size(w, &width, &height);
-    if (!s.computeWidth)
-        width = XtWidth(w);
-    if (!s.computeHeight)
-        height = XtHeight(w);
-    if (width != XtWidth(w) || height != XtHeight(w)) {
-        Dimension gw, gh;
-        if (XtMakeResizeRequest(w, width, height, &gw, &gh) == XtGeometryAlmost)
-            XtMakeResizeRequest(w, gw, gh, nullptr, nullptr);
-    }
-    layout(w);
+    fit(w);
     xmManagerWidgetClass->core_class.realize(w, mask, attributes);
+    DwCenterDialog(w);
 }
 
 void initialize(Widget request, Widget w, ArgList, Cardinal *)
 {
-    FilePart &p = part(w);
-    p.state = new FileState;
+    DwFilePart &p = part(w);
+    p.state = new DwFileState;
     p.help_volume = XtNewString(p.help_volume ? p.help_volume : "");
     p.help_topic = XtNewString(p.help_topic ? p.help_topic : "");
     for (int i = 0; i < 9; ++i)
@@ -640,22 +660,22 @@ void initialize(Widget request, Widget w, ArgList, Cardinal *)
     XtInstallAccelerators(child(w, DW_FILE_GRID), w);
     for (int code = DW_FILE_OK_BUTTON; code <= DW_FILE_HELP_BUTTON; ++code)
         XtInstallAccelerators(child(w, code), w);
+    p.compute_width = !request->core.width;
+    p.compute_height = !request->core.height;
     if (read_directory(w, p.current_directory, false) == 0)
         display(w);
-    Dimension width, height;
-    preferred_size(w, &width, &height);
-    p.state->computeWidth = !request->core.width;
-    p.state->computeHeight = !request->core.height;
-    if (!request->core.width)
-        w->core.width = width;
-    if (!request->core.height)
-        w->core.height = height;
+    update_preferred(w);
+    w->core.width = p.preferred_width;
+    w->core.height = p.preferred_height;
     layout(w);
+    if (XtIsWMShell(XtParent(w)))
+        XtVaSetValues(XtParent(w), XmNminWidth, p.preferred_width * 8 / 10, XmNminHeight, p.preferred_height * 8 / 10,
+                      nullptr);
 }
 
 void destroy(Widget w)
 {
-    FilePart &p = part(w);
+    DwFilePart &p = part(w);
     for (XmString s : p.labels)
         XmStringFree(s);
     for (String s : {p.help_volume, p.help_topic, p.current_directory, p.current_filter, p.all_files, p.go_up})
@@ -667,8 +687,8 @@ void destroy(Widget w)
 
 Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
 {
-    FilePart &o = part(old);
-    FilePart &p = part(w);
+    DwFilePart &o = part(old);
+    DwFilePart &p = part(w);
     auto creation_only = [](auto &now, const auto &before, int number) {
         if (now != before) {
             XmeWarning(nullptr, const_cast<char *>(DwCatText(dw_set_file, number)));
@@ -678,12 +698,21 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
     creation_only(p.multi_select, o.multi_select, FILE_MULTI_AT_CREATION);
     creation_only(p.all_files, o.all_files, FILE_ALL_FILES_AT_CREATION);
     creation_only(p.go_up, o.go_up, FILE_GO_UP_AT_CREATION);
+    // The creator's texts are copied: the widget frees its own.
+    for (auto field : {&DwFilePart::help_volume, &DwFilePart::help_topic}) {
+        if (p.*field == o.*field)
+            continue;
+        p.*field = XtNewString(p.*field ? p.*field : "");
+        XtFree(o.*field);
+    }
+    bool relabelled = false;
     for (int i = 0; i < 9; ++i) {
         if (p.labels[i] == o.labels[i])
             continue;
         p.labels[i] = p.labels[i] ? XmStringCopy(p.labels[i]) : xm("");
         XmStringFree(o.labels[i]);
         XtVaSetValues(child(w, label_children[i]), XmNlabelString, p.labels[i], nullptr);
+        relabelled = true;
     }
     bool reload = false;
     if (p.current_directory != o.current_directory) {
@@ -703,6 +732,21 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
     }
     if (reload)
         change_directory(w, p.current_directory);
+    // A new size, spacing or label: the size again, laid out now or by the resize that follows.
+    if (XtWidth(w) != XtWidth(old))
+        p.compute_width = XtWidth(w) == 0;
+    if (XtHeight(w) != XtHeight(old))
+        p.compute_height = XtHeight(w) == 0;
+    const bool sized = XtWidth(w) != XtWidth(old) || XtHeight(w) != XtHeight(old);
+    const bool spaced = p.margin_width != o.margin_width || p.margin_height != o.margin_height ||
+                        p.horizontal_spacing != o.horizontal_spacing || p.vertical_spacing != o.vertical_spacing;
+    if (!sized && !spaced && !relabelled)
+        return False;
+    update_preferred(w);
+    if (p.preferred_width == XtWidth(old) && p.preferred_height == XtHeight(old))
+        layout(w);
+    w->core.width = p.preferred_width;
+    w->core.height = p.preferred_height;
     return False;
 }
 
@@ -710,7 +754,7 @@ void insert_child(Widget c)
 {
     Widget w = XtParent(c);
     reinterpret_cast<CompositeWidgetClass>(xmManagerWidgetClass)->composite_class.insert_child(c);
-    FileState &s = state(w);
+    DwFileState &s = state(w);
     if (s.building)
         return;
     if (!s.workArea) {
@@ -723,22 +767,52 @@ void insert_child(Widget c)
 
 void delete_child(Widget c)
 {
-    FileState &s = state(XtParent(c));
+    DwFileState &s = state(XtParent(c));
     if (s.workArea == c)
         s.workArea = s.children[DW_FILE_WORK_AREA] = nullptr;
     reinterpret_cast<CompositeWidgetClass>(xmManagerWidgetClass)->composite_class.delete_child(c);
 }
 
+// A child's request is granted; the chooser asks for its new preferred size and lays out.
 XtGeometryResult geometry_manager(Widget c, XtWidgetGeometry *request, XtWidgetGeometry *)
 {
     if (request->request_mode & XtCWQueryOnly)
         return XtGeometryYes;
-    if (request->request_mode & CWWidth)
-        c->core.width = request->width;
-    if (request->request_mode & CWHeight)
-        c->core.height = request->height;
-    layout(XtParent(c));
+    Widget w = XtParent(c);
+    DwApplyRequest(c, request, CWX | CWY | CWWidth | CWHeight | CWBorderWidth);
+    state(w).instigator = c;
+    fit(w);
+    state(w).instigator = nullptr;
     return XtGeometryYes;
+}
+
+void change_managed(Widget w)
+{
+    fit(w);
+    XmeNavigChangeManaged(w);
+}
+
+XtGeometryResult query_geometry(Widget w, XtWidgetGeometry *request, XtWidgetGeometry *reply)
+{
+    update_preferred(w);
+    return DwAnswerQuery(w, request, reply, part(w).preferred_width, part(w).preferred_height);
+}
+
+void class_part_initialize(WidgetClass wc)
+{
+    if (wc == dwFileWidgetClass)
+        return;
+    auto *c = reinterpret_cast<DwFileWidgetClass>(wc);
+    auto *super = reinterpret_cast<DwFileWidgetClass>(wc->core_class.superclass);
+    if (c->file_class.preferred_size == reinterpret_cast<DwFileSizeProc>(_XtInherit))
+        c->file_class.preferred_size = super->file_class.preferred_size;
+}
+
+// A label string is read as a copy.
+void copy_label(Widget w, int offset, XtArgVal *value)
+{
+    XmString s = *reinterpret_cast<XmString *>(reinterpret_cast<char *>(w) + offset);
+    *value = reinterpret_cast<XtArgVal>(s ? XmStringCopy(s) : nullptr);
 }
 
 #define OFFSET(field) XtOffsetOf(DwFileRec, file.field)
@@ -747,9 +821,8 @@ XtGeometryResult geometry_manager(Widget c, XtWidgetGeometry *request, XtWidgetG
 #define STRING(name, cls, field, dflt) \
     {str(name), str(cls), str(XmRString), sizeof(String), OFFSET(field), XmRImmediate, \
      reinterpret_cast<XtPointer>(const_cast<char *>(static_cast<const char *>(dflt)))}
-#define DIMENSION(name, cls, field, dflt) \
-    {str(name), str(cls), str(XmRHorizontalDimension), sizeof(Dimension), OFFSET(field), XmRImmediate, \
-     reinterpret_cast<XtPointer>(dflt)}
+#define DIMENSION(name, cls, type, field, dflt) \
+    {str(name), str(cls), str(type), sizeof(Dimension), OFFSET(field), XmRImmediate, reinterpret_cast<XtPointer>(dflt)}
 #define FLAG(name, cls, field, dflt) \
     {str(name), str(cls), str(XmRBoolean), sizeof(Boolean), OFFSET(field), XmRImmediate, reinterpret_cast<XtPointer>(dflt)}
 #define CALLBACK(name, field) \
@@ -757,10 +830,10 @@ XtGeometryResult geometry_manager(Widget c, XtWidgetGeometry *request, XtWidgetG
 XtResource resources[] = {
     STRING("helpVolume", XtCString, help_volume, "ixe-help"),
     STRING("helpTopic", XtCString, help_topic, "FileChooser"),
-    DIMENSION(XmNmarginWidth, XmCMarginWidth, margin_width, 4),
-    DIMENSION(XmNmarginHeight, XmCMarginHeight, margin_height, 4),
-    DIMENSION(XmNhorizontalSpacing, XmCSpacing, horizontal_spacing, 2),
-    DIMENSION(XmNverticalSpacing, XmCSpacing, vertical_spacing, 8),
+    DIMENSION(XmNmarginWidth, XmCMarginWidth, XmRHorizontalDimension, margin_width, 4),
+    DIMENSION(XmNmarginHeight, XmCMarginHeight, XmRVerticalDimension, margin_height, 4),
+    DIMENSION(XmNhorizontalSpacing, XmCSpacing, XmRHorizontalDimension, horizontal_spacing, 2),
+    DIMENSION(XmNverticalSpacing, XmCSpacing, XmRVerticalDimension, vertical_spacing, 8),
     LABEL("directoryLabelString", "DirectoryLabelString", L_DIRECTORY),
     LABEL(XmNfilterLabelString, XmCFilterLabelString, L_FILTER),
     LABEL(XmNselectionLabelString, XmCSelectionLabelString, L_NAME),
@@ -784,6 +857,27 @@ XtResource resources[] = {
     FLAG("navigateOnReturn", "NavigateOnReturn", navigate_on_return, True),
     FLAG("showHiddenFiles", "ShowHiddenFiles", show_hidden, False),
 };
+
+// The dimensions in the unit type, the label strings read as copies.
+#define SYN_LABEL(name, i) {str(name), sizeof(XmString), OFFSET(labels[i]), copy_label, nullptr}
+XmSyntheticResource syn_resources[] = {
+    {str(XmNmarginWidth), sizeof(Dimension), OFFSET(margin_width), XmeFromHorizontalPixels, XmeToHorizontalPixels},
+    {str(XmNmarginHeight), sizeof(Dimension), OFFSET(margin_height), XmeFromVerticalPixels, XmeToVerticalPixels},
+    {str(XmNhorizontalSpacing), sizeof(Dimension), OFFSET(horizontal_spacing), XmeFromHorizontalPixels,
+     XmeToHorizontalPixels},
+    {str(XmNverticalSpacing), sizeof(Dimension), OFFSET(vertical_spacing), XmeFromVerticalPixels,
+     XmeToVerticalPixels},
+    SYN_LABEL("directoryLabelString", L_DIRECTORY),
+    SYN_LABEL(XmNfilterLabelString, L_FILTER),
+    SYN_LABEL(XmNselectionLabelString, L_NAME),
+    SYN_LABEL(XmNokLabelString, L_OK),
+    SYN_LABEL(XmNapplyLabelString, L_APPLY),
+    SYN_LABEL("updateLabelString", L_UPDATE),
+    SYN_LABEL(XmNcancelLabelString, L_CANCEL),
+    SYN_LABEL(XmNhelpLabelString, L_HELP),
+    SYN_LABEL("messageLabelString", L_MESSAGE),
+};
+#undef SYN_LABEL
 #undef CALLBACK
 #undef FLAG
 #undef DIMENSION
@@ -798,7 +892,7 @@ DwFileClassRec dwFileClassRec = {
         str("DwFile"),
         sizeof(DwFileRec),
         class_initialize,
-        nullptr,
+        class_part_initialize,
         False,
         initialize,
         nullptr,
@@ -823,17 +917,23 @@ DwFileClassRec dwFileClassRec = {
         XtVersion,
         nullptr,
         XtInheritTranslations,
-        nullptr,
+        query_geometry,
         nullptr,
         nullptr,
     },
-    {geometry_manager, XtInheritChangeManaged, insert_child, delete_child, nullptr},
+    {geometry_manager, change_managed, insert_child, delete_child, nullptr},
     {nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr},
-    {XtInheritTranslations, nullptr, 0, nullptr, 0, XmInheritParentProcess, nullptr},
-    {nullptr},
+    {XtInheritTranslations, syn_resources, XtNumber(syn_resources), nullptr, 0, XmInheritParentProcess, nullptr},
+    {file_size, nullptr},
 };
 
 WidgetClass dwFileWidgetClass = reinterpret_cast<WidgetClass>(&dwFileClassRec);
+
+void _DwFileCalculateSize(Widget w, Dimension *width, Dimension *height)
+{
+    if (DwFileSizeProc size = reinterpret_cast<DwFileWidgetClass>(XtClass(w))->file_class.preferred_size)
+        size(w, width, height);
+}
 
 Widget DwFileCreateFile(Widget parent, const char *name, ArgList args, Cardinal count)
 {
@@ -858,8 +958,8 @@ void DwFileDisplayFiles(Widget w, const char *directory, DwFileEntry *entries, i
 {
     if (count <= 0 || !w || !XtIsSubclass(w, dwFileWidgetClass))
         return;
-    FilePart &p = part(w);
-    FileState &s = state(w);
+    DwFilePart &p = part(w);
+    DwFileState &s = state(w);
     const std::string dir = qualify(w, directory ? directory : "");
     std::vector<Entry> kept;
     for (int i = 0; i < count; ++i) {
@@ -893,7 +993,7 @@ Widget DwFileGetChild(Widget w, int code)
 
 int DwFileChangeDirectory(Widget w, const char *directory)
 {
-    FileState &s = state(w);
+    DwFileState &s = state(w);
     if (read_directory(w, directory ? directory : "", s.sccs) != 0) {
         Widget text = child(w, DW_FILE_TEXT);
         const XmTextPosition end = XmTextFieldGetLastPosition(text);
@@ -914,7 +1014,7 @@ int DwFileFilterSCCS(Widget w, const char *directory)
 
 DwFileEntry *DwFileGetFiles(Widget w)
 {
-    const FileState &s = state(w);
+    const DwFileState &s = state(w);
     auto *copies = reinterpret_cast<DwFileEntry *>(XtCalloc(static_cast<Cardinal>(s.entries.size() + 1),
                                                             sizeof(DwFileEntry)));
     for (std::size_t i = 0; i < s.entries.size(); ++i)
@@ -945,7 +1045,7 @@ char *DwFileGetString(Widget w) { return XtNewString(text_field(w).c_str()); }
 
 DwFileEntry *DwFileGetSelectedFiles(Widget w)
 {
-    const FileState &s = state(w);
+    const DwFileState &s = state(w);
     auto *copies = reinterpret_cast<DwFileEntry *>(XtCalloc(static_cast<Cardinal>(s.entries.size() + 1),
                                                             sizeof(DwFileEntry)));
     int n = 0;
@@ -957,7 +1057,7 @@ DwFileEntry *DwFileGetSelectedFiles(Widget w)
 
 int DwFileGetNumSelectedFiles(Widget w)
 {
-    const FileState &s = state(w);
+    const DwFileState &s = state(w);
     return static_cast<int>(std::count_if(s.entries.begin(), s.entries.end(), [](const Entry &e) { return e.selected; }));
 }
 

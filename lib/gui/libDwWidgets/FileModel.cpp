@@ -13,11 +13,13 @@ std::vector<std::string> DwFilePatterns(const std::string &filter)
 {
     const auto b = filter.find_first_not_of(" \t\n");
     const std::string f = b == std::string::npos ? "" : filter.substr(b, filter.find_last_not_of(" \t\n") - b + 1);
-    const char *separators = f.find(' ') != std::string::npos ? " " : "\t\n";
     std::vector<std::string> patterns;
     std::string::size_type start = 0;
-    while (start <= f.size()) {
-        const auto end = f.find_first_of(separators, start);
+    while (start < f.size()) {
+        // The next blank ends a pattern; a tab or newline only when no blank is left.
+        auto end = f.find(' ', start);
+        if (end == std::string::npos)
+            end = f.find_first_of("\t\n", start);
         std::string p = f.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!p.empty())
             patterns.push_back(p);
@@ -76,11 +78,13 @@ bool DwFileUnsetVariable(const std::string &text)
 
 int DwFileClassify(const std::string &text, const std::string &currentDirectory, bool navigateOnReturn)
 {
-    if (text.empty() || !navigateOnReturn)
+    if (text.empty())
         return DW_SYNTAX_NAME;
     const auto star = text.find('*');
     if (star != std::string::npos && text.find('/', star) == std::string::npos)
         return DW_SYNTAX_PATTERN;
+    if (!navigateOnReturn)
+        return DW_SYNTAX_NAME;
     const std::string path = text[0] == '/' || text[0] == '~' || text[0] == '$' ? text : currentDirectory + "/" + text;
     char expanded[DW_PATH_MAX];
     struct stat st;

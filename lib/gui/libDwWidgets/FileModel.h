@@ -10,7 +10,7 @@ bool dw_gmatch(const char *pattern, const char *name);
 // Kinds of entries.
 enum { DW_FILE_DIRECTORY = 1, DW_FILE_PLAIN = 2, DW_FILE_CHECKED_OUT = 4, DW_FILE_SCCS = 8, DW_FILE_BROKEN = 255 };
 
-// The patterns of a filter text: split at blanks, or, with none, at tabs and newlines.
+// The patterns of a filter text: split at each blank, and at tabs and newlines after the last.
 std::vector<std::string> DwFilePatterns(const std::string &filter);
 // True when NAME passes FILTER; a dot file passes a pattern beginning with "*" only when
 // SHOW_HIDDEN and it is not ".".
@@ -18,7 +18,8 @@ bool DwFilePasses(const std::string &filter, const std::string &name, bool showH
 // The kind of file NAME from the names of its SCCS directory.
 int DwFileSccsKind(const std::vector<std::string> &sccsNames, const std::string &name);
 
-// The name field's classes: 0 a pattern, 1 a directory, 2 a name (OK), 3 an unset variable.
+// The name field's classes: 0 a pattern, 1 a directory, 2 a name (OK), 3 an unset variable;
+// without NAVIGATE_ON_RETURN only a pattern is not a name.
 enum { DW_SYNTAX_PATTERN, DW_SYNTAX_DIRECTORY, DW_SYNTAX_NAME, DW_SYNTAX_UNSET_VARIABLE };
 int DwFileClassify(const std::string &text, const std::string &currentDirectory, bool navigateOnReturn);
 // True when TEXT uses $NAME or ${NAME} of an unset variable.

@@ -273,8 +273,9 @@ void layout(Widget w)
     s.areaY = shadow + s.colHeadingHeight;
     s.areaWidth = std::max(XtWidth(w) - s.areaX - shadow - vbarWidth, 1);
     s.areaHeight = std::max(XtHeight(w) - s.areaY - shadow - hbarHeight, 1);
-    int cellW = p.fixed_width ? p.fixed_width : contentW + frame(p);
-    const int cellH = p.fixed_height ? p.fixed_height : contentH + frame(p);
+    // Fixed cell sizes hold in automatic layout only.
+    int cellW = p.auto_layout && p.fixed_width ? p.fixed_width : contentW + frame(p);
+    const int cellH = p.auto_layout && p.fixed_height ? p.fixed_height : contentH + frame(p);
     if (p.auto_layout) {
         if (!p.fixed_width)
             cellW = std::max<int>(cellW, p.min_cell_width);
@@ -320,8 +321,9 @@ void layout(Widget w)
         width += v;
     for (int v : s.heights)
         height += v;
-    p.pref_width = static_cast<Dimension>(s.cells.empty() ? 100 : std::min(width + vbarWidth, 1100));
-    p.pref_height = static_cast<Dimension>(s.cells.empty() ? 100 : std::min(height + hbarHeight, 900));
+    // An empty grid prefers its current size (100 by 100 before it has one).
+    p.pref_width = static_cast<Dimension>(!s.cells.empty() ? width + vbarWidth : XtWidth(w) ? XtWidth(w) : 100);
+    p.pref_height = static_cast<Dimension>(!s.cells.empty() ? height + hbarHeight : XtHeight(w) ? XtHeight(w) : 100);
 }
 
 // Rows (or columns) from FIRST that show in AREA pixels, a partly shown one counting unless
@@ -1057,11 +1059,36 @@ Boolean set_values(Widget old, Widget, Widget w, ArgList args, Cardinal *count)
         p.heading_font = XmFontListCopy(p.heading_font);
         XmFontListFree(o.heading_font);
     }
-    if (rebuild)
+    if (p.gridline_thickness != o.gridline_thickness)
+        for (const char *name : {"vert_scroll", "horiz_scroll"})
+            XtVaSetValues(XtNameToWidget(w, name), XmNshadowThickness, std::max(p.gridline_thickness - 1, 1), nullptr);
+    const bool headed = p.row_headings != o.row_headings || p.col_headings != o.col_headings ||
+                        p.col_widths != o.col_widths || p.row_heights != o.row_heights;
+    if (rebuild) {
         build_cells(w);
-    if (p.row_headings != o.row_headings || p.col_headings != o.col_headings || p.col_widths != o.col_widths ||
-        p.row_heights != o.row_heights)
+        // New cells keep only the headings and sizes given with them.
+        auto given = [&](const char *name) {
+            for (Cardinal i = 0; i < *count; ++i)
+                if (std::strcmp(args[i].name, name) == 0)
+                    return true;
+            return false;
+        };
+        if (!given("dataRowHeadings"))
+            p.row_headings = nullptr;
+        if (!given("dataColHeadings"))
+            p.col_headings = nullptr;
+        if (!given("dataColWidths"))
+            p.col_widths = nullptr;
+        if (!given("dataRowHeights"))
+            p.row_heights = nullptr;
+    }
+    if (rebuild || headed)
         copy_headings(w);
+    layout_and_scroll_bars(w);
+    if (!w->core.width && !w->core.height) {
+        w->core.width = p.pref_width;
+        w->core.height = p.pref_height;
+    }
     w->core.width = std::min<Dimension>(w->core.width, 1100);
     w->core.height = std::min<Dimension>(w->core.height, 900);
     layout_and_scroll_bars(w);
@@ -1263,6 +1290,7 @@ int DwGridGotoCell(Widget grid, XmString label, char **picture, Boolean focus, B
         const bool same_label = (!c.label && !label) || (c.label && label && XmStringCompare(c.label, label));
         if (!same_label || c.picture != picture)
             continue;
+        show_cell(grid, index);
         XmProcessTraversal(XtNameToWidget(grid, "gadget"), XmTRAVERSE_CURRENT);
         if (focus)
             s.focus = index;

@@ -30,7 +30,7 @@ TEST(FileModel, Filter)
     for (const Case &c : cases)
         EXPECT_EQ(DwFilePasses(c.filter, c.name, c.hidden), c.passes) << c.filter << " " << c.name;
     EXPECT_EQ(DwFilePatterns("*.c\t*.h"), (std::vector<std::string>{"*.c", "*.h"}));
-    EXPECT_EQ(DwFilePatterns("a b\tc"), (std::vector<std::string>{"a", "b\tc"}));
+    EXPECT_EQ(DwFilePatterns("a\tb c\nd"), (std::vector<std::string>{"a\tb", "c", "d"}));
 }
 
 TEST(FileModel, SccsKinds)
@@ -55,7 +55,8 @@ TEST(FileModel, NameFieldClasses)
     } cases[] = {{"*.c", true, DW_SYNTAX_PATTERN},       {"sub", true, DW_SYNTAX_DIRECTORY},
                  {"..", true, DW_SYNTAX_DIRECTORY},      {"$NOSUCH/x", true, DW_SYNTAX_UNSET_VARIABLE},
                  {"file.c", true, DW_SYNTAX_NAME},       {"", true, DW_SYNTAX_NAME},
-                 {"sub", false, DW_SYNTAX_NAME},         {"*/x", true, DW_SYNTAX_NAME}};
+                 {"sub", false, DW_SYNTAX_NAME},         {"*/x", true, DW_SYNTAX_NAME},
+                 {"*.h", false, DW_SYNTAX_PATTERN},      {"$NOSUCH/x", false, DW_SYNTAX_NAME}};
     for (const Case &c : cases)
         EXPECT_EQ(DwFileClassify(c.text, dir.string(), c.navigate), c.syntax) << c.text;
     fs::remove_all(dir);

@@ -4,6 +4,7 @@
 
 #include <X11/Shell.h>
 #include <Xm/TextF.h>
+#include <cstring>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -13,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "File.h"
+#include "FileP.h"
 #include "FileModel.h"
 
 namespace fs = std::filesystem;
@@ -205,4 +206,153 @@ TEST_F(FileApi, UpdateSyntax)
         EXPECT_EQ(UpdateSyntax(file_, c.text), c.syntax) << c.text;
     EXPECT_EQ(line_text(DwFileGetChild(file_, DW_FILE_MESSAGE)), "Unknown environment variable used.");
 }
+
+// A subclass of the chooser named NAME whose size method is SIZE.
+DwFileClassRec subclass_record(const char *name, DwFileSizeProc size)
+{
+    DwFileClassRec c{};
+    CoreClassPart &core = c.core_class;
+    core.superclass = dwFileWidgetClass;
+    core.class_name = const_cast<String>(name);
+    core.widget_size = sizeof(DwFileRec);
+    core.realize = XtInheritRealize;
+    core.compress_motion = core.compress_enterleave = True;
+    core.compress_exposure = XtExposeCompressMaximal;
+    core.resize = XtInheritResize;
+    core.expose = XtInheritExpose;
+    core.set_values_almost = XtInheritSetValuesAlmost;
+    core.accept_focus = XtInheritAcceptFocus;
+    core.version = XtVersion;
+    core.tm_table = XtInheritTranslations;
+    core.query_geometry = XtInheritQueryGeometry;
+    core.display_accelerator = XtInheritDisplayAccelerator;
+    c.composite_class = {XtInheritGeometryManager, XtInheritChangeManaged, XtInheritInsertChild,
+                         XtInheritDeleteChild, nullptr};
+    c.constraint_class.constraint_size = dwFileClassRec.constraint_class.constraint_size;
+    c.manager_class.translations = XtInheritTranslations;
+    c.manager_class.parent_process = XmInheritParentProcess;
+    c.file_class.preferred_size = size;
+    return c;
 }
+
+void fixed_size(Widget, Dimension *width, Dimension *height)
+{
+    *width = 321;
+    *height = 234;
+}
+
+DwFileClassRec inheriting = subclass_record("FileInheriting", reinterpret_cast<DwFileSizeProc>(_XtInherit));
+DwFileClassRec sized = subclass_record("FileSized", fixed_size);
+
+// A subclass that leaves the size method to be inherited gets the chooser's size; one with a
+// method of its own gets that one's.
+TEST_F(FileApi, SubclassesInheritOrReplaceTheSizeMethod)
+{
+    Arg args[1];
+    XtSetArg(args[0], const_cast<char *>("currentDirectory"), dir_.c_str());
+    struct Case {
+        DwFileClassRec *record;
+        int width, height;  // 0: the chooser's own
+    } cases[] = {{&inheriting, 0, 0}, {&sized, 321, 234}};
+    for (const Case &c : cases) {
+        Widget sub = XtCreateWidget("sub", reinterpret_cast<WidgetClass>(c.record), shell_, args, 1);
+        EXPECT_EQ(XtWidth(sub), c.width ? c.width : XtWidth(file_)) << c.record->core_class.class_name;
+        EXPECT_EQ(XtHeight(sub), c.height ? c.height : XtHeight(file_)) << c.record->core_class.class_name;
+        XtWidgetGeometry mine{}, theirs{};
+        XtQueryGeometry(sub, nullptr, &mine);
+        XtQueryGeometry(file_, nullptr, &theirs);
+        EXPECT_EQ(mine.width, c.width ? c.width : theirs.width) << c.record->core_class.class_name;
+        EXPECT_EQ(mine.height, c.height ? c.height : theirs.height) << c.record->core_class.class_name;
+        XtDestroyWidget(sub);
+    }
+}
+
+// The creator's help texts are the chooser's own copies; label strings are read as copies.
+TEST_F(FileApi, TextsAreCopied)
+{
+    char topic[] = "MyTopic";
+    XtVaSetValues(file_, "helpTopic", topic, nullptr);
+    std::strcpy(topic, "Changed");
+    String got = nullptr;
+    XtVaGetValues(file_, "helpTopic", &got, nullptr);
+    EXPECT_STREQ(got, "MyTopic");
+    // Each string read is the reader's to free: the chooser's own stays.
+    for (int i = 0; i < 3; ++i) {
+        XmString got_label = nullptr;
+        XtVaGetValues(file_, XmNokLabelString, &got_label, nullptr);
+        char *text = nullptr;
+        ASSERT_TRUE(XmStringGetLtoR(got_label, XmFONTLIST_DEFAULT_TAG, &text));
+        EXPECT_STREQ(text, "OK");
+        XtFree(text);
+        XmStringFree(got_label);
+    }
+    EXPECT_EQ(line_text(DwFileGetChild(file_, DW_FILE_OK_BUTTON)), "OK");
+}
+
+// Margins and spacings are given in the unit type; a new spacing makes the chooser taller.
+TEST_F(FileApi, DimensionsFollowTheUnitTypeAndResize)
+{
+    const Dimension before = XtHeight(file_);
+    XtVaSetValues(file_, XmNverticalSpacing, 18, nullptr);
+    EXPECT_EQ(XtHeight(file_), before + 6 * 10);  // six spacings between the seven rows
+    Arg args[3];
+    XtSetArg(args[0], XmNunitType, Xm100TH_MILLIMETERS);
+    XtSetArg(args[1], XmNmarginHeight, 1000);
+    XtSetArg(args[2], const_cast<char *>("currentDirectory"), dir_.c_str());
+    Widget mm = DwFileCreateFile(shell_, "mm", args, 3);
+    Dimension margin = 0;
+    XtVaGetValues(mm, XmNmarginHeight, &margin, nullptr);
+    EXPECT_NEAR(margin, 1000, 20);
+    const int pixels = XmConvertUnits(mm, XmVERTICAL, Xm100TH_MILLIMETERS, 1000, XmPIXELS);
+    EXPECT_GE(XtY(DwFileGetChild(mm, DW_FILE_DIRECTORY_LABEL)), pixels);
+    XtDestroyWidget(mm);
+}
+
+// Only the managed buttons share the row, and an unmanaged filter label takes its row away.
+TEST_F(FileApi, UnmanagedButtonsAndFilterRow)
+{
+    Widget top = XtAppCreateShell("rows", "FileApi", applicationShellWidgetClass, XtDisplay(shell_), nullptr, 0);
+    Arg args[1];
+    XtSetArg(args[0], const_cast<char *>("currentDirectory"), dir_.c_str());
+    Widget f = DwFileCreateFile(top, "file", args, 1);
+    XtManageChild(f);
+    XtRealizeWidget(top);
+    Widget grid = DwFileGetChild(f, DW_FILE_GRID);
+    const Position gridY = XtY(grid);
+    XtUnmanageChild(DwFileGetChild(f, DW_FILE_APPLY_BUTTON));
+    XtUnmanageChild(DwFileGetChild(f, DW_FILE_HELP_BUTTON));
+    XtUnmanageChild(DwFileGetChild(f, DW_FILE_FILTER_LABEL));
+    Widget ok = DwFileGetChild(f, DW_FILE_OK_BUTTON);
+    const std::vector<int> xs = DwFileButtonPositions(XtWidth(f), XtWidth(ok), 3);
+    const int codes[] = {DW_FILE_OK_BUTTON, DW_FILE_UPDATE_BUTTON, DW_FILE_CANCEL_BUTTON};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(XtX(DwFileGetChild(f, codes[i])), xs[i]) << codes[i];
+    EXPECT_LT(XtY(grid), gridY);
+    XtDestroyWidget(top);
+}
+
+// The window-manager shell around a chooser gets 8/10 of its size as the minimum; a chooser in
+// a dialog shell stands in the middle of the screen once realized.
+TEST_F(FileApi, ShellsFollowTheChooser)
+{
+    int minWidth = 0, minHeight = 0;
+    XtVaGetValues(shell_, XmNminWidth, &minWidth, XmNminHeight, &minHeight, nullptr);
+    EXPECT_EQ(minWidth, XtWidth(file_) * 8 / 10);
+    EXPECT_EQ(minHeight, XtHeight(file_) * 8 / 10);
+    Widget top = XtAppCreateShell("dialogs", "FileApi", applicationShellWidgetClass, XtDisplay(shell_), nullptr, 0);
+    XtRealizeWidget(top);
+    Arg args[1];
+    XtSetArg(args[0], const_cast<char *>("currentDirectory"), dir_.c_str());
+    Widget f = DwFileCreateFileDialog(top, "chooser", args, 1);
+    Widget dialog = XtParent(f);
+    EXPECT_STREQ(XtName(dialog), "chooser_popup");
+    XtManageChild(f);
+    Screen *screen = XtScreen(f);
+    EXPECT_EQ(XtX(dialog), (WidthOfScreen(screen) - XtWidth(f)) / 2);
+    EXPECT_EQ(XtY(dialog), (HeightOfScreen(screen) - XtHeight(f)) / 2);
+    XtDestroyWidget(f);
+    EXPECT_TRUE(dialog->core.being_destroyed);  // the shell goes with the chooser
+    XtDestroyWidget(top);
+}
+}
+
