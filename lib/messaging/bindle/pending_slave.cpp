@@ -17,15 +17,10 @@
 
 namespace {
 
-struct Ready {
-    NetAddr address;
-    pid_t pid;
-};
-
 // What every proxy in child mode shares.
 struct Children {
     std::list<PendingSlave *> pending; // newest first
-    std::list<Ready> ready;            // newest first
+    std::list<ReadySlave> ready;       // newest first
     std::unique_ptr<Transport> dgram;
     std::unique_ptr<Port> dgram_port;
     std::unique_ptr<Transport> master;
@@ -269,6 +264,14 @@ bool PendingSlave::wait(pid_t pid, NetAddr &address, bool &done)
     }
 }
 
+ReadySlave *ReadySlave::by_pid(pid_t pid)
+{
+    for (ReadySlave &r : children().ready)
+        if (r.pid == pid)
+            return &r;
+    return nullptr;
+}
+
 bool ReadySlave::take(pid_t pid, NetAddr &address)
 {
     auto &ready = children().ready;
@@ -278,13 +281,5 @@ bool ReadySlave::take(pid_t pid, NetAddr &address)
             ready.erase(it);
             return true;
         }
-    return false;
-}
-
-bool ReadySlave::exists(pid_t pid)
-{
-    for (const Ready &r : children().ready)
-        if (r.pid == pid)
-            return true;
     return false;
 }
