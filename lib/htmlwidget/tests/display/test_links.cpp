@@ -7,7 +7,6 @@
 #include <Xm/PushBG.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "HTMLtext.h"
 #include "HTMLview.h"
@@ -113,14 +112,7 @@ TEST_F(LinkTest, ButtonTwoDragSelectsNothing)
 
 TEST_F(LinkTest, ImageMapTargetCarriesTheClickPosition)
 {
-    const std::string path = testing::TempDir() + "map.xpm";
-    std::ofstream(path) << "/* XPM */\nstatic char *m[] = {\n\"40 30 1 1\",\n\". c red\",\n";
-    {
-        std::ofstream f(path, std::ios::app);
-        for (int i = 0; i < 30; ++i)
-            f << "\"" << std::string(40, '.') << "\",\n";
-        f << "};\n";
-    }
+    const std::string path = solid_xpm("map.xpm", 40, 30, "red");
     const std::string doc = "<a href=\"map\"><img src=\"" + path + "\" ismap></a>";
     show_links(doc.c_str());
     ElementRec *img = h().layout.elements;
@@ -386,14 +378,7 @@ TEST_F(LinkTest, ExtendingADragRedrawsOnlyWhatChanged)
 // line end; the margin beside a line's own text hits nothing.
 TEST_F(LinkTest, SpaceBelowALineEndHitsIt)
 {
-    const std::string path = testing::TempDir() + "tall.xpm";
-    {
-        std::ofstream f(path);
-        f << "/* XPM */\nstatic char *m[] = {\n\"20 40 1 1\",\". c red\",\n";
-        for (int i = 0; i < 40; ++i)
-            f << "\"" << std::string(20, '.') << "\",\n";
-        f << "};\n";
-    }
+    const std::string path = solid_xpm("tall.xpm", 20, 40, "red");
     show_links(("<ul><li>one <img src=\"" + path + "\"> tall<li>two</ul>").c_str());
     const HTMLLayoutContext &c = h().layout;
     ASSERT_GE(c.line_count, 2);
