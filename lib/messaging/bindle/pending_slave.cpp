@@ -139,8 +139,11 @@ PendingSlave *PendingSlave::by_msg(const char *text)
         pid_t pid = static_cast<pid_t>(std::strtoul(announcement.c_str() + blank + 1, nullptr, 16));
         slave = pid ? by_pid(pid) : nullptr;
         if (!slave) {
-            if (pid == 0)
+            // No child has process id 0: a text that names none is dropped, never a panic.
+            if (pid == 0) {
+                GErr::warn("PendingSlave::by_msg(): no child pid in '%s'", announcement.c_str());
                 return nullptr;
+            }
             c.ready.push_front({NetAddr(), pid});
             parse_into(c.ready.front().address, address);
             return nullptr;

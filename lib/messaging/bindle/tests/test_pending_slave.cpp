@@ -49,8 +49,8 @@ TEST(PendingSlave, EarlyChildrenAreKeptByPid)
         {"IN:4000:h 1234", 0x1234, "IN:4000:h", nullptr},
         {"XX:bad 00000011", 0x11, "NO:", "PendingSlave::by_msg(): bad child NetAddr 'XX:bad'"},
         // A process id of 0 names no child: nothing is kept.
-        {"UN:/a 00000000", 0, nullptr, nullptr},
-        {"UN:/a zz", 0, nullptr, nullptr},
+        {"UN:/a 00000000", 0, nullptr, "PendingSlave::by_msg(): no child pid in 'UN:/a 00000000'"},
+        {"UN:/a zz", 0, nullptr, "PendingSlave::by_msg(): no child pid in 'UN:/a zz'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
