@@ -61,3 +61,20 @@ def test_view_has_a_sunken_shadow(gui, document, tmp_path):
     bottom_right_shadow = colour_at(image, vx + vw, vy + vh // 2)
     assert sum(top_left_shadow) < sum(inside)  # the bottom-shadow colour: darker
     assert sum(bottom_right_shadow) > sum(top_left_shadow)
+
+
+def test_text_areas_and_lists_sit_in_scrolled_windows_named_scroll(gui, tmp_path):
+    page = tmp_path / "form.html"
+    page.write_text("<form>note <textarea name=t rows=3 cols=20>one\ntwo\nthree\nfour</textarea><p>"
+                    "pick <select name=l multiple size=2><option>a<option>b<option>c</select><p>"
+                    "wide <input name=m size=\"12,2\"></form>")
+    p = start(gui, page)
+    tree = gui_dump(p)
+    for name in ("t", "l", "m"):
+        window = next(path for path in tree if path.endswith(".Scroll." + name))
+        parts = window.split(".")
+        assert parts[-3] == "View"
+        assert tree[".".join(parts[:-1])]["class"] == "XmScrolledWindow"
+        bars = [path for path in tree if path.startswith(".".join(parts[:-1]) + ".") and "ScrollBar" in path]
+        assert bars, name
+    shot(gui.env, tree[next(path for path in tree if path.endswith(".html"))]["window"], tmp_path / "form.png")

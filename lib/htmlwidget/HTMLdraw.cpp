@@ -132,7 +132,7 @@ void BulletRefresh(Widget w, const ElementRec *e)
     const int side = (mb.lbearing + mb.rbearing) / 2;
     const int extent = mb.lbearing + mb.rbearing;
     const int x = e->x - h.scroll_x - extent;
-    const int y = e->y + e->y_offset + (mb.ascent + std::max<int>(e->font->descent, mb.descent)) / 2 - extent / 4 -
+    const int y = e->y + e->y_offset + (e->font->ascent + std::max<int>(e->font->descent, mb.descent)) / 2 - extent / 4 -
                   scroll_y(h);
     XSetForeground(dpy, h.draw_gc, e->fg);
     XSetLineAttributes(dpy, h.draw_gc, 1, LineSolid, CapButt, JoinBevel);
@@ -349,7 +349,9 @@ ElementRec *LocateElement(Widget w, int x, int y, int *position)
         }
         if (e->type == E_IMAGE && px >= e->x && px <= e->x + e->pic_data->width)
             return e;
-        if (e->type == E_LINEFEED && px >= e->x)
+        // A line end also takes the space below it up to the next line, left of that line's start.
+        if (e->type == E_LINEFEED &&
+            (px >= e->x || (py >= e->y + e->line_height && e->next != nullptr && e->next->x > px)))
             return e;
     }
     return nullptr;

@@ -3,6 +3,7 @@
 #include <Xm/List.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
+#include <Xm/ScrolledW.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
@@ -352,6 +353,18 @@ void password_cb(Widget child, XtPointer, XtPointer call)
     wi->password = strdup(typed.c_str());
 }
 
+// A scrolled window "Scroll" at the record's place, holding a CLASS widget named NAME made
+// with ARGS; the inner widget is returned.
+Widget scrolled(Widget view, const WidgetInfo *wi, WidgetClass cls, const char *name, std::vector<Arg> &args)
+{
+    Widget window = XtVaCreateWidget("Scroll", xmScrolledWindowWidgetClass, view, XmNx, wi->x, XmNy, wi->y,
+                                     XmNmappedWhenManaged, False, XmNscrollingPolicy, XmAPPLICATION_DEFINED,
+                                     XmNvisualPolicy, XmVARIABLE, XmNshadowThickness, 0, nullptr);
+    Widget inner = XtCreateWidget(name, cls, window, args.data(), static_cast<Cardinal>(args.size()));
+    XtManageChild(inner);
+    return inner;
+}
+
 void add_resources(std::vector<Arg> &args, const char *name, int value)
 {
     if (value >= 1)
@@ -436,9 +449,7 @@ void create(Widget w, WidgetInfo *wi, const Tag &tag, FormInfo *form)
             args.push_back({const_cast<String>(XmNvisibleItemCount),
                             std::max(std::min(size, static_cast<int>(options.size())), 1)});
             args.push_back({const_cast<String>(XmNselectionPolicy), multiple ? XmEXTENDED_SELECT : XmBROWSE_SELECT});
-            wi->w = XmCreateScrolledList(view, const_cast<char *>(name), args.data(), n(args));
-            XtVaSetValues(XtParent(wi->w), XmNx, wi->x, XmNy, wi->y, XmNmappedWhenManaged, False, nullptr);
-            XtManageChild(wi->w);
+            wi->w = scrolled(view, wi, xmListWidgetClass, name, args);
             for (XmString s : items)
                 XmStringFree(s);
             std::vector<std::string> selected(chosen.begin(), chosen.end());
@@ -493,9 +504,7 @@ void create(Widget w, WidgetInfo *wi, const Tag &tag, FormInfo *form)
             add_resources(args, XmNrows, rows);
             args.push_back({const_cast<String>(XmNeditMode), XmMULTI_LINE_EDIT});
             args.push_back({const_cast<String>(XmNvalue), reinterpret_cast<XtArgVal>(shown)});
-            wi->w = XmCreateScrolledText(view, const_cast<char *>("Scroll"), args.data(), n(args));
-            XtVaSetValues(XtParent(wi->w), XmNx, wi->x, XmNy, wi->y, XmNmappedWhenManaged, False, nullptr);
-            XtManageChild(wi->w);
+            wi->w = scrolled(view, wi, xmTextWidgetClass, name, args);
         } else {
             const bool password = type == "password";
             wi->type = password ? W_PASSWORD : W_TEXTFIELD;

@@ -5,6 +5,7 @@
 #include <X11/Xmu/StdSel.h>
 #include <X11/cursorfont.h>
 #include <Xm/CutPaste.h>
+#include <Xm/Gadget.h>
 
 #include <algorithm>
 #include <array>
@@ -58,17 +59,72 @@ ElementRec *pointer_element(Widget w, const XEvent *event, int &pos, bool no_ima
 
 void set_range(HTMLRange &r, ElementRec *s, int sp, ElementRec *e, int ep) { r = {s, e, sp, ep}; }
 
-// Shows the change of a dragged range from [start, old end] to [start, new end].
+// Calls mark(element, start, end) for each text and linefeed element of RANGE in document
+// order, with the part of it the range takes; positions are clamped to the texts and kept off
+// two-byte characters.
+template <class Mark> void for_range(Widget w, HTMLRange range, Mark mark)
+{
+    if (range.start == nullptr || range.end == nullptr)
+        return;
+    order(range);
+    if (range.start->type == E_TEXT) {
+        range.start_pos = std::clamp(range.start_pos, 0, HTMLLastPosition(range.start));
+        chkWCbounds1(w, range.start->edata, range.start->edata_len - 1, &range.start_pos);
+    }
+    if (range.end->type == E_TEXT) {
+        range.end_pos = std::clamp(range.end_pos, 0, HTMLLastPosition(range.end));
+        chkWCbounds2(w, range.end->edata, range.end->edata_len - 1, &range.end_pos);
+    }
+    for (ElementRec *e = range.start; e != nullptr; e = e->next) {
+        if (e->type == E_TEXT || e->type == E_LINEFEED)
+            mark(e, e == range.start ? range.start_pos : 0, e == range.end ? range.end_pos : HTMLLastPosition(e));
+        if (e == range.end)
+            break;
+    }
+}
+
+void mark_selected(ElementRec *e, bool selected, int start, int end)
+{
+    e->selected = selected;
+    e->start_pos = start;
+    e->end_pos = end;
+}
+
+// Shows the change from the selected range OLD_RANGE to NEW_RANGE, redrawing only the
+// elements whose selection changed.
 void change_range(Widget w, const HTMLRange &old_range, const HTMLRange &new_range)
 {
-    if (old_range.end != nullptr)
-        DrawRange(w, old_range, false);
-    DrawRange(w, new_range, true);
+    struct Before {
+        ElementRec *e;
+        int selected, start_pos, end_pos;
+    };
+    std::vector<Before> before;
+    auto remember = [&before](ElementRec *e, int, int) {
+        before.push_back({e, e->selected, e->start_pos, e->end_pos});
+    };
+    for_range(w, old_range, remember);
+    for_range(w, new_range, remember);
+    for_range(w, old_range, [](ElementRec *e, int start, int end) { mark_selected(e, false, start, end); });
+    for_range(w, new_range, [](ElementRec *e, int start, int end) { mark_selected(e, true, start, end); });
+    std::vector<ElementRec *> redrawn;
+    for (const Before &b : before) {
+        ElementRec *e = b.e;
+        const bool changed = e->selected != b.selected ||
+                             (e->selected && (e->start_pos != b.start_pos || e->end_pos != b.end_pos));
+        if (changed && std::find(redrawn.begin(), redrawn.end(), e) == redrawn.end()) {
+            RefreshElement(w, e);
+            redrawn.push_back(e);
+        }
+    }
 }
 
 void anchor_input(Widget w, XEvent *event)
 {
     HTMLPart &h = html_part(w);
+    // A release on a gadget child of the view is the gadget's.
+    Widget child = XmObjectAtPoint(h.view, static_cast<Position>(event->xbutton.x), static_cast<Position>(event->xbutton.y));
+    if (child != nullptr && XmIsGadget(child))
+        return;
     int pos = 0;
     ElementRec *e = pointer_element(w, event, pos, false);
     if (e == nullptr || e->anchorHRef == nullptr)
@@ -144,8 +200,7 @@ void extend_start_on(Widget w, XEvent *event, String *, Cardinal *)
         } else {
             set_range(from, h.current.end, h.current.end_pos, e, pos);
         }
-        DrawRange(w, h.current, false);
-        DrawRange(w, from, true);
+        change_range(w, h.current, from);
         h.pending = from;
     } else if (h.pending.start == nullptr) {
         h.pending = h.current;
@@ -366,27 +421,10 @@ void ClearRange(HTMLRange &range) { range = HTMLRange{}; }
 
 void DrawRange(Widget w, HTMLRange range, bool selected)
 {
-    if (range.start == nullptr || range.end == nullptr)
-        return;
-    order(range);
-    if (range.start->type == E_TEXT) {
-        range.start_pos = std::clamp(range.start_pos, 0, HTMLLastPosition(range.start));
-        chkWCbounds1(w, range.start->edata, range.start->edata_len - 1, &range.start_pos);
-    }
-    if (range.end->type == E_TEXT) {
-        range.end_pos = std::clamp(range.end_pos, 0, HTMLLastPosition(range.end));
-        chkWCbounds2(w, range.end->edata, range.end->edata_len - 1, &range.end_pos);
-    }
-    for (ElementRec *e = range.start; e != nullptr; e = e->next) {
-        if (e->type == E_TEXT || e->type == E_LINEFEED) {
-            e->selected = selected;
-            e->start_pos = e == range.start ? range.start_pos : 0;
-            e->end_pos = e == range.end ? range.end_pos : HTMLLastPosition(e);
-            RefreshElement(w, e);
-        }
-        if (e == range.end)
-            break;
-    }
+    for_range(w, range, [w, selected](ElementRec *e, int start, int end) {
+        mark_selected(e, selected, start, end);
+        RefreshElement(w, e);
+    });
 }
 
 void ArmLink(Widget w, ElementRec *e)

@@ -17,15 +17,10 @@
 
 namespace {
 
-struct Ready {
-    NetAddr address;
-    pid_t pid;
-};
-
 // What every proxy in child mode shares.
 struct Children {
     std::list<PendingSlave *> pending; // newest first
-    std::list<Ready> ready;            // newest first
+    std::list<ReadySlave> ready;       // newest first
     std::unique_ptr<Transport> dgram;
     std::unique_ptr<Port> dgram_port;
     std::unique_ptr<Transport> master;
@@ -144,8 +139,11 @@ PendingSlave *PendingSlave::by_msg(const char *text)
         pid_t pid = static_cast<pid_t>(std::strtoul(announcement.c_str() + blank + 1, nullptr, 16));
         slave = pid ? by_pid(pid) : nullptr;
         if (!slave) {
-            if (pid == 0)
+            // No child has process id 0: a text that names none is dropped, never a panic.
+            if (pid == 0) {
+                GErr::warn("PendingSlave::by_msg(): no child pid in '%s'", announcement.c_str());
                 return nullptr;
+            }
             c.ready.push_front({NetAddr(), pid});
             parse_into(c.ready.front().address, address);
             return nullptr;
@@ -269,6 +267,14 @@ bool PendingSlave::wait(pid_t pid, NetAddr &address, bool &done)
     }
 }
 
+ReadySlave *ReadySlave::by_pid(pid_t pid)
+{
+    for (ReadySlave &r : children().ready)
+        if (r.pid == pid)
+            return &r;
+    return nullptr;
+}
+
 bool ReadySlave::take(pid_t pid, NetAddr &address)
 {
     auto &ready = children().ready;
@@ -278,13 +284,5 @@ bool ReadySlave::take(pid_t pid, NetAddr &address)
             ready.erase(it);
             return true;
         }
-    return false;
-}
-
-bool ReadySlave::exists(pid_t pid)
-{
-    for (const Ready &r : children().ready)
-        if (r.pid == pid)
-            return true;
     return false;
 }

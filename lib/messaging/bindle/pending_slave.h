@@ -49,11 +49,16 @@ private:
     bool async_ = false;
 };
 
-// A child that announced itself before its proxy waited.
-namespace ReadySlave {
-// Takes the announced address of the child: false when it has not announced.
-bool take(pid_t pid, NetAddr &address);
-bool exists(pid_t pid);
-} // namespace ReadySlave
+// A child that announced itself before its proxy waited (newest first).
+struct ReadySlave {
+    NetAddr address;
+    pid_t pid;
+
+    // The record of PID, or none.
+    static ReadySlave *by_pid(pid_t pid);
+    // Takes the announced address of the child and drops its record: false when it has not
+    // announced.
+    static bool take(pid_t pid, NetAddr &address);
+};
 
 #endif

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,18 @@ public:
         XEvent ev;
         XWindowEvent(d, win, PropertyChangeMask, &ev);
         return ev.xproperty.time;
+    }
+
+    // An XPM file NAME in the test's directory: WIDTH x HEIGHT pixels of COLOUR; its path.
+    static std::string solid_xpm(const char *name, int width, int height, const char *colour)
+    {
+        const std::string path = testing::TempDir() + name;
+        std::ofstream f(path);
+        f << "/* XPM */\nstatic char *m[] = {\n\"" << width << " " << height << " 1 1\",\n\". c " << colour << "\",\n";
+        for (int i = 0; i < height; ++i)
+            f << "\"" << std::string(static_cast<size_t>(width), '.') << "\",\n";
+        f << "};\n";
+        return path;
     }
 
     HTMLPart &h() { return reinterpret_cast<HTMLWidget>(html_)->html; }

@@ -9,7 +9,6 @@
 #include <Xm/ToggleB.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "HTMLform.h"
 #include "HTMLview.h"
@@ -153,14 +152,7 @@ TEST_F(FormTest, ReturnSubmitsOnlyTheFormsSingleTextField)
 
 TEST_F(FormTest, IsmapImageAddsTheClickPosition)
 {
-    const std::string path = testing::TempDir() + "form.xpm";
-    {
-        std::ofstream f(path);
-        f << "/* XPM */\nstatic char *m[] = {\n\"40 30 1 1\",\n\". c blue\",\n";
-        for (int i = 0; i < 30; ++i)
-            f << "\"" << std::string(40, '.') << "\",\n";
-        f << "};\n";
-    }
+    const std::string path = solid_xpm("form.xpm", 40, 30, "blue");
     show_form("<form><input name=q value=v><input type=image name=map src=\"" + path + "\"></form>");
     ElementRec *img = h().layout.elements;
     while (img != nullptr && img->type != E_IMAGE)

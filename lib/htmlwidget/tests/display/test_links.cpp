@@ -4,9 +4,9 @@
 
 #include <X11/Xatom.h>
 #include <Xm/CutPaste.h>
+#include <Xm/PushBG.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "HTMLtext.h"
 #include "HTMLview.h"
@@ -112,14 +112,7 @@ TEST_F(LinkTest, ButtonTwoDragSelectsNothing)
 
 TEST_F(LinkTest, ImageMapTargetCarriesTheClickPosition)
 {
-    const std::string path = testing::TempDir() + "map.xpm";
-    std::ofstream(path) << "/* XPM */\nstatic char *m[] = {\n\"40 30 1 1\",\n\". c red\",\n";
-    {
-        std::ofstream f(path, std::ios::app);
-        for (int i = 0; i < 30; ++i)
-            f << "\"" << std::string(40, '.') << "\",\n";
-        f << "};\n";
-    }
+    const std::string path = solid_xpm("map.xpm", 40, 30, "red");
     const std::string doc = "<a href=\"map\"><img src=\"" + path + "\" ismap></a>";
     show_links(doc.c_str());
     ElementRec *img = h().layout.elements;
@@ -338,6 +331,96 @@ TEST_F(LinkTest, BulletAndLinefeedDrawThemselves)
     EXPECT_EQ(count_pixels(view(), lf_x, lf_top, 20, linefeed->line_height, linefeed->fg),
               20 * linefeed->line_height);
     pump();
+}
+
+// Extending a drag redraws only the elements whose selection changed: a line selected the same
+// way before and after keeps what was painted over it.
+TEST_F(LinkTest, ExtendingADragRedrawsOnlyWhatChanged)
+{
+    show_links("<pre>first line\nsecond line\nthird line\n</pre>");
+    ElementRec *one = text_element("first"), *two = text_element("second"), *three = text_element("third");
+    ASSERT_TRUE(one != nullptr && two != nullptr && three != nullptr);
+    const Time t = server_time() - 1000;
+    press(1, at(one, 0), t);
+    motion(at(two, 3), t + 50, Button1Mask);
+    pump();
+    ASSERT_TRUE(one->selected && two->selected && !three->selected);
+
+    Display *d = XtDisplay(view());
+    XColor red, exact;
+    ASSERT_TRUE(XAllocNamedColor(d, DefaultColormapOfScreen(XtScreen(view())), "red", &red, &exact));
+    GC gc = XCreateGC(d, XtWindow(view()), 0, nullptr);
+    XSetForeground(d, gc, red.pixel);
+    auto paint = [&](const ElementRec *e) {
+        XFillRectangle(d, XtWindow(view()), gc, e->x - h().scroll_x, e->y + e->y_offset - h().scroll_y,
+                       static_cast<unsigned>(e->width), static_cast<unsigned>(e->line_height));
+    };
+    auto red_in = [&](const ElementRec *e) {
+        return count_pixels(view(), e->x - h().scroll_x, e->y + e->y_offset - h().scroll_y, e->width,
+                            e->line_height, red.pixel);
+    };
+    paint(one);
+    paint(two);
+    XSync(d, False);
+    ASSERT_EQ(red_in(one), one->width * one->line_height);
+
+    motion(at(three, 2), t + 100, Button1Mask);
+    XSync(d, False);
+    EXPECT_EQ(red_in(one), one->width * one->line_height) << "the unchanged first line was redrawn";
+    EXPECT_EQ(red_in(two), 0) << "the second line, now selected to its end, was not redrawn";
+    EXPECT_TRUE(three->selected);
+    release(1, at(three, 2), t + 150);
+    pump();
+    XFreeGC(d, gc);
+}
+
+// The space below a line end up to the next line, left of where that line starts, hits the
+// line end; the margin beside a line's own text hits nothing.
+TEST_F(LinkTest, SpaceBelowALineEndHitsIt)
+{
+    const std::string path = solid_xpm("tall.xpm", 20, 40, "red");
+    show_links(("<ul><li>one <img src=\"" + path + "\"> tall<li>two</ul>").c_str());
+    const HTMLLayoutContext &c = h().layout;
+    ASSERT_GE(c.line_count, 2);
+    ElementRec *end = c.lines[0];
+    while (end != nullptr && end->type != E_LINEFEED)
+        end = end->next;
+    ASSERT_TRUE(end != nullptr && end->next != nullptr && end->next->x > 1);
+    ASSERT_EQ(end->y + end->line_height, c.lines[1]->y) << "the line end is as tall as its line";
+    // A line end lower than its line (as a text's) leaves space below it.
+    end->line_height = 13;
+    const int sy = h().use_vbar ? h().scroll_y : 0;
+    int pos = -1;
+    EXPECT_EQ(LocateElement(html(), end->next->x - 1 - h().scroll_x, end->y + 20 - sy, &pos), end);
+    EXPECT_EQ(LocateElement(html(), end->next->x - 1 - h().scroll_x, end->y + 5 - sy, &pos), nullptr);
+    ElementRec *text = text_element("two");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(LocateElement(html(), text->x - 1 - h().scroll_x, text->y + 1 - sy, &pos), nullptr);
+    EXPECT_EQ(LocateElement(html(), text->x + 1 - h().scroll_x, text->y + 1 - sy, &pos), text);
+}
+
+// A release on a gadget child of the view belongs to the gadget: the link under it stays
+// inactive until the gadget is gone.
+TEST_F(LinkTest, ReleaseOnAGadgetOfTheViewActivatesNoLink)
+{
+    show_links(link_doc);
+    ElementRec *link = text_element("ab");
+    ASSERT_NE(link, nullptr);
+    const auto p = at(link, 1);
+    Widget gadget = XtVaCreateManagedWidget("gadget", xmPushButtonGadgetClass, view(), XmNx, p.first - 4, XmNy,
+                                            p.second - 4, XmNwidth, 10, XmNheight, 10, nullptr);
+    pump();
+    const Time t = server_time() - 1000;
+    press(1, p, t);
+    release(1, p, t + 100);
+    pump();
+    EXPECT_TRUE(activations.empty());
+    XtDestroyWidget(gadget);
+    pump();
+    press(1, p, t + 200);
+    release(1, p, t + 300);
+    pump();
+    EXPECT_EQ(activations.size(), 1u);
 }
 
 }  // namespace

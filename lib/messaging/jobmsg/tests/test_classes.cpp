@@ -220,6 +220,54 @@ TEST(Comparison, UserHostAndResults)
     EXPECT_FALSE(j1.isEqual(&lo));
 }
 
+// What binaryStoreSize promises is what a stream gets: for every class, empty and filled.
+TEST(StoreSize, IsTheBytesWritten)
+{
+    std::vector<std::unique_ptr<RWCollectable>> objects;
+    for (RWClassID id : {0x300, 0x301, 0x303, 0x304, 0x305, 0x307, 0x309, 0x30c, 0x30e, 0x30f, 0x310, 0x31f, 0x327})
+        objects.emplace_back(rwFactoryCreator(id)());
+    objects.push_back(example_job_start());
+    objects.push_back(example_job_result());
+    objects.push_back(example_rsrc_info());
+    auto job = std::make_unique<Wsk_AbstractJob>("a target of odd length", 9);
+    job->appendCmd(new Wsk_HivebuildCommand("x", 1));
+    job->appendCmd(new Wsk_HivebuildCommand("yy", 2));
+    objects.push_back(std::move(job));
+    auto state = std::make_unique<Wsk_ServerState>(4, "host", "user");
+    state->setPath("/a/path");
+    objects.push_back(std::move(state));
+    for (const auto &obj : objects) {
+        SCOPED_TRACE(obj->isA());
+        EXPECT_EQ(recursiveStoreSize(obj.get()), encode(obj.get()).size());
+    }
+}
+
+// Hashes follow the members the class compares on, so equal objects hash alike.
+TEST(Hash, EqualObjectsHashAlike)
+{
+    std::vector<std::pair<std::unique_ptr<RWCollectable>, std::unique_ptr<RWCollectable>>> cases;
+    auto add = [&](RWCollectable *a, RWCollectable *b) { cases.emplace_back(a, b); };
+    add(new Wsk_HivebuildCommand("cc", 1), new Wsk_HivebuildCommand("cc", 1));
+    add(new Wsk_UserHost("u", "h"), new Wsk_UserHost("u", "h"));
+    add(new Wsk_AbstractJob("a", 5), new Wsk_AbstractJob("b", 5));
+    add(new Wsk_ServerJob(5, "a", "h", "u"), new Wsk_ServerJob(5, "b", "i", "v"));
+    add(new Wsk_HivebuildJobResult(7, 0, 1), new Wsk_HivebuildJobResult(7, 256, 2));
+    auto r1 = example_job_result(), r2 = example_job_result();
+    r2->appendOutput("more");
+    add(r1.release(), r2.release());
+    add(new Wsk_JobDoneMsg(1, 2, 3), new Wsk_JobDoneMsg(4, 5, 6));
+    for (const auto &[a, b] : cases) {
+        SCOPED_TRACE(a->isA());
+        EXPECT_TRUE(a->isEqual(b.get()));
+        EXPECT_EQ(a->hash(), b->hash());
+    }
+    EXPECT_EQ(Wsk_AbstractJob("a", 5).hash(), 5u);
+    EXPECT_EQ(Wsk_HivebuildJobResult(7, 0, 0).hash(), 7u);
+    Wsk_UserHost uh("u", "h");
+    EXPECT_EQ(uh.hash(), RWCollectableString("h").hash() + RWCollectableString("u").hash());
+    EXPECT_EQ(Wsk_HivebuildCommand("cc", 3).hash(), RWCollectableString("cc").hash());
+}
+
 TEST(Accessors, OptionBitsAndStatus)
 {
     Wsk_HivebuildCommand all("c", 0x1f), none("c", 0);
