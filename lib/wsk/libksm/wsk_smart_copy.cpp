@@ -81,7 +81,7 @@ Wsk_errp Wsk_smart_copy::read(const char *src, bool timed)
     conflict_ = false;
     roots_.reset();
     read_ = false;
-    int fd = ::open(src, O_RDONLY);
+    int fd = wsk_open_regular_at(AT_FDCWD, src, O_RDONLY, true);  // never waits on a FIFO
     if (fd < 0)
         return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_COPY_OPEN_SOURCE), src);
     if (::fstat(fd, &status_) != 0) {

@@ -16,6 +16,7 @@
 #include <linux/magic.h>
 #include <pthread.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <thread>
@@ -53,7 +54,7 @@ const std::string &host_name()
 // The content of a z-file (at most 512 bytes; more counts as unknown).
 bool read_lock(const char *lockfile, std::string &out)
 {
-    int fd = ::open(lockfile, O_RDONLY);
+    int fd = ::open(lockfile, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     char buf[513];
@@ -281,6 +282,30 @@ Writer blank_lock_writer(const char *lockfile, const struct stat &st)
     return open_files.writer_of(st);
 }
 
+// Removes LOCKFILE when it is still the file of state BEFORE. Two commands may find one dead
+// lock at once: each holds it open and takes its turn under flock, so that the one that comes
+// second sees the lock the first has taken since as a different file (an open file's inode
+// is not reused) and leaves it.
+bool remove_unchanged(const char *lockfile, const struct stat &before)
+{
+    struct stat held, now;
+    const int fd = ::open(lockfile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Unreadable (another user's): only the check of its state is left.
+        return errno == EACCES && ::stat(lockfile, &now) == 0 && same_file(before, now) &&
+               ::unlink(lockfile) == 0;
+    }
+    bool removed = false;
+    if (::fstat(fd, &held) == 0 && same_file(before, held)) {
+        // A file system without flock (EBADF, ENOLCK) keeps the check alone; a lock held by
+        // another breaker is left to it.
+        const bool turn = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR);
+        removed = turn && ::stat(lockfile, &now) == 0 && same_file(held, now) && ::unlink(lockfile) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
 // Removes LOCKFILE when it is a lock of this host whose process is gone, an empty one
 // whose writer is gone, or one whose holder cannot be judged past the age of PARAMS, and
 // it did not change since it was read; BEFORE is its state before the reading.
@@ -297,10 +322,7 @@ bool break_dead(const char *lockfile, const struct stat &before, const Wsk_lock_
     } else {
         dead = parse_lock(text, pid, host) && host == host_name() && process_gone(pid);
     }
-    if (!dead)
-        return false;
-    struct stat now;
-    return ::stat(lockfile, &now) == 0 && same_file(before, now) && ::unlink(lockfile) == 0;
+    return dead && remove_unchanged(lockfile, before);
 }
 
 // After a failed attempt: breaks a dead lock of this host (true), else waits for a young

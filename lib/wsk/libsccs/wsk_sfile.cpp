@@ -174,7 +174,15 @@ bool Wsk_sfile::take_bytes_if_unchanged(const std::string &bytes, const struct s
 
 Wsk_errp Wsk_sfile::buildtree(bool mark_other, bool read_p)
 {
-    stream = have_bytes_in_ ? ::fmemopen(bytes_in_.data(), bytes_in_.size(), "r") : std::fopen(path.c_str(), "r");
+    if (have_bytes_in_) {
+        stream = ::fmemopen(bytes_in_.data(), bytes_in_.size(), "r");
+    } else {
+        // A FIFO or device in an s-file's place is refused without waiting for a writer.
+        const int fd = wsk_open_regular_at(AT_FDCWD, path.c_str(), O_RDONLY, true);
+        stream = fd < 0 ? nullptr : ::fdopen(fd, "r");
+        if (fd >= 0 && !stream)
+            ::close(fd);
+    }
     if (!stream)
         return wsk_make_err(WSK_E_OPEN_READ, errno, libsccs_text(SCCS_READ_OPEN_FAILED), path.c_str());
     line_count = 0;

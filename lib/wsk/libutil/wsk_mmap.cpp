@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "libutil_cat.h"
+#include "wsk_file.h"
 
 long Wsk_mmap::page_size()
 {
@@ -44,7 +45,7 @@ const char *Wsk_mmap::get_fullname()
 
 Wsk_errp Wsk_mmap::open()
 {
-    fd_ = ::openat(dir_fd_, name_, O_RDONLY | O_CLOEXEC);
+    fd_ = wsk_open_regular_at(dir_fd_, name_, O_RDONLY, true);  // never waits on a FIFO
     if (fd_ < 0)
         return wsk_make_err(WSK_E_OPEN_READ, errno, libutil_text(UTIL_MMAP_OPEN_FAILED), get_fullname());
     if (::fstat(fd_, &st_) != 0) {

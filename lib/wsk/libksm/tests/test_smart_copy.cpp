@@ -48,6 +48,17 @@ TEST_F(SmartCopy, CopiesTheBytesAndModeAndReadsTheHead)
     EXPECT_EQ(st.st_mode & 07777, 0440u);
 }
 
+// A FIFO where the file to copy should be fails at once.
+TEST_F(SmartCopy, FifoSourceIsRefused)
+{
+    const std::string fifo = p("s.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    Wsk_smart_copy copy;
+    Wsk_errp err = copy.read(fifo.c_str());
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->code(), WSK_E_OPEN_READ);
+}
+
 // Bytes read stand for the file only while it is that file: not once it is changed in place
 // or replaced, nor for another name or bytes taken.
 TEST_F(SmartCopy, StillReadFromOnlyTheUnchangedFile)

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,7 +195,81 @@ void end(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
+// The pid of a process that has ended and been reaped.
+pid_t gone_pid()
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// The process strace (process TRACER) runs, once it has started.
+pid_t traced_child(pid_t tracer)
+{
+    for (int i = 0; i < 6000; ++i) {
+        std::string children =
+            fx::read_file("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
+        if (!children.empty())
+            return pid_t(std::stol(children));
+        usleep(10000);
+    }
+    return -1;
+}
+
+// PID is stopped in unlink or unlinkat.
+bool in_unlink(pid_t pid)
+{
+    const std::string call = fx::read_file("/proc/" + std::to_string(pid) + "/syscall");
+    return call.rfind(std::to_string(SYS_unlink) + " ", 0) == 0 || call.rfind(std::to_string(SYS_unlinkat) + " ", 0) == 0;
+}
+
 }  // namespace
+
+// Two commands find one dead lock: the first is held up just before it removes the lock,
+// the second breaks it meanwhile and takes the lock. The first must not remove the second's.
+TEST_F(LockTest, SecondBreakerOfADeadLockKeepsTheLockItTakes)
+{
+    if (const char *sfile = std::getenv("FORGEBAY_TEST_BREAK_LOCK")) {  // the first, under strace
+        wsk_break_dead_locks(sfile);
+        return;
+    }
+    const std::string strace = "/usr/bin/strace";
+    ASSERT_EQ(access(strace.c_str(), X_OK), 0) << "strace is needed (Debian package strace)";
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    const std::string s = tmp / "s.a.c", z = tmp / "z.a.c";
+    fx::write_file(z, std::to_string(gone_pid()) + " " + host() + "\n");
+    pid_t tracer = fork();
+    if (tracer == 0) {
+        setenv("FORGEBAY_TEST_BREAK_LOCK", s.c_str(), 1);
+        execl(strace.c_str(), "strace", "-qq", "-o", "/dev/null", "-P", z.c_str(), "-e", "trace=unlink,unlinkat",
+              "-e", "inject=unlink,unlinkat:delay_enter=2000000:when=1", self,
+              "--gtest_filter=LockTest.SecondBreakerOfADeadLockKeepsTheLockItTakes", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const pid_t first = traced_child(tracer);
+    ASSERT_GT(first, 0);
+    bool held_up = false;
+    for (int i = 0; i < 6000 && !(held_up = in_unlink(first)) && !process_exited(tracer); ++i)
+        usleep(10000);
+    ASSERT_TRUE(held_up) << "the first breaker never reached its removal of the lock";
+
+    Wsk_sfile sf(s.c_str());
+    const bool took = sf.lock_file() == 0;
+    int status = -1;
+    waitpid(tracer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    if (took) {
+        EXPECT_EQ(fx::read_file(z), wsk_lock_text(getpid())) << "the first breaker removed the lock the second took";
+        sf.unlock_file();
+    }
+    ASSERT_FALSE(sf.lock_file()) << "the dead lock is gone once the first breaker is done";
+    sf.unlock_file();
+}
 
 // The z-file of a killed command: empty with no process that has it open for writing, or
 // of a process gone but not yet reaped, is dead at once. An empty one that a live process

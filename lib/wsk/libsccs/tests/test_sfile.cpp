@@ -295,11 +295,19 @@ TEST_F(SfileTest, IncludeListsNameLowerSerials)
     EXPECT_NE(std::strstr(b.err->message(), "Serial number 2 at line"), nullptr) << b.err->message();
 }
 
-TEST_F(SfileTest, MissingFileIs1001)
+// A missing s-file, and a FIFO in its place (read at once, never waited on), by both readers.
+TEST_F(SfileTest, MissingFileOrFifoIs1001)
 {
-    Built b = build(tmp / "s.none");
-    ASSERT_TRUE(b.err);
-    EXPECT_EQ(b.err->code(), WSK_E_OPEN_READ);
+    ASSERT_EQ(mkfifo((tmp / "s.fifo").c_str(), 0644), 0);
+    for (const char *name : {"s.none", "s.fifo"}) {
+        Built b = build(tmp / name);
+        ASSERT_TRUE(b.err) << name;
+        EXPECT_EQ(b.err->code(), WSK_E_OPEN_READ) << name;
+        std::unique_ptr<Wsk_sfile> roots;
+        Wsk_errp e = build_tree_of_roots((tmp / name).c_str(), nullptr, &roots);
+        ASSERT_TRUE(e) << name;
+        EXPECT_EQ(e->code(), WSK_E_OPEN_READ) << name;
+    }
 }
 
 TEST_F(SfileTest, BadPfileIsRefused)
