@@ -86,7 +86,7 @@ def test_bad_init_lines_are_reported_and_skipped(work, line, message):
     init_file(work, f"# one\n\n  \n{line}\n")
     r = drive(work)
     assert r.returncode == 0
-    assert r.stderr == f'"Kelvo_config/xr_init", line 4: {message}\n'
+    assert r.stderr == f'"./Kelvo_config/xr_init", line 4: {message}\n'
     assert len(list((work / "Kelvo_cache" / "xr_NewRoot").glob("m.c.*.bd"))) == 1
 
 
@@ -95,7 +95,7 @@ def test_names_come_from_the_environment(tmp_path, work):
     other.write_text("frob\n")
     init_file(work, "frob x\n", config="conf")
     r = drive(work, env_extra={"KELVO_CACHE_NAME": "cachex", "KELVO_CONFIG_NAME": "conf"})
-    assert r.stderr == "\"conf/xr_init\", line 1: Bad command `frob'.\n"
+    assert r.stderr == "\"./conf/xr_init\", line 1: Bad command `frob'.\n"
     assert len(list((work / "cachex" / "xr_NewRoot").glob("m.c.*.bd"))) == 1
     r = drive(work, env_extra={"MORVANE_XR_INIT_FILE_NAME": str(other)})
     assert r.stderr == f'"{other}", line 1: Missing argument.\n'

@@ -491,7 +491,7 @@ void cb_init_read(cb_directory *dir)
     prefix_trans_type = CB_TRANS_NONE;
     trans_cwd = dir;
     const char *named = env_first("MORVANE_XR_INIT_FILE_NAME", "ORREL_SOURCE_BROWSER_INIT_FILE");
-    std::string file = named ? named : dir_prefix(dir) + cb_kelvo_config + "/xr_init";
+    std::string file = named ? named : std::string(dir->name) + "/" + cb_kelvo_config + "/xr_init";
     struct stat st {};
     bool examined = stat(file.c_str(), &st) == 0;
     if (dir->init &&
