@@ -389,8 +389,17 @@ cb_db_file *make_entry(const char *name, const char *import_name, std::uint32_t 
 }
 }
 
-void cb_kelvo_cache_init() { cb_kelvo_cache = env_or("KELVO_CACHE_NAME", "Kelvo_cache"); }
-void cb_kelvo_config_init() { cb_kelvo_config = env_or("KELVO_CONFIG_NAME", "Kelvo_config"); }
+void cb_kelvo_cache_init()
+{
+    cb_memory_scope memory;
+    cb_kelvo_cache = env_or("KELVO_CACHE_NAME", "Kelvo_cache");
+}
+
+void cb_kelvo_config_init()
+{
+    cb_memory_scope memory;
+    cb_kelvo_config = env_or("KELVO_CONFIG_NAME", "Kelvo_config");
+}
 
 void cb_find_dir_init(const char *argv0)
 {

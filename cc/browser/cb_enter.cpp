@@ -141,6 +141,7 @@ void close_queue_flush()
 
 void cb_enable_xrcleanup(const char *program_path)
 {
+    cb_memory_scope memory;
     cb_find_dir_init(program_path);
     cb_xrcleanup_enabled = 1;
 }
