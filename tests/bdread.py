@@ -87,6 +87,33 @@ def expect(cond, what):
         raise BdError(what)
 
 
+def zeros(b, start, end, what):
+    expect(b[start:end] == bytes(end - start), f"{what}: padding is not zero")
+
+
+def wrap_sign(a, b):
+    d = (a - b) & 0xFFFFFFFF
+    return 0 if d == 0 else (-1 if d & 0x80000000 else 1)
+
+
+def refd_compare(x, y):
+    """Order of Refd_files records: hash, then name, then line (wrapping differences)."""
+    (xb, xh, xl), (yb, yh, yl) = x, y
+    return wrap_sign(xh, yh) or (xb > yb) - (xb < yb) or wrap_sign(xl, yl)
+
+
+def boundaries_of(units):
+    """The line boundaries the units' ranges cut the file at, as the writer must find them."""
+    cuts = {1, 0x7FFFFFFF}
+    for u in units:
+        for start, end in u.ranges:
+            if start:
+                cuts.add(start)
+            if end is not None:
+                cuts.add(end + 1)
+    return sorted(cuts)
+
+
 def read(path):
     data = open(path, "rb").read()
     expect(len(data) >= HEADER_SIZE, "shorter than the header")
@@ -116,6 +143,7 @@ def read(path):
     bd = Bd(path=None, relative=0, source_type=u32(data, 44), language=lang, line_seen=u16(data, 48),
             case_folded=u16(data, 50), sections=sections)
     bd.intervals = u16(data, 54)
+    expect(bd.source_type in (2, 3, 5), f"source type {bd.source_type}")
     by_id = {}
     for s in sections:
         by_id.setdefault(s[0], []).append(s)
@@ -133,6 +161,7 @@ def read(path):
     bd.relative = u16(data, start)
     bd.path, end = cstr(data, start + 2, start + length)
     expect(length == (len(bd.path) + 7) & ~3, "Src_Name length")
+    zeros(data, end, start + length, "Src_Name")
     hacc["src"] = bd.relative + signed_sum(bd.path)
 
     s = one(3)
@@ -140,11 +169,14 @@ def read(path):
         o = s[1]
         while o < s[1] + s[2]:
             h, line = u32(data, o), u32(data, o + 4)
-            base, _ = cstr(data, o + 8, s[1] + s[2])
+            base, n = cstr(data, o + 8, s[1] + s[2])
             bd.includes.append((base, h, line))
             hacc["refd"] += h + signed_sum(base)
             o += (len(base) + 15) & ~3
+            zeros(data, n, o, "Refd_files record")
         expect(o == s[1] + s[2], "Refd_files records overrun")
+        for x, y in zip(bd.includes, bd.includes[1:]):
+            expect(refd_compare(x, y) < 0, f"Refd_files records {x} and {y} out of order or repeated")
 
     sym, sem = one(4), one(5)
     expect((sym is None) == (sem is None), "Symtab without Semtab")
@@ -157,12 +189,14 @@ def read(path):
             p = o + 6 + (2 if k else 0)
             rel = [u32(data, p + 4 * i) for i in range(k)]
             p += 4 * k
-            nm, _ = cstr(data, p, sym[1] + sym[2])
+            expect(k == 0 or u16(data, o + 6) == 0, "Symtab record: the word after k is not zero")
+            nm, n = cstr(data, p, sym[1] + sym[2])
             names_at[p] = nm
             symtab_records[o] = nm
             lists.append((nm, semoff, rel))
             reclen = (len(nm) + 4 * k + 11 + (1 if k else 0)) & ~3
             o += reclen
+            zeros(data, n, o, "Symtab record")
         expect(o == sym[1] + sym[2], "Symtab records overrun")
         sem_at = sem[1]
         for nm, semoff, rel in lists:
@@ -176,6 +210,8 @@ def read(path):
                 hacc["semtab"] += ((w >> 12) & 0x3FFFF) + 1 + (w & 0xFFF)
                 sem_at += 4
             sem_at += 4
+            expect(sem_at - semoff == 4 * (len(occ) + 1), f"Semtab list of {nm} is not 4 x (occurrences + 1)")
+            expect(nm not in bd.symbols, f"symbol {nm} twice")
             hacc["semtab"] += 7
             hacc["symtab"] += sum(nm.encode("latin-1"))
             bd.symbols[nm] = occ
@@ -201,20 +237,24 @@ def read(path):
             o = n
         expect(data[o:s[1] + s[2]] == bytes(s[1] + s[2] - o), "focus names padding is not zero")
         expect(s[1] + s[2] - o < 4, "focus names padded beyond a multiple of 4")
+        expect(len(set(bd.focus_names)) == len(bd.focus_names), "a focus name twice")
+        expect(not set(bd.focus_names) & set(bd.symbols), "a focus name that Symtab holds")
 
     lines = len(bd.line_ids) or 1
     s = one(9)
     if s:
         expect(s[2] == ((lines + 1) // 2) * 4, "Line Range Map length")
         bd.line_range_map = [u16(data, o) for o in range(s[1], s[1] + 2 * lines, 2)]
+        zeros(data, s[1] + 2 * lines, s[1] + s[2], "Line Range Map")
         expect(bd.intervals >= 2 and max(bd.line_range_map) < bd.intervals, "Line Range Map indexes")
     else:
         expect(bd.intervals <= 1, "intervals without a Line Range Map")
     words = (max(bd.intervals, 1) + 31) // 32
     first_record = {}
     for sid, start, length in by_id.get(10, []):
-        tname, o = cstr(data, start, start + length)
-        o = (o + 3) & ~3
+        tname, n = cstr(data, start, start + length)
+        o = (n + 3) & ~3
+        zeros(data, n, o, "Focus Unit type name")
         while o < start + length:
             record_starts.add(o)
             rs, w1, noff = u32(data, o), u32(data, o + 4), u32(data, o + 8)
@@ -232,6 +272,7 @@ def read(path):
                 u = Unit(tname, nm, tag, [], bits)
                 bd.units.append(u)
                 first_record[o] = u
+            expect(u.intervals == bits, f"records of {tname} {nm} with different bit vectors")
             u.ranges.append((rs, None if end == 0x3FFFF else end))
             o += 12 + 4 * words
         expect(o == start + length, "Focus Unit records overrun")
@@ -241,7 +282,9 @@ def read(path):
         if u.ranges == [(0, 0)]:
             hacc["focus"] -= signed_sum(u.name)
     for sid, start, length in by_id.get(11, []):
-        tname, _ = cstr(data, start, start + 16)
+        tname, n = cstr(data, start, start + 16)
+        zeros(data, n, start + 16, "Edges type name")
+        expect((length - 16) % 16 == 0, "Edges records overrun")
         for o in range(start + 16, start + length, 16):
             a, b, line, tag = struct.unpack_from(">IIII", data, o)
             expect(a in first_record and b in first_record, "edge end is no unit record")
@@ -250,19 +293,23 @@ def read(path):
 
     s = one(7)
     expect(s is not None, "no Release section")
-    bd.release, _ = cstr(data, s[1], s[1] + s[2])
+    bd.release, n = cstr(data, s[1], s[1] + s[2])
+    zeros(data, n, s[1] + s[2], "Release")
+    expect(s[2] == (n - s[1] + 3) & ~3, "Release padded beyond a multiple of 4")
 
     s = one(12)
     if s:
         o = s[1]
         while o < s[1] + s[2]:
             line = u32(data, o)
-            text, _ = cstr(data, o + 4, s[1] + s[2])
+            text, n = cstr(data, o + 4, s[1] + s[2])
             bd.prototypes.append((line, text))
             hacc["proto"] += line + sum(text.encode("latin-1"))
             o += (len(text) + 15) & ~7
+            zeros(data, n, o, "Prototypes record")
         expect(o == s[1] + s[2], "Prototypes records overrun")
 
+    check_intervals(bd, lines)
     bd.hash = content_hash(bd, hacc, u16(data, 8), u16(data, 10))
     base = os.path.basename(path)
     m = re.fullmatch(r"(.*)\.([0-9A-Za-z_-]{6})\.bd", base)
@@ -270,6 +317,22 @@ def read(path):
     expect(m.group(1) == os.path.basename(bd.path), "file name does not name the source")
     expect(m.group(2) == hash_string(bd.hash), f"hash {hash_string(bd.hash)} does not match the name {base}")
     return bd
+
+
+def check_intervals(bd, lines):
+    """The line intervals, the Line Range Map and every unit's bit vector, recomputed from the
+    units' ranges."""
+    if not bd.units:
+        return
+    cuts = boundaries_of(bd.units)
+    expect(bd.intervals == len(cuts) - 1, f"{bd.intervals} line intervals where the units make {len(cuts) - 1}")
+    if bd.intervals >= 2:
+        expected = [max(i for i in range(len(cuts) - 1) if cuts[i] <= line) for line in range(1, lines + 1)]
+        expect(bd.line_range_map == expected, "Line Range Map does not follow the units' ranges")
+    for u in bd.units:
+        want = [i for i in range(bd.intervals)
+                if any(start <= cuts[i] and (end is None or cuts[i] <= end) for start, end in u.ranges)]
+        expect(u.intervals == want, f"bit vector of {u.type} {u.name}: {u.intervals}, not {want}")
 
 
 def content_hash(bd, hacc, major, minor):

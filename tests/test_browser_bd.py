@@ -2,6 +2,7 @@
 it (build-tree driver cb_driver) and by cpass -sb, checked by the independent reader bdread."""
 import os
 import pathlib
+import re
 import struct
 import subprocess
 
@@ -249,3 +250,113 @@ def test_saved_messages_are_appended_and_framed(drive, tmp_path):
     text = "cpass: Warning: Could not write to directory .."
     assert save.read_text() == text
     assert f"***\n*\n* {text}.\n*\n**\n\n" in r.stderr
+
+
+# ---- staged C programs through cpass -sb, every .bd read by bdread and checked against the source
+
+def forty_functions():
+    text = "int f0(int v)\n{\n    return v + 1;\n}\n"
+    for i in range(1, 40):
+        text += f"\nint f{i}(int v)\n{{\n    return f{i - 1}(v) + 1;\n}}\n"
+    return text + "\nint main(void)\n{\n    return f39(0) != 40;\n}\n"
+
+
+PROGRAMS = {
+    "a guarded header twice": {
+        "main.c": '#include "util.h"\n#include "util.h"\n\n#define TWICE(x) ((x) * 2)\n\nstatic int counter;\n\n'
+                  "static int bump(int by)\n{\n    counter = counter + by;\n    return counter;\n}\n\n"
+                  "int main(void)\n{\n    point_t p;\n    int total = 0;\n    p.x = 1;\n"
+                  "    total = bump(TWICE(3));\n    total = total + square(total) + p.x;\n"
+                  "#if 0\n    total = never();\n#endif\n    return total > 100;\n}\n",
+        "util.h": "#ifndef UTIL_H\n#define UTIL_H\nstruct point { int x, y; };\ntypedef struct point point_t;\n"
+                  "int square(int v);\n#endif\n",
+    },
+    "nested includes": {
+        "m.c": '#include "a.h"\n\nint helper(int n)\n{\n    return n + LIMIT;\n}\n\n'
+               "int main(void)\n{\n    int r = helper(1);\n    r = r + twice(r);\n    return r == 0;\n}\n",
+        "a.h": '#include "b.h"\nint twice(int v);\n',
+        "b.h": "#define LIMIT 10\nenum colour { RED, GREEN };\n",
+    },
+    "globals only": {"g.c": 'int answer = 42;\nconst char *name = "forty-two";\n'},
+    "forty functions": {"f.c": forty_functions()},
+}
+KEYWORDS = {"if", "while", "for", "switch", "return", "sizeof"}
+
+
+def source_facts(text):
+    """Functions defined (name -> (first, last line)), calls ((caller, callee, line)) outside
+    "#if 0" and includes ((name, line)) of a source written one declarator line, "{" ... "}" a
+    function."""
+    lines = text.splitlines()
+    macros = set(re.findall(r"^#define (\w+)\(", text, re.M))
+    skipped = set()
+    for i, line in enumerate(lines):
+        if line == "#if 0":
+            skipped |= set(range(i, lines.index("#endif", i)))
+    functions, calls, includes = {}, set(), []
+    for i, line in enumerate(lines):
+        m = re.match(r'#include "([^"]+)"', line)
+        if m:
+            includes.append((m.group(1), i + 1))
+        m = re.match(r"[A-Za-z_][\w \*]*?\b(\w+)\([^;]*\)$", line)
+        if m and i + 1 < len(lines) and lines[i + 1] == "{":
+            last = lines.index("}", i) + 1
+            functions[m.group(1)] = (i + 1, last)
+            for k in set(range(i + 2, last)) - skipped:
+                for callee in re.findall(r"\b([A-Za-z_]\w*)\s*\(", lines[k]):
+                    if callee not in KEYWORDS | macros:
+                        calls.add((m.group(1), callee, k + 1))
+    return functions, calls, includes
+
+
+def included(files, name):
+    """NAME's includes, direct and nested, as the main file's Refd_files lists them."""
+    direct = source_facts(files[name])[2]
+    out = list(direct)
+    for inc, _ in direct:
+        out += [(n, 0) for n, _ in included(files, inc)]
+    return out
+
+
+@pytest.mark.parametrize("files", PROGRAMS.values(), ids=PROGRAMS.keys())
+def test_staged_programs_write_databases_true_to_their_source(tmp_path, files):
+    for name, text in files.items():
+        (tmp_path / name).write_text(text)
+    main = next(n for n in files if n.endswith(".c"))
+    r = subprocess.run([str(CPASS), "-Xa", "-sb", main], cwd=str(tmp_path), capture_output=True, text=True,
+                       timeout=60)
+    assert r.returncode == 0, r.stderr
+    cache = tmp_path / "Kelvo_cache"
+    found = {(p.parent.name, p.name): bdread.read(p) for p in cache.rglob("*.bd")}
+    assert {(sub, bd.source_type) for (sub, _), bd in found.items()} <= {("xr_NewRoot", 2), ("xr_Refd", 3)}
+    assert [os.path.basename(bd.path) for (sub, _), bd in found.items() if sub == "xr_NewRoot"] == [main]
+    assert {os.path.basename(bd.path) for bd in found.values()} == {main} | {n for n, _ in included(files, main)}
+    system = os.uname()
+    hashes = {(os.path.basename(bd.path), bd.hash) for bd in found.values()}
+    for bd in found.values():
+        base = os.path.basename(bd.path)
+        text = files[base]
+        lines = text.splitlines()
+        assert (bd.path, bd.relative) == (str(tmp_path / base), 1)
+        assert bd.release == f"@(#)RELEASE VERSION Forgebay 5.0 Dev [5.0] {system.machine} {system.release} {system.version}"
+        assert len(bd.line_ids) == len(lines)
+        for name, occurrences in bd.symbols.items():
+            pattern = re.escape(name) if not name[0].isalpha() else rf"\b{name}\b"
+            assert all(re.search(pattern, lines[line - 1]) for line, _ in occurrences), (name, occurrences)
+        functions, calls, _ = source_facts(text)
+        units = {u.name: u.ranges for u in bd.units if u.type == "Function"}
+        assert {n: r for n, r in units.items() if n in functions} == {n: [span] for n, span in functions.items()}
+        assert all(r == [(0, 0)] for n, r in units.items() if n not in functions)
+        assert {(f, t, line) for _, f, t, line, _ in bd.edges} == calls
+        assert [line for line, _ in bd.prototypes] == sorted(first for first, _ in functions.values())
+        expected = included(files, base) if bd.source_type == 2 else source_facts(text)[2]
+        assert sorted((n, line) for n, _, line in bd.includes) == sorted(expected)
+        assert all((n, h) in hashes for n, h, _ in bd.includes)
+    if "f.c" in files:
+        assert found_main(found).intervals > 64  # bit vectors of three words
+    if "g.c" in files:
+        assert 9 not in found_main(found).section_ids() and 11 not in found_main(found).section_ids()
+
+
+def found_main(found):
+    return next(bd for (sub, _), bd in found.items() if sub == "xr_NewRoot")

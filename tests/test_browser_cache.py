@@ -86,7 +86,7 @@ def test_bad_init_lines_are_reported_and_skipped(work, line, message):
     init_file(work, f"# one\n\n  \n{line}\n")
     r = drive(work)
     assert r.returncode == 0
-    assert r.stderr == f'"Kelvo_config/xr_init", line 4: {message}\n'
+    assert r.stderr == f'"./Kelvo_config/xr_init", line 4: {message}\n'
     assert len(list((work / "Kelvo_cache" / "xr_NewRoot").glob("m.c.*.bd"))) == 1
 
 
@@ -95,7 +95,7 @@ def test_names_come_from_the_environment(tmp_path, work):
     other.write_text("frob\n")
     init_file(work, "frob x\n", config="conf")
     r = drive(work, env_extra={"KELVO_CACHE_NAME": "cachex", "KELVO_CONFIG_NAME": "conf"})
-    assert r.stderr == "\"conf/xr_init\", line 1: Bad command `frob'.\n"
+    assert r.stderr == "\"./conf/xr_init\", line 1: Bad command `frob'.\n"
     assert len(list((work / "cachex" / "xr_NewRoot").glob("m.c.*.bd"))) == 1
     r = drive(work, env_extra={"MORVANE_XR_INIT_FILE_NAME": str(other)})
     assert r.stderr == f'"{other}", line 1: Missing argument.\n'
@@ -110,6 +110,16 @@ def test_unwritable_export_directory_falls_back_to_the_current_directory(tmp_pat
     assert r.returncode == 0
     assert r.stderr == f"cpass: Warning: Could not write to directory {proj}.\n"
     assert sorted(p.name.split(".")[0] for p in (work / "Kelvo_cache" / "xr_NewRoot").glob("*.bd")) == ["m", "n"]
+
+
+def test_a_path_no_export_entry_takes_is_a_fatal_error(work):
+    # A relative alias of the current directory leaves the source path without the leading "/"
+    # of the default entry.
+    init_file(work, f"automount-prefix {work} walias\n")
+    r = drive(work, "push m.c 0\npop\n")
+    name = r.stdout.removeprefix("stab ").strip()
+    assert (r.returncode, r.stderr) == (1, f"cpass: Fatal error: No place to write {name} found.\n")
+    assert name.startswith("m.c.") and not (work / "Kelvo_cache").exists()
 
 
 def cleanup_stub(tmp_path):
@@ -143,6 +153,16 @@ def test_stale_cache_starts_the_cleanup_program(tmp_path, work, init_text, age, 
     assert r.returncode == 0, r.stderr
     assert wait_for(marker, 5.0 if starts else 0.5) == starts
     assert (cache.stat().st_mtime > old + 1) == starts
+
+
+def test_a_cleanup_program_that_cannot_start_is_not_reported(tmp_path, work):
+    init_file(work, "cleanup-delay 0\n")
+    cache = work / "Kelvo_cache"
+    (cache / "xr_NewRoot").mkdir(parents=True)
+    os.utime(cache, (time.time() - 5, time.time() - 5))
+    r = drive(work, env_extra={"MORVANE_XR_CLEANUP_PATH": str(tmp_path / "missing")})
+    assert (r.returncode, r.stderr) == (0, "")
+    assert cache.stat().st_mtime > time.time() - 3
 
 
 def test_automount_prefix_translates_the_current_directory(tmp_path, work):

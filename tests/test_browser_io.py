@@ -1,7 +1,8 @@
 """The browser writer's file system side: cache subdirectories reached through symbolic links,
-the shadow comparison of each .bd written, the endings of failed writes, and the file
-table's size from the environment."""
+the shadow comparison of each .bd written, the endings of failed writes and of memory the
+writer cannot have, and the file table's size from the environment."""
 import os
+import re
 import resource
 import shutil
 import subprocess
@@ -129,6 +130,19 @@ def test_failed_writes(tmp_path, work, how, status, message):
     else:
         assert not (work / "Kelvo_cache").exists()
     assert ".IP" not in r.stdout and not any(p.name.endswith(".IP") for p in proj.rglob("*"))
+
+
+def test_memory_the_writer_cannot_have_ends_fatally(work):
+    def small_address_space():
+        no_core()
+        resource.setrlimit(resource.RLIMIT_AS, (256 << 20, 256 << 20))
+
+    # Occurrences until the address space is used up: every request the driver makes then is the writer's.
+    r = run([str(DRIVER)], work, "push /p/m.c 0\noccurrences x 2000000000\npop\n", preexec=small_address_space)
+    assert r.returncode == 1, r.stderr
+    assert re.fullmatch(r"cpass: Fatal error: Request for \d+ bytes of memory failed\. Check your swap space "
+                        r"allocation\.\n", r.stderr), r.stderr
+    assert not (work / "Kelvo_cache").exists()
 
 
 @pytest.mark.parametrize("value, warning", [

@@ -389,8 +389,17 @@ cb_db_file *make_entry(const char *name, const char *import_name, std::uint32_t 
 }
 }
 
-void cb_kelvo_cache_init() { cb_kelvo_cache = env_or("KELVO_CACHE_NAME", "Kelvo_cache"); }
-void cb_kelvo_config_init() { cb_kelvo_config = env_or("KELVO_CONFIG_NAME", "Kelvo_config"); }
+void cb_kelvo_cache_init()
+{
+    cb_memory_scope memory;
+    cb_kelvo_cache = env_or("KELVO_CACHE_NAME", "Kelvo_cache");
+}
+
+void cb_kelvo_config_init()
+{
+    cb_memory_scope memory;
+    cb_kelvo_config = env_or("KELVO_CONFIG_NAME", "Kelvo_config");
+}
 
 void cb_find_dir_init(const char *argv0)
 {
@@ -491,7 +500,7 @@ void cb_init_read(cb_directory *dir)
     prefix_trans_type = CB_TRANS_NONE;
     trans_cwd = dir;
     const char *named = env_first("MORVANE_XR_INIT_FILE_NAME", "ORREL_SOURCE_BROWSER_INIT_FILE");
-    std::string file = named ? named : dir_prefix(dir) + cb_kelvo_config + "/xr_init";
+    std::string file = named ? named : std::string(dir->name) + "/" + cb_kelvo_config + "/xr_init";
     struct stat st {};
     bool examined = stat(file.c_str(), &st) == 0;
     if (dir->init &&

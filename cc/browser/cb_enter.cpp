@@ -9,6 +9,9 @@
 #include "cb_text.h"
 #include "cb_write.h"
 
+// Each entry that may allocate holds a cb_memory_scope: memory that cannot be had there is the
+// writer's fatal error, not the program's.
+
 cb_state cb_enter_state;
 int cb_flag = 0;
 int shadow_track = 0;
@@ -138,12 +141,14 @@ void close_queue_flush()
 
 void cb_enable_xrcleanup(const char *program_path)
 {
+    cb_memory_scope memory;
     cb_find_dir_init(program_path);
     cb_xrcleanup_enabled = 1;
 }
 
 std::unique_ptr<cb_state> cb_enter_start2(int parent, const cb_language *language)
 {
+    cb_memory_scope memory;
     auto previous = std::make_unique<cb_state>(std::move(cb_enter_state));
     cb_enter_state = cb_state();
     st().parent = parent;
@@ -158,6 +163,7 @@ std::unique_ptr<cb_state> cb_enter_start2(int parent, const cb_language *languag
 
 void cb_enter_pop_state(std::unique_ptr<cb_state> saved)
 {
+    cb_memory_scope memory;
     cb_do_callback(st().callback_switch);
     cb_check_root_file(st().root_check_switch);
     cb_enter_state = std::move(*saved);
@@ -177,6 +183,7 @@ void cb_enter_push_file2(const char *name, int line, int add_units, cb_type *sou
 void cb_enter_push_file3(const char *name, const char *import_name, int line, int add_units, cb_type *source_type,
                          cb_type *, cb_type *directory_type)
 {
+    cb_memory_scope memory;
     std::string unquoted = name;
     if (unquoted.size() >= 2 && unquoted.front() == '"' && unquoted.back() == '"')
         unquoted = unquoted.substr(1, unquoted.size() - 2);
@@ -227,6 +234,7 @@ void cb_enter_push_file3(const char *name, const char *import_name, int line, in
 
 void cb_enter_close(cb_file_record *file)
 {
+    cb_memory_scope memory;
     if (file)
         st().close_queue.push_back(file);
     else
@@ -235,6 +243,7 @@ void cb_enter_close(cb_file_record *file)
 
 void cb_enter_pop_file()
 {
+    cb_memory_scope memory;
     if (st().stack.empty())
         return;
     cb_file_record *top = st().stack.back();
@@ -270,6 +279,7 @@ void cb_enter_view_detail() {}
 
 void cb_enter_line_id_block(const std::uint32_t *words, int count)
 {
+    cb_memory_scope memory;
     cb_file_record *f = st().current_file;
     if (!f || count <= 0)
         return;
@@ -283,6 +293,7 @@ void cb_enter_line_id_block(const std::uint32_t *words, int count)
 
 void cb_enter_inactive_lines(int first, int last)
 {
+    cb_memory_scope memory;
     if (cb_file_record *f = st().current_file) {
         f->inactive.push_back(first);
         f->inactive.push_back(last);
@@ -307,18 +318,21 @@ void cb_enter_case_was_folded()
 
 std::uint32_t *cb_enter_symbol(const char *name, int line, int tag)
 {
+    cb_memory_scope memory;
     cb_file_record *f = st().current_file;
     return f ? enter_symbol(f, name, line, tag, nullptr, 0) : nullptr;
 }
 
 std::uint32_t *cb_enter_symbol_xref(const char *name, int line, int tag, const char *other_name, int other_tag)
 {
+    cb_memory_scope memory;
     cb_file_record *f = st().current_file;
     return f ? enter_symbol(f, name, line, tag, other_name, other_tag) : nullptr;
 }
 
 std::uint32_t *cb_enter_symbol_in_file(const char *name, int line, int tag, int file_number)
 {
+    cb_memory_scope memory;
     if (cb_file_record *f = file_numbered(file_number))
         return enter_symbol(f, name, line, tag, nullptr, 0);
     warn_written_file();
@@ -340,6 +354,7 @@ void cb_enter_adjust_tag(int file_number, std::uint32_t *occurrence, int tag)
 
 void cb_enter_prototype(const char *text, int line)
 {
+    cb_memory_scope memory;
     cb_file_record *f = st().current_file;
     if (!f)
         return;
@@ -354,6 +369,7 @@ void cb_enter_focus_item(const char *name, int start, int end, cb_type *type)
 
 void cb_enter_focus_item2(const char *name, int start, int end, cb_type *type, int tag)
 {
+    cb_memory_scope memory;
     cb_file_record *f = st().current_file;
     if (!f || !type || !type->focus)
         return;
@@ -368,6 +384,7 @@ void cb_enter_focus_item_start(const char *name, int start, cb_type *type)
 
 void cb_enter_focus_item_start2(const char *name, int start, cb_type *type, int tag)
 {
+    cb_memory_scope memory;
     if (!cb_flag || !st().current_file || !type)
         return;
     type->open_units.push_back({cb_string_unique(name), start, tag});
@@ -391,6 +408,7 @@ void cb_enter_graph_edge(const char *from, cb_type *from_type, const char *to, c
 void cb_enter_graph_edge2(const char *from, cb_type *from_type, const char *to, cb_type *to_type,
                           cb_type *edge_type, int tag, int line)
 {
+    cb_memory_scope memory;
     cb_file_record *f = st().current_file;
     if (!f || !from_type || !from_type->node || !to_type || !to_type->node || !edge_type || !edge_type->edge)
         return;

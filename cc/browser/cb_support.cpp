@@ -99,15 +99,38 @@ void run_cleanup()
     }
 }
 
-std::string format_text(const char *format, std::va_list ap)
-{
-    char buf[1000];
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    return buf;
-}
+// A message formatted into the writer's buffer (longer text is cut) after an optional lead;
+// built without the heap, so that running out of memory can still be reported.
+class message_text {
+public:
+    message_text(const char *lead, const char *format, std::va_list ap)
+    {
+        int n = std::snprintf(text_, sizeof text_, "%s", lead);
+        char body[1000];
+        std::vsnprintf(body, sizeof body, format, ap);
+        std::snprintf(text_ + n, sizeof text_ - static_cast<std::size_t>(n), "%s", body);
+    }
+    const char *c_str() const { return text_; }
+
+private:
+    char text_[1200];
+};
+
+// "PROGRAM: GRADE", with errno and its text after it when ERR is set.
+struct message_lead {
+    explicit message_lead(const char *grade, int err = 0)
+    {
+        int n = std::snprintf(text, sizeof text, "%.150s: %s", cb_program_name, grade);
+        // A number the system has no name for has no text either.
+        if (err)
+            std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "(errno=%d) %s: ", err,
+                          strerrorname_np(err) ? std::strerror(err) : "");
+    }
+    char text[400];
+};
 
 // Saved-messages file, or standard error.
-void output(const std::string &text)
+void output(const char *text)
 {
     std::fflush(stderr);
     const char *save = std::getenv("SAVE_ERROR_MESSAGES");
@@ -117,20 +140,28 @@ void output(const std::string &text)
             std::fprintf(stderr, "Could not open `%s' for append.\n", save);
             std::exit(2);
         }
-        std::fputs(text.c_str(), saved);
+        std::fputs(text, saved);
         std::fflush(saved);
-        std::fprintf(stderr, "***\n*\n* %s.\n*\n**\n\n", text.c_str());
+        std::fprintf(stderr, "***\n*\n* %s.\n*\n**\n\n", text);
     } else {
-        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fprintf(stderr, "%s\n", text);
     }
     std::fflush(stderr);
 }
+}
 
-std::string prefixed(const char *grade, const char *format, std::va_list ap)
+namespace {
+[[noreturn]] void out_of_memory()
 {
-    return std::string(cb_program_name) + ": " + grade + format_text(format, ap);
+    // A failure while reporting is not reported again.
+    std::set_new_handler(nullptr);
+    cb_fatal("Request for %zu bytes of memory failed. Check your swap space allocation.", cb_failed_request());
 }
 }
+
+cb_memory_scope::cb_memory_scope() : previous_(std::set_new_handler(out_of_memory)) {}
+
+cb_memory_scope::~cb_memory_scope() { std::set_new_handler(previous_); }
 
 void cb_cleanup_intern(void (*function)(void *), void *argument)
 {
@@ -143,16 +174,12 @@ void cb_cleanup(void (*function)()) { cleanup_plain = function; }
 namespace {
 [[noreturn]] void abort_with(int err, const char *format, std::va_list ap)
 {
-    std::string text = std::string(cb_program_name) + ": Internal error: ";
-    // A number the system has no name for has no text either.
-    if (err)
-        text += "(errno=" + std::to_string(err) + ") " + (strerrorname_np(err) ? std::strerror(err) : "") + ": ";
-    text += format_text(format, ap);
+    message_text text(message_lead("Internal error: ", err).text, format, ap);
     run_cleanup();
-    output(text);
-    std::vector<char> cwd(1024);
-    if (getcwd(cwd.data(), cwd.size()))
-        std::fprintf(stderr, "Dumping core file at %s\n", cwd.data());
+    output(text.c_str());
+    char cwd[1024];
+    if (getcwd(cwd, sizeof cwd))
+        std::fprintf(stderr, "Dumping core file at %s\n", cwd);
     else if (errno == ERANGE)
         std::fputs("core file pathname too long to print\n", stderr);
     else
@@ -162,7 +189,7 @@ namespace {
 
 [[noreturn]] void fatal_with(const char *format, std::va_list ap)
 {
-    output(prefixed("Fatal error: ", format, ap));
+    output(message_text(message_lead("Fatal error: ").text, format, ap).c_str());
     run_cleanup();
     std::exit(1);
 }
@@ -197,9 +224,9 @@ void cb_warning(const char *format, ...)
 {
     std::va_list ap;
     va_start(ap, format);
-    std::string text = prefixed("Warning: ", format, ap);
+    message_text text(message_lead("Warning: ").text, format, ap);
     va_end(ap);
-    output(text);
+    output(text.c_str());
 }
 
 int cb_message(const char *format, ...)
@@ -207,7 +234,7 @@ int cb_message(const char *format, ...)
     std::fflush(stdout);
     std::va_list ap;
     va_start(ap, format);
-    std::string text = format_text(format, ap);
+    message_text text("", format, ap);
     va_end(ap);
     std::fprintf(stderr, "%s: message: %s\n", cb_program_name, text.c_str());
     std::fflush(stderr);

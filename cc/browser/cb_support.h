@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,20 @@ using cb_pool_ptr = std::unique_ptr<cb_pool, void (*)(cb_pool *)>;
 void *cb_get_memory(std::size_t size, cb_pool *pool);
 void *cb_get_memory_z(std::size_t size, cb_pool *pool);
 const char *cb_string_copy(const char *text, cb_pool *pool);
+// While one is alive, a request for memory that cannot be met is the fatal error "Request for
+// N bytes of memory failed. Check your swap space allocation." (clean-up hooks run, status 1).
+class cb_memory_scope {
+public:
+    cb_memory_scope();
+    ~cb_memory_scope();
+    cb_memory_scope(const cb_memory_scope &) = delete;
+    cb_memory_scope &operator=(const cb_memory_scope &) = delete;
+
+private:
+    std::new_handler previous_;
+};
+// The size of the last request for memory the heap could not meet.
+std::size_t cb_failed_request();
 
 // Messages: each begins with the program name. cb_abort and cb_fatal do not return.
 [[noreturn]] void cb_abort(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -245,6 +247,29 @@ TEST(BrowserSupport, IoFailureEndings)
                 "test: Internal error: \\(errno=5\\) .*: fwrite failed\\.\n");
     EXPECT_EXIT(fail(4095), testing::KilledBySignal(SIGABRT),
                 "test: Internal error: \\(errno=4095\\) : fwrite failed\\.\n");
+}
+
+// Inside a memory scope a request the heap cannot meet is the writer's fatal error, after the
+// clean-up hooks; scopes nest, and outside them the program's own handling is back.
+TEST(BrowserSupport, MemoryThatCannotBeHadInTheWriter)
+{
+    const std::size_t too_much = std::numeric_limits<std::size_t>::max() / 2;
+    auto request = [&] {
+        cb_cleanup_intern(remove_marker_first, nullptr);
+        cb_memory_scope outer;
+        { cb_memory_scope inner; }
+        void *volatile p = ::operator new(too_much);
+        ::operator delete(p);
+    };
+    EXPECT_EXIT(request(), testing::ExitedWithCode(1),
+                "^test: Fatal error: Request for 9223372036854775807 bytes of memory failed\\. Check your swap "
+                "space allocation\\.\nargument hook\n$");
+    { cb_memory_scope scope; }
+    auto outside = [&] {
+        void *volatile p = ::operator new(too_much);
+        ::operator delete(p);
+    };
+    EXPECT_THROW(outside(), std::bad_alloc);
 }
 
 // The skip window of a shadowed write, and a shadow without a path.

@@ -1,7 +1,8 @@
 // Drives the entry interface as the preprocessor does, one call a line of standard input:
 //   push NAME LINE | pop | cancel | multiple | poundline | xrdump | endxrdump
 //   closetop (the top leaves the stack and is queued) | writequeued
-//   sym NAME LINE TAG | xref NAME LINE TAG OTHER OTHER_TAG | adjust TAG | adjust_in FILE TAG
+//   sym NAME LINE TAG | occurrences NAME COUNT (on lines 1, 2 ..., tag 158)
+//   xref NAME LINE TAG OTHER OTHER_TAG | adjust TAG | adjust_in FILE TAG
 //   lineids WORD... | inactive FIRST LAST | proto LINE TEXT
 //   focus NAME START END TYPE TAG | fstart NAME LINE TYPE | fend LINE TYPE | edge FROM TO LINE
 // TYPE is a unit type name of the C record. The stab callback prints "stab NAME".
@@ -59,6 +60,11 @@ int main()
         } else if (op == "sym") {
             in >> name >> a >> b;
             last = cb_enter_symbol(name.c_str(), a, b);
+        } else if (op == "occurrences") {
+            long count = 0;
+            in >> name >> count;
+            for (long i = 0; i < count; ++i)  // no heap of the driver's own between the entries
+                cb_enter_symbol(name.c_str(), static_cast<int>(i % 100000) + 1, 158);
         } else if (op == "xref") {
             in >> name >> a >> b >> other >> c;
             last = cb_enter_symbol_xref(name.c_str(), a, b, other.c_str(), c);
