@@ -632,6 +632,39 @@ TEST_F(TargetDialog, RecentTargetMenus)
                                         "delete " + label, "delete " + clean}));
 }
 
+TEST_F(TargetDialog, RequestsByKeyAndTheEditedRequest)
+{
+    Build_picklist &list = *window->list;
+    Bs_build_target &stored = list.addTarget(std::make_unique<Bs_build_target>(
+        work.path, "Mk", "all", Bs_macro_list{"A=1"}, Bs_environment{}, std::nullopt, std::string("make")));
+    // The same directory, makefile and target: the stored request, with the other settings.
+    const Bs_build_target sameKey(work.path, "Mk", "all", {"B=2"}, {{"E", "v"}}, std::string(" -k"),
+                                  std::string("gmake"));
+    EXPECT_EQ(list.find_target(sameKey), &stored);
+    EXPECT_EQ(stored.macros(), Bs_macro_list{"B=2"});
+    EXPECT_EQ(stored.environment(), (Bs_environment{{"E", "v"}}));
+    EXPECT_EQ(stored.options(), std::optional<std::string>(" -k"));
+    EXPECT_EQ(stored.command(), "gmake");
+    const Bs_build_target others[] = {
+        Bs_build_target(work.path, "Mk", "clean", {}, {}, std::nullopt, std::nullopt),
+        Bs_build_target(work.path, "<Default>", "all", {}, {}, std::nullopt, std::nullopt),
+        Bs_build_target("/", "Mk", "all", {}, {}, std::nullopt, std::nullopt)};
+    for (const Bs_build_target &other : others)
+        EXPECT_EQ(list.find_target(other), nullptr) << other.label();
+    EXPECT_EQ(list.count(), 1);
+
+    // The dialog names the request it was opened on until that request leaves the list.
+    dialog().show_dialog(&stored, top_);
+    EXPECT_EQ(dialog().uiInfo().get_current_build_target(), &stored);
+    EXPECT_EQ(dialog().uiInfo().target, "all");
+    dialog().show_dialog(nullptr, top_);
+    EXPECT_EQ(dialog().uiInfo().get_current_build_target(), nullptr);
+    dialog().show_dialog(&stored, top_);
+    dialog().close_dialog();
+    list.deleteAllItems();
+    EXPECT_EQ(dialog().uiInfo().get_current_build_target(), nullptr);
+}
+
 // Records the changes of a plain list.
 struct Recording : PickList {
     using PickList::PickList;
@@ -665,6 +698,59 @@ TEST_F(TargetDialog, PickListLimitsAndMirrors)
     list.deleteAllItems();
     EXPECT_EQ(mirror.count(), 0);
     EXPECT_FALSE(XtIsSensitive(list.deleteEntry()));
+}
+
+TEST_F(TargetDialog, PickListOrderLabelsAndDeleteEntry)
+{
+    Widget pane = XmCreatePulldownMenu(window->buildMenu, const_cast<char *>("recent_pane"), nullptr, 0);
+    Widget mirrorPane = XmCreatePulldownMenu(window->buildMenu, const_cast<char *>("mirror_pane"), nullptr, 0);
+    {
+        Recording list(pane, nullptr, 0);
+        Recording mirror(mirrorPane);
+        list.setMirror(&mirror);
+        Recording other(pane);
+        other.setMirror(&mirror);  // mirror has a predecessor already
+        EXPECT_EQ(other.mirrorNext(), nullptr);
+        // The delete entry waits for the first item.
+        EXPECT_FALSE(XtIsSensitive(list.deleteEntry()));
+        EXPECT_EQ(menuLabels(pane), std::vector<std::string>{"Remove items from menu..."});
+        int data[3];
+        list.addItem("one", &data[0]);
+        EXPECT_TRUE(XtIsSensitive(list.deleteEntry()));
+        list.addItem("two", &data[1]);
+        list.addItem("three", &data[2]);
+        // Choosing the oldest moves it up in its own menu only.
+        press(list.findItemByLabel("one")->button);
+        EXPECT_EQ(menuLabels(pane), (std::vector<std::string>{"one", "three", "two", "Remove items from menu..."}));
+        EXPECT_EQ(menuLabels(mirrorPane), (std::vector<std::string>{"three", "two", "one"}));
+        // A push by data reaches the mirror too.
+        list.push(&data[1], 0);
+        EXPECT_EQ(menuLabels(mirrorPane), (std::vector<std::string>{"two", "three", "one"}));
+        // One label twice: two items, and the newer one is found.
+        int again = 0;
+        list.addItem("one", &again);
+        EXPECT_EQ(list.count(), 4);
+        EXPECT_EQ(list.findItemByLabel("one")->data, &again);
+        // Data and labels that no item has change nothing.
+        int none = 0;
+        EXPECT_FALSE(list.push(&none, 1));
+        const auto changes = list.changes.size();
+        list.deleteItemByLabel("missing");
+        list.deleteItem(nullptr);
+        EXPECT_EQ(list.count(), 4);
+        EXPECT_EQ(list.changes.size(), changes);
+        list.deleteAllItems();
+        EXPECT_FALSE(XtIsSensitive(list.deleteEntry()));
+        EXPECT_EQ(mirror.count(), 0);
+        // A list without a delete entry has no chooser to make.
+        Recording plain(mirrorPane);
+        EXPECT_EQ(plain.deleteEntry(), nullptr);
+        plain.addItem("x", nullptr);
+        EXPECT_EQ(plain.deleteChooser(), nullptr);
+        EXPECT_EQ(menuLabels(mirrorPane), std::vector<std::string>{"x"});
+    }
+    XtDestroyWidget(pane);
+    XtDestroyWidget(mirrorPane);
 }
 
 }  // namespace
