@@ -73,6 +73,7 @@ public:
     Bs_build_target *find_target(const std::string &label);
     PickListItem *find_target_item(const std::string &label);
     Bs_build_target *first();
+    PickListItem *getFirstItemCreate() { return getFirstItem(); }
     void pushResponse(PickListItem *item) override;
     BuildEdit_picklist &editList() { return *edit_; }
 

@@ -402,6 +402,42 @@ TEST_F(TargetDialog, Choosers)
 
 }
 
+// The makefile whose macros the editor offers, by the dialog's directory and makefile fields.
+TEST_F(TargetDialog, MacrosOfTheNamedMakefile)
+{
+    dialog().show_dialog(nullptr, top_);
+    const std::string dir = work.path + "/m", sibling = work.path + "/m2";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(sibling.c_str(), 0755), 0);
+    std::ofstream(dir + "/makefile") << "LOWER=1\n";
+    std::ofstream(dir + "/Makefile") << "UPPER=1\n";
+    std::ofstream(dir + "/other.mk") << "OTHER=1\n";
+    std::ofstream(sibling + "/Makefile") << "SIBLING=1\n";
+    struct Case {
+        std::string makefile;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {"<Default>", {"LOWER=1"}},
+        {"other.mk", {"OTHER=1"}},
+        {sibling + "/Makefile", {"SIBLING=1"}},
+        {"missing.mk", {}},
+    };
+    set(w().dir, dir);
+    for (const Case &c : cases) {
+        set(w().makefile, c.makefile);
+        dialog().onMacros();
+        NVPEditor &e = *dialog().macrosEditor();
+        EXPECT_TRUE(e.showing()) << c.makefile;
+        EXPECT_EQ(listItems(e.nvp_pane_items), c.offered) << c.makefile;
+    }
+    // Without a "makefile", the default is "Makefile".
+    unlink((dir + "/makefile").c_str());
+    set(w().makefile, "<Default>");
+    dialog().onMacros();
+    EXPECT_EQ(listItems(dialog().macrosEditor()->nvp_pane_items), std::vector<std::string>{"UPPER=1"});
+    dialog().macrosEditor()->closeWindow();
+}
+
 TEST_F(TargetDialog, MacrosEditor)
 {
     dialog().show_dialog(nullptr, top_);
@@ -652,6 +688,7 @@ TEST_F(TargetDialog, RequestsByKeyAndTheEditedRequest)
     for (const Bs_build_target &other : others)
         EXPECT_EQ(list.find_target(other), nullptr) << other.label();
     EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.getFirstItemCreate()->data, &stored);
 
     // The dialog names the request it was opened on until that request leaves the list.
     dialog().show_dialog(&stored, top_);
