@@ -541,6 +541,45 @@ TEST_F(TargetDialog, EnvironmentReachesTheBuild)
     EXPECT_EQ(window->message, request->label());
 }
 
+// The Distributed Make fields as the option string gives them.
+TEST_F(TargetDialog, MakeOptionFieldsGiveTheOptionString)
+{
+    const char *home = getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", work.path.c_str(), 1);
+    dialog().show_dialog(nullptr, top_);
+    Bs_build_options &o = *dialog().buildOptions();
+    buildop_shell_c &d = *o.dialog();
+    struct Case {
+        const char *jobs, *rcFile, *group, *outputDirectory;
+        int mode;  // 0 serial, 1 parallel, 2 distributed
+        std::string hivebuild, make;  // the option strings for these commands
+    } cases[] = {
+        {"<Default>", "", "", "", 2, "", ""},
+        {"4", "~/my.rc", "g1", "/o", 0, " -c " + work.path + "/my.rc -o /o -g g1 -j  4 -m serial ",
+         " -c " + work.path + "/my.rc -o /o -g g1 -j  4"},
+        {"abc", "~/.hivebuildrc", "<Default>", "~/.hivebuild", 1, " -j  0 -m parallel", " -j  0"},
+        {"", "", "", "", 2, "", ""},
+    };
+    for (const Case &c : cases) {
+        set(d.buildop_maxjobs, c.jobs);
+        set(d.buildop_rcfile, c.rcFile);
+        set(d.buildop_defgroup, c.group);
+        set(d.buildop_outputdir, c.outputDirectory);
+        XmToggleButtonSetState(d.buildop_serial, c.mode == 0, True);
+        XmToggleButtonSetState(d.buildop_parallel, c.mode == 1, True);
+        XmToggleButtonSetState(d.buildop_distributed, c.mode == 2, True);
+        EXPECT_EQ(o.get_options_string("hivebuild"), c.hivebuild) << c.jobs;
+        EXPECT_EQ(o.get_options_string("make"), c.make) << c.jobs;
+    }
+    // Empty fields read as the defaults.
+    Build_options read;
+    o.get_dialog_values(read);
+    EXPECT_EQ((std::vector<std::string>{read.rcFile, read.group, read.outputDirectory}),
+              (std::vector<std::string>{work.path + "/.hivebuildrc", "<Default>", work.path + "/.hivebuild"}));
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST_F(TargetDialog, MakeOptions)
 {
     window->distributed = false;
