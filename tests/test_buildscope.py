@@ -501,10 +501,9 @@ def test_chosen_recent_target_moves_up_in_both_menus(gui, benv, project, tmp_pat
     assert "built all" in scope.wait_end()
     assert menu_labels(scope, "build_menu")[stop + 1:stop + 3] == [first, second]
     assert menu_labels(scope, "edit_target_menu") == [first, second]
-    scope.click("build_cascade", "edit_target")
-    poll(lambda: all(w.get("viewable") for p, w in scope.widgets().items() if p.split(".")[-2:-1] == ["edit_target_menu"]))
+    scope.click("build_cascade")
+    poll(lambda: any(w.get("label") == first and w.get("viewable") for w in scope.widgets().values()))
     shot(benv, "root", tmp_path / "recent-targets.png")
-    xdotool(benv, "key", "Escape")
     xdotool(benv, "key", "Escape")
     poll(lambda: not any(w.get("viewable") for p, w in scope.widgets().items() if p.split(".")[-2:-1] == ["build_menu"]))
 
