@@ -470,6 +470,44 @@ def test_hivebuild_builds(gui, benv, project):
     assert scope.wait_end().rstrip().endswith("Stopped")
 
 
+def menu_labels(scope, menu):
+    """The labels of the menu pane MENU (a widget name), top to bottom."""
+    return [w["label"] for p, w in scope.widgets().items() if p.split(".")[-2:-1] == [menu] and "label" in w]
+
+
+def test_chosen_recent_target_moves_up_in_both_menus(gui, benv, project, tmp_path):
+    (project / "Makefile").write_text("all:\n\t@echo built all\nother:\n\t@echo built other\n")
+    scope = Scope(gui, benv, project)
+    first = f"<Default> target in {project}:<Default> makefile"
+    second = f"other in {project}:<Default> makefile"
+    scope.click("build_cascade", "new_target")
+    find_window(benv, "Forgebay Building: Define New Target")
+    target = poll(lambda: next((w for p, w in scope.widgets().items()
+                                if ".target_shell." in p and p.endswith(".target") and w.get("viewable")), None))
+    xdotool(benv, "mousemove", "--window", target["window"], 5, target["height"] // 2, "click", 1)
+    xdotool(benv, "key", "End")
+    xdotool(benv, "key", "--repeat", "9", "BackSpace")
+    xdotool(benv, "type", "--delay", "20", "other")
+    scope.click("ok_btn")
+    poll(lambda: menu_labels(scope, "edit_target_menu") == [second, first])
+    stop = menu_labels(scope, "build_menu").index("Stop Build")
+    assert menu_labels(scope, "build_menu")[stop + 1:stop + 3] == [second, first]
+
+    # Choosing the older entry builds it and brings it to the top of both menus.
+    scope.click("build_cascade")
+    entry = poll(lambda: next((w for w in scope.widgets().values() if w.get("label") == first and w.get("viewable")),
+                              None))
+    xdotool(benv, "mousemove", "--window", entry["window"], entry["width"] // 2, entry["height"] // 2, "click", 1)
+    assert "built all" in scope.wait_end()
+    assert menu_labels(scope, "build_menu")[stop + 1:stop + 3] == [first, second]
+    assert menu_labels(scope, "edit_target_menu") == [first, second]
+    scope.click("build_cascade")
+    poll(lambda: any(w.get("label") == first and w.get("viewable") for w in scope.widgets().values()))
+    shot(benv, "root", tmp_path / "recent-targets.png")
+    xdotool(benv, "key", "Escape")
+    poll(lambda: not any(w.get("viewable") for p, w in scope.widgets().items() if p.split(".")[-2:-1] == ["build_menu"]))
+
+
 def test_new_target_dialog_defines_and_builds(gui, benv, project, tmp_path):
     env = dict(benv, PATH=f"{BUILD / 'tests' / 'stand-ins'}:/usr/bin:/bin")
     (project / "Makefile").write_text("CFLAGS = -g\nall:\n\t@echo built all $$A\nother:\n\t@echo other\n")

@@ -109,14 +109,9 @@ void Build_picklist::addDefaultItem()
 Bs_build_target &Build_picklist::addTarget(std::unique_ptr<Bs_build_target> request)
 {
     owner().createWindow();
-    for (const auto &item : items()) {
-        Bs_build_target *known = requestOf(item.get());
-        if (known->compare(*request)) {
-            known->verify_nonkey_items(request->macros(), request->environment(), request->options(),
-                                       request->command());
-            addTarget(*known);
-            return *known;
-        }
+    if (Bs_build_target *known = find_target(*request)) {
+        addTarget(*known);
+        return *known;
     }
     Bs_build_target *made = request.release();
     addItem(made->label().c_str(), made);
@@ -126,6 +121,18 @@ Bs_build_target &Build_picklist::addTarget(std::unique_ptr<Bs_build_target> requ
 void Build_picklist::addTarget(Bs_build_target &request)
 {
     push(&request, 0);
+}
+
+Bs_build_target *Build_picklist::find_target(const Bs_build_target &request)
+{
+    for (const auto &item : items()) {
+        Bs_build_target *known = requestOf(item.get());
+        if (known->compare(request)) {
+            known->verify_nonkey_items(request.macros(), request.environment(), request.options(), request.command());
+            return known;
+        }
+    }
+    return nullptr;
 }
 
 PickListItem *Build_picklist::find_target_item(const std::string &label)
@@ -150,6 +157,7 @@ void Build_picklist::pushResponse(PickListItem *item)
 void Build_picklist::retire(Bs_build_target *request)
 {
     pruneRetired();
+    owner().targetDialog().forget(request);
     if (inUse(request, owner()))
         retired_.emplace_back(request);
     else

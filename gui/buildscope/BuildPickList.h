@@ -65,11 +65,15 @@ public:
     // The item of a request with REQUEST's key first, brought up to date with REQUEST's other
     // settings; else REQUEST as a new item. The request in the list.
     Bs_build_target &addTarget(std::unique_ptr<Bs_build_target> request);
+    // The request of an item with REQUEST's key, brought up to date with REQUEST's other
+    // settings (macros, environment, options, command); none when no item has that key.
+    Bs_build_target *find_target(const Bs_build_target &request);
     // Moves the item of REQUEST (one of the list) to the top.
     void addTarget(Bs_build_target &request);
     Bs_build_target *find_target(const std::string &label);
     PickListItem *find_target_item(const std::string &label);
     Bs_build_target *first();
+    PickListItem *getFirstItemCreate() { return getFirstItem(); }
     void pushResponse(PickListItem *item) override;
     BuildEdit_picklist &editList() { return *edit_; }
 

@@ -30,6 +30,16 @@ std::vector<std::string> chartLabels()
     return labels;
 }
 
+std::unique_ptr<Bs_job> Bs_job::copy() const
+{
+    auto job = std::make_unique<Bs_job>();
+    job->host = host;
+    job->jobNumber = jobNumber;
+    job->exitStatus = exitStatus;
+    job->commands = commands;
+    return job;
+}
+
 void Bs_job::print() const { std::printf("hostname=%s, jobno =%d\n \n", host.c_str(), jobNumber); }
 
 void Bs_job::init(Wsk_BsToolJobStartMsg &message, time_t now)

@@ -31,7 +31,8 @@ struct Bs_job {
     // The same job: same host and job number.
     bool compare(const Bs_job &other) const { return host == other.host && jobNumber == other.jobNumber; }
     bool key_equal(const Bs_job &other) const { return compare(other); }
-    std::unique_ptr<Bs_job> copy() const { return std::make_unique<Bs_job>(*this); }
+    // The key, exit status and commands; target, output and times stay empty.
+    std::unique_ptr<Bs_job> copy() const;
     // Host and job number on standard output.
     void print() const;
 };

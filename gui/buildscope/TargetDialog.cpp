@@ -14,6 +14,7 @@
 #include <libintl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "BuildOptionsDialog.h"
 #include "BuildPickList.h"
@@ -249,6 +250,15 @@ bool bs_is_abort_button(Widget button)
     return text == tr("Stop");
 }
 
+void Bs_target_ui_info::set(std::string shownDirectory, std::string shownTarget, std::string shownMakefile,
+                            std::string shownCommand)
+{
+    directory = std::move(shownDirectory);
+    target = std::move(shownTarget);
+    makefile = std::move(shownMakefile);
+    command = std::move(shownCommand);
+}
+
 Bs_target::Bs_target(Widget parent, TargetOwner &owner) : parent_(parent), owner_(owner) {}
 
 Bs_target::~Bs_target() { destroyDialog(); }
@@ -302,7 +312,7 @@ void Bs_target::makeEditors()
         buildOptions_ = std::make_unique<Bs_build_options>(dialog_->widget, owner_.hivebuildFound(), title);
 }
 
-void Bs_target::setFields(const UiInfo &info)
+void Bs_target::setFields(const Bs_target_ui_info &info)
 {
     setFieldText(dialog_->dir, info.directory);
     setFieldText(dialog_->target, info.target);
@@ -326,7 +336,7 @@ void Bs_target::show_dialog(Bs_build_target *request, Widget parent)
     makeEditors();
     const char *kind;
     if (request) {
-        uiInfo_ = {request->directory(), request->target(), request->makefile(), request->command()};
+        uiInfo_.set(request->directory(), request->target(), request->makefile(), request->command());
         macrosEditor_->setDialogValues(request->macros());
         envvarsEditor_->setDialogValues(request->environment());
         buildOptions_->set_dialog_values_string(request->options());
@@ -334,13 +344,14 @@ void Bs_target::show_dialog(Bs_build_target *request, Widget parent)
     } else {
         Bs_build_target fresh;
         const Tool *tool = findLocalRegisteredTool("build");
-        uiInfo_ = {tool && !tool->directory.empty() ? tool->directory : fresh.directory(), fresh.target(),
-                   fresh.makefile(), fresh.command()};
+        uiInfo_.set(tool && !tool->directory.empty() ? tool->directory : fresh.directory(), fresh.target(),
+                    fresh.makefile(), fresh.command());
         macrosEditor_->resetDialogValues();
         envvarsEditor_->resetDialogValues();
         buildOptions_->set_dialog_values_string(std::nullopt);
         kind = tr("Define New");
     }
+    uiInfo_.set_current_build_target(request);
     setFields(uiInfo_);
     XtVaSetValues(dialog_->widget, XmNtitle, formatted(tr("%s: %s Target"), owner_.titleText(), kind).c_str(),
                   nullptr);
@@ -360,6 +371,12 @@ void Bs_target::close_dialog()
         targetChooser_->close_dialog();
     if (dialog_)
         XtUnmanageChild(dialog_->target_dialog);
+}
+
+void Bs_target::forget(const Bs_build_target *request)
+{
+    if (uiInfo_.get_current_build_target() == request)
+        uiInfo_.set_current_build_target(nullptr);
 }
 
 void Bs_target::restore() { setFields(uiInfo_); }

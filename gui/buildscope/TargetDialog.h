@@ -47,6 +47,20 @@ public:
            cancel = nullptr, help = nullptr;
 };
 
+// What the target dialog showed when it was last opened, for Cancel, and the request it was
+// opened on (none for a new one).
+class Bs_target_ui_info {
+public:
+    void set(std::string directory, std::string target, std::string makefile, std::string command);
+    void set_current_build_target(Bs_build_target *request) { request_ = request; }
+    Bs_build_target *get_current_build_target() const { return request_; }
+
+    std::string directory, target, makefile, command;
+
+private:
+    Bs_build_target *request_ = nullptr;
+};
+
 class Bs_target {
 public:
     Bs_target(Widget parent, TargetOwner &owner);
@@ -91,14 +105,14 @@ public:
     NVPEditor *envvarsEditor() const { return envvarsEditor_.get(); }
     Bs_build_options *buildOptions() const { return buildOptions_.get(); }
     Wsk_mgui_dialogs *alerts() const { return alerts_.get(); }
+    const Bs_target_ui_info &uiInfo() const { return uiInfo_; }
+    // REQUEST goes: the dialog no longer names it as the request it was opened on.
+    void forget(const Bs_build_target *request);
 
 private:
-    struct UiInfo {
-        std::string directory, target, makefile, command;
-    };
     void destroyDialog();
     void makeEditors();
-    void setFields(const UiInfo &info);
+    void setFields(const Bs_target_ui_info &info);
     void alertInit();
     void init_dir_chooser();
     void init_makefile_chooser();
@@ -112,7 +126,7 @@ private:
     std::unique_ptr<target_chooser_shell_c> targetChooser_;
     std::unique_ptr<NVPEditor> macrosEditor_, envvarsEditor_;
     std::unique_ptr<Bs_build_options> buildOptions_;
-    UiInfo uiInfo_;
+    Bs_target_ui_info uiInfo_;
     std::unique_ptr<Wsk_mgui_dialogs> alerts_;
 };
 

@@ -268,7 +268,13 @@ TEST(BsJob, KeysCopiesAndPrint)
     a.host = "h1";
     a.jobNumber = 3;
     a.target = "all";
+    a.commands = {{"cc -c a.c", 4}};
     a.output = std::vector<std::string>{"line\n"};
+    a.startTime = 10;
+    a.endTime = 12;
+    a.chartRow = 5;
+    a.exitStatus = 2;
+    a.reassigned = true;
     Bs_job sameKey;
     sameKey.host = "h1";
     sameKey.jobNumber = 3;
@@ -276,12 +282,16 @@ TEST(BsJob, KeysCopiesAndPrint)
     other.jobNumber = 4;
     EXPECT_TRUE(a.key_equal(sameKey));
     EXPECT_FALSE(a.key_equal(other));
+    // A copy keeps the key, the exit status and its own commands; the rest is a new job's.
     std::unique_ptr<Bs_job> copy = a.copy();
-    a.output->push_back("more\n");
-    a.target = "gone";
-    EXPECT_EQ(copy->target, "all");
-    EXPECT_EQ(copy->output, std::vector<std::string>{"line\n"});
+    a.commands.clear();
     EXPECT_TRUE(copy->key_equal(a));
+    EXPECT_EQ(copy->exitStatus, 2);
+    EXPECT_EQ(copy->commands, (std::vector<std::pair<std::string, int>>{{"cc -c a.c", 4}}));
+    EXPECT_EQ(copy->target, "");
+    EXPECT_FALSE(copy->output);
+    EXPECT_EQ((std::vector<long>{copy->startTime, copy->endTime, copy->chartRow}), (std::vector<long>{0, 0, -1}));
+    EXPECT_FALSE(copy->reassigned);
     testing::internal::CaptureStdout();
     a.print();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "hostname=h1, jobno =3\n \n");

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <libgen.h>
 #include <string>
@@ -126,8 +127,9 @@ public:
     void saveSession(Session &session) override
     {
         for (const auto &[parameter, value] : saved)
-            session.saveParameter("build", parameter.c_str(), value.c_str());
+            session.saveParameter(name.c_str(), parameter.c_str(), value.c_str());
     }
+    std::string name = "build";
     Bs_pair_list loaded, saved;
 };
 
@@ -184,6 +186,46 @@ TEST_F(SessionFile, FullDiskKeepsTheOldSession)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_EQ(work.read("session"), "version=1.0\nbuild.kept=1\n");
+    EXPECT_FALSE(work.exists("session.bak"));
+}
+
+TEST_F(SessionFile, HomeFileAndNewestToolFirst)
+{
+    const char *home = getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", work.path.c_str(), 1);
+    RecordingTool newer;
+    newer.name = "newer";
+    toolRegister("newer", &newer);
+    newer.saved = {{"zoom", "2"}};
+    tool.saved = {{"buildOutput", "{1,2,3,4}"}};
+    Session session("session", nullptr);
+    EXPECT_EQ(session.path(), work.path + "/session");
+    EXPECT_TRUE(session.saveSession());
+    EXPECT_EQ(work.read("session"), "version=1.0\nnewer.zoom=2\nbuild.buildOutput={1,2,3,4}\n");
+    toolDeregister("newer", &newer);
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+// A file that cannot be opened for writing (no descriptor left): the old session stays where
+// it was, whole, and no backup is left behind.
+TEST_F(SessionFile, UnopenableFileKeepsTheOldSession)
+{
+    const std::string old = "version=1.0\nbuild.kept=1\n";
+    work.file("session", old);
+    tool.saved = {{"new", "2"}};
+    pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{32, 32};
+        setrlimit(RLIMIT_NOFILE, &limit);
+        while (open("/dev/null", O_RDONLY) >= 0) {
+        }
+        _exit(Session("session", work.path.c_str()).saveSession() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(work.read("session"), old);
     EXPECT_FALSE(work.exists("session.bak"));
 }
 

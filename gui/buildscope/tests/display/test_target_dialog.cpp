@@ -402,6 +402,42 @@ TEST_F(TargetDialog, Choosers)
 
 }
 
+// The makefile whose macros the editor offers, by the dialog's directory and makefile fields.
+TEST_F(TargetDialog, MacrosOfTheNamedMakefile)
+{
+    dialog().show_dialog(nullptr, top_);
+    const std::string dir = work.path + "/m", sibling = work.path + "/m2";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(sibling.c_str(), 0755), 0);
+    std::ofstream(dir + "/makefile") << "LOWER=1\n";
+    std::ofstream(dir + "/Makefile") << "UPPER=1\n";
+    std::ofstream(dir + "/other.mk") << "OTHER=1\n";
+    std::ofstream(sibling + "/Makefile") << "SIBLING=1\n";
+    struct Case {
+        std::string makefile;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {"<Default>", {"LOWER=1"}},
+        {"other.mk", {"OTHER=1"}},
+        {sibling + "/Makefile", {"SIBLING=1"}},
+        {"missing.mk", {}},
+    };
+    set(w().dir, dir);
+    for (const Case &c : cases) {
+        set(w().makefile, c.makefile);
+        dialog().onMacros();
+        NVPEditor &e = *dialog().macrosEditor();
+        EXPECT_TRUE(e.showing()) << c.makefile;
+        EXPECT_EQ(listItems(e.nvp_pane_items), c.offered) << c.makefile;
+    }
+    // Without a "makefile", the default is "Makefile".
+    unlink((dir + "/makefile").c_str());
+    set(w().makefile, "<Default>");
+    dialog().onMacros();
+    EXPECT_EQ(listItems(dialog().macrosEditor()->nvp_pane_items), std::vector<std::string>{"UPPER=1"});
+    dialog().macrosEditor()->closeWindow();
+}
+
 TEST_F(TargetDialog, MacrosEditor)
 {
     dialog().show_dialog(nullptr, top_);
@@ -503,6 +539,45 @@ TEST_F(TargetDialog, EnvironmentReachesTheBuild)
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->environment(), (Bs_environment{{"A", "B=C"}}));
     EXPECT_EQ(window->message, request->label());
+}
+
+// The Distributed Make fields as the option string gives them.
+TEST_F(TargetDialog, MakeOptionFieldsGiveTheOptionString)
+{
+    const char *home = getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", work.path.c_str(), 1);
+    dialog().show_dialog(nullptr, top_);
+    Bs_build_options &o = *dialog().buildOptions();
+    buildop_shell_c &d = *o.dialog();
+    struct Case {
+        const char *jobs, *rcFile, *group, *outputDirectory;
+        int mode;  // 0 serial, 1 parallel, 2 distributed
+        std::string hivebuild, make;  // the option strings for these commands
+    } cases[] = {
+        {"<Default>", "", "", "", 2, "", ""},
+        {"4", "~/my.rc", "g1", "/o", 0, " -c " + work.path + "/my.rc -o /o -g g1 -j  4 -m serial ",
+         " -c " + work.path + "/my.rc -o /o -g g1 -j  4"},
+        {"abc", "~/.hivebuildrc", "<Default>", "~/.hivebuild", 1, " -j  0 -m parallel", " -j  0"},
+        {"", "", "", "", 2, "", ""},
+    };
+    for (const Case &c : cases) {
+        set(d.buildop_maxjobs, c.jobs);
+        set(d.buildop_rcfile, c.rcFile);
+        set(d.buildop_defgroup, c.group);
+        set(d.buildop_outputdir, c.outputDirectory);
+        XmToggleButtonSetState(d.buildop_serial, c.mode == 0, True);
+        XmToggleButtonSetState(d.buildop_parallel, c.mode == 1, True);
+        XmToggleButtonSetState(d.buildop_distributed, c.mode == 2, True);
+        EXPECT_EQ(o.get_options_string("hivebuild"), c.hivebuild) << c.jobs;
+        EXPECT_EQ(o.get_options_string("make"), c.make) << c.jobs;
+    }
+    // Empty fields read as the defaults.
+    Build_options read;
+    o.get_dialog_values(read);
+    EXPECT_EQ((std::vector<std::string>{read.rcFile, read.group, read.outputDirectory}),
+              (std::vector<std::string>{work.path + "/.hivebuildrc", "<Default>", work.path + "/.hivebuild"}));
+    setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST_F(TargetDialog, MakeOptions)
@@ -632,6 +707,40 @@ TEST_F(TargetDialog, RecentTargetMenus)
                                         "delete " + label, "delete " + clean}));
 }
 
+TEST_F(TargetDialog, RequestsByKeyAndTheEditedRequest)
+{
+    Build_picklist &list = *window->list;
+    Bs_build_target &stored = list.addTarget(std::make_unique<Bs_build_target>(
+        work.path, "Mk", "all", Bs_macro_list{"A=1"}, Bs_environment{}, std::nullopt, std::string("make")));
+    // The same directory, makefile and target: the stored request, with the other settings.
+    const Bs_build_target sameKey(work.path, "Mk", "all", {"B=2"}, {{"E", "v"}}, std::string(" -k"),
+                                  std::string("gmake"));
+    EXPECT_EQ(list.find_target(sameKey), &stored);
+    EXPECT_EQ(stored.macros(), Bs_macro_list{"B=2"});
+    EXPECT_EQ(stored.environment(), (Bs_environment{{"E", "v"}}));
+    EXPECT_EQ(stored.options(), std::optional<std::string>(" -k"));
+    EXPECT_EQ(stored.command(), "gmake");
+    const Bs_build_target others[] = {
+        Bs_build_target(work.path, "Mk", "clean", {}, {}, std::nullopt, std::nullopt),
+        Bs_build_target(work.path, "<Default>", "all", {}, {}, std::nullopt, std::nullopt),
+        Bs_build_target("/", "Mk", "all", {}, {}, std::nullopt, std::nullopt)};
+    for (const Bs_build_target &other : others)
+        EXPECT_EQ(list.find_target(other), nullptr) << other.label();
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.getFirstItemCreate()->data, &stored);
+
+    // The dialog names the request it was opened on until that request leaves the list.
+    dialog().show_dialog(&stored, top_);
+    EXPECT_EQ(dialog().uiInfo().get_current_build_target(), &stored);
+    EXPECT_EQ(dialog().uiInfo().target, "all");
+    dialog().show_dialog(nullptr, top_);
+    EXPECT_EQ(dialog().uiInfo().get_current_build_target(), nullptr);
+    dialog().show_dialog(&stored, top_);
+    dialog().close_dialog();
+    list.deleteAllItems();
+    EXPECT_EQ(dialog().uiInfo().get_current_build_target(), nullptr);
+}
+
 // Records the changes of a plain list.
 struct Recording : PickList {
     using PickList::PickList;
@@ -665,6 +774,59 @@ TEST_F(TargetDialog, PickListLimitsAndMirrors)
     list.deleteAllItems();
     EXPECT_EQ(mirror.count(), 0);
     EXPECT_FALSE(XtIsSensitive(list.deleteEntry()));
+}
+
+TEST_F(TargetDialog, PickListOrderLabelsAndDeleteEntry)
+{
+    Widget pane = XmCreatePulldownMenu(window->buildMenu, const_cast<char *>("recent_pane"), nullptr, 0);
+    Widget mirrorPane = XmCreatePulldownMenu(window->buildMenu, const_cast<char *>("mirror_pane"), nullptr, 0);
+    {
+        Recording list(pane, nullptr, 0);
+        Recording mirror(mirrorPane);
+        list.setMirror(&mirror);
+        Recording other(pane);
+        other.setMirror(&mirror);  // mirror has a predecessor already
+        EXPECT_EQ(other.mirrorNext(), nullptr);
+        // The delete entry waits for the first item.
+        EXPECT_FALSE(XtIsSensitive(list.deleteEntry()));
+        EXPECT_EQ(menuLabels(pane), std::vector<std::string>{"Remove items from menu..."});
+        int data[3];
+        list.addItem("one", &data[0]);
+        EXPECT_TRUE(XtIsSensitive(list.deleteEntry()));
+        list.addItem("two", &data[1]);
+        list.addItem("three", &data[2]);
+        // Choosing the oldest moves it up in its own menu only.
+        press(list.findItemByLabel("one")->button);
+        EXPECT_EQ(menuLabels(pane), (std::vector<std::string>{"one", "three", "two", "Remove items from menu..."}));
+        EXPECT_EQ(menuLabels(mirrorPane), (std::vector<std::string>{"three", "two", "one"}));
+        // A push by data reaches the mirror too.
+        list.push(&data[1], 0);
+        EXPECT_EQ(menuLabels(mirrorPane), (std::vector<std::string>{"two", "three", "one"}));
+        // One label twice: two items, and the newer one is found.
+        int again = 0;
+        list.addItem("one", &again);
+        EXPECT_EQ(list.count(), 4);
+        EXPECT_EQ(list.findItemByLabel("one")->data, &again);
+        // Data and labels that no item has change nothing.
+        int none = 0;
+        EXPECT_FALSE(list.push(&none, 1));
+        const auto changes = list.changes.size();
+        list.deleteItemByLabel("missing");
+        list.deleteItem(nullptr);
+        EXPECT_EQ(list.count(), 4);
+        EXPECT_EQ(list.changes.size(), changes);
+        list.deleteAllItems();
+        EXPECT_FALSE(XtIsSensitive(list.deleteEntry()));
+        EXPECT_EQ(mirror.count(), 0);
+        // A list without a delete entry has no chooser to make.
+        Recording plain(mirrorPane);
+        EXPECT_EQ(plain.deleteEntry(), nullptr);
+        plain.addItem("x", nullptr);
+        EXPECT_EQ(plain.deleteChooser(), nullptr);
+        EXPECT_EQ(menuLabels(mirrorPane), std::vector<std::string>{"x"});
+    }
+    XtDestroyWidget(pane);
+    XtDestroyWidget(mirrorPane);
 }
 
 }  // namespace
