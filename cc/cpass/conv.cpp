@@ -85,21 +85,39 @@ unsigned field_width(const ND1 *p)
     return static_cast<unsigned>(f.value) & ((1u << sy_wshift) - 1);
 }
 
-// The unsigned type of a plain int, long or enum bit-field of kind K.
-Type plain_unsigned(Type k) { return k == TY_LONG ? TY_ULONG : TY_UINT; }
+// The unsigned type of a plain char, short, int, long or enum bit-field of kind K.
+Type plain_unsigned(Type k)
+{
+    switch (k) {
+    case TY_CHAR:
+        return TY_UCHAR;
+    case TY_SHORT:
+        return TY_USHORT;
+    case TY_LONG:
+        return TY_ULONG;
+    default:
+        return TY_UINT;
+    }
+}
+
+bool full_plain_field(const ND1 *p)
+{
+    Type k = ty_kind(p->type);
+    return (p->flags & NF_BITFIELD) && (k == TY_CHAR || k == TY_SHORT || k == TY_INT || k == TY_LONG || k == TY_ENUM) &&
+           field_width(p) == ty_size(p->type);
+}
 
 // A plain field as wide as its type is unsigned: converted to a wider or a floating type T, its
 // value is taken as its unsigned type's first.
 ND1 *plain_field_unsigned(ND1 *p, Type t)
 {
-    Type k = ty_kind(p->type);
-    if (!(p->flags & NF_BITFIELD) || (k != TY_INT && k != TY_LONG && k != TY_ENUM))
+    if (!full_plain_field(p) || (!ty_isfloat(t) && !(ty_isintegral(t) && ty_size(t) > ty_size(p->type))))
         return p;
-    if (!ty_isfloat(t) && !(ty_isintegral(t) && ty_size(t) > ty_size(p->type)))
-        return p;
-    return field_width(p) == ty_size(p->type) ? sconv(p, plain_unsigned(k)) : p;
+    return sconv(p, plain_unsigned(ty_kind(p->type)));
 }
 }
+
+Type tr_value_type(const ND1 *p) { return full_plain_field(p) ? plain_unsigned(ty_kind(p->type)) : p->type; }
 
 ND1 *tr_generic(int op, ND1 *operand, Type t)
 {
@@ -163,8 +181,12 @@ ND1 *tr_promote(ND1 *p)
     unsigned width = field_width(p);
     switch (k) {
     case TY_CHAR:
-    case TY_SCHAR:
     case TY_SHORT:
+        // a plain field as wide as its type holds its unsigned type's values
+        if (width == ty_size(p->type))
+            return tr_promote(sconv(p, plain_unsigned(k)));
+        return sconv(p, TY_INT);
+    case TY_SCHAR:
     case TY_SSHORT:
         return sconv(p, TY_INT);
     case TY_UCHAR:

@@ -59,6 +59,28 @@ int main(void)
     return 0;
 }
 """,
+    # a plain char or short field as wide as its type is unsigned, as a plain int field is
+    "plain_narrow_fields_as_wide_as_their_type": HEAD + """struct P { char c : 8; short s : 16; } p, *q = &p;
+int main(void)
+{
+    char ch = 3; int r;
+    p.c = 250; p.c >>= 1; printf("%d\\n", p.c);
+    p.c = 250; q->c >>= 3; printf("%d\\n", p.c);
+    p.s = 65000; p.s >>= 2; printf("%d\\n", p.s);
+    p.s = 65000; q->s >>= 5; printf("%d\\n", p.s);
+    p.c = 250; p.c <<= 1; printf("%d\\n", p.c);
+    p.c = 250; r = (p.c >>= 1); printf("%d %d\\n", r, p.c);
+    p.c = 250; r = (p.c += ch); printf("%d %d\\n", r, p.c);
+    p.c = 250; r = (p.c /= ch); printf("%d %d\\n", r, p.c);
+    p.c = 250; r = p.c++; printf("%d %d\\n", r, p.c);
+    p.c = 250; r = --p.c; printf("%d %d\\n", r, p.c);
+    p.s = 65000; r = (q->s %= 7); printf("%d %d\\n", r, p.s);
+    p.c = 250; r = (p.c = p.c / 2); printf("%d %d\\n", r, p.c);
+    p.c = 200; printf("%d %d %d\\n", p.c > 100, (p.c & 0x80) != 0, p.c == 200);
+    switch (p.c) { case 200: printf("200\\n"); break; default: printf("no %d\\n", p.c); }
+    return 0;
+}
+""",
     "typedef_names_for_labels_and_fields": HEAD + """typedef int s;
 typedef unsigned V;
 struct B { V : 3; V f : 4; };
@@ -664,7 +686,8 @@ def wide_constant_table():
                  "0xffffffffffffffffULL", "0x7fffffffffffffffLL", "0x100000000LL"]
     # members, bit-fields among them, through the structure and a pointer to it
     members = [("unsigned char m", "200"), ("unsigned m : 7", "100"), ("signed int m : 9", "-200"),
-               ("unsigned m : 31", "0x7ffffff0u"), ("short m", "-300")]
+               ("unsigned m : 31", "0x7ffffff0u"), ("short m", "-300"), ("char m : 8", "250"),
+               ("signed char m : 6", "-20"), ("unsigned short m : 12", "4000"), ("short m : 16", "65000")]
     ops = ["*", "/", "%", "+", "-", "&", "|", "^"]
 
     def pairs(start):
