@@ -139,6 +139,11 @@ CASES = [
       "\targument : struct S {int a}", "void expressions may not be arguments: arg #1"], 2),
     ("enum E { A } e; int *p; void ge(enum E);\nvoid h(void) { e = p; ge(p); }\n", (),
      [msg('enum type mismatch: op "="', True), msg("enum type mismatch: arg #1", True)], 0),
+    # with -v, enumeration constants and enum variables compared with each other
+    ("enum A { A1, A2 } a; enum B { B1 } b; int i;\n"
+     "void g(void) { i = A1 == B1; i = a == b; i = a < B1; i = A1 != a; i = a == 1; i = 2 > b; }\n", ("-Xa", "-v"),
+     [msg('enum constants have different types: op "=="', True), msg('enum type mismatch: op "=="', True),
+      msg('enum type mismatch: op "<"', True)], 0),
     # pointers to pointers to char and to void: compatible with a warning under -Xt and -Xs only
     ("{ char **a = 0; void **b = 0; i = (i ? a : b) == 0; }", (),
      ["operands have incompatible types:", '\t pointer to pointer to char ":" pointer to pointer to void'], 2),
