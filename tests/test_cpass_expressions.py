@@ -131,6 +131,25 @@ CASES = [
       msg('operands have incompatible pointer types: op "!="', True)], 0),
     ("{ void *v = 0; i = (i ? f : v) != 0; }", (),
      ["operands have incompatible types:", '\t pointer to function(int) returning int ":" pointer to void'], 2),
+    # a structure or a void value converts to no enum type
+    ("enum E { A } e; struct S { int a; } s; void ge(enum E); enum E re(void) { return s; }\n"
+     "void h(void) { e = s; ge(s); ge(h()); }\n", (),
+     ["return value type mismatch", "assignment type mismatch:", '\tenum E {A(0)} "=" struct S {int a}',
+      "argument #1 is incompatible with prototype:", '\tprototype: enum E {A(0)} : "t.c", line 1',
+      "\targument : struct S {int a}", "void expressions may not be arguments: arg #1"], 2),
+    ("enum E { A } e; int *p; void ge(enum E);\nvoid h(void) { e = p; ge(p); }\n", (),
+     [msg('enum type mismatch: op "="', True), msg("enum type mismatch: arg #1", True)], 0),
+    # with -v, enumeration constants and enum variables compared with each other
+    ("enum A { A1, A2 } a; enum B { B1 } b; int i;\n"
+     "void g(void) { i = A1 == B1; i = a == b; i = a < B1; i = A1 != a; i = a == 1; i = 2 > b; }\n", ("-Xa", "-v"),
+     [msg('enum constants have different types: op "=="', True), msg('enum type mismatch: op "=="', True),
+      msg('enum type mismatch: op "<"', True)], 0),
+    # pointers to pointers to char and to void: compatible with a warning under -Xt and -Xs only
+    ("{ char **a = 0; void **b = 0; i = (i ? a : b) == 0; }", (),
+     ["operands have incompatible types:", '\t pointer to pointer to char ":" pointer to pointer to void'], 2),
+    ("{ char **a = 0; void **b = 0; i = (i ? a : b) == 0; }", ("-Xt",),
+     [msg("operands have incompatible types:", True), '\t pointer to pointer to char ":" pointer to pointer to void'],
+     0),
     ("p == 1;", (), [msg('improper pointer/integer combination: op "=="', True)], 0),
     ("p = 1;", (), [msg('improper pointer/integer combination: op "="', True)], 0),
     ("ip - lp;", (), [msg("improper pointer subtraction", True)], 0),
@@ -179,3 +198,35 @@ def test_diagnostics(compile_unit, body, opts, messages, status):
     r = compile_unit(source, *(opts or ("-Xa",)))
     got = [l.split(": ", 1)[1] if l.startswith('"t.c"') else l for l in r.stderr.splitlines()]
     assert (got, r.returncode) == (messages, status), r.stderr
+
+
+SEMANTICS = 'semantics of "{}" change in ANSI C; use explicit cast'
+CONSTANT = 'ANSI C treats constant as unsigned: op "{}"'
+
+# Operands whose meaning differs between the K&R rules (-Xt, -Xs: unsigned char and unsigned short
+# promote to unsigned int, 4294967295 is a long) and the ANSI ones: body, the warnings under -Xa and
+# -Xc, those under -Xt and -Xs (whose declarations know no "signed" and no "const").
+KR_DECLS = "unsigned char uc, fc(); unsigned short us; unsigned u; struct S { unsigned bf : 3; } s;\n"
+TRANSITION = [
+    ("i = i < uc;", [SEMANTICS.format("<")], [SEMANTICS.format("<")]),
+    ("i = uc < i;", [SEMANTICS.format("<")], [SEMANTICS.format("<")]),
+    ("i = i / us;", [SEMANTICS.format("/")], [SEMANTICS.format("/")]),
+    ("i = s.bf < i;", [SEMANTICS.format("<")], [SEMANTICS.format("<")]),
+    ("i = i < 4294967295;", [SEMANTICS.format("<")], [CONSTANT.format("<")]),
+    ("i = (4294967295 - 1) > 0;", [CONSTANT.format(">")], [CONSTANT.format("-")]),
+    ("fl = uc - 2;", [SEMANTICS.format("CONV")], [SEMANTICS.format("CONV")]),
+    ("i = (uc - 2) >> 1;", [SEMANTICS.format(">>")], [SEMANTICS.format(">>")]),
+    # unsigned under both rules, or known not negative
+    ("i = u < uc; i = uc < u; i = uc + 1; i = (uc & us) > 0; i = fc() < 0; fl = uc; i >>= uc; i = uc << 2;",
+     [], []),
+]
+
+
+@pytest.mark.parametrize("body,ansi,kr", TRANSITION)
+def test_meaning_changed_since_kr(compile_unit, body, ansi, kr):
+    for mode, expected in (("-Xa", ansi), ("-Xc", ansi), ("-Xt", kr), ("-Xs", kr)):
+        source = KR_DECLS + "void g() { int i; float fl;\n" + body + "\n}\n"
+        r = compile_unit(source, mode, "-transition")
+        got = [l.split(": ", 1)[1] for l in r.stderr.splitlines()]
+        assert (got, r.returncode) == ([msg(m, True) for m in expected], 0), (mode, r.stderr)
+        assert compile_unit(source, mode).stderr == ""

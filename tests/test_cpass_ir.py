@@ -363,6 +363,10 @@ char buf[20];
     ("void f(void) { g = h = mk(2); }",
      [r"\tassign  L\[\d+\]=h\+0  T\[\d+\]\n", r"strty size 20 align 4 ifetch  L\[\d+\]=h\+0 \n"]),
     ("void f(volatile struct s *v) { *v = g; }", [r"\tistore  L\[\d+\]=\[%ebp\+8\] L\[\d+\]=g\+0  is_volatile\n"]),
+    # a volatile right operand makes the store volatile, converted or not
+    ("volatile char vc; volatile int vi; int x; void f(void) { x = vc; x = vi; }",
+     [r"T\[(\d+)\] int conv  L\[\d+\]=vc\+0 \nT\[\d+\] \tassign  L\[\d+\]=x\+0  T\[\1\] is_volatile\n",
+      r"\tassign  L\[\d+\]=x\+0  L\[\d+\]=vi\+0  is_volatile\n"]),
     # structure arguments: the variable itself, or the structure fetched through the address
     ("void f(struct s *p) { take(g, 1); take(*p, 2); take(mk(0), 3); }",
      [r"strty size 20 align 4 param  L\[\d+\]=g\+0  T",

@@ -417,9 +417,17 @@ int xlateBfext(Triple *t)
         marker = -1;
     int word = xlate(t->left);
     marker = saved;
-    XASSERT(yXl.type == c.type);
+    // a char or short word may be loaded with the other signedness than the field is read with
+    bool byte = c.type == MrSByte || c.type == MrUByte, half = c.type == MrSHalf || c.type == MrUHalf;
+    bool resigned = yXl.type != c.type;
+    XASSERT(!resigned || (byte && (yXl.type == MrSByte || yXl.type == MrUByte)) ||
+            (half && (yXl.type == MrSHalf || yXl.type == MrUHalf)));
     yXl.type = c.type;
     yXl.uns = c.uns;
+    if (w == bits && resigned) {
+        bool zero = c.type == MrUByte || c.type == MrUHalf;
+        return yEmit(byte ? (zero ? gr::Zextb : gr::Sextb) : (zero ? gr::Zexth : gr::Sexth), word);
+    }
     if (w == bits)
         return word;
     XASSERT(w < bits);
@@ -445,19 +453,21 @@ int xlateBfext(Triple *t)
 
 int xlateBfins(Triple *t)
 {
+    // the word is an int, or the byte or half-word unit of a char or short field
     MrClass c{yXl.type, yXl.uns};
-    XASSERT(c.type == MrInt);
+    XASSERT(c.type == MrInt || (c.type >= MrSByte && c.type <= MrUHalf));
+    unsigned load = loadOp(c.type), store = storeOp(c.type);
     int o = field_offset(t), w = field_width(t);
     int bits = static_cast<int>(t->type.size) * 8;
     bool through_address = t->op == OP_IBFINS;
     if (w == bits || w == 0) {
         int v = xlate(t->right);
         if (through_address) {
-            yEmit(gr::Stic, v, xlate(t->left), 0);
+            yEmit(store, v, xlate(t->left), 0);
             return -1;
         }
         int base = varBase(as_leaf(t->left), 0);
-        yEmit(gr::Stic, v, base, yXl.disp);
+        yEmit(store, v, base, yXl.disp);
         return -1;
     }
     int base, disp;
@@ -485,10 +495,10 @@ int xlateBfins(Triple *t)
     }
     if (yDebug)
         yX1 = 1;
-    int old = yEmit(gr::Ldic, base, disp);
+    int old = yEmit(load, base, disp);
     int kept = yEmit(gr::Andic, old, static_cast<int>(~mask));
     int merged = yEmit(gr::Ori, kept, bits_new);
-    yEmit(gr::Stic, merged, base, disp);
+    yEmit(store, merged, base, disp);
     return -1;
 }
 

@@ -17,16 +17,14 @@ bool kr_rules() { return version & 1; }
 const unsigned carried = NF_INHERITED;
 
 // The known-non-negative test of the semantic-change check.
-bool non_negative(const ND1 *p)
+bool non_negative(const ND1 *value)
 {
-    if (p->op == CONV)
-        p = p->left;
+    const ND1 *p = value->op == CONV ? value->left : value;
     if ((p->op == AND || p->op == OR || p->op == ER) && p->left->op == CONV && p->right->op == CONV &&
         p->left->type == p->right->type)
         p = p->left->left;
-    Type t = p->type;
-    if (p->op == CALL || p->op == UCALL)
-        t = p->type;
+    // a call counts with its function's declared return type
+    Type t = p->op == CALL || p->op == UCALL ? ty_word(ty_target(p->left->type), tw::ret) : p->type;
     Type k = ty_kind(t);
     if (p->op == ICON && p->sym == 0 && p->value >= 0)
         return true;
@@ -40,7 +38,7 @@ bool non_negative(const ND1 *p)
         if ((k == TY_UCHAR || k == TY_USHORT || k == TY_UINT) && (p->flags & (NF_UPROMOTED | NF_CONSTTYPE)))
             return true;
     }
-    return !char_is_signed && p->op == CONV && ty_kind(p->left->type) == TY_CHAR;
+    return !char_is_signed && value->op == CONV && ty_kind(value->left->type) == TY_CHAR;
 }
 
 bool flagged(const ND1 *p) { return p && (p->flags & (NF_UPROMOTED | NF_CONSTTYPE)); }
@@ -87,21 +85,39 @@ unsigned field_width(const ND1 *p)
     return static_cast<unsigned>(f.value) & ((1u << sy_wshift) - 1);
 }
 
-// The unsigned type of a plain int, long or enum bit-field of kind K.
-Type plain_unsigned(Type k) { return k == TY_LONG ? TY_ULONG : TY_UINT; }
+// The unsigned type of a plain char, short, int, long or enum bit-field of kind K.
+Type plain_unsigned(Type k)
+{
+    switch (k) {
+    case TY_CHAR:
+        return TY_UCHAR;
+    case TY_SHORT:
+        return TY_USHORT;
+    case TY_LONG:
+        return TY_ULONG;
+    default:
+        return TY_UINT;
+    }
+}
+
+bool full_plain_field(const ND1 *p)
+{
+    Type k = ty_kind(p->type);
+    return (p->flags & NF_BITFIELD) && (k == TY_CHAR || k == TY_SHORT || k == TY_INT || k == TY_LONG || k == TY_ENUM) &&
+           field_width(p) == ty_size(p->type);
+}
 
 // A plain field as wide as its type is unsigned: converted to a wider or a floating type T, its
 // value is taken as its unsigned type's first.
 ND1 *plain_field_unsigned(ND1 *p, Type t)
 {
-    Type k = ty_kind(p->type);
-    if (!(p->flags & NF_BITFIELD) || (k != TY_INT && k != TY_LONG && k != TY_ENUM))
+    if (!full_plain_field(p) || (!ty_isfloat(t) && !(ty_isintegral(t) && ty_size(t) > ty_size(p->type))))
         return p;
-    if (!ty_isfloat(t) && !(ty_isintegral(t) && ty_size(t) > ty_size(p->type)))
-        return p;
-    return field_width(p) == ty_size(p->type) ? sconv(p, plain_unsigned(k)) : p;
+    return sconv(p, plain_unsigned(ty_kind(p->type)));
 }
 }
+
+Type tr_value_type(const ND1 *p) { return full_plain_field(p) ? plain_unsigned(ty_kind(p->type)) : p->type; }
 
 ND1 *tr_generic(int op, ND1 *operand, Type t)
 {
@@ -165,8 +181,12 @@ ND1 *tr_promote(ND1 *p)
     unsigned width = field_width(p);
     switch (k) {
     case TY_CHAR:
-    case TY_SCHAR:
     case TY_SHORT:
+        // a plain field as wide as its type holds its unsigned type's values
+        if (width == ty_size(p->type))
+            return tr_promote(sconv(p, plain_unsigned(k)));
+        return sconv(p, TY_INT);
+    case TY_SCHAR:
     case TY_SSHORT:
         return sconv(p, TY_INT);
     case TY_UCHAR:
@@ -238,12 +258,18 @@ unsigned tr_semchk(int op, ND1 *left, ND1 *right)
         if ((op == RS || op == ASG_RS) && !non_negative(left))
             culprit = left;
     } else {
-        Type lk = ty_kind(left->type);
-        bool exempt = !flagged(left) && ((lk == TY_UINT && ty_size(right->type) <= ty_size(left->type)) ||
-                                         lk == TY_ULONG);
-        for (const ND1 *p : {left, right})
-            if (!culprit && flagged(p) && !non_negative(p) && !(p == left && exempt))
-                culprit = p;
+        // Either operand may be one whose value changes meaning: a flagged one first (a constant
+        // typed anew), then one that meets a flagged operand (a signed value made unsigned). An
+        // unsigned operand at least as wide as the other is unsigned under both rules.
+        auto unsigned_anyway = [](const ND1 *p, const ND1 *other) {
+            Type k = ty_kind(p->type);
+            return !flagged(p) && ((k == TY_UINT && ty_size(other->type) <= ty_size(p->type)) || k == TY_ULONG);
+        };
+        for (bool first : {true, false})
+            for (const ND1 *p : {left, right})
+                if (!culprit && flagged(p) == first && !non_negative(p) &&
+                    !unsigned_anyway(p, p == left ? right : left))
+                    culprit = p;
     }
     if (culprit && transition_flag) {
         const char *name = opst[op];
@@ -253,8 +279,6 @@ unsigned tr_semchk(int op, ND1 *left, ND1 *right)
             ac_werr(E_SEMANTICS_OF_OP_CHG_IN_ANSI_C, 0, name);
         return 0;
     }
-    if (shift && !flagged(left) && !flagged(right))
-        return NF_UPROMOTED;
     return ((left ? left->flags : 0) | (op == CONV ? 0 : right->flags)) & (NF_UPROMOTED | NF_CONSTTYPE);
 }
 
@@ -321,7 +345,8 @@ ND1 *tr_conv(ND1 *p, Type t, const Conv_msg &msg, int mode)
         bad_mode();
     if (ty_eqtype(s, to))
         return p;
-    if (ty_word(to) & TF_ENUM) {
+    // a structure or void value converts to no enum: that is the mismatch error below
+    if ((ty_word(to) & TF_ENUM) && ty_isscalar(s)) {
         tr_enumchk(p, t, mode == CONV_ARG ? -1 : ASSIGN);
         return sconv(p, t);
     }

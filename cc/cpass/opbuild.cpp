@@ -8,10 +8,13 @@
 #include "tree_build.h"
 
 namespace {
-void incompatible(int msg, const ND1 *l, int op, const ND1 *r)
+void incompatible(int msg, const ND1 *l, int op, const ND1 *r, bool error = true)
 {
     std::string lt = ty_print_s(l->type), rt = ty_print_s(r->type);
-    ac_uerr(msg, 0, lt.c_str(), opst[op], rt.c_str());
+    if (error)
+        ac_uerr(msg, 0, lt.c_str(), opst[op], rt.c_str());
+    else
+        ac_werr(msg, 0, lt.c_str(), opst[op], rt.c_str());
 }
 
 // A value that modification may not reach; the message names OP.
@@ -241,7 +244,7 @@ ND1 *colon(ND1 *a, ND1 *b)
         int e = ty_eqtype(ty_plain(pa), ty_plain(pb));
         if (e) {
             if (e < 0)
-                incompatible(E_OPERANDS_INCOMPATIBLE_TYPES, a, COLON, b);
+                incompatible(E_OPERANDS_INCOMPATIBLE_TYPES, a, COLON, b, false);
             t = ty_mkptrto(ty_mkqual(ty_mkcomposite(ty_plain(pa), ty_plain(pb)), q));
         } else if (ty_isvoid(pa) && tr_isnullptr(&a)) {
             a->type = t = tb;
@@ -301,11 +304,12 @@ ND1 *assign(ND1 *l, ND1 *r, bool initial = false)
         return l;
     }
     r = tr_contotptr(r);
+    bool volatile_operand = (ty_word(l->type) | ty_word(r->type)) & TQ_VOLATILE;
     if (ty_eqtype(ty_plain(l->type), ty_plain(r->type)) <= 0)
         r = tr_conv(r, l->type, {E_ASSIGNMENT_TYPE_MISMATCH, get_msg(E_ASSIGNMENT_TYPE_MISMATCH)}, CONV_ASSIGN);
     ND1 *p = tr_node(ASSIGN, l, r, l->type);
     p->flags = (l->flags & NF_BITFIELD) | NF_SIDEEFFECT;
-    if ((ty_word(l->type) | ty_word(r->type)) & TQ_VOLATILE)
+    if (volatile_operand)
         p->flags |= NF_VOLATILE;
     return p;
 }

@@ -604,7 +604,7 @@ void sm_return(ND1 *tree)
 void sm_sw_start(ND1 *tree)
 {
     cb_expr(tree);
-    Type unpromoted = tree->type;
+    Type unpromoted = tr_value_type(tree);
     if (!ty_isintegral(tree->type)) {
         ac_uerr(E_SWITCH_EXP_MUST_BE_INTEGRAL, 0);
         tree->type = TY_INT;

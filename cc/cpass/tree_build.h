@@ -32,6 +32,8 @@ ND1 *tr_cast_e(ND1 *type_node, ND1 *expr);
 ND1 *tr_generic(int op, ND1 *operand, Type t);
 ND1 *tr_contotptr(ND1 *tree);
 ND1 *tr_promote(ND1 *tree);
+// The type whose values TREE holds: a plain bit-field as wide as its type holds its unsigned type's.
+Type tr_value_type(const ND1 *tree);
 void tr_balance(ND1 **left, ND1 **right);
 unsigned tr_semchk(int op, ND1 *left, ND1 *right);
 bool tr_isnullptr(ND1 **slot);

@@ -28,6 +28,59 @@ int main(void)
     return 0;
 }
 """,
+    # char and short fields live in a byte or a half-word of their own type: stored, changed and read
+    "narrow_bit_field_words": HEAD + """struct N { unsigned char a : 1; unsigned char b : 3; signed char c : 4; char d : 5; unsigned short e : 7;
+           short f : 9; signed short g : 6; unsigned char h : 8; signed char i : 8; unsigned short j : 16;
+           signed short k : 16; int l : 3; };
+struct N n, *q = &n;
+void show(const char *what)
+{
+    printf("%s: %d %d %d %d %d %d %d %d %d %d %d %d %d\\n", what, n.a, n.b, n.c, n.d, n.e, n.f, n.g, n.h, n.i, n.j,
+           n.k, n.l, (int)sizeof n);
+}
+int main(void)
+{
+    int x = -1, k;
+    n.a = 1; n.b = 5; n.c = -3; n.d = 17; n.e = 100; n.f = -200; n.g = -20; n.h = 250; n.i = -100;
+    n.j = 60000; n.k = -30000; n.l = 6;
+    show("set");
+    n.a = x; n.b = x; n.c = x; n.d = x; n.e = x; n.f = x; n.g = x; n.h = x; n.i = x; n.j = x; n.k = x; n.l = x;
+    show("all ones");
+    q->a ^= 1; q->b += 3; q->c -= 2; q->d *= 3; q->e >>= 2; q->f <<= 2; q->g |= 8; q->h &= 0x5a; q->i /= 3;
+    q->j %= 1000; q->k += 7; q->l--;
+    show("op= through a pointer");
+    for (k = 0; k < 3; k++) {
+        n.a++; ++n.b; n.c--; --n.d; n.e += n.b; n.f -= n.c; n.g ^= n.d; q->h++; q->i--; ++q->j; --q->k;
+    }
+    show("increments");
+    printf("%d %d %d %d %d %d\\n", n.b + 0 < 0, n.c < 0, n.d - 40 < 0, n.f < 0, (n.h = 300) + 0, (q->c = 9) + 0);
+    printf("%d %d %d\\n", n.e++ + 0, q->g-- + 0, (n.i += 200) + 0);
+    show("values used");
+    return 0;
+}
+""",
+    # a plain char or short field as wide as its type is unsigned, as a plain int field is
+    "plain_narrow_fields_as_wide_as_their_type": HEAD + """struct P { char c : 8; short s : 16; } p, *q = &p;
+int main(void)
+{
+    char ch = 3; int r;
+    p.c = 250; p.c >>= 1; printf("%d\\n", p.c);
+    p.c = 250; q->c >>= 3; printf("%d\\n", p.c);
+    p.s = 65000; p.s >>= 2; printf("%d\\n", p.s);
+    p.s = 65000; q->s >>= 5; printf("%d\\n", p.s);
+    p.c = 250; p.c <<= 1; printf("%d\\n", p.c);
+    p.c = 250; r = (p.c >>= 1); printf("%d %d\\n", r, p.c);
+    p.c = 250; r = (p.c += ch); printf("%d %d\\n", r, p.c);
+    p.c = 250; r = (p.c /= ch); printf("%d %d\\n", r, p.c);
+    p.c = 250; r = p.c++; printf("%d %d\\n", r, p.c);
+    p.c = 250; r = --p.c; printf("%d %d\\n", r, p.c);
+    p.s = 65000; r = (q->s %= 7); printf("%d %d\\n", r, p.s);
+    p.c = 250; r = (p.c = p.c / 2); printf("%d %d\\n", r, p.c);
+    p.c = 200; printf("%d %d %d\\n", p.c > 100, (p.c & 0x80) != 0, p.c == 200);
+    switch (p.c) { case 200: printf("200\\n"); break; default: printf("no %d\\n", p.c); }
+    return 0;
+}
+""",
     "typedef_names_for_labels_and_fields": HEAD + """typedef int s;
 typedef unsigned V;
 struct B { V : 3; V f : 4; };
@@ -633,7 +686,8 @@ def wide_constant_table():
                  "0xffffffffffffffffULL", "0x7fffffffffffffffLL", "0x100000000LL"]
     # members, bit-fields among them, through the structure and a pointer to it
     members = [("unsigned char m", "200"), ("unsigned m : 7", "100"), ("signed int m : 9", "-200"),
-               ("unsigned m : 31", "0x7ffffff0u"), ("short m", "-300")]
+               ("unsigned m : 31", "0x7ffffff0u"), ("short m", "-300"), ("char m : 8", "250"),
+               ("signed char m : 6", "-20"), ("unsigned short m : 12", "4000"), ("short m : 16", "65000")]
     ops = ["*", "/", "%", "+", "-", "&", "|", "^"]
 
     def pairs(start):

@@ -461,7 +461,10 @@ Node *asgop(ND1 *p, int irop, int goal)
     if (field) {
         Triple *x = emit(OP_BFEXT, old, nullptr, field_read_type);
         ir_set_bf_attrs(x, bo, bw);
-        old = convert(x, ir_type_of(field_type));
+        // a plain char or short field as wide as its type is read unsigned, as the field reads
+        Type k = ty_kind(field_type);
+        bool full_plain = (k == TY_CHAR || k == TY_SHORT) && static_cast<unsigned>(bw) == ty_size(field_type);
+        old = full_plain ? x : convert(x, ir_type_of(field_type));
     }
     // A right operand of another arithmetic type carries the balanced type: the operation is
     // done in it and its result converted back for the store.
