@@ -184,6 +184,10 @@ GAS_CORPUS = {
     "zero": "int z[100] = {5};\n",
     "padding": "struct { char c; double d; } g = {1};\n",
     "rodata": "const char msg[] = \"read only\";\n",
+    "packed": "#pragma pack(1)\nstruct { char c; double d; float f; long double l; short s; int i; }"
+              " p = {1, 2.5, 1.5f, 3.25L, 7, -9};\n",
+    "packed_nested": "#pragma pack(1)\nstruct in { char c; double d; int i; short s; long long q; };\n"
+                     "#pragma pack()\nstruct { int k; char c; struct in x; float f; } n = {5, 1, {2, 2.5, 9, 7, 11}, 0.5f};\n",
 }
 
 

@@ -135,6 +135,16 @@ void item(unsigned width, unsigned a, std::uint64_t value, const char *name)
 
 unsigned natural_align(unsigned width) { return width >= 32 ? 32 : width; }
 
+// The alignment of an item of WIDTH bits at bit POSITION of the object: its natural one, at most
+// the object's, lowered to what the position keeps (a member of a packed struct may lie anywhere).
+unsigned item_align(unsigned width, std::uint64_t position)
+{
+    unsigned a = std::min(natural_align(width), acc.unit);
+    while (a > 8 && position % a)
+        a /= 2;
+    return a;
+}
+
 void inflush()
 {
     if (!acc.pending)
@@ -143,7 +153,7 @@ void inflush()
     if (acc.value == 0) {
         sdSkip(sdHandle, acc.pending / 8);
     } else if (acc.pending == 8 || acc.pending == 16 || acc.pending == 32 || acc.pending == 64) {
-        item(acc.pending, std::min(natural_align(acc.pending), acc.unit), acc.value, nullptr);
+        item(acc.pending, item_align(acc.pending, acc.position - acc.pending), acc.value, nullptr);
     } else {
         if (acc.pending % 8)
             ac_cerror("confused cg_inflush()");
@@ -186,8 +196,9 @@ bool struct_has_pointer(Type t)
     return false;
 }
 
-// Long double values as the 80-bit extended value in three words.
-void float_item(const ND1 *node, unsigned width)
+// A floating value by its bits (long double as the 80-bit extended value in three words), low
+// first: bytes or halves when the packing alignment A is below a word, else words.
+void float_item(const ND1 *node, unsigned width, unsigned a)
 {
     unsigned char raw[12] = {};
     if (width == 32) {
@@ -202,11 +213,17 @@ void float_item(const ND1 *node, unsigned width)
     } else {
         ac_cerror("initcode: bad size for initializer");
     }
-    for (unsigned w = 0; w < width / 32; ++w) {
-        std::uint32_t word;
-        std::memcpy(&word, raw + 4 * w, 4);
-        set_align(32);
-        sdLong(sdHandle, static_cast<int>(word));
+    set_align(a);
+    for (unsigned i = 0; i < width / 8; i += a / 8) {
+        if (a == 8) {
+            sdByte(sdHandle, raw[i]);
+        } else if (a == 16) {
+            sdHalf(sdHandle, raw[i] | raw[i + 1] << 8);
+        } else {
+            std::uint32_t word;
+            std::memcpy(&word, raw + i, 4);
+            sdLong(sdHandle, static_cast<int>(word));
+        }
     }
 }
 }
@@ -380,7 +397,7 @@ void cg_incode(ND1 *value, unsigned bits)
     inflush();
     select_data();
     if (value->op == FCON) {
-        float_item(value, bits);
+        float_item(value, bits, item_align(bits, acc.position));
     } else if (address) {
         std::string name;
         if (value->sym < 0) {
@@ -390,9 +407,9 @@ void cg_incode(ND1 *value, unsigned bits)
             s.flags |= SY_ADDRTAKEN;
             name = cg_extname(value->sym) ? cg_extname(value->sym) : s.name;
         }
-        item(32, std::min(32u, acc.unit), static_cast<std::uint64_t>(value->value), name.c_str());
+        item(32, item_align(32, acc.position), static_cast<std::uint64_t>(value->value), name.c_str());
     } else {
-        item(bits, std::min(natural_align(bits), acc.unit), static_cast<std::uint64_t>(value->value), nullptr);
+        item(bits, item_align(bits, acc.position), static_cast<std::uint64_t>(value->value), nullptr);
     }
     acc.position += bits;
     t1free(value);

@@ -62,6 +62,21 @@ int main(void)
     return 0;
 }
 """,
+    "packed_struct_data": HEAD + """#pragma pack(1)
+struct P { char c; double d; float f; long double l; short s; int i; };
+#pragma pack()
+struct O { int k; char c; struct P p; float g; };
+struct P p = { 1, 2.5, 1.5f, 3.25L, 7, -9 };
+struct O o = { 5, 2, { 3, 4.5, 0.25f, -1.5L, 8, 10 }, 6.5f };
+int main(void)
+{
+    struct O a = { 1, 1, { 1, 1.5, 2.5f, 3.5L, 4, 5 }, 7.5f };
+    printf("%d %d %d %g %g %Lg %d %d\\n", (int)sizeof p, (int)sizeof o, p.c, p.d, p.f, p.l, p.s, p.i);
+    printf("%d %d %d %g %g %Lg %d %d %g\\n", o.k, o.c, o.p.c, o.p.d, o.p.f, o.p.l, o.p.s, o.p.i, o.g);
+    printf("%g %g %Lg %d %g\\n", a.p.d, a.p.f, a.p.l, a.p.i, a.g);
+    return 0;
+}
+""",
     "compound_assignment_with_wider_right": HEAD + """struct B { unsigned f : 5; signed int g : 7; } bf;
 int main(void)
 {
