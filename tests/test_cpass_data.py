@@ -48,6 +48,8 @@ ORDER_ROWS = [
     ("int x; int * const cp = &x;\n", ["-2k"], ["\t.section\t.picdata,\"aw\""]),
     ("int x;\n", ["-Qy"], ["\t.ident\t\"cpass: Forgebay Compilers 5.0 98/12/15 C 5.0\""]),
     ('asm("nop");\n', ["-1m"], ["/ASM", "nop", "/ASMEND"]),
+    # a procedure's code comes between: the data after it names its section again
+    ("int a = 1;\nint f(void) { return 0; }\nint b = 2;\n", [], ["\t.data", "a:", "\t.data", "b:"]),
 ]
 
 
@@ -188,6 +190,7 @@ GAS_CORPUS = {
               " p = {1, 2.5, 1.5f, 3.25L, 7, -9};\n",
     "packed_nested": "#pragma pack(1)\nstruct in { char c; double d; int i; short s; long long q; };\n"
                      "#pragma pack()\nstruct { int k; char c; struct in x; float f; } n = {5, 1, {2, 2.5, 9, 7, 11}, 0.5f};\n",
+    "packed_wide": "typedef long wchar_t;\n#pragma pack(1)\nstruct { char c; wchar_t w[3]; short s; } pw = {1, L\"ab\", 3};\n",
 }
 
 

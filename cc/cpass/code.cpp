@@ -93,6 +93,7 @@ void cg_endf()
         ir::free_procedure();
     ir::forget_symbol_leaves();
     ir::fvar = 0;
+    cg_setlocctr(11);  // the procedure's code came between: data after it names its section again
 }
 
 void cg_copyprm(int param) { ir::ir_argument(param); }

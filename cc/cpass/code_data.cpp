@@ -444,9 +444,9 @@ void cg_inend()
 }
 
 namespace {
-// The N characters of a string literal, padded with zeros past its end; the accumulator of the
-// object being initialised is left alone.
-void literal_data(const ND1 *string, unsigned n)
+// The N characters of a string literal, padded with zeros past its end; wide characters are
+// items of alignment A. The accumulator of the object being initialised is left alone.
+void literal_data(const ND1 *string, unsigned n, unsigned a)
 {
     unsigned length = static_cast<unsigned>(string->value) + 1;
     const char *bytes = static_cast<const char *>(string->extra);
@@ -462,7 +462,7 @@ void literal_data(const ND1 *string, unsigned n)
         std::uint32_t w = 0;
         for (unsigned k = 0; i < length && k < 4; ++k)
             w = w << 8 | static_cast<unsigned char>(bytes[4 * i + k]);
-        item(32, 32, w, nullptr);
+        item(32, a, w, nullptr);
     }
 }
 }
@@ -477,7 +477,7 @@ void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
     } else {
         inflush();
     }
-    literal_data(string, n);
+    literal_data(string, n, separate ? 32 : item_align(32, acc.position));
     if (separate)
         cg_setlocctr(saved);
     else
@@ -507,7 +507,7 @@ ND1 *cg_strout(ND1 *string)
         int saved = locctr;
         cg_setlocctr(read_only ? 8 : 4);
         define_label(label, TY_LONG);
-        literal_data(string, static_cast<unsigned>(length));
+        literal_data(string, static_cast<unsigned>(length), 32);
         cg_setlocctr(saved);
     }
     ND1 *ref = tr_newnode(ICON);

@@ -315,6 +315,8 @@ int dcl_defid(const char *name, Type t, int context, int k, int typedef_sym)
         if (!file_scope)
             k = SC_AUTO;
     } else if (k == SC_NONE) {
+        if (level == 1)
+            ac_cerror("expect dcl_param()");
         if (file_scope)
             tentative = !defining;
         else
@@ -323,6 +325,8 @@ int dcl_defid(const char *name, Type t, int context, int k, int typedef_sym)
         ac_uerr(E_CANT_INIT_EXTERN_DECL, 0, name);
         defining = false;
     } else if (k == SC_REGISTER) {
+        if (level == 1)
+            ac_cerror("saw SC_REGISTER in dcl_defid()");
         k = SC_AUTO;
         reg = true;
     } else if (k == SC_STATIC) {
@@ -350,6 +354,8 @@ int dcl_defid(const char *name, Type t, int context, int k, int typedef_sym)
     int result = r.sym;
     if (!result) {
         result = !r.hide ? sy_lookup(name, SY_NORMAL, 1) : r.file_entry ? sy_hidelev0(r.hide) : sy_hide(r.hide);
+        if (k != SC_NONE && k != SC_AUTO && k != SC_EXTERN && k != SC_STATIC && k != SC_TYPEDEF && k != SC_ASM)
+            ac_cerror("confused class %d in dcl_defid()", k);
         Symbol &e = sy_entry(result);
         e.type = r.type;
         e.sclass = static_cast<unsigned char>(k == SC_NONE ? SC_EXTERN : k);
@@ -665,6 +671,10 @@ void dcl_norm(int chain, int context)
     bool definition = context == DN_FUNCDEF;
     Type t = build_type(chain, definition);
     const char *name = st.name;
+    if (!nerrors && st.context == DS_TYPENAME && context != DN_TYPENAME)
+        ac_cerror("DS_ABS in DCL_TOP");
+    if (!nerrors && context == DN_TYPENAME && st.context != DS_TYPENAME)
+        ac_cerror("non DS_ABS state for DCL_ABS context");
     if (context == DN_TYPENAME || st.context == DS_TYPENAME) {
         st.type = t;
         return;
