@@ -159,6 +159,20 @@ def test_automatic_array_copies_a_static_image(tmp_path):
     assert re.search(r"\tassign  L\[\d+\]=\[%ebp-12\] L\[\d+\]=" + re.escape(image.group(1)) + r"\+0 ", r.stderr)
 
 
+@pytest.mark.parametrize("decl,volatile", [
+    ("struct s { int a; int b; } x = {1, 2};", False),
+    ("volatile struct s { int a; int b; } x = {1, 2};", True),
+    ("struct s { volatile int a; int b; } x = {1, 2};", True),
+    ("struct s { struct { volatile char c; } in; int b; } x = {{1}, 2};", True),
+])
+def test_copy_of_a_static_image_is_volatile_with_its_object(tmp_path, decl, volatile):
+    r = cpass(tmp_path, "void f(void) { %s }\n" % decl, "-Xa", "-1I", "-r", "t.ir")
+    assert r.returncode == 0, r.stderr
+    copy = re.search(r"\tassign  L\[\d+\]=\[%ebp-8\] L\[\d+\]=\.L\d+\+0 .*", r.stderr)
+    assert copy, r.stderr
+    assert copy.group().endswith(" is_volatile") == volatile, copy.group()
+
+
 def test_automatic_struct_from_struct_is_an_assignment(tmp_path):
     r = cpass(tmp_path, "struct s { int a, b; } y; void f(void) { struct s x = y; }\n", "-Xa", "-1I", "-r", "t.ir")
     assert r.returncode == 0, r.stderr

@@ -537,7 +537,7 @@ void cg_bmove(int sym, ND1 *image)
     copy->type = dest->type;
     copy->left = dest;
     copy->right = image;
-    if (ty_word(dest->type) & TQ_VOLATILE)
+    if (ty_word(dest->type) & (TQ_VOLATILE | TM_VOLATILE))  // or a volatile member
         copy->flags |= NF_VOLATILE;
     cg_ecode(copy);
 }
