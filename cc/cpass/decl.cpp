@@ -650,8 +650,10 @@ int dcl_arrof(int chain, ND1 *bound)
     if (bound) {
         cb_expr_init(bound, false);
         bool is_signed = !ty_isunsigned(bound->type);
+        bool wide = ty_size(bound->type) > 32;
         std::int64_t v = tr_inconex(bound);
-        std::uint64_t u = static_cast<std::uint32_t>(v);
+        // an unsigned bound narrower than 64 bits may come back sign-extended
+        std::uint64_t u = wide ? static_cast<std::uint64_t>(v) : static_cast<std::uint32_t>(v);
         if (v == 0 || (is_signed && v < 0)) {
             ac_uerr(E_ZERO_OR_NEGATIVE_SUBSCRIPT, 0);
             nodes[a].bound = -2;
