@@ -248,6 +248,8 @@ CASES = [
     ("long long x;\n", (), "", 0),
     ("const const int x;\n", (), msg(1, "invalid type combination"), 2),
     ("typedef int T; const T const x;\n", (), msg(1, "warning: duplicate const in declaration "), 0),
+    ("typedef const char *P; const P p = 0; P q;\nvoid f(void) { q = p; p = 0; }\n", (),
+     msg(2, 'left operand must be modifiable lvalue: op "="'), 2),
     ("typedef int T; T long x;\n", (),
      msg(1, 'warning: modification of typedef with "long" ignored') + msg(1, "invalid type combination"), 2),
     ("int a[0]; int b[-1];\n", (), msg(1, "zero or negative subscript") * 2, 2),

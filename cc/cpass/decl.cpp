@@ -162,14 +162,6 @@ Type basic_type(unsigned set)
     return TY_INT;
 }
 
-// The qualifier bits a pointer's target or a type already carries.
-Type carried_quals(Type t)
-{
-    Type w = ty_word(t);
-    if (w & TF_PTR)
-        w |= ty_word(ty_word(t, tw::target));
-    return w & TQ_MASK;
-}
 
 
 Type function_type(Type ret, const Dnode &f, bool definition)
@@ -562,7 +554,9 @@ void dcl_e_ds()
     Type t = supplied ? st.base : basic_type(st.specs);
     if ((st.specs & ~bit(S_INT)) && (st.specs & bit(S_INT)))
         st.specs &= ~bit(S_INT);
-    Type carried = st.typedef_sym ? carried_quals(t) : 0;
+    // a typedef's own qualifiers are not added again; those of a pointer's target are another
+    // object's (const P, P a pointer to const, is a const pointer)
+    Type carried = st.typedef_sym ? (ty_word(t) & TQ_MASK) : 0;
     Type q = 0;
     if ((st.specs & bit(S_CONST)) && !(carried & TQ_CONST))
         q |= TQ_CONST;
