@@ -62,6 +62,20 @@ int main(void)
     return 0;
 }
 """,
+    "old_style_parameters_of_typedef_types": HEAD + """typedef int A[3];
+typedef int F(int);
+typedef double D;
+int twice(int x) { return 2 * x; }
+int old(a, g) A a; F g; { return (int)sizeof a + g(a[0]); }
+D half(d, n) D d; int n; { return d / n; }
+int later(n, a) int n; A a; { return a[n]; }
+int main(void)
+{
+    A x = { 1, 2, 3 };
+    printf("%d %g %d\\n", old(x, twice), half(5.0, 2), later(2, x));
+    return 0;
+}
+""",
     "packed_struct_data": HEAD + """#pragma pack(1)
 struct P { char c; double d; float f; long double l; short s; int i; };
 #pragma pack()
