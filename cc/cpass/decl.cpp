@@ -593,7 +593,10 @@ void dcl_lp() { saved.push_back(st); }
 void dcl_rp()
 {
     const char *inner = st.name;
+    bool idents = st.oktype;  // set in the parentheses only by an identifier list
     pop();
+    if (idents)
+        dcl_set_type();
     if (inner) {
         if (st.name)
             ac_cerror("dcl_rp() overwrites symbol ID %d", sy_lookup(st.name, SY_NORMAL, 0));

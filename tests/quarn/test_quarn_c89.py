@@ -69,10 +69,11 @@ int twice(int x) { return 2 * x; }
 int old(a, g) A a; F g; { return (int)sizeof a + g(a[0]); }
 D half(d, n) D d; int n; { return d / n; }
 int later(n, a) int n; A a; { return a[n]; }
+int (*pick(n))(int) D n; { return n > 0 ? twice : 0; }
 int main(void)
 {
     A x = { 1, 2, 3 };
-    printf("%d %g %d\\n", old(x, twice), half(5.0, 2), later(2, x));
+    printf("%d %g %d %d\\n", old(x, twice), half(5.0, 2), later(2, x), pick(1.5)(4));
     return 0;
 }
 """,
