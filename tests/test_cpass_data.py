@@ -204,6 +204,8 @@ GAS_CORPUS = {
               " p = {1, 2.5, 1.5f, 3.25L, 7, -9};\n",
     "packed_nested": "#pragma pack(1)\nstruct in { char c; double d; int i; short s; long long q; };\n"
                      "#pragma pack()\nstruct { int k; char c; struct in x; float f; } n = {5, 1, {2, 2.5, 9, 7, 11}, 0.5f};\n",
+    "packed_bitfields": "#pragma pack(1)\nstruct { char c; unsigned a:3, b:13; int i; unsigned char e:4, f:4; unsigned g:5, h:11; }"
+                        " pb = {1, 5, 100, 7, 9, 3, 17, 1000};\n",
     "const_pointer_typedef": "typedef const char *P; typedef char *Q;\nconst P p = (P)16; const Q q = (Q)32; P r = (P)48;\n",
     "packed_wide": "typedef long wchar_t;\n#pragma pack(1)\nstruct { char c; wchar_t w[3]; short s; } pw = {1, L\"ab\", 3};\n",
 }

@@ -164,15 +164,35 @@ void inflush()
     acc.value = 0;
 }
 
+// Writes the whole bytes of the pending bits; the bits of a byte begun stay pending.
+void flush_bytes()
+{
+    unsigned whole = acc.pending / 8 * 8;
+    if (!whole)
+        return;
+    std::uint64_t rest = whole >= 64 ? 0 : acc.value >> whole;
+    unsigned left = acc.pending - whole;
+    acc.pending = whole;
+    acc.position -= left;
+    inflush();
+    acc.position += left;
+    acc.pending = left;
+    acc.value = rest;
+}
+
+// Pending bits are written out in whole bytes only: a bit-field of a packed struct may cross
+// its unit and end inside a byte.
 void add_pending(std::uint64_t v, unsigned bits)
 {
-    if (acc.pending + bits > acc.unit)
+    if (acc.pending + bits > acc.unit && acc.pending % 8 == 0)
         inflush();
+    if (acc.pending + bits > 64)
+        flush_bytes();
     std::uint64_t mask = bits >= 64 ? ~0ull : ((1ull << bits) - 1);
     acc.value |= (v & mask) << acc.pending;
     acc.pending += bits;
     acc.position += bits;
-    if (acc.pending >= acc.unit || acc.position % acc.unit == 0)
+    if ((acc.pending >= acc.unit || acc.position % acc.unit == 0) && acc.pending % 8 == 0)
         inflush();
 }
 
@@ -389,7 +409,7 @@ void cg_incode(ND1 *value, unsigned bits)
         t1free(value);
         return;
     }
-    if (value->op == ICON && !address && bits < acc.unit) {
+    if (value->op == ICON && !address && (bits < acc.unit || bits % 8 || acc.position % 8)) {
         add_pending(static_cast<std::uint64_t>(value->value), bits);
         t1free(value);
         return;

@@ -77,6 +77,17 @@ int main(void)
     return 0;
 }
 """,
+    "packed_bit_fields": HEAD + """#pragma pack(1)
+struct B { char c; unsigned a:3, b:13; int i; unsigned char e:4, f:4; unsigned g:5, h:11; } g = {1, 5, 100, 7, 9, 3, 17, 1000};
+#pragma pack()
+struct U { short s; unsigned a:3, b:13; } h = {2, 3, 4000};
+int main(void)
+{
+    printf("%d %d %u %u %d %u %u %u %u\\n", (int)sizeof g, g.c, g.a, g.b, g.i, g.e, g.f, g.g, g.h);
+    printf("%d %d %u %u\\n", (int)sizeof h, h.s, h.a, h.b);
+    return 0;
+}
+""",
     "packed_struct_data": HEAD + """#pragma pack(1)
 struct P { char c; double d; float f; long double l; short s; int i; };
 #pragma pack()
