@@ -254,6 +254,16 @@ CASES = [
      msg(1, 'warning: modification of typedef with "long" ignored') + msg(1, "invalid type combination"), 2),
     ("int a[0]; int b[-1];\n", (), msg(1, "zero or negative subscript") * 2, 2),
     ("int c[4294967295];\n", (), msg(1, "array dimension too big"), 2),
+    ("typedef int f(void) { return 0; }\n", (), msg(1, 'warning: "typedef" valid only for function declaration'), 0),
+    ("float g();\nfloat h(x) float x; { return x; }\nfloat k(float y) { return y; }\n", ("-v", "-spromote"),
+     msg(1, "warning: function actually returns double: g") + msg(2, "warning: function actually returns double: h"), 0),
+    ("typedef const int C; const C c = 1;\ntypedef volatile int V; volatile V v;\n"
+     "typedef int * _Restrict R; _Restrict R r;\n", (),
+     msg(1, "warning: typedef already qualified with const") + msg(2, "warning: typedef already qualified with volatile")
+     + msg(3, "warning: typedef already qualified with _Restrict"), 0),
+    ("typedef int F(void);\nF f { return 0; }\nint m(void) { return u; }\n", (),
+     msg(2, "()-less function definition") + msg(3, "undefined symbol: u"), 2),
+    ("int x { return 0; }\n", (), msg(1, "undefined or not a type: x"), 2),
     ("char c[4294967295u]; char d[0x100000005ULL]; char e[0x100000000ULL];\n", (),
      msg(1, "array dimension too big") * 3, 2),
     ("char c[4294967293u]; unsigned short s[(unsigned short)65535];\n", (), "", 0),
