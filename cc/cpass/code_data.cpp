@@ -292,6 +292,20 @@ void cg_setlocctr(int counter)
     }
 }
 
+namespace {
+// The name a symbol with linkage goes by: the new one of #pragma redefine_extname (the pragma
+// is then used), else the name of its outer declaration or its own.
+const char *linkage_name(const Symbol &s)
+{
+    const char *name = s.outer ? sy_entry(s.outer).name : s.name;
+    if (int renamed = (s.flags & SY_RENAMED) ? pf_lookup(name, PF_RENAMED, 0) : 0) {
+        pf_entry(renamed).flags |= PF_USED;
+        return pf_entry(renamed).other;
+    }
+    return name;
+}
+}
+
 const char *makestgl(int sym)
 {
     const Symbol &s = sy_entry(sym);
@@ -318,15 +332,16 @@ const char *cg_extname(int sym)
             s.value = getlab();
         return st_lookup(label_name(s.value).c_str());
     }
-    if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM) {
-        const char *name = s.outer ? sy_entry(s.outer).name : s.name;
-        if (int renamed = (s.flags & SY_RENAMED) ? pf_lookup(name, PF_RENAMED, 0) : 0) {
-            pf_entry(renamed).flags |= PF_USED;
-            return pf_entry(renamed).other;
-        }
-        return name;
-    }
+    if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM)
+        return linkage_name(s);
     return nullptr;
+}
+
+const char *exname(int sym)
+{
+    if (const char *global = makestgl(sym))
+        return global;
+    return linkage_name(sy_entry(sym));
 }
 
 void cg_defnam(int sym)

@@ -88,6 +88,21 @@ int main(void)
     return 0;
 }
 """,
+    "redefined_external_names_in_code": HEAD + """int doubled(int x) { return 2 * x; }
+int renamed_counter = 5;
+#pragma redefine_extname twice doubled
+#pragma redefine_extname counter renamed_counter
+extern int twice(int);
+extern int counter;
+int *cp = &counter;
+int (*fp)(int) = twice;
+int main(void)
+{
+    counter += 2;
+    printf("%d %d %d %d\\n", twice(3), fp(5), counter, renamed_counter + *cp);
+    return 0;
+}
+""",
     "packed_struct_data": HEAD + """#pragma pack(1)
 struct P { char c; double d; float f; long double l; short s; int i; };
 #pragma pack()
