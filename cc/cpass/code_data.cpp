@@ -502,35 +502,15 @@ void literal_data(const ND1 *string, unsigned n, unsigned a)
 }
 }
 
-void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
+namespace {
+// Writes the N characters of STRING as an object of its own (a label already in the -s trconst
+// pool is not written again) and returns its label.
+int separate_literal(const ND1 *string, unsigned n, bool read_only)
 {
-    unsigned n = count ? count : static_cast<unsigned>(string->value) + 1;
-    int saved = locctr;
-    if (separate) {
-        cg_setlocctr(writable ? 4 : 8);
-        set_align(ty_align(TY_LONG));
-    } else {
-        inflush();
-    }
-    literal_data(string, n, separate ? 32 : item_align(32, acc.position));
-    if (separate)
-        cg_setlocctr(saved);
-    else
-        acc.position += static_cast<std::uint64_t>(n) * (wide_literal(string) ? 32 : 8);
-    t1free(string);
-}
-
-ND1 *cg_strout(ND1 *string)
-{
-    bool wide = wide_literal(string);
-    Type elem = wide ? ty_wchar_t() : TY_CHAR;
-    Type target = ty_target(string->type);
-    bool read_only = stringconst || (ty_word(target) & TQ_CONST);
-    int length = static_cast<int>(string->value) + 1;
     int label = 0;
     bool written = false;
-    if (stringconst && length > 1) {
-        int bytes = wide ? length * 4 : length;
+    if (stringconst && string->value > 0 && n == static_cast<unsigned>(string->value) + 1) {
+        int bytes = static_cast<int>(wide_literal(string) ? n * 4 : n);
         int before = st_label_lookup(static_cast<const char *>(string->extra), bytes);
         // a label already in the pool's slot was written before
         written = before < 0;
@@ -542,9 +522,31 @@ ND1 *cg_strout(ND1 *string)
         int saved = locctr;
         cg_setlocctr(read_only ? 8 : 4);
         define_label(label, TY_LONG);
-        literal_data(string, static_cast<unsigned>(length), 32);
+        literal_data(string, n, 32);
         cg_setlocctr(saved);
     }
+    return label;
+}
+}
+
+void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
+{
+    unsigned n = count ? count : static_cast<unsigned>(string->value) + 1;
+    if (separate) {
+        separate_literal(string, n, !writable || stringconst);
+    } else {
+        inflush();
+        literal_data(string, n, item_align(32, acc.position));
+        acc.position += static_cast<std::uint64_t>(n) * (wide_literal(string) ? 32 : 8);
+    }
+    t1free(string);
+}
+
+ND1 *cg_strout(ND1 *string)
+{
+    Type elem = wide_literal(string) ? ty_wchar_t() : TY_CHAR;
+    bool read_only = stringconst || (ty_word(ty_target(string->type)) & TQ_CONST);
+    int label = separate_literal(string, static_cast<unsigned>(string->value) + 1, read_only);
     ND1 *ref = tr_newnode(ICON);
     ref->sym = -label;
     // a literal whose address was taken is already typed as that address
