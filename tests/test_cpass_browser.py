@@ -107,6 +107,9 @@ DECLARED = [
     ("enum e { A, B = 2 };", [("e", 71), ("A", 78), ("B", 80)]),
     ("enum { N = 3 }; int arr[N];", [("N", 80), ("N", 82), ("arr", 128)]),
     ('char *c = "x";', [('"x"', 198), ("c", 128)]),
+    # a typedef name declared again as an object or a parameter; a member keeps its kind
+    ("typedef int T; void f(void) { int *T; }", [("T", 118), ("f", 163), ("T", 106)]),
+    ("typedef int T; int p(int T); struct m { char T; };", [("T", 118), ("p", 165), ("T", 106), ("m", 84), ("T", 91)]),
 ]
 
 

@@ -48,6 +48,8 @@ ORDER_ROWS = [
     ("int x; int * const cp = &x;\n", ["-2k"], ["\t.section\t.picdata,\"aw\""]),
     ("int x;\n", ["-Qy"], ["\t.ident\t\"cpass: Forgebay Compilers 5.0 98/12/15 C 5.0\""]),
     ('asm("nop");\n', ["-1m"], ["/ASM", "nop", "/ASMEND"]),
+    # a procedure's code comes between: the data after it names its section again
+    ("int a = 1;\nint f(void) { return 0; }\nint b = 2;\n", [], ["\t.data", "a:", "\t.data", "b:"]),
 ]
 
 
@@ -157,6 +159,20 @@ def test_automatic_array_copies_a_static_image(tmp_path):
     assert re.search(r"\tassign  L\[\d+\]=\[%ebp-12\] L\[\d+\]=" + re.escape(image.group(1)) + r"\+0 ", r.stderr)
 
 
+@pytest.mark.parametrize("decl,volatile", [
+    ("struct s { int a; int b; } x = {1, 2};", False),
+    ("volatile struct s { int a; int b; } x = {1, 2};", True),
+    ("struct s { volatile int a; int b; } x = {1, 2};", True),
+    ("struct s { struct { volatile char c; } in; int b; } x = {{1}, 2};", True),
+])
+def test_copy_of_a_static_image_is_volatile_with_its_object(tmp_path, decl, volatile):
+    r = cpass(tmp_path, "void f(void) { %s }\n" % decl, "-Xa", "-1I", "-r", "t.ir")
+    assert r.returncode == 0, r.stderr
+    copy = re.search(r"\tassign  L\[\d+\]=\[%ebp-8\] L\[\d+\]=\.L\d+\+0 .*", r.stderr)
+    assert copy, r.stderr
+    assert copy.group().endswith(" is_volatile") == volatile, copy.group()
+
+
 def test_automatic_struct_from_struct_is_an_assignment(tmp_path):
     r = cpass(tmp_path, "struct s { int a, b; } y; void f(void) { struct s x = y; }\n", "-Xa", "-1I", "-r", "t.ir")
     assert r.returncode == 0, r.stderr
@@ -184,6 +200,14 @@ GAS_CORPUS = {
     "zero": "int z[100] = {5};\n",
     "padding": "struct { char c; double d; } g = {1};\n",
     "rodata": "const char msg[] = \"read only\";\n",
+    "packed": "#pragma pack(1)\nstruct { char c; double d; float f; long double l; short s; int i; }"
+              " p = {1, 2.5, 1.5f, 3.25L, 7, -9};\n",
+    "packed_nested": "#pragma pack(1)\nstruct in { char c; double d; int i; short s; long long q; };\n"
+                     "#pragma pack()\nstruct { int k; char c; struct in x; float f; } n = {5, 1, {2, 2.5, 9, 7, 11}, 0.5f};\n",
+    "packed_bitfields": "#pragma pack(1)\nstruct { char c; unsigned a:3, b:13; int i; unsigned char e:4, f:4; unsigned g:5, h:11; }"
+                        " pb = {1, 5, 100, 7, 9, 3, 17, 1000};\n",
+    "const_pointer_typedef": "typedef const char *P; typedef char *Q;\nconst P p = (P)16; const Q q = (Q)32; P r = (P)48;\n",
+    "packed_wide": "typedef long wchar_t;\n#pragma pack(1)\nstruct { char c; wchar_t w[3]; short s; } pw = {1, L\"ab\", 3};\n",
 }
 
 

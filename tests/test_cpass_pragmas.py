@@ -296,3 +296,14 @@ def test_names_after_a_pragma_keep_their_messages(tmp_path):
     r = run(tmp_path, "int f(void) { int i;\n#pragma weak g\ni = 1 +; return i; }\n", "-Xa")
     assert r.returncode == 2
     assert '"t.c", line 3: syntax error before or at: ;' in r.stderr, r.stderr
+
+
+def test_redefined_names_reach_the_procedures(tmp_path):
+    """The procedure of a definition, its calls and its variable references take the new name."""
+    r = run(tmp_path, "#pragma redefine_extname old new\n#pragma redefine_extname var other\nextern int var;\n"
+            "int old(int a) { return a + var; }\nint call(void) { return old(2); }\n", "-Xa", "-1I", "-r", "t.ir")
+    assert r.returncode == 0, r.stderr
+    functions = re.findall(r"^Function: (\S+)", r.stderr, re.M)
+    assert functions == ["new", "call"], r.stderr
+    assert re.search(r"\bCONST new$", r.stderr, re.M) and re.search(r"\bVAR other\+0", r.stderr), r.stderr
+    assert not re.search(r"\b(old|var)\b(?!#)", r.stderr), r.stderr

@@ -76,7 +76,7 @@ void cg_begf(int function)
     function_opt_level = fs.optlevel ? (fs.optlevel == 125 ? 0 : fs.optlevel) : optimization_level;
     int first = getlab();
     ir::retlab = getlab();
-    ir::ir_init(fs.name, first, ir::ir_type_of(returned), fs.sclass != SC_STATIC, stret, er_curname(),
+    ir::ir_init(exname(function), first, ir::ir_type_of(returned), fs.sclass != SC_STATIC, stret, er_curname(),
                 er_getline());
     ir::fvar = ty_isvoid(returned) ? 0 : declare_result(first, stret ? ty_mkptrto(returned) : returned);
 }
@@ -93,6 +93,7 @@ void cg_endf()
         ir::free_procedure();
     ir::forget_symbol_leaves();
     ir::fvar = 0;
+    cg_setlocctr(11);  // the procedure's code came between: data after it names its section again
 }
 
 void cg_copyprm(int param) { ir::ir_argument(param); }

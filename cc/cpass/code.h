@@ -14,6 +14,7 @@ void cg_ident(const char *text);     // .ident
 // Data output (code_data.cpp). Sizes and offsets in bits.
 void cg_setlocctr(int counter);      // 0 text, 1 data, 4 strings, 6 bss, 7 rodata, 8 rostrings, 11 none, 12 picdata
 const char *cg_extname(int sym);     // the symbol's assembler name, or null
+const char *exname(int sym);         // the name of a function or variable in the IR
 const char *makestgl(int sym);       // the global name of a static made global, or null
 const char *makeingl(const char *name);  // a compiler label's global name under mode 3, else NAME
 void cg_defnam(int sym);             // defines an object's name in the current section

@@ -135,6 +135,16 @@ void item(unsigned width, unsigned a, std::uint64_t value, const char *name)
 
 unsigned natural_align(unsigned width) { return width >= 32 ? 32 : width; }
 
+// The alignment of an item of WIDTH bits at bit POSITION of the object: its natural one, at most
+// the object's, lowered to what the position keeps (a member of a packed struct may lie anywhere).
+unsigned item_align(unsigned width, std::uint64_t position)
+{
+    unsigned a = std::min(natural_align(width), acc.unit);
+    while (a > 8 && position % a)
+        a /= 2;
+    return a;
+}
+
 void inflush()
 {
     if (!acc.pending)
@@ -143,7 +153,7 @@ void inflush()
     if (acc.value == 0) {
         sdSkip(sdHandle, acc.pending / 8);
     } else if (acc.pending == 8 || acc.pending == 16 || acc.pending == 32 || acc.pending == 64) {
-        item(acc.pending, std::min(natural_align(acc.pending), acc.unit), acc.value, nullptr);
+        item(acc.pending, item_align(acc.pending, acc.position - acc.pending), acc.value, nullptr);
     } else {
         if (acc.pending % 8)
             ac_cerror("confused cg_inflush()");
@@ -154,15 +164,35 @@ void inflush()
     acc.value = 0;
 }
 
+// Writes the whole bytes of the pending bits; the bits of a byte begun stay pending.
+void flush_bytes()
+{
+    unsigned whole = acc.pending / 8 * 8;
+    if (!whole)
+        return;
+    std::uint64_t rest = whole >= 64 ? 0 : acc.value >> whole;
+    unsigned left = acc.pending - whole;
+    acc.pending = whole;
+    acc.position -= left;
+    inflush();
+    acc.position += left;
+    acc.pending = left;
+    acc.value = rest;
+}
+
+// Pending bits are written out in whole bytes only: a bit-field of a packed struct may cross
+// its unit and end inside a byte.
 void add_pending(std::uint64_t v, unsigned bits)
 {
-    if (acc.pending + bits > acc.unit)
+    if (acc.pending + bits > acc.unit && acc.pending % 8 == 0)
         inflush();
+    if (acc.pending + bits > 64)
+        flush_bytes();
     std::uint64_t mask = bits >= 64 ? ~0ull : ((1ull << bits) - 1);
     acc.value |= (v & mask) << acc.pending;
     acc.pending += bits;
     acc.position += bits;
-    if (acc.pending >= acc.unit || acc.position % acc.unit == 0)
+    if ((acc.pending >= acc.unit || acc.position % acc.unit == 0) && acc.pending % 8 == 0)
         inflush();
 }
 
@@ -186,8 +216,9 @@ bool struct_has_pointer(Type t)
     return false;
 }
 
-// Long double values as the 80-bit extended value in three words.
-void float_item(const ND1 *node, unsigned width)
+// A floating value by its bits (long double as the 80-bit extended value in three words), low
+// first: bytes or halves when the packing alignment A is below a word, else words.
+void float_item(const ND1 *node, unsigned width, unsigned a)
 {
     unsigned char raw[12] = {};
     if (width == 32) {
@@ -202,11 +233,17 @@ void float_item(const ND1 *node, unsigned width)
     } else {
         ac_cerror("initcode: bad size for initializer");
     }
-    for (unsigned w = 0; w < width / 32; ++w) {
-        std::uint32_t word;
-        std::memcpy(&word, raw + 4 * w, 4);
-        set_align(32);
-        sdLong(sdHandle, static_cast<int>(word));
+    set_align(a);
+    for (unsigned i = 0; i < width / 8; i += a / 8) {
+        if (a == 8) {
+            sdByte(sdHandle, raw[i]);
+        } else if (a == 16) {
+            sdHalf(sdHandle, raw[i] | raw[i + 1] << 8);
+        } else {
+            std::uint32_t word;
+            std::memcpy(&word, raw + i, 4);
+            sdLong(sdHandle, static_cast<int>(word));
+        }
     }
 }
 }
@@ -255,6 +292,20 @@ void cg_setlocctr(int counter)
     }
 }
 
+namespace {
+// The name a symbol with linkage goes by: the new one of #pragma redefine_extname (the pragma
+// is then used), else the name of its outer declaration or its own.
+const char *linkage_name(const Symbol &s)
+{
+    const char *name = s.outer ? sy_entry(s.outer).name : s.name;
+    if (int renamed = (s.flags & SY_RENAMED) ? pf_lookup(name, PF_RENAMED, 0) : 0) {
+        pf_entry(renamed).flags |= PF_USED;
+        return pf_entry(renamed).other;
+    }
+    return name;
+}
+}
+
 const char *makestgl(int sym)
 {
     const Symbol &s = sy_entry(sym);
@@ -281,15 +332,16 @@ const char *cg_extname(int sym)
             s.value = getlab();
         return st_lookup(label_name(s.value).c_str());
     }
-    if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM) {
-        const char *name = s.outer ? sy_entry(s.outer).name : s.name;
-        if (int renamed = (s.flags & SY_RENAMED) ? pf_lookup(name, PF_RENAMED, 0) : 0) {
-            pf_entry(renamed).flags |= PF_USED;
-            return pf_entry(renamed).other;
-        }
-        return name;
-    }
+    if (s.sclass == SC_EXTERN || s.sclass == SC_STATIC || s.sclass == SC_ASM)
+        return linkage_name(s);
     return nullptr;
+}
+
+const char *exname(int sym)
+{
+    if (const char *global = makestgl(sym))
+        return global;
+    return linkage_name(sy_entry(sym));
 }
 
 void cg_defnam(int sym)
@@ -372,7 +424,7 @@ void cg_incode(ND1 *value, unsigned bits)
         t1free(value);
         return;
     }
-    if (value->op == ICON && !address && bits < acc.unit) {
+    if (value->op == ICON && !address && (bits < acc.unit || bits % 8 || acc.position % 8)) {
         add_pending(static_cast<std::uint64_t>(value->value), bits);
         t1free(value);
         return;
@@ -380,7 +432,7 @@ void cg_incode(ND1 *value, unsigned bits)
     inflush();
     select_data();
     if (value->op == FCON) {
-        float_item(value, bits);
+        float_item(value, bits, item_align(bits, acc.position));
     } else if (address) {
         std::string name;
         if (value->sym < 0) {
@@ -390,9 +442,9 @@ void cg_incode(ND1 *value, unsigned bits)
             s.flags |= SY_ADDRTAKEN;
             name = cg_extname(value->sym) ? cg_extname(value->sym) : s.name;
         }
-        item(32, std::min(32u, acc.unit), static_cast<std::uint64_t>(value->value), name.c_str());
+        item(32, item_align(32, acc.position), static_cast<std::uint64_t>(value->value), name.c_str());
     } else {
-        item(bits, std::min(natural_align(bits), acc.unit), static_cast<std::uint64_t>(value->value), nullptr);
+        item(bits, item_align(bits, acc.position), static_cast<std::uint64_t>(value->value), nullptr);
     }
     acc.position += bits;
     t1free(value);
@@ -427,9 +479,9 @@ void cg_inend()
 }
 
 namespace {
-// The N characters of a string literal, padded with zeros past its end; the accumulator of the
-// object being initialised is left alone.
-void literal_data(const ND1 *string, unsigned n)
+// The N characters of a string literal, padded with zeros past its end; wide characters are
+// items of alignment A. The accumulator of the object being initialised is left alone.
+void literal_data(const ND1 *string, unsigned n, unsigned a)
 {
     unsigned length = static_cast<unsigned>(string->value) + 1;
     const char *bytes = static_cast<const char *>(string->extra);
@@ -445,40 +497,20 @@ void literal_data(const ND1 *string, unsigned n)
         std::uint32_t w = 0;
         for (unsigned k = 0; i < length && k < 4; ++k)
             w = w << 8 | static_cast<unsigned char>(bytes[4 * i + k]);
-        item(32, 32, w, nullptr);
+        item(32, a, w, nullptr);
     }
 }
 }
 
-void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
+namespace {
+// Writes the N characters of STRING as an object of its own (a label already in the -s trconst
+// pool is not written again) and returns its label.
+int separate_literal(const ND1 *string, unsigned n, bool read_only)
 {
-    unsigned n = count ? count : static_cast<unsigned>(string->value) + 1;
-    int saved = locctr;
-    if (separate) {
-        cg_setlocctr(writable ? 4 : 8);
-        set_align(ty_align(TY_LONG));
-    } else {
-        inflush();
-    }
-    literal_data(string, n);
-    if (separate)
-        cg_setlocctr(saved);
-    else
-        acc.position += static_cast<std::uint64_t>(n) * (wide_literal(string) ? 32 : 8);
-    t1free(string);
-}
-
-ND1 *cg_strout(ND1 *string)
-{
-    bool wide = wide_literal(string);
-    Type elem = wide ? ty_wchar_t() : TY_CHAR;
-    Type target = ty_target(string->type);
-    bool read_only = stringconst || (ty_word(target) & TQ_CONST);
-    int length = static_cast<int>(string->value) + 1;
     int label = 0;
     bool written = false;
-    if (stringconst && length > 1) {
-        int bytes = wide ? length * 4 : length;
+    if (stringconst && string->value > 0 && n == static_cast<unsigned>(string->value) + 1) {
+        int bytes = static_cast<int>(wide_literal(string) ? n * 4 : n);
         int before = st_label_lookup(static_cast<const char *>(string->extra), bytes);
         // a label already in the pool's slot was written before
         written = before < 0;
@@ -490,9 +522,31 @@ ND1 *cg_strout(ND1 *string)
         int saved = locctr;
         cg_setlocctr(read_only ? 8 : 4);
         define_label(label, TY_LONG);
-        literal_data(string, static_cast<unsigned>(length));
+        literal_data(string, n, 32);
         cg_setlocctr(saved);
     }
+    return label;
+}
+}
+
+void cg_strinit(ND1 *string, unsigned count, bool separate, bool writable)
+{
+    unsigned n = count ? count : static_cast<unsigned>(string->value) + 1;
+    if (separate) {
+        separate_literal(string, n, !writable || stringconst);
+    } else {
+        inflush();
+        literal_data(string, n, item_align(32, acc.position));
+        acc.position += static_cast<std::uint64_t>(n) * (wide_literal(string) ? 32 : 8);
+    }
+    t1free(string);
+}
+
+ND1 *cg_strout(ND1 *string)
+{
+    Type elem = wide_literal(string) ? ty_wchar_t() : TY_CHAR;
+    bool read_only = stringconst || (ty_word(ty_target(string->type)) & TQ_CONST);
+    int label = separate_literal(string, static_cast<unsigned>(string->value) + 1, read_only);
     ND1 *ref = tr_newnode(ICON);
     ref->sym = -label;
     // a literal whose address was taken is already typed as that address
@@ -520,7 +574,7 @@ void cg_bmove(int sym, ND1 *image)
     copy->type = dest->type;
     copy->left = dest;
     copy->right = image;
-    if (ty_word(dest->type) & TQ_VOLATILE)
+    if (ty_word(dest->type) & (TQ_VOLATILE | TM_VOLATILE))  // or a volatile member
         copy->flags |= NF_VOLATILE;
     cg_ecode(copy);
 }

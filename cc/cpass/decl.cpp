@@ -162,14 +162,6 @@ Type basic_type(unsigned set)
     return TY_INT;
 }
 
-// The qualifier bits a pointer's target or a type already carries.
-Type carried_quals(Type t)
-{
-    Type w = ty_word(t);
-    if (w & TF_PTR)
-        w |= ty_word(ty_word(t, tw::target));
-    return w & TQ_MASK;
-}
 
 
 Type function_type(Type ret, const Dnode &f, bool definition)
@@ -315,6 +307,8 @@ int dcl_defid(const char *name, Type t, int context, int k, int typedef_sym)
         if (!file_scope)
             k = SC_AUTO;
     } else if (k == SC_NONE) {
+        if (level == 1)
+            ac_cerror("expect dcl_param()");
         if (file_scope)
             tentative = !defining;
         else
@@ -323,6 +317,8 @@ int dcl_defid(const char *name, Type t, int context, int k, int typedef_sym)
         ac_uerr(E_CANT_INIT_EXTERN_DECL, 0, name);
         defining = false;
     } else if (k == SC_REGISTER) {
+        if (level == 1)
+            ac_cerror("saw SC_REGISTER in dcl_defid()");
         k = SC_AUTO;
         reg = true;
     } else if (k == SC_STATIC) {
@@ -350,6 +346,8 @@ int dcl_defid(const char *name, Type t, int context, int k, int typedef_sym)
     int result = r.sym;
     if (!result) {
         result = !r.hide ? sy_lookup(name, SY_NORMAL, 1) : r.file_entry ? sy_hidelev0(r.hide) : sy_hide(r.hide);
+        if (k != SC_NONE && k != SC_AUTO && k != SC_EXTERN && k != SC_STATIC && k != SC_TYPEDEF && k != SC_ASM)
+            ac_cerror("confused class %d in dcl_defid()", k);
         Symbol &e = sy_entry(result);
         e.type = r.type;
         e.sclass = static_cast<unsigned char>(k == SC_NONE ? SC_EXTERN : k);
@@ -556,7 +554,9 @@ void dcl_e_ds()
     Type t = supplied ? st.base : basic_type(st.specs);
     if ((st.specs & ~bit(S_INT)) && (st.specs & bit(S_INT)))
         st.specs &= ~bit(S_INT);
-    Type carried = st.typedef_sym ? carried_quals(t) : 0;
+    // a typedef's own qualifiers are not added again; those of a pointer's target are another
+    // object's (const P, P a pointer to const, is a const pointer)
+    Type carried = st.typedef_sym ? (ty_word(t) & TQ_MASK) : 0;
     Type q = 0;
     if ((st.specs & bit(S_CONST)) && !(carried & TQ_CONST))
         q |= TQ_CONST;
@@ -593,7 +593,10 @@ void dcl_lp() { saved.push_back(st); }
 void dcl_rp()
 {
     const char *inner = st.name;
+    bool idents = st.oktype;  // set in the parentheses only by an identifier list
     pop();
+    if (idents)
+        dcl_set_type();
     if (inner) {
         if (st.name)
             ac_cerror("dcl_rp() overwrites symbol ID %d", sy_lookup(st.name, SY_NORMAL, 0));
@@ -644,8 +647,10 @@ int dcl_arrof(int chain, ND1 *bound)
     if (bound) {
         cb_expr_init(bound, false);
         bool is_signed = !ty_isunsigned(bound->type);
+        bool wide = ty_size(bound->type) > 32;
         std::int64_t v = tr_inconex(bound);
-        std::uint64_t u = static_cast<std::uint32_t>(v);
+        // an unsigned bound narrower than 64 bits may come back sign-extended
+        std::uint64_t u = wide ? static_cast<std::uint64_t>(v) : static_cast<std::uint32_t>(v);
         if (v == 0 || (is_signed && v < 0)) {
             ac_uerr(E_ZERO_OR_NEGATIVE_SUBSCRIPT, 0);
             nodes[a].bound = -2;
@@ -665,6 +670,10 @@ void dcl_norm(int chain, int context)
     bool definition = context == DN_FUNCDEF;
     Type t = build_type(chain, definition);
     const char *name = st.name;
+    if (!nerrors && st.context == DS_TYPENAME && context != DN_TYPENAME)
+        ac_cerror("DS_ABS in DCL_TOP");
+    if (!nerrors && context == DN_TYPENAME && st.context != DS_TYPENAME)
+        ac_cerror("non DS_ABS state for DCL_ABS context");
     if (context == DN_TYPENAME || st.context == DS_TYPENAME) {
         st.type = t;
         return;

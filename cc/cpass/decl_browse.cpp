@@ -83,7 +83,21 @@ bool keeps_kind(int kind)
 }
 }
 
-void cb_declarator(const char *name, int line) { pending = enter(name, line, declarator_kind()); }
+namespace {
+// A declarator's name that names a typedef where it is declared (the declaration hides it).
+bool names_typedef(const char *name)
+{
+    if (st.context == DS_STRUCT || st.context == DS_UNION)
+        return false;
+    int s = sy_lookup(name, SY_NORMAL, 0);
+    return s && sy_entry(s).sclass == SC_TYPEDEF;
+}
+}
+
+void cb_declarator(const char *name, int line)
+{
+    pending = enter(name, line, cb_flag && names_typedef(name) ? same(106) : declarator_kind());
+}
 
 void cb_function_declarator()
 {

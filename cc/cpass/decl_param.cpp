@@ -220,6 +220,10 @@ int dcl_func(int chain, int params)
     nodes[f].kind = F_EMPTY;
     for (int p = params; p; p = nodes[p].next)
         nodes[f].kind = nodes[p].op == DN_PARAM && nodes[p].type == 0 ? F_IDENTS : F_PROTO;
+    // the declarations of an identifier list's parameters may begin with a typedef name, which
+    // the parser reads before the definition begins
+    if (nodes[f].kind == F_IDENTS)
+        dcl_set_type();
     if (params && nodes[params].op == DN_VARARG && (version == 6 || verbose))
         ac_werr(E_ANSI_REQS_FRML_PARM_BFORE_DOT, 0);
     return concat(f, chain);

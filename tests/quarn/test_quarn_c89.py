@@ -115,6 +115,62 @@ int main(void)
     return 0;
 }
 """,
+    "old_style_parameters_of_typedef_types": HEAD + """typedef int A[3];
+typedef int F(int);
+typedef double D;
+int twice(int x) { return 2 * x; }
+int old(a, g) A a; F g; { return (int)sizeof a + g(a[0]); }
+D half(d, n) D d; int n; { return d / n; }
+int later(n, a) int n; A a; { return a[n]; }
+int (*pick(n))(int) D n; { return n > 0 ? twice : 0; }
+int main(void)
+{
+    A x = { 1, 2, 3 };
+    printf("%d %g %d %d\\n", old(x, twice), half(5.0, 2), later(2, x), pick(1.5)(4));
+    return 0;
+}
+""",
+    "packed_bit_fields": HEAD + """#pragma pack(1)
+struct B { char c; unsigned a:3, b:13; int i; unsigned char e:4, f:4; unsigned g:5, h:11; } g = {1, 5, 100, 7, 9, 3, 17, 1000};
+#pragma pack()
+struct U { short s; unsigned a:3, b:13; } h = {2, 3, 4000};
+int main(void)
+{
+    printf("%d %d %u %u %d %u %u %u %u\\n", (int)sizeof g, g.c, g.a, g.b, g.i, g.e, g.f, g.g, g.h);
+    printf("%d %d %u %u\\n", (int)sizeof h, h.s, h.a, h.b);
+    return 0;
+}
+""",
+    "redefined_external_names_in_code": HEAD + """int doubled(int x) { return 2 * x; }
+int renamed_counter = 5;
+#pragma redefine_extname twice doubled
+#pragma redefine_extname counter renamed_counter
+extern int twice(int);
+extern int counter;
+int *cp = &counter;
+int (*fp)(int) = twice;
+int main(void)
+{
+    counter += 2;
+    printf("%d %d %d %d\\n", twice(3), fp(5), counter, renamed_counter + *cp);
+    return 0;
+}
+""",
+    "packed_struct_data": HEAD + """#pragma pack(1)
+struct P { char c; double d; float f; long double l; short s; int i; };
+#pragma pack()
+struct O { int k; char c; struct P p; float g; };
+struct P p = { 1, 2.5, 1.5f, 3.25L, 7, -9 };
+struct O o = { 5, 2, { 3, 4.5, 0.25f, -1.5L, 8, 10 }, 6.5f };
+int main(void)
+{
+    struct O a = { 1, 1, { 1, 1.5, 2.5f, 3.5L, 4, 5 }, 7.5f };
+    printf("%d %d %d %g %g %Lg %d %d\\n", (int)sizeof p, (int)sizeof o, p.c, p.d, p.f, p.l, p.s, p.i);
+    printf("%d %d %d %g %g %Lg %d %d %g\\n", o.k, o.c, o.p.c, o.p.d, o.p.f, o.p.l, o.p.s, o.p.i, o.g);
+    printf("%g %g %Lg %d %g\\n", a.p.d, a.p.f, a.p.l, a.p.i, a.g);
+    return 0;
+}
+""",
     "compound_assignment_with_wider_right": HEAD + """struct B { unsigned f : 5; signed int g : 7; } bf;
 int main(void)
 {

@@ -561,7 +561,7 @@ Node *ir_symbol(int sym, int offset, const IrType &t, int goal, bool is_volatile
     }
     // an automatic, register, parameter or external variable's leaf depends on these alone
     bool remembered = s.sclass == SC_AUTO || s.sclass == SC_REGISTER || s.sclass == SC_PARAM || s.sclass == SC_EXTERN;
-    const char *ext = s.sclass == SC_EXTERN && s.outer ? sy_entry(s.outer).name : s.name;
+    const char *ext = s.sclass == SC_EXTERN ? exname(sym) : s.name;
     Symbol_leaf decided{sym, s.sclass, s.reg, s.value, offset, ext, own, want, nullptr};
     std::size_t memo = remembered ? symbol_leaf_entry(sym) : 0;
     Leaf *l = remembered && symbol_leaf_memo[memo].decides_alike(decided) ? symbol_leaf_memo[memo].leaf : nullptr;
@@ -697,7 +697,7 @@ Node *ir_leaf(ND1 *node, int goal)
             IrType ft = ir_type_of(s.type);
             ft = {tw_add(ft.tword, M_PTR), 4, 4};
             bool intrinsic = intrinsic_flag && optimization_level >= 2 && (node->flags & (NF_FABSF | NF_FABS));
-            const char *name = !intrinsic ? (s.outer ? sy_entry(s.outer).name : s.name)
+            const char *name = !intrinsic ? exname(node->sym)
                                : (node->flags & NF_FABSF) ? "r_abs" : "d_abs";
             Leaf *f = ir_funcname(name, ft);
             if (intrinsic)

@@ -1,5 +1,6 @@
 // Enumerators through the declaration module: values counted on 64 bits, stored as their low
 // 32 bits.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,5 +40,29 @@ TEST(Enumerators, CountOn64BitsKeepTheLow32)
     EXPECT_EQ(static_cast<std::uint32_t>(value("E_B")), 0x80000000u);
     EXPECT_EQ(value("E_C"), 5);
     EXPECT_EQ(value("E_D"), 6);
+}
+}
+
+namespace {
+// Declarations the parser never hands over are internal errors.
+TEST(Declarations, StatesThatCannotArise)
+{
+    init_tables();
+    mkdope();
+    dcl_start();
+    dcl_s_absdcl();
+    EXPECT_EXIT(dcl_norm(0, DN_DECL), testing::ExitedWithCode(10), testing::HasSubstr("DS_ABS in DCL_TOP\n"));
+    dcl_e_absdcl(0);
+    EXPECT_EXIT(dcl_norm(0, DN_TYPENAME), testing::ExitedWithCode(10),
+                testing::HasSubstr("non DS_ABS state for DCL_ABS context\n"));
+    const char *x = st_lookup("x");
+    EXPECT_EXIT(dcl_defid(x, ty_mkfunc(TY_INT), DN_DECL, SC_PARAM), testing::ExitedWithCode(10),
+                testing::HasSubstr("confused class 37 in dcl_defid()\n"));
+    sy_inclev();  // the parameters' level
+    EXPECT_EXIT(dcl_defid(x, TY_INT, DN_DECL, SC_NONE), testing::ExitedWithCode(10),
+                testing::HasSubstr("expect dcl_param()\n"));
+    EXPECT_EXIT(dcl_defid(x, TY_INT, DN_DECL, SC_REGISTER), testing::ExitedWithCode(10),
+                testing::HasSubstr("saw SC_REGISTER in dcl_defid()\n"));
+    sy_declev();
 }
 }
