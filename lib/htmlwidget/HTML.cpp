@@ -127,7 +127,7 @@ char *copy(const char *s) { return s != nullptr ? XtNewString(s) : nullptr; }
 int visited(void *closure, const char *href)
 {
     Widget w = static_cast<Widget>(closure);
-    auto test = reinterpret_cast<visitTestProc>(part(w).previously_visited_test);
+    auto test = reinterpret_cast<VisitTestProc>(part(w).previously_visited_test);
     return test != nullptr ? test(w, const_cast<char *>(href)) : 0;
 }
 
@@ -170,7 +170,7 @@ void fill_context(Widget w)
     c.dashed_visited_anchor_lines = h.dashed_visitedAnchor_lines;
     c.visited = visited;
     c.resolve_image = [](void *closure, const char *src, XFontStruct *font) {
-        return _HTMLImageResolve(static_cast<Widget>(closure), src, font, 0);
+        return part(static_cast<Widget>(closure)).resolveImage(static_cast<Widget>(closure), src, font, 0);
     };
     c.make_widget = [](void *closure, const char *tag, int x, int y, int number, FormInfo *form) {
         return MakeWidget(static_cast<Widget>(closure), tag, x, y, number, form);
@@ -431,6 +431,7 @@ void make_children(Widget w)
 void initialize(Widget, Widget w, ArgList, Cardinal *)
 {
     HTMLPart &h = part(w);
+    h.resolveImage = _HTMLImageResolve;
     auto *mw = reinterpret_cast<XmManagerWidget>(w);
     if (XtWidth(w) == 0)
         w->core.width = h.margin_width != 0 ? static_cast<Dimension>(2 * h.margin_width) : 10;

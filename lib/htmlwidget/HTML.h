@@ -29,9 +29,9 @@ typedef struct {
 typedef WbAnchorCallbackData AnchorCallbackData;
 
 /* previouslyVisitedTestFunction: non-zero when href counts as visited. */
-typedef int (*visitTestProc)(Widget w, char *href);
+typedef int (*VisitTestProc)(Widget w, char *href);
 /* pointerMotionCallback: the link under the pointer, "" when it leaves links. */
-typedef void (*pointerTrackProc)(Widget w, char *href);
+typedef void (*PointerMotionProc)(Widget w, char *href);
 
 #define WbNmarginWidth "marginWidth"
 #define WbNmarginHeight "marginHeight"
@@ -99,7 +99,7 @@ LinkInfo *HTMLGetLinks(Widget w, int *count);
 struct WidgetInfo *HTMLGetWidgetInfo(Widget w);
 void HTMLFreeWidgetInfo(struct WidgetInfo *list);
 void HTMLFreeImageInfo(Widget w);
-void HTMLRetestAnchors(Widget w, visitTestProc test);
+void HTMLRetestAnchors(Widget w, VisitTestProc test);
 void HTMLClearSelection(Widget w);
 void HTMLSetSelection(Widget w, ElementRef *start, ElementRef *end);
 int HTMLSearchText(Widget w, char *pattern, ElementRef *start, ElementRef *end, int backward, int caseless);

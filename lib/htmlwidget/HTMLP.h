@@ -11,6 +11,9 @@ typedef struct {
     int none;
 } HTMLClassPart;
 
+/* Finds the image record of an IMG source (loading it unless no_load). */
+typedef struct ImageInfo *(*ImageResolveProc)(Widget w, const char *name, XFontStruct *font, int no_load);
+
 /* A range of elements: from (start, start_pos) to (end, end_pos), positions inclusive. */
 typedef struct {
     ElementRec *start, *end;
@@ -65,6 +68,7 @@ typedef struct {
     Time press_time, selection_time;
     struct WidgetInfo *widget_list;
     struct FormInfo *form_list;
+    ImageResolveProc resolveImage; /* always _HTMLImageResolve */
 } HTMLPart;
 
 typedef struct _HTMLRec {

@@ -317,11 +317,11 @@ void HTMLFreeImageInfo(Widget w)
     FreeImages(w);
 }
 
-void HTMLRetestAnchors(Widget w, visitTestProc test)
+void HTMLRetestAnchors(Widget w, VisitTestProc test)
 {
     HTMLPart &h = html_part(w);
     if (test == nullptr)
-        test = reinterpret_cast<visitTestProc>(h.previously_visited_test);
+        test = reinterpret_cast<VisitTestProc>(h.previously_visited_test);
     for (ElementRec *e = elements(w); e != nullptr; e = e->next) {
         if (e->anchorHRef == nullptr)
             continue;

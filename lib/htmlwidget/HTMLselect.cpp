@@ -288,7 +288,7 @@ void extend_end_on(Widget w, XEvent *event, String *params, Cardinal *count)
 void track_motion_on(Widget w, XEvent *event, String *, Cardinal *)
 {
     HTMLPart &h = html_part(w);
-    auto callback = reinterpret_cast<pointerTrackProc>(h.pointer_motion_callback);
+    auto callback = reinterpret_cast<PointerMotionProc>(h.pointer_motion_callback);
     if (callback == nullptr)
         return;
     Display *dpy = XtDisplay(w);

@@ -28,7 +28,7 @@ void save(char *buf, const char *text)
         buf[0] = '\0';
 }
 
-int read_working_dir()
+int fyuReadWorkingDir()
 {
     const char *pwd = std::getenv("PWD");
     if (pwd && fyuIscwd(pwd) == 1) {
@@ -62,12 +62,12 @@ int fyuChdir(const char *path)
 {
     if (::chdir(path) != 0)
         return -1;
-    return read_working_dir();
+    return fyuReadWorkingDir();
 }
 
 const char *fyuGetWorkingDir()
 {
-    if (!working_dir[0] && read_working_dir() != 0)
+    if (!working_dir[0] && fyuReadWorkingDir() != 0)
         return nullptr;
     return working_dir[0] ? working_dir : nullptr;
 }

@@ -23,7 +23,7 @@ struct Cache_entry {
 };
 std::deque<Cache_entry> cache;  // newest first, at most five
 
-const Cache_entry &lookup(const std::string &path)
+const Cache_entry &canonicalizeLookup(const std::string &path)
 {
     for (const Cache_entry &e : cache)
         if (e.path == path)
@@ -84,7 +84,7 @@ bool canonical(std::string src, std::string &out)
                 }
                 continue;
             }
-            const Cache_entry &e = lookup(out);
+            const Cache_entry &e = canonicalizeLookup(out);
             if (!e.exists)
                 return false;
             std::size_t slash = out.rfind('/');

@@ -113,7 +113,7 @@ Tgi_window_action Tgi_shell_step(Tgi_shell_state &state, int type, bool iconic);
 
 // Internal: the bus part of the start and the window patterns (TgiTV).
 int Tgi_start_tv_init();
-int Tgi_complete_simple_tv_init(Tgi_quit_proc proc);
+int complete_simple_tv_init(Tgi_quit_proc proc);
 int Tgi_register_window_patterns(Tv_message_callback callback);
 Tgi_integration &Tgi_record_mutable();
 // Internal: the sender of a server notice is the server; other notices are destroyed unread.

@@ -165,7 +165,7 @@ int init(const char *vendor, const char *tool_name, const char *tool_version, co
     if (!rec.useExistingFd)
         bus_input = XtAppAddInput(app, tv_fd(), reinterpret_cast<XtPointer>(XtInputReadMask), bus_readable, nullptr);
     shells.assign(1, Shell_entry{shell, {}});
-    return Tgi_complete_simple_tv_init(nullptr);
+    return complete_simple_tv_init(nullptr);
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ int Tgi_register_window_patterns(Tv_message_callback callback)
     return 0;
 }
 
-int Tgi_complete_simple_tv_init(Tgi_quit_proc proc)
+int complete_simple_tv_init(Tgi_quit_proc proc)
 {
     if (!rec.connected)
         return TGI_E_NOT_CONNECTED;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <strings.h>
 
 #include "TgiToolbox.h"
@@ -50,6 +51,8 @@ const Tool_resource tb_tool_resources[] = {
     {"tgToolBox.%s.filesListLabel", "ToolBox.Tool.FilesListLabel", &tb_tool_struct::filesListLabel, nullptr,
      nullptr, MSG_FILES_LIST},
 };
+constexpr std::size_t n_tb_tool_resources = std::size(tb_tool_resources);
+static_assert(n_tb_tool_resources == 18, "every per-tool key");
 
 // NAME/CLS looked up in DB, trimmed; DFLT when absent.
 std::string Tgi_get_resource(XrmDatabase db, const std::string &name, const std::string &cls, const char *dflt)

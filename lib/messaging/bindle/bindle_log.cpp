@@ -80,7 +80,7 @@ template <class F> void to_streams(F f)
 {
     if (state.file)
         f(state.file);
-    if (state.echoing && state.echo)
+    if (state.log_echoing && state.echo)
         f(state.echo);
 }
 
@@ -101,7 +101,7 @@ void set_option_line(const char *path, char **words, int n)
     for (int i = 1; i < n; ++i) {
         if (std::strcmp(words[i], "-stdout") == 0) {
             state.echo = stdout;
-            state.echoing = true;
+            state.log_echoing = true;
         } else if (std::strcmp(words[i], "-file") == 0) {
             if (i + 1 >= n) {
                 std::fprintf(stderr, "log_enable_from_file(\"%s\") option -file expects filename\n", path);
@@ -157,8 +157,8 @@ void _log_print(log_category *cat, const char *file, int line)
 {
     if (log_serial_bpt && log_serial_bpt == state.serial)
         log_serial_breakpoint();
-    unsigned flags = cat->flags | state.flags;
-    if (file && std::strlen(file) > static_cast<size_t>(state.file_max)) {
+    unsigned flags = cat->flags | state.log_flags;
+    if (file && std::strlen(file) > static_cast<size_t>(state.log_file_max)) {
         size_t len = std::strlen(file);
         file += len > 11 ? len - 11 : 0;
     }
@@ -203,7 +203,7 @@ void log_start(const char *path, FILE *echo)
         state.echo = echo;
 }
 
-void log_echo(int on) { state.echoing = on != 0; }
+void log_echo(int on) { state.log_echoing = on != 0; }
 
 void log_finish(void)
 {
@@ -312,9 +312,9 @@ const char *log_timestamp(void)
     return text;
 }
 
-void log_set_flags(unsigned flags) { state.flags = flags; }
-unsigned log_get_flags(void) { return state.flags; }
-void log_set_file_max(int n) { state.file_max = n; }
+void log_set_flags(unsigned flags) { state.log_flags = flags; }
+unsigned log_get_flags(void) { return state.log_flags; }
+void log_set_file_max(int n) { state.log_file_max = n; }
 
 } // extern "C"
 

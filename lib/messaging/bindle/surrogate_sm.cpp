@@ -66,19 +66,19 @@ std::string daemon_path()
 const char *daemon_fail_text(int code)
 {
     switch (static_cast<DaemonFail>(code)) {
-    case DaemonFail::exec:
+    case DaemonFail_EXEC:
         return "exec() failed";
-    case DaemonFail::fork:
+    case DaemonFail_FORK:
         return "fork() failed";
-    case DaemonFail::waitpid:
+    case DaemonFail_WAITPID:
         return "waitpid() failed";
-    case DaemonFail::secondary_died:
+    case DaemonFail_SECONDARY_DIED:
         return "secondary died unexpectedly";
-    case DaemonFail::setpgrp:
+    case DaemonFail_SETPGRP:
         return "setpgrp() failed";
-    case DaemonFail::svc_register:
+    case DaemonFail_SVC_REGISTER:
         return "svc_register() failed";
-    case DaemonFail::died:
+    case DaemonFail_DIED:
         return "tlbindle_svc_mgr died unexpectedly";
     default:
         return "don't know";
@@ -120,7 +120,7 @@ bool SurrogateSM::connect(const char *host)
             connect_fail(ConnectFail::cannot_auto_start);
             return false;
         }
-        if (result == DaemonFail::not_yet_reachable) {
+        if (result == DaemonFail_NOT_YET_REACHABLE) {
             if (attempt == start_attempts) {
                 connect_fail(ConnectFail::cannot_auto_start);
                 return false;
@@ -128,7 +128,7 @@ bool SurrogateSM::connect(const char *host)
             sleep(1);
             continue;
         }
-        if (result != DaemonFail::none)
+        if (result != DaemonFail_NONE)
             GErr::panic("SurrogateSM::connect(): daemon result %d", static_cast<int>(result));
         if (Surrogate::connect(where))
             return true;
@@ -140,7 +140,7 @@ bool SurrogateSM::connect(const char *host)
 
 bool SurrogateSM::start(DaemonFail &result, const char *host)
 {
-    result = DaemonFail::none;
+    result = DaemonFail_NONE;
     if (host)
         return false;
     std::string path = daemon_path();
@@ -157,7 +157,7 @@ bool SurrogateSM::start(DaemonFail &result, const char *host)
             char *argv[] = {path.data(), daemon_flag, nullptr};
             execv(path.c_str(), argv);
             GErr::warn("SurrogateSM::start(): cannot exec '%s' -- %s", path.c_str(), GErr::sysmsg());
-            _exit(static_cast<int>(DaemonFail::exec));
+            _exit(static_cast<int>(DaemonFail_EXEC));
         }
     }
     if (pid < 0) {
@@ -179,7 +179,7 @@ bool SurrogateSM::start(DaemonFail &result, const char *host)
     if (code == 0)
         return true;
     result = static_cast<DaemonFail>(code);
-    if (result == DaemonFail::not_yet_reachable)
+    if (result == DaemonFail_NOT_YET_REACHABLE)
         return true;
     GErr::warn("SurrogateSM::start(): '%s' exited with %d because %s", program, code, daemon_fail_text(code));
     return false;

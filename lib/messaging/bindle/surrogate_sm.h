@@ -7,16 +7,16 @@
 #include "surrogate.h"
 
 // How starting the daemon ended: its exit codes.
-enum class DaemonFail {
-    none = 3,
-    exec = 4,
-    fork = 5,
-    waitpid = 6,
-    secondary_died = 7,
-    setpgrp = 8,
-    not_yet_reachable = 9,
-    svc_register = 10,
-    died = 11,
+enum DaemonFail {
+    DaemonFail_NONE = 3,
+    DaemonFail_EXEC = 4,
+    DaemonFail_FORK = 5,
+    DaemonFail_WAITPID = 6,
+    DaemonFail_SECONDARY_DIED = 7,
+    DaemonFail_SETPGRP = 8,
+    DaemonFail_NOT_YET_REACHABLE = 9,
+    DaemonFail_SVC_REGISTER = 10,
+    DaemonFail_DIED = 11,
 };
 
 const char *daemon_fail_text(int code);

@@ -265,7 +265,7 @@ int main(int argc, char **argv)
     NotifierPoll notifier;
     Manager manager(&notifier);
     if (!manager.listen(SurrogateSM::address()))
-        return static_cast<int>(DaemonFail::svc_register);
+        return static_cast<int>(DaemonFail_SVC_REGISTER);
     if (pipe2(child_pipe, O_NONBLOCK | O_CLOEXEC) != 0)
         GErr::fatal("tlbindle_svc_mgr: pipe() failed -- %s", GErr::sysmsg());
     struct sigaction sa {};
