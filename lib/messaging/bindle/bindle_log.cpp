@@ -30,10 +30,10 @@ struct LogState {
     int nmaps;
     FILE *file;
     FILE *echo;
-    bool echoing;
+    bool log_echoing;
     int serial;
-    unsigned flags;
-    int file_max;
+    unsigned log_flags; // apply to every category
+    int log_file_max;   // source names longer than this are shown by their tail
 };
 LogState state = {{}, 0, nullptr, nullptr, false, 0, 0, 10};
 
