@@ -5,12 +5,14 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "sccs_fixture.h"
 #include "wsk_sccslock.h"
@@ -205,17 +207,16 @@ pid_t gone_pid()
     return pid;
 }
 
-// The process strace (process TRACER) runs, once it has started.
-pid_t traced_child(pid_t tracer)
+// The processes strace (process TRACER) runs: the program traced and, at its start, the
+// children strace makes to probe what ptrace offers.
+std::vector<pid_t> traced_children(pid_t tracer)
 {
-    for (int i = 0; i < 6000; ++i) {
-        std::string children =
-            fx::read_file("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
-        if (!children.empty())
-            return pid_t(std::stol(children));
-        usleep(10000);
-    }
-    return -1;
+    std::istringstream children(
+        fx::read_file("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children"));
+    std::vector<pid_t> pids;
+    for (long pid; children >> pid;)
+        pids.push_back(pid_t(pid));
+    return pids;
 }
 
 // PID is stopped in unlink or unlinkat.
@@ -251,11 +252,13 @@ TEST_F(LockTest, SecondBreakerOfADeadLockKeepsTheLockItTakes)
               "--gtest_filter=LockTest.SecondBreakerOfADeadLockKeepsTheLockItTakes", static_cast<char *>(nullptr));
         _exit(127);
     }
-    const pid_t first = traced_child(tracer);
-    ASSERT_GT(first, 0);
     bool held_up = false;
-    for (int i = 0; i < 6000 && !(held_up = in_unlink(first)) && !process_exited(tracer); ++i)
-        usleep(10000);
+    for (int i = 0; i < 6000 && !held_up && !process_exited(tracer); ++i) {
+        for (pid_t child : traced_children(tracer))
+            held_up = held_up || in_unlink(child);
+        if (!held_up)
+            usleep(10000);
+    }
     ASSERT_TRUE(held_up) << "the first breaker never reached its removal of the lock";
 
     Wsk_sfile sf(s.c_str());
