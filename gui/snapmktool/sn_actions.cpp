@@ -445,7 +445,11 @@ void extraction(Widget, XtPointer, XtPointer)
     map_extract_form();
 }
 
-void update(Widget, XtPointer, XtPointer) { XtSetSensitive(get_main_shell_win().tg_8, is_set(get_main_shell_win().tg_7)); }
+void update(Widget, XtPointer, XtPointer)
+{
+    main_shell_c &w = get_main_shell_win();
+    XtSetSensitive(w.tg_8, is_set(w.tg_7));
+}
 
 void default_ws(Widget, XtPointer, XtPointer)
 {
