@@ -34,7 +34,7 @@ void SntPipeReader::postExec()
     const char *footer = operation_ == SNT_SNAPSHOT  ? gettext("snapmarking...")
                          : operation_ == SNT_EXTRACT ? gettext("extracting...")
                                                      : gettext("unknown...");
-    windows_.setFooter(footer);
+    windows_.display_footer_label(footer);
     windows_.setBusy(true);
 }
 
@@ -49,7 +49,7 @@ void SntPipeReader::processLine(char *text, int length)
     if (!beginsWith(text, extractWord) && !beginsWith(text, snapmarkWord))
         return;
     ++processed_;
-    windows_.setFooter(withCount(operation_ == SNT_SNAPSHOT ? gettext("%d file(s) snapmarked")
+    windows_.display_footer_label(withCount(operation_ == SNT_SNAPSHOT ? gettext("%d file(s) snapmarked")
                                                             : gettext("%d file(s) extracted"),
                                  processed_));
 }
@@ -79,13 +79,13 @@ void SntPipeReader::errorHandler(PipeReaderStatus status)
         if (status != PIPE_READER_EXITED_ABNORMALLY)
             insertText(message.c_str());
         windows_.setBusy(false);
-        windows_.setFooter(status == PIPE_READER_ABORTED ? gettext("Aborted") : gettext("Failed"));
+        windows_.display_footer_label(status == PIPE_READER_ABORTED ? gettext("Aborted") : gettext("Failed"));
         windows_.showError(message);
         break;
     }
     default:
         windows_.setBusy(false);
-        windows_.setFooter(withCount(windows_.outputWindowOpen()
+        windows_.display_footer_label(withCount(windows_.outputWindowOpen()
                                          ? gettext("Done - %d File(s) Processed")
                                          : gettext("Done %d File(s) Processed - Use View->Snapmark output..."),
                                      processed_));

@@ -10,7 +10,7 @@
 class SntWindows {
 public:
     virtual ~SntWindows() = default;
-    virtual void setFooter(const std::string &text) = 0;
+    virtual void display_footer_label(const std::string &text) = 0;
     // Busy cursor on the main window, or its normal one.
     virtual void setBusy(bool busy) = 0;
     // True while the output window's message box is managed.

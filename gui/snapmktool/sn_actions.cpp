@@ -26,7 +26,9 @@ namespace {
 const char *tr(const char *text) { return gettext(text); }
 
 Wsk_gui &g() { return get_gui(); }
-main_shell_c &m() { return get_gui().main; }
+
+// The Creation workspace as typed; empty when none is.
+std::string get_workspace_name() { return sn_text_of(get_main_shell_win().wks_text); }
 
 std::string format(const char *fmt, ...)
 {
@@ -162,24 +164,24 @@ std::vector<std::string> list_items(Widget list)
 
 void set_list_buttons(bool select_all, bool others)
 {
-    XtSetSensitive(m().select_all_btn, select_all);
-    XtSetSensitive(m().deselect_all_btn, others);
-    XtSetSensitive(m().delete_btn, others);
+    XtSetSensitive(get_main_shell_win().select_all_btn, select_all);
+    XtSetSensitive(get_main_shell_win().deselect_all_btn, others);
+    XtSetSensitive(get_main_shell_win().delete_btn, others);
 }
 
-void set_buttons_state(bool state) { XtSetSensitive(m().select_all_btn, state); }
+void set_buttons_state(bool state) { XtSetSensitive(get_main_shell_win().select_all_btn, state); }
 
 // Empties the file list; nothing is left to select or delete.
 void delete_all_callback()
 {
-    XmListDeleteAllItems(m().scr_list);
+    XmListDeleteAllItems(get_main_shell_win().scr_list);
     set_list_buttons(false, false);
 }
 
 void update_list_buttons()
 {
     int count = 0, selected = 0;
-    XtVaGetValues(m().scr_list, XmNitemCount, &count, XmNselectedItemCount, &selected, nullptr);
+    XtVaGetValues(get_main_shell_win().scr_list, XmNitemCount, &count, XmNselectedItemCount, &selected, nullptr);
     set_list_buttons(selected < count, selected > 0);
 }
 
@@ -191,9 +193,9 @@ int add_file_to_scrolling_list(const std::string &workspace, std::string name)
     if (sn_is_directory(workspace + "/" + name) && name.back() != '/')
         name += "/";
     XmString item = XmStringCreateLocalized(const_cast<char *>(name.c_str()));
-    const bool listed = XmListItemExists(m().scr_list, item);
+    const bool listed = XmListItemExists(get_main_shell_win().scr_list, item);
     if (!listed)
-        XmListAddItemUnselected(m().scr_list, item, 0);
+        XmListAddItemUnselected(get_main_shell_win().scr_list, item, 0);
     XmStringFree(item);
     set_buttons_state(true);
     return listed ? 1 : 0;
@@ -203,14 +205,14 @@ int add_file_to_scrolling_list(const std::string &workspace, std::string name)
 int load_chooser_callback(Wsk_strlist *chosen)
 {
     Wsk_strlist_ptr owned(chosen);
-    WSSfileChooser &chooser = g().add_files_chooser();
-    const std::string workspace = sn_full_path(sn_text_of(m().wks_text));
+    WSSfileChooser &chooser = g().get_file_chooser_win();
+    const std::string workspace = sn_full_path(get_workspace_name());
     const int total = chosen->count();
     chooser.setFooter(format(tr("%d file(s) already in file list"), total));
     int added = 0;
     bool repeated = false;
     for (Wsk_listelem *e = chosen->first(); e != chosen->end(); e = e->next) {
-        if (add_file_to_scrolling_list(workspace, sn_list_name(Wsk_strlist::text(e), workspace)))
+        if (add_file_to_scrolling_list(workspace, get_list_name(Wsk_strlist::text(e), workspace)))
             repeated = true;
         else
             chooser.setFooter(format(tr("%d of %d added"), ++added, total));
@@ -234,25 +236,25 @@ void traversal(Widget w, bool on)
 
 void unmap_create_form()
 {
-    g().hide_add_files_chooser();
-    g().close_ws_chooser();
-    g().hide_save_dialog();
-    traversal(m().create_form, false);
-    XtSetMappedWhenManaged(m().create_form, False);
+    g().hideChooser();
+    g().hideWsChooser();
+    g().cp_hide_save_dialog();
+    traversal(get_main_shell_win().create_form, false);
+    XtSetMappedWhenManaged(get_main_shell_win().create_form, False);
 }
 
 void unmap_extract_form()
 {
     g().remove_list_file();
-    g().close_ws_chooser();
-    g().hide_save_dialog();
-    traversal(m().extract_form, false);
-    XtSetMappedWhenManaged(m().extract_form, False);
+    g().hideWsChooser();
+    g().cp_hide_save_dialog();
+    traversal(get_main_shell_win().extract_form, false);
+    XtSetMappedWhenManaged(get_main_shell_win().extract_form, False);
 }
 
 void CP_create_callback()
 {
-    main_shell_c &w = m();
+    main_shell_c &w = get_main_shell_win();
     const bool update = is_set(w.tg_7);
     const std::string file = sn_text_of(w.chkpt_text);
     const int file_state = update ? cp_verify_textfield(w.chkpt_text) : cp_verify_textfield_path(w.chkpt_text);
@@ -262,7 +264,7 @@ void CP_create_callback()
                                       : tr("Entered Invalid Snapmark filename"));
         return;
     }
-    const std::string workspace = sn_text_of(w.wks_text);
+    const std::string workspace = get_workspace_name();
     switch (cp_verify_textfield_path(w.wks_text)) {
     case 0:
         g().showError(tr("Enter a workspace name"));
@@ -275,7 +277,7 @@ void CP_create_callback()
         return;
     if (!update && exists(sn_full_path(file))) {
         g().showError(format(tr("\"%s\"\n already exists."), file.c_str()));
-        g().setFooter(tr("Failed."));
+        g().display_footer_label(tr("Failed."));
         return;
     }
     const std::string comment = sn_text_of(w.cmt_text);
@@ -287,14 +289,14 @@ void CP_create_callback()
         g().showError(tr("Use Add Files... button to add files to the list"));
         return;
     }
-    g().output().run(sn_create_command(snapmk, update, comment, workspace, file, items), SNT_SNAPSHOT);
+    g().get_output_shell_win().run(sn_create_command(snapmk, update, comment, workspace, file, items), SNT_SNAPSHOT);
 }
 
 // Lists the snapshot's entries in a new select dialog; the snapshot stays with the dialog.
 Wsk_errp show_list(std::unique_ptr<Wsk_snapmark> sm, const std::string &workspace, const Sn_command &command)
 {
     Wsk_gui &gui = g();
-    gui.select = std::make_unique<select_shell_c>(m().shell);
+    gui.select = std::make_unique<select_shell_c>(get_main_shell_win().shell);
     gui.setBusy(true);
     auto fail = [&](Wsk_errp err) {
         gui.select.reset();
@@ -329,8 +331,8 @@ Wsk_errp show_list(std::unique_ptr<Wsk_snapmark> sm, const std::string &workspac
 
 void CP_extract_callback()
 {
-    main_shell_c &w = m();
-    g().setFooter("                    ");
+    main_shell_c &w = get_main_shell_win();
+    g().clear_footer_label();
     switch (cp_verify_textfield(w.chkpt_text_2)) {
     case 0:
         g().showError(tr("Enter Snapmark filename"));
@@ -397,14 +399,14 @@ void CP_extract_callback()
         return;
     }
     sm->close();
-    g().output().run(command, SNT_EXTRACT);
+    g().get_output_shell_win().run(command, SNT_EXTRACT);
 }
 }  // namespace
 
 namespace sn_actions {
 void exit_btn(Widget, XtPointer, XtPointer) { get_gui().exit_program(); }
 
-void show_output(Widget, XtPointer, XtPointer) { g().output().show(); }
+void show_output(Widget, XtPointer, XtPointer) { g().get_output_shell_win().cp_show_output_dialog(); }
 
 void create_extract(Widget, XtPointer, XtPointer)
 {
@@ -417,18 +419,18 @@ void create_extract(Widget, XtPointer, XtPointer)
 void map_create_form()
 {
     g().category = 0;
-    sn_set_label(m().create_extract_btn, tr("Create/Update"));
-    traversal(m().create_form, true);
+    sn_set_label(get_main_shell_win().create_extract_btn, tr("Create/Update"));
+    traversal(get_main_shell_win().create_form, true);
     set_list_buttons(false, false);
-    XtSetMappedWhenManaged(m().create_form, True);
+    XtSetMappedWhenManaged(get_main_shell_win().create_form, True);
 }
 
 void map_extract_form()
 {
     g().category = 1;
-    sn_set_label(m().create_extract_btn, tr("Extract"));
-    traversal(m().extract_form, true);
-    XtSetMappedWhenManaged(m().extract_form, True);
+    sn_set_label(get_main_shell_win().create_extract_btn, tr("Extract"));
+    traversal(get_main_shell_win().extract_form, true);
+    XtSetMappedWhenManaged(get_main_shell_win().extract_form, True);
 }
 
 void creation(Widget, XtPointer, XtPointer)
@@ -443,11 +445,15 @@ void extraction(Widget, XtPointer, XtPointer)
     map_extract_form();
 }
 
-void update(Widget, XtPointer, XtPointer) { XtSetSensitive(m().tg_8, is_set(m().tg_7)); }
+void update(Widget, XtPointer, XtPointer)
+{
+    main_shell_c &w = get_main_shell_win();
+    XtSetSensitive(w.tg_8, is_set(w.tg_7));
+}
 
 void default_ws(Widget, XtPointer, XtPointer)
 {
-    main_shell_c &w = m();
+    main_shell_c &w = get_main_shell_win();
     if (!is_set(w.tg_8)) {
         XtVaSetValues(w.wks_text, XmNeditable, True, nullptr);
         XtSetSensitive(w.load_ws_btn1, True);
@@ -458,35 +464,35 @@ void default_ws(Widget, XtPointer, XtPointer)
         return;
     show_read_only(w.wks_text, workspace, false);
     XtSetSensitive(w.load_ws_btn1, False);
-    g().close_ws_chooser();
+    g().hideWsChooser();
 }
 
 void load_sn(Widget, XtPointer creation, XtPointer)
 {
     g().save_target = 0;
     g().snapshot_target = creation ? 1 : 0;
-    save_shell_c_dialog &d = g().save_dialog();
-    d.show(tr("Snapmarking: Choose file"), d.snapshot_name);
+    save_shell_c_dialog &d = g().get_save_shell_win();
+    d.cp_show_save_dialog(tr("Snapmarking: Choose file"), d.snapshot_name);
 }
 
 void load_ws(Widget, XtPointer extraction, XtPointer)
 {
     g().chooser_mode = 0;
     if (extraction)
-        g().close_ws_chooser();
-    g().open_ws_chooser(extraction ? m().ext_wksp_text : m().wks_text);
+        g().hideWsChooser();
+    g().showWsChooser(extraction ? get_main_shell_win().ext_wksp_text : get_main_shell_win().wks_text);
 }
 
 void load_dest(Widget, XtPointer, XtPointer)
 {
     g().chooser_mode = 1;
-    g().close_ws_chooser();
-    g().open_ws_chooser(m().ext_dest_text);
+    g().hideWsChooser();
+    g().showWsChooser(get_main_shell_win().ext_dest_text);
 }
 
 void add_files(Widget, XtPointer, XtPointer)
 {
-    const std::string workspace = sn_text_of(m().wks_text);
+    const std::string workspace = get_workspace_name();
     if (workspace.empty()) {
         g().showError(tr("You must specify a workspace name (Error 5201)"));
         return;
@@ -494,45 +500,42 @@ void add_files(Widget, XtPointer, XtPointer)
     const std::string path = sn_full_path(workspace);
     if (!cp_is_a_workspace(path))
         return;
-    WSSfileChooser &chooser = g().add_files_chooser();
-    chooser.addCallback = load_chooser_callback;
-    chooser.setWsDirectory(path.c_str());
-    chooser.load(path.c_str());
-    chooser.show();
+    g().get_file_chooser_win().addCallback = load_chooser_callback;
+    g().showChooser(path);
     int count = 0;
-    XtVaGetValues(m().scr_list, XmNitemCount, &count, nullptr);
+    XtVaGetValues(get_main_shell_win().scr_list, XmNitemCount, &count, nullptr);
     if (count)
         set_list_buttons(true, true);
 }
 
 void load_entire_dir(Widget, XtPointer, XtPointer)
 {
-    if (sn_text_of(m().wks_text).empty())
+    if (get_workspace_name().empty())
         return;
     delete_all_callback();
     XmString item = XmStringCreateLocalized(const_cast<char *>("./"));
-    XmListAddItemUnselected(m().scr_list, item, 0);
+    XmListAddItemUnselected(get_main_shell_win().scr_list, item, 0);
     XmStringFree(item);
     set_list_buttons(true, true);
 }
 
 void select_all(Widget, XtPointer, XtPointer)
 {
-    sn_select_all_items(m().scr_list);
+    sn_select_all_items(get_main_shell_win().scr_list);
     set_list_buttons(false, true);
 }
 
 void deselect_all(Widget, XtPointer, XtPointer)
 {
-    XmListDeselectAllItems(m().scr_list);
+    XmListDeselectAllItems(get_main_shell_win().scr_list);
     set_list_buttons(true, false);
 }
 
 void delete_items(Widget, XtPointer, XtPointer)
 {
-    Wsk_mgui_util::delete_selected_from_list(m().scr_list);
+    Wsk_mgui_util::delete_selected_from_list(get_main_shell_win().scr_list);
     int count = 0;
-    XtVaGetValues(m().scr_list, XmNitemCount, &count, nullptr);
+    XtVaGetValues(get_main_shell_win().scr_list, XmNitemCount, &count, nullptr);
     set_list_buttons(count > 0, false);
 }
 
@@ -542,21 +545,21 @@ void source_default(Widget, XtPointer, XtPointer call)
 {
     if (!static_cast<XmToggleButtonCallbackStruct *>(call)->set)
         return;
-    main_shell_c &w = m();
+    main_shell_c &w = get_main_shell_win();
     std::string workspace;
     if (get_default_ws(w.chkpt_text_2, workspace))
         show_read_only(w.ext_wksp_text, workspace, false);
     XtSetSensitive(w.ext_wksp_label, False);
     XtSetSensitive(w.ext_wksp_text, False);
     XtSetSensitive(w.load_ws_btn2, False);
-    g().close_ws_chooser();
+    g().hideWsChooser();
 }
 
 void source_specify(Widget, XtPointer, XtPointer call)
 {
     if (!static_cast<XmToggleButtonCallbackStruct *>(call)->set)
         return;
-    main_shell_c &w = m();
+    main_shell_c &w = get_main_shell_win();
     show_read_only(w.ext_wksp_text, "", true);
     for (Widget x : {w.ext_wksp_label, w.ext_wksp_text, w.load_ws_btn2})
         XtSetSensitive(x, True);
@@ -567,7 +570,7 @@ void source_show(Widget, XtPointer, XtPointer call)
 {
     if (!static_cast<XmToggleButtonCallbackStruct *>(call)->set)
         return;
-    main_shell_c &w = m();
+    main_shell_c &w = get_main_shell_win();
     std::string workspace;
     if (get_default_ws(w.chkpt_text_2, workspace))
         show_read_only(w.ext_wksp_text, workspace, true);

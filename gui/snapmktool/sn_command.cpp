@@ -63,7 +63,7 @@ Sn_command sn_extract_command(const std::string &snapmk, const std::string &work
     return c;
 }
 
-std::string sn_list_name(const std::string &path, std::string workspace)
+std::string get_list_name(const std::string &path, std::string workspace)
 {
     workspace = without_trailing_slash(workspace);
     if (path == workspace || path == ".")

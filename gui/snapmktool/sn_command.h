@@ -28,7 +28,7 @@ Sn_command sn_extract_command(const std::string &snapmk, const std::string &work
 
 // PATH as a name relative to WORKSPACE: "." for the workspace itself, the rest for a path
 // below it, "../" for every workspace component that must go before the rest is below.
-std::string sn_list_name(const std::string &path, std::string workspace);
+std::string get_list_name(const std::string &path, std::string workspace);
 
 // The absolute, automounter-independent form of PATH (empty when it cannot be formed).
 std::string sn_full_path(const std::string &path);

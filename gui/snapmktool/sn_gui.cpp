@@ -79,11 +79,13 @@ void sn_select_all_items(Widget list)
 
 Wsk_gui &get_gui() { return *gui; }
 
+main_shell_c &get_main_shell_win() { return gui->main; }
+
 void init_gui(XtAppContext app, main_shell_c &main) { gui = std::make_unique<Wsk_gui>(app, main); }
 
 Wsk_gui::Wsk_gui(XtAppContext app_context, main_shell_c &main_shell) : app(app_context), main(main_shell)
 {
-    setFooter("                    ");
+    clear_footer_label();
     error_dialog_ = std::make_unique<Wsk_mgui_dialogs>(main.shell, tr("Snapmarking: Error Dialog"), XmDIALOG_ERROR);
     const Wsk_arg answers[] = {{XmNokLabelString, tr("Yes")}, {XmNcancelLabelString, tr("No")}};
     question_dialog_ = std::make_unique<Wsk_mgui_prompt_dialogs>(main.shell, app, tr("Snapmarking: Question Dialog"),
@@ -97,7 +99,9 @@ Wsk_gui::Wsk_gui(XtAppContext app_context, main_shell_c &main_shell) : app(app_c
 
 Wsk_gui::~Wsk_gui() = default;
 
-void Wsk_gui::setFooter(const std::string &text) { sn_set_label(main.footer_msg_lb, text.c_str()); }
+void Wsk_gui::display_footer_label(const std::string &text) { sn_set_label(main.footer_msg_lb, text.c_str()); }
+
+void Wsk_gui::clear_footer_label() { display_footer_label("                    "); }
 
 void Wsk_gui::setBusy(bool busy)
 {
@@ -109,31 +113,35 @@ void Wsk_gui::setBusy(bool busy)
 
 bool Wsk_gui::outputWindowOpen() const { return output_ && output_->shown(); }
 
+Wsk_mgui_dialogs &Wsk_gui::get_error_dialog() { return *error_dialog_; }
+
+Wsk_mgui_prompt_dialogs &Wsk_gui::get_question_dialog() { return *question_dialog_; }
+
 void Wsk_gui::showError(const std::string &message)
 {
-    error_dialog_->show_dialog(message.c_str(), XmDIALOG_PRIMARY_APPLICATION_MODAL);
+    get_error_dialog().show_dialog(message.c_str(), XmDIALOG_PRIMARY_APPLICATION_MODAL);
 }
 
 int Wsk_gui::ask(const std::string &question)
 {
-    return question_dialog_->show_dialog(question.c_str(), XmDIALOG_PRIMARY_APPLICATION_MODAL);
+    return get_question_dialog().show_dialog(question.c_str(), XmDIALOG_PRIMARY_APPLICATION_MODAL);
 }
 
-output_shell_c &Wsk_gui::output()
+output_shell_c &Wsk_gui::get_output_shell_win()
 {
     if (!output_)
         output_ = std::make_unique<output_shell_c>(main.shell);
     return *output_;
 }
 
-save_shell_c_dialog &Wsk_gui::save_dialog()
+save_shell_c_dialog &Wsk_gui::get_save_shell_win()
 {
     if (!save_)
-        save_ = std::make_unique<save_shell_c_dialog>(main.shell, main.shell, output().out_text);
+        save_ = std::make_unique<save_shell_c_dialog>(main.shell, main.shell, get_output_shell_win().out_text);
     return *save_;
 }
 
-WSSfileChooser &Wsk_gui::add_files_chooser()
+WSSfileChooser &Wsk_gui::get_file_chooser_win()
 {
     if (!add_files_) {
         add_files_ = std::make_unique<WSSfileChooser>(main.main_form);
@@ -149,32 +157,45 @@ WSSfileChooser &Wsk_gui::add_files_chooser()
     return *add_files_;
 }
 
-void Wsk_gui::hide_add_files_chooser()
+void Wsk_gui::showChooser(const std::string &workspace)
+{
+    WSSfileChooser &chooser = get_file_chooser_win();
+    chooser.setWsDirectory(workspace.c_str());
+    chooser.load(workspace.c_str());
+    chooser.show();
+}
+
+void Wsk_gui::hideChooser()
 {
     if (add_files_)
         XtUnmanageChild(add_files_->dialog.fcDlg);
 }
 
-void Wsk_gui::hide_save_dialog()
+void Wsk_gui::cp_hide_save_dialog()
 {
     if (save_)
-        save_->hide();
+        XtUnmanageChild(save_->save_file_chooser);
 }
 
-void Wsk_gui::open_ws_chooser(Widget target)
+SN_wsviewer &Wsk_gui::get_ws_chooser_win(Widget target)
 {
-    if (ws_chooser && ws_chooser->target() != target)
-        close_ws_chooser();
     if (!ws_chooser) {
         ws_chooser = std::make_unique<SN_wsviewer>(main.main_form, target, chooser_mode);
         connect_chooser_help(ws_chooser->dialog);
     } else {
         ws_chooser->load(nullptr);
     }
-    ws_chooser->show();
+    return *ws_chooser;
 }
 
-void Wsk_gui::close_ws_chooser() { ws_chooser.reset(); }
+void Wsk_gui::showWsChooser(Widget target)
+{
+    if (ws_chooser && ws_chooser->target() != target)
+        hideWsChooser();
+    get_ws_chooser_win(target).show();
+}
+
+void Wsk_gui::hideWsChooser() { ws_chooser.reset(); }
 
 void Wsk_gui::remove_list_file()
 {
@@ -188,7 +209,7 @@ void Wsk_gui::exit_program()
     remove_list_file();
     // The choosers' canvas objects go while the canvas library's own state still lives; the
     // exit handlers would destroy them after it.
-    close_ws_chooser();
+    hideWsChooser();
     add_files_.reset();
     if (Wsk_cleanup *context = Wsk_cleanup::access())
         delete context;

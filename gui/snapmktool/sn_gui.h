@@ -36,7 +36,8 @@ public:
 class output_shell_c {
 public:
     explicit output_shell_c(Widget parent);
-    void show();
+    // Shows the window (its message box managed).
+    void cp_show_output_dialog();
     bool shown() const;
     void set_output_text(const std::string &text);
     static void set_status_label(Widget label, const char *text);
@@ -53,8 +54,7 @@ public:
     save_shell_c_dialog(Widget parent, Widget busy, Widget output);
     // Pops the dialog up titled TITLE with OFFERED in its selection field (the box's
     // directory when OFFERED is empty).
-    void show(const char *title, const std::string &offered);
-    void hide();
+    void cp_show_save_dialog(const char *title, const std::string &offered);
 
     Widget shell, save_file_chooser;
     save_shell_c writer;          // its file name is the output's file, chosen only for the output
@@ -77,21 +77,31 @@ public:
     ~Wsk_gui() override;
 
     // SntWindows
-    void setFooter(const std::string &text) override;
+    void display_footer_label(const std::string &text) override;
     void setBusy(bool busy) override;
     bool outputWindowOpen() const override;
     void showError(const std::string &message) override;
 
+    // Twenty blanks.
+    void clear_footer_label();
     // 1 for Yes, 2 for No.
     int ask(const std::string &question);
-    output_shell_c &output();
-    save_shell_c_dialog &save_dialog();
-    WSSfileChooser &add_files_chooser();
+    Wsk_mgui_dialogs &get_error_dialog();
+    Wsk_mgui_prompt_dialogs &get_question_dialog();
+    // The windows, each made on first use.
+    output_shell_c &get_output_shell_win();
+    save_shell_c_dialog &get_save_shell_win();
+    WSSfileChooser &get_file_chooser_win();
+    // The workspace chooser for TARGET: made, or its directory reloaded.
+    SN_wsviewer &get_ws_chooser_win(Widget target);
+    // The Add Files chooser on the workspace WORKSPACE, loaded and shown.
+    void showChooser(const std::string &workspace);
     // Hide the Add Files chooser and the file dialog when they exist.
-    void hide_add_files_chooser();
-    void hide_save_dialog();
-    void open_ws_chooser(Widget target);
-    void close_ws_chooser();
+    void hideChooser();
+    void cp_hide_save_dialog();
+    // The workspace chooser for TARGET (one for another field goes first), shown.
+    void showWsChooser(Widget target);
+    void hideWsChooser();
     void remove_list_file();
     [[noreturn]] void exit_program();
 
@@ -115,6 +125,7 @@ private:
 };
 
 Wsk_gui &get_gui();
+main_shell_c &get_main_shell_win();
 void init_gui(XtAppContext app, main_shell_c &main);
 
 // Text of a text field or text widget.

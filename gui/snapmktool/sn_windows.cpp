@@ -31,25 +31,25 @@ Widget dialog_shell(Widget parent, const char *name, const char *title)
                                 XmNdeleteResponse, XmUNMAP, nullptr);
 }
 
-output_shell_c &out() { return get_gui().output(); }
+output_shell_c &out() { return get_gui().get_output_shell_win(); }
 
 void save_cb(Widget, XtPointer, XtPointer)
 {
     Wsk_gui &g = get_gui();
     g.save_target = 1;
-    save_shell_c_dialog &d = g.save_dialog();
+    save_shell_c_dialog &d = g.get_save_shell_win();
     if (!d.writer.file_name().empty())
         d.writer.save_file();
     else
-        d.show(tr("Snapmarking: Save output"), d.writer.file_name());
+        d.cp_show_save_dialog(tr("Snapmarking: Save output"), d.writer.file_name());
 }
 
 void save_as_cb(Widget, XtPointer, XtPointer)
 {
     Wsk_gui &g = get_gui();
     g.save_target = 1;
-    save_shell_c_dialog &d = g.save_dialog();
-    d.show(tr("Snapmarking: Save output"), d.writer.file_name());
+    save_shell_c_dialog &d = g.get_save_shell_win();
+    d.cp_show_save_dialog(tr("Snapmarking: Save output"), d.writer.file_name());
 }
 
 void clear_cb(Widget, XtPointer, XtPointer)
@@ -84,7 +84,7 @@ void help_cascade(Widget bar, const char *name, Widget &cascade)
 void file_ok_cb(Widget, XtPointer, XtPointer)
 {
     Wsk_gui &g = get_gui();
-    save_shell_c_dialog &d = g.save_dialog();
+    save_shell_c_dialog &d = g.get_save_shell_win();
     const std::string name = sn_text_of(XmFileSelectionBoxGetChild(d.save_file_chooser, XmDIALOG_TEXT));
     if (g.save_target == 1) {
         d.writer.set_file_name(name.c_str());
@@ -94,10 +94,10 @@ void file_ok_cb(Widget, XtPointer, XtPointer)
         Widget field = g.snapshot_target == 1 ? g.main.chkpt_text : g.main.chkpt_text_2;
         XmTextFieldSetString(field, const_cast<char *>(name.c_str()));
     }
-    d.hide();
+    g.cp_hide_save_dialog();
 }
 
-void file_cancel_cb(Widget, XtPointer, XtPointer) { get_gui().save_dialog().hide(); }
+void file_cancel_cb(Widget, XtPointer, XtPointer) { get_gui().cp_hide_save_dialog(); }
 void file_help_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, "FileChooser", 0); }
 }  // namespace
 
@@ -140,7 +140,7 @@ output_shell_c::output_shell_c(Widget parent)
     close_btn = sn_push_button(out_dlg, "close_btn", tr("Close"), close_cb);
 }
 
-void output_shell_c::show()
+void output_shell_c::cp_show_output_dialog()
 {
     XtVaSetValues(outputDwHelp, "splashVersionLabel", version, "appVersion", version, nullptr);
     XtManageChild(out_form);
@@ -166,7 +166,7 @@ void output_shell_c::run(const Sn_command &command, int operation)
     reader = std::make_unique<SntPipeReader>(command.argv, command.shown, out_text, g.app, operation, g);
     set_output_text(command.shown);
     reader->exec();
-    show();
+    cp_show_output_dialog();
 }
 
 save_shell_c_dialog::save_shell_c_dialog(Widget parent, Widget busy, Widget output) : writer(parent, busy, output)
@@ -178,7 +178,7 @@ save_shell_c_dialog::save_shell_c_dialog(Widget parent, Widget busy, Widget outp
     XtAddCallback(save_file_chooser, XmNhelpCallback, file_help_cb, nullptr);
 }
 
-void save_shell_c_dialog::show(const char *title, const std::string &offered)
+void save_shell_c_dialog::cp_show_save_dialog(const char *title, const std::string &offered)
 {
     XtVaSetValues(shell, XmNtitle, title, nullptr);
     XtManageChild(save_file_chooser);
@@ -199,7 +199,6 @@ void save_shell_c_dialog::show(const char *title, const std::string &offered)
     XtPopup(shell, XtGrabNone);
 }
 
-void save_shell_c_dialog::hide() { XtUnmanageChild(save_file_chooser); }
 
 namespace {
 void select_all_items(Widget, XtPointer, XtPointer)
@@ -233,37 +232,42 @@ void end_select()
 
 void cancel_select(Widget, XtPointer, XtPointer) { end_select(); }
 
-// The chosen names go into a new list file, passed with -f to the extraction.
-void extract_selected(Widget, XtPointer, XtPointer)
+// The chosen names of SELECT go into a new list file, passed with -f to the extraction, which
+// runs in OUTPUT; the select dialog ends unless the list file fails.
+Wsk_errp extract_list(select_shell_c &select, output_shell_c &output)
 {
     Wsk_gui &g = get_gui();
-    select_shell_c &s = *g.select;
     std::vector<std::string> names;
     int positions_count = 0;
     int *positions = nullptr;
     std::vector<int> order;
-    if (XmListGetSelectedPos(s.scr_ext_list, &positions, &positions_count)) {
+    if (XmListGetSelectedPos(select.scr_ext_list, &positions, &positions_count)) {
         order.assign(positions, positions + positions_count);
         XtFree(reinterpret_cast<char *>(positions));
     }
     XmStringTable all = nullptr;
-    XtVaGetValues(s.scr_ext_list, XmNitems, &all, nullptr);
+    XtVaGetValues(select.scr_ext_list, XmNitems, &all, nullptr);
     std::sort(order.begin(), order.end());
     for (int p : order)
         names.push_back(gui_xmstring_text(all[p - 1]));
     g.remove_list_file();
-    Wsk_errp err = sn_write_list_file(names, g.main.list_file);
+    if (Wsk_errp err = sn_write_list_file(names, g.main.list_file))
+        return err;
     Sn_command command = *g.pending;
-    if (!err) {
-        command.argv.insert(command.argv.end(), {"-f", g.main.list_file});
-        command.shown.insert(command.shown.size() - 2, "-f " + g.main.list_file);
-    }
+    command.argv.insert(command.argv.end(), {"-f", g.main.list_file});
+    command.shown.insert(command.shown.size() - 2, "-f " + g.main.list_file);
     end_select();
-    if (err) {
+    output.run(command, SNT_EXTRACT);
+    return nullptr;
+}
+
+void extract_selected(Widget, XtPointer, XtPointer)
+{
+    Wsk_gui &g = get_gui();
+    if (Wsk_errp err = extract_list(*g.select, g.get_output_shell_win())) {
+        end_select();
         g.showError(err->message());
-        return;
     }
-    g.output().run(command, SNT_EXTRACT);
 }
 }  // namespace
 

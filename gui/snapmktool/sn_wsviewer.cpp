@@ -124,7 +124,7 @@ void SN_wsviewer::doubleClick(GwRectobj *icon)
         return;
     }
     Wsk_gui &g = get_gui();
-    g.setFooter("                    ");
+    g.clear_footer_label();
     g.setBusy(true);
     busy(1);
     const std::string path = f->fullName;

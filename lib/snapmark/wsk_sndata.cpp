@@ -33,24 +33,29 @@ std::array<std::uint32_t, 4> key_of(const Wsk_smid &smid)
     return {smid.words[0], smid.words[1], smid.words[2], smid.words[3]};
 }
 
-// The retained serials and the walk that adds a delta with its ancestors.
-class Retained {
-public:
-    void add(int serial) { serials_.insert(serial); }
-    void add_line(Wsk_tree_node *node)
-    {
-        for (; node && node->serial != 0; node = node->parent)
-            if (!serials_.insert(node->serial).second)
-                break;  // the rest of the line is in already
-    }
-    bool has(int serial) const { return serial != 0 && serials_.count(serial); }
-    int largest() const { return serials_.empty() ? 0 : *serials_.rbegin(); }
+}  // namespace
 
-private:
-    std::set<int> serials_;
-};
+bool walktree_backward(Wsk_tree_node *node, bool (*visit)(Wsk_tree_node *, Wsk_sndata::Serials &),
+                       Wsk_sndata::Serials &kept)
+{
+    bool visited = false;
+    for (; node && node->serial != 0 && visit(node, kept); node = node->parent)
+        visited = true;
+    return visited;
+}
 
-// Removes a temporary file unless it was kept.
+bool remember_serial(Wsk_tree_node *node, Wsk_sndata::Serials &kept)
+{
+    kept.insert(node->serial);
+    return true;
+}
+
+bool Wsk_sndata::check_serial(int serial, const Serials &kept) { return serial != 0 && kept.count(serial); }
+
+int Wsk_sndata::max_serial(const Serials &kept) { return kept.empty() ? 0 : *kept.rbegin(); }
+
+namespace {
+
 // Reads one whole line (any length) into LINE; false at the end of the file.
 bool read_line(std::FILE *f, std::string &line)
 {
@@ -271,10 +276,10 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
             return wsk_make_err(WSK_E_SNAP_BAD_DATA_DATE, 0, libsnt_text(SNT_BAD_DATA_DATE), name.c_str(),
                                 snapmark.name().c_str(), data->datetime.c_str());
     }
-    Retained kept;
+    Wsk_sndata::Serials kept;
     if (has_data_lines)
-        kept.add(2);
-    kept.add_line(recorded);
+        kept.insert(2);
+    walktree_backward(recorded, remember_serial, kept);
     for (const Wsk_smid &leaf : leaves) {
         Wsk_delta *d = tree.find_delta(leaf);
         if (!d || d->removed) {
@@ -282,7 +287,7 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
             return wsk_make_err(WSK_E_SNAP_NO_SUCH_DELTA, 0, libsnt_text(SNT_NO_SUCH_LEAF_DELTA),
                                 snapmark.name().c_str(), name.c_str(), root ? root : "");
         }
-        kept.add_line(d);
+        walktree_backward(d, remember_serial, kept);
     }
 
     char dest[WSK_PATH_MAX];
@@ -304,10 +309,10 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
     std::time_t mtime = 0;
     Wsk_errp err = fprintf_N_check(out.get(), tmp.c_str(), "%ch00000\n", ctl);
     for (Wsk_delta *d : list) {
-        if (err || !kept.has(d->serial))
+        if (err || !check_serial(d->serial, kept))
             continue;
         err = d->write(out.get(), tmp.c_str());
-        if (d->serial == kept.largest()) {
+        if (d->serial == max_serial(kept)) {
             std::tm t{};
             parse_date_to_tm(d->datetime.c_str(), &t);
             t.tm_isdst = -1;
@@ -342,7 +347,7 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
                     inserter = it->first;
                     break;
                 }
-            if (inserter < 0 || kept.has(inserter))
+            if (inserter < 0 || check_serial(inserter, kept))
                 body += line;
             continue;
         }
@@ -350,7 +355,7 @@ Wsk_errp Wsk_sndata::rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded)
         if (cmd != 'I' && cmd != 'D' && cmd != 'E')
             continue;
         int n = std::atoi(line.c_str() + 3);
-        if (kept.has(n)) {
+        if (check_serial(n, kept)) {
             char control[32];
             std::snprintf(control, sizeof control, "%c%c %d\n", ctl, cmd, n);
             body += control;

@@ -7,6 +7,7 @@
 // with SmIDs printed "%lx %lx %lx %lx".
 #pragma once
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ public:
     // True when SMID is the SmID of TREE's root, or of a root that a placeholder joins.
     static bool match_root_smid(const Wsk_smid &smid, const Wsk_delta_tree &tree);
 
+    // The serials an exact extraction keeps.
+    using Serials = std::set<int>;
+    // True when SERIAL is kept; serial 0 never is.
+    static bool check_serial(int serial, const Serials &kept);
+    // The largest kept serial, 0 when none is.
+    static int max_serial(const Serials &kept);
+
     std::unique_ptr<Wsk_sfile> sfile;  // in the workspace; made by set and scan, read by extract
     Wsk_smid smid;       // the recorded delta
     Wsk_smid root_smid;  // the root of its tree
@@ -51,6 +59,13 @@ public:
 private:
     Wsk_errp rebuild_sfile(Wsk_snapmark &snapmark, Wsk_delta *recorded);
 };
+
+// From NODE towards the root, while a node has a serial other than 0 and VISIT answers true:
+// true when NODE was visited.
+bool walktree_backward(Wsk_tree_node *node, bool (*visit)(Wsk_tree_node *, Wsk_sndata::Serials &),
+                       Wsk_sndata::Serials &kept);
+// Keeps NODE's serial; always true, so a walk goes on to the root.
+bool remember_serial(Wsk_tree_node *node, Wsk_sndata::Serials &kept);
 
 // Orders entries by their file names; a leading "./" is no part of a name.
 bool snd_cmp(const Wsk_sndata &a, const Wsk_sndata &b);

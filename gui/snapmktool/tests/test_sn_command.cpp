@@ -20,7 +20,7 @@ class ListName : public ::testing::TestWithParam<ListNameCase> {};
 TEST_P(ListName, IsRelativeToTheWorkspace)
 {
     const ListNameCase &c = GetParam();
-    EXPECT_EQ(sn_list_name(c.path, c.workspace), c.name);
+    EXPECT_EQ(get_list_name(c.path, c.workspace), c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListName,

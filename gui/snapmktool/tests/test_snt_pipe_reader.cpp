@@ -18,7 +18,7 @@ struct RecordingWindows : SntWindows {
     std::vector<std::string> errors;
     bool outputOpen = true;
 
-    void setFooter(const std::string &text) override { footers.push_back(text); }
+    void display_footer_label(const std::string &text) override { footers.push_back(text); }
     void setBusy(bool on) override { busy.push_back(on); }
     bool outputWindowOpen() const override { return outputOpen; }
     void showError(const std::string &message) override { errors.push_back(message); }

@@ -42,14 +42,32 @@ PipeReader::PipeReader(std::vector<std::string> argv, std::string shown, void *u
 {
 }
 
+PipeReader *addPipeReader(PipeReader *reader)
+{
+    if (!reader)
+        return nullptr;
+    childWatch(reader->pid_, [reader](pid_t, int status) { reader->childReaped(status); });
+    reader->registered_ = true;
+    return reader;
+}
+
+// The child is still reaped, and the reap hook still runs.
+PipeReader *deletePipeReader(PipeReader *reader)
+{
+    if (!reader || !reader->registered_ || !reader->running())
+        return nullptr;
+    childWatch(reader->pid_, [hook = std::move(reader->reapHook_)](pid_t, int) {
+        if (hook)
+            hook();
+    });
+    reader->registered_ = false;
+    return reader;
+}
+
 PipeReader::~PipeReader()
 {
-    // The child outlives its reader: it is still reaped, and the hook still runs.
-    if (running())
-        childWatch(pid_, [hook = std::move(reapHook_)](pid_t, int) {
-            if (hook)
-                hook();
-        });
+    // The child outlives its reader.
+    deletePipeReader(this);
     closeDescriptor(readFd_);
     closeDescriptor(writeFd_);
 }
@@ -92,7 +110,7 @@ int PipeReader::exec()
     pid_ = pid;
     // Also here: killChild may run before the child has set its group.
     setpgid(pid, pid);
-    childWatch(pid, [this](pid_t, int status) { childReaped(status); });
+    addPipeReader(this);
     childWatchRelease();
     closeDescriptor(writeFd_);
     postExec();
@@ -195,6 +213,7 @@ void PipeReader::stopReading() { closeDescriptor(readFd_); }
 
 void PipeReader::childReaped(int status)
 {
+    registered_ = false;
     childExited_ = true;
     waitStatus_ = status;
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 0;

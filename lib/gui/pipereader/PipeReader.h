@@ -24,6 +24,14 @@ enum PipeReaderStatus {
     PIPE_READER_KILLED = 8,
 };
 
+class PipeReader;
+
+// The registry of running readers. addPipeReader has READER hear of its child's end (null for a
+// null reader); deletePipeReader takes READER off, its child still reaped without it: READER,
+// or null when it was not registered.
+PipeReader *addPipeReader(PipeReader *reader);
+PipeReader *deletePipeReader(PipeReader *reader);
+
 class PipeReader {
 public:
     // COMMAND runs as "sh" "-c" COMMAND, sh looked up on PATH.
@@ -82,6 +90,9 @@ protected:
     char buffer_[1024];
 
 private:
+    friend PipeReader *addPipeReader(PipeReader *reader);
+    friend PipeReader *deletePipeReader(PipeReader *reader);
+
     [[noreturn]] void runChild(const std::vector<char *> &argv);
     void childReaped(int status);
     void endIfDone();
@@ -98,6 +109,7 @@ private:
     bool readFailed_ = false;
     bool killedByUser_ = false;
     bool reported_ = false;
+    bool registered_ = false;
     int exitCode_ = 0;
     int waitStatus_ = 0;
     std::function<void()> reapHook_;

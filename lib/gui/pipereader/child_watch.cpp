@@ -26,7 +26,7 @@ bool installed = false;
 struct sigaction previous;
 int noticePipe[2] = {-1, -1};
 
-void onChildSignal(int sig, siginfo_t *info, void *context)
+void pipeReaderChildExitHandler(int sig, siginfo_t *info, void *context)
 {
     int saved = errno;
     const char byte = 0;
@@ -46,7 +46,7 @@ bool install()
     if (noticePipe[0] < 0 && pipe2(noticePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     struct sigaction action = {};
-    action.sa_sigaction = onChildSignal;
+    action.sa_sigaction = pipeReaderChildExitHandler;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGCHLD, &action, &previous);
@@ -54,12 +54,19 @@ bool install()
     return true;
 }
 
+// The SIGCHLD disposition found before the handler is back; the next hold or watch installs it
+// again.
+void pipeReaderReset()
+{
+    sigaction(SIGCHLD, &previous, nullptr);
+    previous = {};
+    installed = false;
+}
+
 void uninstallWhenIdle()
 {
-    if (installed && holds == 0 && watched().empty()) {
-        sigaction(SIGCHLD, &previous, nullptr);
-        installed = false;
-    }
+    if (installed && holds == 0 && watched().empty())
+        pipeReaderReset();
 }
 
 void drainNotices()

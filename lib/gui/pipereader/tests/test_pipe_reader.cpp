@@ -192,6 +192,32 @@ TEST(PipeReaderStart, FailingPipeOrForkIsReportedAndLeavesNothingBehind)
     }
 }
 
+TEST(PipeReaderRegistry, NullAndUnregisteredReadersAreRefused)
+{
+    EXPECT_EQ(addPipeReader(nullptr), nullptr);
+    EXPECT_EQ(deletePipeReader(nullptr), nullptr);
+    Recorder never("echo never");
+    EXPECT_EQ(deletePipeReader(&never), nullptr);
+    Recorder finished("true");
+    ASSERT_EQ(finished.exec(), 0);
+    EXPECT_EQ(deletePipeReader(&finished), nullptr);
+}
+
+TEST(PipeReaderRegistry, ADeletedReaderHearsNothingOfTheEndButTheChildIsReaped)
+{
+    Recorder reader("echo one; exit 4");
+    std::vector<PipeReader *> deleted;
+    reader.onLine = [&deleted](Recorder &r) {
+        deleted.push_back(deletePipeReader(&r));
+        deleted.push_back(deletePipeReader(&r));
+    };
+    ASSERT_EQ(reader.exec(), 0);
+    EXPECT_EQ(deleted, (std::vector<PipeReader *>{&reader, nullptr}));
+    EXPECT_TRUE(reader.reports.empty());
+    EXPECT_TRUE(processGone(reader.pid()));
+    EXPECT_EQ(childWatchCount(), 0u);
+}
+
 TEST(PipeReaderRead, FailingReadIsReportedOnceAndTheChildReaped)
 {
     Recorder reader("echo one; echo two");
