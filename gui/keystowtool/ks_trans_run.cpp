@@ -25,6 +25,7 @@ void Ks_line_buffer::feed(const char *data, std::size_t len, const Sink &sink)
     for (std::size_t i = 0; i < len; ++i) {
         pending_ += data[i];
         if (data[i] == '\n' || pending_.size() >= limit) {
+            line_split_ = data[i] != '\n';
             sink(pending_);
             pending_.clear();
         }
@@ -33,6 +34,7 @@ void Ks_line_buffer::feed(const char *data, std::size_t len, const Sink &sink)
 
 void Ks_line_buffer::flush(const Sink &sink)
 {
+    line_split_ = false;
     if (!pending_.empty())
         sink(pending_);
     pending_.clear();
@@ -74,13 +76,13 @@ struct State_counter {
     int Ks_trans_counts::*counter;
 };
 const State_counter ferry_states[] = {
-    {st_create, &Ks_trans_counts::creates},          {st_update, &Ks_trans_counts::updates},
-    {st_update_parent_nh, &Ks_trans_counts::updates}, {st_update_children_nh, &Ks_trans_counts::updates},
-    {st_rename_from, &Ks_trans_counts::renames},      {st_conflict, &Ks_trans_counts::conflicts},
+    {st_create, &Ks_trans_counts::n_creates},          {st_update, &Ks_trans_counts::n_updates},
+    {st_update_parent_nh, &Ks_trans_counts::n_updates}, {st_update_children_nh, &Ks_trans_counts::n_updates},
+    {st_rename_from, &Ks_trans_counts::n_renames},      {st_conflict, &Ks_trans_counts::n_conflicts},
 };
 const State_counter undo_states[] = {
-    {st_remove, &Ks_trans_counts::removes},
-    {st_restore, &Ks_trans_counts::restores},
+    {st_remove, &Ks_trans_counts::n_removes},
+    {st_restore, &Ks_trans_counts::n_restores},
 };
 
 struct Program_texts {
@@ -124,8 +126,8 @@ Ks_line_kind ks_trans_line(const std::string &line, Ks_program program, bool pre
     if (names_metadata(line))
         return Ks_line_kind::plain;
     const Program_texts &t = texts_of(program);
-    bool matched = summary(line, t.summaries[preview][0], counts.changes);
-    matched = summary(line, t.summaries[preview][1], counts.changes) || matched;
+    bool matched = summary(line, t.summaries[preview][0], counts.n_changes);
+    matched = summary(line, t.summaries[preview][1], counts.n_changes) || matched;
     if (matched)
         return Ks_line_kind::summary;
 
@@ -315,7 +317,7 @@ bool ks_shell_words(const std::string &line, std::vector<std::string> &words)
     return true;
 }
 
-bool ks_followup_ferryin(const std::string &line, const std::string &program, const std::string &child,
+bool select_files_from_cmd(const std::string &line, const std::string &program, const std::string &child,
                          const std::string &parent, std::vector<std::string> &files)
 {
     std::vector<std::string> words;
