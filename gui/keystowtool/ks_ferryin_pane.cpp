@@ -1,6 +1,5 @@
 #include "ks_ferryin_pane.h"
 
-#include <Xm/Text.h>
 #include <Xm/ToggleB.h>
 #include <utility>
 #include <libintl.h>
@@ -23,17 +22,10 @@ const char *tr(const char *text) { return gettext(text); }
 }  // namespace
 
 Wsk_gui_ferryin::Wsk_gui_ferryin(trans_shell_c &shell)
-    : Wsk_gui_trans(shell, {shell.ibc.action, shell.ibc.output, shell.ibc.form, "Ferryin", "Stop Ferryin"},
+    : Wsk_gui_trans(shell,
+                    {shell.ibc.action, shell.ibc.output, shell.ibc.form, shell.ibc.comment, "Ferryin", "Stop Ferryin"},
                     Ks_program::ferryin)
 {
-}
-
-std::string Wsk_gui_ferryin::get_comments() const
-{
-    char *comment = XmTextGetString(shell_.ibc.comment);
-    std::string text = comment;
-    XtFree(comment);
-    return text;
 }
 
 void Wsk_gui_ferryin::get_options()

@@ -14,7 +14,6 @@ public:
     bool run_followup(const Ks_ferryin_request &request);
 
 private:
-    std::string get_comments() const override;
     void get_options() override;
     bool verify_child_ws() override;
     bool verify_parent_ws() override;

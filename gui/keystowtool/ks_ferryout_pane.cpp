@@ -1,6 +1,5 @@
 #include "ks_ferryout_pane.h"
 
-#include <Xm/Text.h>
 #include <libintl.h>
 
 #include "ks_ferryin_pane.h"
@@ -24,17 +23,10 @@ bool starts_with(const std::string &text, const char *prefix)
 }  // namespace
 
 Wsk_gui_ferryout::Wsk_gui_ferryout(trans_shell_c &shell)
-    : Wsk_gui_trans(shell, {shell.ob.action, shell.ob.output, shell.ob.form, "Ferryout", "Stop Ferryout"},
+    : Wsk_gui_trans(shell,
+                    {shell.ob.action, shell.ob.output, shell.ob.form, shell.ob.comment, "Ferryout", "Stop Ferryout"},
                     Ks_program::ferryout)
 {
-}
-
-std::string Wsk_gui_ferryout::get_comments() const
-{
-    char *comment = XmTextGetString(shell_.ob.comment);
-    std::string text = comment;
-    XtFree(comment);
-    return text;
 }
 
 void Wsk_gui_ferryout::get_options()

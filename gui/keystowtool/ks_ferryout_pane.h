@@ -11,7 +11,6 @@ public:
     explicit Wsk_gui_ferryout(trans_shell_c &shell);
 
 private:
-    std::string get_comments() const override;
     void get_options() override;
     bool verify_child_ws() override;
     bool verify_parent_ws() override;

@@ -1,5 +1,6 @@
 #include "ks_trans_runner.h"
 
+#include <Xm/Text.h>
 #include <csignal>
 #include <libintl.h>
 
@@ -155,6 +156,16 @@ Ks_line_kind Wsk_gui_trans::count_line(const std::string &line)
     if (kind != Ks_line_kind::plain || before.n_changes != counts.n_changes)
         update_statistics_footer();
     return kind;
+}
+
+std::string Wsk_gui_trans::get_comments() const
+{
+    if (!pane_.comment)
+        return "";
+    char *comment = XmTextGetString(pane_.comment);
+    std::string text = comment;
+    XtFree(comment);
+    return text;
 }
 
 const char *Wsk_gui_trans::get_abort_label() const { return gettext(pane_.abort_label); }

@@ -13,6 +13,7 @@ struct Ks_list_form;
 // The pane's buttons and form, and what the pane's transaction button reads.
 struct Ks_trans_pane {
     Widget transaction_button, output_button, panel;
+    Widget comment;           // the comment text, null for a pane without
     const char *verb;         // the transaction button's own label
     const char *abort_label;  // what Stop stops
 };
@@ -57,8 +58,8 @@ public:
     static constexpr int poll_timeout = 100;
 
 protected:
-    // The pane's comment, "" when it has none.
-    virtual std::string get_comments() const { return ""; }
+    // The pane's comment as typed, "" when it has none.
+    std::string get_comments() const;
     virtual void get_options() {}
     virtual bool verify_child_ws() { return false; }
     virtual bool verify_parent_ws() { return false; }

@@ -78,7 +78,7 @@ void trans_undo_form_c::setup(trans_shell_c &shell)
 
 Wsk_gui_undo::Wsk_gui_undo(trans_shell_c &shell)
     : Wsk_gui_trans(shell,
-                    {shell.undo->trans_undo_undo, shell.undo->trans_undo_output, shell.undo->form, "Undo", "Stop Undo"},
+                    {shell.undo->trans_undo_undo, shell.undo->trans_undo_output, shell.undo->form, nullptr, "Undo", "Stop Undo"},
                     Ks_program::undo)
 {
 }
