@@ -342,8 +342,8 @@ bool select_files_from_cmd(const std::string &line, const std::string &program, 
 
 Ks_child::~Ks_child()
 {
-    if (fd_ >= 0)
-        close(fd_);
+    if (read_fd >= 0)
+        close(read_fd);
 }
 
 std::string Ks_child::start(const std::vector<std::string> &argv)
@@ -380,19 +380,19 @@ std::string Ks_child::start(const std::vector<std::string> &argv)
     close(ends[1]);
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    fd_ = ends[0];
-    pid_ = pid;
+    read_fd = ends[0];
+    child_pid = pid;
     return "";
 }
 
 Ks_child::Read Ks_child::read_available(std::string &out, std::size_t limit)
 {
-    if (fd_ < 0)
+    if (read_fd < 0)
         return Read::end;
     char chunk[65536];
     std::size_t taken = 0;
     while (taken < limit) {
-        const ssize_t n = read(fd_, chunk, std::min(sizeof chunk, limit - taken));
+        const ssize_t n = read(read_fd, chunk, std::min(sizeof chunk, limit - taken));
         if (n > 0) {
             out.append(chunk, static_cast<std::size_t>(n));
             taken += static_cast<std::size_t>(n);
@@ -402,8 +402,8 @@ Ks_child::Read Ks_child::read_available(std::string &out, std::size_t limit)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return Read::drained;
-        close(fd_);
-        fd_ = -1;
+        close(read_fd);
+        read_fd = -1;
         return Read::end;
     }
     return Read::more;
@@ -411,25 +411,25 @@ Ks_child::Read Ks_child::read_available(std::string &out, std::size_t limit)
 
 bool Ks_child::wait_readable(int ms) const
 {
-    if (fd_ < 0)
+    if (read_fd < 0)
         return false;
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{read_fd, POLLIN, 0};
     return poll(&p, 1, ms) > 0;
 }
 
 bool Ks_child::reap(int &wait_status)
 {
-    if (pid_ <= 0)
+    if (child_pid <= 0)
         return true;
-    const pid_t got = waitpid(pid_, &wait_status, WNOHANG);
+    const pid_t got = waitpid(child_pid, &wait_status, WNOHANG);
     if (got == 0 || (got < 0 && errno == EINTR))
         return false;
-    pid_ = 0;
+    child_pid = 0;
     return true;
 }
 
 void Ks_child::signal_group(int sig) const
 {
-    if (pid_ > 0)
-        kill(-pid_, sig);
+    if (child_pid > 0)
+        kill(-child_pid, sig);
 }

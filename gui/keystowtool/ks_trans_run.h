@@ -104,12 +104,11 @@ public:
     bool reap(int &wait_status);
     // SIGTERM (or SIGKILL) to the whole group.
     void signal_group(int sig) const;
-    bool running() const { return pid_ > 0; }
-    int fd() const { return fd_; }
+    bool running() const { return child_pid > 0; }
     // Reads from an existing descriptor (the tests' pipes).
-    void adopt_fd(int fd) { fd_ = fd; }
+    void adopt_fd(int fd) { read_fd = fd; }
 
 private:
-    pid_t pid_ = 0;
-    int fd_ = -1;
+    pid_t child_pid = 0;
+    int read_fd = -1;
 };
