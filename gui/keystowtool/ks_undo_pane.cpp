@@ -140,7 +140,8 @@ void Wsk_gui_undo::update_statistics_footer()
 void Wsk_gui_undo::cleanup()
 {
     restore_panel();
-    print_exit_status(outcome());
+    if (report_outcome)
+        print_exit_status(outcome());
     if (Wsk_graph_node *node = get_gui()->canvas()->wsk_find_node(child_ws.get()))
         node->update_state();
     shell_.running.reset();
