@@ -277,6 +277,7 @@ def test_stop(gui, stand_in, top, tmp_path):
     ferryin(tool)
     poll(lambda: "started" in log(tool))
     assert widget(tool, "trans_ibc_ib_btn")["label"] == "Stop"
+    shot(env, find_window(env, TITLE), tmp_path / "running.png")
     pgid = int(pidfile.read_text())
     assert group_members(pgid)
     ferryin(tool)

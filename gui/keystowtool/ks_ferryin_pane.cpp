@@ -1,6 +1,5 @@
 #include "ks_ferryin_pane.h"
 
-#include <Xm/Text.h>
 #include <Xm/ToggleB.h>
 #include <utility>
 #include <libintl.h>
@@ -22,7 +21,18 @@ const char *tr(const char *text) { return gettext(text); }
 
 }  // namespace
 
-Wsk_gui_ferryin::Wsk_gui_ferryin(trans_shell_c &shell) : Ks_trans_runner(shell, shell.ibc.action, "Ferryin") {}
+Wsk_gui_ferryin::Wsk_gui_ferryin(trans_shell_c &shell)
+    : Wsk_gui_trans(shell,
+                    {shell.ibc.action, shell.ibc.output, shell.ibc.form, shell.ibc.comment, "Ferryin", "Stop Ferryin"},
+                    Ks_program::ferryin)
+{
+}
+
+void Wsk_gui_ferryin::get_options()
+{
+    get_ferry_options(shell_.ibc);
+    request.force_conflicts = shell_.ibc.toggle(Ks_list_form::fourth);
+}
 
 bool Wsk_gui_ferryin::verify_child_ws()
 {
@@ -32,7 +42,7 @@ bool Wsk_gui_ferryin::verify_child_ws()
         return false;
     }
     Wsk_errp err;
-    child_ws_ = std::make_unique<Wsk_workspace>(path.c_str(), &err);
+    child_ws = std::make_unique<Wsk_workspace>(path.c_str(), &err);
     if (err) {
         shell_.issue_errdialog(err->message());
         return false;
@@ -54,7 +64,9 @@ bool Wsk_gui_ferryin::verify_child_ws()
         shell_.issue_errdialog(ks_printf(tr("Ferryin create failed - child workspace `%s` already exists."), path.c_str()).c_str());
         return false;
     }
-    create_child_ = !request_.preview;
+    create_child = !request.preview;
+    if (create_child)
+        new_child_path = path;
     return true;
 }
 
@@ -63,8 +75,8 @@ bool Wsk_gui_ferryin::verify_parent_ws()
     std::string path = ks_absolute_field(shell_.ibc.parent);
     if (path.empty()) {
         std::unique_ptr<Wsk_workspace> parent;
-        if (child_ws_ && child_ws_->exists()) {
-            if (Wsk_errp err = child_ws_->get_parent(parent)) {
+        if (child_ws && child_ws->exists()) {
+            if (Wsk_errp err = child_ws->get_parent(parent)) {
                 shell_.issue_errdialog(err->message());
                 return false;
             }
@@ -77,41 +89,47 @@ bool Wsk_gui_ferryin::verify_parent_ws()
         ks_set_field(shell_.ibc.parent, path);
     }
     Wsk_errp err;
-    parent_ws_ = std::make_unique<Wsk_workspace>(path.c_str(), &err);
+    parent_ws = std::make_unique<Wsk_workspace>(path.c_str(), &err);
     if (err) {
         shell_.issue_errdialog(err->message());
-        parent_ws_.reset();
+        parent_ws.reset();
         return false;
     }
     // A directory that is not a workspace is left to ferryin to judge.
     std::string dir = path;
-    if (!parent_ws_->exists() && !Wsk_gui_util::is_directory(dir)) {
+    if (!parent_ws->exists() && !Wsk_gui_util::is_directory(dir)) {
         shell_.issue_errdialog(ks_printf(tr("Ferryin failed - non-existent parent workspace: %s"), path.c_str()).c_str());
         return false;
     }
     return true;
 }
 
-bool Wsk_gui_ferryin::process()
+bool Wsk_gui_ferryin::build_cmd()
 {
-    const Ks_list_form &form = shell_.ibc;
-    read_ferry_options(form, request_);
-    request_.force_conflicts = form.toggle(Ks_list_form::fourth);
-    if (!verify_child_ws() || !verify_parent_ws() || !complete_ferry_request("ferryin", form, request_))
+    if (!complete_ferry_request("ferryin", shell_.ibc))
         return false;
-    char *comment = XmTextGetString(form.comment);
-    request_.comment = comment;
-    XtFree(comment);
-    return start(request_);
+    build_ferry_cmd("ferryin %sfrom %s to %s...", request.parent, request.child);
+    return true;
 }
 
-bool Wsk_gui_ferryin::run_followup(const Ks_ferryin_request &request)
+bool Wsk_gui_ferryin::run_followup(const Ks_ferryin_request &followup)
 {
-    request_ = request;
+    if (!setup_panel(followup))
+        return false;
+    disable_panel();
+    build_ferry_cmd("ferryin %sfrom %s to %s...", request.parent, request.child);
+    if (get_gui()->props().auto_display_output())
+        shell_.output().show();
+    return run();
+}
+
+bool Wsk_gui_ferryin::setup_panel(const Ks_ferryin_request &followup)
+{
+    request = followup;
     Wsk_errp err;
-    child_ws_ = std::make_unique<Wsk_workspace>(request.child.c_str(), &err);
+    child_ws = std::make_unique<Wsk_workspace>(request.child.c_str(), &err);
     if (!err)
-        parent_ws_ = std::make_unique<Wsk_workspace>(request.parent.c_str(), &err);
+        parent_ws = std::make_unique<Wsk_workspace>(request.parent.c_str(), &err);
     if (err) {
         shell_.issue_errdialog(err->message());
         return false;
@@ -129,48 +147,34 @@ bool Wsk_gui_ferryin::run_followup(const Ks_ferryin_request &request)
         if (set)
             XmToggleButtonSetState(shell_.ibc.toggles[toggle], True, False);
     shell_.set_files(request.files);
-    return start(request_);
+    return true;
 }
 
-bool Wsk_gui_ferryin::start(const Ks_ferryin_request &request)
+void Wsk_gui_ferryin::process_line(const std::string &text)
 {
-    counts_ = {};
-    return start_ferry(request, "ferryin %sfrom %s to %s...", request.parent, request.child, counts_);
-}
-
-void Wsk_gui_ferryin::line(const std::string &text)
-{
-    const Ks_trans_counts before = counts_;
-    const Ks_line_kind kind = ks_ferryin_line(text, request_.preview, counts_);
-    if (kind == Ks_line_kind::resolve_hint) {
-        conflicts_created_ = true;
-        return;
-    }
-    shell_.output().update_output(text);
-    if (kind != Ks_line_kind::plain || before.changes != counts_.changes)
-        show_ferry_counts(counts_, request_.quiet);
+    if (count_line(text) == Ks_line_kind::resolve_hint)
+        conflicts_created = true;
 }
 
 void Wsk_gui_ferryin::cleanup()
 {
     Wsk_gui *gui = get_gui();
     restore_panel();
-    bool reported = true;
-    if (conflicts_created_) {
-        if (Wsk_graph_node *node = gui->canvas()->wsk_find_node(child_ws_.get()))
+    if (conflicts_created) {
+        if (Wsk_graph_node *node = gui->canvas()->wsk_find_node(child_ws.get()))
             node->change_state(WSK_WS_CONFLICT);
-        reported = shell_.confirm_resolve_prompt();
-        if (reported)
-            shell_.show_resolve_pane(request_.child);
+        report_outcome = shell_.confirm_resolve_prompt();
+        if (report_outcome)
+            shell_.show_resolve_pane(request.child);
     }
     const int outcome = this->outcome();
-    if (reported)
-        report(ks_ferryin_outcome_text(outcome, request_.preview));
-    if (create_child_ && outcome == 0) {
+    if (report_outcome)
+        print_exit_status(outcome);
+    if (create_child && outcome == 0) {
         Wsk_errp err;
-        Wsk_workspace created(request_.child.c_str(), &err);
+        Wsk_workspace created(new_child_path.c_str(), &err);
         if (!err)
-            gui->canvas()->add_workspace(parent_ws_.get(), &created);
+            gui->canvas()->add_workspace(parent_ws.get(), &created);
     }
     // Last: this deletes the runner.
     shell_.running.reset();

@@ -6,23 +6,25 @@
 #include "ks_trans_runner.h"
 #include "wsk_workspace.h"
 
-class Wsk_gui_ferryin : public Ks_trans_runner {
+class Wsk_gui_ferryin : public Wsk_gui_trans {
 public:
     explicit Wsk_gui_ferryin(trans_shell_c &shell);
-    bool process() override;
     // REQUEST (program, child, parent, files) shown in the form as Ferryin Update and run as
     // it is, without reading the form's options.
     bool run_followup(const Ks_ferryin_request &request);
 
 private:
-    bool verify_child_ws();
-    bool verify_parent_ws();
-    bool start(const Ks_ferryin_request &request);
-    void line(const std::string &text) override;
+    void get_options() override;
+    bool verify_child_ws() override;
+    bool verify_parent_ws() override;
+    bool build_cmd() override;
+    // The form filled from REQUEST: workspaces, the toggles of its flags, its files.
+    bool setup_panel(const Ks_ferryin_request &request);
+    void process_line(const std::string &text) override;
     void cleanup() override;
 
-    Ks_ferryin_request request_;
-    std::unique_ptr<Wsk_workspace> child_ws_, parent_ws_;
-    bool create_child_ = false, conflicts_created_ = false;
-    Ks_trans_counts counts_;
+    std::unique_ptr<Wsk_workspace> child_ws, parent_ws;
+    bool conflicts_created = false, create_child = false;
+    // The To field of a create run.
+    std::string new_child_path;
 };

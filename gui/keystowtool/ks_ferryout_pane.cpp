@@ -1,6 +1,5 @@
 #include "ks_ferryout_pane.h"
 
-#include <Xm/Text.h>
 #include <libintl.h>
 
 #include "ks_ferryin_pane.h"
@@ -23,7 +22,21 @@ bool starts_with(const std::string &text, const char *prefix)
 
 }  // namespace
 
-Wsk_gui_ferryout::Wsk_gui_ferryout(trans_shell_c &shell) : Ks_trans_runner(shell, shell.ob.action, "Ferryout") {}
+Wsk_gui_ferryout::Wsk_gui_ferryout(trans_shell_c &shell)
+    : Wsk_gui_trans(shell,
+                    {shell.ob.action, shell.ob.output, shell.ob.form, shell.ob.comment, "Ferryout", "Stop Ferryout"},
+                    Ks_program::ferryout)
+{
+}
+
+void Wsk_gui_ferryout::get_options()
+{
+    get_ferry_options(shell_.ob);
+    // The property is read afresh for every run.
+    Wsk_gui_props props;
+    props.load();
+    auto_ferryin = shell_.ob.toggle(Ks_list_form::fourth) || props.auto_ferryin_update();
+}
 
 bool Wsk_gui_ferryout::verify_child_ws()
 {
@@ -34,12 +47,12 @@ bool Wsk_gui_ferryout::verify_child_ws()
         return false;
     }
     Wsk_errp err;
-    child_ws_ = std::make_unique<Wsk_workspace>(path.c_str(), &err);
+    child_ws = std::make_unique<Wsk_workspace>(path.c_str(), &err);
     if (err) {
         shell_.issue_errdialog(err->message());
         return false;
     }
-    if (!child_ws_->exists()) {
+    if (!child_ws->exists()) {
         shell_.issue_errdialog(ks_printf(tr("Ferryout failed - non-existent child workspace: %s"), path.c_str()).c_str());
         return false;
     }
@@ -51,7 +64,7 @@ bool Wsk_gui_ferryout::verify_parent_ws()
     const std::string path = ks_absolute_field(shell_.ob.parent);
     if (path.empty()) {
         std::unique_ptr<Wsk_workspace> parent;
-        if (Wsk_errp err = child_ws_->get_parent(parent)) {
+        if (Wsk_errp err = child_ws->get_parent(parent)) {
             shell_.issue_errdialog(err->message());
             return false;
         }
@@ -61,17 +74,17 @@ bool Wsk_gui_ferryout::verify_parent_ws()
             return false;
         }
         ks_set_field(shell_.ob.parent, parent->absname());
-        parent_ws_ = std::move(parent);
+        parent_ws = std::move(parent);
         return true;
     }
     Wsk_errp err;
-    parent_ws_ = std::make_unique<Wsk_workspace>(path.c_str(), &err);
+    parent_ws = std::make_unique<Wsk_workspace>(path.c_str(), &err);
     if (err) {
         shell_.issue_errdialog(err->message());
-        parent_ws_.reset();
+        parent_ws.reset();
         return false;
     }
-    if (!parent_ws_->exists()) {
+    if (!parent_ws->exists()) {
         shell_.issue_errdialog(ks_printf(tr("Ferryout failed - non-existent parent workspace: %s"), path.c_str()).c_str());
         return false;
     }
@@ -80,66 +93,57 @@ bool Wsk_gui_ferryout::verify_parent_ws()
 
 bool Wsk_gui_ferryout::verify_comment()
 {
-    if (request_.preview || !request_.comment.empty())
+    if (request.preview || !get_comments().empty())
         return true;
     XmProcessTraversal(shell_.ob.comment, XmTRAVERSE_CURRENT);
     shell_.issue_errdialog(tr("Ferryout failed - comment required"));
     return false;
 }
 
-bool Wsk_gui_ferryout::process()
+bool Wsk_gui_ferryout::build_cmd()
 {
-    const Ks_list_form &form = shell_.ob;
-    read_ferry_options(form, request_);
-    // The property is read afresh for every run.
-    Wsk_gui_props props;
-    props.load();
-    auto_ferryin_ = form.toggle(Ks_list_form::fourth) || props.auto_ferryin_update();
-    char *comment = XmTextGetString(form.comment);
-    request_.comment = request_.preview ? "" : comment;
-    XtFree(comment);
-    if (!verify_child_ws() || !verify_parent_ws() || !verify_comment() ||
-        !complete_ferry_request("ferryout", form, request_))
+    if (!complete_ferry_request("ferryout", shell_.ob))
         return false;
-    return start_ferry(request_, "ferryout %sfrom %s to %s...", request_.child, request_.parent, counts_);
+    if (request.preview)
+        request.comment.clear();
+    build_ferry_cmd("ferryout %sfrom %s to %s...", request.child, request.parent);
+    return true;
 }
 
-void Wsk_gui_ferryout::line(const std::string &text)
+void Wsk_gui_ferryout::process_line(const std::string &text)
 {
-    shell_.output().update_output(text);
-    if (expect_ferryin_cmd_) {
-        expect_ferryin_cmd_ = false;
+    if (expect_ferryin_cmd) {
+        write_to_log(text);
+        expect_ferryin_cmd = false;
         // A line cut by the line buffer came in pieces: only its first is here.
-        if (text.size() >= Ks_line_buffer::limit && text.back() != '\n')
-            ferryin_cmd_too_long_ = true;
+        if (line_split)
+            ferryin_cmd_too_long = true;
         else
-            ferryin_cmd_ = text;
+            ferryin_cmd = text;
         return;
     }
     if (starts_with(text, tr("The ferryin that needs to be done is:"))) {
-        blocked_ = expect_ferryin_cmd_ = true;
+        write_to_log(text);
+        blocked = expect_ferryin_cmd = true;
         return;
     }
-    const Ks_trans_counts before = counts_;
-    const Ks_line_kind kind = ks_trans_line(text, Ks_program::ferryout, request_.preview, counts_);
-    if (kind != Ks_line_kind::plain || before.changes != counts_.changes)
-        show_ferry_counts(counts_, request_.quiet);
+    count_line(text);
 }
 
-bool Wsk_gui_ferryout::followup_request(Ks_ferryin_request &request) const
+bool Wsk_gui_ferryout::followup_request(Ks_ferryin_request &followup) const
 {
-    if (ferryin_cmd_too_long_)
+    if (ferryin_cmd_too_long)
         return false;
     char program[WSK_PATH_MAX];
     if (Wsk_errp err = wsk_find_executable("ferryin", program))
         return false;
-    request = {};
-    request.program = program;
-    request.child = request_.child;
-    request.parent = request_.parent;
-    request.preview = request_.preview;
-    request.quiet = request_.quiet;
-    return ks_followup_ferryin(ferryin_cmd_, request.program, request.child, request.parent, request.files);
+    followup = {};
+    followup.program = program;
+    followup.child = request.child;
+    followup.parent = request.parent;
+    followup.preview = request.preview;
+    followup.quiet = request.quiet;
+    return select_files_from_cmd(ferryin_cmd, followup.program, followup.child, followup.parent, followup.files);
 }
 
 bool Wsk_gui_ferryout::confirm_ib_prompt()
@@ -158,7 +162,7 @@ void Wsk_gui_ferryout::cleanup()
     restore_panel();
     const int outcome = this->outcome();
     // Only a ferryout that says it was blocked (status 2) has a ferryin to run.
-    if (blocked_ && !request_.preview && outcome == 2) {
+    if (blocked && !request.preview && outcome == 2) {
         Ks_ferryin_request followup;
         if (!followup_request(followup)) {
             shell_.issue_errdialog(
@@ -167,7 +171,8 @@ void Wsk_gui_ferryout::cleanup()
                                 "command\nto execute can be found in the transaction output window (select ")) +
                  "\"" + tr("Show Output...") + "\")")
                     .c_str());
-        } else if (auto_ferryin_ || confirm_ib_prompt()) {
+        } else if (auto_ferryin || confirm_ib_prompt()) {
+            report_outcome = false;
             trans_shell_c &shell = shell_;
             auto next = std::make_unique<Wsk_gui_ferryin>(shell);
             Wsk_gui_ferryin *ferryin = next.get();
@@ -178,6 +183,7 @@ void Wsk_gui_ferryout::cleanup()
             return;
         }
     }
-    report(ks_ferryout_outcome_text(outcome, request_.preview));
+    if (report_outcome)
+        print_exit_status(outcome);
     shell_.running.reset();
 }

@@ -25,6 +25,7 @@ void Ks_line_buffer::feed(const char *data, std::size_t len, const Sink &sink)
     for (std::size_t i = 0; i < len; ++i) {
         pending_ += data[i];
         if (data[i] == '\n' || pending_.size() >= limit) {
+            line_split_ = data[i] != '\n';
             sink(pending_);
             pending_.clear();
         }
@@ -33,6 +34,7 @@ void Ks_line_buffer::feed(const char *data, std::size_t len, const Sink &sink)
 
 void Ks_line_buffer::flush(const Sink &sink)
 {
+    line_split_ = false;
     if (!pending_.empty())
         sink(pending_);
     pending_.clear();
@@ -74,13 +76,13 @@ struct State_counter {
     int Ks_trans_counts::*counter;
 };
 const State_counter ferry_states[] = {
-    {st_create, &Ks_trans_counts::creates},          {st_update, &Ks_trans_counts::updates},
-    {st_update_parent_nh, &Ks_trans_counts::updates}, {st_update_children_nh, &Ks_trans_counts::updates},
-    {st_rename_from, &Ks_trans_counts::renames},      {st_conflict, &Ks_trans_counts::conflicts},
+    {st_create, &Ks_trans_counts::n_creates},          {st_update, &Ks_trans_counts::n_updates},
+    {st_update_parent_nh, &Ks_trans_counts::n_updates}, {st_update_children_nh, &Ks_trans_counts::n_updates},
+    {st_rename_from, &Ks_trans_counts::n_renames},      {st_conflict, &Ks_trans_counts::n_conflicts},
 };
 const State_counter undo_states[] = {
-    {st_remove, &Ks_trans_counts::removes},
-    {st_restore, &Ks_trans_counts::restores},
+    {st_remove, &Ks_trans_counts::n_removes},
+    {st_restore, &Ks_trans_counts::n_restores},
 };
 
 struct Program_texts {
@@ -124,8 +126,8 @@ Ks_line_kind ks_trans_line(const std::string &line, Ks_program program, bool pre
     if (names_metadata(line))
         return Ks_line_kind::plain;
     const Program_texts &t = texts_of(program);
-    bool matched = summary(line, t.summaries[preview][0], counts.changes);
-    matched = summary(line, t.summaries[preview][1], counts.changes) || matched;
+    bool matched = summary(line, t.summaries[preview][0], counts.n_changes);
+    matched = summary(line, t.summaries[preview][1], counts.n_changes) || matched;
     if (matched)
         return Ks_line_kind::summary;
 
@@ -315,7 +317,7 @@ bool ks_shell_words(const std::string &line, std::vector<std::string> &words)
     return true;
 }
 
-bool ks_followup_ferryin(const std::string &line, const std::string &program, const std::string &child,
+bool select_files_from_cmd(const std::string &line, const std::string &program, const std::string &child,
                          const std::string &parent, std::vector<std::string> &files)
 {
     std::vector<std::string> words;
@@ -340,8 +342,8 @@ bool ks_followup_ferryin(const std::string &line, const std::string &program, co
 
 Ks_child::~Ks_child()
 {
-    if (fd_ >= 0)
-        close(fd_);
+    if (read_fd >= 0)
+        close(read_fd);
 }
 
 std::string Ks_child::start(const std::vector<std::string> &argv)
@@ -378,19 +380,19 @@ std::string Ks_child::start(const std::vector<std::string> &argv)
     close(ends[1]);
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-    fd_ = ends[0];
-    pid_ = pid;
+    read_fd = ends[0];
+    child_pid = pid;
     return "";
 }
 
 Ks_child::Read Ks_child::read_available(std::string &out, std::size_t limit)
 {
-    if (fd_ < 0)
+    if (read_fd < 0)
         return Read::end;
     char chunk[65536];
     std::size_t taken = 0;
     while (taken < limit) {
-        const ssize_t n = read(fd_, chunk, std::min(sizeof chunk, limit - taken));
+        const ssize_t n = read(read_fd, chunk, std::min(sizeof chunk, limit - taken));
         if (n > 0) {
             out.append(chunk, static_cast<std::size_t>(n));
             taken += static_cast<std::size_t>(n);
@@ -400,8 +402,8 @@ Ks_child::Read Ks_child::read_available(std::string &out, std::size_t limit)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return Read::drained;
-        close(fd_);
-        fd_ = -1;
+        close(read_fd);
+        read_fd = -1;
         return Read::end;
     }
     return Read::more;
@@ -409,25 +411,25 @@ Ks_child::Read Ks_child::read_available(std::string &out, std::size_t limit)
 
 bool Ks_child::wait_readable(int ms) const
 {
-    if (fd_ < 0)
+    if (read_fd < 0)
         return false;
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{read_fd, POLLIN, 0};
     return poll(&p, 1, ms) > 0;
 }
 
 bool Ks_child::reap(int &wait_status)
 {
-    if (pid_ <= 0)
+    if (child_pid <= 0)
         return true;
-    const pid_t got = waitpid(pid_, &wait_status, WNOHANG);
+    const pid_t got = waitpid(child_pid, &wait_status, WNOHANG);
     if (got == 0 || (got < 0 && errno == EINTR))
         return false;
-    pid_ = 0;
+    child_pid = 0;
     return true;
 }
 
 void Ks_child::signal_group(int sig) const
 {
-    if (pid_ > 0)
-        kill(-pid_, sig);
+    if (child_pid > 0)
+        kill(-child_pid, sig);
 }

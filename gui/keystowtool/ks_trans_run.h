@@ -18,16 +18,19 @@ public:
     // The rest of an unfinished line, if any, as a last line.
     void flush(const Sink &sink);
     void clear() { pending_.clear(); }
+    // While the sink runs: the piece it has was cut at the limit (more of its line follows).
+    bool line_split() const { return line_split_; }
 
 private:
     std::string pending_;
+    bool line_split_ = false;
 };
 
 // Progress of a run as its output tells it.
 struct Ks_trans_counts {
-    int changes = 0, creates = 0, updates = 0, conflicts = 0, renames = 0;
-    int removes = 0, restores = 0;  // an undo's
-    int processed() const { return creates + updates + conflicts + renames + removes + restores; }
+    int n_changes = 0, n_creates = 0, n_updates = 0, n_conflicts = 0, n_renames = 0;
+    int n_removes = 0, n_restores = 0;  // an undo's
+    int processed() const { return n_creates + n_updates + n_conflicts + n_renames + n_removes + n_restores; }
 };
 
 // The programs the Transactions window runs.
@@ -78,7 +81,7 @@ bool ks_shell_words(const std::string &line, std::vector<std::string> &words);
 // The ferryin that a blocked ferryout names on LINE (the line after its announcement), if it
 // is exactly PROGRAM -w CHILD -p PARENT and relative file operands without "..": the
 // operands in FILES. False for anything else.
-bool ks_followup_ferryin(const std::string &line, const std::string &program, const std::string &child,
+bool select_files_from_cmd(const std::string &line, const std::string &program, const std::string &child,
                          const std::string &parent, std::vector<std::string> &files);
 
 // The transaction program running as the leader of a new process group.
@@ -101,12 +104,11 @@ public:
     bool reap(int &wait_status);
     // SIGTERM (or SIGKILL) to the whole group.
     void signal_group(int sig) const;
-    bool running() const { return pid_ > 0; }
-    int fd() const { return fd_; }
+    bool running() const { return child_pid > 0; }
     // Reads from an existing descriptor (the tests' pipes).
-    void adopt_fd(int fd) { fd_ = fd; }
+    void adopt_fd(int fd) { read_fd = fd; }
 
 private:
-    pid_t pid_ = 0;
-    int fd_ = -1;
+    pid_t child_pid = 0;
+    int read_fd = -1;
 };

@@ -215,7 +215,7 @@ namespace {
 template <class Runner>
 void run_button_cb(Widget, XtPointer, XtPointer)
 {
-    ks_run_or_stop([](trans_shell_c &t) -> std::unique_ptr<Ks_trans_runner> { return std::make_unique<Runner>(t); });
+    ks_run_or_stop([](trans_shell_c &t) -> std::unique_ptr<Wsk_gui_trans> { return std::make_unique<Runner>(t); });
 }
 
 template <int category>
@@ -335,11 +335,12 @@ Ks_list_form build_list_form(Widget parent, const List_form_names &n, XtCallback
 
 }  // namespace
 
-void ks_run_or_stop(std::unique_ptr<Ks_trans_runner> (*make)(trans_shell_c &shell))
+void ks_run_or_stop(std::unique_ptr<Wsk_gui_trans> (*make)(trans_shell_c &shell))
 {
     trans_shell_c &t = trans();
     if (t.running) {
-        t.running->stop();
+        if (t.running->is_abort_button())
+            t.running->cmd_kill_proc();
         return;
     }
     t.running = make(t);

@@ -11,7 +11,7 @@
 #include "mgui_dialogs.h"
 #include "mgui_save.h"
 
-class Ks_trans_runner;
+class Wsk_gui_trans;
 class WSFLPChooser;
 class Ks_file_chooser;
 class Wsk_strlist;
@@ -120,7 +120,7 @@ public:
     std::unique_ptr<trans_undo_form_c> undo;
     std::unique_ptr<trans_resolve_form_c> resolve;
     // The run of the pane in use, if any.
-    std::unique_ptr<Ks_trans_runner> running;
+    std::unique_ptr<Wsk_gui_trans> running;
 
 private:
     std::vector<std::string> &shown_list() { return list_form().flp_mode ? list_form().flps : list_form().files; }
@@ -185,7 +185,7 @@ void ks_trans_output_cb(Widget, XtPointer, XtPointer);
 void ks_trans_close_cb(Widget, XtPointer, XtPointer);
 void ks_trans_help_cb(Widget, XtPointer, XtPointer);
 // A pane's run button: Stop while a run goes on, else a runner from MAKE, kept while it runs.
-void ks_run_or_stop(std::unique_ptr<Ks_trans_runner> (*make)(trans_shell_c &shell));
+void ks_run_or_stop(std::unique_ptr<Wsk_gui_trans> (*make)(trans_shell_c &shell));
 
 // The Transactions window (made on first use) opened on CATEGORY; see init_trans_form.
 trans_shell_c &ks_open_transactions(int category, bool from_selection = true);

@@ -36,7 +36,7 @@ void dir_cb(Widget field, XtPointer, XtPointer)
 
 void undo_cb(Widget, XtPointer, XtPointer)
 {
-    ks_run_or_stop([](trans_shell_c &t) -> std::unique_ptr<Ks_trans_runner> { return std::make_unique<Wsk_gui_undo>(t); });
+    ks_run_or_stop([](trans_shell_c &t) -> std::unique_ptr<Wsk_gui_trans> { return std::make_unique<Wsk_gui_undo>(t); });
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ trans_undo_form_c::trans_undo_form_c(Widget parent)
     trans_undo_quiet = ks_toggle("trans_undo_quiet", toggles, "Quiet");
     Widget buttons = ks_trans_row("rowcol9", form);
     trans_undo_undo = ks_button("trans_undo_undo", buttons, "Undo", undo_cb);
-    ks_button("trans_undo_output", buttons, "Show Output", ks_trans_output_cb);
+    trans_undo_output = ks_button("trans_undo_output", buttons, "Show Output", ks_trans_output_cb);
     ks_button("trans_undo_close", buttons, "Close", ks_trans_close_cb);
     ks_button("trans_undo_help", buttons, "Help", ks_trans_help_cb);
     XtUnmanageChild(form);
@@ -76,84 +76,73 @@ void trans_undo_form_c::setup(trans_shell_c &shell)
         shell.print_footer(WSK_GUI_LEFT_FOOTER, tr("To undo all changes from last transaction - Select Undo"));
 }
 
-Wsk_gui_undo::Wsk_gui_undo(trans_shell_c &shell) : Ks_trans_runner(shell, shell.undo->trans_undo_undo, "Undo") {}
+Wsk_gui_undo::Wsk_gui_undo(trans_shell_c &shell)
+    : Wsk_gui_trans(shell,
+                    {shell.undo->trans_undo_undo, shell.undo->trans_undo_output, shell.undo->form, nullptr, "Undo", "Stop Undo"},
+                    Ks_program::undo)
+{
+}
+
+void Wsk_gui_undo::get_options()
+{
+    request.preview = ks_toggle_set(shell_.undo->trans_undo_preview);
+    request.quiet = ks_toggle_set(shell_.undo->trans_undo_quiet);
+}
 
 bool Wsk_gui_undo::verify_ws()
 {
-    path_ = ks_absolute_field(shell_.undo->trans_undo_dir);
-    if (path_.empty()) {
+    request.child = ks_absolute_field(shell_.undo->trans_undo_dir);
+    const char *path = request.child.c_str();
+    if (request.child.empty()) {
         shell_.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Workspace Directory"));
         return false;
     }
     Wsk_errp err;
-    ws_ = std::make_unique<Wsk_workspace>(path_.c_str(), &err);
+    child_ws = std::make_unique<Wsk_workspace>(path, &err);
     if (err) {
         shell_.issue_errdialog(err->message());
         return false;
     }
-    if (!ws_->exists()) {
-        shell_.print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(tr("Undo failed - non-existent workspace: %s"), path_.c_str()));
+    if (!child_ws->exists()) {
+        shell_.print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(tr("Undo failed - non-existent workspace: %s"), path));
         return false;
     }
     return true;
 }
 
-bool Wsk_gui_undo::process()
+bool Wsk_gui_undo::build_cmd()
 {
-    Widget main = get_gui()->main_window()->main_shell;
-    shell_.output().set_footer("");
-    shell_.print_footer(WSK_GUI_LEFT_FOOTER, " ");
-    shell_.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    Wsk_mgui_util::set_busy_cursor(main, main);
-    preview_ = ks_toggle_set(shell_.undo->trans_undo_preview);
-    quiet_ = ks_toggle_set(shell_.undo->trans_undo_quiet);
-    if (!verify_ws()) {
-        Wsk_mgui_util::set_normal_cursor(main);
-        return false;
-    }
     char program[WSK_PATH_MAX];
     if (Wsk_errp err = wsk_find_executable("ws_rewind", program)) {
         shell_.issue_errdialog(err->message());
-        Wsk_mgui_util::set_normal_cursor(main);
         return false;
     }
-    std::vector<std::string> argv = {program, "-w", path_};
-    if (preview_)
+    std::vector<std::string> argv = {program, "-w", request.child};
+    if (request.preview)
         argv.emplace_back("-n");
-    if (quiet_)
+    if (request.quiet)
         argv.emplace_back("-q");
-    disable_panel();
-    shell_.print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(tr("undo %s%s..."), preview_ ? tr("preview ") : "",
-                                                       Wsk_gui_util::basename(path_.c_str())));
-    if (get_gui()->props().auto_display_output())
-        shell_.output().show();
-    update_statistics_footer();
-    return run(ks_plain_command(argv));
-}
-
-void Wsk_gui_undo::line(const std::string &text)
-{
-    shell_.output().update_output(text);
-    const Ks_trans_counts before = counts_;
-    if (ks_trans_line(text, Ks_program::undo, preview_, counts_) != Ks_line_kind::plain ||
-        before.changes != counts_.changes)
-        update_statistics_footer();
+    shell_.print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(tr("undo %s%s..."), request.preview ? tr("preview ") : "",
+                                                       Wsk_gui_util::basename(request.child.c_str())));
+    cmd_line = ks_plain_command(argv);
+    return true;
 }
 
 void Wsk_gui_undo::update_statistics_footer()
 {
-    if (quiet_)
+    if (request.quiet)
         return;
     shell_.print_footer(WSK_GUI_RIGHT_FOOTER,
-                        ks_printf(tr("%d of %d changes processed"), counts_.processed(), counts_.changes));
-    shell_.output().set_footer(ks_printf(tr("%d removes, %d restores"), counts_.removes, counts_.restores));
+                        ks_printf(tr("%d of %d changes processed"), counts.processed(), counts.n_changes));
+    print_popup_footer(WSK_GUI_LEFT_FOOTER, ks_printf(tr("%d removes, %d restores"), counts.n_removes, counts.n_restores));
 }
 
 void Wsk_gui_undo::cleanup()
 {
     restore_panel();
-    report(ks_undo_outcome_text(outcome(), preview_));
-    if (Wsk_graph_node *node = get_gui()->canvas()->wsk_find_node(ws_.get()))
+    if (report_outcome)
+        print_exit_status(outcome());
+    if (Wsk_graph_node *node = get_gui()->canvas()->wsk_find_node(child_ws.get()))
         node->update_state();
     shell_.running.reset();
 }

@@ -17,22 +17,19 @@ public:
     // What a run grays.
     Widget panel() const { return widget6; }
 
-    Widget form, widget6, trans_undo_dir, trans_undo_preview, trans_undo_quiet, trans_undo_undo;
+    Widget form, widget6, trans_undo_dir, trans_undo_preview, trans_undo_quiet, trans_undo_undo, trans_undo_output;
 };
 
-class Wsk_gui_undo : public Ks_trans_runner {
+class Wsk_gui_undo : public Wsk_gui_trans {
 public:
     explicit Wsk_gui_undo(trans_shell_c &shell);
-    bool process() override;
-
 private:
+    void get_options() override;
     bool verify_ws();
-    void line(const std::string &text) override;
-    void update_statistics_footer();
+    bool verify_all() override { return verify_ws(); }
+    bool build_cmd() override;
+    void update_statistics_footer() override;
     void cleanup() override;
 
-    std::unique_ptr<Wsk_workspace> ws_;
-    std::string path_;
-    bool preview_ = false, quiet_ = false;
-    Ks_trans_counts counts_;
+    std::unique_ptr<Wsk_workspace> child_ws;
 };

@@ -46,6 +46,19 @@ TEST(TransRun, LinesAreCutOnlyAtTheBufferLimit)
     EXPECT_EQ(whole, longline + "\n");
 }
 
+TEST(TransRun, LineSplitMarksEachPieceCutAtTheLimit)
+{
+    Ks_line_buffer buffer;
+    std::vector<std::pair<std::size_t, bool>> seen;
+    auto sink = [&](const std::string &line) { seen.emplace_back(line.size(), buffer.line_split()); };
+    const std::string chunk = std::string(2100, 'z') + "\nshort\n" + "tail";
+    buffer.feed(chunk.data(), chunk.size(), sink);
+    buffer.flush(sink);
+    using V = std::vector<std::pair<std::size_t, bool>>;
+    // A cut piece is marked; the end of its line and the lines after it are not.
+    EXPECT_EQ(seen, (V{{1024, true}, {1024, true}, {53, false}, {6, false}, {4, false}}));
+}
+
 TEST(TransRun, CountedLines)
 {
     struct Case {
@@ -67,15 +80,15 @@ TEST(TransRun, CountedLines)
     for (const Case &c : cases) {
         Ks_trans_counts counts;
         EXPECT_EQ(ks_ferryin_line(c.line, false, counts), c.kind) << c.line;
-        EXPECT_EQ(counts.changes, c.expect.changes) << c.line;
-        EXPECT_EQ(counts.creates, c.expect.creates) << c.line;
-        EXPECT_EQ(counts.updates, c.expect.updates) << c.line;
-        EXPECT_EQ(counts.conflicts, c.expect.conflicts) << c.line;
-        EXPECT_EQ(counts.renames, c.expect.renames) << c.line;
+        EXPECT_EQ(counts.n_changes, c.expect.n_changes) << c.line;
+        EXPECT_EQ(counts.n_creates, c.expect.n_creates) << c.line;
+        EXPECT_EQ(counts.n_updates, c.expect.n_updates) << c.line;
+        EXPECT_EQ(counts.n_conflicts, c.expect.n_conflicts) << c.line;
+        EXPECT_EQ(counts.n_renames, c.expect.n_renames) << c.line;
     }
     Ks_trans_counts preview;
     EXPECT_EQ(ks_ferryin_line("Would ferry in contents changes: 4\n", true, preview), Ks_line_kind::summary);
-    EXPECT_EQ(preview.changes, 4);
+    EXPECT_EQ(preview.n_changes, 4);
 }
 
 TEST(TransRun, CommandAndItsShownForm)
@@ -107,7 +120,7 @@ TEST(TransRun, UndoAndFerryoutLines)
     EXPECT_EQ(ks_trans_line("update: c.c\n", Ks_program::undo, false, undo), Ks_line_kind::plain);
     EXPECT_EQ(ks_trans_line("Undoing contents changes: 2\n", Ks_program::undo, false, undo), Ks_line_kind::summary);
     EXPECT_EQ(ks_trans_line("Would undo name changes: 1\n", Ks_program::undo, true, undo), Ks_line_kind::summary);
-    EXPECT_EQ((std::vector<int>{undo.removes, undo.restores, undo.changes, undo.updates}),
+    EXPECT_EQ((std::vector<int>{undo.n_removes, undo.n_restores, undo.n_changes, undo.n_updates}),
               (std::vector<int>{1, 1, 3, 0}));
     Ks_trans_counts out;
     EXPECT_EQ(ks_trans_line("Ferrying out contents changes: 5\n", Ks_program::ferryout, false, out),
@@ -115,8 +128,8 @@ TEST(TransRun, UndoAndFerryoutLines)
     EXPECT_EQ(ks_trans_line("Use \"resolve -w C\" to resolve conflicts.\n", Ks_program::ferryout, false, out),
               Ks_line_kind::plain);
     EXPECT_EQ(ks_trans_line("update: a\n", Ks_program::ferryout, false, out), Ks_line_kind::counted);
-    EXPECT_EQ(out.changes, 5);
-    EXPECT_EQ(out.updates, 1);
+    EXPECT_EQ(out.n_changes, 5);
+    EXPECT_EQ(out.n_updates, 1);
 }
 
 TEST(TransRun, ShellWords)
@@ -151,11 +164,11 @@ TEST(TransRun, ShellWords)
     }
 }
 
-TEST(TransRun, FollowupFerryin)
+TEST(TransRun, SelectFilesFromCmd)
 {
     const std::string ok = "\t/b/ferryin -w /t/C -p /t/P a\\ b.c d/e.c\n";
     std::vector<std::string> files;
-    ASSERT_TRUE(ks_followup_ferryin(ok, "/b/ferryin", "/t/C", "/t/P", files));
+    ASSERT_TRUE(select_files_from_cmd(ok, "/b/ferryin", "/t/C", "/t/P", files));
     EXPECT_EQ(files, (std::vector<std::string>{"a b.c", "d/e.c"}));
     for (const char *line : {"/b/ferryin -w /t/C -p /t/P a.c; touch pwned", "/x/ferryin -w /t/C -p /t/P a.c",
                              "/b/ferryin -w /t/D -p /t/P a.c", "/b/ferryin -w /t/C -p /t/Q a.c",
@@ -163,8 +176,8 @@ TEST(TransRun, FollowupFerryin)
                              "/b/ferryin -w /t/C -p /t/P ../x.c", "/b/ferryin -w /t/C -p /t/P d/../../x",
                              "/b/ferryin -p /t/P -w /t/C a.c", "/b/ferryin -w /t/C -p /t/P",
                              "/b/ferryin -w /t/C a.c"})
-        EXPECT_FALSE(ks_followup_ferryin(line, "/b/ferryin", "/t/C", "/t/P", files)) << line;
-    EXPECT_TRUE(ks_followup_ferryin("/b/ferryin -w /t/C -p /t/P ..x/a..b", "/b/ferryin", "/t/C", "/t/P", files));
+        EXPECT_FALSE(select_files_from_cmd(line, "/b/ferryin", "/t/C", "/t/P", files)) << line;
+    EXPECT_TRUE(select_files_from_cmd("/b/ferryin -w /t/C -p /t/P ..x/a..b", "/b/ferryin", "/t/C", "/t/P", files));
 }
 
 int status_of(const char *script)
