@@ -46,9 +46,10 @@ TEST_F(SnapmarkFile, VersionLine)
         sm.set_name(path_.c_str());
         Wsk_errp e = sm.read_header();
         EXPECT_EQ(e ? e->code() : 0, c.code) << c.text;
-        if (c.code == 2046)
+        if (c.code == 2046) {
             EXPECT_NE(std::string(e->message()).find("compatible with version 1, but the file is version 2"),
                       std::string::npos);
+        }
         EXPECT_EQ(sm.close(), nullptr);
     }
 }
