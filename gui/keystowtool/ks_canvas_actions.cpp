@@ -5,6 +5,7 @@
 #include <libintl.h>
 
 #include "ks_gui.h"
+#include "ks_gui_util.h"
 #include "ks_load_chooser.h"
 #include "ks_menu_actions.h"
 #include "ks_propagation.h"
@@ -142,16 +143,6 @@ void Wsk_gui::connect_menus()
                   view_callback<WSK_CANVAS_FULL_NAMES, false>, nullptr);
     XtAddCallback(main_window_->main_short_tgl, XmNvalueChangedCallback,
                   view_callback<WSK_CANVAS_SHORT_NAMES, false>, nullptr);
-}
-
-bool Wsk_gui::is_workspace_in_conflict(Wsk_workspace *ws)
-{
-    Wsk_list_ptr<Wsk_strlist> conflicts;
-    if (Wsk_errp err = ws->get_conflicts(conflicts)) {
-        main_window_->issue_errdialog(err->message());
-        return false;
-    }
-    return conflicts && conflicts->count() > 0;
 }
 
 int Wsk_gui::unload_selected()

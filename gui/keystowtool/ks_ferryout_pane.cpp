@@ -27,7 +27,8 @@ Wsk_gui_ferryout::Wsk_gui_ferryout(trans_shell_c &shell) : Ks_trans_runner(shell
 
 bool Wsk_gui_ferryout::verify_child_ws()
 {
-    const std::string path = ks_absolute_field(shell_.ob.child);
+    std::string path;
+    Wsk_gui_util::fully_qualify_textfield(shell_.ob.child, &path);
     if (path.empty()) {
         XmProcessTraversal(shell_.ob.child, XmTRAVERSE_CURRENT);
         shell_.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Child Workspace Directory"));
@@ -48,7 +49,8 @@ bool Wsk_gui_ferryout::verify_child_ws()
 
 bool Wsk_gui_ferryout::verify_parent_ws()
 {
-    const std::string path = ks_absolute_field(shell_.ob.parent);
+    std::string path;
+    Wsk_gui_util::fully_qualify_textfield(shell_.ob.parent, &path);
     if (path.empty()) {
         std::unique_ptr<Wsk_workspace> parent;
         if (Wsk_errp err = child_ws_->get_parent(parent)) {

@@ -7,6 +7,7 @@
 #include <libintl.h>
 
 #include "Tgi.h"
+#include "ks_gui_util.h"
 #include "ks_canvas_x.h"
 #include "ks_dotdot.h"
 #include "ks_load.h"
@@ -51,7 +52,7 @@ Wsk_gui::Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &star
     Widget popup = create_canvas_menu(main_window_->main_draw);
     canvas_ = ks_make_canvas(
         main_window_, popup, [this](const char *text) { print_footer(WSK_GUI_LEFT_FOOTER, text); },
-        [this](Wsk_workspace *ws) { return is_workspace_in_conflict(ws); });
+        is_workspace_in_conflict);
     props_.init();
     const bool horizontal = props_.horizontal(), short_names = props_.short_names();
     canvas_->set_orientation(horizontal ? WSK_CANVAS_HORIZONTAL : WSK_CANVAS_VERTICAL);
