@@ -164,7 +164,7 @@ void Wsk_gui::dbl_click_notify(const Wsk_wslist *list)
     clear_footer(WSK_GUI_RIGHT_FOOTER);
     for (Wsk_listelem *e = list->first(); e != list->end(); e = e->next) {
         Wsk_workspace *ws = Wsk_wslist::item(e);
-        if (!is_workspace_in_conflict(ws)) {
+        if (!Wsk_gui_util::any_conflicts(ws)) {
             run_dbl_click_command(ws->wsname(), props_.ws_cmd());
         } else if (props_.conf_ws_cmd() != gettext("<resolve pane>")) {
             run_dbl_click_command(ws->wsname(), props_.conf_ws_cmd());

@@ -88,10 +88,7 @@ void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
 {
     const bool debug = std::getenv("KEYSTOW_GUI_DEBUG") != nullptr;
     ks_props_shell_c *props_shell = create_props_shell();
-    if (const char *dir = std::getenv("KEYSTOW_WS_CMD")) {
-        char absolute[WSK_PATH_MAX] = "";
-        XmTextFieldSetString(props_shell->ks_props_dir, wsk_fully_qualify(dir, absolute));
-    }
+    Wsk_gui_util::set_textfield_from_envvar(props_shell->ks_props_dir, "KEYSTOW_WS_CMD", true);
     char containing[WSK_PATH_MAX] = "";
     const char *keystow_ws = std::getenv("KEYSTOW_WS");
     if (startup_args.empty() && !(keystow_ws && *keystow_ws) && !props_.curr_dir().empty())

@@ -119,17 +119,30 @@ Wsk_errp existing_workspace(const std::string &wsname, std::unique_ptr<Wsk_works
     return nullptr;
 }
 
-// The lines of FILE (none when it does not exist) into LIST.
-Wsk_errp read_lines(Wsk_metadata &file, std::vector<std::string> &list)
+// The lines of WSNAME's metadata file that GET gives (none when it does not exist) into LIST;
+// NULL_TEXT with CODE for a null list.
+template <class File>
+Wsk_errp metadata_lines(const std::string &wsname, std::vector<std::string> *list, int code, const char *null_text,
+                        Wsk_errp (Wsk_workspace::*get)(std::unique_ptr<File> &))
 {
-    list.clear();
-    if (!file.exists())
+    if (wsname.empty())
+        return nullptr;
+    if (!list)
+        return wsk_make_err(code, 0, "%s", null_text);
+    std::unique_ptr<Wsk_workspace> ws;
+    std::unique_ptr<File> file;
+    if (Wsk_errp err = existing_workspace(wsname, ws))
+        return err;
+    if (Wsk_errp err = (ws.get()->*get)(file))
+        return err;
+    list->clear();
+    if (!file->exists())
         return nullptr;
     Wsk_strlist_ptr lines(new Wsk_strlist);
-    if (Wsk_errp err = file.get_contents(lines.get()))
+    if (Wsk_errp err = file->get_contents(lines.get()))
         return err;
     for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next)
-        list.emplace_back(Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "");
+        list->emplace_back(Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "");
     return nullptr;
 }
 
@@ -137,34 +150,16 @@ Wsk_errp read_lines(Wsk_metadata &file, std::vector<std::string> &list)
 
 Wsk_errp Wsk_gui_util::args_strlist_from_wsname(const std::string &wsname, std::vector<std::string> *list)
 {
-    if (wsname.empty())
-        return nullptr;
-    if (!list)
-        return wsk_make_err(WSK_E_NULL_ARGS_LIST, 0, "%s",
-                            gettext("keystowtool: Internal error in args_strlist_from_wsname(): NULL args_list."));
-    std::unique_ptr<Wsk_workspace> ws;
-    std::unique_ptr<Wsk_md_args> args;
-    if (Wsk_errp err = existing_workspace(wsname, ws))
-        return err;
-    if (Wsk_errp err = ws->get_md_args(args))
-        return err;
-    return read_lines(*args, *list);
+    return metadata_lines(wsname, list, WSK_E_NULL_ARGS_LIST,
+                          gettext("keystowtool: Internal error in args_strlist_from_wsname(): NULL args_list."),
+                          &Wsk_workspace::get_md_args);
 }
 
 Wsk_errp Wsk_gui_util::undo_strlist_from_wsname(const std::string &wsname, std::vector<std::string> *list)
 {
-    if (wsname.empty())
-        return nullptr;
-    if (!list)
-        return wsk_make_err(WSK_E_NULL_UNDO_LIST, 0, "%s",
-                            gettext("keystowtool: Internal error in undo_strlist_from_wsname(): NULL undo_list."));
-    std::unique_ptr<Wsk_workspace> ws;
-    std::unique_ptr<Wsk_md_backupnew> backup;
-    if (Wsk_errp err = existing_workspace(wsname, ws))
-        return err;
-    if (Wsk_errp err = ws->get_md_backupnew(backup))
-        return err;
-    return read_lines(*backup, *list);
+    return metadata_lines(wsname, list, WSK_E_NULL_UNDO_LIST,
+                          gettext("keystowtool: Internal error in undo_strlist_from_wsname(): NULL undo_list."),
+                          &Wsk_workspace::get_md_backupnew);
 }
 
 std::vector<std::string> Wsk_gui_util::string_to_str_list(const std::string &text)
