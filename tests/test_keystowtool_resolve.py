@@ -97,13 +97,14 @@ def test_double_click_opens_the_pane_and_resolve_wants_one(gui, kenv, two, tmp_p
     assert not m.log()  # start_weavediff is off
     # Reload reads the field again.
     (two.top / "plain").mkdir()
-    for text, left, right in (("", "Enter a Workspace to be resolved", " "),
-                              (str(two.top / "plain"), "Enter a valid Workspace to be resolved", " "),
-                              (str(two.C), " ", "2 of 2 files unresolved")):
+    for text, left, right, items in (("", "Enter a Workspace to be resolved", " ", []),
+                                     (str(two.top / "plain"), "Enter a valid Workspace to be resolved", " ", []),
+                                     (str(two.P), " ", "0 files unresolved", []),
+                                     (str(two.C), " ", "2 of 2 files unresolved", FILES)):
         type_into(m.tool, "trans_resolve_dir", text)
         press(m.tool, "trans_loadconf_btn")
         poll(lambda: footers(m.tool) == (left, right))
-    assert m.items() == FILES
+        assert m.items() == items, text
     press(m.tool, "trans_resolve_close")
     poll(lambda: not widget(m.tool._refresh(), "trans_form")["viewable"])
     select(m.tool, str(two.P), str(two.C))

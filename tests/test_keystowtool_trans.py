@@ -221,6 +221,26 @@ def test_update_from_two_selected(gui, stand_in, top):
     assert labels == {"OK": "Ferryin from P to Q...", "Cancel": "Ferryin from Q to P...", "Help": "Cancel"}
     press(tool, "directionPrompt.dialog_box.Cancel")
     poll(lambda: fields(tool) == (f"{top}/Q", f"{top}/P"))
+
+    # Its third button answers neither: the fields stay as they were.
+    press(tool, "trans_ibc_close")
+    poll(lambda: not widget(tool._refresh(), "trans_form")["viewable"])
+    open_update(tool, f"{top}/P", f"{top}/Q")
+    poll(lambda: showing(tool, "directionPrompt.dialog_box"))
+    press(tool, "directionPrompt.dialog_box.Help")
+    poll(lambda: not showing(tool, "directionPrompt.dialog_box"))
+    assert fields(tool) == (f"{top}/Q", f"{top}/P")
+
+    # A ferryout from P to Q has Q for its parent.
+    press(tool, "trans_ibc_close")
+    poll(lambda: not widget(tool._refresh(), "trans_form")["viewable"])
+    menu(tool, "main_trans_cas", "main_ferryout_btn")
+    poll(lambda: showing(tool, "directionPrompt.dialog_box"))
+    labels = {b: widget(tool, f"directionPrompt.dialog_box.{b}")["label"] for b in ("OK", "Cancel", "Help")}
+    assert labels == {"OK": "Ferryout from P to Q...", "Cancel": "Ferryout from Q to P...", "Help": "Cancel"}
+    press(tool, "directionPrompt.dialog_box.OK")
+    poll(lambda: (widget(tool._refresh(), "trans_ob_parent")["value"],
+                  widget(tool, "trans_ob_child")["value"]) == (f"{top}/Q", f"{top}/P"))
     tool.exit()
 
 

@@ -5,6 +5,7 @@
 #include <libintl.h>
 
 #include "ks_gui.h"
+#include "ks_gui_util.h"
 #include "ks_load_chooser.h"
 #include "ks_menu_actions.h"
 #include "ks_propagation.h"
@@ -144,16 +145,6 @@ void Wsk_gui::connect_menus()
                   view_callback<WSK_CANVAS_SHORT_NAMES, false>, nullptr);
 }
 
-bool Wsk_gui::is_workspace_in_conflict(Wsk_workspace *ws)
-{
-    Wsk_list_ptr<Wsk_strlist> conflicts;
-    if (Wsk_errp err = ws->get_conflicts(conflicts)) {
-        main_window_->issue_errdialog(err->message());
-        return false;
-    }
-    return conflicts && conflicts->count() > 0;
-}
-
 int Wsk_gui::unload_selected()
 {
     Wsk_list_ptr<Wsk_wslist> selected = canvas_->get_selected_workspaces();
@@ -173,7 +164,7 @@ void Wsk_gui::dbl_click_notify(const Wsk_wslist *list)
     clear_footer(WSK_GUI_RIGHT_FOOTER);
     for (Wsk_listelem *e = list->first(); e != list->end(); e = e->next) {
         Wsk_workspace *ws = Wsk_wslist::item(e);
-        if (!is_workspace_in_conflict(ws)) {
+        if (!Wsk_gui_util::any_conflicts(ws)) {
             run_dbl_click_command(ws->wsname(), props_.ws_cmd());
         } else if (props_.conf_ws_cmd() != gettext("<resolve pane>")) {
             run_dbl_click_command(ws->wsname(), props_.conf_ws_cmd());

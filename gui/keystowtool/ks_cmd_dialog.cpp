@@ -18,14 +18,6 @@
 #include "mgui_util.h"
 #include "wsk_path.h"
 
-std::string ks_qualify_field(Widget field)
-{
-    const std::string text = Wsk_gui_util::fully_qualified(ks_field_text(field));
-    if (!text.empty())
-        ks_set_field(field, text);
-    return text;
-}
-
 void Ks_field_dialog::show_error(const std::string &text)
 {
     ks_show_error(error_box, shell, text.c_str());
@@ -65,7 +57,7 @@ void help_cb(Widget w, XtPointer client, XtPointer)
 void ks_qualify_cb(Widget field, XtPointer dialog, XtPointer)
 {
     static_cast<Ks_field_dialog *>(dialog)->set_footer("");
-    ks_qualify_field(field);
+    Wsk_gui_util::fully_qualify_textfield(field);
 }
 
 namespace {

@@ -31,9 +31,6 @@ private:
     std::vector<Widget> shells_;
 };
 
-// The field's text qualified (Wsk_gui_util::fully_qualified) and written back; empty stays empty.
-std::string ks_qualify_field(Widget field);
-
 // A dialog of one or two path rows (label, field, ". . ." button) above OK, Cancel and Help,
 // with an optional footer and its own error box.
 struct Ks_path_row {

@@ -36,7 +36,8 @@ void Wsk_gui_ferryin::get_options()
 
 bool Wsk_gui_ferryin::verify_child_ws()
 {
-    const std::string path = ks_absolute_field(shell_.ibc.child);
+    std::string path;
+    Wsk_gui_util::fully_qualify_textfield(shell_.ibc.child, &path);
     if (path.empty()) {
         shell_.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Child Workspace Directory"));
         return false;
@@ -54,8 +55,9 @@ bool Wsk_gui_ferryin::verify_child_ws()
         }
         return true;
     }
-    std::string containing = Wsk_gui_util::containing_directory(path);
-    if (!Wsk_gui_util::is_directory(containing)) {
+    int empty = 0;
+    if (!Wsk_gui_util::valid_containing_directory(path, empty)) {
+        const std::string containing = Wsk_gui_util::containing_directory(path);
         shell_.issue_errdialog(
             ks_printf(tr("Ferryin failed - non-existent containing directory: %s"), containing.c_str()).c_str());
         return false;
@@ -72,7 +74,8 @@ bool Wsk_gui_ferryin::verify_child_ws()
 
 bool Wsk_gui_ferryin::verify_parent_ws()
 {
-    std::string path = ks_absolute_field(shell_.ibc.parent);
+    std::string path;
+    Wsk_gui_util::fully_qualify_textfield(shell_.ibc.parent, &path);
     if (path.empty()) {
         std::unique_ptr<Wsk_workspace> parent;
         if (child_ws && child_ws->exists()) {

@@ -40,7 +40,8 @@ void Wsk_gui_ferryout::get_options()
 
 bool Wsk_gui_ferryout::verify_child_ws()
 {
-    const std::string path = ks_absolute_field(shell_.ob.child);
+    std::string path;
+    Wsk_gui_util::fully_qualify_textfield(shell_.ob.child, &path);
     if (path.empty()) {
         XmProcessTraversal(shell_.ob.child, XmTRAVERSE_CURRENT);
         shell_.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Child Workspace Directory"));
@@ -61,7 +62,8 @@ bool Wsk_gui_ferryout::verify_child_ws()
 
 bool Wsk_gui_ferryout::verify_parent_ws()
 {
-    const std::string path = ks_absolute_field(shell_.ob.parent);
+    std::string path;
+    Wsk_gui_util::fully_qualify_textfield(shell_.ob.parent, &path);
     if (path.empty()) {
         std::unique_ptr<Wsk_workspace> parent;
         if (Wsk_errp err = child_ws->get_parent(parent)) {

@@ -7,6 +7,7 @@
 #include <libintl.h>
 
 #include "Tgi.h"
+#include "ks_gui_util.h"
 #include "ks_canvas_x.h"
 #include "ks_dotdot.h"
 #include "ks_load.h"
@@ -51,7 +52,7 @@ Wsk_gui::Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &star
     Widget popup = create_canvas_menu(main_window_->main_draw);
     canvas_ = ks_make_canvas(
         main_window_, popup, [this](const char *text) { print_footer(WSK_GUI_LEFT_FOOTER, text); },
-        [this](Wsk_workspace *ws) { return is_workspace_in_conflict(ws); });
+        is_workspace_in_conflict);
     props_.init();
     const bool horizontal = props_.horizontal(), short_names = props_.short_names();
     canvas_->set_orientation(horizontal ? WSK_CANVAS_HORIZONTAL : WSK_CANVAS_VERTICAL);
@@ -87,10 +88,7 @@ void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
 {
     const bool debug = std::getenv("KEYSTOW_GUI_DEBUG") != nullptr;
     ks_props_shell_c *props_shell = create_props_shell();
-    if (const char *dir = std::getenv("KEYSTOW_WS_CMD")) {
-        char absolute[WSK_PATH_MAX] = "";
-        XmTextFieldSetString(props_shell->ks_props_dir, wsk_fully_qualify(dir, absolute));
-    }
+    Wsk_gui_util::set_textfield_from_envvar(props_shell->ks_props_dir, "KEYSTOW_WS_CMD", true);
     char containing[WSK_PATH_MAX] = "";
     const char *keystow_ws = std::getenv("KEYSTOW_WS");
     if (startup_args.empty() && !(keystow_ws && *keystow_ws) && !props_.curr_dir().empty())

@@ -38,8 +38,6 @@ public:
     int unload_selected();
     // The double-click action: each workspace's command run in its directory.
     void dbl_click_notify(const Wsk_wslist *list);
-    // Whether WS lists conflicts (a read error shows in the error dialog and counts as none).
-    bool is_workspace_in_conflict(Wsk_workspace *ws);
 
     main_shell_c *main_window() const { return main_window_; }
     Wsk_gui_props &props() { return props_; }

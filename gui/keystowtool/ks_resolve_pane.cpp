@@ -164,7 +164,7 @@ void trans_resolve_form_c::setup(trans_shell_c &shell)
     }
     shell.print_footer(WSK_GUI_LEFT_FOOTER, " ");
     shell.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    ks_set_field(trans_resolve_dir, selected.empty() ? "" : selected[0]);
+    Wsk_gui_util::set_textfield_from_ws_selection(trans_resolve_dir, true);
     gui->clear_footer(WSK_GUI_LEFT_FOOTER);
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
     if (selected.empty())
@@ -265,7 +265,8 @@ void trans_resolve_form_c::reload()
     shell.print_footer(WSK_GUI_LEFT_FOOTER, " ");
     shell.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     empty_list();
-    const std::string path = ks_absolute_field(trans_resolve_dir);
+    std::string path;
+    Wsk_gui_util::fully_qualify_textfield(trans_resolve_dir, &path);
     if (path.empty()) {
         shell.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Workspace to be resolved"));
         return;
@@ -276,24 +277,18 @@ void trans_resolve_form_c::reload()
     }
     Wsk_errp err;
     auto ws = std::make_unique<Wsk_workspace>(path.c_str(), &err);
-    Wsk_list_ptr<Wsk_strlist> conflicts;
-    if (!err)
-        err = ws->get_conflicts(conflicts);
     if (err) {
         show_error(std::move(err));
         return;
     }
-    std::vector<std::string> names;
-    if (conflicts)
-        for (Wsk_listelem *e = conflicts->first(); e != conflicts->end(); e = e->next)
-            names.push_back(Wsk_strlist::text(e));
-    ks_list_set_items(trans_resolve_list, names);
+    // The list was emptied above: without conflicts it stays empty.
+    Wsk_gui_util::set_conflicts_list_from_ws_dir(trans_resolve_list, path);
     update_action_button_state();
     ws_ = std::move(ws);
-    total_conflicts_ = static_cast<int>(names.size());
-    shell.print_footer(WSK_GUI_RIGHT_FOOTER, names.empty() ? tr("0 files unresolved")
-                                                           : ks_printf(tr("%d of %d files unresolved"),
-                                                                       total_conflicts_, total_conflicts_));
+    total_conflicts_ = count();
+    shell.print_footer(WSK_GUI_RIGHT_FOOTER, total_conflicts_ == 0 ? tr("0 files unresolved")
+                                                                   : ks_printf(tr("%d of %d files unresolved"),
+                                                                               total_conflicts_, total_conflicts_));
 }
 
 void trans_resolve_form_c::merge_conflicts()
@@ -301,7 +296,8 @@ void trans_resolve_form_c::merge_conflicts()
     if (ks_merge_link().load_outstanding())
         return;
     const int pos = ks_list_first_selected(trans_resolve_list);
-    const std::string path = ks_absolute_field(trans_resolve_dir);
+    std::string path;
+    Wsk_gui_util::fully_qualify_textfield(trans_resolve_dir, &path);
     if (pos < 0 || path.empty())
         return;
     Wsk_errp err;
@@ -544,7 +540,7 @@ void ks_resolve_shortcut()
     shell.print_footer(WSK_GUI_LEFT_FOOTER, " ");
     shell.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     trans_resolve_form_c &form = *shell.resolve;
-    ks_set_field(form.trans_resolve_dir, selected.empty() ? "" : selected[0]);
+    Wsk_gui_util::set_textfield_from_ws_selection(form.trans_resolve_dir, true);
     if (selected.empty()) {
         gui->clear_footer(WSK_GUI_LEFT_FOOTER);
         gui->clear_footer(WSK_GUI_RIGHT_FOOTER);

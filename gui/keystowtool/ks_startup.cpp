@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "ks_gui_util.h"
 #include "wsk_exec.h"
 #include "wsk_path.h"
 
@@ -15,15 +16,6 @@ std::vector<std::string> split(const std::string &text, char separator)
     while (std::getline(in, word, separator))
         if (!word.empty())
             words.push_back(word);
-    return words;
-}
-
-std::vector<std::string> blank_words(const std::string &text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
     return words;
 }
 
@@ -48,7 +40,7 @@ Ks_startup_list ks_startup_list(const std::vector<std::string> &args, const char
         list.named = args;
         list.from_args = true;
     } else if (keystow_ws && *keystow_ws) {
-        list.named = blank_words(keystow_ws);
+        list.named = Wsk_gui_util::string_to_str_list(keystow_ws);
     }
     if (list.named.empty() && !containing_ws.empty())
         list.named.push_back(containing_ws);

@@ -63,18 +63,6 @@ protected:
     bool typedNameAcceptable(const std::string &) override { return true; }
 };
 
-std::string ks_absolute_field(Widget field)
-{
-    std::string text = ks_field_text(field);
-    while (!text.empty() && text.front() == ' ')
-        text.erase(0, 1);
-    if (text.empty())
-        return text;
-    text = Wsk_gui_util::fully_qualified(text);
-    ks_set_field(field, text);
-    return text;
-}
-
 std::vector<std::string> ks_selected_names()
 {
     std::vector<std::string> names;
@@ -522,10 +510,8 @@ void trans_shell_c::setup_ferryin_create()
     gui->clear_footer(WSK_GUI_LEFT_FOOTER);
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
     ks_set_field(ibc.child, "");
-    std::string from;
-    if (selected.size() == 1)
-        from = selected[0];
-    ks_set_field(ibc.parent, from);
+    Wsk_gui_util::set_textfield_from_ws_selection(ibc.parent, true);
+    std::string from = ks_field_text(ibc.parent);
     std::string source = from;
     source_entered(from, Wsk_gui_util::is_directory(source));
     if (from.empty())
@@ -537,63 +523,14 @@ void trans_shell_c::setup_ferryin_create()
     clear_lists();
 }
 
-bool trans_shell_c::related_pair(const std::string &a, const std::string &b, std::string &from, std::string &to,
-                                 bool ferryout)
-{
-    std::unique_ptr<Wsk_workspace> parent_a, parent_b;
-    Wsk_workspace ws_a(a.c_str()), ws_b(b.c_str());
-    Wsk_errp err = ws_a.get_parent(parent_a);
-    if (!err)
-        err = ws_b.get_parent(parent_b);
-    if (err) {
-        get_gui()->main_window()->issue_errdialog(err->message());
-        return false;
-    }
-    if (parent_a && b == parent_a->absname()) {
-        from = b, to = a;
-        return true;
-    }
-    if (parent_b && a == parent_b->absname()) {
-        from = a, to = b;
-        return true;
-    }
-    const char *name_a = Wsk_gui_util::basename(a.c_str()), *name_b = Wsk_gui_util::basename(b.c_str());
-    const char *direction = tr(ferryout ? "Ferryout from %s to %s..." : "Ferryin from %s to %s...");
-    const std::string one = ks_printf(direction, name_a, name_b);
-    const std::string other = ks_printf(direction, name_b, name_a);
-    const Wsk_arg labels[] = {{XmNokLabelString, one.c_str()},
-                              {XmNcancelLabelString, other.c_str()},
-                              {XmNhelpLabelString, tr("Cancel")}};
-    Wsk_mgui_prompt_dialogs question(trans_shell, XtWidgetToApplicationContext(trans_shell), "directionPrompt",
-                                     labels, 3, XmDIALOG_QUESTION);
-    XtVaSetValues(question.dialog_shell, XmNtitle, tr("Forgebay Configuring: Message"), nullptr);
-    const int answer = question.show_dialog(tr("Workspaces are not related.\nPlease specify desired transaction."),
-                                            XmDIALOG_FULL_APPLICATION_MODAL);
-    if (answer != 1 && answer != 2)
-        return false;
-    // A ferryout from A to B has B for its parent.
-    const bool a_first = (answer == 1) != ferryout;
-    from = a_first ? a : b;
-    to = a_first ? b : a;
-    return true;
-}
-
-bool trans_shell_c::pair_from_selection(const std::vector<std::string> &selected, bool ferryout, std::string &parent,
-                                        std::string &child)
+bool trans_shell_c::pair_from_selection(const std::vector<std::string> &selected, Ks_list_form &form, int kind)
 {
     if (selected.size() == 2)
-        return related_pair(selected[0], selected[1], parent, child, ferryout);
-    if (selected.size() == 1) {
-        child = selected[0];
-        std::unique_ptr<Wsk_workspace> p;
-        Wsk_workspace ws(child.c_str());
-        if (Wsk_errp err = ws.get_parent(p)) {
-            issue_errdialog(err->message());
-            return false;
-        }
-        if (p)
-            parent = p->absname();
-    }
+        return Wsk_gui_util::set_textfields_from_ws_selection(form.parent, form.child, kind) == 1;
+    ks_set_field(form.parent, "");
+    Wsk_gui_util::set_textfield_from_ws_selection(form.child, true);
+    if (!selected.empty())
+        Wsk_gui_util::set_textfield_from_childs_parent(form.parent, selected[0], kind);
     return true;
 }
 
@@ -607,11 +544,10 @@ void trans_shell_c::setup_ferryin_update()
     }
     gui->clear_footer(WSK_GUI_LEFT_FOOTER);
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
-    std::string to, from;
-    if (!pair_from_selection(selected, false, from, to))
+    if (!pair_from_selection(selected, ibc, KS_FERRYIN_UPDATE))
         return;
-    ks_set_field(ibc.parent, from);
-    ks_set_field(ibc.child, to);
+    std::string from = ks_field_text(ibc.parent);
+    const std::string to = ks_field_text(ibc.child);
     std::string source = from;
     source_entered(from, Wsk_gui_util::is_directory(source));
     set_argument_lists(to);
@@ -632,11 +568,9 @@ void trans_shell_c::setup_ferryout()
         get_gui()->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 2 workspaces for a Ferryout"));
         return;
     }
-    std::string parent, child;
-    if (!pair_from_selection(selected, true, parent, child))
+    if (!pair_from_selection(selected, ob, KS_FERRYOUT))
         return;
-    ks_set_field(ob.parent, parent);
-    ks_set_field(ob.child, child);
+    const std::string parent = ks_field_text(ob.parent), child = ks_field_text(ob.child);
     source_entered(child, !child.empty() && is_workspace(child));
     set_argument_lists(child);
     if (child.empty() || !is_workspace(child)) {
@@ -838,7 +772,8 @@ void trans_shell_c::parent_entered()
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     const Ks_list_form &form = list_form();
-    std::string from = ks_absolute_field(form.parent);
+    std::string from;
+    Wsk_gui_util::fully_qualify_textfield(form.parent, &from);
     // The ferryin's parent is where files are added from; the ferryout's only a destination.
     const bool usable =
         !from.empty() && (form.source == form.parent ? Wsk_gui_util::is_directory(from) : is_workspace(from));
@@ -855,14 +790,15 @@ void trans_shell_c::child_entered()
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     Ks_list_form &form = list_form();
-    const std::string to = ks_absolute_field(form.child);
+    std::string to;
+    Wsk_gui_util::fully_qualify_textfield(form.child, &to);
     const bool child_exists = !to.empty() && is_workspace(to);
     if (form.source == form.child)
         source_entered(to, child_exists);
     if (to.empty())
         return;
-    std::string containing = Wsk_gui_util::containing_directory(to);
-    if (category_ == KS_FERRYIN_CREATE && !Wsk_gui_util::is_directory(containing)) {
+    int empty = 0;
+    if (category_ == KS_FERRYIN_CREATE && !Wsk_gui_util::valid_containing_directory(to, empty)) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid containing directory for Child Workspace Directory"));
         return;
     }
@@ -872,21 +808,15 @@ void trans_shell_c::child_entered()
     }
     if (child_exists && form.files.empty() && form.flps.empty())
         set_argument_lists(to);
-    std::string from = ks_absolute_field(form.parent);
+    std::string from;
+    Wsk_gui_util::fully_qualify_textfield(form.parent, &from);
     const bool from_child = from.empty() && child_exists;
     if (from_child) {
-        std::unique_ptr<Wsk_workspace> parent;
-        Wsk_workspace child(to.c_str());
-        if (Wsk_errp err = child.get_parent(parent)) {
-            issue_errdialog(err->message());
-            return;
-        }
-        if (!parent) {
+        if (!Wsk_gui_util::set_textfield_from_childs_parent(form.parent, to, category_)) {
             print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Parent Workspace Directory"));
             return;
         }
-        from = parent->absname();
-        ks_set_field(form.parent, from);
+        from = ks_field_text(form.parent);
     }
     // The ferryout's parent is its destination: it must be a workspace.
     if (category_ == KS_FERRYOUT && !from.empty() && !is_workspace(from)) {
@@ -940,7 +870,8 @@ void trans_shell_c::add_files()
 {
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    std::string from = ks_absolute_field(list_form().source);
+    std::string from;
+    Wsk_gui_util::fully_qualify_textfield(list_form().source, &from);
     if (!usable_source(from)) {
         issue_errdialog(source_notice());
         return;
@@ -978,7 +909,8 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
         });
     };
     footer("   ");
-    std::string root = ks_absolute_field(list_form().source);
+    std::string root;
+    Wsk_gui_util::fully_qualify_textfield(list_form().source, &root);
     if (!usable_source(root)) {
         issue_errdialog(source_notice());
         return 0;
@@ -1041,7 +973,7 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
 
 bool trans_shell_c::destination_workspace(std::string &path)
 {
-    path = ks_absolute_field(list_form().args);
+    Wsk_gui_util::fully_qualify_textfield(list_form().args, &path);
     if (!path.empty() && is_workspace(path))
         return true;
     issue_errdialog(tr("Enter a valid Child Workspace in the Child Workspace Directory field"));
@@ -1100,24 +1032,15 @@ void trans_shell_c::read_args_file(const std::string &path)
 {
     std::vector<std::string> &files = list_form().files;
     files.clear();
-    Wsk_errp err;
-    Wsk_workspace ws(path.c_str(), &err);
-    std::unique_ptr<Wsk_md_args> args;
-    Wsk_strlist_ptr lines(new Wsk_strlist);
-    if (!err)
-        err = ws.get_md_args(args);
-    if (!err && args->exists())
-        err = args->get_contents(lines.get());
-    if (err) {
+    std::vector<std::string> lines;
+    if (Wsk_errp err = Wsk_gui_util::args_strlist_from_wsname(path, &lines)) {
         issue_errdialog(err->message());
         return;
     }
     // The program-list lines and the blank entry of an empty list are not files.
-    for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next) {
-        const char *line = Wsk_strlist::text(e);
-        if (line && std::strncmp(line, "-f ", 3) != 0 && std::string(line).find_first_not_of(' ') != std::string::npos)
+    for (const std::string &line : lines)
+        if (line.compare(0, 3, "-f ") != 0 && line.find_first_not_of(' ') != std::string::npos)
             files.push_back(line);
-    }
     set_flp_mode(false);
 }
 

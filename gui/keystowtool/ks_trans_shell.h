@@ -151,14 +151,10 @@ private:
     template <class F> auto kind_chooser(F f) const;
     // The To field as a workspace, else the notice and false.
     bool destination_workspace(std::string &path);
-    // The From and To fields of two selected workspaces: parent and child, else as the user
-    // answers; false when the user cancels or a parent cannot be read.
-    bool related_pair(const std::string &a, const std::string &b, std::string &from, std::string &to,
-                      bool ferryout = false);
-    // PARENT and CHILD from the canvas selection: one workspace is the child and its parent
-    // file names the parent; two go through related_pair. False when the set-up stops.
-    bool pair_from_selection(const std::vector<std::string> &selected, bool ferryout, std::string &parent,
-                             std::string &child);
+    // FORM's parent and child fields from the canvas selection for a ferryin update or
+    // ferryout (KIND): one workspace is the child and its parent file names the parent; two are
+    // set as they are related or as the user answers. False when the set-up stops.
+    bool pair_from_selection(const std::vector<std::string> &selected, Ks_list_form &form, int kind);
     void setup_ferryin_create();
     void setup_ferryin_update();
     void setup_ferryout();
@@ -171,8 +167,6 @@ private:
     std::unique_ptr<output_shell_c> output_;
 };
 
-// A field's text qualified in place (leading blanks dropped; Wsk_gui_util::fully_qualified).
-std::string ks_absolute_field(Widget field);
 // The absolute names of the workspaces selected on the canvas, in selection order.
 std::vector<std::string> ks_selected_names();
 

@@ -27,7 +27,8 @@ void dir_cb(Widget field, XtPointer, XtPointer)
     trans_shell_c &t = trans();
     t.print_footer(WSK_GUI_LEFT_FOOTER, " ");
     t.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    const std::string path = ks_absolute_field(field);
+    std::string path;
+    Wsk_gui_util::fully_qualify_textfield(field, &path);
     if (path.empty())
         t.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Workspace to be undone"));
     else if (!is_workspace(path))
@@ -69,7 +70,7 @@ void trans_undo_form_c::setup(trans_shell_c &shell)
         gui->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 1 workspace for an Undo"));
         return;
     }
-    ks_set_field(trans_undo_dir, selected.empty() ? "" : selected[0]);
+    Wsk_gui_util::set_textfield_from_ws_selection(trans_undo_dir, true);
     gui->clear_footer(WSK_GUI_LEFT_FOOTER);
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
     if (!selected.empty())
@@ -91,7 +92,7 @@ void Wsk_gui_undo::get_options()
 
 bool Wsk_gui_undo::verify_ws()
 {
-    request.child = ks_absolute_field(shell_.undo->trans_undo_dir);
+    Wsk_gui_util::fully_qualify_textfield(shell_.undo->trans_undo_dir, &request.child);
     const char *path = request.child.c_str();
     if (request.child.empty()) {
         shell_.print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Workspace Directory"));

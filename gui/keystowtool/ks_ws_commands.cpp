@@ -54,16 +54,12 @@ bool debug() { return std::getenv("KEYSTOW_GUI_DEBUG") != nullptr; }
 
 const char *base(const std::string &path) { return Wsk_gui_util::basename(path.c_str()); }
 
-std::vector<std::string> words_of(const std::string &text)
+// Whether FIELD, qualified in place, names a workspace.
+bool qualified_field_is_workspace(Widget field)
 {
-    std::vector<std::string> words;
-    std::string::size_type at = 0;
-    while ((at = text.find_first_not_of(" \t", at)) != std::string::npos) {
-        const std::string::size_type end = text.find_first_of(" \t", at);
-        words.push_back(text.substr(at, end == std::string::npos ? end : end - at));
-        at = end;
-    }
-    return words;
+    std::string path;
+    Wsk_gui_util::fully_qualify_textfield(field, &path);
+    return is_workspace(path);
 }
 
 // The workspace program's path, or false with the look-up's error in ERROR.
@@ -210,7 +206,7 @@ void Impl::create_ws_ok()
 {
     clear_footers();
     // Each word of the field is one workspace, made absolute and checked on its own.
-    std::vector<std::string> words = words_of(ks_field_text(create_ws.fields[0]));
+    std::vector<std::string> words = Wsk_gui_util::string_to_str_list(ks_field_text(create_ws.fields[0]));
     std::string shown;
     for (std::string &word : words) {
         char absolute[WSK_PATH_MAX] = "";
@@ -224,8 +220,9 @@ void Impl::create_ws_ok()
         create_ws.show_error(gettext("Enter a directory that will be a workspace."));
         return;
     }
+    int empty = 0;
     for (const std::string &word : words)
-        if (!Wsk_gui_util::valid_containing_directory(word)) {
+        if (!Wsk_gui_util::valid_containing_directory(word, empty)) {
             create_ws.show_error(gettext("Workspace Directory field requires a valid containing directory"));
             return;
         }
@@ -292,7 +289,7 @@ void Impl::open_create_cws()
 void Impl::cws_parent_return()
 {
     create_cws.set_footer("");
-    if (!is_workspace(ks_qualify_field(create_cws.fields[0])))
+    if (!qualified_field_is_workspace(create_cws.fields[0]))
         create_cws.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
     else
         XmProcessTraversal(create_cws.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
@@ -301,15 +298,18 @@ void Impl::cws_parent_return()
 void Impl::create_cws_ok()
 {
     clear_footers();
-    const std::string parent_path = ks_qualify_field(create_cws.fields[0]);
+    std::string parent_path;
+    Wsk_gui_util::fully_qualify_textfield(create_cws.fields[0], &parent_path);
     if (parent_path.empty())
         return create_cws.set_footer(gettext("Enter a directory that will be a parent workspace."));
     if (!is_workspace(parent_path))
         return create_cws.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
-    const std::string child_path = ks_qualify_field(create_cws.fields[1]);
+    std::string child_path;
+    Wsk_gui_util::fully_qualify_textfield(create_cws.fields[1], &child_path);
     if (child_path.empty())
         return create_cws.set_footer(gettext("Enter a directory that will be a child workspace."));
-    if (!Wsk_gui_util::valid_containing_directory(child_path))
+    int empty = 0;
+    if (!Wsk_gui_util::valid_containing_directory(child_path, empty))
         return create_cws.set_footer(gettext("Child Workspace Directory field requires a valid containing directory"));
     Ks_busy busy{create_cws.shell};
     left_footer(ks_printf(gettext("Creating Child workspace: %s..."), child_path.c_str()));
@@ -486,7 +486,7 @@ void Impl::open_rename(const char *old_name)
 void Impl::rename_old_return()
 {
     rename.set_footer("");
-    if (!is_workspace(ks_qualify_field(rename.fields[0])))
+    if (!qualified_field_is_workspace(rename.fields[0]))
         rename.set_footer(gettext("Old Workspace Directory field requires a valid workspace"));
     else
         XmProcessTraversal(rename.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
@@ -495,17 +495,20 @@ void Impl::rename_old_return()
 void Impl::rename_ok()
 {
     clear_footers();
-    const std::string old_name = ks_qualify_field(rename.fields[0]);
+    std::string old_name;
+    Wsk_gui_util::fully_qualify_textfield(rename.fields[0], &old_name);
     if (old_name.empty())
         return rename.set_footer(gettext("Enter a workspace to be renamed."));
     if (!is_workspace(old_name))
         return rename.set_footer(gettext("Old Workspace Name field requires a valid workspace"));
-    const std::string new_name = ks_qualify_field(rename.fields[1]);
+    std::string new_name;
+    Wsk_gui_util::fully_qualify_textfield(rename.fields[1], &new_name);
     if (new_name.empty())
         return rename.set_footer(gettext("Enter a directory that will be the new workspace name."));
     if (new_name.find(' ') != std::string::npos || old_name.find(' ') != std::string::npos)
         return rename.set_footer(gettext("Spaces are not allowed in workspace name."));
-    if (!Wsk_gui_util::valid_containing_directory(new_name))
+    int empty = 0;
+    if (!Wsk_gui_util::valid_containing_directory(new_name, empty))
         return rename.set_footer(gettext("New Workspace Name field requires a valid containing directory"));
     std::string error;
     if (rename_command(error)) {
@@ -521,8 +524,10 @@ void Impl::rename_ok()
 bool Impl::rename_command(std::string &error)
 {
     gui()->clear_footer(WSK_GUI_LEFT_FOOTER);
-    const std::string old_name = ks_qualify_field(rename.fields[0]);
-    const std::string new_name = ks_qualify_field(rename.fields[1]);
+    std::string old_name;
+    Wsk_gui_util::fully_qualify_textfield(rename.fields[0], &old_name);
+    std::string new_name;
+    Wsk_gui_util::fully_qualify_textfield(rename.fields[1], &new_name);
     if (old_name.empty()) {
         main_error(gettext("Must specify an existing workspace name that you want to rename to a new name."));
         return false;
@@ -578,7 +583,7 @@ void Impl::open_parent()
 void Impl::parent_pws_return()
 {
     parent.set_footer("");
-    if (!is_workspace(ks_qualify_field(parent.fields[0])))
+    if (!qualified_field_is_workspace(parent.fields[0]))
         parent.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
     else
         XmProcessTraversal(parent.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
@@ -587,17 +592,19 @@ void Impl::parent_pws_return()
 void Impl::parent_cws_return()
 {
     parent.set_footer("");
-    if (!is_workspace(ks_qualify_field(parent.fields[1])))
+    if (!qualified_field_is_workspace(parent.fields[1]))
         parent.set_footer(gettext("Child Workspace Directory field requires a valid workspace"));
 }
 
 void Impl::parent_ok()
 {
     clear_footers();
-    const std::string new_parent_name = ks_qualify_field(parent.fields[0]);
+    std::string new_parent_name;
+    Wsk_gui_util::fully_qualify_textfield(parent.fields[0], &new_parent_name);
     if (!new_parent_name.empty() && !is_workspace(new_parent_name))
         return parent.set_footer(gettext("New Parent Workspace Directory field requires a valid workspace"));
-    const std::string child_name = ks_qualify_field(parent.fields[1]);
+    std::string child_name;
+    Wsk_gui_util::fully_qualify_textfield(parent.fields[1], &child_name);
     if (child_name.empty())
         return parent.set_footer(gettext("Enter a Child Workspace"));
     if (!is_workspace(child_name))

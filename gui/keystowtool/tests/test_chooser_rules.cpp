@@ -159,19 +159,22 @@ TEST_F(PathTests, ValidContainingDirectory)
     std::string over = at_limit + "n";
     struct Case {
         std::string path;
-        bool valid;
+        int valid, empty;
     } cases[] = {
-        {"", false},
-        {d + "/plain/new", true},
-        {d + "/new", true},
-        {d + "/gone/new", false},
-        {d + "/file/new", false},
-        {"/new", true},
-        {at_limit, true},
-        {over, false},
+        {"", 0, 1},
+        {d + "/plain/new", 1, 0},
+        {d + "/new", 1, 0},
+        {d + "/gone/new", 0, 0},
+        {d + "/file/new", 0, 0},
+        {"/new", 1, 0},
+        {at_limit, 1, 0},
+        {over, 0, 0},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(Wsk_gui_util::valid_containing_directory(c.path), c.valid) << c.path.size() << " " << c.path;
+    for (const Case &c : cases) {
+        int empty = -1;
+        EXPECT_EQ(Wsk_gui_util::valid_containing_directory(c.path, empty), c.valid) << c.path.size() << " " << c.path;
+        EXPECT_EQ(empty, c.empty) << c.path;
+    }
 }
 
 }  // namespace

@@ -110,6 +110,8 @@ enum Wsk_err_code : int {
     WSK_E_BACKUP_NOT_REMOVED = 2080,        // a backup directory cannot be removed
     WSK_E_PARENT_MISSING = 2082,            // a workspace's parent is missing from the file system
     WSK_E_CHILD_MISSING = 2083,             // a workspace's child is missing from the file system
+    WSK_E_NULL_ARGS_LIST = 2084,            // the configuring GUI asked for args lines into no list
+    WSK_E_NULL_UNDO_LIST = 2085,            // the configuring GUI asked for backup lines into no list
     WSK_E_DUPLICATE_ROOTS_READING = 2088,   // a name table with duplicate root deltas cannot be read
     WSK_E_MOVE_TO_SYMLINK = 2089,           // a move target is a symbolic link
     WSK_E_BAD_DELTA_REFERENCE = 2090,       // a p-file or conflict names no delta; a name table with duplicate roots
