@@ -83,12 +83,17 @@ struct BuildOutputHTML::Pattern {
     EboPatternActions action;
 };
 
+sr_pattern *BuildOutputHTML::htmlPattern = nullptr;
+sr_pattern *BuildOutputHTML::endHtmlPattern = nullptr;
+
 BuildOutputHTML::BuildOutputHTML(BuildOutputOwner &owner, BuildOutputView &view, HREFResolver &resolver)
     : owner_(owner), view_(view), resolver_(resolver)
 {
     Sr_eol = '\n';
-    htmlPattern_ = sr_compile("^[ \t]*\\<HTML\\>[ \t]*\n");
-    endHtmlPattern_ = sr_compile("^[ \t]*\\</HTML\\>[ \t]*\n");
+    sr_free_re(htmlPattern);
+    sr_free_re(endHtmlPattern);
+    htmlPattern = sr_compile("^[ \t]*\\<HTML\\>[ \t]*\n");
+    endHtmlPattern = sr_compile("^[ \t]*\\</HTML\\>[ \t]*\n");
     for (const auto &p : message_patterns)
         registerPattern(p.pattern, p.action);
 }
@@ -97,8 +102,6 @@ BuildOutputHTML::~BuildOutputHTML()
 {
     for (Pattern &p : patterns_)
         sr_free_re(p.compiled);
-    sr_free_re(htmlPattern_);
-    sr_free_re(endHtmlPattern_);
 }
 
 void BuildOutputHTML::registerPattern(const std::string &pattern, EboPatternActions action)
@@ -142,19 +145,19 @@ bool BuildOutputHTML::processLine(const std::string &line)
 {
     plain_ += line;
     appended_ = false;
-    if (inHtmlBlock_) {
-        if (matches(endHtmlPattern_, line))
-            inHtmlBlock_ = false;
-        else if (!matches(htmlPattern_, line))
+    if (inHtmlBlock) {
+        if (matches(endHtmlPattern, line))
+            inHtmlBlock = false;
+        else if (!matches(htmlPattern, line))
             processBlockLine(line);
         return appended_;
     }
-    if (matches(htmlPattern_, line)) {
+    if (matches(htmlPattern, line)) {
         appendText(line);
-        inHtmlBlock_ = true;
+        inHtmlBlock = true;
         return appended_;
     }
-    if (matches(endHtmlPattern_, line)) {
+    if (matches(endHtmlPattern, line)) {
         appendText(line);
         return appended_;
     }
@@ -286,7 +289,7 @@ void BuildOutputHTML::clearRefs()
 
 void BuildOutputHTML::reset()
 {
-    inHtmlBlock_ = false;
+    inHtmlBlock = false;
     hasDirectory_ = false;
     directory_.clear();
     clearRefs();
@@ -316,7 +319,7 @@ void BuildOutputHTML::walkToError(const std::string *(HTMLLinkWalk::*step)(), bo
     walk->setWrap(true);
     owner_.warn(" ");
     for (;;) {
-        int noted = walk->current();
+        int noted = walk->getCurrentIndex();
         const std::string *target = (walk->*step)();
         if (!target || atEnd(noted, walk->count())) {
             owner_.warn(text(message));

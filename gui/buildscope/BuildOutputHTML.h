@@ -3,6 +3,7 @@
 // their own tags; beside it the output as plain text, the lines as the build printed them; and
 // the walk to the next and previous error link.
 #pragma once
+#include <X11/Intrinsic.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     virtual HTMLLinkWalk *links() = 0;
     // Whether the link walk wraps; kept from document to document.
     virtual void setWrap(bool wrap) = 0;
+    // The HTML widget, none before it exists.
+    virtual Widget getWidget() const = 0;
 };
 
 // What the build output needs of its window.
@@ -63,6 +66,7 @@ public:
     void previousError();
     int getHREFCount();
     void setWrap(bool wrap) { view_.setWrap(wrap); }
+    Widget getWidget() const { return view_.getWidget(); }
     const std::string &document() const { return document_; }
     const std::string &plainText() const { return plain_; }
 
@@ -77,9 +81,10 @@ private:
     BuildOutputView &view_;
     HREFResolver &resolver_;
     std::vector<Pattern> patterns_;
-    sr_pattern *htmlPattern_ = nullptr;
-    sr_pattern *endHtmlPattern_ = nullptr;
-    bool inHtmlBlock_ = false;
+    // The start and end lines of HTML blocks, shared by all outputs, compiled again by each.
+    static sr_pattern *htmlPattern;
+    static sr_pattern *endHtmlPattern;
+    bool inHtmlBlock = false;
     bool appended_ = false;
     bool hasDirectory_ = false;
     std::string directory_;

@@ -32,6 +32,7 @@
 #include "HelpCascadeButton.h"
 #include "JobsWindow.h"
 #include "MessageArea.h"
+#include "AppObject.h"
 #include "ShellUtil.h"
 #include "TargetDialog.h"
 #include "Tool.h"
@@ -101,24 +102,8 @@ Widget textLabel(Widget parent, const char *name, const char *text)
 template <void (Bs_build_output_window::*Handler)()>
 void menuCallback(Widget, XtPointer self, XtPointer)
 {
-    auto window = static_cast<Bs_build_output_window *>(self);
-    window->warn("");
-    (window->*Handler)();
+    (static_cast<Bs_build_output_window *>(self)->*Handler)();
 }
-
-template <const char *Verb>
-void errorStep(Widget, XtPointer, XtPointer)
-{
-    toolPerformVerb(nullptr, Verb, nullptr);
-}
-
-void stopCallback(Widget, XtPointer self, XtPointer)
-{
-    static_cast<Bs_build_output_window *>(self)->stop();
-}
-
-constexpr char next_error_verb[] = "build.next-error";
-constexpr char previous_error_verb[] = "build.prev-error";
 
 std::string endText(int status, bool hivebuild)
 {
@@ -213,18 +198,18 @@ void Bs_build_output_window::createForm()
                                            XmNsubMenuId, editMenu, nullptr);
     XmStringFree(s);
     XtCreateManagedWidget("sepbuild", xmSeparatorWidgetClass, f.buildMenu, nullptr, 0);
-    f.doBuild = pushButton(f.buildMenu, "do_build", "Build", menuCallback<&Bs_build_output_window::build>, this);
+    f.doBuild = pushButton(f.buildMenu, "do_build", "Build", menuCallback<&Bs_build_output_window::onBuild>, this);
     accelerate(f.doBuild, "<Key>F3", "[F3]");
-    f.stopBuild = pushButton(f.buildMenu, "stop_build", "Stop Build", stopCallback, this);
+    f.stopBuild = pushButton(f.buildMenu, "stop_build", "Stop Build", menuCallback<&Bs_build_output_window::onStopBuild>, this);
     XtCreateManagedWidget("sepstop", xmSeparatorWidgetClass, f.buildMenu, nullptr, 0);
-    pushButton(f.buildMenu, "saveas", "Save Output As...", menuCallback<&Bs_build_output_window::save>, this);
+    pushButton(f.buildMenu, "saveas", "Save Output As...", menuCallback<&Bs_build_output_window::onSaveAs>, this);
     if (embedded_) {
         // Only an embedded window offers its own way back and out; this program adds "Exit".
         pushButton(f.buildMenu, "show_forgebay", "Show Forgebay Main Window",
-                   menuCallback<&Bs_build_output_window::cancel>, this);
+                   menuCallback<&Bs_build_output_window::onShow>, this);
         XtCreateManagedWidget("sepclose", xmSeparatorWidgetClass, f.buildMenu, nullptr, 0);
-        pushButton(f.buildMenu, "close", "Close", menuCallback<&Bs_build_output_window::cancel>, this);
-        pushButton(f.buildMenu, "exit", "Exit Building", menuCallback<&Bs_build_output_window::cancel>, this);
+        pushButton(f.buildMenu, "close", "Close", menuCallback<&Bs_build_output_window::onClose>, this);
+        pushButton(f.buildMenu, "exit", "Exit Building", menuCallback<&Bs_build_output_window::onExitBuilding>, this);
     }
 
     Widget editMenuBar = cascade(menubar, "edit_cascade", "edit_menu", "Edit");
@@ -235,23 +220,24 @@ void Bs_build_output_window::createForm()
     XtAddCallback(
         accumulate, XmNvalueChangedCallback,
         [](Widget, XtPointer self, XtPointer data) {
-            static_cast<Bs_build_output_window *>(self)->accumulate_ =
-                static_cast<XmToggleButtonCallbackStruct *>(data)->set;
+            static_cast<Bs_build_output_window *>(self)->onAccumulate(
+                static_cast<XmToggleButtonCallbackStruct *>(data)->set);
         },
         this);
-    pushButton(editMenuBar, "clear", "Clear Results", menuCallback<&Bs_build_output_window::resetWindow>, this);
+    pushButton(editMenuBar, "clear", "Clear Results", menuCallback<&Bs_build_output_window::onClear>, this);
 
     Widget viewMenu = cascade(menubar, "view_cascade", "view_menu", "View");
-    f.previousErr = pushButton(viewMenu, "previous_err", "Previous Error", errorStep<previous_error_verb>, this);
+    f.previousErr = pushButton(viewMenu, "previous_err", "Previous Error",
+                               menuCallback<&Bs_build_output_window::onPreviousErr>, this);
     accelerate(f.previousErr, "Shift<Key>F4", "[Shift-F4]");
-    f.nextErr = pushButton(viewMenu, "next_err", "Next Error", errorStep<next_error_verb>, this);
+    f.nextErr = pushButton(viewMenu, "next_err", "Next Error", menuCallback<&Bs_build_output_window::onNextErr>, this);
     accelerate(f.nextErr, "<Key>F4", "[F4]");
     f.currentErr = pushButton(viewMenu, "current_err", "Current Error",
-                              menuCallback<&Bs_build_output_window::findError>, this);
+                              menuCallback<&Bs_build_output_window::onCurrentErr>, this);
     for (Widget w : {f.previousErr, f.nextErr, f.currentErr})
         XtSetSensitive(w, False);
     XtCreateManagedWidget("separator1", xmSeparatorWidgetClass, viewMenu, nullptr, 0);
-    pushButton(viewMenu, "jobs_graph", "Hivebuild Jobs Graph", menuCallback<&Bs_build_output_window::showJobsWindow>,
+    pushButton(viewMenu, "jobs_graph", "Hivebuild Jobs Graph", menuCallback<&Bs_build_output_window::onJobloom>,
                this);
 
     s = label(gettext("Help"));
@@ -307,8 +293,8 @@ bool Bs_build_output_window::createWindow()
     createForm();
     XtManageChild(widgets_.form);
     view_ = std::make_unique<HTML>(widgets_.outputForm, &resolver_, graphicsDirectory());
-    targetDialog_ = std::make_unique<Bs_target>(shell_, *this);
-    picklist_ = std::make_unique<Build_picklist>(widgets_.buildMenu, widgets_.stopBuild, widgets_.editMenu, false, *this);
+    get_target(shell_);
+    createMirrorPickLists(widgets_.buildMenu, widgets_.editMenu, widgets_.stopBuild);
     postProcessWidgets();
     messageArea_ = std::make_unique<MessageArea>(widgets_.messageLabel);
     buttonBar_ = std::make_unique<ButtonBar>(widgets_.buttonbarForm, nullptr, nullptr);
@@ -542,6 +528,7 @@ void Bs_build_output_window::processUpdates(int status)
     updateWindow();
     sensitivity(idle_table, false);
     checkForErrors();
+    notifyTestSync();
     if (current_) {
         current_->setBuildRunning(false);
         for (const auto &variable : current_->environment())
@@ -644,18 +631,120 @@ void Bs_build_output_window::setWrap(bool wrap)
         view_->setWrap(wrap);
 }
 
+Widget Bs_build_output_window::getWidget() const
+{
+    return view_ ? view_->getWidget() : nullptr;
+}
+
 void Bs_build_output_window::findError()
 {
-    if (!view_ || view_->activateLink() < 0) {
+    HTMLLinkWalk *walk = view_ ? view_->links() : nullptr;
+    if (!walk || !walk->currentLink()) {
         warn(gettext("No current error"));
         return;
     }
     view_->findCurrentLink();
+    showSource();
+}
+
+void Bs_build_output_window::showSource()
+{
+    if (view_)
+        view_->activateLink();
+}
+
+Bs_target &Bs_build_output_window::get_target(Widget parent)
+{
+    if (!targetDialog_)
+        targetDialog_ = std::make_unique<Bs_target>(parent, *this);
+    return *targetDialog_;
+}
+
+Build_picklist &Bs_build_output_window::createMirrorPickLists(Widget menu, Widget editMenu, Widget position)
+{
+    if (!picklist_) {
+        picklist_ = std::make_unique<Build_picklist>(menu, position, editMenu, false, *this);
+        return *picklist_;
+    }
+    mirrors_.push_back(std::make_unique<Build_picklist>(menu, position, editMenu, true, *this));
+    picklist_->setMirror(mirrors_.back().get());
+    return *mirrors_.back();
 }
 
 void Bs_build_output_window::onNewTarget()
 {
-    targetDialog_->show_dialog(nullptr, shell_);
+    clearMessage();
+    get_target(shell_).show_dialog(nullptr, shell_);
+}
+
+void Bs_build_output_window::onBuild()
+{
+    clearMessage();
+    build();
+}
+
+void Bs_build_output_window::onStopBuild() { stop(); }
+
+void Bs_build_output_window::onSaveAs()
+{
+    clearMessage();
+    save();
+}
+
+void Bs_build_output_window::onShow()
+{
+    clearMessage();
+    showIXEWindow();
+}
+
+void Bs_build_output_window::onClose()
+{
+    clearMessage();
+    cancel();
+}
+
+void Bs_build_output_window::onExitBuilding()
+{
+    if (tool_)
+        tool_->exit();
+    else
+        cancel();
+}
+
+void Bs_build_output_window::onAccumulate(bool set)
+{
+    clearMessage();
+    accumulate_ = set;
+}
+
+void Bs_build_output_window::onClear()
+{
+    clearMessage();
+    resetWindow();
+}
+
+void Bs_build_output_window::onPreviousErr()
+{
+    output_.setWrap(true);
+    toolPerformVerb(nullptr, "build.prev-error", nullptr);
+}
+
+void Bs_build_output_window::onNextErr()
+{
+    output_.setWrap(true);
+    toolPerformVerb(nullptr, "build.next-error", nullptr);
+}
+
+void Bs_build_output_window::onCurrentErr()
+{
+    clearMessage();
+    findError();
+}
+
+void Bs_build_output_window::onJobloom()
+{
+    clearMessage();
+    showJobsWindow();
 }
 
 std::string Bs_build_output_window::titleText() const
@@ -692,9 +781,8 @@ Bs_build_target &Bs_build_output_window::firstRequest()
     return *picklist_->first();
 }
 
-void Bs_build_output_window::setGraphSensitivity(bool sensitive)
+void Bs_build_output_window::set_graph_sensitivity(const VerbSense *table)
 {
-    const VerbSense table[] = {{"build.show-jobloom", sensitive}, {nullptr, 0}};
     if (buttonBar_)
         buttonBar_->sensitivity(table);
 }

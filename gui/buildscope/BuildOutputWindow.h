@@ -72,7 +72,34 @@ public:
     bool buildRunning() const;
     // The first recent request (the default one when there is none yet).
     Bs_build_target &firstRequest();
-    void setGraphSensitivity(bool sensitive);
+    // The main button bar's sensitivity (TABLE), as the jobs window sets it.
+    void set_graph_sensitivity(const VerbSense *table);
+    // The target dialog, created over PARENT on first use.
+    Bs_target &get_target(Widget parent);
+    // A pick list of the recent requests in MENU after POSITION, mirrored in EDIT_MENU: the first
+    // one is the window's target pick list, every later one (the jobs window's) its mirror. The
+    // window keeps them all.
+    Build_picklist &createMirrorPickLists(Widget menu, Widget editMenu, Widget position);
+    // Follows the view's current link.
+    void showSource();
+    // Called at the end of every build shown; nothing here.
+    virtual void notifyTestSync() {}
+
+    // The menu items of the form. All but Next Error, Previous Error, Stop Build and Exit
+    // Building clear the message line first.
+    void onNewTarget();
+    void onBuild();
+    void onStopBuild();
+    void onSaveAs();
+    void onShow();
+    void onClose();
+    void onExitBuilding();
+    void onAccumulate(bool set);
+    void onClear();
+    void onPreviousErr();
+    void onNextErr();
+    void onCurrentErr();
+    void onJobloom();
     // The application's "errorColor" (default yellow), read once: the current error's highlight.
     static Pixel errorColour(Widget widget);
     static const VerbSense *runningTable();
@@ -93,6 +120,7 @@ public:
     void overlayText(const std::string &document) override;
     HTMLLinkWalk *links() override;
     void setWrap(bool wrap) override;
+    Widget getWidget() const override;
 
     // QuickHelp: no help browser in this program.
     void showTopic(const std::string &, const std::string &, const std::string &) override {}
@@ -101,7 +129,7 @@ public:
     std::string titleText() const override;
     Bs_build_target *currentRequest() const override { return current_; }
     Build_picklist &targetPicklist() override { return *picklist_; }
-    Bs_target &targetDialog() override { return *targetDialog_; }
+    Bs_target &targetDialog() override { return get_target(shell_); }
     void updateMessageArea(const Bs_build_target &request) override;
     void clearMessage() override { warn(""); }
     bool hivebuildFound() const override;
@@ -129,7 +157,6 @@ private:
     void flushCarried();
     void processUpdates(int status);
     static void saveTo(FileChooserWindow *, void *self, char *path);
-    void onNewTarget();
 
     Widget shell_ = nullptr;
     Widget parent_;
@@ -151,6 +178,7 @@ private:
     std::unique_ptr<MessageArea> messageArea_;
     // Recent requests, the last built first, and the dialog that defines them.
     std::unique_ptr<Build_picklist> picklist_;
+    std::vector<std::unique_ptr<Build_picklist>> mirrors_;  // go before the list they mirror
     std::unique_ptr<Bs_target> targetDialog_;
     Bs_build_target *current_ = nullptr;
     Tool *tool_ = nullptr;

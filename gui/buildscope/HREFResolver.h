@@ -3,6 +3,7 @@
 // activates it and deletes what it made when the document goes.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,27 @@ public:
     virtual void deleteMark(int mark) = 0;
 };
 
+// One mark placed in the editor: its type index and the server's id for it. The mark leaves the
+// editor when the object goes.
+class EditorMark {
+public:
+    EditorMark(EditorMarkControl &control, int type, int markId)
+        : type(type), markId(markId), control_(control)
+    {
+    }
+    ~EditorMark() { control_.deleteMark(markId); }
+    EditorMark(const EditorMark &) = delete;
+    EditorMark &operator=(const EditorMark &) = delete;
+    void changeType(int newType);
+    void gotoMark(int flag) { control_.gotoMark(markId, flag); }
+
+    int type;
+    const int markId;
+
+private:
+    EditorMarkControl &control_;
+};
+
 // "editor" links: path:line:column:mark type:message become editor marks ("path:mark id").
 class EditorHREFAgent : public HREFAgent {
 public:
@@ -67,10 +89,12 @@ public:
     void setOnFollow(std::function<void()> onFollow) { onFollow_ = std::move(onFollow); }
 
 private:
-    int linkToMark(const std::string &text) const;
+    // The mark of a link's text, or null.
+    EditorMark *linkToMark(const std::string &text) const;
     EditorMarkControl &editor_;
-    int errorType_, currentErrorType_;
-    int currentMark_ = -1;
+    int errorType, currentErrorType;
+    std::map<int, std::unique_ptr<EditorMark>> marks_;  // by id
+    EditorMark *currentMark = nullptr;
     std::function<void()> onFollow_;
 };
 

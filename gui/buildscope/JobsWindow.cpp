@@ -173,8 +173,7 @@ void Bs_graph::createWidgets()
     XtSetSensitive(menu_.stopBuild, False);
     XtCreateManagedWidget("jobs_graph_sep2", xmSeparatorWidgetClass, buildMenu, nullptr, 0);
     // The recent requests mirror the main window's.
-    picklist_ = std::make_unique<Build_picklist>(buildMenu, menu_.stopBuild, editMenu, true, window_);
-    window_.targetPicklist().setMirror(picklist_.get());
+    window_.createMirrorPickLists(buildMenu, editMenu, menu_.stopBuild);
     makePushButton(buildMenu, "jobs_graph_close", gettext("Close"), menuCallback<&Bs_graph::hide_dialog>, this);
     Widget optionsMenu =
         makeCascade(menubar, "jobs_graph_options_cascade", "jobs_graph_options_menu", gettext("Options"));
@@ -490,7 +489,8 @@ void Bs_graph::resourcesChanged()
         load();
     else
         create_dialog();
-    window_.setGraphSensitivity(true);
+    static const VerbSense chartShown[] = {{"build.show-jobloom", 1}, {nullptr, 0}};
+    window_.set_graph_sensitivity(chartShown);
 }
 
 int Bs_graph::updateIntervalSeconds()
@@ -503,7 +503,7 @@ int Bs_graph::updateIntervalSeconds()
 void Bs_graph::handleMessage(std::unique_ptr<RWCollectable> message)
 {
     if (build_)
-        build_->handle(std::move(message));
+        build_->get_msgs(std::move(message));
     if (shell_)
         XFlush(XtDisplay(shell_));
 }

@@ -91,7 +91,6 @@ private:
            buttonBarForm_ = nullptr, messageLabel_ = nullptr, legend_[3] = {};
     Panel panel_;
     Menu menu_;
-    std::unique_ptr<Build_picklist> picklist_;
     std::unique_ptr<Bs_graph_options> options_;
     std::unique_ptr<MessageArea> messageArea_;
     std::unique_ptr<Wsk_mgui_dialogs> errorDialog_;
