@@ -11,6 +11,7 @@
 #include "BuildPickList.h"
 #include "HREFResolver.h"
 #include "IOWindow.h"
+#include "xd_widget.h"
 
 class Bs_build_target;
 class Bs_target;
@@ -23,6 +24,20 @@ class MessageArea;
 class Tool;
 class ToolBBButton;
 struct VerbSense;
+
+class Bs_build_output_window;
+
+// The main window's form "build_output_form": menus, button bar, message area and output area,
+// its items calling the window's operations.
+class build_output_form_c : public xd_NonShellWidget_c {
+public:
+    void create(Widget parent, Bs_build_output_window *window, const char *name = nullptr);
+
+    Widget buildMenu = nullptr, help = nullptr, buttonbarForm = nullptr, outputForm = nullptr, directory = nullptr,
+           target = nullptr, messageLabel = nullptr, stopBuild = nullptr, doBuild = nullptr, newTarget = nullptr,
+           editTarget = nullptr, editMenu = nullptr, previousErr = nullptr, nextErr = nullptr, currentErr = nullptr,
+           showForgebay = nullptr;
+};
 
 class Bs_build_output_window : public IOWindow, public BuildOutputOwner, public BuildOutputView, public QuickHelp,
                                public TargetOwner {
@@ -144,13 +159,6 @@ protected:
     Widget helpButton() const { return widgets_.help; }
 
 private:
-    struct Form {
-        Widget form = nullptr, buildMenu = nullptr, help = nullptr, buttonbarForm = nullptr, outputForm = nullptr,
-               directory = nullptr, target = nullptr, messageLabel = nullptr, stopBuild = nullptr,
-               doBuild = nullptr, newTarget = nullptr, editTarget = nullptr, editMenu = nullptr, previousErr = nullptr,
-               nextErr = nullptr, currentErr = nullptr;
-    };
-    void createForm();
     void sensitivity(const VerbSense *table, bool running);
     void startRequest(Bs_build_target &request);
     void passLine(const std::string &line);
@@ -173,7 +181,7 @@ private:
     bool checkErrors_ = true;
     bool created_ = false;
     Display *display_;
-    Form widgets_;
+    build_output_form_c widgets_;
     std::unique_ptr<ButtonBar> buttonBar_;
     std::unique_ptr<MessageArea> messageArea_;
     // Recent requests, the last built first, and the dialog that defines them.
