@@ -86,9 +86,18 @@ struct BuildOutputHTML::Pattern {
 sr_pattern *BuildOutputHTML::htmlPattern = nullptr;
 sr_pattern *BuildOutputHTML::endHtmlPattern = nullptr;
 
+BuildOutputHTML::BuildOutputHTML(BuildOutputOwner &owner) : owner_(owner) {}
+
 BuildOutputHTML::BuildOutputHTML(BuildOutputOwner &owner, BuildOutputView &view, HREFResolver &resolver)
-    : owner_(owner), view_(view), resolver_(resolver)
+    : owner_(owner)
 {
+    attach(view, resolver);
+}
+
+void BuildOutputHTML::attach(BuildOutputView &view, HREFResolver &resolver)
+{
+    view_ = &view;
+    resolver_ = &resolver;
     Sr_eol = '\n';
     sr_free_re(htmlPattern);
     sr_free_re(endHtmlPattern);
@@ -274,7 +283,7 @@ bool BuildOutputHTML::translateLink(const std::string &link)
         full = link.substr(0, colon + 1) + (hasDirectory_ ? directory_ : owner_.buildDirectory()) + "/" +
                link.substr(colon + 1);
     std::string translated;
-    if (!resolver_.translateLink(full, translated) || translated.find_first_of("\"<>") != std::string::npos)
+    if (!resolver_ || !resolver_->translateLink(full, translated) || translated.find_first_of("\"<>") != std::string::npos)
         return false;
     appendText("<A HREF=\"" + translated + "\">");
     return true;
@@ -282,9 +291,9 @@ bool BuildOutputHTML::translateLink(const std::string &link)
 
 void BuildOutputHTML::clearRefs()
 {
-    if (HTMLLinkWalk *walk = view_.links())
+    if (HTMLLinkWalk *walk = view_ ? view_->links() : nullptr)
         for (const std::string &target : walk->targets())
-            resolver_.deleteLink(target);
+            resolver_->deleteLink(target);
 }
 
 void BuildOutputHTML::reset()
@@ -295,25 +304,26 @@ void BuildOutputHTML::reset()
     clearRefs();
     document_.clear();
     plain_.clear();
-    view_.setText("");
+    if (view_)
+        view_->setText("");
 }
 
 void BuildOutputHTML::update()
 {
-    if (!document_.empty())
-        view_.overlayText(document_);
+    if (view_ && !document_.empty())
+        view_->overlayText(document_);
 }
 
 int BuildOutputHTML::getHREFCount()
 {
-    HTMLLinkWalk *walk = view_.links();
+    HTMLLinkWalk *walk = view_ ? view_->links() : nullptr;
     return walk ? walk->count() : -1;
 }
 
 void BuildOutputHTML::walkToError(const std::string *(HTMLLinkWalk::*step)(), bool (*atEnd)(int noted, int count),
                                   const char *message)
 {
-    HTMLLinkWalk *walk = view_.links();
+    HTMLLinkWalk *walk = view_ ? view_->links() : nullptr;
     if (!walk)
         return;
     walk->setWrap(true);
@@ -327,7 +337,7 @@ void BuildOutputHTML::walkToError(const std::string *(HTMLLinkWalk::*step)(), bo
             return;
         }
         if (getHREFAgentName(*target) == "editor") {
-            resolver_.followLink(*target);
+            resolver_->followLink(*target);
             return;
         }
     }

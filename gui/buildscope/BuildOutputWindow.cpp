@@ -152,7 +152,7 @@ Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &
                                                Display *display)
     : parent_(parent),
       editorAgent_(std::make_unique<EditorHREFAgent>(editor, graphicsDirectory(), errorColour(parent))),
-      output_(*this, *this, resolver_), embedded_(embedded), display_(display),
+      output_(*this), embedded_(embedded), display_(display),
       graph_(std::make_unique<Bs_graph>(parent, *this, editor))
 {
     if (!crewline_environ())
@@ -298,7 +298,7 @@ bool Bs_build_output_window::createWindow()
         widgets_.showForgebay = nullptr;
     }
     XtManageChild(widgets_.widget);
-    view_ = std::make_unique<HTML>(widgets_.outputForm, &resolver_, graphicsDirectory());
+    view_ = &output_.createHTML(widgets_.outputForm, resolver_);
     get_target(shell_);
     createMirrorPickLists(widgets_.buildMenu, widgets_.editMenu, widgets_.stopBuild);
     postProcessWidgets();
@@ -612,34 +612,6 @@ void Bs_build_output_window::bell(int volume)
 std::string Bs_build_output_window::buildDirectory()
 {
     return current_ ? current_->directory() : std::string();
-}
-
-void Bs_build_output_window::setText(const std::string &document)
-{
-    if (view_)
-        view_->setText(document);
-}
-
-void Bs_build_output_window::overlayText(const std::string &document)
-{
-    if (view_)
-        view_->overlayText(document);
-}
-
-HTMLLinkWalk *Bs_build_output_window::links()
-{
-    return view_ ? view_->links() : nullptr;
-}
-
-void Bs_build_output_window::setWrap(bool wrap)
-{
-    if (view_)
-        view_->setWrap(wrap);
-}
-
-Widget Bs_build_output_window::getWidget() const
-{
-    return view_ ? view_->getWidget() : nullptr;
 }
 
 void Bs_build_output_window::findError()

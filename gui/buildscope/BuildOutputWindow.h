@@ -39,8 +39,7 @@ public:
            showForgebay = nullptr;
 };
 
-class Bs_build_output_window : public IOWindow, public BuildOutputOwner, public BuildOutputView, public QuickHelp,
-                               public TargetOwner {
+class Bs_build_output_window : public IOWindow, public BuildOutputOwner, public QuickHelp, public TargetOwner {
 public:
     // EMBEDDED windows keep their own ways back and out of the Build menu.
     Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded, Display *display);
@@ -130,13 +129,6 @@ public:
     void bell(int volume) override;
     std::string buildDirectory() override;
 
-    // BuildOutputView: the HTML view once the window exists.
-    void setText(const std::string &document) override;
-    void overlayText(const std::string &document) override;
-    HTMLLinkWalk *links() override;
-    void setWrap(bool wrap) override;
-    Widget getWidget() const override;
-
     // QuickHelp: no help browser in this program.
     void showTopic(const std::string &, const std::string &, const std::string &) override {}
 
@@ -171,7 +163,7 @@ private:
     HREFResolver resolver_;
     std::unique_ptr<EditorHREFAgent> editorAgent_;
     HelpHREFAgent helpAgent_{*this};
-    std::unique_ptr<HTML> view_;
+    HTML *view_ = nullptr;  // the output's, once the window exists
     BuildOutputHTML output_;
     bool embedded_;
     bool colour_ = true;

@@ -4,7 +4,9 @@
 #include <Xm/Xm.h>
 #include <cstdlib>
 
+#include "BuildOutputHTML.h"
 #include "HREFResolver.h"
+#include "rundir.h"
 #include "HTML.h"
 #include "HTMLP.h"
 
@@ -195,3 +197,12 @@ void HTML::gotoLine(int lineBreak) { HTMLGotoLineBreak(widget_, lineBreak); }
 void HTML::setPassiveCopy(bool passive) { HTMLSetPassiveCopyToClipboard(widget_, passive); }
 
 void HTML::setSensitivity(bool sensitive) { HTMLSetSensitivity(widget_, sensitive); }
+
+HTML &BuildOutputHTML::createHTML(Widget parent, HREFResolver &resolver)
+{
+    auto html = std::make_unique<HTML>(parent, &resolver, std::string(getPrivateLocaleDirectory()) + "/graphics");
+    HTML &view = *html;
+    html_ = std::move(html);
+    attach(view, resolver);
+    return view;
+}

@@ -374,8 +374,8 @@ void Bs_graph::load()
         editorAgent_ =
             std::make_unique<EditorHREFAgent>(editor_, graphicsDirectory(), Bs_build_output_window::errorColour(shell_));
         resolver_.registerAgent("editor", editorAgent_.get());
-        view_ = std::make_unique<HTML>(outputForm_, &resolver_, graphicsDirectory());
-        jobOutput_ = std::make_unique<BuildOutputHTML>(*this, *view_, resolver_);
+        jobOutput_ = std::make_unique<BuildOutputHTML>(*this);
+        view_ = &jobOutput_->createHTML(outputForm_, resolver_);
     }
     create_chart();
     loaded_ = true;

@@ -99,8 +99,8 @@ private:
     EditorMarkControl &editor_;
     HREFResolver resolver_;
     std::unique_ptr<EditorHREFAgent> editorAgent_;
-    std::unique_ptr<HTML> view_;
     std::unique_ptr<BuildOutputHTML> jobOutput_;
+    HTML *view_ = nullptr;  // the job output's
     std::unique_ptr<Bs_chart_wrapper> chart_;
     // The jobs that the chart's bars point to, kept until the chart goes.
     std::vector<std::shared_ptr<Bs_job>> shown_;

@@ -12,6 +12,7 @@
 #include "HTMLP.h"
 #include "HTMLimage.h"
 #include "HTMLView.h"
+#include "rundir.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -149,4 +150,32 @@ TEST(HTMLView, LinksWalkAndAnchors)
     EXPECT_EQ(walk->count(), 0);
     EXPECT_EQ(view.getHREFs(hrefCount)->size(), 2u);
     EXPECT_EQ(walk->getCurrentIndex(), -1);
+}
+
+TEST(HTMLView, TheOutputMakesItsOwnView)
+{
+    const char *stage = getenv("FORGEBAY_STAGE");
+    ASSERT_TRUE(stage);
+    initFindRunDirectory((std::string(stage) + "/forgebay/bin/buildscope").c_str());
+    EchoAgent editor;
+    HREFResolver resolver;
+    resolver.registerAgent("editor", &editor);
+    Owner owner;
+    BuildOutputHTML output(owner);
+    // Without a view there is nothing to show or walk.
+    EXPECT_EQ(output.getWidget(), nullptr);
+    EXPECT_EQ(output.getHREFCount(), -1);
+    output.processLine("\"x.c\", line 7: bad\n");
+    output.update();
+    output.nextError();
+    output.reset();
+
+    HTML &view = output.createHTML(testForm(), resolver);
+    EXPECT_EQ(output.getWidget(), view.getWidget());
+    EXPECT_EQ(std::string(XtName(view.getWidget())), "HTML");
+    output.processLine("\"x.c\", line 7: bad\n");
+    output.update();
+    EXPECT_EQ(output.getHREFCount(), 1);
+    output.nextError();
+    EXPECT_EQ(editor.followed, std::vector<std::string>{"/w/x.c:7:1:error:bad"});
 }
