@@ -114,15 +114,12 @@ bool EditorHREFAgent::translateLink(const std::string &text, std::string &out)
     if (type < 0)
         return false;
     std::string path = canonical(f[0]);
-    int id = editor_.addMark(path, std::atoi(f[1].c_str()), std::atoi(f[2].c_str()), type, message);
+    std::unique_ptr<EditorMark> made = editor_.addMark(path, std::atoi(f[1].c_str()), std::atoi(f[2].c_str()), type,
+                                                       message);
+    const int id = made->markId;
     if (id < 0)
         return false;
-    // An id the editor gives again names the mark that is already there.
-    std::unique_ptr<EditorMark> &mark = marks_[id];
-    if (mark)
-        mark->type = type;
-    else
-        mark = std::make_unique<EditorMark>(editor_, type, id);
+    marks_[id] = std::move(made);
     out = path + ":" + std::to_string(id);
     return true;
 }

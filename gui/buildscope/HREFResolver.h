@@ -39,6 +39,8 @@ private:
     std::vector<Registration> agents_;  // newest first
 };
 
+class EditorMark;
+
 // What the editor link offers to the editor agent.
 class EditorMarkControl {
 public:
@@ -48,8 +50,10 @@ public:
                               std::optional<unsigned long> colour) = 0;
     // -1 for a mark type the editor does not know.
     virtual int markTypeToIx(const std::string &type) = 0;
-    // The new mark's identifier, or -1 when the editor refuses it.
-    virtual int addMark(const std::string &path, int line, int column, int typeIx, const std::string &text) = 0;
+    // The new mark, holding the id -1 when the editor refused it.
+    virtual std::unique_ptr<EditorMark> addMark(const std::string &path, int line, int column, int typeIx,
+                                                const std::string &text) = 0;
+    // What a mark sends about itself.
     virtual void changeMarkType(int mark, int typeIx) = 0;
     virtual void gotoMark(int mark, int flag) = 0;
     virtual void deleteMark(int mark) = 0;

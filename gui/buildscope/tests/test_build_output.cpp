@@ -76,12 +76,14 @@ struct RecordingEditor : EditorMarkControl {
     {
         return type == "error" ? 0 : type == "currentError" ? 1 : -1;
     }
-    int addMark(const std::string &path, int line, int column, int typeIx, const std::string &text) override
+    std::unique_ptr<EditorMark> addMark(const std::string &path, int line, int column, int typeIx,
+                                        const std::string &text) override
     {
         calls.push_back("add " + path + " " + std::to_string(line) + " " + std::to_string(column) + " " +
                         std::to_string(typeIx) + " [" + text + "]");
-        return nextMark++;
+        return std::make_unique<EditorMark>(*this, typeIx, refuse ? -1 : nextMark++);
     }
+    bool refuse = false;
     void changeMarkType(int mark, int typeIx) override
     {
         calls.push_back("type " + std::to_string(mark) + " " + std::to_string(typeIx));
@@ -309,6 +311,15 @@ TEST(HREFResolver, EditorMarkObjects)
         editor.calls.clear();
     }
     EXPECT_EQ(editor.calls, std::vector<std::string>{"delete 100"});
+
+    // A mark the editor refused gives no link; it goes at once, with its id -1.
+    editor.calls.clear();
+    editor.refuse = true;
+    EditorHREFAgent agent(editor, "/loc/graphics", 0);
+    editor.calls.clear();
+    std::string out;
+    EXPECT_FALSE(agent.translateLink("/w/x.c:1:1:error:m", out));
+    EXPECT_EQ(editor.calls, (std::vector<std::string>{"add " + canonical("/w/x.c") + " 1 1 0 [m]", "delete -1"}));
 }
 
 TEST(HREFResolver, HelpTopics)
