@@ -83,12 +83,26 @@ struct BuildOutputHTML::Pattern {
     EboPatternActions action;
 };
 
+sr_pattern *BuildOutputHTML::htmlPattern = nullptr;
+sr_pattern *BuildOutputHTML::endHtmlPattern = nullptr;
+
+BuildOutputHTML::BuildOutputHTML(BuildOutputOwner &owner) : owner_(owner) {}
+
 BuildOutputHTML::BuildOutputHTML(BuildOutputOwner &owner, BuildOutputView &view, HREFResolver &resolver)
-    : owner_(owner), view_(view), resolver_(resolver)
+    : owner_(owner)
 {
+    attach(view, resolver);
+}
+
+void BuildOutputHTML::attach(BuildOutputView &view, HREFResolver &resolver)
+{
+    view_ = &view;
+    resolver_ = &resolver;
     Sr_eol = '\n';
-    htmlPattern_ = sr_compile("^[ \t]*\\<HTML\\>[ \t]*\n");
-    endHtmlPattern_ = sr_compile("^[ \t]*\\</HTML\\>[ \t]*\n");
+    sr_free_re(htmlPattern);
+    sr_free_re(endHtmlPattern);
+    htmlPattern = sr_compile("^[ \t]*\\<HTML\\>[ \t]*\n");
+    endHtmlPattern = sr_compile("^[ \t]*\\</HTML\\>[ \t]*\n");
     for (const auto &p : message_patterns)
         registerPattern(p.pattern, p.action);
 }
@@ -97,8 +111,6 @@ BuildOutputHTML::~BuildOutputHTML()
 {
     for (Pattern &p : patterns_)
         sr_free_re(p.compiled);
-    sr_free_re(htmlPattern_);
-    sr_free_re(endHtmlPattern_);
 }
 
 void BuildOutputHTML::registerPattern(const std::string &pattern, EboPatternActions action)
@@ -142,19 +154,19 @@ bool BuildOutputHTML::processLine(const std::string &line)
 {
     plain_ += line;
     appended_ = false;
-    if (inHtmlBlock_) {
-        if (matches(endHtmlPattern_, line))
-            inHtmlBlock_ = false;
-        else if (!matches(htmlPattern_, line))
+    if (inHtmlBlock) {
+        if (matches(endHtmlPattern, line))
+            inHtmlBlock = false;
+        else if (!matches(htmlPattern, line))
             processBlockLine(line);
         return appended_;
     }
-    if (matches(htmlPattern_, line)) {
+    if (matches(htmlPattern, line)) {
         appendText(line);
-        inHtmlBlock_ = true;
+        inHtmlBlock = true;
         return appended_;
     }
-    if (matches(endHtmlPattern_, line)) {
+    if (matches(endHtmlPattern, line)) {
         appendText(line);
         return appended_;
     }
@@ -271,7 +283,7 @@ bool BuildOutputHTML::translateLink(const std::string &link)
         full = link.substr(0, colon + 1) + (hasDirectory_ ? directory_ : owner_.buildDirectory()) + "/" +
                link.substr(colon + 1);
     std::string translated;
-    if (!resolver_.translateLink(full, translated) || translated.find_first_of("\"<>") != std::string::npos)
+    if (!resolver_ || !resolver_->translateLink(full, translated) || translated.find_first_of("\"<>") != std::string::npos)
         return false;
     appendText("<A HREF=\"" + translated + "\">");
     return true;
@@ -279,44 +291,45 @@ bool BuildOutputHTML::translateLink(const std::string &link)
 
 void BuildOutputHTML::clearRefs()
 {
-    if (HTMLLinkWalk *walk = view_.links())
+    if (HTMLLinkWalk *walk = view_ ? view_->links() : nullptr)
         for (const std::string &target : walk->targets())
-            resolver_.deleteLink(target);
+            resolver_->deleteLink(target);
 }
 
 void BuildOutputHTML::reset()
 {
-    inHtmlBlock_ = false;
+    inHtmlBlock = false;
     hasDirectory_ = false;
     directory_.clear();
     clearRefs();
     document_.clear();
     plain_.clear();
-    view_.setText("");
+    if (view_)
+        view_->setText("");
 }
 
 void BuildOutputHTML::update()
 {
-    if (!document_.empty())
-        view_.overlayText(document_);
+    if (view_ && !document_.empty())
+        view_->overlayText(document_);
 }
 
 int BuildOutputHTML::getHREFCount()
 {
-    HTMLLinkWalk *walk = view_.links();
+    HTMLLinkWalk *walk = view_ ? view_->links() : nullptr;
     return walk ? walk->count() : -1;
 }
 
 void BuildOutputHTML::walkToError(const std::string *(HTMLLinkWalk::*step)(), bool (*atEnd)(int noted, int count),
                                   const char *message)
 {
-    HTMLLinkWalk *walk = view_.links();
+    HTMLLinkWalk *walk = view_ ? view_->links() : nullptr;
     if (!walk)
         return;
     walk->setWrap(true);
     owner_.warn(" ");
     for (;;) {
-        int noted = walk->current();
+        int noted = walk->getCurrentIndex();
         const std::string *target = (walk->*step)();
         if (!target || atEnd(noted, walk->count())) {
             owner_.warn(text(message));
@@ -324,7 +337,7 @@ void BuildOutputHTML::walkToError(const std::string *(HTMLLinkWalk::*step)(), bo
             return;
         }
         if (getHREFAgentName(*target) == "editor") {
-            resolver_.followLink(*target);
+            resolver_->followLink(*target);
             return;
         }
     }

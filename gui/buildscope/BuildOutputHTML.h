@@ -3,6 +3,7 @@
 // their own tags; beside it the output as plain text, the lines as the build printed them; and
 // the walk to the next and previous error link.
 #pragma once
+#include <X11/Intrinsic.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "HTMLLinkWalk.h"
 
 class HREFResolver;
+class HTML;
 struct sr_pattern;
 
 // The HTML view as the build output uses it.
@@ -23,6 +25,8 @@ public:
     virtual HTMLLinkWalk *links() = 0;
     // Whether the link walk wraps; kept from document to document.
     virtual void setWrap(bool wrap) = 0;
+    // The HTML widget, none before it exists.
+    virtual Widget getWidget() const = 0;
 };
 
 // What the build output needs of its window.
@@ -39,8 +43,15 @@ class BuildOutputHTML {
 public:
     enum EboPatternActions { link = 0, drop = 1, directory = 2, resetDirectory = 3, endLine = 4 };
 
+    // The output of OWNER, shown once createHTML made its view.
+    explicit BuildOutputHTML(BuildOutputOwner &owner);
+    // Shown in a VIEW of its own, its links resolved by RESOLVER.
     BuildOutputHTML(BuildOutputOwner &owner, BuildOutputView &view, HREFResolver &resolver);
     ~BuildOutputHTML();
+
+    // The HTML view on PARENT (kept by the output) with its links resolved by RESOLVER, and
+    // the patterns compiled and registered; once.
+    HTML &createHTML(Widget parent, HREFResolver &resolver);
     BuildOutputHTML(const BuildOutputHTML &) = delete;
     BuildOutputHTML &operator=(const BuildOutputHTML &) = delete;
 
@@ -62,24 +73,32 @@ public:
     void nextError();
     void previousError();
     int getHREFCount();
-    void setWrap(bool wrap) { view_.setWrap(wrap); }
+    void setWrap(bool wrap)
+    {
+        if (view_)
+            view_->setWrap(wrap);
+    }
+    Widget getWidget() const { return view_ ? view_->getWidget() : nullptr; }
     const std::string &document() const { return document_; }
     const std::string &plainText() const { return plain_; }
 
 private:
     struct Pattern;
+    void attach(BuildOutputView &view, HREFResolver &resolver);
     void processBlockLine(const std::string &line);
     bool matches(const sr_pattern *pattern, const std::string &line) const;
     void walkToError(const std::string *(HTMLLinkWalk::*step)(), bool (*atEnd)(int noted, int count),
                      const char *message);
 
     BuildOutputOwner &owner_;
-    BuildOutputView &view_;
-    HREFResolver &resolver_;
+    BuildOutputView *view_ = nullptr;
+    HREFResolver *resolver_ = nullptr;
+    std::unique_ptr<BuildOutputView> html_;  // the view that createHTML made
     std::vector<Pattern> patterns_;
-    sr_pattern *htmlPattern_ = nullptr;
-    sr_pattern *endHtmlPattern_ = nullptr;
-    bool inHtmlBlock_ = false;
+    // The start and end lines of HTML blocks, shared by all outputs, compiled again by each.
+    static sr_pattern *htmlPattern;
+    static sr_pattern *endHtmlPattern;
+    bool inHtmlBlock = false;
     bool appended_ = false;
     bool hasDirectory_ = false;
     std::string directory_;

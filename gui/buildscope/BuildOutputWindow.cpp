@@ -32,6 +32,7 @@
 #include "HelpCascadeButton.h"
 #include "JobsWindow.h"
 #include "MessageArea.h"
+#include "AppObject.h"
 #include "ShellUtil.h"
 #include "TargetDialog.h"
 #include "Tool.h"
@@ -101,24 +102,8 @@ Widget textLabel(Widget parent, const char *name, const char *text)
 template <void (Bs_build_output_window::*Handler)()>
 void menuCallback(Widget, XtPointer self, XtPointer)
 {
-    auto window = static_cast<Bs_build_output_window *>(self);
-    window->warn("");
-    (window->*Handler)();
+    (static_cast<Bs_build_output_window *>(self)->*Handler)();
 }
-
-template <const char *Verb>
-void errorStep(Widget, XtPointer, XtPointer)
-{
-    toolPerformVerb(nullptr, Verb, nullptr);
-}
-
-void stopCallback(Widget, XtPointer self, XtPointer)
-{
-    static_cast<Bs_build_output_window *>(self)->stop();
-}
-
-constexpr char next_error_verb[] = "build.next-error";
-constexpr char previous_error_verb[] = "build.prev-error";
 
 std::string endText(int status, bool hivebuild)
 {
@@ -167,9 +152,11 @@ Bs_build_output_window::Bs_build_output_window(Widget parent, Bs_editorcontrol &
                                                Display *display)
     : parent_(parent),
       editorAgent_(std::make_unique<EditorHREFAgent>(editor, graphicsDirectory(), errorColour(parent))),
-      output_(*this, *this, resolver_), embedded_(embedded), display_(display),
+      output_(*this), embedded_(embedded), display_(display),
       graph_(std::make_unique<Bs_graph>(parent, *this, editor))
 {
+    if (!crewline_environ())
+        embedded_ = true;
     std::string hivebuild;
     hivebuildPresent_ = bs_find_make_cmd(hivebuild) == nullptr;
     resolver_.registerAgent("editor", editorAgent_.get());
@@ -195,37 +182,33 @@ ToolBBButton *Bs_build_output_window::create_button_list()
     return makeToolBBButtonChain(entries, std::size(entries), "buildscope", graphicsDirectory());
 }
 
-void Bs_build_output_window::createForm()
+void build_output_form_c::create(Widget parent, Bs_build_output_window *window, const char *name)
 {
-    Form &f = widgets_;
-    f.form = XtVaCreateWidget("build_output_form", xmFormWidgetClass, shell_, nullptr);
-    Widget menubar = XmCreateMenuBar(f.form, const_cast<char *>("menubar"), nullptr, 0);
+    widget = XtVaCreateWidget(name ? name : "build_output_form", xmFormWidgetClass, parent, nullptr);
+    Widget menubar = XmCreateMenuBar(widget, const_cast<char *>("menubar"), nullptr, 0);
     XtVaSetValues(menubar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
                   XmATTACH_FORM, nullptr);
     XtManageChild(menubar);
 
-    f.buildMenu = cascade(menubar, "build_cascade", "build_menu", "Build");
-    f.newTarget = pushButton(f.buildMenu, "new_target", "New Target...",
-                             menuCallback<&Bs_build_output_window::onNewTarget>, this);
-    Widget editMenu = f.editMenu = XmCreatePulldownMenu(f.buildMenu, const_cast<char *>("edit_target_menu"), nullptr, 0);
+    buildMenu = cascade(menubar, "build_cascade", "build_menu", "Build");
+    newTarget = pushButton(buildMenu, "new_target", "New Target...",
+                             menuCallback<&Bs_build_output_window::onNewTarget>, window);
+    editMenu = XmCreatePulldownMenu(buildMenu, const_cast<char *>("edit_target_menu"), nullptr, 0);
     XmString s = label(gettext("Edit Target"));
-    f.editTarget = XtVaCreateManagedWidget("edit_target", xmCascadeButtonWidgetClass, f.buildMenu, XmNlabelString, s,
+    editTarget = XtVaCreateManagedWidget("edit_target", xmCascadeButtonWidgetClass, buildMenu, XmNlabelString, s,
                                            XmNsubMenuId, editMenu, nullptr);
     XmStringFree(s);
-    XtCreateManagedWidget("sepbuild", xmSeparatorWidgetClass, f.buildMenu, nullptr, 0);
-    f.doBuild = pushButton(f.buildMenu, "do_build", "Build", menuCallback<&Bs_build_output_window::build>, this);
-    accelerate(f.doBuild, "<Key>F3", "[F3]");
-    f.stopBuild = pushButton(f.buildMenu, "stop_build", "Stop Build", stopCallback, this);
-    XtCreateManagedWidget("sepstop", xmSeparatorWidgetClass, f.buildMenu, nullptr, 0);
-    pushButton(f.buildMenu, "saveas", "Save Output As...", menuCallback<&Bs_build_output_window::save>, this);
-    if (embedded_) {
-        // Only an embedded window offers its own way back and out; this program adds "Exit".
-        pushButton(f.buildMenu, "show_forgebay", "Show Forgebay Main Window",
-                   menuCallback<&Bs_build_output_window::cancel>, this);
-        XtCreateManagedWidget("sepclose", xmSeparatorWidgetClass, f.buildMenu, nullptr, 0);
-        pushButton(f.buildMenu, "close", "Close", menuCallback<&Bs_build_output_window::cancel>, this);
-        pushButton(f.buildMenu, "exit", "Exit Building", menuCallback<&Bs_build_output_window::cancel>, this);
-    }
+    XtCreateManagedWidget("sepbuild", xmSeparatorWidgetClass, buildMenu, nullptr, 0);
+    doBuild = pushButton(buildMenu, "do_build", "Build", menuCallback<&Bs_build_output_window::onBuild>, window);
+    accelerate(doBuild, "<Key>F3", "[F3]");
+    stopBuild = pushButton(buildMenu, "stop_build", "Stop Build", menuCallback<&Bs_build_output_window::onStopBuild>, window);
+    XtCreateManagedWidget("sepstop", xmSeparatorWidgetClass, buildMenu, nullptr, 0);
+    pushButton(buildMenu, "saveas", "Save Output As...", menuCallback<&Bs_build_output_window::onSaveAs>, window);
+    showForgebay = pushButton(buildMenu, "show_forgebay", "Show Forgebay Main Window",
+                              menuCallback<&Bs_build_output_window::onShow>, window);
+    XtCreateManagedWidget("sepclose", xmSeparatorWidgetClass, buildMenu, nullptr, 0);
+    pushButton(buildMenu, "close", "Close", menuCallback<&Bs_build_output_window::onClose>, window);
+    pushButton(buildMenu, "exit", "Exit Building", menuCallback<&Bs_build_output_window::onExitBuilding>, window);
 
     Widget editMenuBar = cascade(menubar, "edit_cascade", "edit_menu", "Edit");
     s = label(gettext("Accumulate Output"));
@@ -235,43 +218,44 @@ void Bs_build_output_window::createForm()
     XtAddCallback(
         accumulate, XmNvalueChangedCallback,
         [](Widget, XtPointer self, XtPointer data) {
-            static_cast<Bs_build_output_window *>(self)->accumulate_ =
-                static_cast<XmToggleButtonCallbackStruct *>(data)->set;
+            static_cast<Bs_build_output_window *>(self)->onAccumulate(
+                static_cast<XmToggleButtonCallbackStruct *>(data)->set);
         },
-        this);
-    pushButton(editMenuBar, "clear", "Clear Results", menuCallback<&Bs_build_output_window::resetWindow>, this);
+        window);
+    pushButton(editMenuBar, "clear", "Clear Results", menuCallback<&Bs_build_output_window::onClear>, window);
 
     Widget viewMenu = cascade(menubar, "view_cascade", "view_menu", "View");
-    f.previousErr = pushButton(viewMenu, "previous_err", "Previous Error", errorStep<previous_error_verb>, this);
-    accelerate(f.previousErr, "Shift<Key>F4", "[Shift-F4]");
-    f.nextErr = pushButton(viewMenu, "next_err", "Next Error", errorStep<next_error_verb>, this);
-    accelerate(f.nextErr, "<Key>F4", "[F4]");
-    f.currentErr = pushButton(viewMenu, "current_err", "Current Error",
-                              menuCallback<&Bs_build_output_window::findError>, this);
-    for (Widget w : {f.previousErr, f.nextErr, f.currentErr})
+    previousErr = pushButton(viewMenu, "previous_err", "Previous Error",
+                               menuCallback<&Bs_build_output_window::onPreviousErr>, window);
+    accelerate(previousErr, "Shift<Key>F4", "[Shift-F4]");
+    nextErr = pushButton(viewMenu, "next_err", "Next Error", menuCallback<&Bs_build_output_window::onNextErr>, window);
+    accelerate(nextErr, "<Key>F4", "[F4]");
+    currentErr = pushButton(viewMenu, "current_err", "Current Error",
+                              menuCallback<&Bs_build_output_window::onCurrentErr>, window);
+    for (Widget w : {previousErr, nextErr, currentErr})
         XtSetSensitive(w, False);
     XtCreateManagedWidget("separator1", xmSeparatorWidgetClass, viewMenu, nullptr, 0);
-    pushButton(viewMenu, "jobs_graph", "Hivebuild Jobs Graph", menuCallback<&Bs_build_output_window::showJobsWindow>,
-               this);
+    pushButton(viewMenu, "jobs_graph", "Hivebuild Jobs Graph", menuCallback<&Bs_build_output_window::onJobloom>,
+               window);
 
     s = label(gettext("Help"));
-    f.help = XtVaCreateManagedWidget("helpWidget", dwHelpCascadeButtonWidgetClass, menubar, XmNlabelString, s,
+    help = XtVaCreateManagedWidget("helpWidget", dwHelpCascadeButtonWidgetClass, menubar, XmNlabelString, s,
                                      nullptr);
     XmStringFree(s);
-    XtVaSetValues(menubar, XmNmenuHelpWidget, f.help, nullptr);
+    XtVaSetValues(menubar, XmNmenuHelpWidget, help, nullptr);
     static const HelpItem help_items[] = {
         {"build_cascade", "BOWBuildMenu"},         {"edit_cascade", "BOWEditMenu"},   {"view_cascade", "BOWViewMenu"},
         {"buttonbar_form", "BuildWindowToolBar"}, {"message_form", "OutputInfo"}, {"output_form", "OutputDisplay"},
     };
-    configureFormHelp(f.help, {"Building", "IXEBuilding", nullptr, help_items, std::size(help_items)});
+    configureFormHelp(help, {"Building", "IXEBuilding", nullptr, help_items, std::size(help_items)});
 
-    f.buttonbarForm = XtVaCreateManagedWidget("buttonbar_form", xmFormWidgetClass, f.form, XmNtopAttachment,
+    buttonbarForm = XtVaCreateManagedWidget("buttonbar_form", xmFormWidgetClass, widget, XmNtopAttachment,
                                               XmATTACH_WIDGET, XmNtopWidget, menubar, XmNleftAttachment,
                                               XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
-    Widget separator = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, f.form, XmNtopAttachment,
-                                               XmATTACH_WIDGET, XmNtopWidget, f.buttonbarForm, XmNleftAttachment,
+    Widget separator = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, widget, XmNtopAttachment,
+                                               XmATTACH_WIDGET, XmNtopWidget, buttonbarForm, XmNleftAttachment,
                                                XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
-    Widget messageForm = XtVaCreateManagedWidget("message_form", xmFormWidgetClass, f.form, XmNtopAttachment,
+    Widget messageForm = XtVaCreateManagedWidget("message_form", xmFormWidgetClass, widget, XmNtopAttachment,
                                                  XmATTACH_WIDGET, XmNtopWidget, separator, XmNleftAttachment,
                                                  XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget rows = XtVaCreateManagedWidget("widget1", xmRowColumnWidgetClass, messageForm, XmNnumColumns, 2,
@@ -280,17 +264,17 @@ void Bs_build_output_window::createForm()
                                           XmNrightAttachment, XmATTACH_FORM, nullptr);
     textLabel(rows, "label1", gettext("Directory:"));
     textLabel(rows, "label2", gettext("Target:"));
-    f.directory = textLabel(rows, "directory", "   ");
-    f.target = textLabel(rows, "target", "   ");
+    directory = textLabel(rows, "directory", "   ");
+    target = textLabel(rows, "target", "   ");
 
-    f.messageLabel = textLabel(f.form, "message_label", "   ");
-    XtVaSetValues(f.messageLabel, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+    messageLabel = textLabel(widget, "message_label", "   ");
+    XtVaSetValues(messageLabel, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                   XmNrightAttachment, XmATTACH_FORM, nullptr);
-    Widget separator3 = XtVaCreateManagedWidget("separator3", xmSeparatorWidgetClass, f.form, XmNbottomAttachment,
-                                                XmATTACH_WIDGET, XmNbottomWidget, f.messageLabel,
+    Widget separator3 = XtVaCreateManagedWidget("separator3", xmSeparatorWidgetClass, widget, XmNbottomAttachment,
+                                                XmATTACH_WIDGET, XmNbottomWidget, messageLabel,
                                                 XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
                                                 XmATTACH_FORM, nullptr);
-    f.outputForm = XtVaCreateManagedWidget("output_form", xmFormWidgetClass, f.form, XmNtopAttachment,
+    outputForm = XtVaCreateManagedWidget("output_form", xmFormWidgetClass, widget, XmNtopAttachment,
                                            XmATTACH_WIDGET, XmNtopWidget, messageForm, XmNbottomAttachment,
                                            XmATTACH_WIDGET, XmNbottomWidget, separator3, XmNleftAttachment,
                                            XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
@@ -304,11 +288,19 @@ bool Bs_build_output_window::createWindow()
     shell_ = createShellWidget(parent_);
     registerTopLevelShell(shell_);
     setIcon(shell_, "build48");
-    createForm();
-    XtManageChild(widgets_.form);
-    view_ = std::make_unique<HTML>(widgets_.outputForm, &resolver_, graphicsDirectory());
-    targetDialog_ = std::make_unique<Bs_target>(shell_, *this);
-    picklist_ = std::make_unique<Build_picklist>(widgets_.buildMenu, widgets_.stopBuild, widgets_.editMenu, false, *this);
+    widgets_.create(shell_, this);
+    // Without an integrating environment the window has no way back and the program's own
+    // "Exit" replaces "Close" and "Exit Building".
+    if (!embedded_) {
+        for (const char *item : {"show_forgebay", "sepclose", "close", "exit"})
+            if (Widget w = XtNameToWidget(widgets_.buildMenu, item))
+                XtDestroyWidget(w);
+        widgets_.showForgebay = nullptr;
+    }
+    XtManageChild(widgets_.widget);
+    view_ = &output_.createHTML(widgets_.outputForm, resolver_);
+    get_target(shell_);
+    createMirrorPickLists(widgets_.buildMenu, widgets_.editMenu, widgets_.stopBuild);
     postProcessWidgets();
     messageArea_ = std::make_unique<MessageArea>(widgets_.messageLabel);
     buttonBar_ = std::make_unique<ButtonBar>(widgets_.buttonbarForm, nullptr, nullptr);
@@ -542,6 +534,7 @@ void Bs_build_output_window::processUpdates(int status)
     updateWindow();
     sensitivity(idle_table, false);
     checkForErrors();
+    notifyTestSync();
     if (current_) {
         current_->setBuildRunning(false);
         for (const auto &variable : current_->environment())
@@ -553,7 +546,7 @@ void Bs_build_output_window::sensitivity(const VerbSense *table, bool running)
 {
     if (buttonBar_)
         buttonBar_->sensitivity(table);
-    if (widgets_.form) {
+    if (widgets_.widget) {
         XtSetSensitive(widgets_.stopBuild, running);
         for (Widget w : {widgets_.doBuild, widgets_.newTarget, widgets_.editTarget})
             XtSetSensitive(w, !running);
@@ -566,7 +559,7 @@ void Bs_build_output_window::sensitivity(const VerbSense *table, bool running)
 void Bs_build_output_window::checkForErrors()
 {
     const bool errors = output_.getHREFCount() > 0;
-    if (widgets_.form)
+    if (widgets_.widget)
         for (Widget w : {widgets_.previousErr, widgets_.nextErr, widgets_.currentErr})
             XtSetSensitive(w, errors);
     if (errors)
@@ -621,41 +614,115 @@ std::string Bs_build_output_window::buildDirectory()
     return current_ ? current_->directory() : std::string();
 }
 
-void Bs_build_output_window::setText(const std::string &document)
-{
-    if (view_)
-        view_->setText(document);
-}
-
-void Bs_build_output_window::overlayText(const std::string &document)
-{
-    if (view_)
-        view_->overlayText(document);
-}
-
-HTMLLinkWalk *Bs_build_output_window::links()
-{
-    return view_ ? view_->links() : nullptr;
-}
-
-void Bs_build_output_window::setWrap(bool wrap)
-{
-    if (view_)
-        view_->setWrap(wrap);
-}
-
 void Bs_build_output_window::findError()
 {
-    if (!view_ || view_->activateLink() < 0) {
+    HTMLLinkWalk *walk = view_ ? view_->links() : nullptr;
+    if (!walk || !walk->currentLink()) {
         warn(gettext("No current error"));
         return;
     }
     view_->findCurrentLink();
+    showSource();
+}
+
+void Bs_build_output_window::showSource()
+{
+    if (view_)
+        view_->activateLink();
+}
+
+Bs_target &Bs_build_output_window::get_target(Widget parent)
+{
+    if (!targetDialog_)
+        targetDialog_ = std::make_unique<Bs_target>(parent, *this);
+    return *targetDialog_;
+}
+
+Build_picklist &Bs_build_output_window::createMirrorPickLists(Widget menu, Widget editMenu, Widget position)
+{
+    if (!picklist_) {
+        picklist_ = std::make_unique<Build_picklist>(menu, position, editMenu, false, *this);
+        return *picklist_;
+    }
+    mirrors_.push_back(std::make_unique<Build_picklist>(menu, position, editMenu, true, *this));
+    picklist_->setMirror(mirrors_.back().get());
+    return *mirrors_.back();
 }
 
 void Bs_build_output_window::onNewTarget()
 {
-    targetDialog_->show_dialog(nullptr, shell_);
+    clearMessage();
+    get_target(shell_).show_dialog(nullptr, shell_);
+}
+
+void Bs_build_output_window::onBuild()
+{
+    clearMessage();
+    build();
+}
+
+void Bs_build_output_window::onStopBuild() { stop(); }
+
+void Bs_build_output_window::onSaveAs()
+{
+    clearMessage();
+    save();
+}
+
+void Bs_build_output_window::onShow()
+{
+    clearMessage();
+    showIXEWindow();
+}
+
+void Bs_build_output_window::onClose()
+{
+    clearMessage();
+    cancel();
+}
+
+void Bs_build_output_window::onExitBuilding()
+{
+    if (tool_)
+        tool_->exit();
+    else
+        cancel();
+}
+
+void Bs_build_output_window::onAccumulate(bool set)
+{
+    clearMessage();
+    accumulate_ = set;
+}
+
+void Bs_build_output_window::onClear()
+{
+    clearMessage();
+    resetWindow();
+}
+
+void Bs_build_output_window::onPreviousErr()
+{
+    output_.setWrap(true);
+    toolPerformVerb(nullptr, "build.prev-error", nullptr);
+}
+
+void Bs_build_output_window::onNextErr()
+{
+    output_.setWrap(true);
+    toolPerformVerb(nullptr, "build.next-error", nullptr);
+}
+
+void Bs_build_output_window::onCurrentErr()
+{
+    clearMessage();
+    findError();
+}
+
+void Bs_build_output_window::onJobloom()
+{
+    clearMessage();
+    showJobsWindow();
 }
 
 std::string Bs_build_output_window::titleText() const
@@ -692,9 +759,8 @@ Bs_build_target &Bs_build_output_window::firstRequest()
     return *picklist_->first();
 }
 
-void Bs_build_output_window::setGraphSensitivity(bool sensitive)
+void Bs_build_output_window::set_graph_sensitivity(const VerbSense *table)
 {
-    const VerbSense table[] = {{"build.show-jobloom", sensitive}, {nullptr, 0}};
     if (buttonBar_)
         buttonBar_->sensitivity(table);
 }

@@ -11,6 +11,7 @@
 #include "BuildPickList.h"
 #include "HREFResolver.h"
 #include "IOWindow.h"
+#include "xd_widget.h"
 
 class Bs_build_target;
 class Bs_target;
@@ -24,8 +25,21 @@ class Tool;
 class ToolBBButton;
 struct VerbSense;
 
-class Bs_build_output_window : public IOWindow, public BuildOutputOwner, public BuildOutputView, public QuickHelp,
-                               public TargetOwner {
+class Bs_build_output_window;
+
+// The main window's form "build_output_form": menus, button bar, message area and output area,
+// its items calling the window's operations.
+class build_output_form_c : public xd_NonShellWidget_c {
+public:
+    void create(Widget parent, Bs_build_output_window *window, const char *name = nullptr);
+
+    Widget buildMenu = nullptr, help = nullptr, buttonbarForm = nullptr, outputForm = nullptr, directory = nullptr,
+           target = nullptr, messageLabel = nullptr, stopBuild = nullptr, doBuild = nullptr, newTarget = nullptr,
+           editTarget = nullptr, editMenu = nullptr, previousErr = nullptr, nextErr = nullptr, currentErr = nullptr,
+           showForgebay = nullptr;
+};
+
+class Bs_build_output_window : public IOWindow, public BuildOutputOwner, public QuickHelp, public TargetOwner {
 public:
     // EMBEDDED windows keep their own ways back and out of the Build menu.
     Bs_build_output_window(Widget parent, Bs_editorcontrol &editor, bool embedded, Display *display);
@@ -72,7 +86,34 @@ public:
     bool buildRunning() const;
     // The first recent request (the default one when there is none yet).
     Bs_build_target &firstRequest();
-    void setGraphSensitivity(bool sensitive);
+    // The main button bar's sensitivity (TABLE), as the jobs window sets it.
+    void set_graph_sensitivity(const VerbSense *table);
+    // The target dialog, created over PARENT on first use.
+    Bs_target &get_target(Widget parent);
+    // A pick list of the recent requests in MENU after POSITION, mirrored in EDIT_MENU: the first
+    // one is the window's target pick list, every later one (the jobs window's) its mirror. The
+    // window keeps them all.
+    Build_picklist &createMirrorPickLists(Widget menu, Widget editMenu, Widget position);
+    // Follows the view's current link.
+    void showSource();
+    // Called at the end of every build shown; nothing here.
+    virtual void notifyTestSync() {}
+
+    // The menu items of the form. All but Next Error, Previous Error, Stop Build and Exit
+    // Building clear the message line first.
+    void onNewTarget();
+    void onBuild();
+    void onStopBuild();
+    void onSaveAs();
+    void onShow();
+    void onClose();
+    void onExitBuilding();
+    void onAccumulate(bool set);
+    void onClear();
+    void onPreviousErr();
+    void onNextErr();
+    void onCurrentErr();
+    void onJobloom();
     // The application's "errorColor" (default yellow), read once: the current error's highlight.
     static Pixel errorColour(Widget widget);
     static const VerbSense *runningTable();
@@ -88,12 +129,6 @@ public:
     void bell(int volume) override;
     std::string buildDirectory() override;
 
-    // BuildOutputView: the HTML view once the window exists.
-    void setText(const std::string &document) override;
-    void overlayText(const std::string &document) override;
-    HTMLLinkWalk *links() override;
-    void setWrap(bool wrap) override;
-
     // QuickHelp: no help browser in this program.
     void showTopic(const std::string &, const std::string &, const std::string &) override {}
 
@@ -101,7 +136,7 @@ public:
     std::string titleText() const override;
     Bs_build_target *currentRequest() const override { return current_; }
     Build_picklist &targetPicklist() override { return *picklist_; }
-    Bs_target &targetDialog() override { return *targetDialog_; }
+    Bs_target &targetDialog() override { return get_target(shell_); }
     void updateMessageArea(const Bs_build_target &request) override;
     void clearMessage() override { warn(""); }
     bool hivebuildFound() const override;
@@ -116,27 +151,19 @@ protected:
     Widget helpButton() const { return widgets_.help; }
 
 private:
-    struct Form {
-        Widget form = nullptr, buildMenu = nullptr, help = nullptr, buttonbarForm = nullptr, outputForm = nullptr,
-               directory = nullptr, target = nullptr, messageLabel = nullptr, stopBuild = nullptr,
-               doBuild = nullptr, newTarget = nullptr, editTarget = nullptr, editMenu = nullptr, previousErr = nullptr,
-               nextErr = nullptr, currentErr = nullptr;
-    };
-    void createForm();
     void sensitivity(const VerbSense *table, bool running);
     void startRequest(Bs_build_target &request);
     void passLine(const std::string &line);
     void flushCarried();
     void processUpdates(int status);
     static void saveTo(FileChooserWindow *, void *self, char *path);
-    void onNewTarget();
 
     Widget shell_ = nullptr;
     Widget parent_;
     HREFResolver resolver_;
     std::unique_ptr<EditorHREFAgent> editorAgent_;
     HelpHREFAgent helpAgent_{*this};
-    std::unique_ptr<HTML> view_;
+    HTML *view_ = nullptr;  // the output's, once the window exists
     BuildOutputHTML output_;
     bool embedded_;
     bool colour_ = true;
@@ -146,11 +173,12 @@ private:
     bool checkErrors_ = true;
     bool created_ = false;
     Display *display_;
-    Form widgets_;
+    build_output_form_c widgets_;
     std::unique_ptr<ButtonBar> buttonBar_;
     std::unique_ptr<MessageArea> messageArea_;
     // Recent requests, the last built first, and the dialog that defines them.
     std::unique_ptr<Build_picklist> picklist_;
+    std::vector<std::unique_ptr<Build_picklist>> mirrors_;  // go before the list they mirror
     std::unique_ptr<Bs_target> targetDialog_;
     Bs_build_target *current_ = nullptr;
     Tool *tool_ = nullptr;

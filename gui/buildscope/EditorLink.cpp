@@ -259,15 +259,17 @@ int Bs_editorcontrol::markTypeToIx(const std::string &type)
     return ask("ESmarkTypeToIx", -1, [&](MsgSnd &m) { m.p_zstr(type.c_str()); });
 }
 
-int Bs_editorcontrol::addMark(const std::string &path, int line, int column, int typeIx, const std::string &text)
+std::unique_ptr<EditorMark> Bs_editorcontrol::addMark(const std::string &path, int line, int column, int typeIx,
+                                                      const std::string &text)
 {
-    return ask("ESaddMark", -1, [&](MsgSnd &m) {
+    const int id = ask("ESaddMark", -1, [&](MsgSnd &m) {
         m.p_zstr(path.c_str());
         m.p_int(line);
         m.p_int(column);
         m.p_int(typeIx);
         m.p_zstr(text.c_str());
     });
+    return std::make_unique<EditorMark>(*this, typeIx, id);
 }
 
 void Bs_editorcontrol::changeMarkType(int mark, int typeIx)

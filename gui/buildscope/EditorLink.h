@@ -123,7 +123,8 @@ public:
     // EditorMarkControl
     void addTermGlyph(const std::string &name, const std::string &image, std::optional<unsigned long> colour) override;
     int markTypeToIx(const std::string &type) override;
-    int addMark(const std::string &path, int line, int column, int typeIx, const std::string &text) override;
+    std::unique_ptr<EditorMark> addMark(const std::string &path, int line, int column, int typeIx,
+                                        const std::string &text) override;
     void changeMarkType(int mark, int typeIx) override;
     void gotoMark(int mark, int flag) override;
     void deleteMark(int mark) override;

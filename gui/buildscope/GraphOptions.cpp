@@ -67,8 +67,8 @@ Bs_graph_options::Bs_graph_options(Widget parent, const std::string &home) : par
 
 Bs_graph_options::~Bs_graph_options()
 {
-    if (shell_)
-        XtDestroyWidget(shell_);
+    if (widgets_.widget)
+        XtDestroyWidget(widgets_.widget);
     if (database_)
         XrmDestroyDatabase(database_);
 }
@@ -131,49 +131,54 @@ bool Bs_graph_options::update_resource_file()
 
 void Bs_graph_options::create_dialog()
 {
-    if (!shell_)
+    if (!widgets_.widget)
         createWidgets();
 }
 
 void Bs_graph_options::createWidgets()
 {
     placeholderPixmap(parent_);  // made once, before the first of the windows that show it
-    shell_ = XtVaCreatePopupShell("graph_options_shell", xmDialogShellWidgetClass, parent_, XmNtitle,
+    widgets_.create(parent_, this);
+}
+
+void graph_options_shell_c::create(Widget parent, Bs_graph_options *options, const char *name)
+{
+    widget = XtVaCreatePopupShell(name ? name : "graph_options_shell", xmDialogShellWidgetClass, parent, XmNtitle,
                                   gettext("Forgebay Hivebuild Jobs Graph: Options"), XmNdeleteResponse, XmUNMAP,
                                   nullptr);
-    form_ = XtVaCreateWidget("main_form", xmFormWidgetClass, shell_, nullptr);
-    footer_ = makeLabel(form_, "footer_label", " ");
-    XtVaSetValues(footer_, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+    main_form = XtVaCreateWidget("main_form", xmFormWidgetClass, widget, nullptr);
+    footer_label = makeLabel(main_form, "footer_label", " ");
+    XtVaSetValues(footer_label, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                   XmNrightAttachment, XmATTACH_FORM, XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
-    dialog_ = XtVaCreateWidget("graph_options_dialog", xmMessageBoxWidgetClass, form_, XmNtopAttachment,
+    graph_options_dialog = XtVaCreateWidget("graph_options_dialog", xmMessageBoxWidgetClass, main_form, XmNtopAttachment,
                                XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
-                               XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, footer_, XmNdialogType,
+                               XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, footer_label, XmNdialogType,
                                XmDIALOG_TEMPLATE, nullptr);
     for (unsigned char child : {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON,
                                 XmDIALOG_MESSAGE_LABEL, XmDIALOG_SYMBOL_LABEL})
-        if (Widget w = XmMessageBoxGetChild(dialog_, child))
+        if (Widget w = XmMessageBoxGetChild(graph_options_dialog, child))
             XtUnmanageChild(w);
-    makePushButton(dialog_, "ok", gettext("OK"), callback<&Bs_graph_options::apply>, this);
-    XtAddCallback(XtNameToWidget(dialog_, "ok"), XmNactivateCallback,
+    makePushButton(graph_options_dialog, "ok", gettext("OK"), callback<&Bs_graph_options::apply>, options);
+    XtAddCallback(XtNameToWidget(graph_options_dialog, "ok"), XmNactivateCallback,
                   [](Widget, XtPointer self, XtPointer) { static_cast<Bs_graph_options *>(self)->unshow_dialog(); },
-                  this);
-    makePushButton(dialog_, "apply", gettext("Apply"), callback<&Bs_graph_options::apply>, this);
-    makePushButton(dialog_, "reset", gettext("Reset"), callback<&Bs_graph_options::reset>, this);
-    makePushButton(dialog_, "cancel", gettext("Cancel"), callback<&Bs_graph_options::cancel>, this);
+                  options);
+    makePushButton(graph_options_dialog, "apply", gettext("Apply"), callback<&Bs_graph_options::apply>, options);
+    makePushButton(graph_options_dialog, "reset", gettext("Reset"), callback<&Bs_graph_options::reset>, options);
+    makePushButton(graph_options_dialog, "cancel", gettext("Cancel"), callback<&Bs_graph_options::cancel>, options);
 
-    Widget form2 = XtVaCreateManagedWidget("form2", xmFormWidgetClass, dialog_, nullptr);
+    Widget form2 = XtVaCreateManagedWidget("form2", xmFormWidgetClass, graph_options_dialog, nullptr);
     Widget rowcol1 = XtVaCreateManagedWidget("rowcol1", xmRowColumnWidgetClass, form2, XmNorientation, XmHORIZONTAL,
                                              XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                                              nullptr);
     makeLabel(rowcol1, "time_units_label", gettext("Time Units:"));
     Widget radio = XmCreateRadioBox(rowcol1, const_cast<char *>("graph_options_radio"), nullptr, 0);
     XtVaSetValues(radio, XmNorientation, XmHORIZONTAL, nullptr);
-    for (int u = seconds; u <= hours; ++u) {
+    for (int u = Bs_graph_options::seconds; u <= Bs_graph_options::hours; ++u) {
         XmString s = XmStringCreateLocalized(gettext(units_names[u]));
-        unitToggles_[u] = XtVaCreateManagedWidget(units_names[u], xmToggleButtonWidgetClass, radio, XmNlabelString,
-                                                  s, XmNset, u == seconds, nullptr);
+        unit_toggles[u] = XtVaCreateManagedWidget(units_names[u], xmToggleButtonWidgetClass, radio, XmNlabelString,
+                                                  s, XmNset, u == Bs_graph_options::seconds, nullptr);
         XmStringFree(s);
-        XtAddCallback(unitToggles_[u], XmNvalueChangedCallback, callback<&Bs_graph_options::unitsChanged>, this);
+        XtAddCallback(unit_toggles[u], XmNvalueChangedCallback, callback<&Bs_graph_options::unitsChanged>, options);
     }
     XtManageChild(radio);
     Widget rowcol5 = XtVaCreateManagedWidget("rowcol5", xmRowColumnWidgetClass, form2, XmNpacking, XmPACK_COLUMN,
@@ -183,20 +188,20 @@ void Bs_graph_options::createWidgets()
     makeLabel(rowcol5, "axis_label", gettext("Time-axis interval:"));
     Widget rowcol2 = XtVaCreateManagedWidget("rowcol2", xmRowColumnWidgetClass, rowcol5, XmNorientation,
                                              XmHORIZONTAL, nullptr);
-    timeIntervalField_ = XtVaCreateManagedWidget("time_interval", xmTextFieldWidgetClass, rowcol2, XmNcolumns, 8,
+    time_interval = XtVaCreateManagedWidget("time_interval", xmTextFieldWidgetClass, rowcol2, XmNcolumns, 8,
                                                  nullptr);
-    unitsTag_ = makeLabel(rowcol2, "time_interval_units_tag", gettext("Seconds"));
+    time_interval_units_tag = makeLabel(rowcol2, "time_interval_units_tag", gettext("Seconds"));
     makeLabel(rowcol5, "update_label", gettext("Graph update interval:"));
     Widget rowcol3 = XtVaCreateManagedWidget("rowcol3", xmRowColumnWidgetClass, rowcol5, XmNorientation,
                                              XmHORIZONTAL, nullptr);
-    updateIntervalField_ = XtVaCreateManagedWidget("update_interval", xmTextFieldWidgetClass, rowcol3, XmNcolumns,
+    update_interval = XtVaCreateManagedWidget("update_interval", xmTextFieldWidgetClass, rowcol3, XmNcolumns,
                                                    8, nullptr);
     makeLabel(rowcol3, "label2", gettext("Seconds"));
     Widget separator = XtVaCreateManagedWidget("separator1", xmSeparatorWidgetClass, form2, XmNtopAttachment,
                                                XmATTACH_WIDGET, XmNtopWidget, rowcol5, XmNleftAttachment,
                                                XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget saveButton = makePushButton(form2, "save_settings_btn", gettext("Save settings"),
-                               callback<&Bs_graph_options::save>, this);
+                               callback<&Bs_graph_options::save>, options);
     XtVaSetValues(saveButton, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, separator, XmNleftAttachment,
                   XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
 }
@@ -206,15 +211,15 @@ void Bs_graph_options::show_dialog(GraphOptionsClient *graph)
     create_dialog();
     graph_ = graph;
     reset();
-    XtManageChild(dialog_);
-    XtManageChild(form_);
-    XtPopup(shell_, XtGrabNone);
+    XtManageChild(widgets_.graph_options_dialog);
+    XtManageChild(widgets_.main_form);
+    XtPopup(widgets_.widget, XtGrabNone);
 }
 
 void Bs_graph_options::unshow_dialog()
 {
-    if (shell_)
-        XtPopdown(shell_);
+    if (widgets_.widget)
+        XtPopdown(widgets_.widget);
 }
 
 void Bs_graph_options::ok_apply()
@@ -223,17 +228,17 @@ void Bs_graph_options::ok_apply()
         graph_->reload();
 }
 
-void Bs_graph_options::footer(const char *text) { setLabelText(footer_, text); }
+void Bs_graph_options::footer(const char *text) { setLabelText(widgets_.footer_label, text); }
 
 void Bs_graph_options::showUnitsTag(int units)
 {
-    setLabelText(unitsTag_, gettext(units_tags[units == minutes || units == hours ? units : seconds]));
+    setLabelText(widgets_.time_interval_units_tag, gettext(units_tags[units == minutes || units == hours ? units : seconds]));
 }
 
 int Bs_graph_options::unitsOn() const
 {
     for (int u : {minutes, hours})
-        if (XmToggleButtonGetState(unitToggles_[u]))
+        if (XmToggleButtonGetState(widgets_.unit_toggles[u]))
             return u;
     return seconds;
 }
@@ -241,16 +246,16 @@ int Bs_graph_options::unitsOn() const
 void Bs_graph_options::apply()
 {
     footer("");
-    Wsk_mgui_util::set_busy_cursor(shell_, shell_);
-    char *update = XmTextFieldGetString(updateIntervalField_);
+    Wsk_mgui_util::set_busy_cursor(widgets_.widget, widgets_.widget);
+    char *update = XmTextFieldGetString(widgets_.update_interval);
     safe_strncpy(updateInterval_, update, sizeof updateInterval_);
     XtFree(update);
-    char *interval = XmTextFieldGetString(timeIntervalField_);
+    char *interval = XmTextFieldGetString(widgets_.time_interval);
     timeUnits_ = unitsOn();
     std::snprintf(timeInterval_, sizeof timeInterval_, "%d", std::atoi(interval) * units_factor[timeUnits_]);
     XtFree(interval);
     ok_apply();
-    Wsk_mgui_util::set_normal_cursor(shell_);
+    Wsk_mgui_util::set_normal_cursor(widgets_.widget);
 }
 
 void Bs_graph_options::reset()
@@ -258,13 +263,13 @@ void Bs_graph_options::reset()
     footer("");
     const int units = timeUnits_ == minutes || timeUnits_ == hours ? timeUnits_ : seconds;
     for (int u = seconds; u <= hours; ++u)
-        XmToggleButtonSetState(unitToggles_[u], u == units, False);
+        XmToggleButtonSetState(widgets_.unit_toggles[u], u == units, False);
     showUnitsTag(units);
     char text[16];
     const int shown = std::atoi(timeInterval_) / units_factor[units];
     std::snprintf(text, sizeof text, "%d", shown == 0 ? 1 : shown);
-    XmTextFieldSetString(timeIntervalField_, text);
-    XmTextFieldSetString(updateIntervalField_, updateInterval_);
+    XmTextFieldSetString(widgets_.time_interval, text);
+    XmTextFieldSetString(widgets_.update_interval, updateInterval_);
 }
 
 void Bs_graph_options::save()

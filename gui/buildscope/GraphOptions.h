@@ -5,11 +5,25 @@
 #include <X11/Xresource.h>
 #include <string>
 
+#include "xd_widget.h"
+
 // The window that shows the chart: its settings changed.
 class GraphOptionsClient {
 public:
     virtual ~GraphOptionsClient() = default;
     virtual void reload() = 0;
+};
+
+class Bs_graph_options;
+
+// The chart options dialog "graph_options_shell": units, the two intervals, OK, Apply, Reset,
+// Cancel and Save settings, calling its Bs_graph_options.
+class graph_options_shell_c : public xd_XmDialog_c {
+public:
+    void create(Widget parent, Bs_graph_options *options, const char *name = nullptr);
+
+    Widget main_form = nullptr, graph_options_dialog = nullptr, footer_label = nullptr, time_interval = nullptr,
+           update_interval = nullptr, time_interval_units_tag = nullptr, unit_toggles[3] = {};
 };
 
 class Bs_graph_options {
@@ -39,9 +53,10 @@ public:
     void setTimeInterval(const char *seconds) { safe_strncpy(timeInterval_, seconds, sizeof timeInterval_); }
     const char *message() const { return message_; }
     const char *path() const { return path_; }
-    Widget shell() const { return shell_; }
+    Widget shell() const { return widgets_.widget; }
 
 private:
+    friend class graph_options_shell_c;  // its items call the handlers
     void createWidgets();
     void apply();
     void reset();
@@ -60,6 +75,5 @@ private:
     char timeInterval_[16] = {};
     char updateInterval_[16] = {};
     int timeUnits_ = seconds;
-    Widget shell_ = nullptr, form_ = nullptr, dialog_ = nullptr, footer_ = nullptr, timeIntervalField_ = nullptr,
-           updateIntervalField_ = nullptr, unitsTag_ = nullptr, unitToggles_[3] = {};
+    graph_options_shell_c widgets_;
 };

@@ -87,13 +87,19 @@ void HREFResolver::deleteLink(const std::string &link) const
             r.agent->deleteLink(rest);
 }
 
+void EditorMark::changeType(int newType)
+{
+    type = newType;
+    control_.changeMarkType(markId, newType);
+}
+
 EditorHREFAgent::EditorHREFAgent(EditorMarkControl &editor, const std::string &imageDir, unsigned long errorColour)
     : editor_(editor)
 {
     editor_.addTermGlyph("error", "", std::nullopt);
     editor_.addTermGlyph("currentError", imageDir + "/error", errorColour);
-    errorType_ = editor_.markTypeToIx("error");
-    currentErrorType_ = editor_.markTypeToIx("currentError");
+    errorType = editor_.markTypeToIx("error");
+    currentErrorType = editor_.markTypeToIx("currentError");
 }
 
 EditorHREFAgent::~EditorHREFAgent() = default;
@@ -108,44 +114,48 @@ bool EditorHREFAgent::translateLink(const std::string &text, std::string &out)
     if (type < 0)
         return false;
     std::string path = canonical(f[0]);
-    int mark = editor_.addMark(path, std::atoi(f[1].c_str()), std::atoi(f[2].c_str()), type, message);
-    if (mark < 0)
+    std::unique_ptr<EditorMark> made = editor_.addMark(path, std::atoi(f[1].c_str()), std::atoi(f[2].c_str()), type,
+                                                       message);
+    const int id = made->markId;
+    if (id < 0)
         return false;
-    out = path + ":" + std::to_string(mark);
+    marks_[id] = std::move(made);
+    out = path + ":" + std::to_string(id);
     return true;
 }
 
-int EditorHREFAgent::linkToMark(const std::string &text) const
+EditorMark *EditorHREFAgent::linkToMark(const std::string &text) const
 {
     std::size_t colon = text.rfind(':');
     if (colon == std::string::npos || !isNumber(text.substr(colon + 1)))
-        return -1;
-    return std::atoi(text.c_str() + colon + 1);
+        return nullptr;
+    auto found = marks_.find(std::atoi(text.c_str() + colon + 1));
+    return found == marks_.end() ? nullptr : found->second.get();
 }
 
 bool EditorHREFAgent::followLink(const std::string &text)
 {
     if (onFollow_)
         onFollow_();
-    int mark = linkToMark(text);
-    if (mark < 0)
+    EditorMark *mark = linkToMark(text);
+    if (!mark)
         return false;
-    if (currentMark_ >= 0)
-        editor_.changeMarkType(currentMark_, errorType_);
-    editor_.changeMarkType(mark, currentErrorType_);
-    editor_.gotoMark(mark, 1);
-    currentMark_ = mark;
+    if (currentMark)
+        currentMark->changeType(errorType);
+    mark->changeType(currentErrorType);
+    mark->gotoMark(1);
+    currentMark = mark;
     return true;
 }
 
 void EditorHREFAgent::deleteLink(const std::string &text)
 {
-    int mark = linkToMark(text);
-    if (mark < 0)
+    EditorMark *mark = linkToMark(text);
+    if (!mark)
         return;
-    editor_.deleteMark(mark);
-    if (mark == currentMark_)
-        currentMark_ = -1;
+    if (mark == currentMark)
+        currentMark = nullptr;
+    marks_.erase(mark->markId);
 }
 
 bool HelpHREFAgent::translateLink(const std::string &link, std::string &out)

@@ -3,6 +3,7 @@
 // activates it and deletes what it made when the document goes.
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ private:
     std::vector<Registration> agents_;  // newest first
 };
 
+class EditorMark;
+
 // What the editor link offers to the editor agent.
 class EditorMarkControl {
 public:
@@ -47,11 +50,34 @@ public:
                               std::optional<unsigned long> colour) = 0;
     // -1 for a mark type the editor does not know.
     virtual int markTypeToIx(const std::string &type) = 0;
-    // The new mark's identifier, or -1 when the editor refuses it.
-    virtual int addMark(const std::string &path, int line, int column, int typeIx, const std::string &text) = 0;
+    // The new mark, holding the id -1 when the editor refused it.
+    virtual std::unique_ptr<EditorMark> addMark(const std::string &path, int line, int column, int typeIx,
+                                                const std::string &text) = 0;
+    // What a mark sends about itself.
     virtual void changeMarkType(int mark, int typeIx) = 0;
     virtual void gotoMark(int mark, int flag) = 0;
     virtual void deleteMark(int mark) = 0;
+};
+
+// One mark placed in the editor: its type index and the server's id for it. The mark leaves the
+// editor when the object goes.
+class EditorMark {
+public:
+    EditorMark(EditorMarkControl &control, int type, int markId)
+        : type(type), markId(markId), control_(control)
+    {
+    }
+    ~EditorMark() { control_.deleteMark(markId); }
+    EditorMark(const EditorMark &) = delete;
+    EditorMark &operator=(const EditorMark &) = delete;
+    void changeType(int newType);
+    void gotoMark(int flag) { control_.gotoMark(markId, flag); }
+
+    int type;
+    const int markId;
+
+private:
+    EditorMarkControl &control_;
 };
 
 // "editor" links: path:line:column:mark type:message become editor marks ("path:mark id").
@@ -67,10 +93,12 @@ public:
     void setOnFollow(std::function<void()> onFollow) { onFollow_ = std::move(onFollow); }
 
 private:
-    int linkToMark(const std::string &text) const;
+    // The mark of a link's text, or null.
+    EditorMark *linkToMark(const std::string &text) const;
     EditorMarkControl &editor_;
-    int errorType_, currentErrorType_;
-    int currentMark_ = -1;
+    int errorType, currentErrorType;
+    std::map<int, std::unique_ptr<EditorMark>> marks_;  // by id
+    EditorMark *currentMark = nullptr;
     std::function<void()> onFollow_;
 };
 

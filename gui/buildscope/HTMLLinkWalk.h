@@ -11,7 +11,7 @@ public:
     void setLinks(std::vector<std::string> targets);
     const std::vector<std::string> &targets() const { return targets_; }
     int count() const { return static_cast<int>(targets_.size()); }
-    int current() const { return current_; }
+    int getCurrentIndex() const { return current_; }
     void setWrap(bool wrap) { wrap_ = wrap; }
     bool wrap() const { return wrap_; }
 

@@ -4,7 +4,9 @@
 #include <Xm/Xm.h>
 #include <cstdlib>
 
+#include "BuildOutputHTML.h"
 #include "HREFResolver.h"
+#include "rundir.h"
 #include "HTML.h"
 #include "HTMLP.h"
 
@@ -50,9 +52,8 @@ HTML::HTML(Widget parent, HREFResolver *resolver, const std::string &imageDir) :
 
 void HTML::setText(const std::string &document)
 {
-    walk_.setLinks({});
+    freeHrefList();
     walk_.highlighted = -1;
-    read_ = false;
     hasDocument_ = true;
     HTMLSetText(widget_, const_cast<char *>(document.c_str()), const_cast<char *>(""), const_cast<char *>(""), 0,
                 nullptr, nullptr);
@@ -65,11 +66,18 @@ void HTML::overlayText(const std::string &document)
     HTMLAppendText(widget_, const_cast<char *>(document.c_str()), const_cast<char *>(""), const_cast<char *>(""), 0,
                    nullptr, nullptr);
     hasDocument_ = true;
-    readLinks();
+    initHrefList();
     forceExpose();
 }
 
-void HTML::readLinks()
+void HTML::freeHrefList()
+{
+    walk_.setLinks({});
+    walk_.hrefIds.clear();
+    hrefCount = -1;
+}
+
+void HTML::initHrefList()
 {
     int count = 0, idCount = 0;
     char **hrefs = HTMLGetHRefs(widget_, &count);
@@ -80,11 +88,11 @@ void HTML::readLinks()
         free(hrefs[i]);
     }
     free(hrefs);
-    walk_.ids.assign(ids, ids + (ids ? idCount : 0));
+    walk_.hrefIds.assign(ids, ids + (ids ? idCount : 0));
     free(ids);
-    walk_.ids.resize(targets.size(), -1);
+    walk_.hrefIds.resize(targets.size(), -1);
     walk_.setLinks(std::move(targets));
-    read_ = true;
+    hrefCount = walk_.count();
 }
 
 const char *HTML::getCurrentDocument() const
@@ -94,22 +102,32 @@ const char *HTML::getCurrentDocument() const
     return text;
 }
 
-HTMLLinkWalk *HTML::links()
+const std::vector<std::string> *HTML::getHREFs(int &count)
 {
-    if (!getCurrentDocument() && !hasDocument_)
+    if (!getCurrentDocument() && !hasDocument_) {
+        count = -1;
         return nullptr;
-    if (!read_)
-        readLinks();
-    return &walk_;
+    }
+    if (hrefCount < 0)
+        initHrefList();
+    count = hrefCount;
+    return &walk_.targets();
 }
 
-void HTML::Walk::highlight(int index)
+HTMLLinkWalk *HTML::links()
 {
-    if (highlighted != -1)
-        HTMLUnhighlightHRef(view_.widget_, highlighted);
-    highlighted = index >= 0 ? ids[index] : -1;
-    if (highlighted != -1)
-        HTMLHighlightHRef(view_.widget_, highlighted);
+    int count;
+    return getHREFs(count) ? &walk_ : nullptr;
+}
+
+void HTML::highlightCurrentLink()
+{
+    if (walk_.highlighted != -1)
+        HTMLUnhighlightHRef(widget_, walk_.highlighted);
+    const int index = walk_.getCurrentIndex();
+    walk_.highlighted = index >= 0 && index < static_cast<int>(walk_.hrefIds.size()) ? walk_.hrefIds[index] : -1;
+    if (walk_.highlighted != -1)
+        HTMLHighlightHRef(widget_, walk_.highlighted);
 }
 
 int HTML::activateLink()
@@ -141,8 +159,8 @@ void HTML::anchorCallback(Widget, XtPointer self, XtPointer data)
     auto html = static_cast<HTML *>(self);
     auto anchor = static_cast<WbAnchorCallbackData *>(data);
     html->links();
-    for (std::size_t i = 0; i < html->walk_.ids.size(); ++i)
-        if (html->walk_.ids[i] == anchor->element_id)
+    for (std::size_t i = 0; i < html->walk_.hrefIds.size(); ++i)
+        if (html->walk_.hrefIds[i] == anchor->element_id)
             html->walk_.gotoLink(static_cast<int>(i));
     if (anchor->href && html->resolver_)
         html->resolver_->followLink(anchor->href);
@@ -152,14 +170,14 @@ void HTML::resizeCallback(Widget, XtPointer self, XtPointer)
 {
     auto html = static_cast<HTML *>(self);
     html->walk_.highlighted = -1;
-    html->readLinks();
+    html->initHrefList();
 }
 
 void HTML::findCurrentLink()
 {
-    int index = walk_.current();
-    if (index >= 0 && index < static_cast<int>(walk_.ids.size()))
-        HTMLGotoId(widget_, walk_.ids[index]);
+    int index = walk_.getCurrentIndex();
+    if (index >= 0 && index < static_cast<int>(walk_.hrefIds.size()))
+        HTMLGotoId(widget_, walk_.hrefIds[index]);
 }
 
 std::string HTML::getText(HTMLFormat format) const
@@ -179,3 +197,12 @@ void HTML::gotoLine(int lineBreak) { HTMLGotoLineBreak(widget_, lineBreak); }
 void HTML::setPassiveCopy(bool passive) { HTMLSetPassiveCopyToClipboard(widget_, passive); }
 
 void HTML::setSensitivity(bool sensitive) { HTMLSetSensitivity(widget_, sensitive); }
+
+HTML &BuildOutputHTML::createHTML(Widget parent, HREFResolver &resolver)
+{
+    auto html = std::make_unique<HTML>(parent, &resolver, std::string(getPrivateLocaleDirectory()) + "/graphics");
+    HTML &view = *html;
+    html_ = std::move(html);
+    attach(view, resolver);
+    return view;
+}

@@ -57,7 +57,7 @@ void Bs_job::init(Wsk_BsToolJobStartMsg &message, time_t now)
     startTime = now;
 }
 
-void Bs_build::handle(std::unique_ptr<RWCollectable> message)
+void Bs_build::get_msgs(std::unique_ptr<RWCollectable> message)
 {
     if (!message)
         return;
@@ -84,12 +84,7 @@ void Bs_build::process_start(Wsk_BsToolJobStartMsg &message)
     auto job = std::make_shared<Bs_job>();
     job->init(message, now);
     if (display_.hivebuildPresent()) {
-        auto same = std::find_if(running_.begin(), running_.end(), [&](const auto &j) { return j->compare(*job); });
-        if (same != running_.end()) {
-            (*same)->reassigned = true;
-            finished_.push_back(*same);
-            running_.erase(same);
-        }
+        check_job_reassignment(*job);
         if (Bs_chart_wrapper *chart = display_.chart()) {
             job->chartRow =
                 chart->startJobTracking(job->host.c_str(), static_cast<float>(job->startTime - startTime_), job.get());
@@ -97,6 +92,16 @@ void Bs_build::process_start(Wsk_BsToolJobStartMsg &message)
         }
     }
     running_.push_back(std::move(job));
+}
+
+void Bs_build::check_job_reassignment(const Bs_job &job)
+{
+    auto same = std::find_if(running_.begin(), running_.end(), [&](const auto &j) { return j->compare(job); });
+    if (same == running_.end())
+        return;
+    (*same)->reassigned = true;
+    finished_.push_back(*same);
+    running_.erase(same);
 }
 
 void Bs_build::process_result(Wsk_BsToolJobResultMsg &message)

@@ -56,7 +56,10 @@ public:
     explicit Bs_build(JobsDisplay &display) : display_(display) {}
 
     // Handles one decoded message; other classes are ignored.
-    void handle(std::unique_ptr<RWCollectable> message);
+    void get_msgs(std::unique_ptr<RWCollectable> message);
+    // A running job equal to JOB (same host and job number) was given again: it is marked
+    // reassigned and moves to the finished jobs.
+    void check_job_reassignment(const Bs_job &job);
     void process_start(Wsk_BsToolJobStartMsg &message);
     void process_result(Wsk_BsToolJobResultMsg &message);
     void process_resource_info(std::unique_ptr<Wsk_BsToolRsrcInfoMsg> message);

@@ -127,55 +127,46 @@ void Bs_graph::buildStarted()
 
 void Bs_graph::create_dialog()
 {
-    if (shell_)
+    if (widgets_.widget)
         return;
     createWidgets();
     load();
 }
 
-void Bs_graph::createWidgets()
+void jobs_graph_shell_c::create(Widget parent, Bs_graph *graph, const char *title, Pixmap placeholder,
+                                const char *name)
 {
-    char *mainTitle = nullptr;
-    XtVaGetValues(window_.shell(), XmNtitle, &mainTitle, nullptr);
-    char title[1100];
-    std::snprintf(title, sizeof title, gettext("%s Hivebuild Jobs Graph"), mainTitle ? mainTitle : "");
-    const Pixmap placeholder = placeholderPixmap(parent_);
-    shell_ = XtVaCreatePopupShell("jobs_graph_shell", topLevelShellWidgetClass, parent_, XmNx, 956, XmNy, 750,
+    widget = XtVaCreatePopupShell(name ? name : "jobs_graph_shell", topLevelShellWidgetClass, parent, XmNx, 956, XmNy, 750,
                                   XmNallowShellResize, True, XmNtitle, title, XmNiconName, gettext("Jobs Graph"),
                                   XmNdeleteResponse, XmUNMAP, nullptr);
-    registerTopLevelShell(shell_);
-    options_ = std::make_unique<Bs_graph_options>(shell_);
 
-    Widget paned = XtVaCreateWidget("jobs_graph_window", xmPanedWindowWidgetClass, shell_, nullptr);
+    Widget paned = XtVaCreateWidget("jobs_graph_window", xmPanedWindowWidgetClass, widget, nullptr);
     Widget form3 = XtVaCreateWidget("jobs_graph_form3", xmFormWidgetClass, paned, nullptr);
     Widget menubar = XmCreateMenuBar(form3, const_cast<char *>("jobs_graph_menubar"), nullptr, 0);
     XtVaSetValues(menubar, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
                   XmATTACH_FORM, nullptr);
     XtManageChild(menubar);
-    Widget buildMenu = makeCascade(menubar, "jobs_graph_build_cascade", "jobs_graph_build_menu", gettext("Build"));
-    menu_.newTarget = makePushButton(
+    buildMenu = makeCascade(menubar, "jobs_graph_build_cascade", "jobs_graph_build_menu", gettext("Build"));
+    menu.newTarget = makePushButton(
         buildMenu, "jobs_graph_new_target", gettext("New Target..."),
         [](Widget, XtPointer self, XtPointer) {
             auto *graph = static_cast<Bs_graph *>(self);
-            graph->window_.targetDialog().show_dialog(nullptr, graph->shell_);
+            graph->window_.targetDialog().show_dialog(nullptr, graph->widgets_.widget);
         },
-        this);
-    Widget editMenu = XmCreatePulldownMenu(buildMenu, const_cast<char *>("jobs_graph_edit_menu"), nullptr, 0);
-    menu_.editTarget = XtVaCreateManagedWidget("jobs_graph_edit_target", xmCascadeButtonWidgetClass, buildMenu,
+        graph);
+    editMenu = XmCreatePulldownMenu(buildMenu, const_cast<char *>("jobs_graph_edit_menu"), nullptr, 0);
+    menu.editTarget = XtVaCreateManagedWidget("jobs_graph_edit_target", xmCascadeButtonWidgetClass, buildMenu,
                                                XmNsubMenuId, editMenu, nullptr);
-    setLabelText(menu_.editTarget, gettext("Edit Target"));
+    setLabelText(menu.editTarget, gettext("Edit Target"));
     XtCreateManagedWidget("jobs_graph_sep1", xmSeparatorWidgetClass, buildMenu, nullptr, 0);
-    menu_.build = makePushButton(buildMenu, "jobs_graph_build", gettext("Build"), menuCallback<&Bs_graph::build>, this);
-    menu_.stopBuild = makePushButton(
+    menu.build = makePushButton(buildMenu, "jobs_graph_build", gettext("Build"), menuCallback<&Bs_graph::build>, graph);
+    menu.stopBuild = makePushButton(
         buildMenu, "jobs_graph_stop_build", gettext("Stop build"),
-        [](Widget, XtPointer self, XtPointer) { static_cast<Bs_graph *>(self)->window_.stop(); }, this);
-    XtSetSensitive(menu_.build, False);
-    XtSetSensitive(menu_.stopBuild, False);
+        [](Widget, XtPointer self, XtPointer) { static_cast<Bs_graph *>(self)->window_.stop(); }, graph);
+    XtSetSensitive(menu.build, False);
+    XtSetSensitive(menu.stopBuild, False);
     XtCreateManagedWidget("jobs_graph_sep2", xmSeparatorWidgetClass, buildMenu, nullptr, 0);
-    // The recent requests mirror the main window's.
-    picklist_ = std::make_unique<Build_picklist>(buildMenu, menu_.stopBuild, editMenu, true, window_);
-    window_.targetPicklist().setMirror(picklist_.get());
-    makePushButton(buildMenu, "jobs_graph_close", gettext("Close"), menuCallback<&Bs_graph::hide_dialog>, this);
+    makePushButton(buildMenu, "jobs_graph_close", gettext("Close"), menuCallback<&Bs_graph::hide_dialog>, graph);
     Widget optionsMenu =
         makeCascade(menubar, "jobs_graph_options_cascade", "jobs_graph_options_menu", gettext("Options"));
     makePushButton(
@@ -184,11 +175,11 @@ void Bs_graph::createWidgets()
             auto graph = static_cast<Bs_graph *>(self);
             graph->options_->show_dialog(graph);
         },
-        this);
+        graph);
     makePushButton(optionsMenu, "jobs_graph_elapsed_time_btn", gettext("Show total elapsed time"),
-                   menuCallback<&Bs_graph::showTotalElapsedTime>, this);
+                   menuCallback<&Bs_graph::showTotalElapsedTime>, graph);
     XmString help = XmStringCreateLocalized(gettext("Help"));
-    Widget helpButton = XtVaCreateManagedWidget("pshelp_cascade", dwHelpCascadeButtonWidgetClass, menubar,
+    helpButton = XtVaCreateManagedWidget("pshelp_cascade", dwHelpCascadeButtonWidgetClass, menubar,
                                                 XmNlabelString, help, nullptr);
     XmStringFree(help);
     XtVaSetValues(menubar, XmNmenuHelpWidget, helpButton, nullptr);
@@ -199,19 +190,13 @@ void Bs_graph::createWidgets()
     };
     configureFormHelp(helpButton, {"Examining Multiple Builds", "ExaminingMultipleJobs", "Release Notes",
                                    form_help_items, std::size(form_help_items)});
-    static const HelpItem help_items[] = {
-        {"jobs_graph_build_cascade", "JobBuildMenu"}, {"jobs_graph_options_cascade", "JobOptionsMenu"},
-        {"tools_menu_cascade", "CWMenu"},           {"jobs_graph_buttonbar_form", "JobToolBar"},
-        {"jobs_graph_form3", "JobGraphPane"},       {"jobs_graph_form4", "JobOutputPane"},
-    };
-    configureWindowHelp(shell_, helpButton, help_items, std::size(help_items));
 
     // From the bottom up: button bar, separator, caption, separator, legend; the chart takes the rest.
-    buttonBarForm_ = XtVaCreateManagedWidget("jobs_graph_buttonbar_form", xmFormWidgetClass, form3,
+    buttonBarForm = XtVaCreateManagedWidget("jobs_graph_buttonbar_form", xmFormWidgetClass, form3,
                                              XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                                              XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget separator = XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, form3, XmNbottomAttachment,
-                                               XmATTACH_WIDGET, XmNbottomWidget, buttonBarForm_, XmNleftAttachment,
+                                               XmATTACH_WIDGET, XmNbottomWidget, buttonBarForm, XmNleftAttachment,
                                                XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
     Widget caption = XtVaCreateManagedWidget("jobs_graph_capt1", xmRowColumnWidgetClass, form3, XmNnumColumns, 2,
                                              XmNpacking, XmPACK_COLUMN, XmNorientation, XmVERTICAL,
@@ -220,8 +205,8 @@ void Bs_graph::createWidgets()
                                              nullptr);
     makeLabel(caption, "jobs_graph_label7", gettext("Directory:"));
     makeLabel(caption, "jobs_graph_label10", gettext("Target:"));
-    directory_ = makeLabel(caption, "directory", "   ");
-    target_ = makeLabel(caption, "target", gettext("<Default>"));
+    directory = makeLabel(caption, "directory", "   ");
+    target = makeLabel(caption, "target", gettext("<Default>"));
     Widget captionTop = XtVaCreateManagedWidget("jobs_graph_sep3", xmSeparatorWidgetClass, form3,
                                                 XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, caption,
                                                 XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
@@ -229,7 +214,7 @@ void Bs_graph::createWidgets()
     Widget legendFrame = XtVaCreateManagedWidget("legend_frame", xmFrameWidgetClass, form3, XmNbottomAttachment,
                                                  XmATTACH_WIDGET, XmNbottomWidget, captionTop, XmNleftAttachment,
                                                  XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
-    Widget legend = XtVaCreateManagedWidget("jobs_graph_form2", xmRowColumnWidgetClass, legendFrame, XmNorientation,
+    Widget legendRow = XtVaCreateManagedWidget("jobs_graph_form2", xmRowColumnWidgetClass, legendFrame, XmNorientation,
                                             XmHORIZONTAL, nullptr);
     struct LegendEntry {
         const char *picture, *pixmapName, *labelName, *text;
@@ -240,66 +225,88 @@ void Bs_graph::createWidgets()
         {"bs-jl_failed.xpm", "failed_pixmap", "jobs_graph_label24", "Failed"},
     };
     for (int i = 0; i < 3; ++i) {
-        legend_[i] = makeLabel(legend, entries[i].pixmapName, "");
-        XtVaSetValues(legend_[i], XmNlabelType, XmPIXMAP, XmNlabelPixmap, placeholder, nullptr);
+        legend[i] = makeLabel(legendRow, entries[i].pixmapName, "");
+        XtVaSetValues(legend[i], XmNlabelType, XmPIXMAP, XmNlabelPixmap, placeholder, nullptr);
         Pixel background = 0;
-        XtVaGetValues(legend_[i], XmNbackground, &background, nullptr);
+        XtVaGetValues(legend[i], XmNbackground, &background, nullptr);
         // The placeholder stays where the legend's own picture cannot be read.
-        if (Pixmap own = wsk_XPM2Pixmap(entries[i].picture, legend_[i], background))
-            XtVaSetValues(legend_[i], XmNlabelPixmap, own, nullptr);
-        makeLabel(legend, entries[i].labelName, gettext(entries[i].text));
+        if (Pixmap own = wsk_XPM2Pixmap(entries[i].picture, legend[i], background))
+            XtVaSetValues(legend[i], XmNlabelPixmap, own, nullptr);
+        makeLabel(legendRow, entries[i].labelName, gettext(entries[i].text));
     }
     Widget chartFrame = XtVaCreateManagedWidget("jobs_graph_cframe", xmFrameWidgetClass, form3, XmNtopAttachment,
                                                 XmATTACH_WIDGET, XmNtopWidget, menubar, XmNbottomAttachment,
                                                 XmATTACH_WIDGET, XmNbottomWidget, legendFrame, XmNleftAttachment,
                                                 XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
-    chartForm_ = XtVaCreateManagedWidget("jobs_graph_cform", xmFormWidgetClass, chartFrame, XmNheight, 325,
+    chartForm = XtVaCreateManagedWidget("jobs_graph_cform", xmFormWidgetClass, chartFrame, XmNheight, 325,
                                          XmNwidth, 560, nullptr);
     XtManageChild(form3);
 
-    Widget frame2 = XtVaCreateWidget("jobs_graph_frame2", xmFrameWidgetClass, paned, nullptr);
+    frame2 = XtVaCreateWidget("jobs_graph_frame2", xmFrameWidgetClass, paned, nullptr);
     Widget frameTitle = makeLabel(frame2, "jobs_graph_label9", gettext("Selected Job"));
     XtVaSetValues(frameTitle, XmNchildType, XmFRAME_TITLE_CHILD, nullptr);
-    Widget form4 = XtVaCreateManagedWidget("jobs_graph_form4", xmFormWidgetClass, frame2, nullptr);
+    form4 = XtVaCreateManagedWidget("jobs_graph_form4", xmFormWidgetClass, frame2, nullptr);
     // Three rows of two label and value pairs.
-    Widget sform = XtVaCreateManagedWidget("jobs_graph_sform", xmRowColumnWidgetClass, form4, XmNnumColumns, 3,
+    sform = XtVaCreateManagedWidget("jobs_graph_sform", xmRowColumnWidgetClass, form4, XmNnumColumns, 3,
                                            XmNpacking, XmPACK_COLUMN, XmNorientation, XmHORIZONTAL,
                                            XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                                            XmNrightAttachment, XmATTACH_FORM, nullptr);
-    panel_.target = pair(sform, "jobs_graph_label1", gettext("Target:"), "jobs_graph_target", "<target> ");
-    panel_.server = pair(sform, "jobs_graph_label2", gettext("Server:"), "jobs_graph_server", "<server> ");
-    panel_.startTime = pair(sform, "jobs_graph_label3", gettext("Start Time:"), "jobs_graph_start_time", "00:00:00");
-    panel_.elapseTime = pair(sform, "jobs_graph_label4", gettext("Elapse Time:"), "jobs_graph_elapse_time", "00:00");
-    panel_.endTime = pair(sform, "jobs_graph_label5", gettext("End Time:"), "jobs_graph_end_time", "00:00:00");
-    panel_.exitStatus = pair(sform, "jobs_graph_label6", gettext("Exit Status:"), "jobs_graph_exit_status", "0");
-    Widget outputLabel = makeLabel(form4, "jobs_graph_label8", gettext("Output:"));
+    panel.target = pair(sform, "jobs_graph_label1", gettext("Target:"), "jobs_graph_target", "<target> ");
+    panel.server = pair(sform, "jobs_graph_label2", gettext("Server:"), "jobs_graph_server", "<server> ");
+    panel.startTime = pair(sform, "jobs_graph_label3", gettext("Start Time:"), "jobs_graph_start_time", "00:00:00");
+    panel.elapseTime = pair(sform, "jobs_graph_label4", gettext("Elapse Time:"), "jobs_graph_elapse_time", "00:00");
+    panel.endTime = pair(sform, "jobs_graph_label5", gettext("End Time:"), "jobs_graph_end_time", "00:00:00");
+    panel.exitStatus = pair(sform, "jobs_graph_label6", gettext("Exit Status:"), "jobs_graph_exit_status", "0");
+    outputLabel = makeLabel(form4, "jobs_graph_label8", gettext("Output:"));
     XtVaSetValues(outputLabel, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, sform, XmNleftAttachment,
                   XmATTACH_FORM, nullptr);
-    messageLabel_ = makeLabel(form4, "jobs_graph_message_area", "    ");
-    XtVaSetValues(messageLabel_, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
+    messageLabel = makeLabel(form4, "jobs_graph_message_area", "    ");
+    XtVaSetValues(messageLabel, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
                   XmNrightAttachment, XmATTACH_FORM, nullptr);
-    outputForm_ = XtVaCreateManagedWidget("jobs_graph_html", xmFormWidgetClass, form4, XmNheight, output_height,
+    outputForm = XtVaCreateManagedWidget("jobs_graph_html", xmFormWidgetClass, form4, XmNheight, output_height,
                                           XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, outputLabel,
-                                          XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, messageLabel_,
+                                          XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, messageLabel,
                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
                                           nullptr);
     XtManageChild(frame2);
     XtManageChild(paned);
+}
 
-    messageArea_ = std::make_unique<MessageArea>(messageLabel_);
-    buttonBar_ = std::make_unique<ButtonBar>(buttonBarForm_, nullptr, nullptr);
+void Bs_graph::createWidgets()
+{
+    char *mainTitle = nullptr;
+    XtVaGetValues(window_.shell(), XmNtitle, &mainTitle, nullptr);
+    char title[1100];
+    std::snprintf(title, sizeof title, gettext("%s Hivebuild Jobs Graph"), mainTitle ? mainTitle : "");
+    const Pixmap placeholder = placeholderPixmap(parent_);
+    widgets_.create(parent_, this, title, placeholder);
+    registerTopLevelShell(widgets_.widget);
+    options_ = std::make_unique<Bs_graph_options>(widgets_.widget);
+    // The recent requests mirror the main window's.
+    window_.createMirrorPickLists(widgets_.buildMenu, widgets_.editMenu, widgets_.menu.stopBuild);
+    static const HelpItem help_items[] = {
+        {"jobs_graph_build_cascade", "JobBuildMenu"}, {"jobs_graph_options_cascade", "JobOptionsMenu"},
+        {"tools_menu_cascade", "CWMenu"},           {"jobs_graph_buttonbar_form", "JobToolBar"},
+        {"jobs_graph_form3", "JobGraphPane"},       {"jobs_graph_form4", "JobOutputPane"},
+    };
+    configureWindowHelp(widgets_.widget, widgets_.helpButton, help_items, std::size(help_items));
+
+    messageArea_ = std::make_unique<MessageArea>(widgets_.messageLabel);
+    buttonBar_ = std::make_unique<ButtonBar>(widgets_.buttonBarForm, nullptr, nullptr);
     buttonBar_->createButtons(jobsButtons(), this, messageArea_.get());
     sensitivity(window_.buildRunning() ? Bs_build_output_window::runningTable() : Bs_build_output_window::idleTable(),
                 window_.buildRunning());
     if (!window_.buildRunning())
         window_.checkForErrors();
-    placeShell(shell_, buildToolState.graph, buildToolState.graphShowing);
-    XtRealizeWidget(shell_);
-    keepPaneHeight(frame2, form4, {sform, outputLabel, outputForm_, messageLabel_}, outputForm_, output_height);
-    setIcon(shell_, "jobgraph48");
+    placeShell(widgets_.widget, buildToolState.graph, buildToolState.graphShowing);
+    XtRealizeWidget(widgets_.widget);
+    const jobs_graph_shell_c &w = widgets_;
+    keepPaneHeight(w.frame2, w.form4, {w.sform, w.outputLabel, w.outputForm, w.messageLabel}, w.outputForm,
+                   output_height);
+    setIcon(widgets_.widget, "jobgraph48");
     // Tests read the selected job's output as it is shown.
     DwTestDumpAddSource([this](std::ostream &out) {
-        out << "{\"path\": " << DwTestDumpQuote(std::string(XtName(shell_)) + ".jobOutput")
+        out << "{\"path\": " << DwTestDumpQuote(std::string(XtName(widgets_.widget)) + ".jobOutput")
             << ", \"class\": \"JobOutput\", \"links\": " << (jobOutput_ ? jobOutput_->getHREFCount() : 0)
             << ", \"text\": " << DwTestDumpQuote(view_ ? view_->getText(HTMLFormatPlain) : std::string()) << "}\n";
     });
@@ -309,7 +316,7 @@ void Bs_graph::issue_errdialog(const char *message, unsigned char dialog_style)
 {
     create_dialog();
     if (!errorDialog_) {
-        errorDialog_ = std::make_unique<Wsk_mgui_dialogs>(shell_, "jobs_graph_error", XmDIALOG_ERROR);
+        errorDialog_ = std::make_unique<Wsk_mgui_dialogs>(widgets_.widget, "jobs_graph_error", XmDIALOG_ERROR);
         XtVaSetValues(errorDialog_->dialog_shell, XmNtitle, gettext("Error Dialog"), nullptr);
     }
     errorDialog_->show_dialog(message, dialog_style);
@@ -318,17 +325,17 @@ void Bs_graph::issue_errdialog(const char *message, unsigned char dialog_style)
 void Bs_graph::show_dialog()
 {
     create_dialog();
-    XtPopup(shell_, XtGrabNone);
-    XtMapWidget(shell_);
-    XRaiseWindow(XtDisplay(shell_), XtWindow(shell_));
+    XtPopup(widgets_.widget, XtGrabNone);
+    XtMapWidget(widgets_.widget);
+    XRaiseWindow(XtDisplay(widgets_.widget), XtWindow(widgets_.widget));
 }
 
 void Bs_graph::hide_dialog()
 {
     if (options_)
         options_->unshow_dialog();
-    if (shell_)
-        XtPopdown(shell_);
+    if (widgets_.widget)
+        XtPopdown(widgets_.widget);
 }
 
 void Bs_graph::hide_and_reload()
@@ -340,14 +347,14 @@ void Bs_graph::hide_and_reload()
 
 void Bs_graph::minimize()
 {
-    if (shell_)
-        minimizeShell(shell_);
+    if (widgets_.widget)
+        minimizeShell(widgets_.widget);
 }
 
 void Bs_graph::maximize()
 {
-    if (shell_)
-        maximizeShell(shell_);
+    if (widgets_.widget)
+        maximizeShell(widgets_.widget);
 }
 
 void Bs_graph::build() { window_.build(); }
@@ -355,14 +362,14 @@ void Bs_graph::build() { window_.build(); }
 void Bs_graph::showRequest()
 {
     const Bs_build_target &request = window_.firstRequest();
-    setLabelText(directory_, request.directory().c_str());
+    setLabelText(widgets_.directory, request.directory().c_str());
     const std::string &makefile = request.makefile();
     if (!makefile.empty() && makefile != gettext("<Default>")) {
         char text[4096];
         std::snprintf(text, sizeof text, gettext("%s in %s"), request.target().c_str(), makefile.c_str());
-        setLabelText(target_, text);
+        setLabelText(widgets_.target, text);
     } else {
-        setLabelText(target_, request.target().c_str());
+        setLabelText(widgets_.target, request.target().c_str());
     }
 }
 
@@ -373,10 +380,10 @@ void Bs_graph::load()
     showRequest();
     if (!jobOutput_) {
         editorAgent_ =
-            std::make_unique<EditorHREFAgent>(editor_, graphicsDirectory(), Bs_build_output_window::errorColour(shell_));
+            std::make_unique<EditorHREFAgent>(editor_, graphicsDirectory(), Bs_build_output_window::errorColour(widgets_.widget));
         resolver_.registerAgent("editor", editorAgent_.get());
-        view_ = std::make_unique<HTML>(outputForm_, &resolver_, graphicsDirectory());
-        jobOutput_ = std::make_unique<BuildOutputHTML>(*this, *view_, resolver_);
+        jobOutput_ = std::make_unique<BuildOutputHTML>(*this);
+        view_ = &jobOutput_->createHTML(widgets_.outputForm, resolver_);
     }
     create_chart();
     loaded_ = true;
@@ -405,7 +412,7 @@ void Bs_graph::create_chart()
     std::vector<char *> words;
     for (std::string &label : labels)
         words.push_back(label.data());
-    chart_ = std::make_unique<Bs_chart_wrapper>(chartForm_, words.data(), static_cast<int>(words.size()));
+    chart_ = std::make_unique<Bs_chart_wrapper>(widgets_.chartForm, words.data(), static_cast<int>(words.size()));
     chart_->setUserCallback(jobClicked);
     reload();
 }
@@ -418,23 +425,23 @@ void Bs_graph::jobClicked(void *job)
 
 void Bs_graph::showJob(const Bs_job *job)
 {
-    if (!job || !shell_)
+    if (!job || !widgets_.widget)
         return;
-    setLabelText(panel_.target, job->target.c_str());
-    setLabelText(panel_.server, job->host.c_str());
-    setLabelText(panel_.startTime, clock(job->startTime).c_str());
-    setLabelText(panel_.endTime, clock(job->endTime).c_str());
+    setLabelText(widgets_.panel.target, job->target.c_str());
+    setLabelText(widgets_.panel.server, job->host.c_str());
+    setLabelText(widgets_.panel.startTime, clock(job->startTime).c_str());
+    setLabelText(widgets_.panel.endTime, clock(job->endTime).c_str());
     char text[64];
     if (job->output) {
         const long elapse = static_cast<long>(job->endTime - job->startTime);
         std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(elapse / 3600),
                       static_cast<int>(elapse / 60 % 60), static_cast<int>(elapse % 60));
-        setLabelText(panel_.elapseTime, text);
+        setLabelText(widgets_.panel.elapseTime, text);
         std::snprintf(text, sizeof text, "%d", job->exitStatus);
-        setLabelText(panel_.exitStatus, text);
+        setLabelText(widgets_.panel.exitStatus, text);
     } else {
-        setLabelText(panel_.elapseTime, "00:00:00");
-        setLabelText(panel_.exitStatus, "00:00:00");
+        setLabelText(widgets_.panel.elapseTime, "00:00:00");
+        setLabelText(widgets_.panel.exitStatus, "00:00:00");
     }
     jobOutput_->reset();
     if (job->output && !job->output->empty()) {
@@ -448,14 +455,14 @@ void Bs_graph::showJob(const Bs_job *job)
 
 void Bs_graph::resetPanel()
 {
-    if (!shell_)
+    if (!widgets_.widget)
         return;
-    setLabelText(panel_.target, gettext("<target>"));
-    setLabelText(panel_.server, gettext("<server>"));
-    setLabelText(panel_.startTime, "00:00:00");
-    setLabelText(panel_.endTime, "00:00:00");
-    setLabelText(panel_.elapseTime, "0");
-    setLabelText(panel_.exitStatus, "0");
+    setLabelText(widgets_.panel.target, gettext("<target>"));
+    setLabelText(widgets_.panel.server, gettext("<server>"));
+    setLabelText(widgets_.panel.startTime, "00:00:00");
+    setLabelText(widgets_.panel.endTime, "00:00:00");
+    setLabelText(widgets_.panel.elapseTime, "0");
+    setLabelText(widgets_.panel.exitStatus, "0");
     if (jobOutput_) {
         jobOutput_->reset();
         jobOutput_->update();
@@ -475,10 +482,10 @@ void Bs_graph::showTotalElapsedTime()
 
 void Bs_graph::sensitivity(const VerbSense *table, bool running)
 {
-    if (!shell_)
+    if (!widgets_.widget)
         return;
-    XtSetSensitive(menu_.stopBuild, running);
-    for (Widget w : {menu_.build, menu_.newTarget, menu_.editTarget})
+    XtSetSensitive(widgets_.menu.stopBuild, running);
+    for (Widget w : {widgets_.menu.build, widgets_.menu.newTarget, widgets_.menu.editTarget})
         XtSetSensitive(w, !running);
     buttonBar_->sensitivity(table);
 }
@@ -486,11 +493,12 @@ void Bs_graph::sensitivity(const VerbSense *table, bool running)
 void Bs_graph::resourcesChanged()
 {
     // A new window loads its chart from the rows at once.
-    if (shell_)
+    if (widgets_.widget)
         load();
     else
         create_dialog();
-    window_.setGraphSensitivity(true);
+    static const VerbSense chartShown[] = {{"build.show-jobloom", 1}, {nullptr, 0}};
+    window_.set_graph_sensitivity(chartShown);
 }
 
 int Bs_graph::updateIntervalSeconds()
@@ -503,9 +511,9 @@ int Bs_graph::updateIntervalSeconds()
 void Bs_graph::handleMessage(std::unique_ptr<RWCollectable> message)
 {
     if (build_)
-        build_->handle(std::move(message));
-    if (shell_)
-        XFlush(XtDisplay(shell_));
+        build_->get_msgs(std::move(message));
+    if (widgets_.widget)
+        XFlush(XtDisplay(widgets_.widget));
 }
 
 void Bs_graph::chartTick()
@@ -525,8 +533,8 @@ void Bs_graph::warn(const std::string &text)
 
 void Bs_graph::bell(int volume)
 {
-    if (shell_)
-        XBell(XtDisplay(shell_), volume);
+    if (widgets_.widget)
+        XBell(XtDisplay(widgets_.widget), volume);
 }
 
 std::string Bs_graph::buildDirectory() { return window_.buildDirectory(); }

@@ -13,6 +13,7 @@
 #include "GraphOptions.h"
 #include "HREFResolver.h"
 #include "JobTracking.h"
+#include "xd_widget.h"
 
 class Bs_build_output_window;
 class Bs_chart_wrapper;
@@ -22,6 +23,29 @@ class HTML;
 class MessageArea;
 class Wsk_mgui_dialogs;
 struct VerbSense;
+
+class Bs_graph;
+
+// The jobs window "jobs_graph_shell", a top-level shell: menus, chart area, legend, caption,
+// button bar and the selected job's panel and output, its items calling its Bs_graph.
+class jobs_graph_shell_c : public xd_XtWidget_c {
+public:
+    // TITLE: the shell's; PLACEHOLDER: the legend's pictures until their own are read.
+    void create(Widget parent, Bs_graph *graph, const char *title, Pixmap placeholder, const char *name = nullptr);
+
+    struct Panel {
+        Widget target = nullptr, server = nullptr, startTime = nullptr, endTime = nullptr, elapseTime = nullptr,
+               exitStatus = nullptr;
+    };
+    struct Menu {
+        Widget newTarget = nullptr, editTarget = nullptr, build = nullptr, stopBuild = nullptr;
+    };
+    Widget buildMenu = nullptr, editMenu = nullptr, helpButton = nullptr, chartForm = nullptr, directory = nullptr,
+           target = nullptr, outputForm = nullptr, buttonBarForm = nullptr, messageLabel = nullptr, legend[3] = {},
+           frame2 = nullptr, form4 = nullptr, sform = nullptr, outputLabel = nullptr;
+    Panel panel;
+    Menu menu;
+};
 
 class Bs_graph : public JobsDisplay, public BuildChartDriver, public GraphOptionsClient, public BuildOutputOwner {
 public:
@@ -53,7 +77,7 @@ public:
 
     Bs_build *currentBuild() const { return build_.get(); }
     Bs_graph_options *options() const { return options_.get(); }
-    Widget shell() const { return shell_; }
+    Widget shell() const { return widgets_.widget; }
     bool loaded() const { return loaded_; }
 
     // JobsDisplay
@@ -73,13 +97,7 @@ public:
     std::string buildDirectory() override;
 
 private:
-    struct Panel {
-        Widget target = nullptr, server = nullptr, startTime = nullptr, endTime = nullptr, elapseTime = nullptr,
-               exitStatus = nullptr;
-    };
-    struct Menu {
-        Widget newTarget = nullptr, editTarget = nullptr, build = nullptr, stopBuild = nullptr;
-    };
+    friend class jobs_graph_shell_c;  // its items call the window
     void createWidgets();
     void resetPanel();
     void showRequest();
@@ -87,11 +105,7 @@ private:
 
     Widget parent_;
     Bs_build_output_window &window_;
-    Widget shell_ = nullptr, chartForm_ = nullptr, directory_ = nullptr, target_ = nullptr, outputForm_ = nullptr,
-           buttonBarForm_ = nullptr, messageLabel_ = nullptr, legend_[3] = {};
-    Panel panel_;
-    Menu menu_;
-    std::unique_ptr<Build_picklist> picklist_;
+    jobs_graph_shell_c widgets_;
     std::unique_ptr<Bs_graph_options> options_;
     std::unique_ptr<MessageArea> messageArea_;
     std::unique_ptr<Wsk_mgui_dialogs> errorDialog_;
@@ -100,8 +114,8 @@ private:
     EditorMarkControl &editor_;
     HREFResolver resolver_;
     std::unique_ptr<EditorHREFAgent> editorAgent_;
-    std::unique_ptr<HTML> view_;
     std::unique_ptr<BuildOutputHTML> jobOutput_;
+    HTML *view_ = nullptr;  // the job output's
     std::unique_ptr<Bs_chart_wrapper> chart_;
     // The jobs that the chart's bars point to, kept until the chart goes.
     std::vector<std::shared_ptr<Bs_job>> shown_;

@@ -40,8 +40,8 @@ std::string joined(const std::vector<std::string> &lines)
 NVPEditor::NVPEditor(Widget parent, const char *titlePrefix, const char *titleName, const char *heading,
                      const char *listLabel, const char *helpTopic, const char *paneLabel, MoreCallback more,
                      void *moreData)
-    : parent_(parent), helpTopic_(helpTopic), moreCallback_(more), moreData_(moreData), titlePrefix_(titlePrefix),
-      titleName_(titleName), headingText_(heading), listLabelText_(listLabel), paneLabelText_(paneLabel)
+    : parent_(parent), helpTopic_(helpTopic), moreCallback(more), moreCallbackData(moreData), titlePrefix_(titlePrefix),
+      titleName_(titleName), headingText(heading), listLabelText(listLabel), paneLabelText(paneLabel)
 {
 }
 
@@ -58,9 +58,9 @@ void NVPEditor::createWidgets()
         return;
     create(parent_);
     XtVaSetValues(widget, XmNtitle, (titlePrefix_ + ": " + titleName_).c_str(), nullptr);
-    setLabelText(heading_label, headingText_);
-    setLabelText(list_label, listLabelText_);
-    setLabelText(expand_list_label, paneLabelText_);
+    setLabelText(heading_label, headingText);
+    setLabelText(list_label, listLabelText);
+    setLabelText(expand_list_label, paneLabelText);
     messageArea_ = std::make_unique<MessageArea>(footer_label);
     XmAddWMProtocolCallback(widget, XmInternAtom(XtDisplay(widget), const_cast<char *>("WM_DELETE_WINDOW"), False),
                             [](Widget, XtPointer self, XtPointer) { static_cast<NVPEditor *>(self)->onCancel(nullptr, nullptr); },
@@ -78,8 +78,8 @@ void NVPEditor::newParent(Widget parent)
     widget = nullptr;
     childWidget = nullptr;
     showing_ = expanded_ = false;
-    filterCopy_.clear();
-    filterCopyPending_ = true;
+    filterCopy.clear();
+    filterCopyPending = true;
     parent_ = parent;
 }
 
@@ -90,7 +90,7 @@ void NVPEditor::showWindow()
         return;
     }
     createWidgets();
-    restoreList_ = savedList_;
+    restoreList = savedList;
     selectedCount_ = 0;
     fillMainList();
     closePane();
@@ -123,7 +123,7 @@ void NVPEditor::fillMainList()
     if (!widget)
         return;
     XmListDeleteAllItems(nvp_items);
-    for (const std::string &s : savedList_) {
+    for (const std::string &s : savedList) {
         const auto [name, value] = splitPair(s);
         Wsk_mgui_util::add_to_list_alphabetical(nvp_items, s.c_str(), name.c_str());
     }
@@ -134,12 +134,12 @@ void NVPEditor::fillMainList()
 void NVPEditor::readMainList()
 {
     if (widget)
-        savedList_ = listItems(nvp_items);
+        savedList = listItems(nvp_items);
 }
 
 void NVPEditor::setDialogValues(const std::vector<std::string> &strings)
 {
-    savedList_ = strings;
+    savedList = strings;
     if (widget) {
         XmListDeleteAllItems(nvp_items);
         emptyFields();
@@ -165,7 +165,7 @@ void NVPEditor::resetDialogValues() { setDialogValues(std::vector<std::string>{}
 const std::vector<std::string> &NVPEditor::getDialogValues()
 {
     readMainList();
-    return savedList_;
+    return savedList;
 }
 
 Bs_pair_list NVPEditor::getDialogValuePairs()
@@ -183,12 +183,12 @@ void NVPEditor::addPair(const char *name, const char *value)
         return;
     }
     const std::string prefix = std::string(name) + "=", entry = prefix + value;
-    auto it = std::find_if(savedList_.begin(), savedList_.end(),
+    auto it = std::find_if(savedList.begin(), savedList.end(),
                            [&](const std::string &s) { return s.compare(0, prefix.size(), prefix) == 0; });
-    if (it != savedList_.end())
+    if (it != savedList.end())
         *it = entry;
     else
-        savedList_.push_back(entry);
+        savedList.push_back(entry);
     if (showing_)
         insertPair(nvp_items, name, value);
 }
@@ -197,11 +197,11 @@ void NVPEditor::removePair(const char *name)
 {
     const std::string prefix = std::string(name) + "=";
     auto begins = [&](const std::string &s) { return s.compare(0, prefix.size(), prefix) == 0; };
-    auto it = std::find_if(savedList_.begin(), savedList_.end(), begins);
-    if (it != savedList_.end())
-        savedList_.erase(it);
+    auto it = std::find_if(savedList.begin(), savedList.end(), begins);
+    if (it != savedList.end())
+        savedList.erase(it);
     if (showing_)
-        if (int position = namePosition(name))
+        if (int position = getNamePosition(name))
             XmListDeletePos(nvp_items, position);
 }
 
@@ -214,11 +214,11 @@ bool NVPEditor::insertPair(Widget list, const std::string &rawName, const std::s
     }
     if (name == "PWD") {
         warnUser(text("PWD is read-only."));
-        keepWarning_ = true;
+        keepWarning = true;
         return false;
     }
     // The list's own replacement keys an item by its last "=": a value with "=" would stay twice.
-    if (int position = namePosition(list, name))
+    if (int position = getNamePosition(list, name))
         XmListDeletePos(list, position);
     Wsk_mgui_util::add_to_list_alphabetical(list, (name + "=" + value).c_str(), name.c_str());
     return true;
@@ -240,7 +240,7 @@ void NVPEditor::addMultiplePairsToPaneList(const char *lines)
 {
     createWidgets();
     XmListDeleteAllItems(nvp_pane_items);
-    filterCopyPending_ = true;
+    filterCopyPending = true;
     if (!lines)
         return;
     if (std::optional<Bs_pair_list> pairs = ::parseMultiplePairs(lines))
@@ -252,7 +252,7 @@ void NVPEditor::addMultiplePairsToPaneList(char *const *strings)
 {
     createWidgets();
     XmListDeleteAllItems(nvp_pane_items);
-    filterCopyPending_ = true;
+    filterCopyPending = true;
     for (; strings && *strings; ++strings) {
         const auto [name, value] = splitPair(*strings);
         const std::string n = trimmed(name);
@@ -265,7 +265,7 @@ void NVPEditor::addMultiplePairsToPaneList(const Bs_pair_list &pairs)
 {
     createWidgets();
     XmListDeleteAllItems(nvp_pane_items);
-    filterCopyPending_ = true;
+    filterCopyPending = true;
     for (const auto &[name, value] : pairs)
         insertPair(nvp_pane_items, name, value);
 }
@@ -273,7 +273,7 @@ void NVPEditor::addMultiplePairsToPaneList(const Bs_pair_list &pairs)
 void NVPEditor::addStringToPaneList(const std::pair<std::string, std::string> *pair)
 {
     createWidgets();
-    filterCopyPending_ = true;
+    filterCopyPending = true;
     if (!pair) {
         XmListDeleteAllItems(nvp_pane_items);
         return;
@@ -289,8 +289,8 @@ void NVPEditor::warnUser(const char *message)
 
 void NVPEditor::clearWarning()
 {
-    if (keepWarning_)
-        keepWarning_ = false;
+    if (keepWarning)
+        keepWarning = false;
     else
         warnUser("");
 }
@@ -312,9 +312,9 @@ void NVPEditor::deselectMain()
 
 void NVPEditor::focusName() { XmProcessTraversal(nvp_name_text, XmTRAVERSE_CURRENT); }
 
-int NVPEditor::namePosition(const std::string &name) const { return namePosition(nvp_items, name); }
+int NVPEditor::getNamePosition(const std::string &name) const { return getNamePosition(nvp_items, name); }
 
-int NVPEditor::namePosition(Widget list, const std::string &name)
+int NVPEditor::getNamePosition(Widget list, const std::string &name)
 {
     const std::string prefix = trimmed(name) + "=";
     const std::vector<std::string> items = listItems(list);
@@ -331,7 +331,7 @@ void NVPEditor::sensitivity()
     const std::string name = nameText();
     const bool named = !trimmed(name).empty();
     XtSetSensitive(nvp_add_button, selectedCount_ < 2 && (selectedCount_ > 0 || named));
-    XtSetSensitive(nvp_change_button, selectedCount_ == 1 || (selectedCount_ == 0 && named && namePosition(name)));
+    XtSetSensitive(nvp_change_button, selectedCount_ == 1 || (selectedCount_ == 0 && named && getNamePosition(name)));
     XtSetSensitive(nvp_delete_button, items > 0 && selectedCount_ > 0);
     XtSetSensitive(nvp_delete_all_button, items > 0);
     XtSetSensitive(nvp_clear_button, named || !valueText().empty());
@@ -362,9 +362,9 @@ void NVPEditor::onChange(Widget, XtPointer)
         XmListDeletePos(nvp_items, positions[0]);
         XtFree(reinterpret_cast<char *>(positions));
         if (insertPair(nvp_items, name, valueText()))
-            if (int position = namePosition(name))
+            if (int position = getNamePosition(name))
                 XmListSelectPos(nvp_items, position, False);
-    } else if (int position = namePosition(name)) {
+    } else if (int position = getNamePosition(name)) {
         XmListDeletePos(nvp_items, position);
         insertPair(nvp_items, name, valueText());
     } else {
@@ -462,7 +462,7 @@ void NVPEditor::onValueFocus(Widget, XtPointer)
 
 bool NVPEditor::checkUnappliedText()
 {
-    unappliedCancel_ = false;
+    unappliedCancel = false;
     const std::string name = trimmed(nameText());
     if (name.empty())
         return true;
@@ -481,8 +481,8 @@ bool NVPEditor::checkUnappliedText()
     if (answer == update)
         onValueActivate(nullptr, nullptr);
     else if (answer != discard)
-        unappliedCancel_ = true;
-    return !unappliedCancel_;
+        unappliedCancel = true;
+    return !unappliedCancel;
 }
 
 void NVPEditor::onApply(Widget, XtPointer)
@@ -491,7 +491,7 @@ void NVPEditor::onApply(Widget, XtPointer)
     if (!checkUnappliedText())
         return;
     readMainList();
-    restoreList_ = savedList_;
+    restoreList = savedList;
     applied_ = true;
     focusName();
 }
@@ -499,7 +499,7 @@ void NVPEditor::onApply(Widget, XtPointer)
 void NVPEditor::onOk(Widget w, XtPointer call)
 {
     onApply(w, call);
-    if (unappliedCancel_)
+    if (unappliedCancel)
         return;
     closeWindow();
     closePane();
@@ -512,7 +512,7 @@ void NVPEditor::onCancel(Widget, XtPointer)
         return;
     clearWarning();
     closeWindow();
-    savedList_ = restoreList_;
+    savedList = restoreList;
     fillMainList();
     closePane();
     XmListDeleteAllItems(nvp_pane_items);
@@ -529,8 +529,8 @@ void NVPEditor::closePane()
 void NVPEditor::onMore(Widget, XtPointer)
 {
     if (!expanded_) {
-        if (moreCallback_)
-            moreCallback_(moreData_);
+        if (moreCallback)
+            moreCallback(moreCallbackData);
         expanded_ = true;
         XtVaSetValues(nvp_expand_form, XmNheight, 20, nullptr);
         XtManageChild(nvp_expand_form);
@@ -555,9 +555,9 @@ void NVPEditor::onPut(Widget, XtPointer)
 
 void NVPEditor::onFilter(Widget, XtPointer)
 {
-    if (filterCopyPending_) {
-        filterCopy_ = listItems(nvp_pane_items);
-        filterCopyPending_ = false;
+    if (filterCopyPending) {
+        filterCopy = listItems(nvp_pane_items);
+        filterCopyPending = false;
     }
     const std::string filter = fieldText(filter_text);
     if (trimmed(filter).empty())
@@ -568,7 +568,7 @@ void NVPEditor::onFilter(Widget, XtPointer)
         return;
     }
     std::vector<std::string> kept;
-    for (const std::string &line : filterCopy_) {
+    for (const std::string &line : filterCopy) {
         const char *start = nullptr;
         if (sr_search(pattern, line.c_str(), &start) >= 0)
             kept.push_back(line);

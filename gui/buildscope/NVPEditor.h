@@ -36,7 +36,7 @@ public:
     // A null VALUE removes the pair.
     void addPair(const char *name, const char *value);
     void removePair(const char *name);
-    int count() const { return static_cast<int>(savedList_.size()); }
+    int count() const { return static_cast<int>(savedList.size()); }
 
     // The lower pane's pairs (null: emptied), from NAME=VALUE lines, an environ-style array or pairs.
     void addMultiplePairsToPaneList(const char *lines);
@@ -85,20 +85,20 @@ private:
     bool checkUnappliedText();
     void closePane();
     // From 1, the first item of NAME; 0 for none.
-    int namePosition(const std::string &name) const;
-    static int namePosition(Widget list, const std::string &name);
+    int getNamePosition(const std::string &name) const;
+    static int getNamePosition(Widget list, const std::string &name);
     std::string nameText() const;
     std::string valueText() const;
 
-    bool applied_ = false, expanded_ = false, unappliedCancel_ = false, showing_ = false, keepWarning_ = false;
+    bool applied_ = false, expanded_ = false, unappliedCancel = false, showing_ = false, keepWarning = false;
     int selectedCount_ = 0;
     Widget parent_;
-    std::vector<std::string> restoreList_, savedList_;
+    std::vector<std::string> restoreList, savedList;
     const char *helpTopic_;
     std::unique_ptr<MessageArea> messageArea_;
-    MoreCallback moreCallback_;
-    void *moreData_;
-    std::string titlePrefix_, titleName_, headingText_, listLabelText_, paneLabelText_;
-    std::vector<std::string> filterCopy_;
-    bool filterCopyPending_ = true;
+    MoreCallback moreCallback;
+    void *moreCallbackData;
+    std::string titlePrefix_, titleName_, headingText, listLabelText, paneLabelText;
+    std::vector<std::string> filterCopy;
+    bool filterCopyPending = true;
 };

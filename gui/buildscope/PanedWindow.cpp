@@ -43,10 +43,10 @@ struct PanedState {
 };
 
 struct PanedPart {
-    Dimension margin_width, margin_height, spacing;
-    Boolean refigure_mode, separator_on;
-    Position sash_indent;
-    Dimension sash_width, sash_height, sash_shadow;
+    Dimension marginWidth, marginHeight, spacing;
+    Boolean refigureMode, separatorOn;
+    Position sashIndent;
+    Dimension sashWidth, sashHeight, sashShadowThickness;
     unsigned char orientation;
     PanedState *state;
 };
@@ -77,8 +77,8 @@ PanedConstraintPart &con(Widget c) { return static_cast<PanedConstraintRec *>(c-
 bool vertical(Widget w) { return part(w).orientation != XmHORIZONTAL; }
 int major_of(Widget w, Widget c) { return vertical(w) ? XtHeight(c) : XtWidth(c); }
 int minor_of(Widget w, Widget c) { return vertical(w) ? XtWidth(c) : XtHeight(c); }
-int major_margin(Widget w) { return vertical(w) ? part(w).margin_height : part(w).margin_width; }
-int minor_margin(Widget w) { return vertical(w) ? part(w).margin_width : part(w).margin_height; }
+int major_margin(Widget w) { return vertical(w) ? part(w).marginHeight : part(w).marginWidth; }
+int minor_margin(Widget w) { return vertical(w) ? part(w).marginWidth : part(w).marginHeight; }
 void warn(Widget w, const char *text) { XmeWarning(w, const_cast<char *>(text)); }
 
 // The managed panes in child order.
@@ -107,7 +107,7 @@ std::vector<int> refigure(Widget w, const std::vector<Widget> &panes, int index,
                           bool overrideSkip)
 {
     std::vector<DwPane> l = layout_of(panes);
-    if (panes.empty() || !part(w).refigure_mode)
+    if (panes.empty() || !part(w).refigureMode)
         return {};
     DwPaneRefigure(l, vertical(w) ? XtHeight(w) : XtWidth(w), major_margin(w), part(w).spacing, index, forward,
                    keepIndex, overrideSkip);
@@ -149,7 +149,7 @@ void commit(Widget w, const std::vector<Widget> &panes, const std::vector<int> &
         if (c.sash && XtIsManaged(c.sash)) {
             const int sashMajor = major_of(w, c.sash), sashMinor = minor_of(w, c.sash);
             configure(w, c.sash, gapCentre - sashMajor / 2 - XtBorderWidth(c.sash),
-                      DwSashMinorPosition(p.sash_indent, minor, sashMinor, XtBorderWidth(c.sash)), sashMajor,
+                      DwSashMinorPosition(p.sashIndent, minor, sashMinor, XtBorderWidth(c.sash)), sashMajor,
                       sashMinor);
             if (XtIsRealized(c.sash))
                 XRaiseWindow(XtDisplay(c.sash), XtWindow(c.sash));
@@ -212,7 +212,7 @@ void change_managed(Widget w)
         const bool last = !panes.empty() && k == panes.back();
         const bool shown = XtIsManaged(k) && !last;
         if (c.separator)
-            (shown && part(w).separator_on) ? XtManageChild(c.separator) : XtUnmanageChild(c.separator);
+            (shown && part(w).separatorOn) ? XtManageChild(c.separator) : XtUnmanageChild(c.separator);
         if (c.sash)
             (shown && c.min != c.max) ? XtManageChild(c.sash) : XtUnmanageChild(c.sash);
         if (XtIsManaged(k))
@@ -378,8 +378,8 @@ void insert_child(Widget c)
                                     XmNhighlightThickness, 0, XmNseparatorType, XmSHADOW_ETCHED_IN, XmNmargin, 0,
                                     XmNorientation, vertical(w) ? XmHORIZONTAL : XmVERTICAL, XmNnavigationType,
                                     XmNONE, nullptr);
-    pc.sash = XtVaCreateWidget("sash", xmSashWidgetClass, w, XmNwidth, p.sash_width, XmNheight, p.sash_height,
-                               XmNshadowThickness, p.sash_shadow, XmNunitType, XmPIXELS, nullptr);
+    pc.sash = XtVaCreateWidget("sash", xmSashWidgetClass, w, XmNwidth, p.sashWidth, XmNheight, p.sashHeight,
+                               XmNshadowThickness, p.sashShadowThickness, XmNunitType, XmPIXELS, nullptr);
     XtAddCallback(pc.sash, XmNcallback, sash_action, w);
     con(pc.separator).pane = con(pc.sash).pane = c;
     s.changing = false;
@@ -495,9 +495,6 @@ Boolean constraint_set_values(Widget old, Widget, Widget c, ArgList, Cardinal *)
 void initialize(Widget, Widget w, ArgList, Cardinal *)
 {
     part(w).state = new PanedState;
-    CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
-    if (!c->composite.insert_position)
-        c->composite.insert_position = insert_position;
     if (!XtWidth(w))
         w->core.width = 10;
     if (!XtHeight(w))
@@ -537,25 +534,25 @@ void destroy(Widget w)
 Boolean set_values(Widget old, Widget, Widget w, ArgList, Cardinal *)
 {
     PanedPart &o = part(old), &p = part(w);
-    if (!p.sash_width)
-        p.sash_width = o.sash_width;
-    if (!p.sash_height)
-        p.sash_height = o.sash_height;
+    if (!p.sashWidth)
+        p.sashWidth = o.sashWidth;
+    if (!p.sashHeight)
+        p.sashHeight = o.sashHeight;
     CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
     for (Cardinal i = 0; i < c->composite.num_children; ++i) {
         Widget k = c->composite.children[i];
         if (!XtIsRectObj(k) || !con(k).is_pane)
             continue;
         PanedConstraintPart &pc = con(k);
-        if (pc.sash && (p.sash_width != o.sash_width || p.sash_height != o.sash_height || p.sash_shadow != o.sash_shadow))
-            XtVaSetValues(pc.sash, XmNwidth, p.sash_width, XmNheight, p.sash_height, XmNshadowThickness, p.sash_shadow,
+        if (pc.sash && (p.sashWidth != o.sashWidth || p.sashHeight != o.sashHeight || p.sashShadowThickness != o.sashShadowThickness))
+            XtVaSetValues(pc.sash, XmNwidth, p.sashWidth, XmNheight, p.sashHeight, XmNshadowThickness, p.sashShadowThickness,
                           nullptr);
-        if (pc.separator && p.separator_on != o.separator_on && c->composite.num_children > 2 && XtIsManaged(k))
-            p.separator_on ? XtManageChild(pc.separator) : XtUnmanageChild(pc.separator);
+        if (pc.separator && p.separatorOn != o.separatorOn && c->composite.num_children > 2 && XtIsManaged(k))
+            p.separatorOn ? XtManageChild(pc.separator) : XtUnmanageChild(pc.separator);
     }
-    if (p.margin_width != o.margin_width || p.margin_height != o.margin_height || p.spacing != o.spacing ||
-        p.sash_width != o.sash_width || p.sash_height != o.sash_height || p.sash_indent != o.sash_indent ||
-        p.separator_on != o.separator_on)
+    if (p.marginWidth != o.marginWidth || p.marginHeight != o.marginHeight || p.spacing != o.spacing ||
+        p.sashWidth != o.sashWidth || p.sashHeight != o.sashHeight || p.sashIndent != o.sashIndent ||
+        p.separatorOn != o.separatorOn)
         relayout(w);
     return False;
 }
@@ -642,36 +639,38 @@ void class_part_initialize(WidgetClass wc) { _XmFastSubclassInit(wc, XmPANED_WIN
 
 #define OFFSET(field) XtOffsetOf(DwPanedWindowRec, paned.field)
 XtResource resources[] = {
-    {str(XmNmarginWidth), str(XmCMarginWidth), str(XmRHorizontalDimension), sizeof(Dimension), OFFSET(margin_width),
+    {str(XmNmarginWidth), str(XmCMarginWidth), str(XmRHorizontalDimension), sizeof(Dimension), OFFSET(marginWidth),
      XmRImmediate, reinterpret_cast<XtPointer>(3)},
-    {str(XmNmarginHeight), str(XmCMarginHeight), str(XmRVerticalDimension), sizeof(Dimension), OFFSET(margin_height),
+    {str(XmNmarginHeight), str(XmCMarginHeight), str(XmRVerticalDimension), sizeof(Dimension), OFFSET(marginHeight),
      XmRImmediate, reinterpret_cast<XtPointer>(3)},
     {str(XmNspacing), str(XmCSpacing), str(XmRVerticalDimension), sizeof(Dimension), OFFSET(spacing), XmRImmediate,
      reinterpret_cast<XtPointer>(8)},
-    {str(XmNrefigureMode), str(XmCBoolean), str(XmRBoolean), sizeof(Boolean), OFFSET(refigure_mode), XmRImmediate,
+    {str(XmNrefigureMode), str(XmCBoolean), str(XmRBoolean), sizeof(Boolean), OFFSET(refigureMode), XmRImmediate,
      reinterpret_cast<XtPointer>(True)},
-    {str(XmNseparatorOn), str(XmCSeparatorOn), str(XmRBoolean), sizeof(Boolean), OFFSET(separator_on), XmRImmediate,
+    {str(XmNseparatorOn), str(XmCSeparatorOn), str(XmRBoolean), sizeof(Boolean), OFFSET(separatorOn), XmRImmediate,
      reinterpret_cast<XtPointer>(True)},
-    {str(XmNsashIndent), str(XmCSashIndent), str(XmRVerticalPosition), sizeof(Position), OFFSET(sash_indent),
+    {str(XmNsashIndent), str(XmCSashIndent), str(XmRVerticalPosition), sizeof(Position), OFFSET(sashIndent),
      XmRImmediate, reinterpret_cast<XtPointer>(-10)},
-    {str(XmNsashWidth), str(XmCSashWidth), str(XmRHorizontalDimension), sizeof(Dimension), OFFSET(sash_width),
+    {str(XmNsashWidth), str(XmCSashWidth), str(XmRHorizontalDimension), sizeof(Dimension), OFFSET(sashWidth),
      XmRImmediate, reinterpret_cast<XtPointer>(10)},
-    {str(XmNsashHeight), str(XmCSashHeight), str(XmRVerticalDimension), sizeof(Dimension), OFFSET(sash_height),
+    {str(XmNsashHeight), str(XmCSashHeight), str(XmRVerticalDimension), sizeof(Dimension), OFFSET(sashHeight),
      XmRImmediate, reinterpret_cast<XtPointer>(10)},
     {str(XmNsashShadowThickness), str(XmCShadowThickness), str(XmRHorizontalDimension), sizeof(Dimension),
-     OFFSET(sash_shadow), XmRImmediate, reinterpret_cast<XtPointer>(2)},
+     OFFSET(sashShadowThickness), XmRImmediate, reinterpret_cast<XtPointer>(2)},
+    {str(XmNinsertPosition), str(XmCInsertPosition), str(XmRFunction), sizeof(XtOrderProc),
+     XtOffsetOf(DwPanedWindowRec, composite.insert_position), XmRImmediate, reinterpret_cast<XtPointer>(insert_position)},
     {str(XmNorientation), str(XmCOrientation), str(XmROrientation), sizeof(unsigned char), OFFSET(orientation),
      XmRImmediate, reinterpret_cast<XtPointer>(XmVERTICAL)},
 };
 // The sizes in the widget's unit type: set and read through the conversions of its axis.
 XmSyntheticResource syn_resources[] = {
-    {str(XmNmarginWidth), sizeof(Dimension), OFFSET(margin_width), XmeFromHorizontalPixels, XmeToHorizontalPixels},
-    {str(XmNmarginHeight), sizeof(Dimension), OFFSET(margin_height), XmeFromVerticalPixels, XmeToVerticalPixels},
+    {str(XmNmarginWidth), sizeof(Dimension), OFFSET(marginWidth), XmeFromHorizontalPixels, XmeToHorizontalPixels},
+    {str(XmNmarginHeight), sizeof(Dimension), OFFSET(marginHeight), XmeFromVerticalPixels, XmeToVerticalPixels},
     {str(XmNspacing), sizeof(Dimension), OFFSET(spacing), XmeFromVerticalPixels, XmeToVerticalPixels},
-    {str(XmNsashIndent), sizeof(Position), OFFSET(sash_indent), XmeFromVerticalPixels, XmeToVerticalPixels},
-    {str(XmNsashWidth), sizeof(Dimension), OFFSET(sash_width), XmeFromHorizontalPixels, XmeToHorizontalPixels},
-    {str(XmNsashHeight), sizeof(Dimension), OFFSET(sash_height), XmeFromVerticalPixels, XmeToVerticalPixels},
-    {str(XmNsashShadowThickness), sizeof(Dimension), OFFSET(sash_shadow), XmeFromHorizontalPixels,
+    {str(XmNsashIndent), sizeof(Position), OFFSET(sashIndent), XmeFromVerticalPixels, XmeToVerticalPixels},
+    {str(XmNsashWidth), sizeof(Dimension), OFFSET(sashWidth), XmeFromHorizontalPixels, XmeToHorizontalPixels},
+    {str(XmNsashHeight), sizeof(Dimension), OFFSET(sashHeight), XmeFromVerticalPixels, XmeToVerticalPixels},
+    {str(XmNsashShadowThickness), sizeof(Dimension), OFFSET(sashShadowThickness), XmeFromHorizontalPixels,
      XmeToHorizontalPixels},
 };
 #undef OFFSET

@@ -13,13 +13,6 @@
 #include "ShellUtil.h"
 
 namespace {
-int max_items = 20;
-
-std::set<PickList *> &instances()
-{
-    static std::set<PickList *> lists;
-    return lists;
-}
 
 const char *text(const char *msgid) { return dgettext("buildscope", msgid); }
 
@@ -54,25 +47,25 @@ void PickListItem::push() { list->push(this, 1); }
 
 PickList::PickList(Widget pane)
 {
-    instances().insert(this);
+    instanceList.insert(this);
     create(pane, false, nullptr, 0, nullptr);
 }
 
 PickList::PickList(Widget pane, const char *deleteLabel, char mnemonic)
 {
-    instances().insert(this);
+    instanceList.insert(this);
     create(pane, true, deleteLabel, mnemonic, nullptr);
 }
 
 PickList::PickList(Widget pane, Widget insertAfter, const char *deleteLabel, char mnemonic)
 {
-    instances().insert(this);
+    instanceList.insert(this);
     create(pane, deleteLabel != nullptr, deleteLabel, mnemonic, insertAfter);
 }
 
 PickList::~PickList()
 {
-    instances().erase(this);
+    instanceList.erase(this);
     if (mirrorPrev_)
         mirrorPrev_->mirrorNext_ = mirrorNext_;
     if (mirrorNext_)
@@ -86,9 +79,9 @@ PickList::~PickList()
     }
 }
 
-int PickList::getMaxItems() { return max_items; }
-void PickList::setMaxItems(int count) { max_items = count; }
-const std::set<PickList *> &PickList::getInstanceList() { return instances(); }
+int PickList::getMaxItems() { return maxItems; }
+void PickList::setMaxItems(int count) { maxItems = count; }
+const std::set<PickList *> &PickList::getInstanceList() { return instanceList; }
 
 void PickList::create(Widget pane, bool hasDelete, const char *deleteLabel, char mnemonic, Widget insertAfter)
 {
@@ -102,10 +95,10 @@ void PickList::create(Widget pane, bool hasDelete, const char *deleteLabel, char
         if (p >= 0)
             XtVaSetValues(separator_, XmNpositionIndex, static_cast<short>(p), nullptr);
     }
-    hasDeleteItem_ = hasDelete;
+    hasDeleteItem = hasDelete;
     if (!hasDelete)
         return;
-    deleteSeparator_ = XtVaCreateManagedWidget("PickListDeleteSeparator", xmSeparatorWidgetClass, pane,
+    deleteSeparator = XtVaCreateManagedWidget("PickListDeleteSeparator", xmSeparatorWidgetClass, pane,
                                                XmNsensitive, False, nullptr);
     deleteLabel_ = deleteLabel ? deleteLabel : text("Remove items from menu");
     const std::string entry = deleteLabel_ + "...";
@@ -117,7 +110,7 @@ void PickList::create(Widget pane, bool hasDelete, const char *deleteLabel, char
         XtVaSetValues(deleteEntry_, XmNmnemonic, static_cast<KeySym>(mnemonic), nullptr);
     XtAddCallback(deleteEntry_, XmNactivateCallback, onDeleteEntry, this);
     if (p >= 0) {
-        XtVaSetValues(deleteSeparator_, XmNpositionIndex, static_cast<short>(p + 1), nullptr);
+        XtVaSetValues(deleteSeparator, XmNpositionIndex, static_cast<short>(p + 1), nullptr);
         XtVaSetValues(deleteEntry_, XmNpositionIndex, static_cast<short>(p + 2), nullptr);
     }
 }
@@ -157,7 +150,7 @@ PickListItem *PickList::addItemInternal(const char *label, void *data)
     syncMenuItems();
     if (items_.size() == 1)
         enableDeleteEntry(true);
-    if (count() > max_items)
+    if (count() > maxItems)
         deleteExtraItems();
     return made;
 }
@@ -273,22 +266,22 @@ void PickList::deleteItem(PickListItem *item)
 
 void PickList::deleteExtraItems()
 {
-    if (count() <= max_items)
+    if (count() <= maxItems)
         return;
     std::vector<std::string> labels;
-    for (auto it = items_.begin() + max_items; it != items_.end(); ++it)
+    for (auto it = items_.begin() + maxItems; it != items_.end(); ++it)
         labels.push_back((*it)->label);
-    while (count() > max_items)
+    while (count() > maxItems)
         deleteItem(items_.back().get());
     changeCallback(items_deleted, pointers(labels).data(), static_cast<int>(labels.size()));
 }
 
 void PickList::enableDeleteEntry(bool on)
 {
-    if (!hasDeleteItem_)
+    if (!hasDeleteItem)
         return;
     XtSetSensitive(deleteEntry_, on);
-    XtSetSensitive(deleteSeparator_, on);
+    XtSetSensitive(deleteSeparator, on);
 }
 
 void PickList::setCloneChain(PickList *other)

@@ -97,9 +97,12 @@ private:
     static void onChosen(ListChooserWindow *chooser, void *self, int button, int item);
 
     std::vector<std::unique_ptr<PickListItem>> items_;  // newest first
-    Widget pane_ = nullptr, separator_ = nullptr, deleteSeparator_ = nullptr, deleteEntry_ = nullptr;
+    Widget pane_ = nullptr, separator_ = nullptr, deleteSeparator = nullptr, deleteEntry_ = nullptr;
     PickList *mirrorNext_ = nullptr, *mirrorPrev_ = nullptr;
-    bool hasDeleteItem_ = true;
+    bool hasDeleteItem = true;
     std::string deleteLabel_;
     std::unique_ptr<ListChooserWindow> deleteChooser_;
+
+    static inline int maxItems = 20;                 // of every list
+    static inline std::set<PickList *> instanceList;  // the live lists
 };

@@ -125,12 +125,12 @@ void target_shell_c::create(Widget parent, Bs_target *owner, const char *name)
         return std::pair<Widget, Widget>{f, b};
     };
     std::tie(dir, dir_dotdot) = field(row("target_label1", "Directory:", "target_form1"), "dir", "", "dir_dotdot",
-                                      forward<&Bs_target::show_dir_chooser>);
+                                      forward<&Bs_target::onDirChooser>);
     std::tie(makefile, makefile_dotdot) =
         field(row("target_label3", "Makefile:", "target_form4"), "makefile", tr("<Default>"), "makefile_dotdot",
-              forward<&Bs_target::show_makefile_chooser>);
+              forward<&Bs_target::onMakefileChooser>);
     std::tie(target, target_dotdot) = field(row("target_label2", "Target:", "target_form2"), "target",
-                                            tr("<Default>"), "target_dotdot", forward<&Bs_target::show_target_chooser>);
+                                            tr("<Default>"), "target_dotdot", forward<&Bs_target::onTargetChooser>);
     command = field(row("target_label4", "Command:", "form4"), "command", "hivebuild", nullptr, nullptr).first;
     XtAddCallback(dir, XmNactivateCallback, forward<&Bs_target::onDir>, owner);
     for (Widget w : {makefile, target, command})

@@ -88,6 +88,10 @@ public:
 
     // The dialog's buttons and fields.
     void onDir();
+    // The "..." buttons beside the directory, the makefile and the target.
+    void onDirChooser() { show_dir_chooser(); }
+    void onMakefileChooser() { show_makefile_chooser(); }
+    void onTargetChooser() { show_target_chooser(); }
     void onMakeOptions();
     void onMacros();
     void onEnvvars();

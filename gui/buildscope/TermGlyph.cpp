@@ -18,13 +18,13 @@ struct Slot {
     Pixmap image = 0;
 };
 
-constexpr int first_char = 48;
-constexpr int max_index = 256 - first_char;
 constexpr int custom_colours = 8;
 
 struct Gutter {
     unsigned char maxWidth = 16, maxHeight = 0;
+    unsigned char firstChar = 48;  // the character code of glyph 0
     std::vector<Slot> slots = std::vector<Slot>(16);
+    std::size_t slotCount() const { return slots.size(); }
     std::vector<Pixel> colours;             // positions 1 to 8
     std::vector<unsigned char> positions = std::vector<unsigned char>(256);  // by glyph index
 };
@@ -168,13 +168,13 @@ void deleteTermGlyphsByCookie(void *cookie)
 
 int registerGutterGlyph(int index)
 {
-    if (index > max_index)
+    Gutter &g = gutter();
+    if (index > 256 - g.firstChar)
         return -1;
-    std::vector<Slot> &slots = gutter().slots;
-    std::size_t count = slots.size();
+    std::size_t count = g.slotCount();
     while (static_cast<std::size_t>(index) >= count && count < 256)
         count *= 2;
-    slots.resize(count);
+    g.slots.resize(count);
     return index;
 }
 

@@ -27,6 +27,8 @@ public:
     // Shows again the windows that the loaded session had showing.
     virtual void reopenWindows() {}
     virtual void resetWindowConfiguration() {}
+    // Closes the tool's windows, stopping its work.
+    virtual void exit() {}
     // The labels of recent items that were added, deleted or pushed to the top of a list.
     virtual void worksetSectionUpdate() {}
     virtual void worksetSectionAdd(const char *const *, int) {}

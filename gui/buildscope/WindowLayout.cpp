@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AppObject.h"
 #include "Session.h"
 
 namespace {
@@ -38,6 +39,13 @@ void saveLayout(Session &session, const WindowLayout &layout)
         session.saveParameter(tool_name, "buildOutput", formatRectangle(layout.frame).c_str());
     if (layout.graph.x != -1)
         session.saveParameter(tool_name, "graph", formatRectangle(layout.graph).c_str());
+    // Only an integrating environment shows the windows again at its start.
+    if (getIXETool()) {
+        if (layout.frameShowing)
+            session.saveInteger(tool_name, "frameShowing", layout.frameShowing);
+        if (layout.graphShowing)
+            session.saveInteger(tool_name, "graphShowing", layout.graphShowing);
+    }
 }
 
 void placeShell(Widget shell, const XRectangle &geometry, int showing)

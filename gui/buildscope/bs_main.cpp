@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AppObject.h"
 #include "BuildExecutors.h"
 #include "BuildOutputWindow.h"
 #include "BuildPickList.h"
@@ -56,6 +57,8 @@ HotKey hot_keys[] = {
     {XK_F4, ShiftMask, "build.prev-error", 0},
 };
 
+}  // namespace
+
 // The main window in the application shell itself.
 class Bs_bow : public Bs_build_output_window {
 public:
@@ -88,12 +91,13 @@ public:
     void resetWindowConfiguration() override { buildToolState = buildFactorySettings; }
     PickList *getPickList() override { return &window_.targetPicklist(); }
     void addNewItem(Widget widget) override { window_.targetDialog().show_dialog(nullptr, getTopShell(widget)); }
-    void exit();
+    void exit() override;
 
 private:
     Bs_build_output_window &window_;
 };
 
+// The application object: one per process, reached through get_bs_gui.
 struct Bs_gui {
     Widget shell = nullptr;
     std::unique_ptr<HotKeys> hotKeys;
@@ -101,14 +105,12 @@ struct Bs_gui {
     std::unique_ptr<Bs_editorcontrol> editor;
     std::unique_ptr<Bs_bow> window;
     std::unique_ptr<BuildTool> tool;
-    XtAppContext app = nullptr;
     bool colour = true;  // false when the screen's root depth is 1
 };
 
-Bs_gui gui;
-
-void destroy(Widget, XtPointer, XtPointer)
+static void destroy(Widget, XtPointer, XtPointer)
 {
+    Bs_gui &gui = *get_bs_gui();
     if (gui.tool)
         gui.tool->exit();
     // The registry tells the editor through the link: deregister while it exists.
@@ -116,6 +118,7 @@ void destroy(Widget, XtPointer, XtPointer)
         toolDeregister("build", gui.tool.get());
     ECtoolEditorControl(nullptr);
     gui.tool.reset();
+    set_bow(nullptr);
     gui.window.reset();
     gui.editor.reset();
     gui.notifier.reset();
@@ -195,59 +198,61 @@ void Bs_bow::buildTarget(Bs_build_target &request)
     if (request.executor().running())
         return;
     Bs_build_target *target = &request;
-    const bool asked = gui.editor->hasUnsavedEdits(
+    const bool asked = get_bs_gui()->editor->hasUnsavedEdits(
         {gettext("Save, then Build"), gettext("Don't Save, then Build"), gettext("Cancel")}, [target](int choice) {
             if (choice == 0)
-                gui.editor->saveAllFiles();
+                get_bs_gui()->editor->saveAllFiles();
             if (choice == 0 || choice == 1)
-                gui.window->do_build(*target);
+                get_bs_gui()->window->do_build(*target);
             else
-                gui.window->buildCancelled();
+                get_bs_gui()->window->buildCancelled();
         });
     if (!asked)
         do_build(request);
 }
 
 // "<private locale directory>/graphics/%N%S" after any search path the user has.
-void extendSearchPath()
+static void extendSearchPath()
 {
     const std::string element = std::string(getPrivateLocaleDirectory()) + "/graphics/%N%S";
     const char *old = std::getenv("XFILESEARCHPATH");
     setenv("XFILESEARCHPATH", old ? (std::string(old) + ":" + element).c_str() : element.c_str(), 1);
 }
 
-void create_bow(Display *display)
+static void create_bow(Display *display)
 {
+    Bs_gui &gui = *get_bs_gui();
     gui.hotKeys = std::make_unique<HotKeys>(hot_keys, 3, display, nullptr);
-    gui.notifier = std::make_unique<NotifierXt>(gui.app);
+    gui.notifier = std::make_unique<NotifierXt>(getAppContext());
     const std::string libDirectory = std::string(getRunDirectory()) + "/../../lib";
     gui.editor = std::make_unique<Bs_editorcontrol>();
     std::string error;
     std::unique_ptr<ToolBBButton, void (*)(ToolBBButton *)> buttons(
         Bs_build_output_window::create_button_list(), [](ToolBBButton *b) { ToolButton::deleteList(b); });
-    if (gui.editor->startup(gui.notifier.get(), nullptr, libDirectory.c_str(), &error, buttons.get()) != 0) {
+    if (gui.editor->startup(gui.notifier.get(), ServerOverride, libDirectory.c_str(), &error, buttons.get()) != 0) {
         if (!error.empty())
             std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
     }
     gui.editor->setHotKeys(*gui.hotKeys);
-    gui.window = std::make_unique<Bs_bow>(gui.shell, *gui.editor, false, display);
     gui.colour = DefaultDepthOfScreen(XtScreen(gui.shell)) != 1;
+    gui.window = std::make_unique<Bs_bow>(gui.shell, *gui.editor, false, display);
     gui.window->setColour(gui.colour);
     gui.tool = std::make_unique<BuildTool>(*gui.window);
     gui.window->setTool(gui.tool.get());
     gui.window->createWindow();
+    set_bow(gui.window.get());
     toolRegister("build", gui.tool.get());
-    MyXtInitChildNotifiers(gui.app);
+    MyXtInitChildNotifiers(getAppContext());
 }
-
-}  // namespace
 
 int main(int argc, char **argv)
 {
     if (wsk_check_if_invoked_for_version(argc, argv, buildscopeVersion))
         return 0;
     initFindRunDirectory(argv[0]);
+    static Bs_gui application;
+    set_bs_gui(&application);
     wsk_init_gui(argv[0]);
     DwSetResourceFilePath(getRunDirectory());
     gui_set_resource_file_path();
@@ -256,7 +261,7 @@ int main(int argc, char **argv)
 
     XtSetLanguageProc(nullptr, nullptr, nullptr);
     XtToolkitInitialize();
-    gui.app = XtCreateApplicationContext();
+    XtAppContext context = getAppContext();
     textdomain("buildscope");
     char canonical[4096];
     const std::string localeDir = std::string(getRunDirectory()) + "/../lib/locale/";
@@ -264,29 +269,31 @@ int main(int argc, char **argv)
     init_Xargs(argc, argv);
     std::vector<std::string> command(argv, argv + argc);
 
-    Display *display = XtOpenDisplay(gui.app, nullptr, argv[0], app_class, nullptr, 0, &argc, argv);
+    Display *display = XtOpenDisplay(context, nullptr, argv[0], app_class, nullptr, 0, &argc, argv);
     if (!display) {
         std::printf("%s: can't open display, exiting...\n", argv[0]);
         return 255;
     }
     set_Xargs(argc, argv);
+    setDisplay(display);
     std::vector<char> name(argv[0], argv[0] + std::strlen(argv[0]) + 1);
-    gui.shell = XtVaAppCreateShell(basename(name.data()), app_class, applicationShellWidgetClass, display,
-                                   XmNallowShellResize, True, XmNargc, argc, XmNargv, argv, XmNtitle,
-                                   gettext("Forgebay Building"), nullptr);
-    DwTestDumpInstall(gui.app, gui.shell);
+    static app_shell_c shell;
+    app_shell = &shell;
+    app_shell->create(display, basename(name.data()), argc, argv, nullptr);
+    application.shell = app_shell->widget;
+    DwTestDumpInstall(context, application.shell);
     create_bow(display);
 
-    XtRealizeWidget(gui.shell);
+    XtRealizeWidget(application.shell);
     std::vector<char *> words;
     for (std::string &word : command)
         words.push_back(word.data());
-    XSetCommand(display, XtWindow(gui.shell), words.data(), static_cast<int>(words.size()));
+    XSetCommand(display, XtWindow(application.shell), words.data(), static_cast<int>(words.size()));
     Atom deleteWindow = XmInternAtom(display, const_cast<char *>("WM_DELETE_WINDOW"), False);
-    XtVaSetValues(gui.shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
-    XmAddWMProtocolCallback(gui.shell, deleteWindow, destroy, nullptr);
+    XtVaSetValues(application.shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    XmAddWMProtocolCallback(application.shell, deleteWindow, destroy, nullptr);
     cwConfigResources(display, app_class, getRunDirectory());
-    Tgi_motif_init("KTRX", "KTRX_Buildscope", "2.0", "4.0", nullptr, gui.app, gui.shell);
-    XtAppMainLoop(gui.app);
+    Tgi_motif_init("KTRX", "KTRX_Buildscope", "2.0", "4.0", nullptr, context, application.shell);
+    XtAppMainLoop(context);
     return 0;
 }

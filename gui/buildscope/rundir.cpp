@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "ut_support.h"
@@ -13,9 +14,8 @@
 namespace {
 
 bool initialised = false;
-std::string command_name;
-bool has_command_name = false;
-std::string private_locale, public_locale;
+std::optional<std::string> commandName;  // none without an argv[0]
+std::string privateLocaleDir, publicLocaleDir;
 
 // TEXT names the function called too early.
 void check(const char *text)
@@ -47,13 +47,13 @@ void initFindRunDirectory(const char *argv0)
         std::exit(1);
     }
     initialised = true;
-    has_command_name = argv0 != nullptr;
+    commandName.reset();
     if (argv0) {
         char canonical[1024];
-        command_name = getBasename(canonicalizePath(argv0, canonical));
+        commandName = getBasename(canonicalizePath(argv0, canonical));
     }
-    private_locale.clear();
-    public_locale.clear();
+    privateLocaleDir.clear();
+    publicLocaleDir.clear();
 }
 
 const char *getRunDirectory()
@@ -65,13 +65,13 @@ const char *getRunDirectory()
 const char *getPrivateLocaleDirectory()
 {
     check("internal error: getPrivateLocaleDirectory() called without initFindRunDirectory() being called first\n");
-    return locale_dir(private_locale, "/..").c_str();
+    return locale_dir(privateLocaleDir, "/..").c_str();
 }
 
 const char *getPublicLocaleDirectory()
 {
     check("internal error: getPublicLocaleDirectory() called without initFindRunDirectory() being called first\n");
-    return locale_dir(public_locale, "/../..").c_str();
+    return locale_dir(publicLocaleDir, "/../..").c_str();
 }
 
 const char *getCurDirectory()
@@ -85,5 +85,5 @@ void setCurDirectory(const char *dir) { fyuSaveWorkingDir(dir); }
 const char *getCommandName()
 {
     check("internal error: getCommandName() called without initFindRunDirectory() being called first\n");
-    return has_command_name ? command_name.c_str() : nullptr;
+    return commandName ? commandName->c_str() : nullptr;
 }

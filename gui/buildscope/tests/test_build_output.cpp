@@ -22,6 +22,7 @@ struct DocumentView : BuildOutputView {
     void overlayText(const std::string &document) override { show(document); }
     HTMLLinkWalk *links() override { return hasDocument ? &walk : nullptr; }
     void setWrap(bool wrap) override { walk.setWrap(wrap); }
+    Widget getWidget() const override { return nullptr; }
     void show(const std::string &document)
     {
         hasDocument = true;
@@ -75,12 +76,14 @@ struct RecordingEditor : EditorMarkControl {
     {
         return type == "error" ? 0 : type == "currentError" ? 1 : -1;
     }
-    int addMark(const std::string &path, int line, int column, int typeIx, const std::string &text) override
+    std::unique_ptr<EditorMark> addMark(const std::string &path, int line, int column, int typeIx,
+                                        const std::string &text) override
     {
         calls.push_back("add " + path + " " + std::to_string(line) + " " + std::to_string(column) + " " +
                         std::to_string(typeIx) + " [" + text + "]");
-        return nextMark++;
+        return std::make_unique<EditorMark>(*this, typeIx, refuse ? -1 : nextMark++);
     }
+    bool refuse = false;
     void changeMarkType(int mark, int typeIx) override
     {
         calls.push_back("type " + std::to_string(mark) + " " + std::to_string(typeIx));
@@ -216,7 +219,7 @@ TEST(BuildOutputHTML, NextAndPreviousError)
     out.html.nextError();
     EXPECT_EQ(out.editor.followed.size(), 2u);
     EXPECT_EQ(out.owner.bells, 1);
-    EXPECT_EQ(out.view.walk.current(), 2);
+    EXPECT_EQ(out.view.walk.getCurrentIndex(), 2);
 
     out.html.previousError();
     EXPECT_EQ(out.owner.warnings.back(), "No Previous error; press Prev to advance to last item");
@@ -285,6 +288,40 @@ TEST(HREFResolver, EditorMarks)
                                                       "goto 101 1", "delete 101", "type 100 1", "goto 100 1"}));
 }
 
+TEST(HREFResolver, EditorMarkObjects)
+{
+    RecordingEditor editor;
+    {
+        EditorMark mark(editor, 0, 7);
+        mark.changeType(1);
+        mark.changeType(1);  // sent again: nothing is kept back
+        mark.gotoMark(1);
+        EXPECT_EQ(mark.type, 1);
+        EXPECT_EQ(mark.markId, 7);
+    }
+    EXPECT_EQ(editor.calls, (std::vector<std::string>{"type 7 1", "type 7 1", "goto 7 1", "delete 7"}));
+
+    // A link to a mark the agent did not make is not followed; the marks it made go with it.
+    editor.calls.clear();
+    {
+        EditorHREFAgent agent(editor, "/loc/graphics", 0);
+        std::string out;
+        ASSERT_TRUE(agent.translateLink("/w/x.c:1:1:error:m", out));
+        EXPECT_FALSE(agent.followLink(canonical("/w/x.c") + ":99"));
+        editor.calls.clear();
+    }
+    EXPECT_EQ(editor.calls, std::vector<std::string>{"delete 100"});
+
+    // A mark the editor refused gives no link; it goes at once, with its id -1.
+    editor.calls.clear();
+    editor.refuse = true;
+    EditorHREFAgent agent(editor, "/loc/graphics", 0);
+    editor.calls.clear();
+    std::string out;
+    EXPECT_FALSE(agent.translateLink("/w/x.c:1:1:error:m", out));
+    EXPECT_EQ(editor.calls, (std::vector<std::string>{"add " + canonical("/w/x.c") + " 1 1 0 [m]", "delete -1"}));
+}
+
 TEST(HREFResolver, HelpTopics)
 {
     RecordingHelp help;
@@ -323,12 +360,12 @@ TEST(HTMLLinkWalk, Walks)
     walk.setWrap(false);
     walk.gotoLink(2);
     EXPECT_EQ(walk.nextLink(), nullptr);
-    EXPECT_EQ(walk.current(), 2);
+    EXPECT_EQ(walk.getCurrentIndex(), 2);
     EXPECT_EQ(walk.nextWrapLink(), nullptr);
-    EXPECT_EQ(walk.current(), 2);
+    EXPECT_EQ(walk.getCurrentIndex(), 2);
     walk.gotoLink(0);
     EXPECT_EQ(walk.previousLink(), nullptr);
-    EXPECT_EQ(walk.current(), 0);
+    EXPECT_EQ(walk.getCurrentIndex(), 0);
 
     walk.setWrap(true);
     EXPECT_EQ(*walk.previousLink(), "c");
@@ -341,7 +378,7 @@ TEST(HTMLLinkWalk, Walks)
     EXPECT_EQ(fresh.previousWrapLink(), nullptr);
     EXPECT_EQ(*fresh.previousWrapLink(), "c");
     fresh.setLinks({"x"});
-    EXPECT_EQ(fresh.current(), -1);
+    EXPECT_EQ(fresh.getCurrentIndex(), -1);
 }
 
 // The client images of the build output are staged and read as XPM files.

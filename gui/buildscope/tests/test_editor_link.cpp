@@ -241,7 +241,7 @@ TEST_F(EditorLink, NoticesOfTheServerAndItsEnd)
     EXPECT_EQ(link_.saveFile("f.c"), 2);
     EXPECT_EQ(link_.reloadFile("f.c", 0), 2);
     EXPECT_EQ(link_.newEditorMarker(0), -1);
-    EXPECT_EQ(link_.addMark("f.c", 1, 1, 0, "t"), -1);
+    EXPECT_EQ(link_.addMark("f.c", 1, 1, 0, "t")->markId, -1);
     EXPECT_FALSE(link_.fileInEditor("f.c"));
     EXPECT_FALSE(link_.saveAllIfSafe({}, [](int) {}));
 }

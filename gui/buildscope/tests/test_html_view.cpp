@@ -12,6 +12,7 @@
 #include "HTMLP.h"
 #include "HTMLimage.h"
 #include "HTMLView.h"
+#include "rundir.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -69,8 +70,12 @@ TEST(HTMLView, LinksWalkAndAnchors)
     HTML view(testForm(), &resolver, std::string(stage) + "/forgebay/lib/locale/C/graphics");
     Owner owner;
     BuildOutputHTML output(owner, view, resolver);
-    EXPECT_EQ(std::string(XtName(view.widget())), "HTML");
+    EXPECT_EQ(std::string(XtName(view.getWidget())), "HTML");
+    EXPECT_EQ(output.getWidget(), view.getWidget());
     EXPECT_EQ(output.getHREFCount(), -1);
+    int hrefCount = 0;
+    EXPECT_EQ(view.getHREFs(hrefCount), nullptr);
+    EXPECT_EQ(hrefCount, -1);
     output.reset();
     EXPECT_EQ(output.getHREFCount(), 0);
     EXPECT_EQ(view.activateLink(), -1);
@@ -83,20 +88,20 @@ TEST(HTMLView, LinksWalkAndAnchors)
     ASSERT_EQ(output.getHREFCount(), 2);
     // The compiler's help icon is the staged client image, not the placeholder.
     const ElementRec *image = nullptr;
-    for (ElementRec *e = reinterpret_cast<HTMLWidget>(view.widget())->html.layout.elements; e; e = e->next)
+    for (ElementRec *e = reinterpret_cast<HTMLWidget>(view.getWidget())->html.layout.elements; e; e = e->next)
         if (e->type == E_IMAGE)
             image = e;
     ASSERT_TRUE(image);
     EXPECT_NE(image->pic_data->width, 12);
     if (const char *shot = getenv("BUILDSCOPE_VIEW_SHOT")) {
-        XtAppContext app = XtWidgetToApplicationContext(view.widget());
+        XtAppContext app = XtWidgetToApplicationContext(view.getWidget());
         for (int i = 0; i < 50; ++i) {
-            XSync(XtDisplay(view.widget()), False);
+            XSync(XtDisplay(view.getWidget()), False);
             while (XtAppPending(app))
                 XtAppProcessEvent(app, XtIMAll);
             usleep(10000);
         }
-        std::system(("xwd -root -silent -display " + std::string(DisplayString(XtDisplay(view.widget()))) +
+        std::system(("xwd -root -silent -display " + std::string(DisplayString(XtDisplay(view.getWidget()))) +
                      " | convert xwd:- " + shot).c_str());
     }
     HTMLLinkWalk *walk = view.links();
@@ -105,16 +110,16 @@ TEST(HTMLView, LinksWalkAndAnchors)
 
     output.nextError();
     EXPECT_EQ(editor.followed, std::vector<std::string>{"/w/x.c:7:1:error:bad"});
-    EXPECT_EQ(walk->current(), 1);
+    EXPECT_EQ(walk->getCurrentIndex(), 1);
     EXPECT_EQ(view.activateLink(), 1);
 
     int count = 0;
-    int *ids = HTMLGetHRefIds(view.widget(), &count);
+    int *ids = HTMLGetHRefIds(view.getWidget(), &count);
     ASSERT_EQ(count, 2);
     WbAnchorCallbackData click = {nullptr, ids[0], nullptr, const_cast<char *>("help:/h/v.sdl:T:")};
     free(ids);
-    XtCallCallbacks(view.widget(), WbNanchorCallback, &click);
-    EXPECT_EQ(walk->current(), 0);
+    XtCallCallbacks(view.getWidget(), WbNanchorCallback, &click);
+    EXPECT_EQ(walk->getCurrentIndex(), 0);
     EXPECT_EQ(help.followed, std::vector<std::string>{"/h/v.sdl:T:"});
     EXPECT_NE(view.getText(HTMLFormatPlain).find("\"x.c\", line 7: bad"), std::string::npos)
         << view.getText(HTMLFormatPlain);
@@ -133,5 +138,44 @@ TEST(HTMLView, LinksWalkAndAnchors)
     EXPECT_FALSE(walk->wrap());
     walk->gotoLink(1);
     EXPECT_EQ(walk->nextLink(), nullptr);
-    EXPECT_EQ(walk->current(), 1);
+    EXPECT_EQ(walk->getCurrentIndex(), 1);
+    EXPECT_EQ(view.getHREFs(hrefCount)->size(), 2u);
+    EXPECT_EQ(hrefCount, 2);
+
+    // Read again, the list keeps its current link; forgotten, it has none until read.
+    view.initHrefList();
+    EXPECT_EQ(walk->getCurrentIndex(), 1);
+    view.freeHrefList();
+    EXPECT_EQ(walk->getCurrentIndex(), -1);
+    EXPECT_EQ(walk->count(), 0);
+    EXPECT_EQ(view.getHREFs(hrefCount)->size(), 2u);
+    EXPECT_EQ(walk->getCurrentIndex(), -1);
+}
+
+TEST(HTMLView, TheOutputMakesItsOwnView)
+{
+    const char *stage = getenv("FORGEBAY_STAGE");
+    ASSERT_TRUE(stage);
+    initFindRunDirectory((std::string(stage) + "/forgebay/bin/buildscope").c_str());
+    EchoAgent editor;
+    HREFResolver resolver;
+    resolver.registerAgent("editor", &editor);
+    Owner owner;
+    BuildOutputHTML output(owner);
+    // Without a view there is nothing to show or walk.
+    EXPECT_EQ(output.getWidget(), nullptr);
+    EXPECT_EQ(output.getHREFCount(), -1);
+    output.processLine("\"x.c\", line 7: bad\n");
+    output.update();
+    output.nextError();
+    output.reset();
+
+    HTML &view = output.createHTML(testForm(), resolver);
+    EXPECT_EQ(output.getWidget(), view.getWidget());
+    EXPECT_EQ(std::string(XtName(view.getWidget())), "HTML");
+    output.processLine("\"x.c\", line 7: bad\n");
+    output.update();
+    EXPECT_EQ(output.getHREFCount(), 1);
+    output.nextError();
+    EXPECT_EQ(editor.followed, std::vector<std::string>{"/w/x.c:7:1:error:bad"});
 }

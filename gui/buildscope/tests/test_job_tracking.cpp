@@ -199,12 +199,12 @@ protected:
 
 TEST_F(JobTracking, ResourcesGiveOneRowPerSlot)
 {
-    build.handle(resources({"h1 2", "h2 3"}));
+    build.get_msgs(resources({"h1 2", "h2 3"}));
     EXPECT_TRUE(build.hasResources());
     EXPECT_EQ(display.reloads, 1);
     EXPECT_EQ(logLines(), std::vector<std::string>{"chartConstructor 5 h1,h1,h2,h2,h2"});
     // A second message rebuilds the chart; 250 slots give 200 rows.
-    build.handle(resources({"a 100", "b 150"}));
+    build.get_msgs(resources({"a 100", "b 150"}));
     EXPECT_EQ(display.reloads, 2);
     const std::vector<std::string> labels = chartLabels();
     ASSERT_EQ(labels.size(), 200u);
@@ -214,14 +214,14 @@ TEST_F(JobTracking, ResourcesGiveOneRowPerSlot)
 
 TEST_F(JobTracking, StartsResultsAndReassignment)
 {
-    build.handle(resources({"h 2", "g 1"}));
-    build.handle(start(3, "a.o", "h"));
+    build.get_msgs(resources({"h 2", "g 1"}));
+    build.get_msgs(start(3, "a.o", "h"));
     EXPECT_EQ(build.startTime(), 1000);
     display.clock = 1004;
-    build.handle(start(4, "b.o", "g"));
+    build.get_msgs(start(4, "b.o", "g"));
     // h/3 again before its result: the first one is finished as reassigned.
     display.clock = 1006;
-    build.handle(start(3, "a.o", "h"));
+    build.get_msgs(start(3, "a.o", "h"));
     ASSERT_EQ(build.finished().size(), 1u);
     EXPECT_TRUE(build.finished()[0]->reassigned);
     EXPECT_EQ(build.finished()[0]->chartRow, 0);
@@ -230,7 +230,7 @@ TEST_F(JobTracking, StartsResultsAndReassignment)
     EXPECT_EQ(build.running()[0]->commands, (std::vector<std::pair<std::string, int>>{{"cc -c b.o", 4}}));
 
     display.clock = 1010;
-    build.handle(result(4, 256, {"b.c:1: error: x", "second"}));
+    build.get_msgs(result(4, 256, {"b.c:1: error: x", "second"}));
     const Bs_job &b = *build.finished().back();
     EXPECT_EQ(b.exitStatus, 1);
     EXPECT_EQ(b.endTime, 1010);
@@ -238,8 +238,8 @@ TEST_F(JobTracking, StartsResultsAndReassignment)
     EXPECT_EQ(b.chartRow, -1);
     // Unknown ids and other classes change nothing.
     const auto before = logLines();
-    build.handle(result(99, 0, {}));
-    build.handle(std::make_unique<Wsk_JobDoneMsg>(1, 2, 3));
+    build.get_msgs(result(99, 0, {}));
+    build.get_msgs(std::make_unique<Wsk_JobDoneMsg>(1, 2, 3));
     EXPECT_EQ(logLines(), before);
     EXPECT_EQ(build.running().size(), 1u);
     EXPECT_EQ(std::vector<std::string>(before.begin() + 1, before.end()),
@@ -295,4 +295,22 @@ TEST(BsJob, KeysCopiesAndPrint)
     testing::internal::CaptureStdout();
     a.print();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "hostname=h1, jobno =3\n \n");
+}
+
+TEST_F(JobTracking, ReassignmentNeedsTheSameHostAndJobNumber)
+{
+    build.get_msgs(start(3, "a.o", "h"));
+    Bs_job other;
+    for (auto [host, number] : {std::pair<const char *, int>{"g", 3}, {"h", 4}}) {
+        other.host = host;
+        other.jobNumber = number;
+        build.check_job_reassignment(other);
+        EXPECT_TRUE(build.finished().empty()) << host << number;
+    }
+    other.host = "h";
+    other.jobNumber = 3;
+    build.check_job_reassignment(other);
+    ASSERT_EQ(build.finished().size(), 1u);
+    EXPECT_TRUE(build.finished()[0]->reassigned);
+    EXPECT_TRUE(build.running().empty());
 }

@@ -146,6 +146,11 @@ TEST_F(Paned, APaneMovesWhenItsPositionIndexChanges)
     run_until([] { return false; }, 100);
     EXPECT_EQ(order(), (std::vector<std::string>{"pane2", "pane0", "pane1"}));
     EXPECT_EQ(index_of(panes_[0]), 1);
+    // The widget's own order: a pane goes to its index among the panes.
+    XtOrderProc insertPosition = nullptr;
+    XtVaGetValues(XtParent(panes_[0]), XmNinsertPosition, &insertPosition, nullptr);
+    ASSERT_NE(insertPosition, nullptr);
+    EXPECT_EQ(insertPosition(panes_[0]), 1u);
     // Past the panes: nothing moves and the pane keeps its index.
     XtVaSetValues(panes_[1], XmNpositionIndex, 7, nullptr);
     run_until([] { return false; }, 100);
