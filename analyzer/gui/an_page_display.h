@@ -43,11 +43,12 @@ class Page_display : public Data_display {
 
  private:
   bool ready() const { return data && data->status == Cacheable::VALID; }
-  void make_tiles();
+  void draw_page_pixmaps();
   Pixmap new_tile();
   Pixmap outline_tile(const page_map::Outline& o);
   Pixmap state_tile(int level) const { return state_tiles.at(std::size_t(level)); }
   void new_pixmaps();
+  void columns_init();
   void render_pixmap(int scroll);
   void render_legend();
   std::vector<std::string> legend_texts() const;
