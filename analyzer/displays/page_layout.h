@@ -52,6 +52,10 @@ struct SegDisplay {
   int start_row = 0, start_column = 0, end_row = 0, end_column = 0;
   int index = 0;            // in the page data
   bool gap = false;         // the gap precedes it
+  // The address row that display row ROW of the segment shows.
+  std::uint64_t get_row_address(int row) const {
+    return Page_grid::get_row(base) + std::uint64_t(row - start_row);
+  }
 };
 
 struct Seg_rows {

@@ -299,6 +299,12 @@ int Page_display::state_level(const Page_data::Pg_item& item, int page) const {
   return working_set_level(v.s);
 }
 
+// The label of display row ROW of S, whose tiles start at TOP.
+void Page_display::draw_row_address(const SegDisplay& s, int row, int top) {
+  draw_text(display, map, text_gc, 15, top + font_height / 2 + 11,
+            row_label(s.get_row_address(row), address_width));
+}
+
 void Page_display::draw_segment(int own, int first_row, int last_row, Mode mode, int view) {
   const SegDisplay& s = rows_.segments[std::size_t(own)];
   const Page_data::Pg_item item = data->fetch(s.index);
@@ -306,8 +312,7 @@ void Page_display::draw_segment(int own, int first_row, int last_row, Mode mode,
   const Map_geometry g = geometry();
   for (int r = std::max(first_row, s.start_row); r <= std::min(last_row, s.end_row); ++r) {
     const int top = g.tile_y(r, view);
-    draw_text(display, map, text_gc, 15, top + font_height / 2 + 11,
-              row_label(Page_grid::get_row(s.base) + std::uint64_t(r - s.start_row), address_width));
+    draw_row_address(s, r, top);
     for (int c = 0; c < columns; ++c) {
       const int k = get_page_index(s, r, c, columns);
       if (k < 0) continue;

@@ -54,6 +54,7 @@ class Page_display : public Data_display {
   std::vector<std::string> legend_texts() const;
   // The legend level page k of the item shows.
   int state_level(const Page_data::Pg_item& item, int k) const;
+  void draw_row_address(const page_map::SegDisplay& s, int row, int top);
   void draw_segment(int own, int first_row, int last_row, page_map::Mode mode, int view);
   void draw_page(int view, page_map::Cell cell, const page_map::Tile_design& design);
   void set_scrollbars(int view);
