@@ -838,8 +838,8 @@ void check_lead(Cln_file &f)
     in.bytes(head, take);
     for (int i = 0; i < H_COUNT; ++i)
         f.head_cln[i] = static_cast<std::uint32_t>(head[4 * i] | head[4 * i + 1] << 8 |
-                                               head[4 * i + 2] << 16) |
-                    static_cast<std::uint32_t>(head[4 * i + 3]) << 24;
+                                                   head[4 * i + 2] << 16) |
+                        static_cast<std::uint32_t>(head[4 * i + 3]) << 24;
     if (head_size > HEAD_SIZE)
         in.seek(LEAD_SIZE + head_size);
 }
