@@ -31,7 +31,7 @@ struct Saved {
 
 // The reader: current character, the next one, the count still to deliver, a stack of saved
 // readers. After the text (or the count) is used up it yields NUL for ever.
-struct Reader {
+struct cfront_reader {
   int cc = 0;
   const char* ptr = nullptr;
   long count = 0;
@@ -40,7 +40,7 @@ struct Reader {
 };
 
 dem_fatal_hook cf_hook = __dem_default_fatal_func;
-Reader rd;
+cfront_reader rd;
 char* arena_base = nullptr;
 size_t arena_fill = 0;
 bool err = false;

@@ -28,13 +28,20 @@ int hist_bar_length(int bar_width, double value, double maximum) {
 
 int hist_bar_width(int form_width) { return std::max(int(round_half_up(0.4 * form_width)), 4); }
 
-// Character width × 1.0 and line height × 1.5, truncated; margins of 2 characters and 1 line.
+namespace {
+// Factors of the character width and line height (truncated), margins in characters and lines.
+constexpr struct {
+  float char_width = 1.0f, line_height = 1.5f;
+  int left_margin = 2, top_margin = 1;
+} lay_const;
+}  // namespace
+
 Stats_layout::Stats_layout(int max_char_width, int ascent, int descent, int separator_width)
     : sep_width(separator_width),
-      char_width(int(max_char_width * 1.0)),
-      line_height(int((ascent + descent) * 1.5)),
-      left_margin(char_width * 2),
-      top_margin(line_height * 1) {}
+      char_width(int(max_char_width * lay_const.char_width)),
+      line_height(int((ascent + descent) * lay_const.line_height)),
+      left_margin(char_width * lay_const.left_margin),
+      top_margin(line_height * lay_const.top_margin) {}
 
 int Stats_layout::pixmap_width(int widest_label, int widest_value) const {
   return round_up_to(widest_label + sep_width + widest_value + left_margin, char_width);

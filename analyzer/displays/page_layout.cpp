@@ -20,15 +20,14 @@ Seg_rows get_segments(const std::vector<Seg_item>& items, const Page_grid& grid)
   std::uint64_t previous_row = 0;   // address row of the last page of the segment before
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Seg_item& item = items[i];
-    const std::uint64_t base = item.base & ~std::uint64_t(0xff);
+    SegDisplay s;
+    s.set_base_addr(item.base);
+    const std::uint64_t base = s.base;
     if (item.pages <= 0 || (!out.segments.empty() && base <= out.segments.back().end)) {
       ++out.left_out;
       continue;
     }
-    SegDisplay s;
-    s.base = base;
-    s.pages = item.pages;
-    s.end = base + std::uint64_t(item.pages) * page - 1;
+    s.set_end_addr(item.pages, grid.page_size());
     s.index = int(i);
     // Rows and columns come from the pages themselves, so a base off a page boundary still
     // ends where its last page is drawn.

@@ -52,6 +52,17 @@ struct SegDisplay {
   int start_row = 0, start_column = 0, end_row = 0, end_column = 0;
   int index = 0;            // in the page data
   bool gap = false;         // the gap precedes it
+  // The base: ADDRESS with its lowest 8 bits cleared.
+  void set_base_addr(std::uint64_t address) { base = address & ~std::uint64_t(0xff); }
+  // N pages of PAGE_SIZE bytes from the base.
+  void set_end_addr(int n, int page_size) {
+    pages = n;
+    end = base + std::uint64_t(n) * std::uint64_t(page_size) - 1;
+  }
+  // The address row that display row ROW of the segment shows.
+  std::uint64_t get_row_address(int row) const {
+    return Page_grid::get_row(base) + std::uint64_t(row - start_row);
+  }
 };
 
 struct Seg_rows {

@@ -32,7 +32,7 @@ std::optional<int> number(const std::string& s) {
 std::optional<int> side(const std::string& s) { return blank(s) ? std::optional<int>(0) : number(s); }
 
 // One item between commas: false when it is invalid; a blank item adds nothing.
-bool parse_item(const std::string& item, Sel_ranges& out) {
+bool make_number(const std::string& item, Sel_ranges& out) {
   const std::size_t dash = item.find('-');
   if (dash == std::string::npos) {
     if (blank(item)) return true;
@@ -48,6 +48,11 @@ bool parse_item(const std::string& item, Sel_ranges& out) {
   return true;
 }
 
+// A selection within samples 1 to SIZE (an empty one is).
+bool is_valid_bounds(const Sel_ranges& ranges, int size) {
+  return ranges.empty() || (ranges.front().first >= 1 && ranges.back().last <= size);
+}
+
 }  // namespace
 
 Sel_parse parse_selection(const std::string& text, int size, Sel_ranges& out) {
@@ -57,14 +62,14 @@ Sel_parse parse_selection(const std::string& text, int size, Sel_ranges& out) {
     std::size_t comma = text.find(',', start);
     if (comma == std::string::npos) comma = text.size();
     const std::string item = text.substr(start, comma - start);
-    if (!item.empty() && !parse_item(item, out)) {
+    if (!item.empty() && !make_number(item, out)) {
       out.clear();
       return Sel_parse::UNRECOGNIZED;
     }
     start = comma + 1;
   }
   canonicalize(out);
-  if (!out.empty() && (out.front().first < 1 || out.back().last > size)) {
+  if (!is_valid_bounds(out, size)) {
     out.clear();
     return Sel_parse::OUT_OF_BOUNDS;
   }

@@ -55,7 +55,7 @@ int Experiment::open(const std::string& path) {
   segment_layout = SegmentPacket::choose(version);
   module_layout = ModulePacket::choose(version);
   function_layout = FunctionPacket::choose(version);
-  addr_digits = version >= 6 ? 16 : 8;
+  hex_field_width = version >= 6 ? 16 : 8;
   return OPEN_OK;
 }
 

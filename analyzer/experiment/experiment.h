@@ -164,7 +164,7 @@ class Experiment {
   bool multi_segment = false;
   bool shared_symbols_read = false;
   std::int32_t version = 0;
-  std::int32_t addr_digits = 8;
+  std::int32_t hex_field_width = 8;
   Vector<Sample> samples;
   std::vector<Seg_instance> initial_segments;   // segments met before the first sample
   Sample_sel_catalog sample_sel_catalog;

@@ -109,24 +109,24 @@ int Journal_lexer::next(JRN_YYSTYPE* value) {
   while (c == ' ' || c == '\t');
   value->text = nullptr;
   if (c == '\n') {
-    firstline_ = true;
-    comment_ = filename_ = false;
+    ll_firstline = true;
+    ll_comment = ll_filename = false;
     return TK_EOLINE;
   }
   if (c == -1) return TK_YEOF;
-  if (firstline_ && c == '#') {
-    comment_ = true;
-    firstline_ = false;
+  if (ll_firstline && c == '#') {
+    ll_comment = true;
+    ll_firstline = false;
     value->code = '#';
     return TK_COM;
   }
-  if (firstline_ && c == '@') {
-    filename_ = true;
-    firstline_ = false;
+  if (ll_firstline && c == '@') {
+    ll_filename = true;
+    ll_firstline = false;
     return TK_ATSIGN;
   }
-  if (comment_) {
-    comment_ = false;
+  if (ll_comment) {
+    ll_comment = false;
     std::string text;
     for (;;) {
       text.push_back(static_cast<char>(c));
@@ -143,14 +143,14 @@ int Journal_lexer::next(JRN_YYSTYPE* value) {
       }
     }
   }
-  if (c == '"') return quoted_string(value);
+  if (c == '"') return ll_parse_cstring(value);
   return word(c, value);
 }
 
 int Journal_lexer::word(int c, JRN_YYSTYPE* value) {
   auto ends_word = [this](int ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == ':' || ch == -1 ||
-           (ch == '+' && !filename_);
+           (ch == '+' && !ll_filename);
   };
   std::string w;
   while (!ends_word(c)) {
@@ -164,7 +164,7 @@ int Journal_lexer::word(int c, JRN_YYSTYPE* value) {
   }
   if (c == '\n' || c == '"' || c == '+') {
     ungetc();
-  } else if (c == ':' && firstline_) {
+  } else if (c == ':' && ll_firstline) {
     w.push_back(':');
     std::size_t more = 0;
     for (;;) {
@@ -178,7 +178,7 @@ int Journal_lexer::word(int c, JRN_YYSTYPE* value) {
     }
     if (c != -1) ungetc();
   }
-  firstline_ = false;
+  ll_firstline = false;
 
   const auto& table = keyword_table();
   auto k = table.find(w);
@@ -192,28 +192,28 @@ int Journal_lexer::word(int c, JRN_YYSTYPE* value) {
     value->u64 = read_number(w, 0, &used);
     return TK_STB;
   }
-  std::uint64_t number = read_number(w, 0, &used);
+  std::uint64_t ll_number = read_number(w, 0, &used);
   if (used < w.size() && w[used] == '.') {
     std::size_t frac_used = 0;
-    std::uint64_t nano = read_decimal(w, used + 1, &frac_used);
-    ts_.tv_sec = static_cast<std::int32_t>(static_cast<std::uint32_t>(number));
-    ts_.tv_nsec = static_cast<std::int32_t>(static_cast<std::uint32_t>(nano));
+    std::uint64_t ll_nano = read_decimal(w, used + 1, &frac_used);
+    ts_.tv_sec = static_cast<std::int32_t>(static_cast<std::uint32_t>(ll_number));
+    ts_.tv_nsec = static_cast<std::int32_t>(static_cast<std::uint32_t>(ll_nano));
     value->ts = &ts_;
     return TK_TIMESTAMP;
   }
   if (used > 0) {
-    value->num = static_cast<std::uint32_t>(number);
+    value->num = static_cast<std::uint32_t>(ll_number);
     return TK_NUMBER;
   }
   value->text = keep(w);
-  if (filename_) {
-    filename_ = false;
+  if (ll_filename) {
+    ll_filename = false;
     return TK_FILENAME;
   }
   return TK_NAME;
 }
 
-int Journal_lexer::quoted_string(JRN_YYSTYPE* value) {
+int Journal_lexer::ll_parse_cstring(JRN_YYSTYPE* value) {
   std::string text;
   auto put = [&text](int ch) {
     if (text.size() < text_size - 1) text.push_back(static_cast<char>(ch));

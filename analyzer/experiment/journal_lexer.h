@@ -25,15 +25,15 @@ class Journal_lexer {
   int getc();
   void ungetc() { p_--, left_++; }
   int word(int c, JRN_YYSTYPE* value);
-  int quoted_string(JRN_YYSTYPE* value);
+  int ll_parse_cstring(JRN_YYSTYPE* value);
   const char* keep(const std::string& s) { return store_.emplace_back(s).c_str(); }
 
   const char* p_;
   std::uint32_t left_;
   int& last_token_;
-  bool firstline_ = true;
-  bool comment_ = false;
-  bool filename_ = false;
+  bool ll_firstline = true;
+  bool ll_comment = false;
+  bool ll_filename = false;
   Timespec ts_;
   std::deque<std::string> store_;   // texts handed out during the parse
 };

@@ -10,7 +10,7 @@ void an_catalogue_open() {
   if (!catalogue.is_open()) catalogue.open(an_catalogue_name);
 }
 
-void an_catalogue_close() { catalogue.close(); }
+void close_catalogue() { catalogue.close(); }
 
 const char* an_text(int set, int number) { return an_text(set, number, an_default(set, number)); }
 

@@ -7,7 +7,7 @@
 
 // Opens the catalogue through NLSPATH unless it is open; a missing file leaves the defaults.
 void an_catalogue_open();
-void an_catalogue_close();
+void close_catalogue();
 // Text set/number, defaulting to the table's text.
 const char* an_text(int set, int number);
 // Text set/number, defaulting to dflt (labels that the data carry with their numbers).

@@ -4,8 +4,8 @@
 
 namespace {
 
-const std::vector<Unit_choice> unit_fms = {UNIT_FUNCTION, UNIT_FILE, UNIT_LOAD_OBJECT};
-const std::vector<Unit_choice> working_set_fms = {UNIT_PAGE, UNIT_SEGMENT};
+const std::vector<Unit_type> unit_fms = {UNIT_FUNCTION, UNIT_FILE, UNIT_LOAD_OBJECT};
+const std::vector<Unit_type> working_set_fms = {UNIT_PAGE, UNIT_SEGMENT};
 
 const std::vector<Display_entry> time_displays = {{DISPLAY_HISTOGRAM, unit_fms},
                                                   {DISPLAY_CUMULATIVE, unit_fms}};
@@ -38,15 +38,15 @@ const Display_entry* find_display(int data_type, int display) {
   return nullptr;
 }
 
-Display_choice choose_display(int data_type, int current, int version) {
+Display_type choose_display(int data_type, int current, int version) {
   const auto& list = data_displays(data_type);
   if (list.empty()) return DISPLAY_NONE;
-  Display_choice chosen = find_display(data_type, current) ? Display_choice(current) : list[0].display;
+  Display_type chosen = find_display(data_type, current) ? Display_type(current) : list[0].display;
   if (chosen == DISPLAY_CUMULATIVE && version < cumulative_version) chosen = list[0].display;
   return chosen;
 }
 
-Unit_choice choose_unit(const Display_entry& entry, int current) {
+Unit_type choose_unit(const Display_entry& entry, int current) {
   if (entry.units.empty()) return UNIT_NONE;
   auto found = std::find(entry.units.begin(), entry.units.end(), current);
   return found != entry.units.end() ? *found : entry.units[0];

@@ -30,6 +30,7 @@
 namespace {
 
 Widget mes_shell = nullptr, mes_box = nullptr;
+Widget mes_cancel_btn = nullptr, mes_help_btn = nullptr;  // of mes_box
 
 // A message line that starts empty.
 constexpr int no_text = 0;
@@ -329,6 +330,26 @@ Widget create_print(Widget parent, const char* shell_name, const char* name, int
   return XtCreateWidget(name, dwPrintWidgetClass, *shell, nullptr, 0);
 }
 
+void create_sum_shell(Analyzer_window* w) {
+  w->sum_form = create_print(w->anal_shell, "sum_shell", "sum_form", W_T_PRINT_SUMMARY,
+                             &w->sum_shell);
+}
+
+void create_print_shell(Analyzer_window* w) {
+  w->print_form = create_print(w->anal_shell, "print_shell", "print_form", W_T_PRINT,
+                               &w->print_shell);
+}
+
+void create_load_shell(Analyzer_window* w) {
+  w->load_fsel = create_chooser(w->anal_shell, "load_shell", "load_fsel", W_T_LOAD, "*.er",
+                                &w->load_shell);
+}
+
+void create_delete_shell(Analyzer_window* w) {
+  w->delete_fsel = create_chooser(w->anal_shell, "delete_shell", "delete_fsel", W_T_DELETE,
+                                  nullptr, &w->delete_shell);
+}
+
 void create_psp_shell(Analyzer_window* w) {
   w->psp_shell = dialog_shell(w->anal_shell, "psp_shell", W_T_PAGE_PROPERTIES);
   w->psp_dialog = template_box(w->psp_shell, "psp_dialog");
@@ -422,15 +443,11 @@ void create_window_dialogs(Analyzer_window* w) {
   create_sp_shell(w);
   create_cov_shell(w);
   create_cmf_shell(w);
-  w->sum_form = create_print(w->anal_shell, "sum_shell", "sum_form", W_T_PRINT_SUMMARY,
-                             &w->sum_shell);
-  w->print_form = create_print(w->anal_shell, "print_shell", "print_form", W_T_PRINT,
-                               &w->print_shell);
-  w->load_fsel = create_chooser(w->anal_shell, "load_shell", "load_fsel", W_T_LOAD, "*.er",
-                                &w->load_shell);
+  create_sum_shell(w);
+  create_print_shell(w);
+  create_load_shell(w);
   create_find_shell(w);
-  w->delete_fsel = create_chooser(w->anal_shell, "delete_shell", "delete_fsel", W_T_DELETE,
-                                  nullptr, &w->delete_shell);
+  create_delete_shell(w);
   create_exp_shell(w);
   create_psp_shell(w);
 }
@@ -441,6 +458,8 @@ void create_mes_shell(Widget parent) {
   Arg args[1];
   XtSetArg(args[0], XmNautoUnmanage, False);
   mes_box = XmCreateMessageBox(mes_shell, const_cast<char*>("mes_box"), args, 1);
+  mes_cancel_btn = XmMessageBoxGetChild(mes_box, XmDIALOG_CANCEL_BUTTON);
+  mes_help_btn = XmMessageBoxGetChild(mes_box, XmDIALOG_HELP_BUTTON);
 }
 
 Widget message_box() { return mes_box; }
@@ -463,8 +482,8 @@ int AskUser(Widget, const char* message, const char* ok_label, const char* cance
   static bool registered = false;
   register_reply(&answer, &registered);
   answer = 0;
-  XtManageChild(XmMessageBoxGetChild(mes_box, XmDIALOG_CANCEL_BUTTON));
-  XtUnmanageChild(XmMessageBoxGetChild(mes_box, XmDIALOG_HELP_BUTTON));
+  XtManageChild(mes_cancel_btn);
+  XtUnmanageChild(mes_help_btn);
   set_box_texts(XmDIALOG_QUESTION, message, ok_label, cancel_label,
                 default_button == 1 ? XmDIALOG_OK_BUTTON : XmDIALOG_CANCEL_BUTTON);
   wait_for(&answer, an_text(an_set_actions, ACT_QUESTION_TITLE));
@@ -476,8 +495,8 @@ void warn_user(Widget, const char* message, const char* button_label) {
   static bool registered = false;
   register_reply(&answer, &registered);
   answer = 0;
-  XtUnmanageChild(XmMessageBoxGetChild(mes_box, XmDIALOG_CANCEL_BUTTON));
-  XtUnmanageChild(XmMessageBoxGetChild(mes_box, XmDIALOG_HELP_BUTTON));
+  XtUnmanageChild(mes_cancel_btn);
+  XtUnmanageChild(mes_help_btn);
   set_box_texts(XmDIALOG_ERROR, message, button_label, nullptr, XmDIALOG_OK_BUTTON);
   wait_for(&answer, an_text(an_set_actions, ACT_ERROR_TITLE));
 }

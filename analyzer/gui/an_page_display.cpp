@@ -80,7 +80,7 @@ int Page_display::init(Analyzer_window* w, int, int) {
   levels = kind == Page_data::FREQUENCY ? 9 : 3;
   font_height = font_info->ascent + font_info->descent;
   page_size = experiment->pagesize;
-  address_width = experiment->addr_digits;
+  address_width = experiment->hex_field_width;
   columns = usable_page_size(page_size) ? Page_grid(page_size).columns() : 0;
   const std::string zeros = label_zeros(address_width);
   label_width = XTextWidth(font_info, zeros.c_str(), int(zeros.size()));
@@ -104,7 +104,7 @@ int Page_display::init(Analyzer_window* w, int, int) {
   attach(w->draw_area1, XmNinputCallback, ::event_proc);
   attach(w->details_btn, XmNactivateCallback, ::props_notify_proc);
   XtSetSensitive(w->details_btn, False);
-  make_tiles();
+  draw_page_pixmaps();
   new_pixmaps();
   return 0;
 }
@@ -116,7 +116,7 @@ Pixmap Page_display::new_tile() {
   return t;
 }
 
-void Page_display::make_tiles() {
+void Page_display::draw_page_pixmaps() {
   const Window root = RootWindowOfScreen(XtScreen(awp->draw_area1));
   auto pattern = [&](const Pattern& bits) {
     return XCreatePixmapFromBitmapData(
@@ -266,16 +266,21 @@ Map_geometry Page_display::geometry() const {
 
 int Page_display::view_start() const { return std::max(scroll_value(awp->scrollbar_ver), 1); }
 
+// The column headings, each centred over its column.
+void Page_display::columns_init() {
+  const Page_grid grid(page_size);
+  for (int c = 0; c < columns; ++c) {
+    const std::string heading = column_heading(grid, c);
+    const int x = label_width + 31 + PITCH * c - text_width(font_info, heading) / 2;
+    draw_text(display, map, text_gc, x, font_info->ascent + 15, heading);
+  }
+}
+
 void Page_display::render_pixmap(int scroll) {
   clear_pixmap(display, map, text_gc, background, foreground, map_width, map_height);
   const int view = std::max(scroll, 1);
   if (!rows_.segments.empty()) {
-    const Page_grid grid(page_size);
-    for (int c = 0; c < columns; ++c) {
-      const std::string heading = column_heading(grid, c);
-      const int x = label_width + 31 + PITCH * c - text_width(font_info, heading) / 2;
-      draw_text(display, map, text_gc, x, font_info->ascent + 15, heading);
-    }
+    columns_init();
     const int last = view + visible_rows + (scroll == 0 ? 1 : 0);
     // The chosen segment comes last, so that nothing covers its lifted tiles.
     const bool held = pressed.segment >= 0;
@@ -294,6 +299,12 @@ int Page_display::state_level(const Page_data::Pg_item& item, int page) const {
   return working_set_level(v.s);
 }
 
+// The label of display row ROW of S, whose tiles start at TOP.
+void Page_display::draw_row_address(const SegDisplay& s, int row, int top) {
+  draw_text(display, map, text_gc, 15, top + font_height / 2 + 11,
+            row_label(s.get_row_address(row), address_width));
+}
+
 void Page_display::draw_segment(int own, int first_row, int last_row, Mode mode, int view) {
   const SegDisplay& s = rows_.segments[std::size_t(own)];
   const Page_data::Pg_item item = data->fetch(s.index);
@@ -301,8 +312,7 @@ void Page_display::draw_segment(int own, int first_row, int last_row, Mode mode,
   const Map_geometry g = geometry();
   for (int r = std::max(first_row, s.start_row); r <= std::min(last_row, s.end_row); ++r) {
     const int top = g.tile_y(r, view);
-    draw_text(display, map, text_gc, 15, top + font_height / 2 + 11,
-              row_label(Page_grid::get_row(s.base) + std::uint64_t(r - s.start_row), address_width));
+    draw_row_address(s, r, top);
     for (int c = 0; c < columns; ++c) {
       const int k = get_page_index(s, r, c, columns);
       if (k < 0) continue;

@@ -43,16 +43,18 @@ class Page_display : public Data_display {
 
  private:
   bool ready() const { return data && data->status == Cacheable::VALID; }
-  void make_tiles();
+  void draw_page_pixmaps();
   Pixmap new_tile();
   Pixmap outline_tile(const page_map::Outline& o);
   Pixmap state_tile(int level) const { return state_tiles.at(std::size_t(level)); }
   void new_pixmaps();
+  void columns_init();
   void render_pixmap(int scroll);
   void render_legend();
   std::vector<std::string> legend_texts() const;
   // The legend level page k of the item shows.
   int state_level(const Page_data::Pg_item& item, int k) const;
+  void draw_row_address(const page_map::SegDisplay& s, int row, int top);
   void draw_segment(int own, int first_row, int last_row, page_map::Mode mode, int view);
   void draw_page(int view, page_map::Cell cell, const page_map::Tile_design& design);
   void set_scrollbars(int view);

@@ -65,7 +65,7 @@ void open_catalogue() {
   std::setlocale(LC_ALL, "");
   i18n_setnlspath(run_dir.c_str());
   an_catalogue_open();
-  std::atexit(an_catalogue_close);
+  std::atexit(close_catalogue);
 }
 
 void set_icon(Widget shell) {
@@ -138,7 +138,7 @@ void main_window(Display* display, int argc, char** argv) {
   create_anal_shell(w, display, program_name.c_str(), argc, argv);
 }
 
-void run_first_window(int argc, char** argv) {
+void mainMV(int argc, char** argv) {
   Analyzer_window* w = base_window;
   init_event_handlers(w);
   choose_font_set(w->anal_form);
@@ -256,7 +256,7 @@ XtAppContext analyzer_start(int argc, char** argv) {
   }
   XtManageChild(base_window->anal_form);
   XtRealizeWidget(shell);
-  run_first_window(argc, argv);
+  mainMV(argc, argv);
   Tgi_set_quit_proc(exit_notify_proc);
   if (Tgi_motif_init("KTRX", "KTRX_Analyzer", "4.0", "4.0", "", app, shell) != 0)
     std::printf("Tgi_motif_init() returned error status.\n");

@@ -10,7 +10,6 @@
 #include <Xm/Xm.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "an_window.h"
 #include "analyzer_cat.h"
@@ -45,8 +44,8 @@ Stats_display::~Stats_display() {
 
 int Stats_display::init(Analyzer_window* w, int, int) {
   if (!open_in(w)) return 3;
-  lay_ = Stats_layout(font_info->max_bounds.width, font_info->ascent, font_info->descent,
-                      XTextWidth(font_info, separator, int(std::strlen(separator))));
+  lay_info = Stats_layout(font_info->max_bounds.width, font_info->ascent, font_info->descent,
+                      XTextWidth(font_info, separator, sep_cwidth));
   XGCValues values;
   values.foreground = foreground;
   values.background = background;
@@ -54,7 +53,7 @@ int Stats_display::init(Analyzer_window* w, int, int) {
   values.graphics_exposures = False;
   text_gc = XCreateGC(display, RootWindowOfScreen(XtScreen(w->draw_area1)),
                       GCForeground | GCBackground | GCFont | GCGraphicsExposures, &values);
-  attach_view(w, false, lay_.line_height, lay_.char_width);
+  attach_view(w, false, lay_info.line_height, lay_info.char_width);
   return 0;
 }
 
@@ -96,21 +95,21 @@ int Stats_display::get_items(Stats_data* data, std::vector<Item>& items, int& wi
 
 void Stats_display::make_pixmap(const std::vector<Item>& items, int widest_label,
                                 int widest_value) {
-  pixmap_height = lay_.line_height * int(items.size()) + lay_.top_margin;
-  pixmap_width = lay_.pixmap_width(widest_label, widest_value);
+  pixmap_height = lay_info.line_height * int(items.size()) + lay_info.top_margin;
+  pixmap_width = lay_info.pixmap_width(widest_label, widest_value);
   if (pixmap) XFreePixmap(display, pixmap);
   pixmap = XCreatePixmap(display, RootWindowOfScreen(XtScreen(awp->draw_area1)),
                          std::max(pixmap_width, 1), std::max(pixmap_height, 1), depth);
   clear_pixmap(display, pixmap, text_gc, background, foreground, std::max(pixmap_width, 1),
                std::max(pixmap_height, 1));
-  const int x = separator_x_ = lay_.left_margin + widest_label;
+  const int x = separator_x_ = lay_info.left_margin + widest_label;
   lines_ = int(items.size());
-  int y = lay_.top_margin + font_info->ascent;
+  int y = lay_info.top_margin + font_info->ascent;
   for (const Item& item : items) {
     draw_text(display, pixmap, text_gc, x - item.label_width, y, item.label);
     draw_text(display, pixmap, text_gc, x, y, separator);
-    draw_text(display, pixmap, text_gc, x + lay_.sep_width, y, item.value);
-    y += lay_.line_height;
+    draw_text(display, pixmap, text_gc, x + lay_info.sep_width, y, item.value);
+    y += lay_info.line_height;
   }
 }
 
@@ -124,7 +123,7 @@ void Stats_display::repaint_all() {
   const int vmax = round_up_to(pixmap_height, height), hmax = round_up_to(pixmap_width, width);
   XtVaSetValues(awp->scrollbar_ver, XmNminimum, 0, XmNmaximum, vmax, XmNsliderSize, height,
                 XmNvalue, std::min(v, vmax - height), XmNpageIncrement,
-                lay_.page_increment(height), nullptr);
+                lay_info.page_increment(height), nullptr);
   XtVaSetValues(awp->scrollbar_hor, XmNminimum, 0, XmNmaximum, hmax, XmNsliderSize, width,
                 XmNvalue, std::min(hv, hmax - width), nullptr);
   copy_view();

@@ -14,6 +14,7 @@ struct Analyzer_window;
 class Stats_display : public Data_display {
  public:
   static constexpr const char* separator = ":  ";
+  static constexpr int sep_cwidth = 3;  // the separator's length
   ~Stats_display() override;
   int init(Analyzer_window* w, int display_type, int data_type) override;
   int recompute(const Sample_sel* sel, Program_coverage* cov, Stack_coverage* stack,
@@ -24,7 +25,7 @@ class Stats_display : public Data_display {
   void ver_scrollbar_proc(Widget, XtPointer, XtPointer) override { copy_view(); }
   void hor_scrollbar_proc(Widget, XtPointer, XtPointer) override { copy_view(); }
 
-  const Stats_layout& layout() const { return lay_; }
+  const Stats_layout& layout() const { return lay_info; }
   // Where every separator starts: the left margin plus the widest label.
   int separator_x() const { return separator_x_; }
   int lines() const { return lines_; }
@@ -40,7 +41,7 @@ class Stats_display : public Data_display {
   void repaint_all();
   void copy_view();
 
-  Stats_layout lay_;
+  Stats_layout lay_info;
   GC text_gc = nullptr;
   Pixmap pixmap = 0;
   int pixmap_width = 0, pixmap_height = 0;

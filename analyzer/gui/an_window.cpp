@@ -243,15 +243,15 @@ void make_menubar(Analyzer_window* w, bool further) {
   XtManageChild(bar);
 }
 
-void data_entry_activated(Widget entry, XtPointer client, XtPointer) {
+void data_menu_notify(Widget entry, XtPointer client, XtPointer) {
   data_menu_select(window_of(client), child_position(entry));
 }
 
-void display_entry_activated(Widget entry, XtPointer client, XtPointer) {
+void display_setting_notify(Widget entry, XtPointer client, XtPointer) {
   display_setting_select(window_of(client), child_position(entry));
 }
 
-void unit_toggle_armed(Widget toggle, XtPointer client, XtPointer) {
+void unit_setting_notify(Widget toggle, XtPointer client, XtPointer) {
   unit_setting_select(window_of(client), child_position(toggle));
 }
 
@@ -269,7 +269,7 @@ void make_choice_row(Analyzer_window* w, bool further) {
                             {"button45", W_CH_SIZES},
                             {"button64", W_CH_ADDRESS_SPACE},
                             {"button65", W_CH_STATISTICS}})
-    XtAddCallback(push(w->data_pulldown, name, text), XmNactivateCallback, data_entry_activated, w);
+    XtAddCallback(push(w->data_pulldown, name, text), XmNactivateCallback, data_menu_notify, w);
   w->data_menu = option_menu(row, "data_menu", W_CH_DATA, w->data_pulldown);
 
   w->display_pulldown = pulldown(row, "menu9", false, further);
@@ -279,7 +279,7 @@ void make_choice_row(Analyzer_window* w, bool further) {
                             {"button69", W_CH_ADDRESS_SPACE_DISPLAY},
                             {"button52", W_CH_STATISTICS_DISPLAY}})
     XtAddCallback(push(w->display_pulldown, name, text), XmNactivateCallback,
-                  display_entry_activated, w);
+                  display_setting_notify, w);
   w->display_setting = option_menu(row, "display_setting", W_CH_DISPLAY, w->display_pulldown);
 
   w->unit_label = label(row, "unit_label", W_CH_UNIT);
@@ -291,7 +291,7 @@ void make_choice_row(Analyzer_window* w, bool further) {
   for (int u = 0; u < UNIT_NONE; ++u) {
     w->unit_toggles[u] = toggle(w->unit_setting, names[u], W_CH_PAGE + u, false);
     XtVaSetValues(w->unit_toggles[u], XmNshadowThickness, 0, nullptr);
-    XtAddCallback(w->unit_toggles[u], XmNarmCallback, unit_toggle_armed, w);
+    XtAddCallback(w->unit_toggles[u], XmNarmCallback, unit_setting_notify, w);
   }
   XtVaSetValues(row, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, w->anal_menubar,
                 XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, -1, XmNrightAttachment,
@@ -493,7 +493,7 @@ void data_menu_select(Analyzer_window* w, int index) {
   XtVaGetValues(w->display_setting, XmNmenuHistory, &shown, nullptr);
   const int current = shown ? child_position(shown) : DISPLAY_NONE;
   const int version = w->experiment ? w->experiment->get_version() : Experiment::newest_version;
-  const Display_choice chosen = choose_display(index, current, version);
+  const Display_type chosen = choose_display(index, current, version);
   XtVaSetValues(w->display_setting, XmNmenuHistory, pulldown_entry(w->display_pulldown, chosen),
                 nullptr);
   XtVaSetValues(w->data_menu, XmNmenuHistory, pulldown_entry(w->data_pulldown, index), nullptr);
@@ -513,7 +513,7 @@ void display_setting_select(Analyzer_window* w, int index) {
     set_sensitive({w->unit_label, w->unit_setting}, true);
     for (Widget t : w->unit_toggles) XtUnmanageChild(t);
     // Managed in the list's order.
-    for (Unit_choice u : entry->units) XtManageChild(w->unit_toggles[u]);
+    for (Unit_type u : entry->units) XtManageChild(w->unit_toggles[u]);
     w->unit_type = choose_unit(*entry, w->unit_type);
     XmToggleButtonSetState(w->unit_toggles[w->unit_type], True, False);
   }
@@ -614,7 +614,7 @@ void close_further_windows() {
 
 void exit_notify_proc() {
   Tgi_quit();
-  an_catalogue_close();
+  close_catalogue();
   std::exit(0);
 }
 

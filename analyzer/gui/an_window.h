@@ -87,8 +87,8 @@ void create_window_dialogs(Analyzer_window* w);
 // Attaches every callback with the window as user data.
 void init_event_handlers(Analyzer_window* w);
 
-// The three choices; data_menu_notify and display_setting_notify are also called directly
-// with an index (call data null).
+// The three choices by index, as their callbacks (data_menu_notify, display_setting_notify,
+// unit_setting_notify) make them.
 void data_menu_select(Analyzer_window* w, int index);
 void display_setting_select(Analyzer_window* w, int index);
 void unit_setting_select(Analyzer_window* w, int unit);

@@ -153,7 +153,7 @@ void pf_print_pages::summary_data_dump() {
 void pf_print_pages::page_properties(const Page_data::Pg_item& item, std::uint64_t start) {
   const std::uint64_t page = static_cast<std::uint64_t>(experiment->pagesize);
   for (int j = 0; j < item.size(); j++) {
-    print(" %20s 0x%0*llX\n", report_text(RPT_PAGE_ADDRESS), experiment->addr_digits,
+    print(" %20s 0x%0*llX\n", report_text(RPT_PAGE_ADDRESS), experiment->hex_field_width,
           static_cast<unsigned long long>(start + static_cast<std::uint64_t>(j) * page));
     print(" %20s %d\n", report_text(RPT_PAGE_SIZE), experiment->pagesize);
     print(" %20s %s\n", report_text(RPT_PAGE_SEGMENT_NAME), item.segment->get_name());
@@ -170,7 +170,7 @@ void pf_print_pages::segment_properties(const Page_data::Pg_item& item) {
   Segment& s = *item.segment;
   s.read_symbols();   // a segment whose symbols cannot be read lists no functions
   put("\n");
-  print(" %20s 0x%0*llX\n", report_text(RPT_SEGMENT_ADDRESS), experiment->addr_digits,
+  print(" %20s 0x%0*llX\n", report_text(RPT_SEGMENT_ADDRESS), experiment->hex_field_width,
         static_cast<unsigned long long>(item.base));
   print(" %20s %llu (min), %llu (max)\n", report_text(RPT_SEGMENT_SIZE),
         static_cast<unsigned long long>(s.size_min), static_cast<unsigned long long>(s.size_max));
@@ -218,7 +218,7 @@ void pf_print_pages::data_dump() {
   for (std::uint64_t i = 0; i < columns; i++)
     print(" %1llX0", static_cast<unsigned long long>(i * unit));
   put("\n");
-  Map_writer map(*this, page, experiment->addr_digits);
+  Map_writer map(*this, page, experiment->hex_field_width);
   for (int i = 0; i < data.size(); i++) {
     const Page_data::Pg_item item = data.fetch(i);
     if (filter.accept(item)) map.place(item);

@@ -88,4 +88,4 @@ extern cb_type *const cb_aux_ansi_c[11];
 // The constructors the types use.
 void cb_focus_record(cb_focus_container *c, const char *name, int start, int end, cb_type *type, int tag);
 cb_unit *cb_node_record(cb_focus_container *c, const char *name, cb_type *type);
-void cb_edge_add(cb_focus_container *c, cb_type *type, int tag, cb_unit *from, cb_unit *to, int line);
+void cb_edge_record(cb_focus_container *c, cb_type *type, int tag, cb_unit *from, cb_unit *to, int line);

@@ -8,17 +8,17 @@
 #include "cb_write.h"
 
 namespace {
-cb_type call{"Call", 1, 20, 1, nullptr, nullptr, cb_edge_add, {}};
+cb_type call{"Call", 1, 20, 1, nullptr, nullptr, cb_edge_record, {}};
 cb_type directory{"Directory", 48, 16, 2, cb_focus_record, nullptr, nullptr, {}};
 cb_type function{"Function", 51, 16, 3, cb_focus_record, cb_node_record, nullptr, {}};
 cb_type language{"Language", 56, 16, 4, cb_focus_record, nullptr, nullptr, {}};
 cb_type library{"Library", 47, 16, 5, nullptr, cb_node_record, nullptr, {}};
 cb_type macro{"Macro", 52, 16, 6, cb_focus_record, nullptr, nullptr, {}};
-cb_type obj_src{"Obj_Src", 59, 20, 7, nullptr, nullptr, cb_edge_add, {}};
+cb_type obj_src{"Obj_Src", 59, 20, 7, nullptr, nullptr, cb_edge_record, {}};
 cb_type object_file{"Object_File", 50, 16, 8, nullptr, cb_node_record, nullptr, {}};
 cb_type program{"Program", 46, 16, 9, nullptr, cb_node_record, nullptr, {}};
 cb_type source_file{"Source_File", 49, 16, 10, cb_focus_record, cb_node_record, nullptr, {}};
-cb_type src_src{"Src_Src", 58, 20, 11, nullptr, nullptr, cb_edge_add, {}};
+cb_type src_src{"Src_Src", 58, 20, 11, nullptr, nullptr, cb_edge_record, {}};
 
 cb_type *const unit_order[] = {&directory, &function, &language, &library, &macro, &object_file, &program, &source_file};
 cb_type *const edge_order[] = {&call, &obj_src, &src_src};
@@ -131,21 +131,28 @@ std::vector<std::pair<std::string, std::string>> tag_pairs()
     return pairs;
 }
 
-// The pairs whose value reads as a decimal number.
-int tag_lookup(const char *name)
+// NAME's value in TABLE, -1 when it has none; an empty TABLE is first filled from the PAIRS
+// whose value reads as a decimal number.
+int cb_ex_find_semtag_value_engine(const char *name, std::unordered_map<std::string, int> &table,
+                                   const std::vector<std::pair<std::string, std::string>> &pairs)
 {
-    static const std::unordered_map<std::string, int> tags = [] {
-        std::unordered_map<std::string, int> t;
-        for (const auto &[n, value] : tag_pairs()) {
+    if (table.empty()) {
+        for (const auto &[n, value] : pairs) {
             char *end = nullptr;
             long v = std::strtol(value.c_str(), &end, 10);
             if (!value.empty() && !*end)
-                t.emplace(n, static_cast<int>(v));
+                table.emplace(n, static_cast<int>(v));
         }
-        return t;
-    }();
-    auto it = tags.find(name);
-    return it == tags.end() ? -1 : it->second;
+    }
+    auto it = table.find(name);
+    return it == table.end() ? -1 : it->second;
+}
+
+int tag_lookup(const char *name)
+{
+    static std::unordered_map<std::string, int> tags;
+    static const std::vector<std::pair<std::string, std::string>> pairs = tag_pairs();
+    return cb_ex_find_semtag_value_engine(name, tags, pairs);
 }
 
 const unsigned char *properties()
@@ -183,7 +190,7 @@ const cb_language cb_lang_ansi_c = {"ansi_c", &language,    1,          1,      
 // ---- constructors
 
 namespace {
-cb_unit *unit_of(cb_focus_container *c, const char *name, cb_type *type)
+cb_unit *cb_aux_record(cb_focus_container *c, const char *name, cb_type *type)
 {
     auto &table = c->units[type->slot];
     if (!table)
@@ -199,7 +206,7 @@ cb_unit *unit_of(cb_focus_container *c, const char *name, cb_type *type)
 
 void cb_focus_record(cb_focus_container *c, const char *name, int start, int end, cb_type *type, int tag)
 {
-    cb_unit *u = unit_of(c, name, type);
+    cb_unit *u = cb_aux_record(c, name, type);
     u->type = type;
     if (!(u->tag && tag == type->default_tag))
         u->tag = tag;
@@ -208,14 +215,14 @@ void cb_focus_record(cb_focus_container *c, const char *name, int start, int end
 
 cb_unit *cb_node_record(cb_focus_container *c, const char *name, cb_type *type)
 {
-    cb_unit *u = unit_of(c, name, type);
+    cb_unit *u = cb_aux_record(c, name, type);
     u->type = type;
     if (!u->tag)
         u->tag = type->default_tag;
     return u;
 }
 
-void cb_edge_add(cb_focus_container *c, cb_type *type, int tag, cb_unit *from, cb_unit *to, int line)
+void cb_edge_record(cb_focus_container *c, cb_type *type, int tag, cb_unit *from, cb_unit *to, int line)
 {
     c->edges[type->slot].push_back({type, tag, line, from, to});
 }

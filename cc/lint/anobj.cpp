@@ -147,7 +147,7 @@ void an_reset(int main_sym)
     specials.conv_addr = new_object(special);
     special.flags2 = OB_READ;
     special.sym = main_sym;
-    specials.all = new_object(special);
+    specials.all_obj = new_object(special);
 }
 
 Obj an_first_object(int sym)

@@ -40,7 +40,7 @@ An_object &an_obj(Obj o);
 void an_reset(int main_sym);
 
 struct An_specials {
-    Obj all = 0;           // every global object at once
+    Obj all_obj = 0;       // every global object at once
     Obj const_addr = 0;    // target of a pointer made from a non-zero integer constant
     Obj conv_addr = 0;     // target of a pointer converted from a value that is not one
     Obj unknown_mem = 0;   // what a call of a function that is not analysed returns

@@ -16,7 +16,7 @@ namespace {
 constexpr unsigned SL_NOT_RUNTIME = 0x2000 | 0x4000;
 
 // Units reached from ROOT, callees before their callers, without recursion.
-void analyse_from(int root)
+void analyse_unit(int root)
 {
     struct Frame {
         int sym;
@@ -50,6 +50,16 @@ void analyse_from(int root)
             flow_unit(stack.back().sym).flags |= UF_INCOMPLETE;
     }
 }
+
+// Everything the analysis made goes.
+void free_analysis()
+{
+    CloseProgUnit();
+    get_coor_reset();
+    state_reset();
+    flow_reset();
+    an_reset(0);
+}
 }  // namespace
 
 void Global_Analyz(int main_sym)
@@ -63,7 +73,7 @@ void Global_Analyz(int main_sym)
     if (main_sym) {
         if (an_level() >= 3)
             collect_constants(main_sym);
-        analyse_from(main_sym);
+        analyse_unit(main_sym);
         an_context().level = 1;
     }
     for (const Unit &unit : ln_units()) {
@@ -74,11 +84,7 @@ void Global_Analyz(int main_sym)
             Lint_coord at = s.coord;
             msg_put_warn_new(E_UNCAL_F, "!c", &at, "s", s.name, "c", &at, nullptr);
         }
-        analyse_from(unit.sym);
+        analyse_unit(unit.sym);
     }
-    CloseProgUnit();
-    get_coor_reset();
-    state_reset();
-    flow_reset();
-    an_reset(0);
+    free_analysis();
 }

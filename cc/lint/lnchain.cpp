@@ -61,7 +61,7 @@ struct Walk {
     long cur;
     int depth = 0;
 
-    std::optional<Chain> eval()
+    std::optional<Chain> mk_exp_walk()
     {
         if (cur < 0 || cur >= static_cast<long>(r.size()) || ++depth > MAX_DEPTH)
             return std::nullopt;
@@ -88,10 +88,10 @@ struct Walk {
                 result = Chain{Con{x.type, true, 0, static_cast<long double>(x.real)}};
             break;
         case RFBOPER: {
-            std::optional<Chain> right = eval();
+            std::optional<Chain> right = mk_exp_walk();
             if (!right)
                 break;
-            std::optional<Chain> left = eval();
+            std::optional<Chain> left = mk_exp_walk();
             if (!left || (left->size() > 1 && right->size() > 1))
                 break;
             Chain out;
@@ -103,7 +103,7 @@ struct Walk {
             break;
         }
         case RFUOPER: {
-            std::optional<Chain> operand = eval();
+            std::optional<Chain> operand = mk_exp_walk();
             if (!operand)
                 break;
             Chain out;
@@ -212,13 +212,13 @@ std::optional<Chain> mk_exp_ass(const std::vector<Ref> &records, long record, co
         records[static_cast<std::size_t>(record)].operand == ASSIGN)
         --record;
     Walk w{records, vars, record};
-    return w.eval();
+    return w.mk_exp_walk();
 }
 
 int mk_exp_ifgo(const std::vector<Ref> &records, long record, const Var_chain &vars)
 {
     Walk w{records, vars, record - 1};
-    std::optional<Chain> c = w.eval();
+    std::optional<Chain> c = w.mk_exp_walk();
     if (!c)
         return -2;
     bool first = con_is_true(c->front());

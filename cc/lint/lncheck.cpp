@@ -117,11 +117,11 @@ void scan_declarations(Pairs &p)
         if (f.flags & (CLN_OLD | CLN_LIBRARY))
             continue;
         Ref_reader reader;
-        open_ref_reader(reader, f);
+        open_cur_cln_file(reader, f);
         Ref ref;
         try {
-            while (reader.in.pos() < f.head[H_FILES]) {
-                if (reader.in.pos() == f.head[H_OUTSIDE] && f.head[H_NOUTSIDE])
+            while (reader.in.pos() < f.head_cln[H_FILES]) {
+                if (reader.in.pos() == f.head_cln[H_OUTSIDE] && f.head_cln[H_NOUTSIDE])
                     reader.at = Lint_coord{};
                 get_ref(reader, ref);
                 if (ref.kind != RFDCLVAR)

@@ -127,7 +127,7 @@ struct Result {
     Cond_ptr tree;
 };
 
-int truth(const Result &r)
+int truth_of(const Result &r)
 {
     if (r.chain && !r.chain->empty()) {
         if (all_of_chain(*r.chain, true))
@@ -203,11 +203,11 @@ private:
     Result and_and(const Cond &c)
     {
         Result l = eval(c.left);
-        int t = truth(l);
+        int t = truth_of(l);
         if (t == TRUTH_FALSE)
             return decided(false);
         Result r = eval(c.right);
-        int u = truth(r);
+        int u = truth_of(r);
         if (u == TRUTH_FALSE)
             return decided(false);
         if (t == TRUTH_TRUE && u == TRUTH_TRUE)
@@ -225,13 +225,13 @@ private:
     Result or_or(const Cond &c)
     {
         Result l = eval(c.left);
-        int t = truth(l);
+        int t = truth_of(l);
         if (t == TRUTH_TRUE)
             return decided(true);
         if (t == TRUTH_UNKNOWN)
             return Result{std::nullopt, unknown(c.type)};
         Result r = eval(c.right);
-        int u = truth(r);
+        int u = truth_of(r);
         if (u == TRUTH_TRUE)
             return decided(true);
         if (u == TRUTH_UNKNOWN)
@@ -329,5 +329,5 @@ Cond_eval eval_cond(const Cond_ptr &c, const Leaf_reader &read)
     if (!c)
         return Cond_eval{TRUTH_TRUE, nullptr};
     Result r = Evaluator(read).eval(c);
-    return Cond_eval{truth(r), r.tree};
+    return Cond_eval{truth_of(r), r.tree};
 }

@@ -664,9 +664,7 @@ void Builder::parameters(std::size_t &first)
 void Builder::init_calls()
 {
     int n = -1;
-    for (const Unit &unit : ln_units()) {
-        if (sy_entry(unit.sym).name != st_lookup(".init"))
-            continue;
+    for (int init : ln_init_units()) {
         if (n < 0) {
             n = new_node_raw(0);
             u_.nodes[static_cast<std::size_t>(n)].flags |= NF_STATEMENTS;
@@ -675,12 +673,12 @@ void Builder::init_calls()
         Stmt s;
         s.kind = SK_CALL;
         s.flags = ST_ANALYSABLE;
-        s.source = Link{LK_SYMBOL, unit.sym};
+        s.source = Link{LK_SYMBOL, init};
         u_.stmts.push_back(s);
         u_.nodes[static_cast<std::size_t>(n)].stmts.push_back(static_cast<int>(u_.stmts.size() - 1));
-        Flow_unit &c = flow_unit(unit.sym);
+        Flow_unit &c = flow_unit(init);
         c.callers.push_back(u_.sym);
-        u_.callees.push_back(unit.sym);
+        u_.callees.push_back(init);
     }
     if (n >= 0) {
         add_edge(n, node_, 0);

@@ -21,11 +21,12 @@
 
 namespace {
 std::vector<Cln_file> files;
-std::vector<Unit> units;
+std::vector<Unit> pr_tab;        // the unit table
+std::vector<int> init_procp;     // the .init pseudo-units
 std::vector<Ref> unit_records;  // the records of the open unit
 int sy_main = 0;
-long next_token_base = 0;
-int distinct_files = 0;
+long relative_number_token_lnfile = 0;
+int Xref_files_cnt = 0;
 
 constexpr int max_type_depth = 256;
 const char enhanced_magic[] = "enhanced lint ";
@@ -91,8 +92,8 @@ bool read_file(const std::string &path, std::vector<std::uint8_t> &out, bool &re
 
 void read_files_table(Cln_file &f, Ln_bytes &in)
 {
-    in.seek(f.head[H_FILES]);
-    std::uint32_t n = f.head[H_NFILES];
+    in.seek(f.head_cln[H_FILES]);
+    std::uint32_t n = f.head_cln[H_NFILES];
     if (n > in.left() / 5)
         throw Ln_bad{"files count"};
     f.file_map.assign(n, 0);
@@ -146,7 +147,7 @@ void read_files_table(Cln_file &f, Ln_bytes &in)
         r.synonym = synonym;
         File_row &s = fl_row(synonym);
         if (synonym == row) {
-            r.distinct = ++distinct_files;
+            r.distinct = ++Xref_files_cnt;
         } else {
             r.distinct = s.distinct;
             r.next_synonym = s.next_synonym;
@@ -195,14 +196,14 @@ Type convert_index(Cln_file &f, std::uint32_t index, int depth);
 
 void read_types(Cln_file &f, Ln_bytes &in)
 {
-    in.seek(f.head[H_TYPES]);
-    std::uint32_t w = f.head[H_NWORDS];
+    in.seek(f.head_cln[H_TYPES]);
+    std::uint32_t w = f.head_cln[H_NWORDS];
     if (w > in.left() / 4)
         throw Ln_bad{"type words"};
     f.words.resize(w);
     for (std::uint32_t &word : f.words)
         word = in.u32();
-    std::uint32_t limit = f.head[H_TYPE_LIMIT];
+    std::uint32_t limit = f.head_cln[H_TYPE_LIMIT];
     if (limit < TY_NBASE || limit - TY_NBASE > in.left())
         throw Ln_bad{"type limit"};
     f.numbered.resize(limit - TY_NBASE);
@@ -525,8 +526,8 @@ int row_of(const Cln_file &f, std::uint32_t index)
 
 void read_symbols(Cln_file &f, Ln_bytes &in)
 {
-    in.seek(f.head[H_SYMBOLS]);
-    std::uint32_t n = f.head[H_NSYMBOLS];
+    in.seek(f.head_cln[H_SYMBOLS]);
+    std::uint32_t n = f.head_cln[H_NSYMBOLS];
     if (n > in.left() / 10)
         throw Ln_bad{"symbol count"};
     f.symbols.assign(n, Ln_symbol{});
@@ -795,8 +796,8 @@ void read_regions(Cln_file &f, Ln_bytes &in);
 
 void read_units(Cln_file &f, int file_number, Ln_bytes &in)
 {
-    in.seek(f.head[H_UNITS]);
-    std::uint32_t n = f.head[H_NUNITS];
+    in.seek(f.head_cln[H_UNITS]);
+    std::uint32_t n = f.head_cln[H_NUNITS];
     if (n > in.left() / 5)
         throw Ln_bad{"unit count"};
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -805,8 +806,8 @@ void read_units(Cln_file &f, int file_number, Ln_bytes &in)
         if (offset < LEAD_SIZE + HEAD_SIZE || offset >= f.data.size() || (f.data[offset] & 0x7f) != 3)
             throw Ln_bad{"unit offset"};
         int g = map_symbol(f, sym);
-        units.push_back(Unit{file_number, static_cast<long>(offset), g});
-        sy_entry(g).unit = static_cast<int>(units.size());
+        pr_tab.push_back(Unit{file_number, static_cast<long>(offset), g});
+        sy_entry(g).unit = static_cast<int>(pr_tab.size());
         if (!sy_main && sy_entry(g).name == st_lookup("main")) {
             sy_main = g;
             sy_entry(g).flags |= SF_USED | SF_USED2;
@@ -836,9 +837,9 @@ void check_lead(Cln_file &f)
     std::size_t take = std::min<std::size_t>(head_size, HEAD_SIZE);
     in.bytes(head, take);
     for (int i = 0; i < H_COUNT; ++i)
-        f.head[i] = static_cast<std::uint32_t>(head[4 * i] | head[4 * i + 1] << 8 |
-                                               head[4 * i + 2] << 16) |
-                    static_cast<std::uint32_t>(head[4 * i + 3]) << 24;
+        f.head_cln[i] = static_cast<std::uint32_t>(head[4 * i] | head[4 * i + 1] << 8 |
+                                                   head[4 * i + 2] << 16) |
+                        static_cast<std::uint32_t>(head[4 * i + 3]) << 24;
     if (head_size > HEAD_SIZE)
         in.seek(LEAD_SIZE + head_size);
 }
@@ -846,9 +847,9 @@ void check_lead(Cln_file &f)
 void phase1_enhanced(Cln_file &f)
 {
     check_lead(f);
-    f.token_base = next_token_base;
-    next_token_base += static_cast<long>(f.head[H_TOKENS]) + 1;
-    if (next_token_base > INT32_MAX)
+    f.token_base = relative_number_token_lnfile;
+    relative_number_token_lnfile += static_cast<long>(f.head_cln[H_TOKENS]) + 1;
+    if (relative_number_token_lnfile > INT32_MAX)
         throw Ln_bad{"token count"};
     Ln_bytes in(&f.data);
     read_files_table(f, in);
@@ -867,7 +868,7 @@ void make_init_units()
 {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const Cln_file &f = files[i];
-        if ((f.flags & CLN_OLD) || f.head[H_NOUTSIDE] == 0)
+        if ((f.flags & CLN_OLD) || f.head_cln[H_NOUTSIDE] == 0)
             continue;
         Type t = ty_mkfunc(TY_VOID);
         ty_mkparm(t, TY_VOID, 0);
@@ -876,8 +877,9 @@ void make_init_units()
         s.sclass = LC_LOCAL;
         s.type = t;
         s.flags = 0xC300;
-        units.push_back(Unit{static_cast<int>(i), static_cast<long>(f.head[H_OUTSIDE]), sym});
-        sy_entry(sym).unit = static_cast<int>(units.size());
+        pr_tab.push_back(Unit{static_cast<int>(i), static_cast<long>(f.head_cln[H_OUTSIDE]), sym});
+        sy_entry(sym).unit = static_cast<int>(pr_tab.size());
+        init_procp.push_back(sym);
     }
 }
 
@@ -907,7 +909,7 @@ void load_all()
                 phase1_enhanced(f);
             } else {
                 f.flags |= CLN_OLD;
-                old_ln_pass(f, 1);
+                tk_old_ln_file(f, 1);
             }
         } catch (const Ln_bad &) {
             ln_bad_file(f.path, !enhanced);
@@ -917,7 +919,7 @@ void load_all()
         Cln_file &f = files[i];
         try {
             if (f.flags & CLN_OLD) {
-                old_ln_pass(f, 2);
+                tk_old_ln_file(f, 2);
             } else {
                 symbols_pass2(f);
                 Ln_bytes in(&f.data);
@@ -931,7 +933,7 @@ void load_all()
         if (!(f.flags & CLN_OLD))
             continue;
         try {
-            old_ln_pass(f, 3);
+            tk_old_ln_file(f, 3);
         } catch (const Ln_bad &) {
             ln_bad_file(f.path, true);
         }
@@ -987,10 +989,10 @@ Lint_coord read_optional_coord(Cln_file &f, Ln_bytes &in)
 // entry; every entry takes at least MIN_BYTES.
 std::uint32_t section(const Cln_file &f, Ln_bytes &in, Head_field count, Head_field offset, std::size_t min_bytes)
 {
-    std::uint32_t n = f.head[count];
+    std::uint32_t n = f.head_cln[count];
     if (n == 0)
         return 0;
-    in.seek(f.head[offset]);
+    in.seek(f.head_cln[offset]);
     if (n > in.left() / min_bytes)
         throw Ln_bad{"section count"};
     return n;
@@ -1139,14 +1141,15 @@ void ln_bad_file(const std::string &path, bool old_format)
 void ln_reset()
 {
     files.clear();
-    units.clear();
+    pr_tab.clear();
+    init_procp.clear();
     unit_records.clear();
     macros.clear();
     macro_list.clear();
     regions.clear();
     sy_main = 0;
-    next_token_base = 0;
-    distinct_files = 0;
+    relative_number_token_lnfile = 0;
+    Xref_files_cnt = 0;
     lsym_reset();
     recurs_type_reset();
     old_ln_reset();
@@ -1156,7 +1159,7 @@ void ln_reset()
 void take_ln_files() { load_all(); }
 
 std::vector<Cln_file> &ln_files() { return files; }
-long ln_token_count() { return next_token_base; }
+long ln_token_count() { return relative_number_token_lnfile; }
 int ln_save_macros(const std::function<int(const Ln_macro &)> &save)
 {
     int saved = 0;
@@ -1167,9 +1170,9 @@ int ln_save_macros(const std::function<int(const Ln_macro &)> &save)
 }
 const std::vector<Ln_region> &ln_regions() { return regions; }
 
-void open_ref_reader(Ref_reader &r, Cln_file &f)
+void open_cur_cln_file(Ref_reader &r, Cln_file &f)
 {
-    r.file = &f;
+    r.file_clnp = &f;
     r.in = Ln_bytes(&f.data, LEAD_SIZE + std::max<std::size_t>(HEAD_SIZE, f.head_size));
     r.at = Lint_coord{};
     r.token_base = 0;
@@ -1178,7 +1181,7 @@ void open_ref_reader(Ref_reader &r, Cln_file &f)
 
 bool get_ref(Ref_reader &r, Ref &ref)
 {
-    Cln_file &f = *r.file;
+    Cln_file &f = *r.file_clnp;
     Ln_bytes &in = r.in;
     ref = Ref{};
     std::uint8_t b = in.byte();
@@ -1286,21 +1289,22 @@ bool get_ref(Ref_reader &r, Ref &ref)
     return ref.skip;
 }
 
-const std::vector<Unit> &ln_units() { return units; }
+const std::vector<Unit> &ln_units() { return pr_tab; }
+const std::vector<int> &ln_init_units() { return init_procp; }
 
 const std::vector<Ref> &OpenProgUnit(int sym)
 {
     unit_records.clear();
     int u = sym > 0 && sym < lsym_count() ? sy_entry(sym).unit : 0;
-    if (u <= 0 || u > static_cast<int>(units.size()) || units[static_cast<std::size_t>(u - 1)].offset == 0)
+    if (u <= 0 || u > static_cast<int>(pr_tab.size()) || pr_tab[static_cast<std::size_t>(u - 1)].offset == 0)
         return unit_records;
-    const Unit &unit = units[static_cast<std::size_t>(u - 1)];
+    const Unit &unit = pr_tab[static_cast<std::size_t>(u - 1)];
     Cln_file &f = files[static_cast<std::size_t>(unit.file)];
     bool init = sy_entry(sym).name == st_lookup(".init");
     // At most the records the head announces: a unit's RFPROC_BEG and its largest size.
-    std::uint64_t limit = init ? f.head[H_NOUTSIDE] : std::uint64_t{f.head[H_LARGEST_UNIT]} + 1;
+    std::uint64_t limit = init ? f.head_cln[H_NOUTSIDE] : std::uint64_t{f.head_cln[H_LARGEST_UNIT]} + 1;
     Ref_reader reader;
-    open_ref_reader(reader, f);
+    open_cur_cln_file(reader, f);
     try {
         reader.in.seek(static_cast<std::size_t>(unit.offset));
         Ref ref;

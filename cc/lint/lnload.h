@@ -46,7 +46,7 @@ struct Cln_file {
     std::string path;
     int version = 0;
     std::size_t head_size = HEAD_SIZE;
-    std::uint32_t head[H_COUNT] = {};
+    std::uint32_t head_cln[H_COUNT] = {};
     unsigned flags = 0;
     long token_base = 0;
     std::vector<std::uint8_t> data;
@@ -61,14 +61,14 @@ struct Cln_file {
 
 // Where get_ref reads: a file's records and the running position.
 struct Ref_reader {
-    Cln_file *file = nullptr;
+    Cln_file *file_clnp = nullptr;  // the current file; in is its stream
     Ln_bytes in;
     Lint_coord at{};
     long token_base = 0;  // of token deltas, local to the file
     int depth = 0;
 };
 // Positions R at F's first unit record.
-void open_ref_reader(Ref_reader &r, Cln_file &f);
+void open_cur_cln_file(Ref_reader &r, Cln_file &f);
 // Reads the next record into REF in global numbering; true when it had the skip bit. A
 // malformed record throws Ln_bad.
 bool get_ref(Ref_reader &r, Ref &ref);
@@ -84,6 +84,7 @@ void take_ln_files();
 std::vector<Cln_file> &ln_files();
 long ln_token_count();  // tokens of the run: the sum of each enhanced file's count + 1
 const std::vector<Unit> &ln_units();
+const std::vector<int> &ln_init_units();  // the symbols of the .init pseudo-units
 // The records of unit SYM (none when it has none), valid until the next call or CloseProgUnit.
 // Records with the skip bit and RFNTOKEN records are left out.
 const std::vector<Ref> &OpenProgUnit(int sym);

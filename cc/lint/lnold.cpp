@@ -619,7 +619,7 @@ void read_section(Ln_bytes &in, int pass)
 }
 }
 
-void old_ln_pass(Cln_file &f, int pass)
+void tk_old_ln_file(Cln_file &f, int pass)
 {
     std::size_t start = 0;
     cur = Cursor{};

@@ -35,7 +35,7 @@ constexpr std::uint16_t OF_DEF = 0x1, OF_LIBDEF = 0x2, OF_TENTATIVE = 0x4, OF_DE
                         OF_SCANFLIKE = 0x4000;
 
 // Reads F's records of PASS (1, 2 or 3); a malformed file throws Ln_bad.
-void old_ln_pass(Cln_file &f, int pass);
+void tk_old_ln_file(Cln_file &f, int pass);
 // After a file's pass 1: every object not defined yet is defined.
 void old_ln_define_pending();
 void old_ln_reset();

@@ -21,19 +21,19 @@ Obj pointer_leaf(const Cond *c)
     return c && c->op == CO_LEAF && pointer_like(c->type) ? c->obj : 0;
 }
 
-void walk(const Cond *c, bool sense, Path_facts &facts)
+void facts_walk(const Cond *c, bool sense, Path_facts &facts)
 {
     if (!c)
         return;
     if (c->op == ANDAND || c->op == OROR) {
         if ((c->op == ANDAND) == sense) {
-            walk(c->left.get(), sense, facts);
-            walk(c->right.get(), sense, facts);
+            facts_walk(c->left.get(), sense, facts);
+            facts_walk(c->right.get(), sense, facts);
         }
         return;
     }
     if (c->op == NOT) {
-        walk(c->right.get(), !sense, facts);
+        facts_walk(c->right.get(), !sense, facts);
         return;
     }
     if (c->op == EQ || c->op == NE) {
@@ -64,9 +64,28 @@ void add_fact(Path_facts &facts, const Null_fact &fact)
 Path_facts facts_of(const Cond_ptr &c)
 {
     Path_facts facts;
-    walk(c.get(), true, facts);
+    facts_walk(c.get(), true, facts);
     return facts;
 }
+
+namespace {
+// Along a forward edge from node S: S's facts on entry, less those on objects S sets, then the
+// edge's own.
+void carry_facts(const Flow_unit &u, const Path_facts &edge, const Path_facts &source, int s, Path_facts &target)
+{
+    std::vector<Obj> set;
+    for (int st : u.nodes[static_cast<std::size_t>(s)].stmts) {
+        const Stmt &x = u.stmts[static_cast<std::size_t>(st)];
+        if (x.kind == SK_ASSIGN && x.cls == SA_OBJECT && x.target.kind == LK_OBJECT)
+            set.push_back(x.target.index);
+    }
+    for (const Null_fact &fact : source)
+        if (std::find(set.begin(), set.end(), fact.obj) == set.end())
+            add_fact(target, fact);
+    for (const Null_fact &fact : edge)
+        add_fact(target, fact);
+}
+}  // namespace
 
 Unit_facts path_facts(const Flow_unit &u)
 {
@@ -83,20 +102,8 @@ Unit_facts path_facts(const Flow_unit &u)
         Path_facts &in = f.entry[static_cast<std::size_t>(t)];
         for (int e : u.nodes[static_cast<std::size_t>(t)].pred) {
             int s = u.edges[static_cast<std::size_t>(e)].source;
-            if (s < 0 || position[static_cast<std::size_t>(s)] >= position[static_cast<std::size_t>(t)])
-                continue;
-            // A fact on an object the source node sets no longer holds after it.
-            std::vector<Obj> set;
-            for (int st : u.nodes[static_cast<std::size_t>(s)].stmts) {
-                const Stmt &x = u.stmts[static_cast<std::size_t>(st)];
-                if (x.kind == SK_ASSIGN && x.cls == SA_OBJECT && x.target.kind == LK_OBJECT)
-                    set.push_back(x.target.index);
-            }
-            for (const Null_fact &fact : f.entry[static_cast<std::size_t>(s)])
-                if (std::find(set.begin(), set.end(), fact.obj) == set.end())
-                    add_fact(in, fact);
-            for (const Null_fact &fact : f.edge[static_cast<std::size_t>(e)])
-                add_fact(in, fact);
+            if (s >= 0 && position[static_cast<std::size_t>(s)] < position[static_cast<std::size_t>(t)])
+                carry_facts(u, f.edge[static_cast<std::size_t>(e)], f.entry[static_cast<std::size_t>(s)], s, in);
         }
     }
     return f;

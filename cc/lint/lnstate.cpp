@@ -73,7 +73,7 @@ void origin_shared(int s)
         cst->shared_origins.insert(s);
 }
 
-void add_val(Vals &list, Val v)
+void add_value(Vals &list, Val v)
 {
     for (Val &x : list) {
         if (x.target != v.target)
@@ -160,7 +160,7 @@ std::vector<int> reaching(Obj o, int n, bool reads)
             const Set_rec &r = recs[static_cast<std::size_t>(s)];
             if (own && (r.flags & RF_STALE))
                 continue;
-            if (r.obj && r.obj == an_specials().all) {
+            if (r.obj && r.obj == an_specials().all_obj) {
                 if (is_global(o)) {
                     found.push_back(s);
                     stop = true;
@@ -205,14 +205,14 @@ int vtype_of_code(int code)
 void values_of_rec(int s, Vals &out)
 {
     const Set_rec &r = recs[static_cast<std::size_t>(s)];
-    if ((r.obj && r.obj == an_specials().all) || r.kind == SET_CONTENT) {
-        add_val(out, unknown_val());
+    if ((r.obj && r.obj == an_specials().all_obj) || r.kind == SET_CONTENT) {
+        add_value(out, unknown_val());
         return;
     }
     if (r.has_values) {
         for (Val v : r.values) {
             v.strength |= r.strength;
-            add_val(out, v);
+            add_value(out, v);
         }
         return;
     }
@@ -222,7 +222,7 @@ void values_of_rec(int s, Vals &out)
     v.strength = r.strength;
     v.target = r.obj;
     v.origin = s;
-    add_val(out, v);
+    add_value(out, v);
 }
 
 int set_object(Obj o, int n, int record, Type type, const Vals *values, int strength, int kind,
@@ -276,7 +276,7 @@ Vals read_object(Obj o, int n)
     if (an_level() >= 3)
         reached = apply_facts(cst->facts.entry[static_cast<std::size_t>(n)], o, reached);
     for (const Val &v : reached)
-        add_val(mine, v);
+        add_value(mine, v);
     return mine;
 }
 
@@ -329,7 +329,7 @@ Vals follow(const Vals &rv)
         } else {
             w = unknown_val();
         }
-        add_val(out, w);
+        add_value(out, w);
     }
     return out;
 }
@@ -340,15 +340,15 @@ Vals contents(const Vals &locs, int n)
     for (const Val &v : locs) {
         if (v.kind == VK_HELD && v.target && v.target != an_specials().unknown_mem) {
             for (const Val &w : read_object(v.target, n))
-                add_val(out, w);
+                add_value(out, w);
         } else {
-            add_val(out, unknown_val());
+            add_value(out, unknown_val());
         }
     }
     return out;
 }
 
-Vals addresses(const Vals &locs)
+Vals addr_values(const Vals &locs)
 {
     Vals out;
     for (const Val &v : locs) {
@@ -359,7 +359,7 @@ Vals addresses(const Vals &locs)
         } else {
             w = unknown_val();
         }
-        add_val(out, w);
+        add_value(out, w);
     }
     return out;
 }
@@ -379,7 +379,7 @@ Vals shifted(const Vals &locs, long first, long last)
                 }
             }
         }
-        add_val(out, v);
+        add_value(out, v);
     }
     return out;
 }
@@ -437,7 +437,7 @@ Through values_through(int d, int n)
     if ((x.flags & DF_MEMBER) && !named_base)
         t.vals = shifted(t.vals, x.first, x.last);
     if (x.flags & DF_ADDRESS) {
-        t.vals = addresses(t.vals);
+        t.vals = addr_values(t.vals);
         t.address = true;
     }
     return t;
@@ -558,7 +558,7 @@ void kill_all(int n, int record)
                 targets.push_back(v.target);
     for (Obj o : targets)
         kill_object(o, n, record);
-    set_object(an_specials().all, n, record, 0, nullptr, 1, SET_CONTENT, -1, SC_UNKNOWN);
+    set_object(an_specials().all_obj, n, record, 0, nullptr, 1, SET_CONTENT, -1, SC_UNKNOWN);
 }
 
 // Every setting of O, and of what its values designate, is used; with ESCAPE the allocated
@@ -601,7 +601,7 @@ void mark_values_used(const Vals &vals, int n, bool escape)
 void globals_escape(int n, int record, int chain)
 {
     if (!in_main()) {
-        add_pending_use(an_specials().all, PU_USE, 0, record, chain, false, false, 0);
+        add_pending_use(an_specials().all_obj, PU_USE, 0, record, chain, false, false, 0);
         return;
     }
     for (int s : state_at(n)) {
@@ -731,7 +731,7 @@ bool reads_only(int callee, std::size_t i)
 
 // The arguments of a call of a function that is not analysed: what they designate may change
 // and is no longer followed, unless the parameter only reads through them.
-void unknown_args(int n, const Stmt &call)
+void unknown_call(int n, const Stmt &call)
 {
     int callee = call.source.kind == LK_SYMBOL ? call.source.index : 0;
     for (std::size_t i = 0; i < call.args.size(); ++i) {
@@ -742,7 +742,7 @@ void unknown_args(int n, const Stmt &call)
                 continue;
             const Stmt &arg = cur->stmts[static_cast<std::size_t>(a)];
             Obj pointer = arg.kind == SK_READ && arg.form == DK_OBJECT ? arg.target.index : 0;
-            check_pointer(follow(vals), n, call.record, arg.type, pointer, true, false, -1, false, 0);
+            report_use(follow(vals), n, call.record, arg.type, pointer, true, false, -1, false, 0);
             continue;
         }
         if (phase == 2)
@@ -774,7 +774,7 @@ Leaf_value leaf_value(Obj o, int n)
     }
     for (int s : found) {
         const Set_rec &r = recs[static_cast<std::size_t>(s)];
-        bool ok = r.obj != an_specials().all;
+        bool ok = r.obj != an_specials().all_obj;
         if (ok && r.has_values) {
             for (const Val &x : r.values)
                 ok = ok && x.kind == VK_HELD && x.vtype == VT_CAME_IN && came_in(x.target);
@@ -836,15 +836,15 @@ Vals translate(const Vals &vals, const Flow_unit &callee, int n)
             if (is_param_of(callee, v.target) || is_global(v.target)) {
                 for (Val w : read_object(v.target, n)) {
                     w.cond = and_filter(w.cond, v.cond);
-                    add_val(out, w);
+                    add_value(out, w);
                 }
             } else {
-                add_val(out, unknown_val());
+                add_value(out, unknown_val());
             }
         } else if (v.kind == VK_THROUGH) {
-            add_val(out, unknown_val());
+            add_value(out, unknown_val());
         } else {
-            add_val(out, v);
+            add_value(out, v);
         }
     }
     return out;
@@ -887,7 +887,7 @@ void apply_summary(int n, int si, const Flow_unit &callee)
         if (!r.values.empty() && holding.empty())
             continue;
         int strength = r.strength ? 3 : call.depth;
-        if (r.obj && r.obj == an_specials().all) {
+        if (r.obj && r.obj == an_specials().all_obj) {
             kill_all(n, call.record);
             continue;
         }
@@ -898,14 +898,14 @@ void apply_summary(int n, int si, const Flow_unit &callee)
                 result_constant = false;
             if (r.has_values) {
                 for (const Val &v : translate(holding, callee, n))
-                    add_val(result, v);
+                    add_value(result, v);
             } else {
                 Val v;
                 v.kind = VK_HELD;
                 v.vtype = vtype_of_code(r.code);
                 v.target = v.vtype == VT_NULL ? an_specials().const_addr : 0;
                 v.origin = S;
-                add_val(result, v);
+                add_value(result, v);
             }
             continue;
         }
@@ -931,7 +931,7 @@ void apply_summary(int n, int si, const Flow_unit &callee)
             places = {v};
         }
         if (phase == 2 && r.kind == SET_POINTER)
-            check_write(places, n, call.record, pointer, S);
+            report_write(places, n, call.record, pointer, S);
         Vals vals = translate(holding, callee, n);
         for (const Val &p : places) {
             if (p.kind == VK_HELD && p.target && p.target != an_specials().unknown_mem)
@@ -950,15 +950,15 @@ void apply_summary(int n, int si, const Flow_unit &callee)
     if (phase == 2) {
         for (int P : cs.pending_uses) {
             const Pending_use p = uses[static_cast<std::size_t>(P)];
-            if (p.obj == an_specials().all) {
+            if (p.obj == an_specials().all_obj) {
                 globals_escape(n, call.record, P);
                 continue;
             }
             Vals vals = read_object(p.obj, n);
             if (p.kind == PU_REF)
                 vals = follow(vals);
-            check_pointer(vals, n, call.record, p.type, p.obj, p.kind == PU_REF, p.arith, P,
-                          p.only_possible, p.test);
+            report_use(vals, n, call.record, p.type, p.obj, p.kind == PU_REF, p.arith, P,
+                       p.only_possible, p.test);
         }
     }
     cst->vals[static_cast<std::size_t>(si)] = result.empty() ? unknown_result() : result;
@@ -999,7 +999,7 @@ const Flow_unit *called_through(const Stmt &call, int n)
     Vals targets;
     if (call.form == DK_DEREF && call.target.kind == LK_DEREF) {
         Through t = values_through(call.target.index, n);
-        targets = t.address ? t.vals : addresses(t.vals);
+        targets = t.address ? t.vals : addr_values(t.vals);
     } else if (call.form == DK_OBJECT && call.target.kind == LK_OBJECT) {
         targets = object_value(call.target.index, n);
     }
@@ -1031,7 +1031,7 @@ void interpret_call(int n, int si)
         }
         phase == 2 ? kill_globals(n, call.record) : kill_all(n, call.record);
         result = unknown_result();
-        unknown_args(n, call);
+        unknown_call(n, call);
         return;
     }
     if (call.flags & ST_ANALYSABLE) {
@@ -1043,7 +1043,7 @@ void interpret_call(int n, int si)
         }
         phase == 2 ? kill_globals(n, call.record) : kill_all(n, call.record);
         cst->vals[static_cast<std::size_t>(si)] = unknown_result();
-        unknown_args(n, call);
+        unknown_call(n, call);
         return;
     }
     switch (call.annotation) {
@@ -1061,7 +1061,7 @@ void interpret_call(int n, int si)
         allocation(n, si, SC_FRESH);
         break;
     default:
-        unknown_args(n, call);
+        unknown_call(n, call);
         result = unknown_result();
     }
 }
@@ -1082,7 +1082,7 @@ std::optional<Chain> chain_of_object(Obj o, int n)
             const Set_rec &r = recs[static_cast<std::size_t>(s)];
             if (own && (r.flags & RF_STALE))
                 continue;
-            if (r.obj && r.obj == an_specials().all)
+            if (r.obj && r.obj == an_specials().all_obj)
                 return false;
             if (!r.obj || !overlaps(o, r.obj) || r.kind == SET_POINTER)
                 continue;
@@ -1158,7 +1158,7 @@ void interpret_assign(int n, const Stmt &s)
         chain = call_result_chain(n, s);
     if (s.cls == SA_RETURN) {
         if (phase == 2 && (s.flags & ST_POINTER))
-            check_return(vals, s.record);
+            report_return(vals, s.record);
         int r = set_object(0, n, s.record, s.type, stored, s.depth, SET_DIRECT, -1, code);
         if (r >= 0)
             recs[static_cast<std::size_t>(r)].chain = chain;
@@ -1174,7 +1174,7 @@ void interpret_assign(int n, const Stmt &s)
     if (t.address)
         return;
     if (phase == 2)
-        check_write(t.vals, n, s.record, t.pointer, -1);
+        report_write(t.vals, n, s.record, t.pointer, -1);
     int strength = (t.vals.size() > 1 ? 3 : 0) | s.depth;
     for (const Val &p : t.vals) {
         if (p.kind == VK_HELD && p.target && p.target != an_specials().unknown_mem) {
@@ -1207,7 +1207,7 @@ void interpret_read(int n, int si, bool freed)
         if (!report || is_array(o))
             return;
         if (pointer_like(s.type))
-            check_pointer(out, n, s.record, s.type, o, false, arith, -1, false, 0);
+            report_use(out, n, s.record, s.type, o, false, arith, -1, false, 0);
         else
             check_value(out, s.record, o, s.type);
         return;
@@ -1218,7 +1218,7 @@ void interpret_read(int n, int si, bool freed)
             out = t.vals;
             return;
         }
-        if (report && check_pointer(t.vals, n, s.record, s.type, t.pointer, true, arith, -1, false, 0))
+        if (report && report_use(t.vals, n, s.record, s.type, t.pointer, true, arith, -1, false, 0))
             report = false;
         out = contents(t.vals, n);
         if (report && !pointer_like(s.type))
@@ -1494,7 +1494,7 @@ void enter_object(Obj o, int code)
 
 // The then-parts of the unit's forward branches, run only when their condition is true, and
 // their else-parts, run only when it is false.
-std::vector<Cond_range> condition_ranges(const Flow_unit &u)
+std::vector<Cond_range> ranges_build(const Flow_unit &u)
 {
     std::vector<int> position(u.nodes.size(), -1);
     for (std::size_t i = 0; i < u.order.size(); ++i)
@@ -1550,7 +1550,7 @@ void start_state(Flow_unit &u)
     if (an_level() >= 3)
         cst->facts = path_facts(u);
     if (an_level() >= 3)
-        cst->ranges = condition_ranges(u);
+        cst->ranges = ranges_build(u);
     An_context &c = an_context();
     c.unit = u.sym;
     c.in_main_entry = false;
@@ -1692,7 +1692,7 @@ void ranges_simplify()
 }
 
 // The conjunction of the conditions of the ranges that hold RECORD.
-Cond_ptr range_condition(int record)
+Cond_ptr range_at(int record)
 {
     Cond_ptr cond;
     for (const Cond_range &c : cst->ranges)
@@ -1712,9 +1712,9 @@ Cond_ptr summary_conditions(int S)
             continue;
         const Set_rec &o = recs[static_cast<std::size_t>(v.origin)];
         if (o.unit == cur->sym)
-            v.cond = and_filter(v.cond, and_filter(o.cond, range_condition(o.record)));
+            v.cond = and_filter(v.cond, and_filter(o.cond, range_at(o.record)));
     }
-    return and_filter(r.cond, range_condition(r.record));
+    return and_filter(r.cond, range_at(r.record));
 }
 
 // Summary entry E stands for S too: it holds where either does.
@@ -1858,6 +1858,14 @@ void state_reset()
     phase = 1;
 }
 
+namespace {
+// The unit's set records and inherited lists go once it is reported.
+void free_unit()
+{
+    cst->own.clear();
+    cst->inh.clear();
+}
+}  // namespace
 
 void fixpoint_unit(Flow_unit &u, bool final)
 {
@@ -1881,8 +1889,7 @@ void fixpoint_unit(Flow_unit &u, bool final)
     if (an_level() >= 2)
         make_summary();
     u.flags &= ~UF_IN_ANALYSIS;
-    cst->own.clear();
-    cst->inh.clear();
+    free_unit();
     cur = nullptr;
     cst = nullptr;
     an_context().enter = nullptr;

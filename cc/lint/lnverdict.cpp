@@ -140,8 +140,8 @@ bool no_longer_exists(Obj o, int record)
     return end != analysed_unit().block_end.end() && record > end->second;
 }
 
-bool check_pointer(const Vals &vals, int n, int record, Type type, Obj pointer, bool ref, bool arith,
-                   int chain, bool only_possible, int test)
+bool report_use(const Vals &vals, int n, int record, Type type, Obj pointer, bool ref, bool arith,
+                int chain, bool only_possible, int test)
 {
     std::vector<Finding> found;
     for (const Val &v : vals) {
@@ -223,7 +223,7 @@ void check_value(const Vals &vals, int record, Obj obj, Type type)
     }
 }
 
-void check_write(const Vals &places, int n, int record, Obj pointer, int callee_set)
+void report_write(const Vals &places, int n, int record, Obj pointer, int callee_set)
 {
     std::vector<Finding> found;
     for (const Val &v : places) {
@@ -260,7 +260,7 @@ void check_write(const Vals &places, int n, int record, Obj pointer, int callee_
     kill_setting(pointer, n, record);
 }
 
-void check_return(const Vals &vals, int record)
+void report_return(const Vals &vals, int record)
 {
     for (const Val &v : vals) {
         if (v.kind != VK_ADDR || !v.target || v.target == an_specials().unknown_mem)

@@ -10,11 +10,11 @@ constexpr int POSSIBLE = 3;
 bool no_longer_exists(Obj o, int record);
 // A read through a pointer (REF: VALS are the places) or a use of a pointer value at RECORD of
 // node N; POINTER the pointer variable, CHAIN the callee's pending use. True when reported.
-bool check_pointer(const Vals &vals, int n, int record, Type type, Obj pointer, bool ref, bool arith,
-                   int chain, bool only_possible, int test);
+bool report_use(const Vals &vals, int n, int record, Type type, Obj pointer, bool ref, bool arith,
+                int chain, bool only_possible, int test);
 // Use before set, and use as another type, of the values read at RECORD as TYPE.
 void check_value(const Vals &vals, int record, Obj obj, Type type);
 // A write through a pointer into PLACES; CALLEE_SET the callee's setting applied (-1 none).
-void check_write(const Vals &places, int n, int record, Obj pointer, int callee_set);
+void report_write(const Vals &places, int n, int record, Obj pointer, int callee_set);
 // The pointers a return hands back.
-void check_return(const Vals &vals, int record);
+void report_return(const Vals &vals, int record);

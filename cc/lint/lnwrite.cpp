@@ -29,7 +29,7 @@ struct Queued {
 struct Writer {
     std::string path;
     std::vector<std::uint8_t> out;
-    std::uint32_t head[H_COUNT] = {};
+    std::uint32_t head_cln[H_COUNT] = {};
     int last_file = -1;
     int last_line = -1;
     long token_base = 0;
@@ -112,7 +112,7 @@ void put_optional_coordinate(const Lint_coord &c)
 
 void write_record(bool skip, const Ref &r)
 {
-    ++w.head[H_NRECORDS];
+    ++w.head_cln[H_NRECORDS];
     ++w.unit_records;
     const Ref_stat &stat = ref_stat[r.kind];
     if (stat.position) {
@@ -140,7 +140,7 @@ void write_record(bool skip, const Ref &r)
     switch (r.kind) {
     case RFFILE_BEG:
         w.open_files.push_back(static_cast<int>(r.operand));
-        ++w.head[H_NFILE_BEG];
+        ++w.head_cln[H_NFILE_BEG];
         number(r.operand);
         break;
     case RFFILE_END:
@@ -149,7 +149,7 @@ void write_record(bool skip, const Ref &r)
         number(r.operand);
         break;
     case RFPROC_BEG:
-        ++w.head[H_NUNITS];
+        ++w.head_cln[H_NUNITS];
         w.units.emplace_back(static_cast<int>(r.operand), static_cast<std::uint32_t>(w.out.size() - 1));
         w.unit_records = 0;
         w.unit_sym = static_cast<int>(r.operand);
@@ -163,11 +163,11 @@ void write_record(bool skip, const Ref &r)
         break;
     case RFBLOCK_BEG:
         ++w.depth;
-        ++w.head[H_NBLOCK_BEG];
+        ++w.head_cln[H_NBLOCK_BEG];
         break;
     case RFBLOCK_END:
-        if (--w.depth == 0 && w.unit_records > w.head[H_LARGEST_UNIT])
-            w.head[H_LARGEST_UNIT] = w.unit_records;
+        if (--w.depth == 0 && w.unit_records > w.head_cln[H_LARGEST_UNIT])
+            w.head_cln[H_LARGEST_UNIT] = w.unit_records;
         break;
     case RFDCLTYPE: case RFDCLVAR: case RFDCLARG: case RFINIT: case RFUSE: case RFTYPE:
     case RFTYPEDCL: case RFDCLLAB: case RFSWITCH: case RFGOTO: case RFCBRANCH:
@@ -217,7 +217,7 @@ void write_record(bool skip, const Ref &r)
         number(r.type);
         number(r.aux);
         if (r.type == 6)
-            w.head[H_FLAGS] |= 1;
+            w.head_cln[H_FLAGS] |= 1;
         break;
     case RFNTOKEN:
         w.token_base = 0;
@@ -238,9 +238,9 @@ void write_outside()
 {
     if (w.queue.empty())
         return;
-    w.head[H_OUTSIDE] = static_cast<std::uint32_t>(w.out.size());
+    w.head_cln[H_OUTSIDE] = static_cast<std::uint32_t>(w.out.size());
     w.last_file = w.last_line = -1;
-    std::uint32_t before = w.head[H_NRECORDS];
+    std::uint32_t before = w.head_cln[H_NRECORDS];
     if (w.queue.front().ref.kind != RFNTOKEN) {
         Ref start;
         start.kind = RFNTOKEN;
@@ -248,13 +248,13 @@ void write_outside()
     }
     for (const Queued &q : w.queue)
         write_record(q.skip, q.ref);
-    w.head[H_NOUTSIDE] = w.head[H_NRECORDS] - before;
+    w.head_cln[H_NOUTSIDE] = w.head_cln[H_NRECORDS] - before;
 }
 
 void write_files()
 {
-    w.head[H_FILES] = static_cast<std::uint32_t>(w.out.size());
-    w.head[H_NFILES] = static_cast<std::uint32_t>(fl_rows());
+    w.head_cln[H_FILES] = static_cast<std::uint32_t>(w.out.size());
+    w.head_cln[H_NFILES] = static_cast<std::uint32_t>(fl_rows());
     char cwd[4096];
     std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
     for (int i = 0; i < fl_rows(); ++i) {
@@ -279,10 +279,10 @@ void write_files()
 
 void write_types()
 {
-    w.head[H_TYPES] = static_cast<std::uint32_t>(w.out.size());
+    w.head_cln[H_TYPES] = static_cast<std::uint32_t>(w.out.size());
     const std::vector<Type> &numbered = ty_lint_numbered();
-    w.head[H_TYPE_LIMIT] = static_cast<std::uint32_t>(TY_NBASE + numbered.size());
-    w.head[H_NWORDS] = static_cast<std::uint32_t>(typetab.used);
+    w.head_cln[H_TYPE_LIMIT] = static_cast<std::uint32_t>(TY_NBASE + numbered.size());
+    w.head_cln[H_NWORDS] = static_cast<std::uint32_t>(typetab.used);
     for (int i = static_cast<int>(TY_NBASE); i < typetab.used; ++i)
         u32(ty_word(static_cast<Type>(i)));
     for (Type i = 0; i < TY_NBASE; ++i)
@@ -337,8 +337,8 @@ private:
 
 void write_symbols()
 {
-    w.head[H_SYMBOLS] = static_cast<std::uint32_t>(w.out.size());
-    w.head[H_NSYMBOLS] = static_cast<std::uint32_t>(lsym_count() - 1);
+    w.head_cln[H_SYMBOLS] = static_cast<std::uint32_t>(w.out.size());
+    w.head_cln[H_NSYMBOLS] = static_cast<std::uint32_t>(lsym_count() - 1);
     long previous_file = -1;
     std::uint32_t previous_line = 0;
     long base = 0;
@@ -477,8 +477,8 @@ void put_message_arg(const Msg_arg &a)
 // The buffered messages, in buffer order.
 void write_messages()
 {
-    w.head[H_MESSAGES] = static_cast<std::uint32_t>(w.out.size());
-    if (w.head[H_FLAGS] & 1)
+    w.head_cln[H_MESSAGES] = static_cast<std::uint32_t>(w.out.size());
+    if (w.head_cln[H_FLAGS] & 1)
         return;
     for (const Lint_msg &m : msg_list()) {
         u16(static_cast<std::uint32_t>(m.number));
@@ -492,21 +492,21 @@ void write_messages()
         for (const Msg_arg &a : m.args)
             put_message_arg(a);
         byte(0);
-        ++w.head[H_NMESSAGES];
+        ++w.head_cln[H_NMESSAGES];
     }
 }
 
 void write_tail_sections()
 {
-    w.head[H_UNITS] = static_cast<std::uint32_t>(w.out.size());
+    w.head_cln[H_UNITS] = static_cast<std::uint32_t>(w.out.size());
     for (const auto &u : w.units) {
         number(u.first);
         u32(u.second);
     }
     write_messages();
-    w.head[H_MACROS] = static_cast<std::uint32_t>(w.out.size());
+    w.head_cln[H_MACROS] = static_cast<std::uint32_t>(w.out.size());
     if (lint_opts.cl_opt[1] & CL_MACROS) {
-        w.head[H_NMACROS] = static_cast<std::uint32_t>(ln_save_macros([](const Ln_macro &m) {
+        w.head_cln[H_NMACROS] = static_cast<std::uint32_t>(ln_save_macros([](const Ln_macro &m) {
             number(m.params + 1);
             u16(m.flags);
             put_optional_coordinate(m.coord);
@@ -516,16 +516,16 @@ void write_tail_sections()
         }));
     }
     if (!ln_regions().empty()) {
-        w.head[H_REGIONS] = static_cast<std::uint32_t>(w.out.size());
+        w.head_cln[H_REGIONS] = static_cast<std::uint32_t>(w.out.size());
         for (const Ln_region &r : ln_regions()) {
             u16(static_cast<std::uint32_t>(r.number));
             byte(static_cast<std::uint32_t>(r.mode));
             put_coordinate(r.start);
             Lint_coord end = r.end;
             if (end.line == 0)
-                end.token = static_cast<int>(w.head[H_TOKENS]);
+                end.token = static_cast<int>(w.head_cln[H_TOKENS]);
             put_coordinate(end);
-            ++w.head[H_NREGIONS];
+            ++w.head_cln[H_NREGIONS];
         }
     }
 }
@@ -729,16 +729,16 @@ int close_clint(int flag)
         write_record(false, end);
     }
     write_outside();
-    w.head[H_TOKENS] = static_cast<std::uint32_t>(ln_token_count());
+    w.head_cln[H_TOKENS] = static_cast<std::uint32_t>(ln_token_count());
     write_files();
     write_types();
     write_symbols();
     write_tail_sections();
     if (flag & 1)
-        w.head[H_FLAGS] |= 2;
+        w.head_cln[H_FLAGS] |= 2;
     patch_u32(24, static_cast<std::uint32_t>(w.out.size()));
     for (int i = 0; i < H_COUNT; ++i)
-        patch_u32(LEAD_SIZE + 4 * static_cast<std::size_t>(i), w.head[i]);
+        patch_u32(LEAD_SIZE + 4 * static_cast<std::size_t>(i), w.head_cln[i]);
     return put_in_place();
 }
 
@@ -752,22 +752,22 @@ void ln_write_library(const char *path)
     for (Cln_file &f : ln_files()) {
         if (f.flags & CLN_OLD)
             continue;
-        if (!(f.head[H_FLAGS] & 2))
+        if (!(f.head_cln[H_FLAGS] & 2))
             flag = 0;
         try {
             Ref_reader reader;
-            open_ref_reader(reader, f);
-            std::size_t end = f.head[H_NOUTSIDE] ? f.head[H_OUTSIDE] : f.head[H_FILES];
+            open_cur_cln_file(reader, f);
+            std::size_t end = f.head_cln[H_NOUTSIDE] ? f.head_cln[H_OUTSIDE] : f.head_cln[H_FILES];
             Ref ref;
             while (reader.in.pos() < end) {
                 bool skip = get_ref(reader, ref);
                 put_ref(skip, ref);
             }
-            if (f.head[H_NOUTSIDE]) {
-                reader.in.seek(f.head[H_OUTSIDE]);
+            if (f.head_cln[H_NOUTSIDE]) {
+                reader.in.seek(f.head_cln[H_OUTSIDE]);
                 reader.at = Lint_coord{};
                 lint_opts.cl_opt[0] |= CL_QUEUE_RECORDS;
-                for (std::uint32_t i = 0; i < f.head[H_NOUTSIDE]; ++i) {
+                for (std::uint32_t i = 0; i < f.head_cln[H_NOUTSIDE]; ++i) {
                     bool skip = get_ref(reader, ref);
                     put_ref(skip, ref);
                 }

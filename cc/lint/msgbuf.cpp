@@ -18,7 +18,7 @@ Msg_settings msg_settings;
 
 namespace {
 std::vector<Lint_msg> messages;
-int order_number = 0;
+int msg_order_number = 0;
 msg_symbol_hooks symbols;
 
 struct Region {
@@ -27,7 +27,7 @@ struct Region {
     Lint_coord end;
     int mode;
 };
-std::vector<Region> regions;
+std::vector<Region> errtag_tab;  // suppression regions
 
 constexpr int sys_hdr_list[] = {685, 770, 776, 779, 782, 785, 788, 791, 794};
 
@@ -448,7 +448,7 @@ struct Prepared {
 Prepared prepare(const Lint_msg &m, int mode)
 {
     Prepared p;
-    bool level0 = msg_settings.print_level == 0;
+    bool level0 = msg_settings.msg_print_level == 0;
     if (display_the_tags > 0 && mode == 0)
         p.prefix += text_of(E_FORMAT_TAG, get_msg_tag(m.number));
     const char *lab = label(m);
@@ -483,7 +483,7 @@ int buffer(Lint_msg m);
 
 void print_message_now(const Lint_msg &m)
 {
-    if (msg_settings.print_level != 0)
+    if (msg_settings.msg_print_level != 0)
         for (const Msg_pos &p : m.positions)
             print_context(p);
     msg_print(stdout, m, "%s\n", 0);
@@ -491,7 +491,7 @@ void print_message_now(const Lint_msg &m)
 
 int post(int n, unsigned flags, va_list ap)
 {
-    Lint_msg m{n, flags | msg_get_tabattr(n), ++order_number, {}, false, {}, {}};
+    Lint_msg m{n, flags | msg_get_tabattr(n), ++msg_order_number, {}, false, {}, {}};
     Poster(m, ap).run();
     return buffer(std::move(m));
 }
@@ -506,7 +506,7 @@ int buffer(Lint_msg m)
     Lint_msg &posted = messages.back();
     if (msg_is_suppressed(posted))
         return 1;
-    if ((posted.flags & AWARN) && msg_settings.warn_to_err > 0)
+    if ((posted.flags & AWARN) && msg_settings.msg_warn_to_err > 0)
         posted.flags = (posted.flags & ~AWARN) | AUERR;
     if (is_error(posted))
         ++nerrors;
@@ -671,7 +671,7 @@ void print_source_order()
         if (msg_is_suppressed(*m))
             continue;
         for (const Msg_pos &p : m->positions) {
-            if (msg_settings.print_level == 2 && !p.sub.empty()) {
+            if (msg_settings.msg_print_level == 2 && !p.sub.empty()) {
                 for (const Msg_pos &s : p.sub)
                     if (s.line != 0)
                         print_context(s);
@@ -690,8 +690,8 @@ void msg_set_symbol_hooks(const msg_symbol_hooks &hooks) { symbols = hooks; }
 void msg_reset()
 {
     messages.clear();
-    regions.clear();
-    order_number = 0;
+    errtag_tab.clear();
+    msg_order_number = 0;
     msg_settings = Msg_settings{};
 }
 
@@ -732,7 +732,7 @@ const std::vector<Lint_msg> &msg_list() { return messages; }
 
 int msg_insert(Lint_msg m)
 {
-    m.order = ++order_number;
+    m.order = ++msg_order_number;
     m.flags |= msg_get_tabattr(m.number);
     if (!m.has_primary && !m.positions.empty()) {
         m.has_primary = true;
@@ -746,7 +746,7 @@ bool msg_is_suppressed(const Lint_msg &m)
     if (m.flags & ASUPPRESS)
         return true;
     if (m.has_primary && m.primary.token != 0) {
-        for (const Region &r : regions)
+        for (const Region &r : errtag_tab)
             if (r.number == m.number && r.start.token < m.primary.token &&
                 (r.end.token == 0 || r.end.token > m.primary.token))
                 return r.mode == 1;
@@ -763,11 +763,11 @@ std::string msg_prepare(const Lint_msg &m, int mode)
 void msg_print(std::FILE *stream, const Lint_msg &m, const char *format, int mode)
 {
     Prepared p = prepare(m, mode);
-    if (msg_settings.print_level == 0 && mode == 0) {
+    if (msg_settings.msg_print_level == 0 && mode == 0) {
         std::fflush(stdout);
         bool pos = has_position(m);
         error_print2(pos ? fl_get_short_name(m.primary.file) : "", pos ? m.primary.line : 0,
-                     msg_settings.position_suppress ? 0 : m.primary.column, get_help_tag(m.number),
+                     msg_settings.msg_position_suppress ? 0 : m.primary.column, get_help_tag(m.number),
                      label(m), "%s\n", p.text.c_str());
         return;
     }
@@ -782,7 +782,7 @@ void msg_print_allsort()
 {
     if (messages.empty() || msg_settings.immediate)
         return;
-    if (msg_settings.print_level == 0)
+    if (msg_settings.msg_print_level == 0)
         print_table();
     else
         print_source_order();
@@ -818,7 +818,7 @@ unsigned msg_get_tabattr(int n)
 
 void ept_add_element(int n, int mode, const Lint_coord &start, const Lint_coord &end)
 {
-    regions.push_back({n, start, end, mode});
+    errtag_tab.push_back({n, start, end, mode});
 }
 
 void ept_processing_errtag(const char *tag, int mode, const Lint_coord &at)
@@ -828,7 +828,7 @@ void ept_processing_errtag(const char *tag, int mode, const Lint_coord &at)
         msg_put_warn_new(E_BAD_MESSAGE_TAG, "0", "s", tag, nullptr);
         return;
     }
-    for (auto r = regions.rbegin(); r != regions.rend(); ++r) {
+    for (auto r = errtag_tab.rbegin(); r != errtag_tab.rend(); ++r) {
         if (r->number == n && r->end.token == 0) {
             if (mode != -1 && r->mode == mode)
                 return;
@@ -837,7 +837,7 @@ void ept_processing_errtag(const char *tag, int mode, const Lint_coord &at)
         }
     }
     if (mode != -1)
-        regions.push_back({n, at, Lint_coord{}, mode});
+        errtag_tab.push_back({n, at, Lint_coord{}, mode});
 }
 
 Msg_pos conv_coord(const Lint_coord &c)

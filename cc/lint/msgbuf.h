@@ -81,11 +81,11 @@ struct Lint_msg {
 
 // How the report prints (options of the driver).
 struct Msg_settings {
-    int print_level = 0;        // 0 table, 1 and 2 source order
-    int warn_to_err = 0;        // -Nu
-    bool immediate = false;     // -s: print when posted
-    bool position_suppress = true;  // no column unless -Npe
-    bool full_names = false;    // -F
+    int msg_print_level = 0;           // 0 table, 1 and 2 source order
+    int msg_warn_to_err = 0;           // -Nu
+    bool immediate = false;            // -s: print when posted
+    bool msg_position_suppress = true; // no column unless -Npe
+    bool full_names = false;           // -F
 };
 extern Msg_settings msg_settings;
 

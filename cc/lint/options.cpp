@@ -56,10 +56,10 @@ void print_letters(const char *p)
 {
     for (; *p; ++p) {
         switch (*p) {
-        case 'l': msg_settings.print_level = 0; break;
-        case 'p': msg_settings.print_level = 1; break;
-        case 'm': msg_settings.print_level = 2; break;
-        case 'e': lint_opts.position_column = true; msg_settings.position_suppress = false; break;
+        case 'l': msg_settings.msg_print_level = 0; break;
+        case 'p': msg_settings.msg_print_level = 1; break;
+        case 'm': msg_settings.msg_print_level = 2; break;
+        case 'e': lint_opts.position_column = true; msg_settings.msg_position_suppress = false; break;
         case 'r': lint_opts.cl_opt[0] |= CL_STORED_MESSAGES; break;
         default: return;
         }
@@ -82,7 +82,7 @@ void option_N(const char *arg, const char *word)
         break;
     case 'd': lint_opts.cl_opt[1] |= 0x1; break;
     case 'p': print_letters(arg + 1); break;
-    case 'u': ++msg_settings.warn_to_err; break;
+    case 'u': ++msg_settings.msg_warn_to_err; break;
     case 'v':
         if (arg[1] >= '1' && arg[1] <= '4')
             lint_opts.cl_opt[0] = static_cast<unsigned char>((lint_opts.cl_opt[0] & ~0x1c) | ((arg[1] - '0') << 2));

@@ -159,7 +159,7 @@ TEST(Pages, LabelsComeFromTheCatalogue) {
   an_catalogue_open();
   std::vector<std::string> shown;
   for (int state : {-1, 0, 1, 2, 5}) shown.push_back(Page_data::get_label(state));
-  an_catalogue_close();
+  close_catalogue();
   unsetenv("NLSPATH");
   EXPECT_EQ(shown, (std::vector<std::string>{"Untouched", "Untouched", "Read", "Written", "Written"}));
   EXPECT_STREQ(Page_data::get_label(1), "Referenced");

@@ -54,6 +54,8 @@ TEST(PageLayout, FortyPagesFromColumnTenFillFourRows) {
   EXPECT_EQ(s.end_column, 1);
   EXPECT_EQ(rows.display_rows, 4);
   EXPECT_EQ(row_counts(s, 16), (std::vector<int>{6, 16, 16, 2}));
+  EXPECT_EQ(s.get_row_address(1), 0x1u);
+  EXPECT_EQ(s.get_row_address(4), 0x4u);
   // Outside the segment.
   EXPECT_EQ(get_page_index(s, 1, 9, 16), -1);
   EXPECT_EQ(get_page_index(s, 4, 2, 16), -1);

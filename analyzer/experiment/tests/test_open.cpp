@@ -75,7 +75,7 @@ TEST(Open, OverlongHostNameLeavesItsRestAsTheDirectoryWord) {
   EXPECT_EQ(e.open(dir.path("p.er")), 0);
   EXPECT_EQ(e.get_exp_filename(), dir.path(rest));
   EXPECT_EQ(e.version, 4);
-  EXPECT_EQ(e.addr_digits, 8);
+  EXPECT_EQ(e.hex_field_width, 8);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST_P(T1, SamplesSegmentsAndExtents) {
   ASSERT_EQ(l.open_result, 0);
   ASSERT_EQ(l.process_result, 0);
   Experiment& e = *l.exp;
-  EXPECT_EQ(e.addr_digits, v.version >= 6 ? 16 : 8);
+  EXPECT_EQ(e.hex_field_width, v.version >= 6 ? 16 : 8);
   ASSERT_EQ(e.size(), 2);
   EXPECT_EQ(ts(e.get_sample(0)->start_time), "{0, 0}");
   EXPECT_EQ(ts(e.get_sample(0)->end_time), "{1, 0}");

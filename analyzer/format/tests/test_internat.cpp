@@ -73,7 +73,7 @@ TEST(Catalogue, StagedTextsEqualTheDefaults) {
     EXPECT_NE(text, r.text) << r.set << "/" << r.number;
     EXPECT_STREQ(text, r.text) << r.set << "/" << r.number;
   }
-  an_catalogue_close();
+  close_catalogue();
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(Msgbuf, TableOutputSortsAndGroups)
 
 TEST_F(Msgbuf, WarningsAsErrorsAndTags)
 {
-    msg_settings.warn_to_err = 1;
+    msg_settings.msg_warn_to_err = 1;
     display_the_tags = 1;
     EXPECT_EQ(msg_put_warn_new(E_BAD_FLAG, "0", "s", "-Nq", nullptr), 1);
     EXPECT_EQ(nerrors, 1);
@@ -205,7 +205,7 @@ protected:
         path_ = dir_ + "/s.c";
         std::ofstream(path_) << "int a;\n\tx\001y = 1;\n" << std::string(99, 'c') << "Z tail\n";
         row_ = fl_new_file(path_.c_str());
-        msg_settings.print_level = 1;
+        msg_settings.msg_print_level = 1;
     }
     void TearDown() override
     {

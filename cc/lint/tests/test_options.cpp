@@ -72,8 +72,8 @@ TEST_F(Options, SubOptionsAndFlags)
     read({"-Nv3", "-Nv5", "-Nv0", "-Npml", "-Nplx", "-Nu", "-Nu", "-Nzuc", "-Narch=v9x", "-NS",
           "-NI", "-Xab", "-F", "-k", "-NM", "-Nd"});
     EXPECT_EQ((lint_opts.cl_opt[0] >> 2) & 7, 3);
-    EXPECT_EQ(msg_settings.print_level, 0);
-    EXPECT_EQ(msg_settings.warn_to_err, 2);
+    EXPECT_EQ(msg_settings.msg_print_level, 0);
+    EXPECT_EQ(msg_settings.msg_warn_to_err, 2);
     EXPECT_EQ(lint_opts.char_is_signed, 0);
     EXPECT_EQ(lint_opts.v9_flag, 1);
     EXPECT_EQ(ln_flag('S'), 1);
@@ -84,7 +84,7 @@ TEST_F(Options, SubOptionsAndFlags)
     EXPECT_EQ(lint_opts.cl_opt[1], 0x3);
     SetUp();
     read({"-Npe", "-Npmz"});
-    EXPECT_EQ(msg_settings.print_level, 2);
-    EXPECT_FALSE(msg_settings.position_suppress);
+    EXPECT_EQ(msg_settings.msg_print_level, 2);
+    EXPECT_FALSE(msg_settings.msg_position_suppress);
 }
 }
