@@ -146,8 +146,8 @@ int generateCall(Triple *t, int type)
         int mt = static_cast<int>(p->type.tword);
         Node *a = p->left;
         if (mt >= MrInt && mt <= MrUHalf) {
-            static const unsigned passes[] = {gr::Passi, gr::Passl, gr::Passf, gr::Passd, gr::Passx};
-            yEmit(passes[mr_base(mt)], p->number);
+            static const unsigned yPassOp[] = {gr::Passi, gr::Passl, gr::Passf, gr::Passd, gr::Passx};
+            yEmit(yPassOp[mr_base(mt)], p->number);
         } else if (mt == MrNone) {
             const IrType &at = a->tag() == TAG_LEAF ? static_cast<Leaf *>(a)->type : static_cast<Triple *>(a)->type;
             XASSERT(is_complex(at.tword) || is_aggregate(at.tword));

@@ -481,12 +481,21 @@ int statement()
 }
 }
 
+namespace {
+void intern_names(std::uint32_t from, std::uint32_t to)
+{
+    for (std::uint32_t op = from; op < to; ++op)
+        directive_of()[ySeSymbol(op_names[op])] = op;
+}
+}  // namespace
+
 void ySeOps()
 {
     directive_of().clear();
-    for (std::uint32_t op = 0; op < sizeof op_names / sizeof op_names[0]; ++op)
-        directive_of()[ySeSymbol(op_names[op])] = op;
+    intern_names(0, DIRECTIVES);
 }
+
+void ySeOtherNames() { intern_names(DIRECTIVES, sizeof op_names / sizeof op_names[0]); }
 
 const char *ySasOpName(std::uint32_t op)
 {

@@ -12,7 +12,7 @@ extern ir::Segment *yFirstSeg;
 extern int yBetweenRoutines;
 
 // Machine types.
-enum : int { MrNone = -1, MrInt = 0, MrLong, MrFloat, MrDouble, MrExt, MrSByte, MrUByte, MrSHalf, MrUHalf };
+enum mrType : int { MrNone = -1, MrInt = 0, MrLong, MrFloat, MrDouble, MrExt, MrSByte, MrUByte, MrSHalf, MrUHalf };
 extern const int ySize[9], yAlign[9];
 inline int mr_base(int t) { return t >= MrSByte ? MrInt : t; }
 inline bool mr_narrow(int t) { return t >= MrSByte; }

@@ -160,6 +160,12 @@ void yInfCloseDel(FILE *stream, const char *name)
     yFatal("Close failure on %s : %s", name, std::strerror(error ? error : EIO));
 }
 
+std::string yBaseName(const std::string &path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 const char *yStrImage(const char *bytes, std::size_t length)
 {
     static std::string images[6];
