@@ -175,7 +175,7 @@ bool yBlkcovFileMatches(const std::string &name, const std::string &dotd)
 void yBlkcovInit()
 {
     cov = Coverage{};
-    cov.yBlkcovInitEntNbr = yDefineEntry(ySeSymbol("__bb_init_func"));
+    cov.yBlkcovInitEntNbr = yDeclareCallee("__bb_init_func");
     cov.name = text_segment(".L_blkcovFileName", SecData, yDotdName);
     cov.counters = data_segment(".L_blkcovCounters", 2, SecData);
     cov.yBlkcovStructSegNbr = data_segment(".L_blkcovStruct", 2, SecData, 20, true);
@@ -201,7 +201,7 @@ const std::string &yBlkcovDotd() { return cov.dotd; }
 void yBlkcov2Init()
 {
     cov = Coverage{};
-    cov.yBlkcovInitEntNbr = yDefineEntry(ySeSymbol("__bb_init_func2"));
+    cov.yBlkcovInitEntNbr = yDeclareCallee("__bb_init_func2");
     cov.name = text_segment(".L_blkcovObjFileName", SecRodata, yOfn);
     std::string cwd;
     for (std::size_t size = 64; cwd.empty(); size *= 2) {

@@ -90,7 +90,7 @@ int complexDivEntry(int kind)
 {
     int &e = complex_entries[kind == MrFloat ? 0 : 1];
     if (e == -1)
-        e = entryOfText(kind == MrFloat ? "__Fc_div" : "__Fz_div");
+        e = yDeclareCallee(kind == MrFloat ? "__Fc_div" : "__Fz_div");
     return e;
 }
 
@@ -107,7 +107,7 @@ int generateCall(Triple *t, int type)
         if (const yIntrinsic *in = lookupIntrinsic(f)) {
             static const unsigned ops[] = {gr::Alloca, gr::Absd, gr::Muld, gr::Sqrtd, gr::Absf, gr::Mulf, gr::Sqrtf};
             if (in->recipe == RecipeRename) {
-                callee = entryOfText(in->replacement);
+                callee = yDeclareCallee(in->replacement);
             } else if (in->recipe >= RecipeAlloca && in->recipe < RecipeRename) {
                 yLabelSinceCall = true;
                 int r = inlineIntrinsic(t->right, ops[in->recipe]);

@@ -886,7 +886,7 @@ void return_value()
 
 void iCall64(const char *routine)
 {
-    int e = yDefineEntry(ySeSymbol(routine));
+    int e = yDeclareCallee(routine);
     iGenInst(ic::passl, iRegOpnd(in_register(W(2))), R_NONE);
     iGenInst(ic::passl, iRegOpnd(in_register(W(1))), R_NONE);
     F_save();

@@ -373,7 +373,7 @@ int iCnvRoutine(std::uint8_t from, std::uint8_t to, bool uns)
     int &e = conversion_entries[uns][from][to];
     if (e == 0) {
         const char *name = to == G_L ? (uns ? "__xtoull" : "__xtoll") : (uns ? "__xtoul" : "__xtol");
-        e = yDefineEntry(ySeSymbol(name)) + 1;
+        e = yDeclareCallee(name) + 1;
     }
     return e - 1;
 }
