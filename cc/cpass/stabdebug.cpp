@@ -702,7 +702,7 @@ bool const_object(Type t)
 }
 
 // An external variable, or a static one of any scope.
-void static_or_external(int sym, bool in_bss)
+void static_or_external(int sym, bool stabLCSYM)
 {
     const Symbol &s = sy_entry(sym);
     bool defined = s.flags & (SY_DEFINED | SY_TENTATIVE);
@@ -717,7 +717,7 @@ void static_or_external(int sym, bool in_bss)
         stab(std::string(s.name) + ":G" + gentype(s.type, is_typedef(sym)), N_GSYM, desc);
         return;
     }
-    bool bss = in_bss || !(s.flags & SY_DEFINED);
+    bool bss = stabLCSYM || !(s.flags & SY_DEFINED);
     int type = bss ? N_LCSYM : const_object(s.type) ? N_ROSYM : N_STSYM;
     // The value is the address, which is where gdb looks (it takes no section-start label),
     // so the debugger shows the name of the source.
@@ -754,7 +754,7 @@ void local_symbol(int sym)
 }
 }
 
-void db_symbol(int sym, bool in_bss)
+void db_symbol(int sym, bool stabLCSYM)
 {
     Symbol &s = sy_entry(sym);
     if (!full() || (s.flags & SY_DEBUGGED))
@@ -762,7 +762,7 @@ void db_symbol(int sym, bool in_bss)
     switch (s.sclass) {
     case SC_EXTERN:
     case SC_STATIC:
-        static_or_external(sym, in_bss);
+        static_or_external(sym, stabLCSYM);
         break;
     case SC_AUTO:
     case SC_PARAM:
