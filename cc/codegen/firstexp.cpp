@@ -690,35 +690,42 @@ struct MinMax {
     bool wide;
 };
 
-void iMinMax(const MinMax &m, bool constant)
+// The minimum or maximum of two registers.
+void iMinMax(const MinMax &m)
 {
     int r0 = W(0), r1 = W(1), r2 = W(2);
     int label = yInventLabel();
-    std::uint8_t type = m.wide ? G_L : G_I;
     int left = in_register(r1);
-    if (constant) {
-        iGenInst(ic::cmpi, iConstOpnd(r2), left);
-        iGenInst(ic::movi, iRegOpnd(left), r0);
+    Opnd right = operand(r2, A_ANY);
+    iGenInst(m.wide ? ic::cmpl : ic::cmpi, right, left);
+    std::uint32_t load = m.wide ? ic::Ldl : ic::Ldi, move = m.wide ? ic::movl : ic::movi;
+    if (r0 == r1) {
         iGenInst(m.keep, label_opnd(label), R_NONE);
-        iGenInst(ic::Ldi, iConstOpnd(r2), r0);
+        iGenInst(load, right, r0);
+    } else if (r0 == r2) {
+        iGenInst(m.opposite, label_opnd(label), R_NONE);
+        iGenInst(move, iRegOpnd(left), r0);
     } else {
-        Opnd right = operand(r2, A_ANY);
-        iGenInst(m.wide ? ic::cmpl : ic::cmpi, right, left);
-        std::uint32_t load = m.wide ? ic::Ldl : ic::Ldi, move = m.wide ? ic::movl : ic::movi;
-        if (r0 == r1) {
-            iGenInst(m.keep, label_opnd(label), R_NONE);
-            iGenInst(load, right, r0);
-        } else if (r0 == r2) {
-            iGenInst(m.opposite, label_opnd(label), R_NONE);
-            iGenInst(move, iRegOpnd(left), r0);
-        } else {
-            iGenInst(move, iRegOpnd(left), r0);
-            iGenInst(m.keep, label_opnd(label), R_NONE);
-            iGenInst(load, right, r0);
-        }
+        iGenInst(move, iRegOpnd(left), r0);
+        iGenInst(m.keep, label_opnd(label), R_NONE);
+        iGenInst(load, right, r0);
     }
     iGenInst(ic::Label, label_opnd(label), R_NONE);
-    set_reg(r0, type);
+    set_reg(r0, m.wide ? G_L : G_I);
+}
+
+// The minimum or maximum of a register and a constant.
+void iMinMaxc(const MinMax &m)
+{
+    int r0 = W(0), r1 = W(1), r2 = W(2);
+    int label = yInventLabel();
+    int left = in_register(r1);
+    iGenInst(ic::cmpi, iConstOpnd(r2), left);
+    iGenInst(ic::movi, iRegOpnd(left), r0);
+    iGenInst(m.keep, label_opnd(label), R_NONE);
+    iGenInst(ic::Ldi, iConstOpnd(r2), r0);
+    iGenInst(ic::Label, label_opnd(label), R_NONE);
+    set_reg(r0, G_I);
 }
 
 struct Cbr {
@@ -918,7 +925,7 @@ void translate(unsigned op)
     };
     static const OpIndex<MinMax> min_max_of(min_maxes, &MinMax::grist);
     if (const MinMax *m = min_max_of.find(op))
-        return iMinMax(*m, op == Maxic || op == Minic || op == Umaxic || op == Uminic);
+        return op == Maxic || op == Minic || op == Umaxic || op == Uminic ? iMinMaxc(*m) : iMinMax(*m);
     if (const Cbr *c = find_cbr(op))
         return iCbrx(*c);
     if (op == Cbrgtl || op == Cbrlel) {
