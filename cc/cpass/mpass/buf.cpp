@@ -39,7 +39,7 @@ bf_lineid lineid;      // browser line ids: the open line of the current file
 std::vector<std::size_t> splices;  // offsets from bf_prev of joins and continued comment lines
 std::size_t line_end = 0;          // offset from bf_prev of the newline ending the logical line
 
-// One scanned token of the current line (offsets from prev).
+// One scanned token of the current line (offsets from bf_prev).
 struct Lex {
     std::size_t off, len;
     unsigned short kind;
@@ -155,7 +155,7 @@ char trigraph(char c)
     }
 }
 
-// Scans from offset FROM (from prev) to the end of the physical line, joining continued lines,
+// Scans from offset FROM (from bf_prev) to the end of the physical line, joining continued lines,
 // replacing trigraphs and null characters. False when the file ends with nothing left.
 bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
 {
