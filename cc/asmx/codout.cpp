@@ -292,6 +292,17 @@ unsigned run_action(const code_rec &r, symbol *sym, std::uint32_t &value)
 
 namespace {
 // After a section's records the line is the last one started in it.
+// A record with the deferred flag: its constant gains the tree's value and its symbol becomes
+// the tree's.
+void exp_eval(const code_rec &r, std::uint32_t &value, symbol *&sym)
+{
+    if (!(r.action & ACT_DEFERRED))
+        return;
+    tree_eval(r.tree);
+    value += static_cast<std::uint32_t>(r.tree->value);
+    sym = r.tree->sym;
+}
+
 void end_of_records(const section &s)
 {
     if (s.last_line)
@@ -374,11 +385,7 @@ stab_data emit_stab(std::uint32_t number)
         case ACT_STAB_VAL: {
             value = r.value;
             symbol *sym = r.sym;
-            if (r.action & ACT_DEFERRED) {
-                tree_eval(r.tree);
-                value += static_cast<std::uint32_t>(r.tree->value);
-                sym = r.tree->sym;
-            }
+            exp_eval(r, value, sym);
             stab_value(sym, at, value);
             break;
         }
@@ -415,11 +422,7 @@ std::vector<unsigned char> codout(std::uint32_t number)
         line = r.line;
         std::uint32_t value = r.value;
         symbol *sym = r.sym;
-        if (r.action & ACT_DEFERRED) {
-            tree_eval(r.tree);
-            value += static_cast<std::uint32_t>(r.tree->value);
-            sym = r.tree->sym;
-        }
+        exp_eval(r, value, sym);
         unsigned bits = run_action(r, sym, value);
         codgen(bits, value);
     }

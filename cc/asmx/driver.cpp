@@ -198,23 +198,23 @@ void do_cpp()
             continue;
         std::string prefix = i < 11 ? std::string("as") + static_cast<char>('P' + i) : "asZ";
         int fd;
-        std::string temp = child_output(prefix, fd);
+        std::string tmp_cpp_file = child_output(prefix, fd);
         std::vector<std::string> args{program};
         args.insert(args.end(), cpp_argv.begin(), cpp_argv.end());
         args.push_back(file_argv[i]);
         run_prog(program, args, fd);
-        file_argv[i] = temp;
+        file_argv[i] = tmp_cpp_file;
     }
 }
 
 void do_m4()
 {
     int fd;
-    std::string temp = child_output("asM", fd);
+    std::string tmp_m4_file = child_output("asM", fd);
     std::vector<std::string> args{m4_program, m4_defs};
     args.insert(args.end(), m4_argv.begin(), m4_argv.end());
     run_prog(m4_program, args, fd);
-    file_argv.assign(1, temp);
+    file_argv.assign(1, tmp_m4_file);
 }
 
 void parse_input(const std::string &name, bool first)
@@ -245,15 +245,15 @@ void default_index_stabs()
 {
     cb_flag = 0;
     int fd;
-    std::string temp = make_temp("asX", &fd);
-    std::FILE *out = temp.empty() ? nullptr : fdopen(fd, "w");
+    std::string temp_file_xstabs = make_temp("asX", &fd);
+    std::FILE *out = temp_file_xstabs.empty() ? nullptr : fdopen(fd, "w");
     if (!out)
         aerror("Unable to open temporary file");
     create_default_xstabs(out, first_input_name);
     if (std::fclose(out) != 0)
         aerror("Unable to open temporary file");
-    parse_input(temp, false);
-    remove_temp(temp);
+    parse_input(temp_file_xstabs, false);
+    remove_temp(temp_file_xstabs);
 }
 }
 

@@ -136,7 +136,7 @@ unsigned pic_reloc(const reloc_rec &r)
     return r.sym->defined() ? R_PC32 : R_PLT32;
 }
 
-void write_relocations(std::size_t symtab)
+void reloc(std::size_t symtab)
 {
     for (std::uint32_t i = 2; i < sectab.size(); ++i) {
         std::vector<Elf32_Rel> rels;
@@ -163,18 +163,10 @@ void write_relocations(std::size_t symtab)
         sh->sh_entsize = sizeof(Elf32_Rel);
     }
 }
-}
 
-void aspass2()
+// Sets libelf up on the output FD and writes the file's header.
+void write_elf_header(int fd)
 {
-    passnbr = 2;
-    alloc_lcomm();
-    // libelf writes only files it can seek in: a device or FIFO gets the object through a temporary
-    std::string written =
-        wsk_target_kind(output_name.c_str()) == Wsk_target_kind::write_into ? make_temp("asobj") : output_name;
-    int fd = written.empty() ? -1 : open(written.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
-        aerror("Cannot Open Output File");
     if (elf_version(EV_CURRENT) == EV_NONE)
         aerror("Libelf.a out of date");
     elf = elf_begin(fd, ELF_C_WRITE, nullptr);
@@ -190,6 +182,20 @@ void aspass2()
     eh->e_machine = EM_386;
     eh->e_version = EV_CURRENT;
     eh->e_shstrndx = 1;
+}
+}  // namespace
+
+void aspass2()
+{
+    passnbr = 2;
+    alloc_lcomm();
+    // libelf writes only files it can seek in: a device or FIFO gets the object through a temporary
+    std::string written =
+        wsk_target_kind(output_name.c_str()) == Wsk_target_kind::write_into ? make_temp("asobj") : output_name;
+    int fd = written.empty() ? -1 : open(written.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        aerror("Cannot Open Output File");
+    write_elf_header(fd);
     Elf32_Shdr *strsh;
     Elf_Scn *strscn = new_section("libelf error: elf_newscn-string section:", ".strtab", SHT_STRTAB, 0, &strsh);
     std::vector<unsigned char> *stab_strings = nullptr;  // for the string section that follows
@@ -217,7 +223,7 @@ void aspass2()
         }
     }
     std::size_t symtab = write_symbol_table();
-    write_relocations(symtab);
+    reloc(symtab);
     add_data(strscn, strtab.bytes().data(), strtab.bytes().size(), ELF_T_BYTE, 1,
              "libelf error: elf_newdata-string section:");
     if (anyerrs)

@@ -177,7 +177,7 @@ int token(int t, const std::string &text = std::string())
 {
     was_NL = false;
     line_has_tokens = true;
-    list_token(t, text);
+    put_to_disfile(t, text);
     return t;
 }
 
@@ -185,7 +185,7 @@ int end_of_line()
 {
     end_statement();
     line_has_tokens = false;
-    list_token(NL, std::string());
+    put_to_disfile(NL, std::string());
     return NL;
 }
 

@@ -11,8 +11,8 @@
 
 namespace {
 bool with_addresses = false;
-bool with_bof = false;
-bool with_comments = true;
+bool disassemble_with_BOF = false;
+bool disassemble_with_comments = true;
 bool with_lines = false;
 
 std::FILE *disfile = nullptr;
@@ -73,8 +73,8 @@ bool disassembly_options(bool sense, const std::string &letters)
         bool on = std::islower(static_cast<unsigned char>(c)) ? sense : !sense;
         switch (std::tolower(static_cast<unsigned char>(c))) {
         case 'a': with_addresses = on; break;
-        case 'b': with_bof = on; break;
-        case 'c': with_comments = on; break;
+        case 'b': disassemble_with_BOF = on; break;
+        case 'c': disassemble_with_comments = on; break;
         case 'l': with_lines = on; break;
         case 'r':
         case 's': break;
@@ -102,7 +102,7 @@ void close_disfile()
     disfile = nullptr;
 }
 
-void list_token(int token, const std::string &text)
+void put_to_disfile(int token, const std::string &text)
 {
     if (!disfile)
         return;
@@ -143,13 +143,13 @@ void list_token(int token, const std::string &text)
 
 void list_comment(const std::string &text)
 {
-    if (disfile && with_comments)
+    if (disfile && disassemble_with_comments)
         put((column ? "\t/" : "/") + text);
 }
 
 void list_file_start(const std::string &name)
 {
-    if (disfile && with_bof)
+    if (disfile && disassemble_with_BOF)
         put("/\t.bof\t\"" + name + "\"\t/ [internal]\n");
 }
 

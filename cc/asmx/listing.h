@@ -8,7 +8,7 @@ bool disassembly_options(bool sense, const std::string &letters);
 void open_disfile(const std::string &path);
 void close_disfile();
 
-void list_token(int token, const std::string &text);  // called by the lexer for every token
+void put_to_disfile(int token, const std::string &text);  // called by the lexer for every token
 void list_comment(const std::string &text);
 void list_file_start(const std::string &name);
 void add_line_to_disfile();  // at every end of line, ";" and label

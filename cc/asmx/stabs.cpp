@@ -18,6 +18,10 @@ namespace {
 constexpr std::int32_t stab_function_type = 36;
 std::vector<std::uint32_t> fixcont_table;  // xstrtab offsets of -F function strings
 
+// Under -F, a function's stab string (its xstrtab OFFSET) names a function that gets room to
+// be patched.
+void fix_cont_store_index(std::uint32_t offset) { fixcont_table.push_back(offset); }
+
 std::uint32_t stab_section(const std::string &name)
 {
     symbol *sym = lookup(name, true);
@@ -75,7 +79,7 @@ void stab_entry(const std::string *section, const std::string *text, const exp_v
         std::uint32_t offset = xstrtab.add(reduce_backslashes(*text));
         string_offset = -static_cast<std::int32_t>(offset);
         if (section && fixcont_flag && t == stab_function_type)
-            fixcont_table.push_back(offset);
+            fix_cont_store_index(offset);
     }
     unsigned act = ACT_STAB_VAL;
     if (value.tree && is_difference(value.tree)) {

@@ -118,15 +118,18 @@ symbol *temp_label(const char *format)
     return s;
 }
 
+// The name of a numeric label: its digit and count.
+constexpr const char *ll_format = "*%c%06d";
+
 std::string numlabel_define(int digit)
 {
-    return strfmt("*%c%06d", '0' + digit, static_cast<int>(++ll_val[digit]));
+    return strfmt(ll_format, '0' + digit, static_cast<int>(++ll_val[digit]));
 }
 
 std::string numlabel_ref(int digit, char direction)
 {
     std::uint32_t n = ll_val[digit] + (direction == 'f' ? 1 : 0);
-    return strfmt("*%c%06d", '0' + digit, static_cast<int>(n));
+    return strfmt(ll_format, '0' + digit, static_cast<int>(n));
 }
 
 void set_file_symbol(const std::string &name)

@@ -19,9 +19,9 @@
 
 namespace {
 struct Coverage {
-    int counters = -1, structure = -1, name = -1, cwd = -1, pairs = -1, names = -1;
+    int counters = -1, yBlkcovStructSegNbr = -1, name = -1, cwd = -1, pairs = -1, names = -1;
     int one = -1;          // the 8-byte constant 1
-    int init_entry = -1;   // __bb_init_func or __bb_init_func2
+    int yBlkcovInitEntNbr = -1;  // __bb_init_func or __bb_init_func2
     std::uint32_t counter_bytes = 0, pair_bytes = 0, name_bytes = 0;
     std::string dotd;
     // style 2
@@ -62,12 +62,6 @@ void take_constant_one()
     cov.one = ySeConst(one, 8, 2, 8);
 }
 
-std::string base_name(const std::string &path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Inserts the counter sequence after instruction AT of block B, registers RA to RA+4.
 void insert_counter(int b, int at, int ra)
 {
@@ -87,11 +81,11 @@ void insert_registration(int b, int at, int ra)
 {
     const int rb = ra + 1;
     int skip = yInventLabel();
-    at = yInsertAfter(b, at, gr::Eda, ra, cov.structure, 0);
+    at = yInsertAfter(b, at, gr::Eda, ra, cov.yBlkcovStructSegNbr, 0);
     at = yInsertAfter(b, at, gr::Ldic, rb, ra, 0);
     at = yInsertAfter(b, at, gr::Cbrneic, rb, 0, skip);
     at = yInsertAfter(b, at, gr::Passi, ra, 0, 0);
-    at = yInsertAfter(b, at, gr::Call, cov.init_entry, 0, 0);
+    at = yInsertAfter(b, at, gr::Call, cov.yBlkcovInitEntNbr, 0, 0);
     yInsertAfter(b, at, gr::Label, skip, 0, 0);
     yLab.at(skip).block = b;
 }
@@ -170,10 +164,10 @@ bool yBlkcovFileMatches(const std::string &name, const std::string &dotd)
     std::string file = name;
     if (file.size() >= 2 && file.front() == '"' && file.back() == '"')
         file = file.substr(1, file.size() - 2);
-    file = base_name(file);
+    file = yBaseName(file);
     std::size_t dot = file.find('.');
     std::size_t n = dot == std::string::npos ? file.size() : dot;
-    if (base_name(dotd).compare(0, n, file, 0, n) != 0)
+    if (yBaseName(dotd).compare(0, n, file, 0, n) != 0)
         return false;
     return dot == std::string::npos || file.compare(dot, 2, ".h") != 0;
 }
@@ -181,12 +175,12 @@ bool yBlkcovFileMatches(const std::string &name, const std::string &dotd)
 void yBlkcovInit()
 {
     cov = Coverage{};
-    cov.init_entry = yDefineEntry(ySeSymbol("__bb_init_func"));
+    cov.yBlkcovInitEntNbr = yDeclareCallee("__bb_init_func");
     cov.name = text_segment(".L_blkcovFileName", SecData, yDotdName);
     cov.counters = data_segment(".L_blkcovCounters", 2, SecData);
-    cov.structure = data_segment(".L_blkcovStruct", 2, SecData, 20, true);
-    install_address(cov.structure, 4, cov.name);
-    install_address(cov.structure, 8, cov.counters);
+    cov.yBlkcovStructSegNbr = data_segment(".L_blkcovStruct", 2, SecData, 20, true);
+    install_address(cov.yBlkcovStructSegNbr, 4, cov.name);
+    install_address(cov.yBlkcovStructSegNbr, 8, cov.counters);
     take_constant_one();
 }
 
@@ -199,7 +193,7 @@ void yBlkcovShutDown()
         cov.dotd = "0 0\n";
     }
     yUpdateSegmentLength(cov.counters, static_cast<std::int32_t>(cov.counter_bytes), true);
-    install_word(cov.structure, 12, cov.counter_bytes / 8);
+    install_word(cov.yBlkcovStructSegNbr, 12, cov.counter_bytes / 8);
 }
 
 const std::string &yBlkcovDotd() { return cov.dotd; }
@@ -207,7 +201,7 @@ const std::string &yBlkcovDotd() { return cov.dotd; }
 void yBlkcov2Init()
 {
     cov = Coverage{};
-    cov.init_entry = yDefineEntry(ySeSymbol("__bb_init_func2"));
+    cov.yBlkcovInitEntNbr = yDeclareCallee("__bb_init_func2");
     cov.name = text_segment(".L_blkcovObjFileName", SecRodata, yOfn);
     std::string cwd;
     for (std::size_t size = 64; cwd.empty(); size *= 2) {
@@ -223,8 +217,8 @@ void yBlkcov2Init()
     cov.counters = data_segment(".L_blkcovCounters", 2, SecData);
     cov.pairs = data_segment(".L_blkcovPairs", 2, SecRodata);
     cov.names = data_segment(".L_blkcovSrcFileNames", 0, SecRodata);
-    cov.structure = data_segment(".L_blkcovStruct", 2, SecData, 36, true);
-    ySym.at(ySeg[cov.structure].symbol).flags |= SymReferenced;
+    cov.yBlkcovStructSegNbr = data_segment(".L_blkcovStruct", 2, SecData, 36, true);
+    ySym.at(ySeg[cov.yBlkcovStructSegNbr].symbol).flags |= SymReferenced;
     take_constant_one();
 }
 
@@ -243,21 +237,21 @@ void yBlkcov2ShutDown()
     timeval now{};
     if (gettimeofday(&now, nullptr) != 0)
         yFatal("Unable to get time of day in blkcov");
-    install_address(cov.structure, 4, cov.name);
-    install_address(cov.structure, 8, cov.cwd);
-    install_word(cov.structure, 12, cov.counter_bytes / 8);
-    install_address(cov.structure, 16, cov.counters);
-    install_address(cov.structure, 20, cov.pairs);
-    install_word(cov.structure, 24, static_cast<std::uint32_t>(now.tv_sec));
-    install_word(cov.structure, 28, static_cast<std::uint32_t>(now.tv_usec));
+    install_address(cov.yBlkcovStructSegNbr, 4, cov.name);
+    install_address(cov.yBlkcovStructSegNbr, 8, cov.cwd);
+    install_word(cov.yBlkcovStructSegNbr, 12, cov.counter_bytes / 8);
+    install_address(cov.yBlkcovStructSegNbr, 16, cov.counters);
+    install_address(cov.yBlkcovStructSegNbr, 20, cov.pairs);
+    install_word(cov.yBlkcovStructSegNbr, 24, static_cast<std::uint32_t>(now.tv_sec));
+    install_word(cov.yBlkcovStructSegNbr, 28, static_cast<std::uint32_t>(now.tv_usec));
 }
 
 bool yBlkcov2Startup(int &structure_symbol, int &entry)
 {
-    if (yBlkcovStyle != 2 || cov.structure < 0)
+    if (yBlkcovStyle != 2 || cov.yBlkcovStructSegNbr < 0)
         return false;
-    structure_symbol = ySeg.at(cov.structure).symbol;
-    entry = cov.init_entry;
+    structure_symbol = ySeg.at(cov.yBlkcovStructSegNbr).symbol;
+    entry = cov.yBlkcovInitEntNbr;
     return true;
 }
 

@@ -90,7 +90,7 @@ int complexDivEntry(int kind)
 {
     int &e = complex_entries[kind == MrFloat ? 0 : 1];
     if (e == -1)
-        e = entryOfText(kind == MrFloat ? "__Fc_div" : "__Fz_div");
+        e = yDeclareCallee(kind == MrFloat ? "__Fc_div" : "__Fz_div");
     return e;
 }
 
@@ -107,7 +107,7 @@ int generateCall(Triple *t, int type)
         if (const yIntrinsic *in = lookupIntrinsic(f)) {
             static const unsigned ops[] = {gr::Alloca, gr::Absd, gr::Muld, gr::Sqrtd, gr::Absf, gr::Mulf, gr::Sqrtf};
             if (in->recipe == RecipeRename) {
-                callee = entryOfText(in->replacement);
+                callee = yDeclareCallee(in->replacement);
             } else if (in->recipe >= RecipeAlloca && in->recipe < RecipeRename) {
                 yLabelSinceCall = true;
                 int r = inlineIntrinsic(t->right, ops[in->recipe]);
@@ -146,8 +146,8 @@ int generateCall(Triple *t, int type)
         int mt = static_cast<int>(p->type.tword);
         Node *a = p->left;
         if (mt >= MrInt && mt <= MrUHalf) {
-            static const unsigned passes[] = {gr::Passi, gr::Passl, gr::Passf, gr::Passd, gr::Passx};
-            yEmit(passes[mr_base(mt)], p->number);
+            static const unsigned yPassOp[] = {gr::Passi, gr::Passl, gr::Passf, gr::Passd, gr::Passx};
+            yEmit(yPassOp[mr_base(mt)], p->number);
         } else if (mt == MrNone) {
             const IrType &at = a->tag() == TAG_LEAF ? static_cast<Leaf *>(a)->type : static_cast<Triple *>(a)->type;
             XASSERT(is_complex(at.tword) || is_aggregate(at.tword));

@@ -12,26 +12,26 @@ namespace {
 struct Range {
     int start, start_offset, end, end_offset, handler, symbol;
 };
-std::vector<Range> ranges;
+std::vector<Range> yHdlr;
 const int ENTRY = 20;
 }
 
 void yExceptionRange(int start, int start_offset, int end, int end_offset, int handler, int symbol)
 {
-    ranges.push_back({start, start_offset, end, end_offset, handler, symbol});
+    yHdlr.push_back({start, start_offset, end, end_offset, handler, symbol});
     if (symbol != -1)
         ySym.at(symbol).flags |= SymReferenced;
 }
 
 void yBuildERT()
 {
-    if (ranges.empty())
+    if (yHdlr.empty())
         return;
     int table = ySeSymbol(".L_exceptionRangeTable");
     ySym[table].flags |= SymReferenced;
-    int seg = yDeclareSegment(table, static_cast<std::int32_t>(ENTRY * ranges.size()), 2, SegDefined, SecExRanges, true);
+    int seg = yDeclareSegment(table, static_cast<std::int32_t>(ENTRY * yHdlr.size()), 2, SegDefined, SecExRanges, true);
     std::uint32_t at = 0;
-    for (const Range &r : ranges) {
+    for (const Range &r : yHdlr) {
         // with -xtab the addresses are relative to the entry
         yInstallInitPtr(yERT ? InitRel : InitAbs, seg, at, r.start, r.start_offset);
         yInstallInitPtr(InitDiff, seg, at + 4, r.end, r.end_offset - r.start_offset, r.start);
@@ -45,4 +45,4 @@ void yBuildERT()
     }
 }
 
-void yRefreshERT() { ranges.clear(); }
+void yRefreshERT() { yHdlr.clear(); }

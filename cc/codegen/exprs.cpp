@@ -64,7 +64,7 @@ std::uint32_t tsize(const Node *n)
 
 int const_value(Node *n) { return static_cast<int>(static_cast<Leaf *>(n)->val.low); }
 
-int complex_kind(Node *n)
+int complexKind(Node *n)
 {
     std::uint32_t tw = tword(n);
     XASSERT(tw == B_COMPLEX || tw == B_DCOMPLEX);
@@ -110,9 +110,9 @@ int emitTwoOperand(Triple *t, unsigned op, int m, int operand_type, bool uns, bo
     return yEmit(op, left, right);
 }
 
-int complex_compare(Triple *t)
+int complexCompare(Triple *t)
 {
-    int kind = complex_kind(t->left);
+    int kind = complexKind(t->left);
     int a = xlate(t->left), ai = yXl.imag;
     int b = xlate(t->right), bi = yXl.imag;
     unsigned op = table_op(compare, t->op == OP_EQ ? 0 : 1, kind);
@@ -182,7 +182,7 @@ void cbr(Triple *c, Node *list)
         MrClass cb{yXl.type, yXl.uns};
         if (cb.type == MrNone) {
             XASSERT(row <= 1);
-            complexCbr(row, complex_kind(c->left), a, ai, b, yXl.imag, targets);
+            complexCbr(row, complexKind(c->left), a, ai, b, yXl.imag, targets);
         } else {
             a = widen(a, ca.type);
             b = widen(b, cb.type);
@@ -208,7 +208,7 @@ void truthBranch(Node *cond, Node *list)
     int v = xlate(cond);
     MrClass c{yXl.type, yXl.uns};
     if (c.type == MrNone) {
-        int kind = complex_kind(cond);
+        int kind = complexKind(cond);
         int vi = yXl.imag;
         int z = pooled_zero(kind);
         complexCbr(1, kind, v, vi, z, z, targets);
@@ -316,7 +316,7 @@ int xlateCompare(Triple *t)
     int r;
     if (l.type == MrNone) {
         XASSERT(t->op == OP_EQ || t->op == OP_NE);
-        r = complex_compare(t);
+        r = complexCompare(t);
     } else {
         int m = mr_base(l.type);
         bool eq = t->op == OP_EQ || t->op == OP_NE;
@@ -333,7 +333,7 @@ int xlateConv(Triple *t)
     int s = yXl.type;
     bool src_uns = yXl.uns;
     if (s == MrNone) {
-        s = complex_kind(t->left);
+        s = complexKind(t->left);
         yEmit(s == MrFloat ? Tossf : Tossd, yXl.imag);
     }
     if (target.type != s && mr_narrow(s))
@@ -351,12 +351,12 @@ int xlateConv(Triple *t)
 
 int xlateComplexConv(Triple *t)
 {
-    int k = complex_kind(t);
+    int k = complexKind(t);
     int x = xlate(t->left);
     int s = yXl.type;
     int imag;
     if (s == MrNone) {
-        int sk = complex_kind(t->left);
+        int sk = complexKind(t->left);
         imag = yXl.imag;
         if (sk != k) {
             x = yEmit(conversions[sk][k], x);
@@ -375,7 +375,7 @@ int xlateComplexConv(Triple *t)
 
 int xlateComplex(Triple *t)
 {
-    int k = complex_kind(t);
+    int k = complexKind(t);
     int a = xlate(t->left), ai = yXl.imag;
     if (t->op == OP_NEG) {
         int r = yEmit(negs[k], a);

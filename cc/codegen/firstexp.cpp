@@ -690,35 +690,42 @@ struct MinMax {
     bool wide;
 };
 
-void min_max(const MinMax &m, bool constant)
+// The minimum or maximum of two registers.
+void iMinMax(const MinMax &m)
 {
     int r0 = W(0), r1 = W(1), r2 = W(2);
     int label = yInventLabel();
-    std::uint8_t type = m.wide ? G_L : G_I;
     int left = in_register(r1);
-    if (constant) {
-        iGenInst(ic::cmpi, iConstOpnd(r2), left);
-        iGenInst(ic::movi, iRegOpnd(left), r0);
+    Opnd right = operand(r2, A_ANY);
+    iGenInst(m.wide ? ic::cmpl : ic::cmpi, right, left);
+    std::uint32_t load = m.wide ? ic::Ldl : ic::Ldi, move = m.wide ? ic::movl : ic::movi;
+    if (r0 == r1) {
         iGenInst(m.keep, label_opnd(label), R_NONE);
-        iGenInst(ic::Ldi, iConstOpnd(r2), r0);
+        iGenInst(load, right, r0);
+    } else if (r0 == r2) {
+        iGenInst(m.opposite, label_opnd(label), R_NONE);
+        iGenInst(move, iRegOpnd(left), r0);
     } else {
-        Opnd right = operand(r2, A_ANY);
-        iGenInst(m.wide ? ic::cmpl : ic::cmpi, right, left);
-        std::uint32_t load = m.wide ? ic::Ldl : ic::Ldi, move = m.wide ? ic::movl : ic::movi;
-        if (r0 == r1) {
-            iGenInst(m.keep, label_opnd(label), R_NONE);
-            iGenInst(load, right, r0);
-        } else if (r0 == r2) {
-            iGenInst(m.opposite, label_opnd(label), R_NONE);
-            iGenInst(move, iRegOpnd(left), r0);
-        } else {
-            iGenInst(move, iRegOpnd(left), r0);
-            iGenInst(m.keep, label_opnd(label), R_NONE);
-            iGenInst(load, right, r0);
-        }
+        iGenInst(move, iRegOpnd(left), r0);
+        iGenInst(m.keep, label_opnd(label), R_NONE);
+        iGenInst(load, right, r0);
     }
     iGenInst(ic::Label, label_opnd(label), R_NONE);
-    set_reg(r0, type);
+    set_reg(r0, m.wide ? G_L : G_I);
+}
+
+// The minimum or maximum of a register and a constant.
+void iMinMaxc(const MinMax &m)
+{
+    int r0 = W(0), r1 = W(1), r2 = W(2);
+    int label = yInventLabel();
+    int left = in_register(r1);
+    iGenInst(ic::cmpi, iConstOpnd(r2), left);
+    iGenInst(ic::movi, iRegOpnd(left), r0);
+    iGenInst(m.keep, label_opnd(label), R_NONE);
+    iGenInst(ic::Ldi, iConstOpnd(r2), r0);
+    iGenInst(ic::Label, label_opnd(label), R_NONE);
+    set_reg(r0, G_I);
 }
 
 struct Cbr {
@@ -727,7 +734,7 @@ struct Cbr {
     bool immediate;
 };
 
-void compare_branch(const Cbr &c)
+void iCbrx(const Cbr &c)
 {
     ScratchScope scope;
     int left = in_register(W(0));
@@ -788,7 +795,7 @@ void plain_call(std::uint32_t op, const Opnd &target)
     F_rest();
 }
 
-void call_value(std::uint8_t type, bool indirect)
+void iCallValue(std::uint8_t type, bool indirect)
 {
     if (indirect)
         call_to(ic::icall, iRegOpnd(in_register(W(1))));
@@ -817,7 +824,7 @@ void pass_value(bool wide)
 // A structure of SIZE bytes at the address in R, in units of 1 << LOG bytes (words at least).
 Opnd struct_address(int r) { return memory_at(r, 0); }
 
-void pass_struct(int log)
+void iPassk(int log)
 {
     Opnd base = struct_address(W(0));
     int unit = log < 2 ? 4 : 1 << log;
@@ -831,7 +838,7 @@ void pass_struct(int log)
     }
 }
 
-void copy_block(const Opnd &to, const Opnd &from, int size, int log)
+void iMovk(const Opnd &to, const Opnd &from, int size, int log)
 {
     static const std::uint32_t loads[4] = {ic::Ldb, ic::Ldh, ic::Ldi, ic::Ldl};
     static const std::uint32_t stores[4] = {ic::Stb, ic::Sth, ic::Sti, ic::Stl};
@@ -884,9 +891,9 @@ void return_value()
     iGenInst(ic::ret, Opnd(), R_NONE);
 }
 
-void call64(const char *routine)
+void iCall64(const char *routine)
 {
-    int e = yDefineEntry(ySeSymbol(routine));
+    int e = yDeclareCallee(routine);
     iGenInst(ic::passl, iRegOpnd(in_register(W(2))), R_NONE);
     iGenInst(ic::passl, iRegOpnd(in_register(W(1))), R_NONE);
     F_save();
@@ -918,14 +925,14 @@ void translate(unsigned op)
     };
     static const OpIndex<MinMax> min_max_of(min_maxes, &MinMax::grist);
     if (const MinMax *m = min_max_of.find(op))
-        return min_max(*m, op == Maxic || op == Minic || op == Umaxic || op == Uminic);
+        return op == Maxic || op == Minic || op == Umaxic || op == Uminic ? iMinMaxc(*m) : iMinMax(*m);
     if (const Cbr *c = find_cbr(op))
-        return compare_branch(*c);
+        return iCbrx(*c);
     if (op == Cbrgtl || op == Cbrlel) {
         // The difference taken the other way round.
         std::swap(const_cast<yInst *>(cur)->opnd[0], const_cast<yInst *>(cur)->opnd[1]);
         Cbr c{op, ic::Subl, op == Cbrgtl ? ic::jl : ic::jge, false};
-        compare_branch(c);
+        iCbrx(c);
         std::swap(const_cast<yInst *>(cur)->opnd[0], const_cast<yInst *>(cur)->opnd[1]);
         return;
     }
@@ -1056,16 +1063,16 @@ void translate(unsigned op)
         return F_rest();
     case Icall:
         return plain_call(ic::icall, iRegOpnd(in_register(W(0))));
-    case Calli: return call_value(G_I, false);
-    case Calll: return call_value(G_L, false);
-    case Icalli: return call_value(G_I, true);
-    case Icalll: return call_value(G_L, true);
-    case Calld: return call_value(G_D, false);
-    case Callf: return call_value(G_F, false);
-    case Callx: return call_value(G_X, false);
-    case Icalld: return call_value(G_D, true);
-    case Icallf: return call_value(G_F, true);
-    case Icallx: return call_value(G_X, true);
+    case Calli: return iCallValue(G_I, false);
+    case Calll: return iCallValue(G_L, false);
+    case Icalli: return iCallValue(G_I, true);
+    case Icalll: return iCallValue(G_L, true);
+    case Calld: return iCallValue(G_D, false);
+    case Callf: return iCallValue(G_F, false);
+    case Callx: return iCallValue(G_X, false);
+    case Icalld: return iCallValue(G_D, true);
+    case Icallf: return iCallValue(G_F, true);
+    case Icallx: return iCallValue(G_X, true);
     case Call0: case Call1: case Call2: case Call3:
         iGenInst(ic::passi, iRegOpnd(in_register(W(0))), R_NONE);
         return plain_call(ic::calls, entry_opnd(W(1)));
@@ -1081,14 +1088,14 @@ void translate(unsigned op)
     case Passi: return pass_value(false);
     case Passl: return pass_value(true);
     case Pass0: case Pass1: case Pass2: case Pass3:
-        return pass_struct(static_cast<int>(op - Pass0));
+        return iPassk(static_cast<int>(op - Pass0));
     case Mov0: case Mov1: case Mov2: case Mov3: {
         Opnd to = struct_address(W(0)), from = struct_address(W(1));
         if (to.tag == T_REG)
             to.tag = T_BASED;
         if (from.tag == T_REG)
             from.tag = T_BASED;
-        return copy_block(to, from, W(2), static_cast<int>(op - Mov0));
+        return iMovk(to, from, W(2), static_cast<int>(op - Mov0));
     }
     case Sti: case Stl: case Stb: case Sth:
         return store(direct_op(op), false);
@@ -1110,14 +1117,14 @@ void translate(unsigned op)
         Opnd from = struct_address(W(0));
         if (from.tag == T_REG)
             from.tag = T_BASED;
-        copy_block(to, from, W(1), static_cast<int>(op - Ret0));
+        iMovk(to, from, W(1), static_cast<int>(op - Ret0));
         return iGenInst(ic::rets, Opnd(), R_NONE);
     }
-    case Mull: return call64("__mul64");
-    case Divl: return call64("__div64");
-    case Reml: return call64("__rem64");
-    case Udivl: return call64("__udiv64");
-    case Ureml: return call64("__urem64");
+    case Mull: return iCall64("__mul64");
+    case Divl: return iCall64("__div64");
+    case Reml: return iCall64("__rem64");
+    case Udivl: return iCall64("__udiv64");
+    case Ureml: return iCall64("__urem64");
     case Jmp:
         return iGenInst(ic::jmp, label_opnd(W(0)), R_NONE);
     case Label:
@@ -1160,6 +1167,15 @@ void translate(unsigned op)
         unexpected(op);
     }
 }
+
+// A virtual register past its last use: its map entry and type are cleared.
+void rKill(int r)
+{
+    entry(r) = Opnd();
+    yTypeMap[r] = G_I;
+    if (yDEVTRACE)
+        std::fprintf(stderr, "r%d is killed.\n", r - R_VIRT);
+}
 }  // namespace
 
 void yTranslateToIcode(int block, int first, int last)
@@ -1181,12 +1197,8 @@ void yTranslateToIcode(int block, int first, int last)
         int words = yOptab[cur->op][0] + yOptab[cur->op][1];
         for (int k = std::min(words, 3) - 1; k >= 0; --k) {
             int r = W(k);
-            if (yOptab[cur->op][2 + k] <= KX && is_virtual(r) && (cur->bounds & (1u << k))) {
-                entry(r) = Opnd();
-                yTypeMap[r] = G_I;
-                if (yDEVTRACE)
-                    std::fprintf(stderr, "r%d is killed.\n", r - R_VIRT);
-            }
+            if (yOptab[cur->op][2 + k] <= KX && is_virtual(r) && (cur->bounds & (1u << k)))
+                rKill(r);
         }
         if (yDEVTRACE)
             printIMap();
@@ -1275,7 +1287,7 @@ bool calls(unsigned op) { return (op >= gr::Call && op <= gr::Callx) || (op >= g
 
 // Flags the labels that calls name as their handlers; under -pic the GOT pointer is rebuilt
 // after each: a new label L, then ebx := L + the GOT's offset from L.
-void mark_handlers()
+void yGristToPIG_exc()
 {
     auto &blocks = yCurRtn().blocks;
     for (int b = blocks.empty() ? -1 : 0; b != -1; b = blocks[b].next)
@@ -1311,7 +1323,7 @@ void yExpandRoutine()
 {
     handler_labels.clear();
     yHasHandlers = false;
-    mark_handlers();
+    yGristToPIG_exc();
     iReversePasses();
     yMarkIntervalBoundaries();
     yMapIni();

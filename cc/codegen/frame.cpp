@@ -10,14 +10,14 @@
 #include <iterator>
 
 namespace {
-const int callee_saved[] = {R_EBX, R_ESI, R_EDI};
+const int yCalleeSaveRegs[] = {R_EBX, R_ESI, R_EDI};
 
 // The callee-saved registers that appear anywhere in the routine's icode, by their place in
-// callee_saved.
-std::array<bool, std::size(callee_saved)> appearing_saved()
+// yCalleeSaveRegs.
+std::array<bool, std::size(yCalleeSaveRegs)> appearing_saved()
 {
     std::uint32_t wanted = 0;
-    for (int r : callee_saved)
+    for (int r : yCalleeSaveRegs)
         wanted |= 1u << r;
     std::uint32_t found = 0;
     const auto &blocks = yCurRtn().blocks;
@@ -28,9 +28,9 @@ std::array<bool, std::size(callee_saved)> appearing_saved()
                 if (r >= 0 && r < 32)
                     found |= (1u << r) & wanted;
             }
-    std::array<bool, std::size(callee_saved)> seen{};
+    std::array<bool, std::size(yCalleeSaveRegs)> seen{};
     for (std::size_t k = 0; k < seen.size(); ++k)
-        seen[k] = (found >> callee_saved[k]) & 1;
+        seen[k] = (found >> yCalleeSaveRegs[k]) & 1;
     return seen;
 }
 }  // namespace
@@ -52,12 +52,12 @@ std::vector<int> ySavedRegisters()
         auto appearing = appearing_saved();
         rtn.saved_bits = 0;
         for (std::size_t k = 0; k < appearing.size(); ++k)
-            if (yUsedRegs[callee_saved[k]] || appearing[k])
+            if (yUsedRegs[yCalleeSaveRegs[k]] || appearing[k])
                 rtn.saved_bits |= 1 << k;
     }
     std::vector<int> saved;
-    for (std::size_t k = 0; k < std::size(callee_saved); ++k)
+    for (std::size_t k = 0; k < std::size(yCalleeSaveRegs); ++k)
         if (rtn.saved_bits & (1 << k))
-            saved.push_back(callee_saved[k]);
+            saved.push_back(yCalleeSaveRegs[k]);
     return saved;
 }

@@ -137,7 +137,7 @@ int constLeaf(Leaf *l, int type)
         if (const yIntrinsic *in = lookupIntrinsic(l)) {
             XASSERT(in->recipe == RecipeRename);
             if (l->number == -1)
-                l->number = entryOfText(in->replacement);
+                l->number = yDeclareCallee(in->replacement);
             return yEmit(gr::Era, l->number);
         }
         return yEmit(gr::Era, entryOfName(l));
@@ -451,13 +451,44 @@ int xlateBfext(Triple *t)
     return yEmit(gr::Sraic, r, 32 - w);
 }
 
+namespace {
+// Stores the value of T's right operand into the W-bit field of T at BASE + DISP, whose unit
+// has machine type TYPE: a whole byte or half-word directly, else merged into the unit.
+void bitFieldInsert(Triple *t, int type, int w, int base, int disp)
+{
+    int o = field_offset(t);
+    int v = xlate(t->right);
+    if (w == 16 && o % 16 == 0) {
+        yEmit(gr::Sthc, v, base, disp + o / 8);
+        return;
+    }
+    if (w == 8 && o % 8 == 0) {
+        yEmit(gr::Stbc, v, base, disp + o / 8);
+        return;
+    }
+    unsigned load = loadOp(type), store = storeOp(type);
+    std::uint32_t mask = (1u << w) - 1;
+    int bits_new = w == 8 ? yEmit(gr::Zextb, v) : w == 16 ? yEmit(gr::Zexth, v) : yEmit(gr::Andic, v, static_cast<int>(mask));
+    if (o > 0) {
+        bits_new = yEmit(gr::Shlic, bits_new, o);
+        mask <<= o;
+    }
+    if (yDebug)
+        yX1 = 1;
+    int old = yEmit(load, base, disp);
+    int kept = yEmit(gr::Andic, old, static_cast<int>(~mask));
+    int merged = yEmit(gr::Ori, kept, bits_new);
+    yEmit(store, merged, base, disp);
+}
+}  // namespace
+
 int xlateBfins(Triple *t)
 {
     // the word is an int, or the byte or half-word unit of a char or short field
     MrClass c{yXl.type, yXl.uns};
     XASSERT(c.type == MrInt || (c.type >= MrSByte && c.type <= MrUHalf));
-    unsigned load = loadOp(c.type), store = storeOp(c.type);
-    int o = field_offset(t), w = field_width(t);
+    unsigned store = storeOp(c.type);
+    int w = field_width(t);
     int bits = static_cast<int>(t->type.size) * 8;
     bool through_address = t->op == OP_IBFINS;
     if (w == bits || w == 0) {
@@ -478,31 +509,11 @@ int xlateBfins(Triple *t)
         base = varBase(as_leaf(t->left), 0);
         disp = yXl.disp;
     }
-    int v = xlate(t->right);
-    if (w == 16 && o % 16 == 0) {
-        yEmit(gr::Sthc, v, base, disp + o / 8);
-        return -1;
-    }
-    if (w == 8 && o % 8 == 0) {
-        yEmit(gr::Stbc, v, base, disp + o / 8);
-        return -1;
-    }
-    std::uint32_t mask = (1u << w) - 1;
-    int bits_new = w == 8 ? yEmit(gr::Zextb, v) : w == 16 ? yEmit(gr::Zexth, v) : yEmit(gr::Andic, v, static_cast<int>(mask));
-    if (o > 0) {
-        bits_new = yEmit(gr::Shlic, bits_new, o);
-        mask <<= o;
-    }
-    if (yDebug)
-        yX1 = 1;
-    int old = yEmit(load, base, disp);
-    int kept = yEmit(gr::Andic, old, static_cast<int>(~mask));
-    int merged = yEmit(gr::Ori, kept, bits_new);
-    yEmit(store, merged, base, disp);
+    bitFieldInsert(t, c.type, w, base, disp);
     return -1;
 }
 
-int xlateArrayloc(Triple *t)
+int arrayLoc(Triple *t)
 {
     // the right operand: rank + 1, element size, then one subindex per dimension
     std::vector<Node *> v;

@@ -143,9 +143,7 @@ bool starts(const std::string &s, const char *prefix, std::string *rest)
 
 std::string yPlaceIn(const std::string &dir, const std::string &name)
 {
-    std::size_t slash = name.rfind('/');
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    return dir + (!dir.empty() && dir.back() == '/' ? "" : "/") + base;
+    return dir + (!dir.empty() && dir.back() == '/' ? "" : "/") + yBaseName(name);
 }
 
 void yParseOptions(const std::vector<std::string> &args)

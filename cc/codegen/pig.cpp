@@ -130,14 +130,14 @@ void yGristToPIG()
             i = pic_rewrite(s, b, i);
 }
 
-void yProfInit() { yDefineEntry(ySeSymbol("_mcount")); }
+void yProfInit() { yDeclareCallee("_mcount"); }
 
 void yProf() { declare_entry_array("mcount"); }
 
 void yBrackInit()
 {
-    yDefineEntry(ySeSymbol("__instr_func_start"));
-    func_end_entry = yDefineEntry(ySeSymbol("__instr_func_end"));
+    yDeclareCallee("__instr_func_start");
+    func_end_entry = yDeclareCallee("__instr_func_end");
 }
 
 void yBrack()

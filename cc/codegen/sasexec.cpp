@@ -38,7 +38,7 @@ struct End_item {
     std::uint32_t op;
     int first, second;
 };
-std::vector<End_item> end_guck;
+std::vector<End_item> endGuck;
 std::vector<std::string> file_asm;  // file-scope asm texts, in order
 
 const Sd_cell *nodes;
@@ -236,9 +236,9 @@ void stab(yStabEntry e, std::uint32_t fields, int first_field)
     yStab.push_back(e);
 }
 
-void collect_end(std::uint32_t op, int first, int second = -1)
+void yCollectEndGuck(std::uint32_t op, int first, int second = -1)
 {
-    end_guck.push_back({op, first, second});
+    endGuck.push_back({op, first, second});
     yForceAs = 1;
 }
 
@@ -411,7 +411,7 @@ bool execute(int root)
         return true;
     }
     case WEAK:
-        collect_end(WEAK, symbol_of(nodes[r.a]));
+        yCollectEndGuck(WEAK, symbol_of(nodes[r.a]));
         return true;
     case SAS_BSS:
     case SAS_DATA:
@@ -423,7 +423,7 @@ bool execute(int root)
         int a = symbol_of(nodes[r.a]);
         if (!(ySym.at(a).flags & SymGlobal))
             ySym[a].flags |= SymLocal;
-        collect_end(EQU, a, symbol_of(nodes[r.b]));
+        yCollectEndGuck(EQU, a, symbol_of(nodes[r.b]));
         return true;
     }
     case ERROR:
@@ -467,6 +467,7 @@ bool ySegExecute(const Sd_cell *cells, int root)
 void ySasInit()
 {
     ySeOps();
+    ySeOtherNames();
     for (auto &s : slots)
         s = State{};
     cur = State{};
@@ -490,7 +491,7 @@ void ySideDoorShutdown()
 bool notWeak(int symbol)
 {
     bool weak = false, equated = false;
-    for (const auto &e : end_guck) {
+    for (const auto &e : endGuck) {
         if (e.op == WEAK)
             weak |= e.first == symbol;
         else if (e.op == EQU)
@@ -512,10 +513,10 @@ void yEmitEndGuck(FILE *out)
     for (const std::string &text : file_asm)
         std::fprintf(out, "/ASM\n%s\n/ASMEND\n", text.c_str());
     file_asm.clear();
-    if (end_guck.empty())
+    if (endGuck.empty())
         return;
     std::fputc('\n', out);
-    for (const auto &e : end_guck) {
+    for (const auto &e : endGuck) {
         if (e.op == WEAK) {
             std::fprintf(out, "\t.weak\t%s\n", ysymbol_name(e.first));
         } else if (e.op == EQU) {
@@ -526,7 +527,7 @@ void yEmitEndGuck(FILE *out)
             yFatal("Unexpected op (%u) in yEmitEndGuck()", e.op);
         }
     }
-    end_guck.clear();
+    endGuck.clear();
 }
 
 void ySasRefresh()
@@ -542,7 +543,7 @@ void ySasRefresh()
     kind = SecUnknown;
     section_stack.clear();
     init_pending = fini_pending = false;
-    end_guck.clear();
+    endGuck.clear();
     file_asm.clear();
 }
 

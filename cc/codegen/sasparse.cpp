@@ -44,7 +44,7 @@ struct Token {
     std::uint32_t w[4] = {0, 0, 0, 0};
     Tok_kind kind = T_BAD;
 };
-std::vector<Token> tokens;
+std::vector<Token> yTok;
 
 bool name_start(unsigned char c) { return std::isalpha(c) || c == '$' || c == '.' || c == '_'; }
 bool name_char(unsigned char c) { return name_start(c) || std::isdigit(c); }
@@ -56,14 +56,14 @@ void add_int(std::uint64_t v)
     t.kind = T_INT;
     t.w[0] = static_cast<std::uint32_t>(v);
     t.w[1] = static_cast<std::uint32_t>(v >> 32);
-    tokens.push_back(t);
+    yTok.push_back(t);
 }
 
 void add_bad()
 {
     Token t;
     t.kind = T_BAD;
-    tokens.push_back(t);
+    yTok.push_back(t);
 }
 
 // A floating constant after "0r"; false when its exponent has no digit.
@@ -92,7 +92,7 @@ bool scan_float(const char *&p)
     Token t;
     t.kind = T_FLOAT;
     std::memcpy(t.w, &value, EXTENDED_BYTES);  // the rest of the value stays zero
-    tokens.push_back(t);
+    yTok.push_back(t);
     return true;
 }
 
@@ -129,7 +129,7 @@ bool scan_string(const char *&p)
     t.kind = T_STRING;
     t.w[1] = yInstallArbStr(bytes.data(), bytes.size());
     t.w[0] = static_cast<std::uint32_t>(bytes.size() + 1);
-    tokens.push_back(t);
+    yTok.push_back(t);
     return closed;
 }
 
@@ -146,13 +146,13 @@ int node(std::uint32_t op, std::uint32_t a = 0, std::uint32_t b = 0)
 int fail()
 {
     error = true;
-    pos = tokens.size();
+    pos = yTok.size();
     return node(ERROR);
 }
 
-bool more() { return pos < tokens.size(); }
-bool punct(char c) { return more() && tokens[pos].kind == T_PUNCT && tokens[pos].w[0] == static_cast<unsigned char>(c); }
-bool kind_is(Tok_kind k) { return more() && tokens[pos].kind == k; }
+bool more() { return pos < yTok.size(); }
+bool punct(char c) { return more() && yTok[pos].kind == T_PUNCT && yTok[pos].w[0] == static_cast<unsigned char>(c); }
+bool kind_is(Tok_kind k) { return more() && yTok[pos].kind == k; }
 
 void expect(char c)
 {
@@ -169,14 +169,14 @@ int name()
 {
     if (!kind_is(T_NAME))
         return fail();
-    return node(NAME, tokens[pos++].w[0]);
+    return node(NAME, yTok[pos++].w[0]);
 }
 
 int string()
 {
     if (!kind_is(T_STRING))
         return fail();
-    const Token &t = tokens[pos++];
+    const Token &t = yTok[pos++];
     return node(STRING, t.w[0], t.w[1]);
 }
 
@@ -187,7 +187,7 @@ int number()
         ++pos;
     if (!kind_is(T_INT))
         return fail();
-    std::uint64_t v = int_value(tokens[pos++]);
+    std::uint64_t v = int_value(yTok[pos++]);
     return number_node(negative ? ~v + 1 : v);
 }
 
@@ -196,7 +196,7 @@ int float_()
     if (!kind_is(T_FLOAT))
         return fail();
     long double ld = 0;
-    std::memcpy(&ld, tokens[pos++].w, EXTENDED_BYTES);
+    std::memcpy(&ld, yTok[pos++].w, EXTENDED_BYTES);
     double d = static_cast<double>(ld);
     std::uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
@@ -207,7 +207,7 @@ int long_float()
 {
     if (!more())
         return fail();
-    const Token &t = tokens[pos++];
+    const Token &t = yTok[pos++];
     int first = node(HALFLONGFLOAT, t.w[0], t.w[1]);
     int second = node(HALFLONGFLOAT, t.w[2], t.w[3]);
     return node(LONGFLOAT, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(second));
@@ -231,9 +231,9 @@ int expression()
             int &slot = s > 0 ? plus : minus;
             if (slot >= 0)
                 return fail();
-            slot = static_cast<int>(tokens[pos].w[0]);
+            slot = static_cast<int>(yTok[pos].w[0]);
         } else if (kind_is(T_INT)) {
-            std::uint64_t v = int_value(tokens[pos]);
+            std::uint64_t v = int_value(yTok[pos]);
             sum += s > 0 ? v : ~v + 1;
         } else {
             return fail();
@@ -263,8 +263,8 @@ int data_word()
     if (!punct('%'))
         return expression();
     ++pos;
-    if (!kind_is(T_NAME) || directive_of().count(static_cast<int>(tokens[pos].w[0])) == 0 ||
-        directive_of()[static_cast<int>(tokens[pos].w[0])] != R_PLT32)
+    if (!kind_is(T_NAME) || directive_of().count(static_cast<int>(yTok[pos].w[0])) == 0 ||
+        directive_of()[static_cast<int>(yTok[pos].w[0])] != R_PLT32)
         return fail();
     ++pos;
     expect('(');
@@ -325,7 +325,7 @@ int section(std::uint32_t op)
 {
     int n;
     if (kind_is(T_STRING)) {  // a quoted name, as the writers' text gives .pushsection
-        const Token &t = tokens[pos++];
+        const Token &t = yTok[pos++];
         n = node(NAME, static_cast<std::uint32_t>(ySeSymbol(ystring_pool().c_str() + t.w[1])));
     } else {
         n = name();
@@ -354,19 +354,19 @@ int section(std::uint32_t op)
             yFatal("Bad section flag: %c", f);
         }
     }
-    pos = tokens.size();
+    pos = yTok.size();
     return node(op, static_cast<std::uint32_t>(n));
 }
 
 // A section named by the directive's own symbol (.bss, .data ...); the rest is ignored.
 int section_of_directive()
 {
-    int n = node(NAME, tokens[pos - 1].w[0]);
-    pos = tokens.size();
+    int n = node(NAME, yTok[pos - 1].w[0]);
+    pos = yTok.size();
     return node(SECTION, static_cast<std::uint32_t>(n));
 }
 
-bool dot() { return kind_is(T_NAME) && std::strcmp(ysymbol_name(static_cast<int>(tokens[pos].w[0])), ".") == 0; }
+bool dot() { return kind_is(T_NAME) && std::strcmp(ysymbol_name(static_cast<int>(yTok[pos].w[0])), ".") == 0; }
 
 int statement()
 {
@@ -374,7 +374,7 @@ int statement()
         return node(EMPTY);
     if (!kind_is(T_NAME))
         return fail();
-    auto it = directive_of().find(static_cast<int>(tokens[pos].w[0]));
+    auto it = directive_of().find(static_cast<int>(yTok[pos].w[0]));
     if (it == directive_of().end() || it->second >= DIRECTIVES)
         return fail();
     std::uint32_t op = it->second;
@@ -472,7 +472,7 @@ int statement()
     }
     case SAS_ZERO: {
         int n = number();
-        pos = tokens.size();
+        pos = yTok.size();
         return node(SAS_ZERO, 0, static_cast<std::uint32_t>(n));
     }
     default:
@@ -481,12 +481,21 @@ int statement()
 }
 }
 
+namespace {
+void intern_names(std::uint32_t from, std::uint32_t to)
+{
+    for (std::uint32_t op = from; op < to; ++op)
+        directive_of()[ySeSymbol(op_names[op])] = op;
+}
+}  // namespace
+
 void ySeOps()
 {
     directive_of().clear();
-    for (std::uint32_t op = 0; op < sizeof op_names / sizeof op_names[0]; ++op)
-        directive_of()[ySeSymbol(op_names[op])] = op;
+    intern_names(0, DIRECTIVES);
 }
+
+void ySeOtherNames() { intern_names(DIRECTIVES, sizeof op_names / sizeof op_names[0]); }
 
 const char *ySasOpName(std::uint32_t op)
 {
@@ -520,7 +529,7 @@ Operands ySasOperands(std::uint32_t op)
 
 void yScan(const char *text, std::size_t)
 {
-    tokens.clear();
+    yTok.clear();
     for (const char *p = text;;) {
         while (blank(*p))
             ++p;
@@ -534,7 +543,7 @@ void yScan(const char *text, std::size_t)
             Token t;
             t.kind = T_NAME;
             t.w[0] = static_cast<std::uint32_t>(ySeSymbol(std::string(start, p).c_str()));
-            tokens.push_back(t);
+            yTok.push_back(t);
         } else if (c == '0' && p[1] == 'x') {
             std::uint64_t v = 0;
             for (p += 2; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
@@ -566,7 +575,7 @@ void yScan(const char *text, std::size_t)
             Token t;
             t.kind = T_PUNCT;
             t.w[0] = c;
-            tokens.push_back(t);
+            yTok.push_back(t);
             ++p;
         }
     }
@@ -578,15 +587,15 @@ int yParse()
     pos = 0;
     error = false;
     int root;
-    if (tokens.size() >= 2 && tokens[0].kind == T_NAME && tokens[1].kind == T_PUNCT && tokens[1].w[0] == ':') {
-        int label = node(LABELDEF, static_cast<std::uint32_t>(node(NAME, tokens[0].w[0])));
+    if (yTok.size() >= 2 && yTok[0].kind == T_NAME && yTok[1].kind == T_PUNCT && yTok[1].w[0] == ':') {
+        int label = node(LABELDEF, static_cast<std::uint32_t>(node(NAME, yTok[0].w[0])));
         pos = 2;
         int stmt = statement();
         if (more())
             error = true;
         root = node(LABELEDSTMT, static_cast<std::uint32_t>(label), static_cast<std::uint32_t>(stmt));
-    } else if (tokens.size() >= 2 && tokens[0].kind == T_NAME && tokens[1].kind == T_PUNCT && tokens[1].w[0] == '=') {
-        int a = node(NAME, tokens[0].w[0]);
+    } else if (yTok.size() >= 2 && yTok[0].kind == T_NAME && yTok[1].kind == T_PUNCT && yTok[1].w[0] == '=') {
+        int a = node(NAME, yTok[0].w[0]);
         pos = 2;
         int b = name();
         if (more())

@@ -9,8 +9,9 @@
 // The nodes of the line parsed last.
 extern std::vector<Sd_cell> yAst;
 
-// Interns the directive names (and "r_plt32", "r_plt64") so the parser knows them.
+// Intern the directive names, then "r_plt32" and "r_plt64", so the parser knows them.
 void ySeOps();
+void ySeOtherNames();
 // Scans the NUL-terminated TEXT into the current tokens.
 void yScan(const char *text, std::size_t length);
 // Parses the current tokens into yAst; returns the root (Error for a line outside the subset).

@@ -24,7 +24,7 @@ const char *const byte_name[4] = {"%al", "%dl", "%cl", "%bl"};
 const char *const word_name[4] = {"%ax", "%dx", "%cx", "%bx"};
 
 // The walk's state.
-bool wait_pending, immediate_store, jt_flag;
+bool wait_pending, immediate_store, yJtFlag;
 int frame;                       // F: the frame's bytes below the saved %ebp
 std::vector<int> saved;          // the callee-saved registers the prologue saved
 int current_entry = -1;          // the symbol whose .size is still open
@@ -562,15 +562,15 @@ void expand(int block, int index)
         return;
     case Tjmp:
         yJumpTables.push_back({block, index});
-        jt_flag = true;
+        yJtFlag = true;
         with_opnd("jmp\t*", in.opnd);
         return;
     case ijmp:
         with_opnd("jmp\t*", in.opnd);
         return;
     case Label:
-        if (jt_flag) {
-            jt_flag = false;
+        if (yJtFlag) {
+            yJtFlag = false;
         } else {
             put("%s:\n", name(in.opnd.sym));
             ySym.at(in.opnd.sym).flags |= SymDefined;  // stabs may refer to it
@@ -688,7 +688,7 @@ void text_walk()
 
 void ySecondExpansion()
 {
-    jt_flag = false;
+    yJtFlag = false;
     wait_pending = immediate_store = profile_request = false;
     profile_offset = 0;
     frame = 0;

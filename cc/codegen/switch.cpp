@@ -117,7 +117,8 @@ void ySwitch(int n, std::vector<int> labels, std::vector<std::int64_t> values, i
     selector_type = type;
     std::vector<int> order(static_cast<std::size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int i, int j) { return values[i] < values[j]; });
+    auto compareCases = [&](int i, int j) { return values[i] < values[j]; };
+    std::stable_sort(order.begin(), order.end(), compareCases);
     std::vector<int> sorted_labels;
     std::vector<std::int64_t> sorted_values;
     for (int i : order) {

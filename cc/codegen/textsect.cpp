@@ -31,7 +31,7 @@ struct Walk {
     int prof_offset = 0;
     bool pic_prof = false;
     int current_entry = -1;
-    bool jt_flag = false;
+    bool yJtFlag = false;
     std::vector<std::pair<int, int>> jump_tables;  // block and index of each Tjmp
     int frame = 0;
     std::vector<int> saved;  // the callee-saved registers stored by the prologue
@@ -538,13 +538,13 @@ void encode(int block, int index)
         return genIop(xi::jmp, R_NONE, o);
     case ic::Tjmp:
         w.jump_tables.emplace_back(block, index);
-        w.jt_flag = true;
+        w.yJtFlag = true;
         return GenRmsib(0xFF, 4 << 3, o);
     case ic::ijmp:
         return GenRmsib(0xFF, 4 << 3, o);
     case ic::Label:
-        if (w.jt_flag) {
-            w.jt_flag = false;
+        if (w.yJtFlag) {
+            w.yJtFlag = false;
             return;
         }
         return define(o.sym);

@@ -192,7 +192,7 @@ void result_in_slot(int k, int r0, std::uint8_t type)
     set_reg(r0, type);
 }
 
-void binary(std::uint32_t icop, bool commutative, std::uint8_t type)
+void iFbin(std::uint32_t icop, bool commutative, std::uint8_t type)
 {
     int r0 = W(0), l = W(1), r = W(2);
     ready(l, 1);
@@ -238,7 +238,7 @@ void binary(std::uint32_t icop, bool commutative, std::uint8_t type)
     }
 }
 
-void unary(std::uint32_t icop, std::uint8_t type)
+void iFunar(std::uint32_t icop, std::uint8_t type)
 {
     keep(W(1), 1);
     iFLoad(W(1));
@@ -269,7 +269,7 @@ void widen(std::uint8_t to)
     result_in_slot(slot_of(r1), W(0), to);
 }
 
-void narrow(std::uint8_t to)
+void iFFs(std::uint8_t to)
 {
     int r1 = W(1);
     keep(r1, 1);
@@ -331,7 +331,7 @@ int unsigned_constant(bool wide)
     return referenced(ySeg.at(ySeConst(bytes, 4, 2, 4)).symbol);
 }
 
-void unsigned_to_float(bool wide, std::uint8_t to)
+void iUnsignedToFloat(bool wide, std::uint8_t to)
 {
     ScratchScope scope;
     int s1 = new_scratch(), s2 = new_scratch();
@@ -373,12 +373,12 @@ int iCnvRoutine(std::uint8_t from, std::uint8_t to, bool uns)
     int &e = conversion_entries[uns][from][to];
     if (e == 0) {
         const char *name = to == G_L ? (uns ? "__xtoull" : "__xtoll") : (uns ? "__xtoul" : "__xtol");
-        e = yDefineEntry(ySeSymbol(name)) + 1;
+        e = yDeclareCallee(name) + 1;
     }
     return e - 1;
 }
 
-void float_to_int(std::uint8_t to, bool uns)
+void iFloatToInt(std::uint8_t to, bool uns)
 {
     int r1 = W(1);
     std::uint8_t from = yTypeMap.at(r1);
@@ -396,7 +396,7 @@ void float_to_int(std::uint8_t to, bool uns)
 }
 
 // Stores floating VALUE of TYPE at ADDRESS.
-void store_float(int value, const Opnd &address, std::uint8_t type)
+void iStf(int value, const Opnd &address, std::uint8_t type)
 {
     keep(value, 0);
     if (on_stack(value)) {
@@ -414,7 +414,7 @@ void store_float(int value, const Opnd &address, std::uint8_t type)
     }
 }
 
-void pass_float(std::uint32_t icop, std::uint8_t type)
+void iPassFloat(std::uint32_t icop, std::uint8_t type)
 {
     int r = W(0);
     keep(r, 0);
@@ -439,19 +439,24 @@ void pass_float(std::uint32_t icop, std::uint8_t type)
 
 // A Passf whose next instruction calls "__logf" or "__log10f" becomes the logarithm inline,
 // and that call nothing.
+// The intrinsic a call stands for: 0 "__logf", 1 "__log10f", -1 none.
+int GetIntr(const yInst &call)
+{
+    const char *name = yEntryName(static_cast<int>(call.opnd[1]));
+    if (std::strcmp(name, "__logf") == 0)
+        return 0;
+    return std::strcmp(name, "__log10f") == 0 ? 1 : -1;
+}
+
 bool inline_logarithm()
 {
     yInst *call = next_inst();
     if (!call || call->op != gr::Callf)
         return false;
-    const char *name = yEntryName(static_cast<int>(call->opnd[1]));
-    std::uint32_t icop;
-    if (std::strcmp(name, "__logf") == 0)
-        icop = ic::Logf;
-    else if (std::strcmp(name, "__log10f") == 0)
-        icop = ic::Log10f;
-    else
+    int intrinsic = GetIntr(*call);
+    if (intrinsic < 0)
         return false;
+    std::uint32_t icop = intrinsic == 0 ? ic::Logf : ic::Log10f;
     keep(W(0), 0);
     iFLoad(W(0));
     F_xch(W(0));
@@ -523,7 +528,7 @@ struct FloatCompare {
     bool unordered_test;  // Cmpux
 };
 
-void compare_value(const FloatCompare &c, unsigned op)
+void iRccf(const FloatCompare &c, unsigned op)
 {
     std::uint32_t cmp = c.unordered_test ? ic::Cmpux : op == c.d ? ic::Cmpd : op == c.f ? ic::Cmpf : ic::Cmpx;
     float_compare(cmp, 1, 2);
@@ -549,7 +554,7 @@ struct FloatBranch {
     int kind;  // 1 taken when unordered, 2 not taken
 };
 
-void compare_branch(const FloatBranch &c, unsigned op)
+void iCbrx(const FloatBranch &c, unsigned op)
 {
     std::uint32_t cmp = c.unordered_test ? ic::Cmpux : op == c.d ? ic::Cmpd : op == c.f ? ic::Cmpf : ic::Cmpx;
     Opnd target = memory_of_symbol(yLab.at(W(2)).symbol);
@@ -600,7 +605,7 @@ bool iTranslateFloat(unsigned op)
     };
     static const OpIndex<Binary> binary_of(binaries, &Binary::op);
     if (const Binary *b = binary_of.find(op))
-        return binary(b->icop, b->commutative, b->type), true;
+        return iFbin(b->icop, b->commutative, b->type), true;
     static const FloatCompare compares[] = {
         {Reqd, Reqf, Reqx, ic::re, true}, {Rned, Rnef, Rnex, ic::rne, true}, {Rged, Rgef, Rgex, ic::rae, false},
         {Rgtd, Rgtf, Rgtx, ic::ra, false}, {Rled, Rlef, Rlex, ic::rbe, false}, {Rltd, Rltf, Rltx, ic::rb, false},
@@ -608,7 +613,7 @@ bool iTranslateFloat(unsigned op)
     static const OpIndex<FloatCompare> compare_of(
         compares, [](const FloatCompare &c) { return std::array<unsigned, 3>{c.d, c.f, c.x}; });
     if (const FloatCompare *c = compare_of.find(op))
-        return compare_value(*c, op), true;
+        return iRccf(*c, op), true;
     static const FloatBranch branches[] = {
         {Cbreqd, Cbreqf, Cbreqx, ic::je, true, 2}, {Cbrned, Cbrnef, Cbrnex, ic::jne, true, 1},
         {Cbrged, Cbrgef, Cbrgex, ic::jae, false, 2}, {Cbrgtd, Cbrgtf, Cbrgtx, ic::ja, false, 2},
@@ -619,47 +624,47 @@ bool iTranslateFloat(unsigned op)
     static const OpIndex<FloatBranch> branch_of(
         branches, [](const FloatBranch &c) { return std::array<unsigned, 3>{c.d, c.f, c.x}; });
     if (const FloatBranch *c = branch_of.find(op))
-        return compare_branch(*c, op), true;
+        return iCbrx(*c, op), true;
     switch (op) {
-    case Absd: unary(ic::Absd, G_D); return true;
-    case Absf: unary(ic::Absf, G_F); return true;
-    case Negd: unary(ic::Negd, G_D); return true;
-    case Negf: unary(ic::Negf, G_F); return true;
-    case Negx: unary(ic::Negx, G_X); return true;
-    case Sqrtd: unary(ic::Sqrtd, G_D); return true;
-    case Sqrtf: unary(ic::Sqrtf, G_F); return true;
+    case Absd: iFunar(ic::Absd, G_D); return true;
+    case Absf: iFunar(ic::Absf, G_F); return true;
+    case Negd: iFunar(ic::Negd, G_D); return true;
+    case Negf: iFunar(ic::Negf, G_F); return true;
+    case Negx: iFunar(ic::Negx, G_X); return true;
+    case Sqrtd: iFunar(ic::Sqrtd, G_D); return true;
+    case Sqrtf: iFunar(ic::Sqrtf, G_F); return true;
     case Cnvfd: widen(G_D); return true;
     case Cnvfx: case Cnvdx: widen(G_X); return true;
-    case Cnvdf: case Cnvxf: narrow(G_F); return true;
-    case Cnvxd: narrow(G_D); return true;
+    case Cnvdf: case Cnvxf: iFFs(G_F); return true;
+    case Cnvxd: iFFs(G_D); return true;
     case Cnvif: int_to_float(false, G_F); return true;
     case Cnvid: int_to_float(false, G_D); return true;
     case Cnvix: int_to_float(false, G_X); return true;
     case Cnvlf: int_to_float(true, G_F); return true;
     case Cnvld: int_to_float(true, G_D); return true;
     case Cnvlx: int_to_float(true, G_X); return true;
-    case Ucnvif: unsigned_to_float(false, G_F); return true;
-    case Ucnvid: unsigned_to_float(false, G_D); return true;
-    case Ucnvix: unsigned_to_float(false, G_X); return true;
-    case Ucnvlf: unsigned_to_float(true, G_F); return true;
-    case Ucnvld: unsigned_to_float(true, G_D); return true;
-    case Ucnvlx: unsigned_to_float(true, G_X); return true;
-    case Cnvfi: case Cnvdi: case Cnvxi: float_to_int(G_I, false); return true;
-    case Cnvfl: case Cnvdl: case Cnvxl: float_to_int(G_L, false); return true;
-    case Ucnvfi: case Ucnvdi: case Ucnvxi: float_to_int(G_I, true); return true;
-    case Ucnvfl: case Ucnvdl: case Ucnvxl: float_to_int(G_L, true); return true;
-    case Std: store_float(W(0), memory_at_sum(W(1), W(2)), G_D); return true;
-    case Stf: store_float(W(0), memory_at_sum(W(1), W(2)), G_F); return true;
-    case Stx: store_float(W(0), memory_at_sum(W(1), W(2)), G_X); return true;
-    case Stdc: store_float(W(0), memory_at(W(1), W(2)), G_D); return true;
-    case Stfc: store_float(W(0), memory_at(W(1), W(2)), G_F); return true;
-    case Stxc: store_float(W(0), memory_at(W(1), W(2)), G_X); return true;
-    case Passd: pass_float(ic::Passd, G_D); return true;
+    case Ucnvif: iUnsignedToFloat(false, G_F); return true;
+    case Ucnvid: iUnsignedToFloat(false, G_D); return true;
+    case Ucnvix: iUnsignedToFloat(false, G_X); return true;
+    case Ucnvlf: iUnsignedToFloat(true, G_F); return true;
+    case Ucnvld: iUnsignedToFloat(true, G_D); return true;
+    case Ucnvlx: iUnsignedToFloat(true, G_X); return true;
+    case Cnvfi: case Cnvdi: case Cnvxi: iFloatToInt(G_I, false); return true;
+    case Cnvfl: case Cnvdl: case Cnvxl: iFloatToInt(G_L, false); return true;
+    case Ucnvfi: case Ucnvdi: case Ucnvxi: iFloatToInt(G_I, true); return true;
+    case Ucnvfl: case Ucnvdl: case Ucnvxl: iFloatToInt(G_L, true); return true;
+    case Std: iStf(W(0), memory_at_sum(W(1), W(2)), G_D); return true;
+    case Stf: iStf(W(0), memory_at_sum(W(1), W(2)), G_F); return true;
+    case Stx: iStf(W(0), memory_at_sum(W(1), W(2)), G_X); return true;
+    case Stdc: iStf(W(0), memory_at(W(1), W(2)), G_D); return true;
+    case Stfc: iStf(W(0), memory_at(W(1), W(2)), G_F); return true;
+    case Stxc: iStf(W(0), memory_at(W(1), W(2)), G_X); return true;
+    case Passd: iPassFloat(ic::Passd, G_D); return true;
     case Passf:
         if (!inline_logarithm())
-            pass_float(ic::Passf, G_F);
+            iPassFloat(ic::Passf, G_F);
         return true;
-    case Passx: pass_float(ic::Passx, G_X); return true;
+    case Passx: iPassFloat(ic::Passx, G_X); return true;
     case Retd: case Retf: case Retx: return_float(); return true;
     case Tossd: toss(G_D); return true;
     case Tossf: toss(G_F); return true;

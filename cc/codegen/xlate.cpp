@@ -419,7 +419,7 @@ int xlate(Node *n)
     case OP_ARRAYLOC:
         if (!typed)
             yFatal("Unexpected <op, type> pair in xlate()");
-        reg = xlateArrayloc(t);
+        reg = arrayLoc(t);
         break;
     case OP_SCALL: case OP_FCALL:
         reg = generateCall(t, c.type);
@@ -463,12 +463,12 @@ int labelOfLeaf(Leaf *l)
     return l->number;
 }
 
-int entryOfText(const char *name) { return yDefineEntry(ySeSymbol(name)); }
+int yDeclareCallee(const char *name) { return yDefineEntry(ySeSymbol(name)); }
 
 int entryOfName(Leaf *l)
 {
     if (l->number == -1)
-        l->number = entryOfText(leaf_name(l));
+        l->number = yDeclareCallee(leaf_name(l));
     return l->number;
 }
 

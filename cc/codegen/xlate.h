@@ -12,7 +12,7 @@ extern ir::Segment *yFirstSeg;
 extern int yBetweenRoutines;
 
 // Machine types.
-enum : int { MrNone = -1, MrInt = 0, MrLong, MrFloat, MrDouble, MrExt, MrSByte, MrUByte, MrSHalf, MrUHalf };
+enum mrType : int { MrNone = -1, MrInt = 0, MrLong, MrFloat, MrDouble, MrExt, MrSByte, MrUByte, MrSHalf, MrUHalf };
 extern const int ySize[9], yAlign[9];
 inline int mr_base(int t) { return t >= MrSByte ? MrInt : t; }
 inline bool mr_narrow(int t) { return t >= MrSByte; }
@@ -57,7 +57,7 @@ const char *yGenLabelName(int n);
 int yInventLabel();
 int labelOfLeaf(ir::Leaf *l);
 int entryOfName(ir::Leaf *l);
-int entryOfText(const char *name);
+int yDeclareCallee(const char *name);  // the entry of the routine NAME, defined when new
 
 // Operands (operands.cpp).
 int xlateLeaf(ir::Leaf *l);
@@ -70,7 +70,7 @@ int xlateFetch(ir::Triple *t);
 int xlateStore(ir::Triple *t);
 int xlateBfext(ir::Triple *t);
 int xlateBfins(ir::Triple *t);
-int xlateArrayloc(ir::Triple *t);
+int arrayLoc(ir::Triple *t);
 unsigned loadOp(int type);
 unsigned storeOp(int type);
 void yRefreshOperands();

@@ -20,7 +20,7 @@ std::uint32_t yInstallStrLen = 0;
 std::vector<ySymbol> ySym;
 
 namespace {
-std::vector<int> entries;  // the symbol of each entry
+std::vector<int> yEnt;  // the symbol of each entry
 
 std::string &pool()
 {
@@ -160,6 +160,12 @@ void yInfCloseDel(FILE *stream, const char *name)
     yFatal("Close failure on %s : %s", name, std::strerror(error ? error : EIO));
 }
 
+std::string yBaseName(const std::string &path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 const char *yStrImage(const char *bytes, std::size_t length)
 {
     static std::string images[6];
@@ -204,7 +210,7 @@ void yRefreshTables()
     ySym.clear();
     symbol_slots.clear();
     symbols_indexed = 0;
-    entries.clear();
+    yEnt.clear();
     pool().assign(1, '\0');
     yInstallStrLen = 0;
     error_count = 0;
@@ -255,14 +261,14 @@ int yDefineEntry(int symbol)
     if (s.kind != SymNone)
         yFatal("Bad redefinition of %s in yDefineEntry()", ysymbol_name(symbol));
     s.kind = SymEntry;
-    s.index = static_cast<int>(entries.size());
-    entries.push_back(symbol);
+    s.index = static_cast<int>(yEnt.size());
+    yEnt.push_back(symbol);
     return s.index;
 }
 
-const char *yEntryName(int entry) { return ysymbol_name(entries.at(entry)); }
-int yEntrySymbol(int entry) { return entries.at(entry); }
-int yEntryCount() { return static_cast<int>(entries.size()); }
+const char *yEntryName(int entry) { return ysymbol_name(yEnt.at(entry)); }
+int yEntrySymbol(int entry) { return yEnt.at(entry); }
+int yEntryCount() { return static_cast<int>(yEnt.size()); }
 
 const char *ySprintf(ySprintfBuffer &buffer, const char *append_to, const char *format, ...)
 {

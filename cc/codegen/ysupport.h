@@ -29,6 +29,8 @@ void yInfWriteDel(const void *buffer, std::size_t size, std::size_t count, FILE 
 // Closes the output NAME; a failure (of the close or of an earlier buffered write) removes it
 // and is fatal.
 void yInfCloseDel(FILE *stream, const char *name);
+// The part of PATH after its last "/" (all of it when there is none).
+std::string yBaseName(const std::string &path);
 // The quoted-string image of LENGTH bytes; six images may be in use at once.
 const char *yStrImage(const char *bytes, std::size_t length);
 

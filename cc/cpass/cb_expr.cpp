@@ -77,13 +77,13 @@ void enter(const ND1 *p, int mode, int context)
 
 bool is_union(Type t) { return ty_word(t) & TF_UNION; }
 
-void walk(const ND1 *p, int mode, int context);
+void cb_expr_walk(const ND1 *p, int mode, int context);
 
 void member(const ND1 *p, int mode, Type container)
 {
     const ND1 *m = p->right;
     int context = is_union(container) ? C_UNION_MEMBER : (p->flags & NF_BITFIELD) ? C_BITFIELD : C_MEMBER;
-    walk(m, mode, context);
+    cb_expr_walk(m, mode, context);
 }
 
 // U* over "+": an indexing.
@@ -91,70 +91,70 @@ void indexing(const ND1 *sum, int mode, int context)
 {
     const ND1 *l = sum->left;
     if (l->op == NAME)
-        walk(l, mode, context);
+        cb_expr_walk(l, mode, context);
     else if (l->op == UNARY_AND && l->left->op == NAME)
-        walk(l->left, mode, C_PLAIN0);
+        cb_expr_walk(l->left, mode, C_PLAIN0);
     else
-        walk(l, mode == M_VALUE ? M_INDEX : mode, C_PLAIN0);
-    walk(sum->right, mode == M_SIZEOF ? M_SIZEOF : M_INDEX, context);
+        cb_expr_walk(l, mode == M_VALUE ? M_INDEX : mode, C_PLAIN0);
+    cb_expr_walk(sum->right, mode == M_SIZEOF ? M_SIZEOF : M_INDEX, context);
 }
 
-void walk(const ND1 *p, int mode, int context)
+void cb_expr_walk(const ND1 *p, int mode, int context)
 {
     if (!p)
         return;
     switch (p->op) {
     case NAME: enter(p, mode, context); return;
-    case CONV: walk(p->left, mode, context); return;
+    case CONV: cb_expr_walk(p->left, mode, context); return;
     case ASSIGN:
-        walk(p->left, M_STORED, C_PLAIN);
-        walk(p->right, M_VALUE, C_PLAIN);
+        cb_expr_walk(p->left, M_STORED, C_PLAIN);
+        cb_expr_walk(p->right, M_VALUE, C_PLAIN);
         return;
     case INCR: case DECR:
-        walk(p->left, M_MODIFIED, C_PLAIN);
+        cb_expr_walk(p->left, M_MODIFIED, C_PLAIN);
         return;
     case DOT:
-        walk(p->left, mode, C_PLAIN);
+        cb_expr_walk(p->left, mode, C_PLAIN);
         member(p, mode, p->left->type);
         return;
     case STREF: {
-        walk(p->left, mode == M_SIZEOF ? M_SIZEOF : M_VALUE, C_PLAIN);
+        cb_expr_walk(p->left, mode == M_SIZEOF ? M_SIZEOF : M_VALUE, C_PLAIN);
         Type t = p->left->type;
         member(p, mode, ty_isptr(t) || ty_isary(t) ? ty_target(t) : t);
         return;
     }
     case CALL:
-        walk(p->left, M_VALUE, context == C_CALLEE_DISCARDED ? C_CALLEE_DISCARDED : C_CALLEE);
-        walk(p->right, M_VALUE, C_PLAIN);
+        cb_expr_walk(p->left, M_VALUE, context == C_CALLEE_DISCARDED ? C_CALLEE_DISCARDED : C_CALLEE);
+        cb_expr_walk(p->right, M_VALUE, C_PLAIN);
         return;
     case UCALL:
-        walk(p->left, mode, context == C_CALLEE_DISCARDED ? C_CALLEE_DISCARDED : C_CALLEE);
+        cb_expr_walk(p->left, mode, context == C_CALLEE_DISCARDED ? C_CALLEE_DISCARDED : C_CALLEE);
         return;
     case STAR:
         if (p->left->op == PLUS)
             indexing(p->left, mode, context);
         else
-            walk(p->left, mode == M_SIZEOF ? M_SIZEOF : M_VALUE, C_PLAIN);
+            cb_expr_walk(p->left, mode == M_SIZEOF ? M_SIZEOF : M_VALUE, C_PLAIN);
         return;
     case UNARY_AND:
         if (context == C_CALLEE || context == C_CALLEE_DISCARDED)
-            walk(p->left, mode, context);
+            cb_expr_walk(p->left, mode, context);
         else
-            walk(p->left, mode == M_INDEX || mode == M_STORED || mode == M_SIZEOF ? mode : M_OTHER, C_PLAIN);
+            cb_expr_walk(p->left, mode == M_INDEX || mode == M_STORED || mode == M_SIZEOF ? mode : M_OTHER, C_PLAIN);
         return;
     default:
         break;
     }
     unsigned cls = pcc_dope[p->op] & DOPE_CLASS;
     if (pcc_dope[p->op] & DOPE_ASGOP) {
-        walk(p->left, M_MODIFIED, C_PLAIN);
-        walk(p->right, M_VALUE, C_PLAIN);
+        cb_expr_walk(p->left, M_MODIFIED, C_PLAIN);
+        cb_expr_walk(p->right, M_VALUE, C_PLAIN);
         return;
     }
     if (cls == DOPE_UNARY || cls == DOPE_DYADIC)
-        walk(p->left, mode, C_PLAIN);
+        cb_expr_walk(p->left, mode, C_PLAIN);
     if (cls == DOPE_DYADIC)
-        walk(p->right, mode, C_PLAIN);
+        cb_expr_walk(p->right, mode, C_PLAIN);
 }
 
 // The kind of the type name's specifier entry becomes the one of its use; false when it is
@@ -182,19 +182,19 @@ void cb_expr(ND1 *tree)
 {
     if (!cb_flag || cb_expr_supress || !tree)
         return;
-    walk(tree, M_VALUE, is_call(tree) ? C_CALLEE_DISCARDED : C_PLAIN);
+    cb_expr_walk(tree, M_VALUE, is_call(tree) ? C_CALLEE_DISCARDED : C_PLAIN);
 }
 
 void cb_expr_init(ND1 *tree, bool other)
 {
     if (cb_flag && tree)
-        walk(tree, other ? M_OTHER : M_VALUE, C_PLAIN);
+        cb_expr_walk(tree, other ? M_OTHER : M_VALUE, C_PLAIN);
 }
 
 void cb_expr_sizeof(ND1 *tree)
 {
     if (cb_flag && tree)
-        walk(tree, M_SIZEOF, C_PLAIN);
+        cb_expr_walk(tree, M_SIZEOF, C_PLAIN);
 }
 
 void cb_enter_type_word(const char *name, int line)

@@ -23,7 +23,7 @@ struct Switch_record {
     std::vector<std::pair<std::int64_t, int>> cases;  // ascending values
 };
 std::vector<Switch_record> switches;
-int function_opt_level = 0;
+int safe_opt_level = 0;
 
 // Removes indirections through void pointers at the root and below each operator.
 ND1 *drop_void_access(ND1 *p)
@@ -73,7 +73,7 @@ void cg_begf(int function)
     const Symbol fs = sy_entry(function);
     Type returned = ty_erettype(fs.type);
     bool stret = ty_issu(returned);
-    function_opt_level = fs.optlevel ? (fs.optlevel == 125 ? 0 : fs.optlevel) : optimization_level;
+    safe_opt_level = fs.optlevel ? (fs.optlevel == 125 ? 0 : fs.optlevel) : optimization_level;
     int first = getlab();
     ir::retlab = getlab();
     ir::ir_init(exname(function), first, ir::ir_type_of(returned), fs.sclass != SC_STATIC, stret, er_curname(),
@@ -88,7 +88,7 @@ void cg_endf()
         ir::ir_map_all_aliases();
     ir::ir_exit(ir::retlab);
     if (!syntax_only)
-        ir::ir_write_file(ir_output, function_opt_level);
+        ir::ir_write_file(ir_output, safe_opt_level);
     else
         ir::free_procedure();
     ir::forget_symbol_leaves();
@@ -98,7 +98,7 @@ void cg_endf()
 
 void cg_copyprm(int param) { ir::ir_argument(param); }
 
-void cg_no_optimisation() { function_opt_level = 0; }
+void cg_no_optimisation() { safe_opt_level = 0; }
 
 void cg_ecode(ND1 *tree)
 {

@@ -14,6 +14,7 @@
 #include "err.h"
 #include "ir/ir.h"
 #include "ir/ir_leaves.h"
+#include "lex.h"
 #include "options.h"
 #include "quarn.h"
 #include "sh_pragma.h"
@@ -23,7 +24,7 @@
 #include "tree_build.h"
 
 namespace {
-int locctr = 11;
+int cg_lastlocctr = 11;
 unsigned remembered_align = 8;  // bits
 const char *source_name = "";
 
@@ -203,14 +204,14 @@ bool is_const_object(Type t)
     return ty_word(t) & TQ_CONST;
 }
 
-bool struct_has_pointer(Type t)
+bool cg_search_struct(Type t)
 {
     Type b = ty_base(t);
     for (int i = 0; ty_issu(b) && ty_g_mbr(b, i); ++i) {
         Type m = sy_entry(ty_g_mbr(b, i)).type;
         while (ty_isary(m))
             m = ty_target(m);
-        if (ty_isptr(m) || (ty_issu(m) && struct_has_pointer(m)))
+        if (ty_isptr(m) || (ty_issu(m) && cg_search_struct(m)))
             return true;
     }
     return false;
@@ -259,9 +260,9 @@ void cg_ident(const char *text) { sdIdent(sdHandle, text); }
 
 void cg_setlocctr(int counter)
 {
-    if (counter == locctr)
+    if (counter == cg_lastlocctr)
         return;
-    locctr = counter;
+    cg_lastlocctr = counter;
     remembered_align = 8;
     switch (counter) {
     case 0:
@@ -405,8 +406,8 @@ void cg_instart(Type t, bool named)
     int counter = named ? (is_const_object(t) ? 7 : 1) : 7;
     if (picflag) {
         bool reloc = named ? ((ty_isptr(e) && (ty_word(e) & TQ_CONST)) ||
-                              (ty_issu(e) && (ty_word(e) & TQ_CONST) && struct_has_pointer(e)))
-                           : ((ty_issu(e) && struct_has_pointer(e)) || (ty_isptr(e) && !(ty_word(e) & TQ_CONST)));
+                              (ty_issu(e) && (ty_word(e) & TQ_CONST) && cg_search_struct(e)))
+                           : ((ty_issu(e) && cg_search_struct(e)) || (ty_isptr(e) && !(ty_word(e) & TQ_CONST)));
         if (reloc)
             counter = 12;
     }
@@ -492,13 +493,8 @@ void literal_data(const ND1 *string, unsigned n, unsigned a)
         sdAscii(sdHandle, data.data(), n);
         return;
     }
-    // the lexer keeps wide characters as four bytes, the most significant first
-    for (unsigned i = 0; i < n; ++i) {
-        std::uint32_t w = 0;
-        for (unsigned k = 0; i < length && k < 4; ++k)
-            w = w << 8 | static_cast<unsigned char>(bytes[4 * i + k]);
-        item(32, a, w, nullptr);
-    }
+    for (unsigned i = 0; i < n; ++i)
+        item(32, a, i < length ? lx_mbtowc(bytes + 4 * i) : 0, nullptr);
 }
 }
 
@@ -519,7 +515,7 @@ int separate_literal(const ND1 *string, unsigned n, bool read_only)
     if (!label)
         label = getlab();
     if (!written) {
-        int saved = locctr;
+        int saved = cg_lastlocctr;
         cg_setlocctr(read_only ? 8 : 4);
         define_label(label, TY_LONG);
         literal_data(string, n, 32);

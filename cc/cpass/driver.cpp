@@ -44,7 +44,8 @@ const char *cpl_rel = "Forgebay Compilers 5.0 98/12/15 C 5.0";
 int pponly = 0;
 int useQuarn = 0;
 std::string outfile_name;
-std::string ir_filename = "ir.out";
+const char ir_defoutname[] = "ir.out";  // the IR file without -r
+std::string ir_filename = ir_defoutname;
 FILE *ir_output = nullptr;
 std::string curr_wd;
 int sdHandle = 0;

@@ -14,6 +14,7 @@
 #include "cpass_msgs.h"
 #include "err.h"
 #include "errarg.h"
+#include "lex.h"
 #include "options.h"
 #include "sym.h"
 
@@ -191,9 +192,7 @@ ND1 *tr_ccon(const char *bytes, std::size_t count, bool wide)
             ac_werr(E_CHAR_CONST_TOO_LONG, 0);
         std::int64_t v = 0;
         if (count)
-            v = static_cast<std::int32_t>(static_cast<std::uint32_t>(
-                static_cast<unsigned char>(bytes[0]) << 24 | static_cast<unsigned char>(bytes[1]) << 16 |
-                static_cast<unsigned char>(bytes[2]) << 8 | static_cast<unsigned char>(bytes[3])));
+            v = static_cast<std::int32_t>(lx_mbtowc(bytes));
         ND1 *n = tr_icon(v);
         n->type = ty_wchar_t();
         return n;

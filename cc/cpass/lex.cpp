@@ -341,7 +341,8 @@ bool label_ahead()
     return next && next->kind == tk_colon;
 }
 
-int identifier(const tk_token *t)
+// A name: its keyword token where it is one in this mode, else an identifier or a type name.
+int lx_keylook(const tk_token *t)
 {
     std::size_t n = static_cast<std::size_t>(t->length);
     int slot = lx_keyslot(t->text, n);
@@ -428,7 +429,7 @@ int classify_in_directive(tk_token *t)
 {
     switch (t->kind) {
     case tk_id:
-        return identifier(t);
+        return lx_keylook(t);
     case tk_int:
         return T_ICON;
     case tk_float:
@@ -452,7 +453,7 @@ int classify(tk_token *t)
 {
     switch (t->kind) {
     case tk_id:
-        return identifier(t);
+        return lx_keylook(t);
     case tk_int:
         yylval.node = tr_int_const(t->text, static_cast<std::size_t>(t->length));
         return T_ICON;
@@ -623,6 +624,14 @@ std::size_t doescape(std::string &out, const char *text, std::size_t length, boo
     } catch (const std::bad_alloc &) {
         ac_cerr(E_MALLOC_FAILS_IN_DOESCAPE);
     }
+}
+
+std::uint32_t lx_mbtowc(const char *bytes)
+{
+    std::uint32_t c = 0;
+    for (int i = 0; i < 4; ++i)
+        c = c << 8 | static_cast<unsigned char>(bytes[i]);
+    return c;
 }
 
 // The browser writer names the main file's database: a focus stab through the side door.

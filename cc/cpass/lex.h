@@ -2,6 +2,7 @@
 // and the current token for messages.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "acgram_parse.h"  // token codes, yylval
@@ -37,3 +38,5 @@ tk_token *lx_sh_token();  // the directive's current token, null at the end
 // for WIDE) and appends it to OUT: bytes, or for WIDE four bytes per character, most significant
 // first. Returns the number of characters.
 std::size_t doescape(std::string &out, const char *text, std::size_t length, bool wide);
+// One wide character of a decoded body: its four bytes, the first the most significant.
+std::uint32_t lx_mbtowc(const char *bytes);

@@ -9,9 +9,15 @@ std::vector<std::string> &nqr_makestate_files()
     return files;
 }
 
-void nqr_makestate_cpp_add(const char *path) { nqr_makestate_files().push_back(path); }
+void nqr_makestate_add(std::vector<std::string> &list, const char *path)
+{
+    if (std::getenv("MORVANE_DEPENDENCIES"))
+        list.push_back(path);
+}
 
-void nqr_makestate_cpp_done(const char *primary)
+void nqr_makestate_cpp_add(const char *path) { nqr_makestate_add(nqr_makestate_files(), path); }
+
+void nqr_makestate_done(const std::vector<std::string> &list, const char *primary)
 {
     const char *value = std::getenv("MORVANE_DEPENDENCIES");
     std::string setting = value ? value : "";
@@ -27,8 +33,10 @@ void nqr_makestate_cpp_done(const char *primary)
         std::exit(1);
     }
     std::string line = target + ":  " + primary;
-    for (const std::string &f : nqr_makestate_files())
+    for (const std::string &f : list)
         line += " " + f;
     std::fprintf(out, "%s\n", line.c_str());
     std::fclose(out);
 }
+
+void nqr_makestate_cpp_done(const char *primary) { nqr_makestate_done(nqr_makestate_files(), primary); }

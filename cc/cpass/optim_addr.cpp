@@ -21,7 +21,7 @@ ND1 *drop(ND1 *p)
 }
 
 // A bit-field member of the structure at address P->left: FLD over the unit that holds it.
-ND1 *field(ND1 *p)
+ND1 *op_field(ND1 *p)
 {
     const Symbol &m = sy_entry(p->right->sym);
     if (!(m.flags & SY_BITFIELD))
@@ -128,7 +128,7 @@ ND1 *op_member(ND1 *p)
     if (m.flags & SY_BITFIELD) {
         if (volatile_su)
             p->flags |= NF_VOLATILE;
-        return field(p);
+        return op_field(p);
     }
     Type q = ty_word(su) & TQ_MASK;
     Type mt = q ? ty_mkqual(m.type, q | (ty_word(m.type) & TQ_MASK)) : m.type;

@@ -255,7 +255,7 @@ bool combine(int n_op, ND1 *l, std::int64_t r, Type t)
 bool additive(int op) { return op == PLUS || op == MINUS; }
 
 // N = L + R of pointer type, R = (a +- c) or (a +- c) * k (or << k).
-ND1 *ptrdist(ND1 *n)
+ND1 *op_ptrdist(ND1 *n)
 {
     ND1 *l = n->left, *r = n->right;
     ND1 *sum = r, *scale = nullptr;
@@ -470,7 +470,7 @@ ND1 *op_plus(ND1 *p)
     if (l->op == UNARY_AND && l->left->op == NAME && op_is_plain_int(p->right) && p->op == PLUS)
         return address_offset(p);
     if (p->op == PLUS && ty_isptr(p->type)) {
-        p = ptrdist(p);
+        p = op_ptrdist(p);
         if (p->op == PLUS && is_address_constant(p->left) && !is_address_constant(p->right))
             std::swap(p->left, p->right);
     }

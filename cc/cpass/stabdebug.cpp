@@ -281,7 +281,23 @@ std::string escaped(const char *text)
     return out;
 }
 
-std::string options_text()
+// The source file's directory and name, in the index and, with full stabs, in the stabs.
+void print_file_stab(const std::string &directory, const char *name)
+{
+    auto put = [&](void (*out)(const std::string &, int, int, int)) {
+        out(directory, N_SO, 0, 0);
+        out(name, N_SO, CCflag ? 4 : 3, 0);
+        out("", N_OBJ, 0, 0);
+        out("", N_OBJ, 0, 0);
+    };
+    if (full() || fragmentflag)
+        put(index_stab);
+    if (full())
+        put(stab);
+}
+
+// The options stab's text: language mode, debugging, optimisation, position independence.
+std::string db_options()
 {
     std::string s = version == 1 ? "Xt" : (version & 2) ? "Xa" : "Xs";
     if (full())
@@ -423,21 +439,9 @@ std::vector<std::string> &db_calls()
 void db_s_file(const char *name)
 {
     record("db_s_file", name);
-    bool indexed = full() || fragmentflag;
-    if (indexed) {
-        index_stab(curr_wd + "/", N_SO);
-        index_stab(name, N_SO, CCflag ? 4 : 3);
-        index_stab("", N_OBJ);
-        index_stab("", N_OBJ);
-    }
+    print_file_stab(curr_wd + "/", name);
     auto now = static_cast<int>(std::time(nullptr));
-    if (full()) {
-        stab(curr_wd + "/", N_SO);
-        stab(name, N_SO, CCflag ? 4 : 3);
-        stab("", N_OBJ);
-        stab("", N_OBJ);
-    }
-    std::string options = options_text();
+    std::string options = db_options();
     index_stab(options, N_OPT, 0, full() ? now : 0);
     if (full()) {
         stab(options, N_OPT, 0, now);
@@ -698,7 +702,7 @@ bool const_object(Type t)
 }
 
 // An external variable, or a static one of any scope.
-void static_or_external(int sym, bool in_bss)
+void static_or_external(int sym, bool stabLCSYM)
 {
     const Symbol &s = sy_entry(sym);
     bool defined = s.flags & (SY_DEFINED | SY_TENTATIVE);
@@ -713,7 +717,7 @@ void static_or_external(int sym, bool in_bss)
         stab(std::string(s.name) + ":G" + gentype(s.type, is_typedef(sym)), N_GSYM, desc);
         return;
     }
-    bool bss = in_bss || !(s.flags & SY_DEFINED);
+    bool bss = stabLCSYM || !(s.flags & SY_DEFINED);
     int type = bss ? N_LCSYM : const_object(s.type) ? N_ROSYM : N_STSYM;
     // The value is the address, which is where gdb looks (it takes no section-start label),
     // so the debugger shows the name of the source.
@@ -750,7 +754,7 @@ void local_symbol(int sym)
 }
 }
 
-void db_symbol(int sym, bool in_bss)
+void db_symbol(int sym, bool stabLCSYM)
 {
     Symbol &s = sy_entry(sym);
     if (!full() || (s.flags & SY_DEBUGGED))
@@ -758,7 +762,7 @@ void db_symbol(int sym, bool in_bss)
     switch (s.sclass) {
     case SC_EXTERN:
     case SC_STATIC:
-        static_or_external(sym, in_bss);
+        static_or_external(sym, stabLCSYM);
         break;
     case SC_AUTO:
     case SC_PARAM:

@@ -30,7 +30,7 @@ void db_endf();
 void db_sue(Type t);
 void db_begf(int function);
 // A variable, parameter or typedef name being declared (file-scope variables at their definition); a symbol leaving its scope (the symbol table's hook).
-void db_symbol(int sym, bool in_bss = false);
+void db_symbol(int sym, bool stabLCSYM = false);  // stabLCSYM: an object of the bss section
 // The typedef symbol through which the declaration of SYM got its type (0: none); SYM itself
 // for a typedef. The declaration code records the pair of every declaration (0 for one without
 // a typedef); the symbol table's hook gives the typedef's name when its type is T.

@@ -631,6 +631,18 @@ void ty_e_sue(Type t, unsigned size, unsigned align, int pack)
     ty_word(t, tw::sue_pack) = static_cast<Type>(pack);
 }
 
+namespace {
+// An array whose size was 0 when it was made: measured again once its count is known and its
+// element has a size.
+std::uint64_t ty_sizesub(Type t)
+{
+    int count = sword(t, tw::count);
+    if (count > 0 && known_size(ty_word(t, tw::elem)))
+        set_count(t, count);
+    return stored_ary_size(t);
+}
+}  // namespace
+
 std::uint64_t ty_size_other(Type t)
 {
     Type k = ty_kind(t);
@@ -638,12 +650,7 @@ std::uint64_t ty_size_other(Type t)
         return known_size(t);
     if (is_ary(t) && t >= TY_NBASE) {
         std::uint64_t size = stored_ary_size(t);
-        if (size)
-            return size;
-        int count = sword(t, tw::count);
-        if (count > 0 && known_size(ty_word(t, tw::elem)))
-            set_count(t, count);
-        return stored_ary_size(t);
+        return size ? size : ty_sizesub(t);
     }
     if (k == TY_VOID)
         ac_cerror("compiler takes size of %s", "void");

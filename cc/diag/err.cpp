@@ -21,8 +21,18 @@ std::vector<int> saved_suppress;  // state before the first #pragma error_messag
 bool saved_taken = false;
 int all_warnings = 0;
 
-enum { M_LINE_SEP = 10, M_INTERNAL = 11, M_WARNING = 14, M_LPAREN = 20, M_RPAREN = 21,
-       M_CANNOT_RECOVER = 23, M_BUF_OVERFLOW = 205, M_OVERFLOW_MARK = 206, M_BAD_TAG = 1043 };
+// The catalogue's own messages that the library prints (numbers of the cpass table).
+enum {
+    ERROR_LINE_SEP = 10,
+    ERROR_TYPE_INTERNAL = 11,
+    ERROR_TYPE_WARNING = 14,
+    SPACE_LEFT_PAREN = 20,
+    RIGHT_PAREN = 21,
+    E_CANNOT_RECOVER = 23,
+    E_STR_OVERFLOW_IN_BUF_SPRINTF = 205,
+    MESSAGE_OVERFLOW_INDICATOR = 206,
+    E_BAD_MESSAGE_TAG = 1043
+};
 
 std::vector<int> &table()
 {
@@ -44,7 +54,7 @@ void warn(int line, const char *file, int n, const char *format, va_list ap)
     std::fflush(stdout);
     std::string text = diag_vformat(format, ap) + tag_text(n) + "\n";
     error_print2(pick_file(file), line > 0 ? line : current_line(), 0, get_help_tag(n),
-                 get_msg(M_WARNING), "%s", text.c_str());
+                 get_msg(ERROR_TYPE_WARNING), "%s", text.c_str());
 }
 
 void err(int line, int n, const char *format, va_list ap)
@@ -62,11 +72,11 @@ void err(int line, int n, const char *format, va_list ap)
     if (nerrors == 0) {
         std::string text = diag_vformat(format, ap) + "\n";
         error_print2(er_curname(), current_line(), 0, n >= 0 ? get_help_tag(n) : nullptr,
-                     get_msg(M_INTERNAL), "%s", text.c_str());
+                     get_msg(ERROR_TYPE_INTERNAL), "%s", text.c_str());
     } else if (hooks.cannot_recover) {
         hooks.cannot_recover();
     } else {
-        ac_uerr(M_CANNOT_RECOVER, 0);
+        ac_uerr(E_CANNOT_RECOVER, 0);
     }
     if (err_dump)
         std::abort();
@@ -78,7 +88,7 @@ void bad_tag(const char *tag)
     if (hooks.bad_tag)
         hooks.bad_tag(tag);
     else
-        ac_werr(M_BAD_TAG, 0, tag);
+        ac_werr(E_BAD_MESSAGE_TAG, 0, tag);
 }
 
 void set_tag(const char *tag, int v)
@@ -275,7 +285,7 @@ std::string tag_text(int n)
 {
     if (display_the_tags <= 0)
         return std::string();
-    return std::string(get_msg(M_LPAREN)) + get_msg_tag(n) + get_msg(M_RPAREN);
+    return std::string(get_msg(SPACE_LEFT_PAREN)) + get_msg_tag(n) + get_msg(RIGHT_PAREN);
 }
 
 void display_tag(char *buffer, std::size_t size, int n)
@@ -321,7 +331,7 @@ void buf_sprintf(Err_buf *buffer, const char *format, ...)
     std::string piece = diag_vformat(format, ap);
     va_end(ap);
     if (piece.size() >= 1024)
-        ac_cerr(M_BUF_OVERFLOW);
+        ac_cerr(E_STR_OVERFLOW_IN_BUF_SPRINTF);
     buffer->text += piece;
 }
 
@@ -354,7 +364,7 @@ void str_sprintf(const char *format, ...)
     ring_len = len;
     ring[ring_start + ring_len] = '\0';
     if (cut) {
-        const char *mark = get_msg(M_OVERFLOW_MARK);
+        const char *mark = get_msg(MESSAGE_OVERFLOW_INDICATOR);
         std::size_t m = std::min(std::strlen(mark), ring_len);
         std::memcpy(ring + ring_start + ring_len - m, mark, m);
         ring_full = true;

@@ -193,7 +193,7 @@ struct Procedure {
     Segment *first_seg = nullptr, *last_seg = nullptr;
     Loop *first_loop = nullptr, *last_loop = nullptr;
     Leaf *heap_leaf = nullptr;
-    Triple *entry = nullptr;  // implicit_def when parameters are described
+    Triple *ir_entry = nullptr;  // implicit_def when parameters are described
 };
 extern Procedure proc;
 

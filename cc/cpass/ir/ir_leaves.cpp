@@ -90,7 +90,7 @@ struct Segment_key_equal {
     }
 };
 // The procedure's user segments; a key's name is its segment's own copy.
-Open_index<Segment_key, Segment *, Segment_key_hash, Segment_key_equal> user_segments;
+Open_index<Segment_key, Segment *, Segment_key_hash, Segment_key_equal> seg_hash_tab;
 std::vector<Leaf *> shared_leaves;
 
 std::unordered_map<int, std::vector<Leaf *>> symbol_leaves;
@@ -151,7 +151,7 @@ struct Shared_key_equal {
         return std::strcmp(a.val->text, b.val->text) == 0;
     }
 };
-Open_index<Shared_key, Leaf *, Shared_key_hash, Shared_key_equal> shared_index;
+Open_index<Shared_key, Leaf *, Shared_key_hash, Shared_key_equal> leaf_hash_tab;
 
 // A variable's leaf as the last reference to its symbol in this procedure found it, with all that
 // decided it: a reference alike takes it without looking up its segment and leaf again. A
@@ -207,7 +207,7 @@ std::size_t symbol_leaf_entry(int sym)
 void forget_shared_leaves()
 {
     shared_leaves.clear();
-    shared_index.clear();
+    leaf_hash_tab.clear();
     symbol_leaf_memo.clear();
     stmt_file = {};
     ++shared_generation;
@@ -222,8 +222,8 @@ Leaf *lookup_leaf(int cls, const IrType &t, const Location *loc, const Constant 
                                                (is_text_constant(t.tword) && val->text))));
     std::uint32_t hash = 0;
     if (indexed) {
-        hash = shared_index.hash_of({cls, t, loc, val});
-        if (Leaf **found = shared_index.find({cls, t, loc, val}, hash))
+        hash = leaf_hash_tab.hash_of({cls, t, loc, val});
+        if (Leaf **found = leaf_hash_tab.find({cls, t, loc, val}, hash))
             return *found;
     } else {
         for (Leaf *l : shared_leaves) {
@@ -255,7 +255,7 @@ Leaf *lookup_leaf(int cls, const IrType &t, const Location *loc, const Constant 
         l->val = *val;
     shared_leaves.push_back(l);
     if (indexed)
-        shared_index.insert({cls, l->type, loc ? &l->loc : nullptr, loc ? nullptr : &l->val}, l, hash);
+        leaf_hash_tab.insert({cls, l->type, loc ? &l->loc : nullptr, loc ? nullptr : &l->val}, l, hash);
     return l;
 }
 
@@ -324,7 +324,7 @@ void link_builtin_segments()
 {
     proc.first_seg = proc.last_seg = nullptr;
     proc.nsegs = 0;
-    user_segments.clear();
+    seg_hash_tab.clear();
     forget_shared_leaves();
     for (int i = 0; i < 8; ++i) {
         const Builtin &d = builtin_desc[i];
@@ -344,8 +344,8 @@ Segment *lookup_segment(const char *name, std::uint8_t cls, std::uint8_t kind, s
                         std::uint8_t scope, int basereg, int offset, std::uint32_t length, int align)
 {
     Segment_key key{name, cls, kind, origin, scope, basereg, offset, length, align & 31};
-    std::uint32_t hash = user_segments.hash_of(key);
-    if (Segment **found = user_segments.find(key, hash))
+    std::uint32_t hash = seg_hash_tab.hash_of(key);
+    if (Segment **found = seg_hash_tab.find(key, hash))
         return *found;
     Segment *s = new_segment(name, cls, kind, origin, scope, basereg);
     s->offset = offset;
@@ -353,7 +353,7 @@ Segment *lookup_segment(const char *name, std::uint8_t cls, std::uint8_t kind, s
     s->align = static_cast<std::uint8_t>(align & 31);
     key.name = s->name;
     key.basereg = s->basereg;  // as the segment holds it
-    user_segments.insert(key, s, key.basereg == basereg ? hash : user_segments.hash_of(key));
+    seg_hash_tab.insert(key, s, key.basereg == basereg ? hash : seg_hash_tab.hash_of(key));
     return s;
 }
 
@@ -794,7 +794,7 @@ void forget_symbol_leaves()
         sy_entry(e.first).ir_extra = 0;
     symbol_leaves.clear();
     forget_shared_leaves();
-    user_segments.clear();
+    seg_hash_tab.clear();
 }
 
 void ir_labeldef(int label) { new_triple(OP_LABELDEF, ileaf(label), nullptr, longtype); }

@@ -85,11 +85,11 @@ ND1 *mktmp(Type t)
     return tr_symbol(s);
 }
 
-Node *map(ND1 *p, int goal);
+Node *ir_map_expr(ND1 *p, int goal);
 
-Leaf *ir_temp(Type t) { return static_cast<Leaf *>(map(mktmp(t), DEST)); }
+Leaf *ir_temp(Type t) { return static_cast<Leaf *>(ir_map_expr(mktmp(t), DEST)); }
 
-Node *value(ND1 *p) { return map(p, VALUE); }
+Node *value(ND1 *p) { return ir_map_expr(p, VALUE); }
 
 Triple *store(int op, Node *dest, Node *v, const IrType &t, bool vol)
 {
@@ -286,7 +286,7 @@ Node *assign(ND1 *p, int goal)
         op = field ? OP_IBFINS : OP_ISTORE;
         release(l);
     } else if (leaflike(l)) {
-        dest = map(l, DEST);
+        dest = ir_map_expr(l, DEST);
         op = field ? OP_BFINS : OP_ASSIGN;
     } else {
         ac_cerror("cannot assign to lhs");
@@ -337,7 +337,7 @@ Node *return_assign(ND1 *p)
         p->op = ASSIGN;
         p->type = sy_entry(fvar).type;
     }
-    map(p, EFFECT);
+    ir_map_expr(p, EFFECT);
     return nullptr;
 }
 
@@ -391,7 +391,7 @@ Node *structure_assign(ND1 *p, int goal)
     }
     Node *v = structure_at(s, su);
     if (ND1 *name = variable_at(d, su)) {
-        store(OP_ASSIGN, map(name, DEST), v, st, vol);
+        store(OP_ASSIGN, ir_map_expr(name, DEST), v, st, vol);
         return result;
     }
     Node *a = value(d);
@@ -403,7 +403,7 @@ Node *structure_assign(ND1 *p, int goal)
     return result;
 }
 
-Node *asgop(ND1 *p, int irop, int goal)
+Node *ir_asgop(ND1 *p, int irop, int goal)
 {
     ND1 *l = p->left;
     Type outer = 0, inner = 0;
@@ -454,7 +454,7 @@ Node *asgop(ND1 *p, int irop, int goal)
         release(l);
     } else if (leaflike(l)) {
         old = value(tr_copy(l));
-        dest = map(l, DEST);
+        dest = ir_map_expr(l, DEST);
     } else {
         ac_cerror("cannot assign to lhs");
     }
@@ -514,11 +514,11 @@ Node *incr(ND1 *p, int goal)
     if (l->op == FLD && l->left->op != STAR && !leaflike(l->left))
         ac_cerror("ir_incr: expected U*");
     if (goal != VALUE)
-        return asgop(p, irop, goal);
+        return ir_asgop(p, irop, goal);
     if (leaflike(l)) {
         Leaf *t = ir_temp(l->type);
         emit(OP_ASSIGN, t, value(tr_copy(l)), t->type);
-        asgop(p, irop, EFFECT);
+        ir_asgop(p, irop, EFFECT);
         return t;
     }
     if (l->op == STAR) {
@@ -542,7 +542,7 @@ Node *incr(ND1 *p, int goal)
         field_bits(l, &bo, &bw);
         field_read_type = ir_type(l);
     }
-    Node *v = asgop(p, irop, VALUE);
+    Node *v = ir_asgop(p, irop, VALUE);
     // the stored value undone; a field's wraps within its width
     Node *old = emit(irop == OP_PLUS ? OP_MINUS : OP_PLUS, v, value(amount), pt);
     return bw ? stored_field_value(old, bw, field_read_type, pt) : old;
@@ -640,10 +640,10 @@ Node *conditional(ND1 *p, int goal)
     ir_cbranch(p->left, -1, lfalse);
     Node *result = nullptr;
     if (ty_isvoid(p->type) || goal == EFFECT) {
-        map(colon->left, EFFECT);
+        ir_map_expr(colon->left, EFFECT);
         ir_branch(lend);
         ir_labeldef(lfalse);
-        map(colon->right, EFFECT);
+        ir_map_expr(colon->right, EFFECT);
     } else {
         Leaf *t = ir_temp(p->type);
         emit(OP_ASSIGN, t, convert(value(colon->left), t->type), t->type);
@@ -713,7 +713,7 @@ Node *field_read(ND1 *p, int goal)
     field_bits(p, &bo, &bw);
     IrType ft = ir_type(p);
     Type declared = p->type;
-    Node *word = map(p->left, goal == VALUE ? VALUE : EFFECT);
+    Node *word = ir_map_expr(p->left, goal == VALUE ? VALUE : EFFECT);
     release(p);
     if (goal != VALUE)
         return nullptr;
@@ -741,7 +741,7 @@ Node *string_copy(ND1 *p, int goal)
     return goal == VALUE ? dest : nullptr;
 }
 
-Node *map(ND1 *p, int goal)
+Node *ir_map_expr(ND1 *p, int goal)
 {
     int op = p->op;
     switch (op) {
@@ -753,7 +753,7 @@ Node *map(ND1 *p, int goal)
         return ir_leaf(p, goal);
     case STRING:
         // the literal is written as data; here it is the address of its label
-        return map(cg_strout(p), goal);
+        return ir_map_expr(cg_strout(p), goal);
     case PLUS: case MINUS: case MUL: case ::DIV: case MOD: case ::AND: case ::OR: case ER:
     case LS: case RS: case ::EQ: case ::NE: case ::LE: case ::LT: case ::GE: case ::GT:
     case ULE: case ULT: case UGE: case UGT: {
@@ -763,8 +763,8 @@ Node *map(ND1 *p, int goal)
         }
         if (goal == ADDRESS)
             ac_cerror("cannot take address of op %s", opst[op]);
-        Node *l = map(p->left, goal);
-        Node *r = map(p->right, goal);
+        Node *l = ir_map_expr(p->left, goal);
+        Node *r = ir_map_expr(p->right, goal);
         IrType t = ir_type(p);
         release(p);
         return goal == VALUE ? emit(map_binary_op(op), l, r, t) : nullptr;
@@ -774,7 +774,7 @@ Node *map(ND1 *p, int goal)
             ac_uerr(E_ILLEGAL_LHS, 0);
             earlyexit(10);
         }
-        Node *l = map(p->left, goal == VALUE ? VALUE : EFFECT);
+        Node *l = ir_map_expr(p->left, goal == VALUE ? VALUE : EFFECT);
         IrType t = ir_type(p);
         release(p);
         if (goal != VALUE)
@@ -786,11 +786,11 @@ Node *map(ND1 *p, int goal)
         return indirection(p, goal);
     case UNARY_AND: {
         if (goal == EFFECT) {
-            map(p->left, EFFECT);
+            ir_map_expr(p->left, EFFECT);
             release(p);
             return nullptr;
         }
-        Node *a = map(p->left, ADDRESS);
+        Node *a = ir_map_expr(p->left, ADDRESS);
         release(p);
         return a;
     }
@@ -803,7 +803,7 @@ Node *map(ND1 *p, int goal)
         ND1 *r = p->right;
         release(p);
         if (goal != VALUE || ty_isvoid(r->type))
-            return map(r, goal == VALUE ? EFFECT : goal);
+            return ir_map_expr(r, goal == VALUE ? EFFECT : goal);
         Leaf *t = ir_temp(r->type);
         emit(OP_ASSIGN, t, convert(value(r), t->type), t->type);
         return t;
@@ -814,7 +814,7 @@ Node *map(ND1 *p, int goal)
         return op == STASG ? structure_assign(p, goal) : assign(p, goal);
     case ASG_PLUS: case ASG_MINUS: case ASG_MUL: case ASG_DIV: case ASG_MOD: case ASG_AND:
     case ASG_OR: case ASG_ER: case ASG_LS: case ASG_RS:
-        return asgop(p, map_binary_op(op), goal);
+        return ir_asgop(p, map_binary_op(op), goal);
     case INCR: case DECR:
         return incr(p, goal);
     case CALL: case UCALL: case FCALL: case UFCALL: case STCALL: case USTCALL:
@@ -840,7 +840,7 @@ Node *map(ND1 *p, int goal)
     case UPLUS: {
         ND1 *l = p->left;
         release(p);
-        return map(l, goal);
+        return ir_map_expr(l, goal);
     }
     case STRCPY:
         return string_copy(p, goal);
@@ -850,7 +850,7 @@ Node *map(ND1 *p, int goal)
         t1free(p->left);
         ND1 *operand = p->right;
         release(p);
-        Node *v = map(operand, goal == VALUE ? VALUE : EFFECT);
+        Node *v = ir_map_expr(operand, goal == VALUE ? VALUE : EFFECT);
         return goal == VALUE ? convert(v, t) : nullptr;
     }
     default:
@@ -879,9 +879,9 @@ void compile_statement(ND1 *tree)
     std::vector<ND1 *> delayed;
     if (!(tree->left && (tree->op == ASSIGN) && tree->left->op == RNODE))
         collect(tree, delayed);
-    map(tree, EFFECT);
+    ir_map_expr(tree, EFFECT);
     for (ND1 *d : delayed)
-        map(d, EFFECT);
+        ir_map_expr(d, EFFECT);
 }
 }  // namespace
 
@@ -1003,9 +1003,9 @@ void ir_init(const char *name, int procno, const IrType &result, bool global, bo
     return_assigned = false;
     new_block(name, getlab(), true, global);
     if (ir_fparam) {
-        proc.entry = emit(OP_IMPLICIT_DEF, nullptr, nullptr, result);
+        proc.ir_entry = emit(OP_IMPLICIT_DEF, nullptr, nullptr, result);
         if (stret)
-            proc.entry->flags |= TR_STCALL;
+            proc.ir_entry->flags |= TR_STCALL;
     }
     if (ir_one_pass != 2) {
         int l = getlab();
@@ -1026,8 +1026,8 @@ void ir_argument(int sym)
         Node *named = leaf;
         if (as_double)
             named = ir_temp(TY_DOUBLE);
-        Triple *use = emit(OP_IMPLICIT_USE, named, proc.entry, as_double ? ir_type_of(TY_DOUBLE) : t);
-        proc.entry->right = join_list(static_cast<Triple *>(proc.entry->right), use);
+        Triple *use = emit(OP_IMPLICIT_USE, named, proc.ir_entry, as_double ? ir_type_of(TY_DOUBLE) : t);
+        proc.ir_entry->right = join_list(static_cast<Triple *>(proc.ir_entry->right), use);
         if (as_double)
             emit(OP_ASSIGN, leaf, emit(OP_CONV, named, nullptr, t), t);
         return;

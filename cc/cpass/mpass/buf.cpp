@@ -31,15 +31,15 @@ constexpr std::size_t grow_size = 16384;
 
 char *buf = nullptr;
 std::size_t bufsize = 0;
-std::size_t cur = 0;   // next unread byte
-std::size_t prev = 0;  // start of the current logical line
-std::size_t eod = 0;   // end of the data; buf[eod] is 0
+std::size_t bf_cur = 0;   // next unread byte
+std::size_t bf_prev = 0;  // start of the current logical line
+std::size_t bf_eod = 0;   // end of the data; buf[bf_eod] is 0
 bool eof = false;      // the current file's end has been read
 bf_lineid lineid;      // browser line ids: the open line of the current file
-std::vector<std::size_t> splices;  // offsets from prev of joins and continued comment lines
-std::size_t line_end = 0;          // offset from prev of the newline ending the logical line
+std::vector<std::size_t> splices;  // offsets from bf_prev of joins and continued comment lines
+std::size_t line_end = 0;          // offset from bf_prev of the newline ending the logical line
 
-// One scanned token of the current line (offsets from prev).
+// One scanned token of the current line (offsets from bf_prev).
 struct Lex {
     std::size_t off, len;
     unsigned short kind;
@@ -82,7 +82,7 @@ void grow(std::size_t n)
     auto now = reinterpret_cast<std::uintptr_t>(nb);
     buf = nb;
     if (old && old != now)
-        adjust_tokens(reinterpret_cast<const char *>(old), eod,
+        adjust_tokens(reinterpret_cast<const char *>(old), bf_eod,
                       static_cast<std::ptrdiff_t>(now - old));
 }
 
@@ -92,28 +92,28 @@ bool fill(bool may_compact)
 {
     if (eof)
         return false;
-    if (bufsize - eod - 1 < grow_size) {
-        if (may_compact && prev > 0 && fl_isoriginal()) {
-            std::size_t n = eod - prev;
-            adjust_tokens(buf + prev, n, -static_cast<std::ptrdiff_t>(prev));
-            std::memmove(buf, buf + prev, n + 1);
-            cur -= prev;
-            eod -= prev;
-            prev = 0;
+    if (bufsize - bf_eod - 1 < grow_size) {
+        if (may_compact && bf_prev > 0 && fl_isoriginal()) {
+            std::size_t n = bf_eod - bf_prev;
+            adjust_tokens(buf + bf_prev, n, -static_cast<std::ptrdiff_t>(bf_prev));
+            std::memmove(buf, buf + bf_prev, n + 1);
+            bf_cur -= bf_prev;
+            bf_eod -= bf_prev;
+            bf_prev = 0;
         }
-        if (bufsize - eod - 1 < grow_size)
+        if (bufsize - bf_eod - 1 < grow_size)
             grow(grow_size);
     }
     FILE *f = fl_curfile();
     ssize_t n;
     do
-        n = read(fileno(f), buf + eod, read_size);
+        n = read(fileno(f), buf + bf_eod, read_size);
     while (n < 0 && errno == EINTR);
     if (n < 0)
         fl_fatal(E_READ_ERROR, fl_curname());
     if (cb_flag) {
         std::vector<std::uint32_t> ids =
-            bf_line_ids(n > 0 ? buf + eod : nullptr, static_cast<std::size_t>(n), lineid);
+            bf_line_ids(n > 0 ? buf + bf_eod : nullptr, static_cast<std::size_t>(n), lineid);
         if (!ids.empty())
             cb_enter_line_id_block(ids.data(), static_cast<int>(ids.size()));
     }
@@ -122,15 +122,15 @@ bool fill(bool may_compact)
         gr_check();
         return false;
     }
-    eod += static_cast<std::size_t>(n);
-    buf[eod] = '\0';
+    bf_eod += static_cast<std::size_t>(n);
+    buf[bf_eod] = '\0';
     return true;
 }
 
 void erase(std::size_t at, std::size_t n)
 {
-    std::memmove(buf + at, buf + at + n, eod - at - n + 1);
-    eod -= n;
+    std::memmove(buf + at, buf + at + n, bf_eod - at - n + 1);
+    bf_eod -= n;
 }
 
 long physline(std::size_t off)
@@ -155,18 +155,18 @@ char trigraph(char c)
     }
 }
 
-// Scans from offset FROM (from prev) to the end of the physical line, joining continued lines,
+// Scans from offset FROM (from bf_prev) to the end of the physical line, joining continued lines,
 // replacing trigraphs and null characters. False when the file ends with nothing left.
 bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
 {
     std::size_t p = from;
     for (;;) {
-        char *b = buf + prev;
+        char *b = buf + bf_prev;
         p += std::strcspn(b + p, "\n?");  // to a newline, a possible trigraph or a NUL
         char c = b[p];
         if (c == '\n') {
             if (p > from && b[p - 1] == '\\') {
-                erase(prev + p - 1, 2);
+                erase(bf_prev + p - 1, 2);
                 --p;
                 splices.push_back(p);
                 ++bf_newlines;
@@ -176,13 +176,13 @@ bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
             return true;
         }
         if (c == '?') {
-            if (prev + p + 2 >= eod && !eof && fill(may_compact))
+            if (bf_prev + p + 2 >= bf_eod && !eof && fill(may_compact))
                 continue;
-            b = buf + prev;
+            b = buf + bf_prev;
             char r = b[p + 1] == '?' ? trigraph(b[p + 2]) : 0;
             if (r) {
                 b[p] = r;
-                erase(prev + p + 1, 2);
+                erase(bf_prev + p + 1, 2);
                 if ((pp_flags & (pp_xs | pp_xt)) && transition_flag)
                     fl_werrl(physline(p + 1), E_TRIGRAPH_REPLACED);
                 continue;
@@ -190,7 +190,7 @@ bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
             ++p;
             continue;
         }
-        if (prev + p < eod) {  // a null character in the data
+        if (bf_prev + p < bf_eod) {  // a null character in the data
             fl_uerrl(physline(p + 1), E_NULL_CHAR_INPUT);
             b[p] = ' ';
             continue;
@@ -200,10 +200,10 @@ bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
         if (p == from)
             return false;
         fl_werrl(physline(p), E_NEWLINE_NOT_LAST);
-        if (eod + 2 > bufsize)
+        if (bf_eod + 2 > bufsize)
             grow(grow_size);
-        buf[eod++] = '\n';
-        buf[eod] = '\0';
+        buf[bf_eod++] = '\n';
+        buf[bf_eod] = '\0';
         le = p;
         return true;
     }
@@ -211,7 +211,7 @@ bool scan_line(std::size_t from, std::size_t &le, bool may_compact)
 
 bool read_line(bool may_compact)
 {
-    if (eof && cur >= eod) {
+    if (eof && bf_cur >= bf_eod) {
         bf_lineno += bf_newlines;
         bf_newlines = 0;
         return false;
@@ -221,14 +221,14 @@ bool read_line(bool may_compact)
     bf_lineno += 1 + bf_newlines;
     bf_newlines = 0;
     splices.clear();
-    prev = cur;
+    bf_prev = bf_cur;
     std::size_t le;
     if (!scan_line(0, le, may_compact)) {
         bf_lineno = save + pending;
         return false;
     }
     line_end = le;
-    cur = prev + le + 1;
+    bf_cur = bf_prev + le + 1;
     return true;
 }
 
@@ -244,7 +244,7 @@ bool continue_line()
         return false;
     }
     line_end = le;
-    cur = prev + le + 1;
+    bf_cur = bf_prev + le + 1;
     return true;
 }
 
@@ -261,7 +261,7 @@ std::size_t scan_comment(std::size_t p, bool quiet)
     bool tell = !quiet && verbose;
     std::size_t q = p + 2;
     for (;;) {
-        const char *b = buf + prev;
+        const char *b = buf + bf_prev;
         while (q < line_end) {
             if (b[q] == '*' && q + 1 < line_end + 1 && b[q + 1] == '/')
                 return q + 2;
@@ -305,7 +305,7 @@ void lex_line(bool true_group)
     bool keep = true;        // tokens are recorded
     std::size_t p = 0;
     for (;;) {
-        const char *b = buf + prev;
+        const char *b = buf + bf_prev;
         if (p >= line_end) {
             push(line_end, 1, tk_ws);
             break;
@@ -389,7 +389,7 @@ tk_token *make_tokens(std::size_t from, std::size_t to)
 {
     tk_token *head = nullptr, **tail = &head;
     const bool spliced = !splices.empty();  // a line without joins needs no search
-    const char *line = buf + prev;
+    const char *line = buf + bf_prev;
     for (std::size_t i = from; i < to; ++i) {
         const Lex &l = lexes[i];
         tk_token *t = tk_new();
@@ -425,7 +425,7 @@ tk_token *compile_line()
 {
     if (!splices.empty() || cb_flag || (pp_flags & pp_csi))
         return nullptr;
-    const char *b = buf + prev;
+    const char *b = buf + bf_prev;
     tk_token *head = nullptr, **tail = &head;
     auto append = [&tail](const char *text, std::size_t n, unsigned short kind) {
         *tail = tk_new_text(kind, text, n, bf_lineno);
@@ -482,7 +482,7 @@ bool only_ws_after(std::size_t i)
 bool is_macro(const Lex &l)
 {
     tk_token t{};
-    t.text = buf + prev + l.off;
+    t.text = buf + bf_prev + l.off;
     t.length = static_cast<int>(l.len);
     t.kind = tk_id;
     t.line = physline(l.off + l.len);
@@ -532,7 +532,7 @@ std::size_t call_end(std::size_t i)
 // Writes lexemes FROM..TO directly; without -C a comment that ends the line is one blank.
 void write_direct(std::size_t from, std::size_t to)
 {
-    const char *b = buf + prev;
+    const char *b = buf + bf_prev;
     std::size_t start = from < to ? lexes[from].off : 0;
     for (std::size_t k = from; k < to; ++k) {
         const Lex &l = lexes[k];
@@ -562,7 +562,7 @@ void bf_init()
         bufsize = 65537;
         buf = static_cast<char *>(pp_malloc(bufsize));
     }
-    cur = prev = eod = 0;
+    bf_cur = bf_prev = bf_eod = 0;
     buf[0] = '\0';
     eof = false;
     lineid = bf_lineid();
@@ -628,8 +628,8 @@ char *bf_ptr() { return buf; }
 
 bf_state bf_push()
 {
-    bf_state s{cur, prev, eod, bf_lineno, bf_newlines, eof, lineid};
-    cur = prev = eod;
+    bf_state s{bf_cur, bf_prev, bf_eod, bf_lineno, bf_newlines, eof, lineid};
+    bf_cur = bf_prev = bf_eod;
     eof = false;
     lineid = bf_lineid();
     bf_lineno = 0;
@@ -640,10 +640,10 @@ bf_state bf_push()
 
 void bf_pop(const bf_state &s)
 {
-    cur = s.cur;
-    prev = s.prev;
-    eod = s.eod;
-    buf[eod] = '\0';
+    bf_cur = s.cur;
+    bf_prev = s.prev;
+    bf_eod = s.eod;
+    buf[bf_eod] = '\0';
     bf_lineno = s.lineno;
     bf_newlines = s.newlines;
     eof = s.eof;

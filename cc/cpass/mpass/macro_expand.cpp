@@ -40,7 +40,7 @@ bool is_defined(const tk_token *t) { return t->kind == tk_id && tk_is(t, "define
 tk_token *read_more(tk_token *at, int mode) { return bf_tokenize(nullptr, mode, at); }
 
 // The "(" of a call of the function-like macro named by NAME, or null.
-tk_token *find_paren(tk_token *name, bool readok)
+tk_token *ex_iscall(tk_token *name, bool readok)
 {
     tk_token *p = name->next;
     for (;;) {
@@ -75,7 +75,7 @@ tk_token *chain(const std::vector<tk_token *> &v)
 
 // Collects the arguments from LPAREN to the matching ")"; RPAREN receives it. False at the end
 // of the input (error 87).
-bool get_args(st_macro *m, tk_token *lparen, bool readok, arglist &args, tk_token *&rparen)
+bool ex_getargs(st_macro *m, tk_token *lparen, bool readok, arglist &args, tk_token *&rparen)
 {
     std::vector<tk_token *> cur;
     bool pending_ws = false;
@@ -138,10 +138,10 @@ void set_lines(tk_token *list, long line)
         list->line = line;
 }
 
-tk_token *walk(tk_token *list, int ctx, bool readok);
+tk_token *ex_rescan(tk_token *list, int ctx, bool readok);
 
 // The "#" operator on an argument as collected.
-tk_token *stringize(const tk_token *arg, long line)
+tk_token *ex_stringize(const tk_token *arg, long line)
 {
     std::string s = "\"";
     bool mb = pp_flags & pp_csi;
@@ -175,7 +175,7 @@ tk_token *stringize(const tk_token *arg, long line)
 }
 
 // Pastes the list RIGHT onto the last token of OUT.
-void paste(std::vector<tk_token *> &out, tk_token *right, long line)
+void ex_paste(std::vector<tk_token *> &out, tk_token *right, long line)
 {
     if (!right)
         return;
@@ -238,7 +238,7 @@ tk_token *arg_copy(const arglist &args, int idx, long line)
 }
 
 // The substituted replacement of M followed by REST.
-tk_token *subst(st_macro *m, const arglist &args, long line, int ctx, tk_token *rest)
+tk_token *ex_subst(st_macro *m, const arglist &args, long line, int ctx, tk_token *rest)
 {
     if (m->flags & st_simple) {
         tk_token *c = tk_cpl(m->replacement);
@@ -254,7 +254,7 @@ tk_token *subst(st_macro *m, const arglist &args, long line, int ctx, tk_token *
             fl_werrl(line, 98);
             return nullptr;
         }
-        return walk(arg_copy(args, idx, line), ctx | ctx_noread, false);
+        return ex_rescan(arg_copy(args, idx, line), ctx | ctx_noread, false);
     };
     for (const tk_token *r = m->replacement; r; r = r->next) {
         switch (r->kind) {
@@ -262,7 +262,7 @@ tk_token *subst(st_macro *m, const arglist &args, long line, int ctx, tk_token *
             push_list(out, expanded_arg(r->aux));
             break;
         case tk_param_str:
-            push_list(out, stringize(static_cast<std::size_t>(r->aux) < args.size()
+            push_list(out, ex_stringize(static_cast<std::size_t>(r->aux) < args.size()
                                          ? args[static_cast<std::size_t>(r->aux)]
                                          : nullptr,
                                      line));
@@ -283,7 +283,7 @@ tk_token *subst(st_macro *m, const arglist &args, long line, int ctx, tk_token *
                 }
                 right = arg_copy(args, n->aux, line);
             } else if (n->kind == tk_param_str) {
-                right = stringize(static_cast<std::size_t>(n->aux) < args.size()
+                right = ex_stringize(static_cast<std::size_t>(n->aux) < args.size()
                                       ? args[static_cast<std::size_t>(n->aux)]
                                       : nullptr,
                                   line);
@@ -302,7 +302,7 @@ tk_token *subst(st_macro *m, const arglist &args, long line, int ctx, tk_token *
             if (out.empty())
                 push_list(out, right);
             else
-                paste(out, right, line);
+                ex_paste(out, right, line);
             break;
         }
         default: {
@@ -322,7 +322,7 @@ tk_token *subst(st_macro *m, const arglist &args, long line, int ctx, tk_token *
 }
 
 // The defined operator at T; the list from there with the operator replaced by its value.
-tk_token *defined_op(tk_token *t)
+tk_token *ex_defined(tk_token *t)
 {
     tk_token *p = t->next;
     auto skip = [](tk_token *q) {
@@ -368,7 +368,37 @@ tk_token *defined_op(tk_token *t)
     return v;
 }
 
-tk_token *walk(tk_token *list, int ctx, bool readok)
+// One invocation of M named by T, its arguments ARGS (of a function-like macro, whose list ends
+// at RPAREN; T itself for an object-like one): the substituted list followed by the rest.
+tk_token *ex_expand(st_macro *m, tk_token *t, arglist &args, tk_token *rparen, int ctx)
+{
+    long line = t->line;
+    if (m->parameters < 0) {
+        cb_enter_token(t, 31);
+    } else {
+        cb_enter_token(t, 30);
+        if (m->parameters == 0 && args.size() == 1 && !args[0])
+            args.clear();
+        if (args.size() != static_cast<std::size_t>(m->parameters))
+            fl_werrl(line, 97);
+        if ((pp_flags & pp_xc) && m->parameters > 0)
+            for (tk_token *a : args)
+                if (!a) {
+                    fl_werrl(line, 98);
+                    break;
+                }
+    }
+    if (st_recurse(m))
+        fl_fatal(77, nullptr);
+    tk_token *rest = rparen->next;
+    rparen->next = nullptr;
+    tk_rml(t);
+    tk_token *r = ex_subst(m, args, line, ctx, rest);
+    free_args(args);
+    return r;
+}
+
+tk_token *ex_rescan(tk_token *list, int ctx, bool readok)
 {
     tk_token **pp = &list;
     while (tk_token *t = *pp) {
@@ -388,7 +418,7 @@ tk_token *walk(tk_token *list, int ctx, bool readok)
             continue;
         }
         if ((ctx & 1) && is_defined(t)) {
-            *pp = defined_op(t);
+            *pp = ex_defined(t);
             pp = &(*pp)->next;
             continue;
         }
@@ -402,50 +432,27 @@ tk_token *walk(tk_token *list, int ctx, bool readok)
             pp = &t->next;
             continue;
         }
-        long line = t->line;
         if (m->parameters < 0) {
-            cb_enter_token(t, 31);
-            if (st_recurse(m))
-                fl_fatal(77, nullptr);
-            tk_token *rest = t->next;
-            t->next = nullptr;
-            tk_rm(t);
-            *pp = subst(m, {}, line, ctx, rest);
+            arglist none;
+            *pp = ex_expand(m, t, none, t, ctx);
             continue;
         }
         while (t->next && t->next->kind == tk_endmark) {
             st_unhide(marked(t->next));
             t->next = tk_rm(t->next);
         }
-        tk_token *lparen = find_paren(t, readok && !(ctx & ctx_noread));
+        tk_token *lparen = ex_iscall(t, readok && !(ctx & ctx_noread));
         if (!lparen) {
             pp = &t->next;
             continue;
         }
         arglist args;
         tk_token *rparen = nullptr;
-        if (!get_args(m, lparen, readok && !(ctx & ctx_noread), args, rparen)) {
+        if (!ex_getargs(m, lparen, readok && !(ctx & ctx_noread), args, rparen)) {
             pp = &t->next;
             continue;
         }
-        cb_enter_token(t, 30);
-        if (m->parameters == 0 && args.size() == 1 && !args[0])
-            args.clear();
-        if (args.size() != static_cast<std::size_t>(m->parameters))
-            fl_werrl(line, 97);
-        if ((pp_flags & pp_xc) && m->parameters > 0)
-            for (tk_token *a : args)
-                if (!a) {
-                    fl_werrl(line, 98);
-                    break;
-                }
-        if (st_recurse(m))
-            fl_fatal(77, nullptr);
-        tk_token *rest = rparen->next;
-        rparen->next = nullptr;
-        tk_rml(t);
-        *pp = subst(m, args, line, ctx, rest);
-        free_args(args);
+        *pp = ex_expand(m, t, args, rparen, ctx);
     }
     return list;
 }
@@ -455,7 +462,7 @@ tk_token *run(tk_token *list, int ctx, bool readok)
 {
     int saved = context;
     context = ctx;
-    tk_token *r = walk(list, ctx, readok);
+    tk_token *r = ex_rescan(list, ctx, readok);
     context = saved;
     return r;
 }

@@ -99,7 +99,7 @@ void end_of_options()
     }
     st_init(pp_nodefault_count);
     if (!pp_nodefault_count && !(pp_flags & pp_xc))
-        pd_builtins();
+        pd_preassert();
     if (pp_flags & pp_depend) {
         change_output();
         pponly = 1;
@@ -151,7 +151,7 @@ int pp_opt(int letter, const char *argument)
         if (std::strcmp(a, "-") == 0)
             pp_nodefaults();
         else
-            pd_argassert(a);
+            pd_option(a);
         return 0;
     case 'B': pp_flags |= pp_slashslash; return 0;
     case 'C': pp_flags |= pp_comments; return 0;

@@ -129,14 +129,14 @@ bool pd_has(const std::string &name, const std::string &answer)
     return p && std::find(p->answers.begin(), p->answers.end(), answer) != p->answers.end();
 }
 
-void pd_builtins()
+void pd_preassert()
 {
     add_answer("cpu", "i386");
     add_answer("system", "unix");
     add_answer("machine", "i386");
 }
 
-void pd_argassert(const char *text)
+void pd_option(const char *text)
 {
     // An empty argument has no token at all.
     tk_token *list = text && *text ? tk_tokenize(text) : nullptr;

@@ -5,8 +5,8 @@
 struct tk_token;
 
 void pd_init();
-void pd_builtins();                   // cpu(i386), system(unix), machine(i386) (end of options)
-void pd_argassert(const char *text);  // -A (its argument, "-" forms included)
+void pd_preassert();                // cpu(i386), system(unix), machine(i386) (end of options)
+void pd_option(const char *text);   // -A (its argument, "-" forms included)
 tk_token *pd_assert(tk_token *operands, int mode);
 tk_token *pd_unassert(tk_token *operands, int mode);
 // The test "#" name "(" answer ")" at the start of LIST (from the "#" on): the list with the

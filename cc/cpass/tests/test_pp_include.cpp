@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -279,6 +280,7 @@ std::vector<Line> compile(const std::string &source, std::vector<const char *> o
 TEST(CompileMode, IncludeOpensAStabsBracketAndFeedsTheMakestateList)
 {
     ASSERT_TRUE(set_up);
+    setenv("MORVANE_DEPENDENCIES", "deps prog.o", 1);
     auto lines = compile("#include \"inc.h\"\nb\n", {"-Xa"}, {{"inc.h", "i\n"}});
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].file, "./inc.h");
@@ -286,6 +288,14 @@ TEST(CompileMode, IncludeOpensAStabsBracketAndFeedsTheMakestateList)
     EXPECT_EQ(lines[1].line, 2);
     EXPECT_EQ(db_calls(), (Paths{"db_start_inc ./inc.h", "db_end_inc"}));
     EXPECT_EQ(nqr_makestate_files(), (Paths{"./inc.h"}));
+    unsetenv("MORVANE_DEPENDENCIES");
+}
+
+TEST(CompileMode, WithoutTheMakestateSettingNoFileIsRecorded)
+{
+    ASSERT_TRUE(set_up);
+    compile("#include \"inc.h\"\nb\n", {"-Xa"}, {{"inc.h", "i\n"}});
+    EXPECT_TRUE(nqr_makestate_files().empty());
 }
 
 TEST(CompileMode, LineDirectiveCallsBackWithTheName)
