@@ -138,6 +138,14 @@ RL_basewin_obj::RL_basewin_obj(XtAppContext app, Display *display, const char *s
 
 RL_basewin_obj::~RL_basewin_obj() = default;
 
+void RL_basewin_obj::filelist_create(Widget drawing_area, Widget vertical_scrollbar)
+{
+    // The list follows the size of the main window's visible area.
+    Widget clip = nullptr;
+    XtVaGetValues(scroll_win, XmNclipWindow, &clip, nullptr);
+    filelist_ = std::make_unique<Filelist>(drawing_area, clip ? clip : scroll_win, vertical_scrollbar);
+}
+
 void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, char **argv)
 {
     top_shell = XtVaAppCreateShell(shell_name, "XRevlens", applicationShellWidgetClass, display, XmNargc, argc,
@@ -178,10 +186,10 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     button(version_pd, "uncheckout_btn", uncheckout_label, uncheckout_cb);
 
     workspace_cas = cascade(menu_bar, "workspace_cas", "workspace_pd", "Workspace", workspace_pd);
-    button(workspace_pd, "del_btn", delete_label, [](Widget, XtPointer, XtPointer) { RL_basewin_delete_files(); });
-    button(workspace_pd, "move_btn", move_label, [](Widget, XtPointer, XtPointer) { RL_basewin_move_files(); });
+    button(workspace_pd, "del_btn", delete_label, [](Widget, XtPointer, XtPointer) { RL_basewin_show_delete_popup(); });
+    button(workspace_pd, "move_btn", move_label, [](Widget, XtPointer, XtPointer) { RL_basewin_show_move_popup(); });
     separator(workspace_pd, "separator6");
-    button(workspace_pd, "find_btn", "Find...", [](Widget, XtPointer, XtPointer) { RL_find_bring_up(); });
+    button(workspace_pd, "find_btn", "Find...", [](Widget, XtPointer, XtPointer) { RL_basewin_show_find_popup(); });
 
     help_cascade = XtVaCreateManagedWidget("dwHelpBtn", dwHelpCascadeButtonWidgetClass, menu_bar, nullptr);
     XtVaSetValues(menu_bar, XmNmenuHelpWidget, help_cascade, nullptr);
@@ -216,9 +224,7 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     XtVaGetValues(scroll_win, XmNwidth, &width, XmNheight, &height, nullptr);
     XtVaSetValues(main_canvas, XmNwidth, width, XmNheight, height, nullptr);
 
-    Widget clip = nullptr;
-    XtVaGetValues(scroll_win, XmNclipWindow, &clip, nullptr);
-    filelist_ = std::make_unique<Filelist>(main_canvas, clip ? clip : scroll_win, vscroll);
+    filelist_create(main_canvas, vscroll);
     popup_menu = XmCreatePopupMenu(main_canvas, const_cast<char *>("popup_menu"), nullptr, 0);
     button(popup_menu, "pop_checkout_btn", checkout_label, checkout_cb);
     button(popup_menu, "pop_checkout_edit_btn", checkout_edit_label, checkout_edit_cb);
@@ -297,20 +303,19 @@ void RL_basewin_obj::activate_buttons(int count)
 
 void RL_basewin_obj::update_commands_menu()
 {
-    const auto paths = filelist_->selected_paths();
-    const int n = static_cast<int>(paths.size());
+    const auto nodes = filelist_->selected_nodes();
+    const int n = static_cast<int>(nodes.size());
     activate_buttons(n);
     int checked_in = 0, checked_out = 0, dirs = 0;
-    for (const auto &p : paths) {
-        Stfile *e = get_loaded_dirs().find_file(p);
-        const Entry_state s = e ? entry_state(*e) : Entry_state::not_under_sccs;
-        if (s == Entry_state::directory)
-            ++dirs;
-        else if (s == Entry_state::checked_out)
+    for (const Filenode *node : nodes) {
+        if (node->is_checked_out())
             ++checked_out;
-        else
+        else if (node->is_checked_in())
             ++checked_in;
+        else
+            ++dirs;
         // A damaged s-file says why in the footer.
+        Stfile *e = get_loaded_dirs().find_file(node->path());
         if (e && !e->is_dir && e->sfile && e->sfile->sfile_exists()) {
             const Sfile probe(e->path, Sfile::read_history);
             if (!probe.error().empty())
@@ -470,7 +475,7 @@ void load_dir_in_filelist(const std::string &text)
         busy_all_windows(false);
         return;
     }
-    if (Stfile *old = dirs.find_dir(path)) {
+    if (Stfile *old = dirs.find_dir(path); old && old->needs_update()) {
         if (list.current() == old)
             list.drop_current();
         dirs.free_dir(path);

@@ -41,6 +41,7 @@ public:
 
 private:
     void build(Display *display, const char *shell_name, int argc, char **argv);
+    void filelist_create(Widget drawing_area, Widget vertical_scrollbar);
     void gray_out_items(Widget menu, bool gray);
     void gray_out_menuitems(bool gray);
     void gray_co_menu_item(bool gray);

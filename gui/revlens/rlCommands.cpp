@@ -94,7 +94,7 @@ void finish(const char *progress_fmt, int done, int accounted, int n, const char
         w.busy(false, progress(progress_fmt, done, n).c_str());
 }
 
-void checkin_callback(Widget, XtPointer button, XtPointer)
+void RL_basewin_checkin_callback(Widget, XtPointer button, XtPointer)
 {
     RL_basewin_checkin_apply();
     RL_checkin_obj &dialog = get_checkin_popup();
@@ -113,7 +113,7 @@ RL_checkin_obj &get_checkin_popup()
 {
     static std::unique_ptr<RL_checkin_obj> dialog;
     if (!dialog)
-        dialog = std::make_unique<RL_checkin_obj>(get_basewin().top_shell, get_basewin().app(), checkin_callback);
+        dialog = std::make_unique<RL_checkin_obj>(get_basewin().top_shell, get_basewin().app(), RL_basewin_checkin_callback);
     return *dialog;
 }
 
@@ -145,6 +145,11 @@ void RL_bring_up_editor(const std::string &path, bool remove_after)
         ended);
     if (pid < 0)
         ended(pid, 127 << 8);
+}
+
+void file_not_checked_out_message(const std::string &path)
+{
+    get_output_popup().report_error(format(tr("File '%s' already checked in\n"), path));
 }
 
 void RL_basewin_check_in()
@@ -232,7 +237,7 @@ void RL_basewin_checkin_apply()
             after_command(*e, c);
             done += c.ret_stat == 0;
         } else {
-            get_output_popup().report_error(format(tr("File '%s' already checked in\n"), e->path));
+            file_not_checked_out_message(e->path);
         }
         w.setLeftFooter(progress("%d of %d checked in", done, n).c_str());
     }

@@ -11,5 +11,7 @@ void RL_basewin_show_checkin_popup();
 // The double click's check-in: the Check In dialog for the selection.
 void RL_basewin_check_in();
 void RL_basewin_checkin_apply();
+// Command Output reports that PATH is not checked out.
+void file_not_checked_out_message(const std::string &path);
 void RL_basewin_uncheckout();
 void RL_basewin_latest_diffs();

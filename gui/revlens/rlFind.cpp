@@ -67,7 +67,7 @@ protected:
         case PIPE_READER_FORK_FAILED:
             return;  // exec's result says so
         default:
-            dialog_.finished();
+            dialog_.cleanup_after_run();
         }
     }
 
@@ -211,7 +211,7 @@ void RL_find_obj::start()
     }
     XmListDeleteAllItems(fnd_list);
     found_ = messages_ = 0;
-    XtSetSensitive(fnd_goto_btn, False);
+    gray_goto_button(false);
     set_footer(tr("Searching..."));
     reader_ = std::make_unique<Find_reader>(std::move(argv), std::move(shown), app_, *this);
     switch (reader_->exec()) {
@@ -237,18 +237,25 @@ void RL_find_obj::stop()
 void RL_find_obj::output_line(const std::string &line)
 {
     if (fnd_is_sccs_file(line)) {
-        XmString item = XmStringCreateLocalized(const_cast<char *>(line.c_str()));
-        XmListAddItemUnselected(fnd_list, item, 0);
-        XmStringFree(item);
-        ++found_;
-        XtSetSensitive(fnd_goto_btn, True);
+        add_string_to_list(line);
     } else {
         set_footer(line.c_str());
         ++messages_;
     }
 }
 
-void RL_find_obj::finished()
+void RL_find_obj::add_string_to_list(const std::string &text)
+{
+    XmString item = XmStringCreateLocalized(const_cast<char *>(text.c_str()));
+    XmListAddItemUnselected(fnd_list, item, 0);
+    XmStringFree(item);
+    ++found_;
+    gray_goto_button(true);
+}
+
+void RL_find_obj::gray_goto_button(bool on) { XtSetSensitive(fnd_goto_btn, on ? True : False); }
+
+void RL_find_obj::cleanup_after_run()
 {
     idle_ = true;
     gray_buttons_after_finish();
@@ -296,7 +303,7 @@ RL_find_obj &get_find_popup()
     return *dialog;
 }
 
-void RL_find_bring_up()
+void RL_basewin_show_find_popup()
 {
     RL_find_obj &dialog = get_find_popup();
     std::string workspace;

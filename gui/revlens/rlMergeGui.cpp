@@ -128,7 +128,7 @@ void RL_history_save_merged(const Pending_merge &p, const char *merged, const st
         RL_history_obj &h = get_history_popup();
         h.update_graph();
         if (checked_in)
-            h.footer("");
+            h.setHistoryFooter("");
     }
 }
 }  // namespace

@@ -189,5 +189,5 @@ void fill_and_show(RL_wsfiles_dialog::Kind kind)
 }
 }  // namespace
 
-void RL_basewin_delete_files() { fill_and_show(RL_wsfiles_dialog::remove); }
-void RL_basewin_move_files() { fill_and_show(RL_wsfiles_dialog::move); }
+void RL_basewin_show_delete_popup() { fill_and_show(RL_wsfiles_dialog::remove); }
+void RL_basewin_show_move_popup() { fill_and_show(RL_wsfiles_dialog::move); }

@@ -27,5 +27,5 @@ private:
 };
 
 // Workspace > Delete Files... and Move Files...: the dialog filled with the base window's selection.
-void RL_basewin_delete_files();
-void RL_basewin_move_files();
+void RL_basewin_show_delete_popup();
+void RL_basewin_show_move_popup();
