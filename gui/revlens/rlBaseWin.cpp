@@ -105,30 +105,38 @@ void set_gray(Widget menu, const char *label, bool gray)
 void set_title(Widget shell, const RevlensProps &props);
 void update_cb(Widget, XtPointer, XtPointer) { load_dir_in_filelist(get_basewin().dir_text()); }
 
-// The listing-method toggles act only on the toggle that becomes set.
-void list_method_cb(Widget, XtPointer method, XtPointer call)
+void show_files(List_method method)
 {
-    if (!static_cast<XmToggleButtonCallbackStruct *>(call)->set)
-        return;
     RL_basewin_obj &w = get_basewin();
     busy_all_windows(true);
-    get_props().list_method = static_cast<List_method>(reinterpret_cast<long>(method));
+    get_props().list_method = method;
     w.filelist().update_list();
     RL_basewin_set_title(get_props());
     busy_all_windows(false);
-    if (get_props().list_method == List_method::all)
+    if (method == List_method::all)
         w.activate_buttons(0);
 }
 
-Widget list_toggle(Widget menu, const char *name, const char *label, List_method m, bool set)
+// The listing-method toggles act only on the toggle that becomes set.
+void list_method_cb(Widget, XtPointer show, XtPointer call)
+{
+    if (static_cast<XmToggleButtonCallbackStruct *>(call)->set)
+        reinterpret_cast<void (*)()>(show)();
+}
+
+Widget list_toggle(Widget menu, const char *name, const char *label, void (*show)(), bool set)
 {
     Widget t = XtVaCreateManagedWidget(name, xmToggleButtonWidgetClass, menu, XmNset, set ? True : False,
                                        XmNindicatorType, XmONE_OF_MANY, nullptr);
     set_label(t, tr(label));
-    XtAddCallback(t, XmNvalueChangedCallback, list_method_cb, reinterpret_cast<XtPointer>(static_cast<long>(m)));
+    XtAddCallback(t, XmNvalueChangedCallback, list_method_cb, reinterpret_cast<XtPointer>(show));
     return t;
 }
 }  // namespace
+
+void RL_basewin_show_lentout_files() { show_files(List_method::checked_out); }
+void RL_basewin_show_checkedin_files() { show_files(List_method::checked_in); }
+void RL_basewin_show_all_files() { show_files(List_method::all); }
 
 RL_basewin_obj::RL_basewin_obj(XtAppContext app, Display *display, const char *shell_name, int argc, char **argv)
     : app_(app)
@@ -171,9 +179,9 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     view_cas = cascade(menu_bar, "view_cas", "view_pm", "View", view_pm, true);
     button(view_pm, "view_update_btn", "Update", update_cb);
     separator(view_pm, "separator4");
-    list_toggle(view_pm, "list_lentout_tgl", "List Checked Out", List_method::checked_out, false);
-    list_toggle(view_pm, "list_checkedin_tgl", "List Checked In", List_method::checked_in, false);
-    list_toggle(view_pm, "list_all_tgl", "List All", List_method::all, true);
+    list_toggle(view_pm, "list_lentout_tgl", "List Checked Out", RL_basewin_show_lentout_files, false);
+    list_toggle(view_pm, "list_checkedin_tgl", "List Checked In", RL_basewin_show_checkedin_files, false);
+    list_toggle(view_pm, "list_all_tgl", "List All", RL_basewin_show_all_files, true);
     separator(view_pm, "view_btn_sep");
     button(view_pm, "cmd_output_btn", "Command Output", [](Widget, XtPointer, XtPointer) { get_output_popup().manage(); });
     button(view_pm, "options_btn", "Options...", [](Widget, XtPointer, XtPointer) { get_props_popup().manage(); });

@@ -63,6 +63,11 @@ void basewin_destroy();
 // The process-wide properties, read on first use.
 RevlensProps &get_props();
 void RL_basewin_set_title(const RevlensProps &props);
+// View > List Checked Out, List Checked In, List All: the list shows that listing method (not
+// saved).
+void RL_basewin_show_lentout_files();
+void RL_basewin_show_checkedin_files();
+void RL_basewin_show_all_files();
 void display_no_dir_msg();
 void load_dir_in_filelist(const std::string &path);
 // The Exit action: ends tool integration, drops the loaded directories, exits 0.

@@ -79,14 +79,14 @@ void after_command(Stfile &e, const Sccs_cmd &c)
 
 // The end of check out, check in and uncheckout; ALL_WINDOWS: the history window leaves its busy
 // state too.
-void finish(const char *progress_fmt, int done, int accounted, int n, const char *error_message,
+void finish(const char *progress_fmt, int done, int accounted, int n, void (*error_popup)(),
             bool all_windows = false)
 {
     RL_basewin_obj &w = get_basewin();
     if (get_props().list_method != List_method::all)
         w.filelist().update_list();
     if (accounted != n)
-        info_popup(error_message);
+        error_popup();
     w.update_commands_menu();
     if (all_windows)
         busy_all_windows(false, progress(progress_fmt, done, n).c_str());
@@ -147,6 +147,12 @@ void RL_bring_up_editor(const std::string &path, bool remove_after)
         ended(pid, 127 << 8);
 }
 
+void notification_popup()
+{
+    info_popup("There was an error checking\nin one or more files. To see\nthe command output, select\n"
+               "View->Command Output\nin Revlens pane.");
+}
+
 void file_not_checked_out_message(const std::string &path)
 {
     get_output_popup().report_error(format(tr("File '%s' already checked in\n"), path));
@@ -188,10 +194,13 @@ void RL_basewin_checkout_files(bool edit)
         }
         w.setLeftFooter(progress("%d of %d checked out", done, n).c_str());
     }
-    finish("%d of %d checked out", done, done + dirs, n,
-           "There was an error checking\nout one or more files. To see\nthe command output, select\n"
-           "View->Command Output.",
-           true);
+    finish(
+        "%d of %d checked out", done, done + dirs, n,
+        [] {
+            info_popup("There was an error checking\nout one or more files. To see\nthe command output, select\n"
+                       "View->Command Output.");
+        },
+        true);
 }
 
 void RL_basewin_edit_file()
@@ -242,9 +251,7 @@ void RL_basewin_checkin_apply()
         w.setLeftFooter(progress("%d of %d checked in", done, n).c_str());
     }
     dialog.busy(false);
-    finish("%d of %d checked in", done, done + dirs, n,
-           "There was an error checking\nin one or more files. To see\nthe command output, select\n"
-           "View->Command Output\nin Revlens pane.");
+    finish("%d of %d checked in", done, done + dirs, n, notification_popup);
 }
 
 void RL_basewin_uncheckout()
@@ -289,9 +296,10 @@ void RL_basewin_uncheckout()
         done += c.ret_stat == 0;
         w.setLeftFooter(progress("%d of %d Unlentout", done, n).c_str());
     }
-    finish("%d of %d Unlentout", done, done + dirs + skipped, n,
-           "There was an error unchecking\nout one or more files. To see\n the command output, select \n"
-           " View->Command Output.");
+    finish("%d of %d Unlentout", done, done + dirs + skipped, n, [] {
+        info_popup("There was an error unchecking\nout one or more files. To see\n the command output, select \n"
+                   " View->Command Output.");
+    });
 }
 
 void RL_basewin_latest_diffs()

@@ -13,5 +13,7 @@ void RL_basewin_check_in();
 void RL_basewin_checkin_apply();
 // Command Output reports that PATH is not checked out.
 void file_not_checked_out_message(const std::string &path);
+// The base window's information dialog: checking in failed for some file.
+void notification_popup();
 void RL_basewin_uncheckout();
 void RL_basewin_latest_diffs();

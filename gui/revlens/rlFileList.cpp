@@ -20,6 +20,7 @@
 #include "rlCommands.h"
 #include "rlHistory.h"
 #include "rlLayout.h"
+#include "rlUtil.h"
 
 namespace {
 constexpr int column_gap = 20;
@@ -297,7 +298,7 @@ void Filelist::load_dir_in_display(Stfile *dir)
     freeze_display();
     clear_display();
     // The process follows the directory on show; the list shows the scan whatever chdir says.
-    [[maybe_unused]] int changed = chdir(dir->path.c_str());
+    set_cwd(dir->path);
     current_ = dir;
     for (const auto &e : dir->entries)
         if (file_belongs_in_list(*e))

@@ -19,7 +19,8 @@ constexpr int graph_key = 1000;
 // Nodes are this much larger than what they show.
 constexpr int node_margin = 4;
 
-int no_double_click(GwRectobj *, XEvent *) { return 1; }
+// A double click on a node changes nothing.
+int hist_dbl_click_proc(GwRectobj *, XEvent *) { return 1; }
 
 void hist_gwcanvas_selection_callback(GwCanvas *canvas, GwListNode *)
 {
@@ -48,7 +49,7 @@ Histnode::Histnode(GwRectobj *tile, const Pfile &pending, Widget popup)
 
 void Histnode::finish(Widget popup)
 {
-    object_->dblClickProc = no_double_click;
+    object_->dblClickProc = hist_dbl_click_proc;
     object_->popupMenu = popup;
     GwSetBracket b(object_);
     object_->setWidth(object_->getWidth() + node_margin);

@@ -511,7 +511,7 @@ void RL_history_obj::activate_buttons(int state)
     }
 }
 
-void RL_history_obj::checkin_buttons(bool on)
+void RL_history_obj::activate_buttons_checkin_dialog(bool on)
 {
     if (!checkin_)
         return;
@@ -525,7 +525,7 @@ void RL_history_obj::selection_changed()
     const std::size_t n = selected.size();
     if (n == 0) {
         activate_buttons(0);
-        checkin_buttons(false);
+        activate_buttons_checkin_dialog(false);
         return;
     }
     if (n == 1) {
@@ -538,7 +538,7 @@ void RL_history_obj::selection_changed()
             fill_in_co_SID_info(selected[0].sid);
         else
             fill_in_SID_info(selected[0].sid);
-        checkin_buttons(pending);
+        activate_buttons_checkin_dialog(pending);
     } else {
         activate_buttons(n == 2 ? 2 : 3);
         gray_co_menu_item(true);
@@ -734,7 +734,7 @@ void RL_history_obj::show_checkin()
     if (!checkin_)
         checkin_ = std::make_unique<RL_checkin_obj>(shell, get_basewin().app(), RL_history_do_ci);
     const auto selected = graph_->selection();
-    checkin_buttons(selected.size() == 1 && selected[0].pending);
+    activate_buttons_checkin_dialog(selected.size() == 1 && selected[0].pending);
     checkin_->show();
 }
 

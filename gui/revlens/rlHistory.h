@@ -80,7 +80,7 @@ private:
     // last selected delta (history_per_sid_info set).
     friend void RL_history_load_entire_history(RL_history_obj &h);
     friend void RL_history_load_per_sid_info(RL_history_obj &h);
-    void checkin_buttons(bool on);
+    void activate_buttons_checkin_dialog(bool on);
     // False (the refusal in Command Output) unless every SID is one.
     bool sids_valid(const std::vector<Histgraph::Selected> &nodes);
 

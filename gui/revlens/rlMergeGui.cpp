@@ -283,7 +283,7 @@ void RL_merge_gui_remove_copies() { gui.remove_all_copies(); }
 bool latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file,
                   std::function<void()> withdrawn)
 {
-    if (::chdir(dir.c_str()) != 0) {
+    if (dir.empty() || set_cwd(dir) != 0) {
         ::unlink(last_version.c_str());
         return false;
     }
