@@ -43,37 +43,19 @@ int dir_dbl_click_proc(GwRectobj *object, XEvent *)
 
 constexpr int filelist_key = 2223;
 
-void run_dbl_click(GwRectobj *object, Dbl_click_action action)
+using Dbl_click_proc = int (*)(GwRectobj *, XEvent *);
+
+// A file's double click hands ACTION to the list that shows the icon.
+template <Dbl_click_action action> int run_dbl_click(GwRectobj *object, XEvent *)
 {
     if (auto *list = static_cast<Filelist *>(object->canvasContext->canvas->getKeyData(filelist_key)))
         list->file_double_clicked(action);
-}
-
-int dbl_click_co_proc(GwRectobj *object, XEvent *)
-{
-    run_dbl_click(object, Dbl_click_action::check_out);
     return 1;
 }
-
-int dbl_click_ci_proc(GwRectobj *object, XEvent *)
-{
-    run_dbl_click(object, Dbl_click_action::check_in);
-    return 1;
-}
-
-int dbl_click_not_under_proc(GwRectobj *object, XEvent *)
-{
-    run_dbl_click(object, Dbl_click_action::check_in_new);
-    return 1;
-}
-
-int dbl_click_history_proc(GwRectobj *object, XEvent *)
-{
-    run_dbl_click(object, Dbl_click_action::history);
-    return 1;
-}
-
-using Dbl_click_proc = int (*)(GwRectobj *, XEvent *);
+constexpr Dbl_click_proc dbl_click_co_proc = run_dbl_click<Dbl_click_action::check_out>;
+constexpr Dbl_click_proc dbl_click_ci_proc = run_dbl_click<Dbl_click_action::check_in>;
+constexpr Dbl_click_proc dbl_click_not_under_proc = run_dbl_click<Dbl_click_action::check_in_new>;
+constexpr Dbl_click_proc dbl_click_history_proc = run_dbl_click<Dbl_click_action::history>;
 
 Dbl_click_proc dbl_click_proc(Dbl_click_action action)
 {
