@@ -210,18 +210,21 @@ bool RL_checkinnew_load_directory(const std::string &text)
     char loading[2048];
     std::snprintf(loading, sizeof loading, tr("Loading %s..."), path.c_str());
     d.busy(true, loading);
-    auto entry = std::make_unique<Stfile>(path, true);
-    if (!entry->exists || !entry->is_dir)
-        return refuse();
-    // A directory is scanned anew on every load: the old scan goes from the registry.
     Loaded_dirs &dirs = get_loaded_dirs();
-    Filelist &base = get_basewin().filelist();
-    const bool base_shows_it = base.current() && base.current() == dirs.find_dir(path);
-    dirs.free_dir(path);
-    dirs.add_dir(std::move(entry));
     Stfile *dir = dirs.find_dir(path);
-    if (base_shows_it)
-        base.load_dir_in_display(dir);  // it showed the scan that went
+    if (!dir || dir->needs_update()) {
+        auto entry = std::make_unique<Stfile>(path, true);
+        if (!entry->exists || !entry->is_dir)
+            return refuse();
+        // The old scan goes from the registry.
+        Filelist &base = get_basewin().filelist();
+        const bool base_shows_it = base.current() && base.current() == dir;
+        dirs.free_dir(path);
+        dirs.add_dir(std::move(entry));
+        dir = dirs.find_dir(path);
+        if (base_shows_it)
+            base.load_dir_in_display(dir);  // it showed the scan that went
+    }
     d.show_dir(*dir);
     d.busy(false);
     return true;

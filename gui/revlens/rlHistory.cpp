@@ -729,13 +729,20 @@ void RL_history_obj::check_out_selected_deltas()
         info_dialog_->show_dialog(tr(checkout_error), XmDIALOG_FULL_APPLICATION_MODAL);
 }
 
+RL_checkin_obj &get_history_checkin_popup()
+{
+    RL_history_obj &h = get_history_popup();
+    if (!h.checkin_)
+        h.checkin_ = std::make_unique<RL_checkin_obj>(h.shell, get_basewin().app(), RL_history_do_ci);
+    return *h.checkin_;
+}
+
 void RL_history_obj::show_checkin()
 {
-    if (!checkin_)
-        checkin_ = std::make_unique<RL_checkin_obj>(shell, get_basewin().app(), RL_history_do_ci);
+    RL_checkin_obj &dialog = get_history_checkin_popup();
     const auto selected = graph_->selection();
     activate_buttons_checkin_dialog(selected.size() == 1 && selected[0].pending);
-    checkin_->show();
+    dialog.show();
 }
 
 void RL_history_obj::check_in(Widget pressed)

@@ -80,6 +80,7 @@ private:
     // last selected delta (history_per_sid_info set).
     friend void RL_history_load_entire_history(RL_history_obj &h);
     friend void RL_history_load_per_sid_info(RL_history_obj &h);
+    friend RL_checkin_obj &get_history_checkin_popup();
     void activate_buttons_checkin_dialog(bool on);
     // False (the refusal in Command Output) unless every SID is one.
     bool sids_valid(const std::vector<Histgraph::Selected> &nodes);
@@ -91,6 +92,9 @@ private:
 
 // The window, made on first use.
 RL_history_obj &get_history_popup();
+// The window's Check In dialog (its OK and Apply check the selected pending edit in), made on
+// first use.
+RL_checkin_obj &get_history_checkin_popup();
 // Ends the window (while the canvas library is whole).
 void RL_history_destroy();
 // The properties of the history changed: the window (when it exists) resets its View menu and
