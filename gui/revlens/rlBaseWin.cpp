@@ -85,23 +85,9 @@ void checkin_cb(Widget, XtPointer, XtPointer) { RL_basewin_show_checkin_popup();
 void uncheckout_cb(Widget, XtPointer, XtPointer) { RL_basewin_uncheckout(); }
 void checkin_new_cb(Widget, XtPointer, XtPointer) { RL_checkinnew_bring_up(); }
 
-const char *const edit_label = "Edit", *const diffs_label = "Latest Diffs", *const delete_label = "Delete Files...",
-                  *const move_label = "Move Files...", *const checkout_label = "Check Out",
-                  *const checkout_edit_label = "Check Out and Edit", *const checkin_label = "Check In...",
-                  *const uncheckout_label = "Uncheckout";
+const char *const delete_label = "Delete Files...", *const move_label = "Move Files...";
 
-void set_gray(Widget menu, const char *label, bool gray)
-{
-    if (!menu)
-        return;
-    Widget item = Wsk_mgui_util::get_menu_item_widget(menu, tr(label));
-    if (!item)
-        return;
-    if (gray)
-        Wsk_mgui_util::gray_out_widget(item);
-    else
-        Wsk_mgui_util::ungray_out_widget(item);
-}
+void set_gray(Widget menu, const char *label, bool gray) { set_menu_item_gray(menu, tr(label), gray); }
 void set_title(Widget shell, const RevlensProps &props);
 void update_cb(Widget, XtPointer, XtPointer) { load_dir_in_filelist(get_basewin().dir_text()); }
 
@@ -190,7 +176,7 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     button(version_pd, "checked_out_btn", checkout_label, checkout_cb);
     button(version_pd, "check_out_edit_btn", checkout_edit_label, checkout_edit_cb);
     button(version_pd, "checkin_btn", checkin_label, checkin_cb);
-    button(version_pd, "checkin_new_btn", "Check In New...", checkin_new_cb);
+    button(version_pd, "checkin_new_btn", checkin_new_label, checkin_new_cb);
     button(version_pd, "uncheckout_btn", uncheckout_label, uncheckout_cb);
 
     workspace_cas = cascade(menu_bar, "workspace_cas", "workspace_pd", "Workspace", workspace_pd);
@@ -233,15 +219,7 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     XtVaSetValues(main_canvas, XmNwidth, width, XmNheight, height, nullptr);
 
     filelist_create(main_canvas, vscroll);
-    popup_menu = XmCreatePopupMenu(main_canvas, const_cast<char *>("popup_menu"), nullptr, 0);
-    button(popup_menu, "pop_checkout_btn", checkout_label, checkout_cb);
-    button(popup_menu, "pop_checkout_edit_btn", checkout_edit_label, checkout_edit_cb);
-    button(popup_menu, "pop_checkin_btn", checkin_label, checkin_cb);
-    button(popup_menu, "pop_checkin_new_btn", "Check In New...", checkin_new_cb);
-    button(popup_menu, "pop_uncheckout_btn", uncheckout_label, uncheckout_cb);
-    button(popup_menu, "pop_edit_btn", edit_label, edit_cb);
-    button(popup_menu, "pop_diffs_btn", diffs_label, latest_diffs_cb);
-    filelist_->set_popup(popup_menu);
+    popup_menu = filelist_->createMenu(main_canvas);
     setLeftFooter(" ");
     get_loaded_dirs().set_menu(fl_pull, [](Widget, XtPointer path, XtPointer) {
         load_dir_in_filelist(static_cast<const char *>(path));
@@ -270,16 +248,16 @@ void RL_basewin_obj::gray_out_menuitems(bool gray)
 
 void RL_basewin_obj::gray_co_menu_item(bool gray)
 {
-    for (Widget menu : {version_pd, popup_menu})
-        for (const char *label : {checkout_label, checkout_edit_label})
-            set_gray(menu, label, gray);
+    for (const char *label : {checkout_label, checkout_edit_label})
+        set_gray(version_pd, label, gray);
+    filelist_->gray_co_popup_menu_item(gray);
 }
 
 void RL_basewin_obj::gray_ci_menu_item(bool gray)
 {
-    for (Widget menu : {version_pd, popup_menu})
-        for (const char *label : {checkin_label, uncheckout_label})
-            set_gray(menu, label, gray);
+    for (const char *label : {checkin_label, uncheckout_label})
+        set_gray(version_pd, label, gray);
+    filelist_->gray_ci_popup_menu_item(gray);
 }
 
 void RL_basewin_obj::activate_buttons(int count)

@@ -2,6 +2,11 @@
 #pragma once
 #include <string>
 
+// Labels of the file commands' menu items (before translation).
+inline constexpr const char *edit_label = "Edit", *diffs_label = "Latest Diffs", *checkout_label = "Check Out",
+                            *checkout_edit_label = "Check Out and Edit", *checkin_label = "Check In...",
+                            *uncheckout_label = "Uncheckout", *checkin_new_label = "Check In New...";
+
 void RL_basewin_checkout_files(bool edit);
 void RL_basewin_edit_file();
 // Starts the editor on PATH without waiting; a copy revlens made (REMOVE_AFTER) goes when the

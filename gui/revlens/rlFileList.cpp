@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <libintl.h>
 #include <unistd.h>
 
 #include "GwArrayTile.h"
@@ -235,6 +236,61 @@ void Filelist::remove_file(const std::string &path)
     canvas()->clearSelection(nullptr);
     delete it->node;
     list.erase(it);
+}
+
+void set_menu_item_gray(Widget menu, const char *label, bool gray)
+{
+    Widget item = menu ? Wsk_mgui_util::get_menu_item_widget(menu, label) : nullptr;
+    if (!item)
+        return;
+    if (gray)
+        Wsk_mgui_util::gray_out_widget(item);
+    else
+        Wsk_mgui_util::ungray_out_widget(item);
+}
+
+namespace {
+struct Popup_item {
+    const char *name, *label;
+    void (*run)();
+};
+const Popup_item popup_items[] = {
+    {"pop_checkout_btn", checkout_label, [] { RL_basewin_checkout_files(false); }},
+    {"pop_checkout_edit_btn", checkout_edit_label, [] { RL_basewin_checkout_files(true); }},
+    {"pop_checkin_btn", checkin_label, RL_basewin_show_checkin_popup},
+    {"pop_checkin_new_btn", checkin_new_label, RL_checkinnew_bring_up},
+    {"pop_uncheckout_btn", uncheckout_label, RL_basewin_uncheckout},
+    {"pop_edit_btn", edit_label, RL_basewin_edit_file},
+    {"pop_diffs_btn", diffs_label, RL_basewin_latest_diffs},
+};
+
+void basewinPopupMenuCallback(Widget, XtPointer item, XtPointer) { static_cast<const Popup_item *>(item)->run(); }
+}  // namespace
+
+Widget Filelist::createMenu(Widget parent)
+{
+    popup_ = XmCreatePopupMenu(parent, const_cast<char *>("popup_menu"), nullptr, 0);
+    for (const Popup_item &i : popup_items) {
+        Widget b = XtVaCreateManagedWidget(i.name, xmPushButtonWidgetClass, popup_, nullptr);
+        XmString s = XmStringCreateLocalized(const_cast<char *>(dgettext("revlens", i.label)));
+        XtVaSetValues(b, XmNlabelString, s, nullptr);
+        XmStringFree(s);
+        XtAddCallback(b, XmNactivateCallback, basewinPopupMenuCallback, const_cast<Popup_item *>(&i));
+    }
+    set_popup(popup_);
+    return popup_;
+}
+
+void Filelist::gray_co_popup_menu_item(bool gray)
+{
+    for (const char *label : {checkout_label, checkout_edit_label})
+        set_menu_item_gray(popup_, dgettext("revlens", label), gray);
+}
+
+void Filelist::gray_ci_popup_menu_item(bool gray)
+{
+    for (const char *label : {checkin_label, uncheckout_label})
+        set_menu_item_gray(popup_, dgettext("revlens", label), gray);
 }
 
 void Filelist::set_popup(Widget popup)

@@ -40,6 +40,9 @@ private:
     GwDrawIcon *icon_ = nullptr;
 };
 
+// Makes the item of MENU labelled LABEL (translated) insensitive (GRAY) or sensitive.
+void set_menu_item_gray(Widget menu, const char *label, bool gray);
+
 // Loads the directory a node of a file list shows.
 void load_selected_dir(GwRectobj *node);
 
@@ -63,6 +66,12 @@ public:
     void remove_file(const std::string &path);
     // Shows ENTRY's icon again for its current state.
     void update_file(const Stfile &entry);
+    // The list's popup menu of file commands on PARENT, posted by the third button.
+    Widget createMenu(Widget parent) override;
+    // The popup's "Check Out" and "Check Out and Edit", or "Check In..." and "Uncheckout":
+    // insensitive (GRAY) or sensitive.
+    void gray_co_popup_menu_item(bool gray);
+    void gray_ci_popup_menu_item(bool gray);
     // POPUP is posted by the third button on the list.
     void set_popup(Widget popup);
     // Selects the icon of PATH alone and scrolls it into view; false when the list has none.
@@ -80,5 +89,6 @@ private:
     static void popup_handler(Widget, XtPointer popup, XEvent *event, Boolean *);
 
     Widget main_window_;
+    Widget popup_ = nullptr;
     Stfile *current_ = nullptr;
 };

@@ -46,8 +46,7 @@ namespace {
 // The history window's Help names its own version (the base window's is the program's).
 constexpr const char *history_help_version = "2.0 Beta";
 constexpr std::size_t comment_limit = 1024;
-const char *const checkout_label = "Check Out", *const checkin_label = "Check In...",
-                  *const merge_label = "Merge branches...";
+const char *const merge_label = "Merge branches...";
 const char *const checkout_error = "There was an error checking\nout one or more files. To see\nthe command output, "
                                    "select\nView->Command Output.";
 const char *const checkin_error = "There was an error checking\nin one or more files. To see\nthe command output, "
