@@ -43,7 +43,7 @@
 #include "rlWsFiles.h"
 
 namespace {
-std::unique_ptr<RL_basewin_obj> basewin;
+std::unique_ptr<RL_basewin_obj> RL_basewin;
 
 const char *tr(const char *text) { return dgettext("revlens", text); }
 
@@ -398,10 +398,10 @@ std::string RL_basewin_obj::dir_text() const
 void basewin_init(XtAppContext app, Display *display, const char *command_word, int argc, char **argv)
 {
     const char *slash = std::strrchr(command_word, '/');
-    basewin = std::make_unique<RL_basewin_obj>(app, display, slash ? slash + 1 : command_word, argc, argv);
+    RL_basewin = std::make_unique<RL_basewin_obj>(app, display, slash ? slash + 1 : command_word, argc, argv);
 }
 
-RL_basewin_obj &get_basewin() { return *basewin; }
+RL_basewin_obj &get_basewin() { return *RL_basewin; }
 
 RevlensProps &get_props()
 {
@@ -491,6 +491,6 @@ void rl_exit()
     RL_history_destroy();
     RL_checkinnew_destroy();
     RL_cleanup::destroy();
-    basewin.reset();
+    RL_basewin.reset();
     std::exit(0);
 }

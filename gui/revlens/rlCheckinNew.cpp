@@ -30,13 +30,13 @@ const char *const no_dir_text = "You must specify an existing directory...";
 
 const char *tr(const char *text) { return dgettext("revlens", text); }
 
-std::unique_ptr<RL_checkinnew_obj> dialog;
+std::unique_ptr<RL_checkinnew_obj> RL_Checkinnew;
 
 RL_checkinnew_obj &get_checkinnew_popup()
 {
-    if (!dialog)
-        dialog = std::make_unique<RL_checkinnew_obj>(get_basewin().top_shell, get_basewin().app());
-    return *dialog;
+    if (!RL_Checkinnew)
+        RL_Checkinnew = std::make_unique<RL_checkinnew_obj>(get_basewin().top_shell, get_basewin().app());
+    return *RL_Checkinnew;
 }
 
 std::string text_of(Widget w)
@@ -326,10 +326,10 @@ void RL_checkinnew_bring_up()
 
 void RL_checkinnew_follow(const std::string &path)
 {
-    if (dialog && dialog->shown())
-        dialog->show_registered(path);
+    if (RL_Checkinnew && RL_Checkinnew->shown())
+        RL_Checkinnew->show_registered(path);
 }
 
 void RL_checkinnew_do_check_in() { get_checkinnew_popup().do_check_in(); }
 
-void RL_checkinnew_destroy() { dialog.reset(); }
+void RL_checkinnew_destroy() { RL_Checkinnew.reset(); }

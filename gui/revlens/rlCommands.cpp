@@ -111,10 +111,10 @@ std::string cut_comment(const std::string &text) { return cut_at_char(text, comm
 
 RL_checkin_obj &get_checkin_popup()
 {
-    static std::unique_ptr<RL_checkin_obj> dialog;
-    if (!dialog)
-        dialog = std::make_unique<RL_checkin_obj>(get_basewin().top_shell, get_basewin().app(), RL_basewin_checkin_callback);
-    return *dialog;
+    static std::unique_ptr<RL_checkin_obj> RL_Checkin;
+    if (!RL_Checkin)
+        RL_Checkin = std::make_unique<RL_checkin_obj>(get_basewin().top_shell, get_basewin().app(), RL_basewin_checkin_callback);
+    return *RL_Checkin;
 }
 
 void RL_bring_up_editor(const std::string &path, bool remove_after)

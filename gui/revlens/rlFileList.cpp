@@ -141,7 +141,7 @@ Filelist::Filelist(Widget drawing_area, Widget main_window, Widget vertical_scro
     : main_window_(main_window)
 {
     array_graph_init(drawing_area, nullptr, vertical_scrollbar, 0, row_gap);
-    XtAddEventHandler(main_window_, StructureNotifyMask, False, resize_handler, this);
+    XtAddEventHandler(main_window_, StructureNotifyMask, False, filelistShellResizeEventHandler, this);
     canvas()->addKeyData(filelist_key, this, nullptr);
     canvas()->selectionCallback = [](GwCanvas *canvas, GwListNode *) {
         if (auto *list = static_cast<Filelist *>(canvas->getKeyData(filelist_key)))
@@ -371,7 +371,7 @@ void Filelist::layout_display()
     assign_coor();
 }
 
-void Filelist::resize_handler(Widget, XtPointer self, XEvent *event, Boolean *)
+void Filelist::filelistShellResizeEventHandler(Widget, XtPointer self, XEvent *event, Boolean *)
 {
     if (event->type != ConfigureNotify)
         return;

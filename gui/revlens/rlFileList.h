@@ -85,7 +85,7 @@ public:
 
 private:
     void add_file(const Stfile &entry);
-    static void resize_handler(Widget, XtPointer self, XEvent *event, Boolean *);
+    static void filelistShellResizeEventHandler(Widget, XtPointer self, XEvent *event, Boolean *);
     static void popup_handler(Widget, XtPointer popup, XEvent *event, Boolean *);
 
     Widget main_window_;

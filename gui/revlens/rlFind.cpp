@@ -297,10 +297,10 @@ void RL_find_obj::goto_file(const std::string &path)
 
 RL_find_obj &get_find_popup()
 {
-    static std::unique_ptr<RL_find_obj> dialog;
-    if (!dialog)
-        dialog = std::make_unique<RL_find_obj>(get_basewin().top_shell, get_basewin().app());
-    return *dialog;
+    static std::unique_ptr<RL_find_obj> RL_Find;
+    if (!RL_Find)
+        RL_Find = std::make_unique<RL_find_obj>(get_basewin().top_shell, get_basewin().app());
+    return *RL_Find;
 }
 
 void RL_basewin_show_find_popup()

@@ -52,7 +52,7 @@ const char *const checkout_error = "There was an error checking\nout one or more
 const char *const checkin_error = "There was an error checking\nin one or more files. To see\nthe command output, "
                                   "select\nView->Command Output\nin Revlens pane.";
 
-std::unique_ptr<RL_history_obj> history;
+std::unique_ptr<RL_history_obj> RL_History;
 
 const char *tr(const char *text) { return dgettext("revlens", text); }
 
@@ -75,7 +75,7 @@ using Action = void (RL_history_obj::*)();
 // Runs the window's member given as client data.
 void run_action(Widget, XtPointer action, XtPointer)
 {
-    (history.get()->*(*static_cast<Action *>(action)))();
+    (RL_History.get()->*(*static_cast<Action *>(action)))();
 }
 
 Widget labelled(WidgetClass cls, const char *name, Widget parent, const char *label)
@@ -157,7 +157,7 @@ const Decoration_toggle decoration_toggles[] = {
 void decoration_cb(Widget, XtPointer toggle, XtPointer call)
 {
     const bool on = static_cast<XmToggleButtonCallbackStruct *>(call)->set;
-    history->set_decoration(static_cast<const Decoration_toggle *>(toggle)->field, on);
+    RL_History->set_decoration(static_cast<const Decoration_toggle *>(toggle)->field, on);
 }
 
 Hist_decorations decorations()
@@ -189,7 +189,7 @@ void refresh_list_entry(const std::string &path)
 }
 
 namespace {
-void RL_history_do_ci(Widget, XtPointer button, XtPointer) { history->check_in(static_cast<Widget>(button)); }
+void RL_history_do_ci(Widget, XtPointer button, XtPointer) { RL_History->check_in(static_cast<Widget>(button)); }
 }  // namespace
 
 RL_history_obj::RL_history_obj(Widget parent) { build(parent); }
@@ -911,34 +911,34 @@ void RL_history_obj::select_default_delta()
 
 RL_history_obj &get_history_popup()
 {
-    if (!history)
-        history = std::make_unique<RL_history_obj>(get_basewin().top_shell);
-    return *history;
+    if (!RL_History)
+        RL_History = std::make_unique<RL_history_obj>(get_basewin().top_shell);
+    return *RL_History;
 }
 
-void RL_history_destroy() { history.reset(); }
+void RL_history_destroy() { RL_History.reset(); }
 
 void RL_history_follow_props()
 {
-    if (!history)
+    if (!RL_History)
         return;
-    history->reset_view_menu();
-    if (history->graph_shown())
-        history->reload_file();
+    RL_History->reset_view_menu();
+    if (RL_History->graph_shown())
+        RL_History->reload_file();
 }
 
 void RL_history_busy(bool on)
 {
-    if (history)
-        history->busy(on);
+    if (RL_History)
+        RL_History->busy(on);
 }
 
-bool RL_history_shows(const std::string &path) { return history && history->file_is_in_popup(path); }
+bool RL_history_shows(const std::string &path) { return RL_History && RL_History->file_is_in_popup(path); }
 
 void RL_history_deactivate_buttons()
 {
-    if (history)
-        history->activate_buttons(0);
+    if (RL_History)
+        RL_History->activate_buttons(0);
 }
 
 void RL_history_bring_up()
