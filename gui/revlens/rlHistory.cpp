@@ -144,20 +144,29 @@ const Action RL_history_show_per_delta_info = &RL_history_obj::show_per_delta_in
 const Action RL_history_reload_file = &RL_history_obj::reload_file;
 const Action do_hide = &RL_history_obj::hide;
 
+// The View menu's decoration toggles: each sets its property and loads the file again.
+void RL_history_show_includes() { RL_History->set_decoration(&RevlensProps::history_show_closure, true); }
+void RL_history_hide_includes() { RL_History->set_decoration(&RevlensProps::history_show_closure, false); }
+void RL_history_show_rmdel() { RL_History->set_decoration(&RevlensProps::history_show_rmdel, true); }
+void RL_history_hide_rmdel() { RL_History->set_decoration(&RevlensProps::history_show_rmdel, false); }
+void RL_history_show_leafs() { RL_History->set_decoration(&RevlensProps::show_leafs, true); }
+void RL_history_hide_leafs() { RL_History->set_decoration(&RevlensProps::show_leafs, false); }
+
 struct Decoration_toggle {
     const char *name, *label;
-    int RevlensProps::*field;
+    int RevlensProps::*field;  // what the toggle shows
+    void (*show)(), (*hide)();
 };
 const Decoration_toggle decoration_toggles[] = {
-    {"hd_br_cls_tgl", "Branch Closure", &RevlensProps::history_show_closure},
-    {"hd_sh_rm_dlt_tgl", "Removed Deltas", &RevlensProps::history_show_rmdel},
-    {"hd_mk_um_tgl", "Mark Unmerged deltas", &RevlensProps::show_leafs},
+    {"hd_br_cls_tgl", "Branch Closure", &RevlensProps::history_show_closure, RL_history_show_includes, RL_history_hide_includes},
+    {"hd_sh_rm_dlt_tgl", "Removed Deltas", &RevlensProps::history_show_rmdel, RL_history_show_rmdel, RL_history_hide_rmdel},
+    {"hd_mk_um_tgl", "Mark Unmerged deltas", &RevlensProps::show_leafs, RL_history_show_leafs, RL_history_hide_leafs},
 };
 
 void decoration_cb(Widget, XtPointer toggle, XtPointer call)
 {
-    const bool on = static_cast<XmToggleButtonCallbackStruct *>(call)->set;
-    RL_History->set_decoration(static_cast<const Decoration_toggle *>(toggle)->field, on);
+    const auto *t = static_cast<const Decoration_toggle *>(toggle);
+    (static_cast<XmToggleButtonCallbackStruct *>(call)->set ? t->show : t->hide)();
 }
 
 Hist_decorations decorations()
