@@ -403,6 +403,8 @@ void basewin_init(XtAppContext app, Display *display, const char *command_word, 
 
 RL_basewin_obj &get_basewin() { return *RL_basewin; }
 
+XtAppContext getApplicationContext() { return RL_basewin->app_; }
+
 RevlensProps &get_props()
 {
     static RevlensProps props;

@@ -35,7 +35,7 @@ std::unique_ptr<RL_checkinnew_obj> RL_Checkinnew;
 RL_checkinnew_obj &get_checkinnew_popup()
 {
     if (!RL_Checkinnew)
-        RL_Checkinnew = std::make_unique<RL_checkinnew_obj>(get_basewin().top_shell, get_basewin().app());
+        RL_Checkinnew = std::make_unique<RL_checkinnew_obj>(get_basewin().top_shell, getApplicationContext());
     return *RL_Checkinnew;
 }
 

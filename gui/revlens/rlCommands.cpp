@@ -113,7 +113,7 @@ RL_checkin_obj &get_checkin_popup()
 {
     static std::unique_ptr<RL_checkin_obj> RL_Checkin;
     if (!RL_Checkin)
-        RL_Checkin = std::make_unique<RL_checkin_obj>(get_basewin().top_shell, get_basewin().app(), RL_basewin_checkin_callback);
+        RL_Checkin = std::make_unique<RL_checkin_obj>(get_basewin().top_shell, getApplicationContext(), RL_basewin_checkin_callback);
     return *RL_Checkin;
 }
 
@@ -136,7 +136,7 @@ void RL_bring_up_editor(const std::string &path, bool remove_after)
     };
     const mode_t mask = wsk_child_umask();
     const pid_t pid = gui_start_unwaited(
-        w.app(),
+        getApplicationContext(),
         [&line, mask] {
             ::umask(mask);
             ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char *>(nullptr));

@@ -299,7 +299,7 @@ RL_find_obj &get_find_popup()
 {
     static std::unique_ptr<RL_find_obj> RL_Find;
     if (!RL_Find)
-        RL_Find = std::make_unique<RL_find_obj>(get_basewin().top_shell, get_basewin().app());
+        RL_Find = std::make_unique<RL_find_obj>(get_basewin().top_shell, getApplicationContext());
     return *RL_Find;
 }
 

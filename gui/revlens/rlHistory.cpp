@@ -356,8 +356,8 @@ void RL_history_obj::build(Widget parent)
     XtVaGetValues(scl, XmNhorizontalScrollBar, &hscroll, XmNverticalScrollBar, &vscroll, nullptr);
     deltatree_create(area, hscroll, vscroll);
     create_hist_menu(area);
-    error_dialog_ = createErrorDlg(shell, get_basewin().app());
-    info_dialog_ = createInfoDlg(shell, get_basewin().app());
+    error_dialog_ = createErrorDlg(shell, getApplicationContext());
+    info_dialog_ = createInfoDlg(shell, getApplicationContext());
     reset_view_menu();
     activate_buttons(0);
 }
@@ -741,7 +741,7 @@ RL_checkin_obj &get_history_checkin_popup()
 {
     RL_history_obj &h = get_history_popup();
     if (!h.checkin_)
-        h.checkin_ = std::make_unique<RL_checkin_obj>(h.shell, get_basewin().app(), RL_history_do_ci);
+        h.checkin_ = std::make_unique<RL_checkin_obj>(h.shell, getApplicationContext(), RL_history_do_ci);
     return *h.checkin_;
 }
 

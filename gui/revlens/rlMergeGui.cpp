@@ -136,7 +136,7 @@ void RL_history_save_merged(const Pending_merge &p, const char *merged, const st
 Weavediff_tv *Revlens_merge_gui::client(const Pair_request &r)
 {
     if (!client_) {
-        client_ = std::make_unique<Weavediff_tv>(get_basewin().app());
+        client_ = std::make_unique<Weavediff_tv>(getApplicationContext());
         client_->error_cb = RL_tv_error_callback;
         client_->quitted_cb = quitted_callback;
         client_->saved_cb = saved_callback;
