@@ -11,6 +11,7 @@
 #include "GwCanvas.h"
 #include "GwDrawText.h"
 #include "rlArrayGraph.h"
+#include "rl_display.h"
 
 namespace {
 
@@ -27,14 +28,9 @@ class ArrayGraphTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        XtToolkitInitialize();
-        app_ = XtCreateApplicationContext();
-        int argc = 1;
-        char name[] = "revlens";
-        char *argv[] = {name, nullptr};
-        display_ = XtOpenDisplay(app_, nullptr, name, "XRevlens", nullptr, 0, &argc, argv);
+        display_ = rl_open_display(app_);
         ASSERT_TRUE(display_);
-        shell_ = XtVaAppCreateShell(name, "XRevlens", applicationShellWidgetClass, display_, XmNwidth, 300,
+        shell_ = XtVaAppCreateShell("revlens", "XRevlens", applicationShellWidgetClass, display_, XmNwidth, 300,
                                     XmNheight, 200, nullptr);
         Widget scroll = XtVaCreateManagedWidget("scroll", xmScrolledWindowWidgetClass, shell_, XmNscrollingPolicy,
                                                 XmAUTOMATIC, nullptr);
