@@ -96,7 +96,7 @@ void show_files(List_method method)
     RL_basewin_obj &w = get_basewin();
     busy_all_windows(true);
     get_props().list_method = method;
-    w.filelist().update_list();
+    get_filelist().update_list();
     RL_basewin_set_title(get_props());
     busy_all_windows(false);
     if (method == List_method::all)
@@ -405,6 +405,8 @@ RL_basewin_obj &get_basewin() { return *RL_basewin; }
 
 XtAppContext getApplicationContext() { return RL_basewin->app_; }
 
+Filelist &get_filelist() { return *RL_basewin->filelist_; }
+
 RevlensProps &get_props()
 {
     static RevlensProps props;
@@ -433,7 +435,7 @@ void display_no_dir_msg()
 void load_dir_in_filelist(const std::string &text)
 {
     RL_basewin_obj &w = get_basewin();
-    Filelist &list = w.filelist();
+    Filelist &list = get_filelist();
     list.clear_display();
     w.activate_buttons(0);
     if (text.empty()) {

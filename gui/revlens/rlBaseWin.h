@@ -22,7 +22,6 @@ public:
     void busy(bool on, const char *text);
     void set_dir_text(const std::string &text);
     std::string dir_text() const;
-    Filelist &filelist() { return *filelist_; }
 
     // Menu sensitivity for COUNT selected files (-1: the history window's own state).
     void activate_buttons(int count);
@@ -46,6 +45,7 @@ private:
     void gray_co_menu_item(bool gray);
     void gray_ci_menu_item(bool gray);
     friend XtAppContext getApplicationContext();
+    friend Filelist &get_filelist();
     XtAppContext app_;
     std::unique_ptr<Filelist> filelist_;
 };
@@ -60,6 +60,8 @@ RL_basewin_obj &get_basewin();
 void busy_all_windows(bool on);
 void busy_all_windows(bool on, const char *text);
 void basewin_destroy();
+// The base window's file list.
+Filelist &get_filelist();
 // The application context opened at start-up.
 XtAppContext getApplicationContext();
 // The process-wide properties, read on first use.

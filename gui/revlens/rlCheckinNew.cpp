@@ -217,7 +217,7 @@ bool RL_checkinnew_load_directory(const std::string &text)
         if (!entry->exists || !entry->is_dir)
             return refuse();
         // The old scan goes from the registry.
-        Filelist &base = get_basewin().filelist();
+        Filelist &base = get_filelist();
         const bool base_shows_it = base.current() && base.current() == dir;
         dirs.free_dir(path);
         dirs.add_dir(std::move(entry));

@@ -53,7 +53,7 @@ void info_popup(const char *message)
 std::vector<Stfile *> selected_entries()
 {
     std::vector<Stfile *> out;
-    for (const auto &path : get_basewin().filelist().selected_paths())
+    for (const auto &path : get_filelist().selected_paths())
         if (Stfile *e = get_loaded_dirs().find_file(path))
             out.push_back(e);
     return out;
@@ -72,7 +72,7 @@ void after_command(Stfile &e, const Sccs_cmd &c)
     get_output_popup().report_cmd(c);
     e.sfile = std::make_unique<Sfile>(e.path, Sfile::read_history);
     if (get_props().list_method == List_method::all)
-        get_basewin().filelist().update_file(e);
+        get_filelist().update_file(e);
     if (RL_history_shows(e.path))
         get_history_popup().update_graph();
 }
@@ -84,7 +84,7 @@ void finish(const char *progress_fmt, int done, int accounted, int n, void (*err
 {
     RL_basewin_obj &w = get_basewin();
     if (get_props().list_method != List_method::all)
-        w.filelist().update_list();
+        get_filelist().update_list();
     if (accounted != n)
         error_popup();
     w.update_commands_menu();
@@ -161,7 +161,7 @@ void file_not_checked_out_message(const std::string &path)
 void RL_basewin_check_in()
 {
     RL_basewin_obj &w = get_basewin();
-    if (w.filelist().selected_count() == 0) {
+    if (get_filelist().selected_count() == 0) {
         w.setLeftFooter(tr("You must select a file or files..."));
         return;
     }

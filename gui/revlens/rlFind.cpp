@@ -287,7 +287,7 @@ void RL_find_obj::goto_file(const std::string &path)
     const std::string dir = dir_part(path);
     if (dir != w.dir_text())
         load_dir_in_filelist(dir.empty() ? "/" : dir);
-    if (!w.filelist().select_path(path))
+    if (!get_filelist().select_path(path))
         return;
     w.update_commands_menu();
     RL_history_deactivate_buttons();

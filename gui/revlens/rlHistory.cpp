@@ -187,7 +187,7 @@ std::string text_of(Widget text_field)
 
 void refresh_list_entry(const std::string &path)
 {
-    Filelist &list = get_basewin().filelist();
+    Filelist &list = get_filelist();
     if (Stfile *e = get_loaded_dirs().find_file(path)) {
         e->sfile = std::make_unique<Sfile>(path, Sfile::read_history);
         if (get_props().list_method == List_method::all)
@@ -952,7 +952,7 @@ void RL_history_deactivate_buttons()
 
 void RL_history_bring_up()
 {
-    const auto paths = get_basewin().filelist().selected_paths();
+    const auto paths = get_filelist().selected_paths();
     if (paths.empty()) {
         get_basewin().error_dialog->show_dialog(tr("Select a File to View its history"),
                                                 XmDIALOG_FULL_APPLICATION_MODAL);

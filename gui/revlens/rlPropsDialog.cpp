@@ -346,7 +346,7 @@ void RL_props_apply()
     get_props_popup().apply_props();
     if (props.list_method_changed || props.dbl_click_changed) {
         props.list_method_changed = props.dbl_click_changed = 0;
-        get_basewin().filelist().update_list();
+        get_filelist().update_list();
     }
     if (props.history_show_rmdel_changed || props.history_show_closure_changed ||
         props.history_per_sid_info_changed || props.history_command_changed) {

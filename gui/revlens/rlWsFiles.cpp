@@ -192,5 +192,5 @@ RL_wsfiles_dialog &dialog_of(RL_wsfiles_dialog::Kind kind)
 RL_wsfiles_dialog &get_sccs_del_popup() { return dialog_of(RL_wsfiles_dialog::remove); }
 RL_wsfiles_dialog &get_sccs_mv_popup() { return dialog_of(RL_wsfiles_dialog::move); }
 
-void RL_basewin_show_delete_popup() { get_sccs_del_popup().show(get_basewin().filelist().selected_paths()); }
-void RL_basewin_show_move_popup() { get_sccs_mv_popup().show(get_basewin().filelist().selected_paths()); }
+void RL_basewin_show_delete_popup() { get_sccs_del_popup().show(get_filelist().selected_paths()); }
+void RL_basewin_show_move_popup() { get_sccs_mv_popup().show(get_filelist().selected_paths()); }
