@@ -52,7 +52,7 @@ protected:
     {
         if (length > 0 && text[length - 1] == '\n')
             --length;
-        dialog_.output_line(std::string(text, static_cast<std::size_t>(length)));
+        dialog_.fnd_process_output(std::string(text, static_cast<std::size_t>(length)));
     }
     void errorHandler(PipeReaderStatus status) override
     {
@@ -143,7 +143,7 @@ void RL_find_obj::build(Widget parent)
     XtSetSensitive(fnd_goto_btn, False);  // until a search finds a file
     fnd_close_btn = rl_push_button(box, "fnd_close_btn", "Close");
     XtAddCallback(fnd_start_btn, XmNactivateCallback, on<&RL_find_obj::start>, this);
-    XtAddCallback(fnd_stop_btn, XmNactivateCallback, on<&RL_find_obj::stop>, this);
+    XtAddCallback(fnd_stop_btn, XmNactivateCallback, on<&RL_find_obj::fnd_kill_proc>, this);
     XtAddCallback(fnd_goto_btn, XmNactivateCallback, on<&RL_find_obj::go_to_selection>, this);
     XtAddCallback(fnd_list, XmNdefaultActionCallback, on<&RL_find_obj::go_to_selection>, this);
     XtAddCallback(fnd_close_btn, XmNactivateCallback,
@@ -228,13 +228,13 @@ void RL_find_obj::start()
 }
 
 // The group is asked to end; what is still in the pipe arrives before the end is reported.
-void RL_find_obj::stop()
+void RL_find_obj::fnd_kill_proc()
 {
     if (reader_ && !idle_)
         reader_->killChild();
 }
 
-void RL_find_obj::output_line(const std::string &line)
+void RL_find_obj::fnd_process_output(const std::string &line)
 {
     if (fnd_is_sccs_file(line)) {
         add_string_to_list(line);

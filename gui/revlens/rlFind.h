@@ -19,13 +19,13 @@ public:
     bool idle() const { return idle_; }
     void set_footer(const char *text);
     void start();
-    void stop();
+    void fnd_kill_proc();
     void go_to_selection();
     // Loads PATH's directory into the base window and selects PATH there.
     void goto_file(const std::string &path);
 
     // From the reader: one line of output; the end of the search.
-    void output_line(const std::string &line);
+    void fnd_process_output(const std::string &line);
     void cleanup_after_run();
     // Appends a found file to the list (GoTo becomes sensitive).
     void add_string_to_list(const std::string &text);
