@@ -381,8 +381,8 @@ void RL_history_obj::show()
 
 void RL_history_obj::hide()
 {
-    if (checkin_)
-        checkin_->hide();
+    if (RL_History_Checkin)
+        RL_History_Checkin->hide();
     XtUnmanageChild(hist_form);
 }
 
@@ -521,10 +521,10 @@ void RL_history_obj::activate_buttons(int state)
 
 void RL_history_obj::activate_buttons_checkin_dialog(bool on)
 {
-    if (!checkin_)
+    if (!RL_History_Checkin)
         return;
-    XtSetSensitive(checkin_->chk_dlg_in_btn, on);
-    XtSetSensitive(checkin_->chk_dlg_apply_btn, on);
+    XtSetSensitive(RL_History_Checkin->chk_dlg_in_btn, on);
+    XtSetSensitive(RL_History_Checkin->chk_dlg_apply_btn, on);
 }
 
 void RL_history_obj::selection_changed()
@@ -740,9 +740,9 @@ void RL_history_obj::check_out_selected_deltas()
 RL_checkin_obj &get_history_checkin_popup()
 {
     RL_history_obj &h = get_history_popup();
-    if (!h.checkin_)
-        h.checkin_ = std::make_unique<RL_checkin_obj>(h.shell, getApplicationContext(), RL_history_do_ci);
-    return *h.checkin_;
+    if (!h.RL_History_Checkin)
+        h.RL_History_Checkin = std::make_unique<RL_checkin_obj>(h.shell, getApplicationContext(), RL_history_do_ci);
+    return *h.RL_History_Checkin;
 }
 
 void RL_history_obj::show_checkin()
@@ -757,14 +757,14 @@ void RL_history_obj::check_in(Widget pressed)
 {
     const auto selected = graph_->selection();
     if (selected.empty()) {
-        checkin_->error_dialog->show_dialog(tr("You must select delta from the history graph"),
+        RL_History_Checkin->error_dialog->show_dialog(tr("You must select delta from the history graph"),
                                             XmDIALOG_FULL_APPLICATION_MODAL);
-        if (pressed == checkin_->chk_dlg_in_btn)
-            checkin_->hide();
+        if (pressed == RL_History_Checkin->chk_dlg_in_btn)
+            RL_History_Checkin->hide();
         return;
     }
     busy(true);
-    const std::string comment = cut_at_char(checkin_->comment(), comment_limit);
+    const std::string comment = cut_at_char(RL_History_Checkin->comment(), comment_limit);
     get_basewin().setLeftFooter(tr("Checking in selected delta..."));
     Sfile &s = *graph_->sfile();
     const std::string path = s.filename();
@@ -786,8 +786,8 @@ void RL_history_obj::check_in(Widget pressed)
     busy(false);
     if (failed)
         info_dialog_->show_dialog(tr(checkin_error), XmDIALOG_FULL_APPLICATION_MODAL);
-    if (pressed == checkin_->chk_dlg_in_btn)
-        checkin_->hide();
+    if (pressed == RL_History_Checkin->chk_dlg_in_btn)
+        RL_History_Checkin->hide();
 }
 
 void RL_history_obj::diff_selected_deltas()

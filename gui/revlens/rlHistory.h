@@ -87,7 +87,7 @@ private:
 
     std::unique_ptr<Histgraph> graph_;
     std::unique_ptr<Wsk_mgui_prompt_dialogs> error_dialog_, info_dialog_;
-    std::unique_ptr<RL_checkin_obj> checkin_;
+    std::unique_ptr<RL_checkin_obj> RL_History_Checkin;
 };
 
 // The window, made on first use.
