@@ -43,7 +43,7 @@
 #include "rlWsFiles.h"
 
 namespace {
-std::unique_ptr<RL_basewin_obj> basewin;
+std::unique_ptr<RL_basewin_obj> RL_basewin;
 
 const char *tr(const char *text) { return dgettext("revlens", text); }
 
@@ -85,50 +85,44 @@ void checkin_cb(Widget, XtPointer, XtPointer) { RL_basewin_show_checkin_popup();
 void uncheckout_cb(Widget, XtPointer, XtPointer) { RL_basewin_uncheckout(); }
 void checkin_new_cb(Widget, XtPointer, XtPointer) { RL_checkinnew_bring_up(); }
 
-const char *const edit_label = "Edit", *const diffs_label = "Latest Diffs", *const delete_label = "Delete Files...",
-                  *const move_label = "Move Files...", *const checkout_label = "Check Out",
-                  *const checkout_edit_label = "Check Out and Edit", *const checkin_label = "Check In...",
-                  *const uncheckout_label = "Uncheckout";
+const char *const delete_label = "Delete Files...", *const move_label = "Move Files...";
 
-void set_gray(Widget menu, const char *label, bool gray)
-{
-    if (!menu)
-        return;
-    Widget item = Wsk_mgui_util::get_menu_item_widget(menu, tr(label));
-    if (!item)
-        return;
-    if (gray)
-        Wsk_mgui_util::gray_out_widget(item);
-    else
-        Wsk_mgui_util::ungray_out_widget(item);
-}
+void set_gray(Widget menu, const char *label, bool gray) { set_menu_item_gray(menu, tr(label), gray); }
 void set_title(Widget shell, const RevlensProps &props);
 void update_cb(Widget, XtPointer, XtPointer) { load_dir_in_filelist(get_basewin().dir_text()); }
 
-// The listing-method toggles act only on the toggle that becomes set.
-void list_method_cb(Widget, XtPointer method, XtPointer call)
+void show_files(List_method method)
 {
-    if (!static_cast<XmToggleButtonCallbackStruct *>(call)->set)
-        return;
     RL_basewin_obj &w = get_basewin();
     busy_all_windows(true);
-    get_props().list_method = static_cast<List_method>(reinterpret_cast<long>(method));
-    w.filelist().update_list();
+    get_props().list_method = method;
+    get_filelist().update_list();
     RL_basewin_set_title(get_props());
     busy_all_windows(false);
-    if (get_props().list_method == List_method::all)
+    if (method == List_method::all)
         w.activate_buttons(0);
 }
 
-Widget list_toggle(Widget menu, const char *name, const char *label, List_method m, bool set)
+// The listing-method toggles act only on the toggle that becomes set.
+void list_method_cb(Widget, XtPointer show, XtPointer call)
+{
+    if (static_cast<XmToggleButtonCallbackStruct *>(call)->set)
+        reinterpret_cast<void (*)()>(show)();
+}
+
+Widget list_toggle(Widget menu, const char *name, const char *label, void (*show)(), bool set)
 {
     Widget t = XtVaCreateManagedWidget(name, xmToggleButtonWidgetClass, menu, XmNset, set ? True : False,
                                        XmNindicatorType, XmONE_OF_MANY, nullptr);
     set_label(t, tr(label));
-    XtAddCallback(t, XmNvalueChangedCallback, list_method_cb, reinterpret_cast<XtPointer>(static_cast<long>(m)));
+    XtAddCallback(t, XmNvalueChangedCallback, list_method_cb, reinterpret_cast<XtPointer>(show));
     return t;
 }
 }  // namespace
+
+void RL_basewin_show_lentout_files() { show_files(List_method::checked_out); }
+void RL_basewin_show_checkedin_files() { show_files(List_method::checked_in); }
+void RL_basewin_show_all_files() { show_files(List_method::all); }
 
 RL_basewin_obj::RL_basewin_obj(XtAppContext app, Display *display, const char *shell_name, int argc, char **argv)
     : app_(app)
@@ -137,6 +131,14 @@ RL_basewin_obj::RL_basewin_obj(XtAppContext app, Display *display, const char *s
 }
 
 RL_basewin_obj::~RL_basewin_obj() = default;
+
+void RL_basewin_obj::filelist_create(Widget drawing_area, Widget vertical_scrollbar)
+{
+    // The list follows the size of the main window's visible area.
+    Widget clip = nullptr;
+    XtVaGetValues(scroll_win, XmNclipWindow, &clip, nullptr);
+    filelist_ = std::make_unique<Filelist>(drawing_area, clip ? clip : scroll_win, vertical_scrollbar);
+}
 
 void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, char **argv)
 {
@@ -163,9 +165,9 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     view_cas = cascade(menu_bar, "view_cas", "view_pm", "View", view_pm, true);
     button(view_pm, "view_update_btn", "Update", update_cb);
     separator(view_pm, "separator4");
-    list_toggle(view_pm, "list_lentout_tgl", "List Checked Out", List_method::checked_out, false);
-    list_toggle(view_pm, "list_checkedin_tgl", "List Checked In", List_method::checked_in, false);
-    list_toggle(view_pm, "list_all_tgl", "List All", List_method::all, true);
+    list_toggle(view_pm, "list_lentout_tgl", "List Checked Out", RL_basewin_show_lentout_files, false);
+    list_toggle(view_pm, "list_checkedin_tgl", "List Checked In", RL_basewin_show_checkedin_files, false);
+    list_toggle(view_pm, "list_all_tgl", "List All", RL_basewin_show_all_files, true);
     separator(view_pm, "view_btn_sep");
     button(view_pm, "cmd_output_btn", "Command Output", [](Widget, XtPointer, XtPointer) { get_output_popup().manage(); });
     button(view_pm, "options_btn", "Options...", [](Widget, XtPointer, XtPointer) { get_props_popup().manage(); });
@@ -174,14 +176,14 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     button(version_pd, "checked_out_btn", checkout_label, checkout_cb);
     button(version_pd, "check_out_edit_btn", checkout_edit_label, checkout_edit_cb);
     button(version_pd, "checkin_btn", checkin_label, checkin_cb);
-    button(version_pd, "checkin_new_btn", "Check In New...", checkin_new_cb);
+    button(version_pd, "checkin_new_btn", checkin_new_label, checkin_new_cb);
     button(version_pd, "uncheckout_btn", uncheckout_label, uncheckout_cb);
 
     workspace_cas = cascade(menu_bar, "workspace_cas", "workspace_pd", "Workspace", workspace_pd);
-    button(workspace_pd, "del_btn", delete_label, [](Widget, XtPointer, XtPointer) { RL_basewin_delete_files(); });
-    button(workspace_pd, "move_btn", move_label, [](Widget, XtPointer, XtPointer) { RL_basewin_move_files(); });
+    button(workspace_pd, "del_btn", delete_label, [](Widget, XtPointer, XtPointer) { RL_basewin_show_delete_popup(); });
+    button(workspace_pd, "move_btn", move_label, [](Widget, XtPointer, XtPointer) { RL_basewin_show_move_popup(); });
     separator(workspace_pd, "separator6");
-    button(workspace_pd, "find_btn", "Find...", [](Widget, XtPointer, XtPointer) { RL_find_bring_up(); });
+    button(workspace_pd, "find_btn", "Find...", [](Widget, XtPointer, XtPointer) { RL_basewin_show_find_popup(); });
 
     help_cascade = XtVaCreateManagedWidget("dwHelpBtn", dwHelpCascadeButtonWidgetClass, menu_bar, nullptr);
     XtVaSetValues(menu_bar, XmNmenuHelpWidget, help_cascade, nullptr);
@@ -216,18 +218,8 @@ void RL_basewin_obj::build(Display *display, const char *shell_name, int argc, c
     XtVaGetValues(scroll_win, XmNwidth, &width, XmNheight, &height, nullptr);
     XtVaSetValues(main_canvas, XmNwidth, width, XmNheight, height, nullptr);
 
-    Widget clip = nullptr;
-    XtVaGetValues(scroll_win, XmNclipWindow, &clip, nullptr);
-    filelist_ = std::make_unique<Filelist>(main_canvas, clip ? clip : scroll_win, vscroll);
-    popup_menu = XmCreatePopupMenu(main_canvas, const_cast<char *>("popup_menu"), nullptr, 0);
-    button(popup_menu, "pop_checkout_btn", checkout_label, checkout_cb);
-    button(popup_menu, "pop_checkout_edit_btn", checkout_edit_label, checkout_edit_cb);
-    button(popup_menu, "pop_checkin_btn", checkin_label, checkin_cb);
-    button(popup_menu, "pop_checkin_new_btn", "Check In New...", checkin_new_cb);
-    button(popup_menu, "pop_uncheckout_btn", uncheckout_label, uncheckout_cb);
-    button(popup_menu, "pop_edit_btn", edit_label, edit_cb);
-    button(popup_menu, "pop_diffs_btn", diffs_label, latest_diffs_cb);
-    filelist_->set_popup(popup_menu);
+    filelist_create(main_canvas, vscroll);
+    popup_menu = filelist_->createMenu(main_canvas);
     setLeftFooter(" ");
     get_loaded_dirs().set_menu(fl_pull, [](Widget, XtPointer path, XtPointer) {
         load_dir_in_filelist(static_cast<const char *>(path));
@@ -256,16 +248,16 @@ void RL_basewin_obj::gray_out_menuitems(bool gray)
 
 void RL_basewin_obj::gray_co_menu_item(bool gray)
 {
-    for (Widget menu : {version_pd, popup_menu})
-        for (const char *label : {checkout_label, checkout_edit_label})
-            set_gray(menu, label, gray);
+    for (const char *label : {checkout_label, checkout_edit_label})
+        set_gray(version_pd, label, gray);
+    filelist_->gray_co_popup_menu_item(gray);
 }
 
 void RL_basewin_obj::gray_ci_menu_item(bool gray)
 {
-    for (Widget menu : {version_pd, popup_menu})
-        for (const char *label : {checkin_label, uncheckout_label})
-            set_gray(menu, label, gray);
+    for (const char *label : {checkin_label, uncheckout_label})
+        set_gray(version_pd, label, gray);
+    filelist_->gray_ci_popup_menu_item(gray);
 }
 
 void RL_basewin_obj::activate_buttons(int count)
@@ -297,20 +289,19 @@ void RL_basewin_obj::activate_buttons(int count)
 
 void RL_basewin_obj::update_commands_menu()
 {
-    const auto paths = filelist_->selected_paths();
-    const int n = static_cast<int>(paths.size());
+    const auto nodes = filelist_->selected_nodes();
+    const int n = static_cast<int>(nodes.size());
     activate_buttons(n);
     int checked_in = 0, checked_out = 0, dirs = 0;
-    for (const auto &p : paths) {
-        Stfile *e = get_loaded_dirs().find_file(p);
-        const Entry_state s = e ? entry_state(*e) : Entry_state::not_under_sccs;
-        if (s == Entry_state::directory)
-            ++dirs;
-        else if (s == Entry_state::checked_out)
+    for (const Filenode *node : nodes) {
+        if (node->is_checked_out())
             ++checked_out;
-        else
+        else if (node->is_checked_in())
             ++checked_in;
+        else
+            ++dirs;
         // A damaged s-file says why in the footer.
+        Stfile *e = get_loaded_dirs().find_file(node->path());
         if (e && !e->is_dir && e->sfile && e->sfile->sfile_exists()) {
             const Sfile probe(e->path, Sfile::read_history);
             if (!probe.error().empty())
@@ -407,10 +398,14 @@ std::string RL_basewin_obj::dir_text() const
 void basewin_init(XtAppContext app, Display *display, const char *command_word, int argc, char **argv)
 {
     const char *slash = std::strrchr(command_word, '/');
-    basewin = std::make_unique<RL_basewin_obj>(app, display, slash ? slash + 1 : command_word, argc, argv);
+    RL_basewin = std::make_unique<RL_basewin_obj>(app, display, slash ? slash + 1 : command_word, argc, argv);
 }
 
-RL_basewin_obj &get_basewin() { return *basewin; }
+RL_basewin_obj &get_basewin() { return *RL_basewin; }
+
+XtAppContext getApplicationContext() { return RL_basewin->app_; }
+
+Filelist &get_filelist() { return *RL_basewin->filelist_; }
 
 RevlensProps &get_props()
 {
@@ -440,7 +435,7 @@ void display_no_dir_msg()
 void load_dir_in_filelist(const std::string &text)
 {
     RL_basewin_obj &w = get_basewin();
-    Filelist &list = w.filelist();
+    Filelist &list = get_filelist();
     list.clear_display();
     w.activate_buttons(0);
     if (text.empty()) {
@@ -470,7 +465,7 @@ void load_dir_in_filelist(const std::string &text)
         busy_all_windows(false);
         return;
     }
-    if (Stfile *old = dirs.find_dir(path)) {
+    if (Stfile *old = dirs.find_dir(path); old && old->needs_update()) {
         if (list.current() == old)
             list.drop_current();
         dirs.free_dir(path);
@@ -500,6 +495,6 @@ void rl_exit()
     RL_history_destroy();
     RL_checkinnew_destroy();
     RL_cleanup::destroy();
-    basewin.reset();
+    RL_basewin.reset();
     std::exit(0);
 }

@@ -22,8 +22,6 @@ public:
     void busy(bool on, const char *text);
     void set_dir_text(const std::string &text);
     std::string dir_text() const;
-    Filelist &filelist() { return *filelist_; }
-    XtAppContext app() const { return app_; }
 
     // Menu sensitivity for COUNT selected files (-1: the history window's own state).
     void activate_buttons(int count);
@@ -41,10 +39,13 @@ public:
 
 private:
     void build(Display *display, const char *shell_name, int argc, char **argv);
+    void filelist_create(Widget drawing_area, Widget vertical_scrollbar);
     void gray_out_items(Widget menu, bool gray);
     void gray_out_menuitems(bool gray);
     void gray_co_menu_item(bool gray);
     void gray_ci_menu_item(bool gray);
+    friend XtAppContext getApplicationContext();
+    friend Filelist &get_filelist();
     XtAppContext app_;
     std::unique_ptr<Filelist> filelist_;
 };
@@ -59,9 +60,18 @@ RL_basewin_obj &get_basewin();
 void busy_all_windows(bool on);
 void busy_all_windows(bool on, const char *text);
 void basewin_destroy();
+// The base window's file list.
+Filelist &get_filelist();
+// The application context opened at start-up.
+XtAppContext getApplicationContext();
 // The process-wide properties, read on first use.
 RevlensProps &get_props();
 void RL_basewin_set_title(const RevlensProps &props);
+// View > List Checked Out, List Checked In, List All: the list shows that listing method (not
+// saved).
+void RL_basewin_show_lentout_files();
+void RL_basewin_show_checkedin_files();
+void RL_basewin_show_all_files();
 void display_no_dir_msg();
 void load_dir_in_filelist(const std::string &path);
 // The Exit action: ends tool integration, drops the loaded directories, exits 0.

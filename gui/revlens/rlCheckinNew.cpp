@@ -30,13 +30,13 @@ const char *const no_dir_text = "You must specify an existing directory...";
 
 const char *tr(const char *text) { return dgettext("revlens", text); }
 
-std::unique_ptr<RL_checkinnew_obj> dialog;
+std::unique_ptr<RL_checkinnew_obj> RL_Checkinnew;
 
 RL_checkinnew_obj &get_checkinnew_popup()
 {
-    if (!dialog)
-        dialog = std::make_unique<RL_checkinnew_obj>(get_basewin().top_shell, get_basewin().app());
-    return *dialog;
+    if (!RL_Checkinnew)
+        RL_Checkinnew = std::make_unique<RL_checkinnew_obj>(get_basewin().top_shell, getApplicationContext());
+    return *RL_Checkinnew;
 }
 
 std::string text_of(Widget w)
@@ -98,11 +98,9 @@ void RL_checkinnew_obj::build(Widget parent)
     dir_text_fld = XtVaCreateManagedWidget("dir_text_fld", xmTextFieldWidgetClass, caption, DwNstretchHorizontal,
                                            True, nullptr);
     XtAddCallback(by_pattern_text, XmNactivateCallback,
-                  [](Widget w, XtPointer self, XtPointer) { static_cast<RL_checkinnew_obj *>(self)->apply_pattern(text_of(w)); },
-                  this);
+                  [](Widget w, XtPointer, XtPointer) { RL_checkinnew_apply_pattern(text_of(w)); }, nullptr);
     XtAddCallback(dir_text_fld, XmNactivateCallback,
-                  [](Widget w, XtPointer self, XtPointer) { static_cast<RL_checkinnew_obj *>(self)->load_directory(text_of(w)); },
-                  this);
+                  [](Widget w, XtPointer, XtPointer) { RL_checkinnew_load_directory(text_of(w)); }, nullptr);
 
     Arg args[10];
     int n = 0;
@@ -142,7 +140,7 @@ void RL_checkinnew_obj::build(Widget parent)
                   },
                   this);
     XtAddCallback(chknew_apply_btn, XmNactivateCallback, on<&RL_checkinnew_obj::do_check_in>, this);
-    XtAddCallback(reset_btn, XmNactivateCallback, on<&RL_checkinnew_obj::reset>, this);
+    XtAddCallback(reset_btn, XmNactivateCallback, [](Widget, XtPointer, XtPointer) { RL_checkinnew_reset(); }, nullptr);
     XtAddCallback(close_btn, XmNactivateCallback,
                   [](Widget, XtPointer box, XtPointer) { XtUnmanageChild(static_cast<Widget>(box)); }, chk_dlg);
     XtAddCallback(help_btn, XmNactivateCallback, help, nullptr);
@@ -150,9 +148,14 @@ void RL_checkinnew_obj::build(Widget parent)
     XtVaSetValues(shell, XmNmappedWhenManaged, False, nullptr);
     XtManageChild(chk_dlg);
     activate_buttons(false);
+    filelist_create(scroll);
+}
+
+void RL_checkinnew_obj::filelist_create(Widget scrolled_window)
+{
     Widget clip = nullptr, vscroll = nullptr;
-    XtVaGetValues(scroll, XmNclipWindow, &clip, XmNverticalScrollBar, &vscroll, nullptr);
-    list_ = std::make_unique<CiNewlist>(chk_canvas, clip ? clip : scroll, vscroll);
+    XtVaGetValues(scrolled_window, XmNclipWindow, &clip, XmNverticalScrollBar, &vscroll, nullptr);
+    list_ = std::make_unique<CiNewlist>(chk_canvas, clip ? clip : scrolled_window, vscroll);
 }
 
 void RL_checkinnew_obj::show()
@@ -193,33 +196,37 @@ void RL_checkinnew_obj::set_pattern_text(const char *pattern)
     XmTextFieldSetString(by_pattern_text, const_cast<char *>(pattern));
 }
 
-bool RL_checkinnew_obj::load_directory(const std::string &text)
+bool RL_checkinnew_load_directory(const std::string &text)
 {
+    RL_checkinnew_obj &d = get_checkinnew_popup();
     const std::string path = rl_get_filename(text);
     auto refuse = [&] {
-        busy(false);
-        error_dialog_->show_dialog(tr(no_dir_text), XmDIALOG_FULL_APPLICATION_MODAL);
+        d.busy(false);
+        d.error_dialog_->show_dialog(tr(no_dir_text), XmDIALOG_FULL_APPLICATION_MODAL);
         return false;
     };
     if (path.empty())
         return refuse();
     char loading[2048];
     std::snprintf(loading, sizeof loading, tr("Loading %s..."), path.c_str());
-    busy(true, loading);
-    auto entry = std::make_unique<Stfile>(path, true);
-    if (!entry->exists || !entry->is_dir)
-        return refuse();
-    // A directory is scanned anew on every load: the old scan goes from the registry.
+    d.busy(true, loading);
     Loaded_dirs &dirs = get_loaded_dirs();
-    Filelist &base = get_basewin().filelist();
-    const bool base_shows_it = base.current() && base.current() == dirs.find_dir(path);
-    dirs.free_dir(path);
-    dirs.add_dir(std::move(entry));
     Stfile *dir = dirs.find_dir(path);
-    if (base_shows_it)
-        base.load_dir_in_display(dir);  // it showed the scan that went
-    show_dir(*dir);
-    busy(false);
+    if (!dir || dir->needs_update()) {
+        auto entry = std::make_unique<Stfile>(path, true);
+        if (!entry->exists || !entry->is_dir)
+            return refuse();
+        // The old scan goes from the registry.
+        Filelist &base = get_filelist();
+        const bool base_shows_it = base.current() && base.current() == dir;
+        dirs.free_dir(path);
+        dirs.add_dir(std::move(entry));
+        dir = dirs.find_dir(path);
+        if (base_shows_it)
+            base.load_dir_in_display(dir);  // it showed the scan that went
+    }
+    d.show_dir(*dir);
+    d.busy(false);
     return true;
 }
 
@@ -236,16 +243,18 @@ void RL_checkinnew_obj::show_dir(Stfile &dir)
     activate_buttons(false);
 }
 
-void RL_checkinnew_obj::apply_pattern(const std::string &pattern)
+void RL_checkinnew_apply_pattern(const std::string &pattern)
 {
-    list_->set_pattern(pattern);
-    load_directory(dir_text());
+    RL_checkinnew_obj &d = get_checkinnew_popup();
+    d.list_->set_pattern(pattern);
+    RL_checkinnew_load_directory(d.dir_text());
 }
 
-void RL_checkinnew_obj::reset()
+void RL_checkinnew_reset()
 {
-    const XmTextPosition end = XmTextGetInsertionPosition(chk_text);
-    XmTextReplace(chk_text, 0, end, const_cast<char *>(""));
+    Widget text = get_checkinnew_popup().chk_text;
+    const XmTextPosition end = XmTextGetInsertionPosition(text);
+    XmTextReplace(text, 0, end, const_cast<char *>(""));
 }
 
 void RL_checkinnew_obj::do_check_in()
@@ -309,7 +318,7 @@ void RL_checkinnew_bring_up()
     }
     RL_basewin_obj &w = get_basewin();
     w.busy(true, tr("Bringing up list of files not under SCCS..."));
-    d.load_directory(last->path);
+    RL_checkinnew_load_directory(last->path);
     d.show();
     w.busy(false);
     d.set_pattern_text("*");
@@ -317,10 +326,10 @@ void RL_checkinnew_bring_up()
 
 void RL_checkinnew_follow(const std::string &path)
 {
-    if (dialog && dialog->shown())
-        dialog->show_registered(path);
+    if (RL_Checkinnew && RL_Checkinnew->shown())
+        RL_Checkinnew->show_registered(path);
 }
 
 void RL_checkinnew_do_check_in() { get_checkinnew_popup().do_check_in(); }
 
-void RL_checkinnew_destroy() { dialog.reset(); }
+void RL_checkinnew_destroy() { RL_Checkinnew.reset(); }

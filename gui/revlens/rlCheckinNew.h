@@ -34,28 +34,33 @@ public:
     // As busy (ON); the text is not shown.
     void busy(bool on, const char *text);
     void activate_buttons(bool on);
-    // Scans the directory TEXT names anew, registers it with the loaded directories and lists
-    // it; false (after the error dialog) when it names no existing directory.
-    bool load_directory(const std::string &text);
     // Lists the registered directory PATH as it stands (the base window has just scanned it).
     void show_registered(const std::string &path);
-    void apply_pattern(const std::string &pattern);
     std::string dir_text() const;
     void set_pattern_text(const char *pattern);
-    // Removes the comment up to the insertion cursor.
-    void reset();
     // Puts the selected files under SCCS.
     void do_check_in();
 
     Widget shell, chk_dlg, by_pattern_text, dir_text_fld, chk_canvas, chk_text, chk_in_btn, chknew_apply_btn;
 
 private:
+    friend bool RL_checkinnew_load_directory(const std::string &text);
+    friend void RL_checkinnew_apply_pattern(const std::string &pattern);
     void build(Widget parent);
+    // The list on chk_canvas, following the size of SCROLLED_WINDOW's visible area.
+    void filelist_create(Widget scrolled_window);
     void show_dir(Stfile &dir);
     std::unique_ptr<CiNewlist> list_;
     std::unique_ptr<Wsk_mgui_prompt_dialogs> error_dialog_, info_dialog_;
 };
 
+// The dialog scans the directory TEXT names anew, registers it with the loaded directories and
+// lists it; false (after the error dialog) when it names no existing directory.
+bool RL_checkinnew_load_directory(const std::string &text);
+// The dialog's list keeps the files matching PATTERN, from its directory scanned anew.
+void RL_checkinnew_apply_pattern(const std::string &pattern);
+// Removes the dialog's comment up to the insertion cursor.
+void RL_checkinnew_reset();
 // Commands > Check In New...: the dialog on the base window's last loaded directory.
 void RL_checkinnew_bring_up();
 // The base window loaded PATH: a shown dialog lists it too.

@@ -53,7 +53,7 @@ void info_popup(const char *message)
 std::vector<Stfile *> selected_entries()
 {
     std::vector<Stfile *> out;
-    for (const auto &path : get_basewin().filelist().selected_paths())
+    for (const auto &path : get_filelist().selected_paths())
         if (Stfile *e = get_loaded_dirs().find_file(path))
             out.push_back(e);
     return out;
@@ -72,21 +72,21 @@ void after_command(Stfile &e, const Sccs_cmd &c)
     get_output_popup().report_cmd(c);
     e.sfile = std::make_unique<Sfile>(e.path, Sfile::read_history);
     if (get_props().list_method == List_method::all)
-        get_basewin().filelist().update_file(e);
+        get_filelist().update_file(e);
     if (RL_history_shows(e.path))
         get_history_popup().update_graph();
 }
 
 // The end of check out, check in and uncheckout; ALL_WINDOWS: the history window leaves its busy
 // state too.
-void finish(const char *progress_fmt, int done, int accounted, int n, const char *error_message,
+void finish(const char *progress_fmt, int done, int accounted, int n, void (*error_popup)(),
             bool all_windows = false)
 {
     RL_basewin_obj &w = get_basewin();
     if (get_props().list_method != List_method::all)
-        w.filelist().update_list();
+        get_filelist().update_list();
     if (accounted != n)
-        info_popup(error_message);
+        error_popup();
     w.update_commands_menu();
     if (all_windows)
         busy_all_windows(false, progress(progress_fmt, done, n).c_str());
@@ -94,7 +94,7 @@ void finish(const char *progress_fmt, int done, int accounted, int n, const char
         w.busy(false, progress(progress_fmt, done, n).c_str());
 }
 
-void checkin_callback(Widget, XtPointer button, XtPointer)
+void RL_basewin_checkin_callback(Widget, XtPointer button, XtPointer)
 {
     RL_basewin_checkin_apply();
     RL_checkin_obj &dialog = get_checkin_popup();
@@ -111,10 +111,10 @@ std::string cut_comment(const std::string &text) { return cut_at_char(text, comm
 
 RL_checkin_obj &get_checkin_popup()
 {
-    static std::unique_ptr<RL_checkin_obj> dialog;
-    if (!dialog)
-        dialog = std::make_unique<RL_checkin_obj>(get_basewin().top_shell, get_basewin().app(), checkin_callback);
-    return *dialog;
+    static std::unique_ptr<RL_checkin_obj> RL_Checkin;
+    if (!RL_Checkin)
+        RL_Checkin = std::make_unique<RL_checkin_obj>(get_basewin().top_shell, getApplicationContext(), RL_basewin_checkin_callback);
+    return *RL_Checkin;
 }
 
 void RL_bring_up_editor(const std::string &path, bool remove_after)
@@ -136,7 +136,7 @@ void RL_bring_up_editor(const std::string &path, bool remove_after)
     };
     const mode_t mask = wsk_child_umask();
     const pid_t pid = gui_start_unwaited(
-        w.app(),
+        getApplicationContext(),
         [&line, mask] {
             ::umask(mask);
             ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char *>(nullptr));
@@ -147,10 +147,21 @@ void RL_bring_up_editor(const std::string &path, bool remove_after)
         ended(pid, 127 << 8);
 }
 
+void notification_popup()
+{
+    info_popup("There was an error checking\nin one or more files. To see\nthe command output, select\n"
+               "View->Command Output\nin Revlens pane.");
+}
+
+void file_not_checked_out_message(const std::string &path)
+{
+    get_output_popup().report_error(format(tr("File '%s' already checked in\n"), path));
+}
+
 void RL_basewin_check_in()
 {
     RL_basewin_obj &w = get_basewin();
-    if (w.filelist().selected_count() == 0) {
+    if (get_filelist().selected_count() == 0) {
         w.setLeftFooter(tr("You must select a file or files..."));
         return;
     }
@@ -183,10 +194,13 @@ void RL_basewin_checkout_files(bool edit)
         }
         w.setLeftFooter(progress("%d of %d checked out", done, n).c_str());
     }
-    finish("%d of %d checked out", done, done + dirs, n,
-           "There was an error checking\nout one or more files. To see\nthe command output, select\n"
-           "View->Command Output.",
-           true);
+    finish(
+        "%d of %d checked out", done, done + dirs, n,
+        [] {
+            info_popup("There was an error checking\nout one or more files. To see\nthe command output, select\n"
+                       "View->Command Output.");
+        },
+        true);
 }
 
 void RL_basewin_edit_file()
@@ -232,14 +246,12 @@ void RL_basewin_checkin_apply()
             after_command(*e, c);
             done += c.ret_stat == 0;
         } else {
-            get_output_popup().report_error(format(tr("File '%s' already checked in\n"), e->path));
+            file_not_checked_out_message(e->path);
         }
         w.setLeftFooter(progress("%d of %d checked in", done, n).c_str());
     }
     dialog.busy(false);
-    finish("%d of %d checked in", done, done + dirs, n,
-           "There was an error checking\nin one or more files. To see\nthe command output, select\n"
-           "View->Command Output\nin Revlens pane.");
+    finish("%d of %d checked in", done, done + dirs, n, notification_popup);
 }
 
 void RL_basewin_uncheckout()
@@ -284,9 +296,10 @@ void RL_basewin_uncheckout()
         done += c.ret_stat == 0;
         w.setLeftFooter(progress("%d of %d Unlentout", done, n).c_str());
     }
-    finish("%d of %d Unlentout", done, done + dirs + skipped, n,
-           "There was an error unchecking\nout one or more files. To see\n the command output, select \n"
-           " View->Command Output.");
+    finish("%d of %d Unlentout", done, done + dirs + skipped, n, [] {
+        info_popup("There was an error unchecking\nout one or more files. To see\n the command output, select \n"
+                   " View->Command Output.");
+    });
 }
 
 void RL_basewin_latest_diffs()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <libintl.h>
 #include <unistd.h>
 
 #include "GwArrayTile.h"
@@ -20,6 +21,7 @@
 #include "rlCommands.h"
 #include "rlHistory.h"
 #include "rlLayout.h"
+#include "rlUtil.h"
 
 namespace {
 constexpr int column_gap = 20;
@@ -32,42 +34,88 @@ std::string last_component(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+Filenode *filenode_of(GwRectobj *object) { return static_cast<Filenode *>(object->getKeyData(filenode_key)); }
+
 int dir_dbl_click_proc(GwRectobj *object, XEvent *)
 {
-    auto *name = static_cast<std::string *>(object->getKeyData(filenode_key));
-    if (name) {
-        const std::string path = *name;  // the icon goes with the display
-        object->canvasContext->canvas->clearSelection(nullptr);
-        load_dir_in_filelist(path);
-    }
+    load_selected_dir(object);
     return 1;
 }
 
 constexpr int filelist_key = 2223;
 
-template <Dbl_click_action action> int file_dbl_click_proc(GwRectobj *object, XEvent *)
+using Dbl_click_proc = int (*)(GwRectobj *, XEvent *);
+
+// A file's double click hands ACTION to the list that shows the icon.
+template <Dbl_click_action action> int run_dbl_click(GwRectobj *object, XEvent *)
 {
     if (auto *list = static_cast<Filelist *>(object->canvasContext->canvas->getKeyData(filelist_key)))
         list->file_double_clicked(action);
     return 1;
 }
-
-using Dbl_click_proc = int (*)(GwRectobj *, XEvent *);
+constexpr Dbl_click_proc dbl_click_co_proc = run_dbl_click<Dbl_click_action::check_out>;
+constexpr Dbl_click_proc dbl_click_ci_proc = run_dbl_click<Dbl_click_action::check_in>;
+constexpr Dbl_click_proc dbl_click_not_under_proc = run_dbl_click<Dbl_click_action::check_in_new>;
+constexpr Dbl_click_proc dbl_click_history_proc = run_dbl_click<Dbl_click_action::history>;
 
 Dbl_click_proc dbl_click_proc(Dbl_click_action action)
 {
     switch (action) {
     case Dbl_click_action::load_dir: return dir_dbl_click_proc;
-    case Dbl_click_action::check_out: return file_dbl_click_proc<Dbl_click_action::check_out>;
-    case Dbl_click_action::check_in: return file_dbl_click_proc<Dbl_click_action::check_in>;
-    case Dbl_click_action::check_in_new: return file_dbl_click_proc<Dbl_click_action::check_in_new>;
-    default: return file_dbl_click_proc<Dbl_click_action::history>;
+    case Dbl_click_action::check_out: return dbl_click_co_proc;
+    case Dbl_click_action::check_in: return dbl_click_ci_proc;
+    case Dbl_click_action::check_in_new: return dbl_click_not_under_proc;
+    default: return dbl_click_history_proc;
     }
 }
+
+void deleteFileNode(void *node) { delete static_cast<Filenode *>(node); }
 }  // namespace
 
+void load_selected_dir(GwRectobj *object)
+{
+    Filenode *node = filenode_of(object);
+    if (!node)
+        return;
+    const std::string path = node->path();  // the icon goes with the display
+    object->canvasContext->canvas->clearSelection(nullptr);
+    load_dir_in_filelist(path);
+}
+
+Filenode::Filenode(GwRectobj *tile, const Stfile &entry) : path_(entry.path), is_dir_(entry.is_dir)
+{
+    filenode_create(tile, entry);
+}
+
+void Filenode::filenode_create(GwRectobj *tile, const Stfile &entry)
+{
+    const State_images &img = image_init(entry_state(entry), tile->getCanvas()->getDrawingArea());
+    icon_ = new GwDrawIcon(tile, img.normal, img.hilite, last_component(path_).c_str());
+    {
+        GwSetBracket b(icon_);
+        icon_->setLayout(1);
+    }
+    update_node(entry);
+    icon_->addKeyData(filenode_key, this, deleteFileNode);
+}
+
+void Filenode::update_node(const Stfile &entry)
+{
+    is_dir_ = entry.is_dir;
+    const Entry_state state = entry_state(entry);
+    const State_images &img = image_init(state, icon_->getCanvas()->getDrawingArea());
+    icon_->setImage(img.normal);
+    icon_->setHiliteImage(img.hilite);
+    // The mode is read now: a change of it counts from the next rebuild of the list.
+    icon_->dblClickProc = dbl_click_proc(dbl_click_action(state, get_props().dbl_click));
+}
+
+bool Filenode::is_checked_out() const { return !is_dir_ && Sfile(path_, Sfile::read_history).pfile_present(); }
+
+bool Filenode::is_checked_in() const { return !is_dir_ && !Sfile(path_, Sfile::read_history).pfile_present(); }
+
 // The normal and highlighted images of one state, made once for the process.
-const State_images &images_for(Entry_state state, Widget w)
+const State_images &image_init(Entry_state state, Widget w)
 {
     static State_images lentout, regular, directory;
     static bool made = false;
@@ -90,24 +138,12 @@ const State_images &images_for(Entry_state state, Widget w)
 }
 
 Filelist::Filelist(Widget drawing_area, Widget main_window, Widget vertical_scrollbar)
-    : area_(drawing_area), main_window_(main_window), vscroll_(vertical_scrollbar)
+    : main_window_(main_window)
 {
-    Dimension w = 0, h = 0;
-    XtVaGetValues(area_, XmNwidth, &w, XmNheight, &h, nullptr);
-    fixed_width_ = w;
-    fixed_height_ = h;
-    canvas_ = new GwCanvas(nullptr, area_);
-    tile_ = new GwArrayTile(canvas_);
-    GwSetBracket b(tile_);
-    tile_->setAutoLayout(0);
-    tile_->setAlign(3);
-    tile_->setColumnGap(column_gap);
-    tile_->setRowGap(row_gap);
-    tile_->setX(3);
-    tile_->setY(3);
-    XtAddEventHandler(main_window_, StructureNotifyMask, False, resize_handler, this);
-    canvas_->addKeyData(filelist_key, this, nullptr);
-    canvas_->selectionCallback = [](GwCanvas *canvas, GwListNode *) {
+    array_graph_init(drawing_area, nullptr, vertical_scrollbar, 0, row_gap);
+    XtAddEventHandler(main_window_, StructureNotifyMask, False, filelistShellResizeEventHandler, this);
+    canvas()->addKeyData(filelist_key, this, nullptr);
+    canvas()->selectionCallback = [](GwCanvas *canvas, GwListNode *) {
         if (auto *list = static_cast<Filelist *>(canvas->getKeyData(filelist_key)))
             list->selection_changed();
     };
@@ -129,34 +165,36 @@ void Filelist::file_double_clicked(Dbl_click_action action)
 std::vector<std::string> Filelist::selected_paths() const
 {
     std::vector<std::string> paths;
-    for (GwListNode *n = canvas_->selectedList ? canvas_->selectedList->getFirst() : nullptr; n; n = n->next) {
+    GwCanvas *c = canvas();
+    for (GwListNode *n = c->selectedList ? c->selectedList->getFirst() : nullptr; n; n = n->next) {
         auto *object = static_cast<GwRectobj *>(n->data);
         if (!object || !object->getSelected())
             continue;
-        if (auto *path = static_cast<std::string *>(object->getKeyData(filenode_key)))
-            paths.push_back(*path);
+        if (Filenode *node = filenode_of(object))
+            paths.push_back(node->path());
     }
     return paths;
 }
 
 bool Filelist::select_path(const std::string &path)
 {
-    canvas_->clearSelection(nullptr);
-    for (auto &n : nodes_) {
-        auto *p = static_cast<std::string *>(n.icon->getKeyData(filenode_key));
-        if (!p || *p != path)
+    canvas()->clearSelection(nullptr);
+    Widget vscroll = vertical_scrollbar();
+    for (auto &n : nodes()) {
+        Filenode *f = filenode_of(n.node);
+        if (!f || f->path() != path)
             continue;
         {
-            GwRepaintDelay delay(canvas_);
-            n.icon->setSelected(1);
+            GwRepaintDelay delay(canvas());
+            n.node->setSelected(1);
         }
-        if (vscroll_ && tile_->getRow(n.icon) >= 0) {
+        if (vscroll && tile()->getRow(n.node) >= 0) {
             int value = 0, slider = 0, increment = 0, page = 0, maximum = 0;
-            XmScrollBarGetValues(vscroll_, &value, &slider, &increment, &page);
-            XtVaGetValues(vscroll_, XmNmaximum, &maximum, nullptr);
-            const int y = n.icon->getY();
-            if (y < value || y + n.icon->getHeight() > value + slider)
-                XmScrollBarSetValues(vscroll_, std::max(0, std::min(y, maximum - slider)), slider, increment, page,
+            XmScrollBarGetValues(vscroll, &value, &slider, &increment, &page);
+            XtVaGetValues(vscroll, XmNmaximum, &maximum, nullptr);
+            const int y = n.node->getY();
+            if (y < value || y + n.node->getHeight() > value + slider)
+                XmScrollBarSetValues(vscroll, std::max(0, std::min(y, maximum - slider)), slider, increment, page,
                                      True);
         }
         return true;
@@ -168,16 +206,96 @@ int Filelist::selected_count() const { return static_cast<int>(selected_paths().
 
 void Filelist::update_file(const Stfile &entry)
 {
-    for (auto &n : nodes_) {
-        auto *path = static_cast<std::string *>(n.icon->getKeyData(filenode_key));
-        if (path && *path == entry.path)
-            set_state(n.icon, entry);
+    for (auto &n : nodes())
+        if (Filenode *f = filenode_of(n.node); f && f->path() == entry.path)
+            f->update_node(entry);
+}
+
+std::vector<Filenode *> Filelist::selected_nodes() const
+{
+    std::vector<Filenode *> out;
+    GwCanvas *c = canvas();
+    for (GwListNode *n = c->selectedList ? c->selectedList->getFirst() : nullptr; n; n = n->next) {
+        auto *object = static_cast<GwRectobj *>(n->data);
+        if (object && object->getSelected())
+            if (Filenode *node = filenode_of(object))
+                out.push_back(node);
     }
+    return out;
+}
+
+void Filelist::remove_file(const std::string &path)
+{
+    auto &list = nodes();
+    auto it = std::find_if(list.begin(), list.end(), [&](const Array_data &n) {
+        const Filenode *f = filenode_of(n.node);
+        return f && std::strcoll(f->path().c_str(), path.c_str()) == 0;
+    });
+    if (it == list.end())
+        return;
+    canvas()->clearSelection(nullptr);
+    delete it->node;
+    list.erase(it);
+}
+
+void set_menu_item_gray(Widget menu, const char *label, bool gray)
+{
+    Widget item = menu ? Wsk_mgui_util::get_menu_item_widget(menu, label) : nullptr;
+    if (!item)
+        return;
+    if (gray)
+        Wsk_mgui_util::gray_out_widget(item);
+    else
+        Wsk_mgui_util::ungray_out_widget(item);
+}
+
+namespace {
+struct Popup_item {
+    const char *name, *label;
+    void (*run)();
+};
+const Popup_item popup_items[] = {
+    {"pop_checkout_btn", checkout_label, [] { RL_basewin_checkout_files(false); }},
+    {"pop_checkout_edit_btn", checkout_edit_label, [] { RL_basewin_checkout_files(true); }},
+    {"pop_checkin_btn", checkin_label, RL_basewin_show_checkin_popup},
+    {"pop_checkin_new_btn", checkin_new_label, RL_checkinnew_bring_up},
+    {"pop_uncheckout_btn", uncheckout_label, RL_basewin_uncheckout},
+    {"pop_edit_btn", edit_label, RL_basewin_edit_file},
+    {"pop_diffs_btn", diffs_label, RL_basewin_latest_diffs},
+};
+
+void basewinPopupMenuCallback(Widget, XtPointer item, XtPointer) { static_cast<const Popup_item *>(item)->run(); }
+}  // namespace
+
+Widget Filelist::createMenu(Widget parent)
+{
+    popup_ = XmCreatePopupMenu(parent, const_cast<char *>("popup_menu"), nullptr, 0);
+    for (const Popup_item &i : popup_items) {
+        Widget b = XtVaCreateManagedWidget(i.name, xmPushButtonWidgetClass, popup_, nullptr);
+        XmString s = XmStringCreateLocalized(const_cast<char *>(dgettext("revlens", i.label)));
+        XtVaSetValues(b, XmNlabelString, s, nullptr);
+        XmStringFree(s);
+        XtAddCallback(b, XmNactivateCallback, basewinPopupMenuCallback, const_cast<Popup_item *>(&i));
+    }
+    set_popup(popup_);
+    return popup_;
+}
+
+void Filelist::gray_co_popup_menu_item(bool gray)
+{
+    for (const char *label : {checkout_label, checkout_edit_label})
+        set_menu_item_gray(popup_, dgettext("revlens", label), gray);
+}
+
+void Filelist::gray_ci_popup_menu_item(bool gray)
+{
+    for (const char *label : {checkin_label, uncheckout_label})
+        set_menu_item_gray(popup_, dgettext("revlens", label), gray);
 }
 
 void Filelist::set_popup(Widget popup)
 {
-    XtAddEventHandler(area_, ButtonPressMask, False, popup_handler, popup);
+    XtAddEventHandler(drawing_area(), ButtonPressMask, False, popup_handler, popup);
 }
 
 void Filelist::popup_handler(Widget, XtPointer popup, XEvent *event, Boolean *)
@@ -186,19 +304,6 @@ void Filelist::popup_handler(Widget, XtPointer popup, XEvent *event, Boolean *)
         return;
     XmMenuPosition(static_cast<Widget>(popup), &event->xbutton);
     XtManageChild(static_cast<Widget>(popup));
-}
-
-Filelist::~Filelist() { delete canvas_; }
-
-void Filelist::clear_display()
-{
-    canvas_->clearSelection(nullptr);
-    for (auto &n : nodes_)
-        delete n.icon;
-    nodes_.clear();
-    GwSetBracket b(tile_);
-    tile_->setNumColumns(0);
-    tile_->setNumRows(0);
 }
 
 bool Filelist::file_belongs_in_list(const Stfile &entry) const
@@ -216,31 +321,10 @@ bool Filelist::file_belongs_in_list(const Stfile &entry) const
     }
 }
 
-void Filelist::set_state(GwDrawIcon *icon, const Stfile &entry)
-{
-    const Entry_state state = entry_state(entry);
-    const State_images &img = images_for(state, area_);
-    icon->setImage(img.normal);
-    icon->setHiliteImage(img.hilite);
-    // The mode is read now: a change of it counts from the next rebuild of the list.
-    icon->dblClickProc = dbl_click_proc(dbl_click_action(state, get_props().dbl_click));
-}
-
 void Filelist::add_file(const Stfile &entry)
 {
-    const State_images &img = images_for(entry_state(entry), area_);
-    const std::string name = last_component(entry.path);
-    auto *icon = new GwDrawIcon(tile_, img.normal, img.hilite, name.c_str());
-    {
-        GwSetBracket b(icon);
-        icon->setLayout(1);
-    }
-    set_state(icon, entry);
-    icon->addKeyData(filenode_key, new std::string(entry.path),
-                     [](void *datum) { delete static_cast<std::string *>(datum); });
-    nodes_.push_back({name, icon});
-    widest_ = std::max(widest_, icon->getWidth());
-    tallest_ = std::max(tallest_, icon->getHeight());
+    auto *node = new Filenode(tile(), entry);  // the icon owns it
+    add_node(node->icon(), last_component(entry.path));
 }
 
 void Filelist::load_dir_in_display(Stfile *dir)
@@ -249,61 +333,45 @@ void Filelist::load_dir_in_display(Stfile *dir)
         display_no_dir_msg();
         return;
     }
-    canvas_->setDelayRepaint(1);
+    freeze_display();
     clear_display();
     // The process follows the directory on show; the list shows the scan whatever chdir says.
-    [[maybe_unused]] int changed = chdir(dir->path.c_str());
+    set_cwd(dir->path);
     current_ = dir;
     for (const auto &e : dir->entries)
         if (file_belongs_in_list(*e))
             add_file(*e);
     layout_display();
-    canvas_->setDelayRepaint(0);
+    thaw_display();
 }
 
 void Filelist::layout_display()
 {
-    std::sort(nodes_.begin(), nodes_.end(),
-              [](const Node &a, const Node &b) { return std::strcoll(a.name.c_str(), b.name.c_str()) < 0; });
-    if (nodes_.empty()) {
-        size_canvas(0, 0);
+    auto &list = nodes();
+    std::sort(list.begin(), list.end(),
+              [](const Array_data &a, const Array_data &b) { return std::strcoll(a.name.c_str(), b.name.c_str()) < 0; });
+    used_columns = used_rows = 0;
+    if (list.empty()) {
+        set_array_size(0, 0);
+        set_shell_size(0, 0);
         return;
     }
     Dimension scrollbar = 0;
-    if (vscroll_)
-        XtVaGetValues(vscroll_, XmNwidth, &scrollbar, nullptr);
-    const int columns = filelist_columns(column_gap, widest_, fixed_width_, scrollbar);
-    const auto cells = fill_by_columns(static_cast<int>(nodes_.size()), columns);
-    int used_columns = 0, rows = 0;
-    for (const auto &c : cells) {
-        used_columns = std::max(used_columns, c.column + 1);
-        rows = std::max(rows, c.row + 1);
+    if (Widget vscroll = vertical_scrollbar())
+        XtVaGetValues(vscroll, XmNwidth, &scrollbar, nullptr);
+    const int columns = filelist_columns(column_gap, widest(), fixed_width(), scrollbar);
+    const auto cells = fill_by_columns(static_cast<int>(list.size()), columns);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].set_col(cells[i].column);
+        list[i].set_row(cells[i].row);
+        used_columns = std::max(used_columns, cells[i].column + 1);
+        used_rows = std::max(used_rows, cells[i].row + 1);
     }
-    GwSetBracket b(tile_);
-    tile_->setNumColumns(used_columns);
-    tile_->setNumRows(rows);
-    for (std::size_t i = 0; i < nodes_.size(); ++i)
-        tile_->setPosition(nodes_[i].icon, cells[i].column, cells[i].row);
-    size_canvas(used_columns, rows);
+    set_array_size(used_columns, used_rows);
+    assign_coor();
 }
 
-void Filelist::size_canvas(int columns, int rows)
-{
-    const int cell_w = tile_->getColumnWidth(), cell_h = tile_->getRowHeight();
-    const int width = std::max(column_gap + columns * (column_gap + cell_w), fixed_width_);
-    const int height = std::max(row_gap + rows * (row_gap + cell_h), fixed_height_);
-    GwSetBracket b(canvas_);
-    canvas_->setWidth(width);
-    canvas_->setHeight(height);
-}
-
-void Filelist::set_fixed_size(int width, int height)
-{
-    fixed_width_ = width;
-    fixed_height_ = height;
-}
-
-void Filelist::resize_handler(Widget, XtPointer self, XEvent *event, Boolean *)
+void Filelist::filelistShellResizeEventHandler(Widget, XtPointer self, XEvent *event, Boolean *)
 {
     if (event->type != ConfigureNotify)
         return;
@@ -314,8 +382,8 @@ void Filelist::resize_handler(Widget, XtPointer self, XEvent *event, Boolean *)
     last_width = width;
     last_height = height;
     auto *list = static_cast<Filelist *>(self);
-    list->canvas_->setDelayRepaint(1);
+    list->freeze_display();
     list->set_fixed_size(width, height);
     list->layout_display();
-    list->canvas_->setDelayRepaint(0);
+    list->thaw_display();
 }

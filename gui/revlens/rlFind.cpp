@@ -52,7 +52,7 @@ protected:
     {
         if (length > 0 && text[length - 1] == '\n')
             --length;
-        dialog_.output_line(std::string(text, static_cast<std::size_t>(length)));
+        dialog_.fnd_process_output(std::string(text, static_cast<std::size_t>(length)));
     }
     void errorHandler(PipeReaderStatus status) override
     {
@@ -67,7 +67,7 @@ protected:
         case PIPE_READER_FORK_FAILED:
             return;  // exec's result says so
         default:
-            dialog_.finished();
+            dialog_.cleanup_after_run();
         }
     }
 
@@ -143,7 +143,7 @@ void RL_find_obj::build(Widget parent)
     XtSetSensitive(fnd_goto_btn, False);  // until a search finds a file
     fnd_close_btn = rl_push_button(box, "fnd_close_btn", "Close");
     XtAddCallback(fnd_start_btn, XmNactivateCallback, on<&RL_find_obj::start>, this);
-    XtAddCallback(fnd_stop_btn, XmNactivateCallback, on<&RL_find_obj::stop>, this);
+    XtAddCallback(fnd_stop_btn, XmNactivateCallback, on<&RL_find_obj::fnd_kill_proc>, this);
     XtAddCallback(fnd_goto_btn, XmNactivateCallback, on<&RL_find_obj::go_to_selection>, this);
     XtAddCallback(fnd_list, XmNdefaultActionCallback, on<&RL_find_obj::go_to_selection>, this);
     XtAddCallback(fnd_close_btn, XmNactivateCallback,
@@ -211,7 +211,7 @@ void RL_find_obj::start()
     }
     XmListDeleteAllItems(fnd_list);
     found_ = messages_ = 0;
-    XtSetSensitive(fnd_goto_btn, False);
+    gray_goto_button(false);
     set_footer(tr("Searching..."));
     reader_ = std::make_unique<Find_reader>(std::move(argv), std::move(shown), app_, *this);
     switch (reader_->exec()) {
@@ -228,27 +228,34 @@ void RL_find_obj::start()
 }
 
 // The group is asked to end; what is still in the pipe arrives before the end is reported.
-void RL_find_obj::stop()
+void RL_find_obj::fnd_kill_proc()
 {
     if (reader_ && !idle_)
         reader_->killChild();
 }
 
-void RL_find_obj::output_line(const std::string &line)
+void RL_find_obj::fnd_process_output(const std::string &line)
 {
     if (fnd_is_sccs_file(line)) {
-        XmString item = XmStringCreateLocalized(const_cast<char *>(line.c_str()));
-        XmListAddItemUnselected(fnd_list, item, 0);
-        XmStringFree(item);
-        ++found_;
-        XtSetSensitive(fnd_goto_btn, True);
+        add_string_to_list(line);
     } else {
         set_footer(line.c_str());
         ++messages_;
     }
 }
 
-void RL_find_obj::finished()
+void RL_find_obj::add_string_to_list(const std::string &text)
+{
+    XmString item = XmStringCreateLocalized(const_cast<char *>(text.c_str()));
+    XmListAddItemUnselected(fnd_list, item, 0);
+    XmStringFree(item);
+    ++found_;
+    gray_goto_button(true);
+}
+
+void RL_find_obj::gray_goto_button(bool on) { XtSetSensitive(fnd_goto_btn, on ? True : False); }
+
+void RL_find_obj::cleanup_after_run()
 {
     idle_ = true;
     gray_buttons_after_finish();
@@ -280,7 +287,7 @@ void RL_find_obj::goto_file(const std::string &path)
     const std::string dir = dir_part(path);
     if (dir != w.dir_text())
         load_dir_in_filelist(dir.empty() ? "/" : dir);
-    if (!w.filelist().select_path(path))
+    if (!get_filelist().select_path(path))
         return;
     w.update_commands_menu();
     RL_history_deactivate_buttons();
@@ -290,13 +297,13 @@ void RL_find_obj::goto_file(const std::string &path)
 
 RL_find_obj &get_find_popup()
 {
-    static std::unique_ptr<RL_find_obj> dialog;
-    if (!dialog)
-        dialog = std::make_unique<RL_find_obj>(get_basewin().top_shell, get_basewin().app());
-    return *dialog;
+    static std::unique_ptr<RL_find_obj> RL_Find;
+    if (!RL_Find)
+        RL_Find = std::make_unique<RL_find_obj>(get_basewin().top_shell, getApplicationContext());
+    return *RL_Find;
 }
 
-void RL_find_bring_up()
+void RL_basewin_show_find_popup()
 {
     RL_find_obj &dialog = get_find_popup();
     std::string workspace;

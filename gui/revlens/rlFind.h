@@ -19,14 +19,17 @@ public:
     bool idle() const { return idle_; }
     void set_footer(const char *text);
     void start();
-    void stop();
+    void fnd_kill_proc();
     void go_to_selection();
     // Loads PATH's directory into the base window and selects PATH there.
     void goto_file(const std::string &path);
 
     // From the reader: one line of output; the end of the search.
-    void output_line(const std::string &line);
-    void finished();
+    void fnd_process_output(const std::string &line);
+    void cleanup_after_run();
+    // Appends a found file to the list (GoTo becomes sensitive).
+    void add_string_to_list(const std::string &text);
+    void gray_goto_button(bool on);
 
     Widget shell, form, ws_text, fnd_co_tgl, fnd_um_tgl, fnd_bhw_tgl, fnd_list, fnd_start_btn, fnd_stop_btn,
         fnd_goto_btn, fnd_close_btn, fnd_footer;
@@ -47,6 +50,6 @@ private:
 RL_find_obj &get_find_popup();
 // Workspace > Find...: shows the dialog, filled with the workspace of the base window's
 // directory when no search runs.
-void RL_find_bring_up();
+void RL_basewin_show_find_popup();
 // A line of output names a file under SCCS: its s-file (directory, "/SCCS/s.", base name) exists.
 bool fnd_is_sccs_file(const std::string &line);

@@ -32,7 +32,7 @@ private:
     Item first_pending(const Delta *owner, std::size_t from) const;
     Item child(const Item &i) const;
     Item sibling(const Item &i) const;
-    const Pfile_entry *pending_entry(const Item &i) const;
+    const Pfile *pending_entry(const Item &i) const;
     int deepest_column(Item start) const;
     int make_node(const Item &i);
     int settle(int node);
@@ -73,7 +73,7 @@ Item Placer::sibling(const Item &i) const
     return i.delta->sibling ? Item{i.delta->sibling} : first_pending(i.delta->parent, 0);
 }
 
-const Pfile_entry *Placer::pending_entry(const Item &i) const
+const Pfile *Placer::pending_entry(const Item &i) const
 {
     const auto &entries = file_.pfile();
     if (!i.delta)
@@ -82,9 +82,8 @@ const Pfile_entry *Placer::pending_entry(const Item &i) const
     if (i.delta->removed || !parent || !parent->checked_out)
         return nullptr;
     auto first = std::find_if(entries.begin(), entries.end(),
-                              [&](const Pfile_entry &p) { return p.parent_sid == parent->sid; });
-    auto match = std::find_if(first, entries.end(), [&](const Pfile_entry &p) { return p.new_sid == i.delta->sid; });
-    return match == entries.end() ? nullptr : &*match;
+                              [&](const Pfile &p) { return p.parent_sid == parent->sid; });
+    return Pfile::get_match(entries, static_cast<std::size_t>(first - entries.begin()), i.delta->sid);
 }
 
 // The highest column a node can take: a row of cells ends there.
@@ -225,7 +224,7 @@ int Hist_layout::find_serial(int serial) const
     return -1;
 }
 
-Hist_layout layout_history(Sfile &file, bool show_removed)
+Hist_layout build_graph(Sfile &file, bool show_removed)
 {
     Delta_tree *tree = file.tree();
     if (!tree)
@@ -238,7 +237,7 @@ Hist_layout layout_history(Sfile &file, bool show_removed)
 
 void add_include_links(Hist_layout &layout, Delta_tree &tree)
 {
-    for (int i = 1; i <= tree.size(); ++i) {
+    for (int i = 1; i <= tree.Tree_size(); ++i) {
         const Delta &d = tree.entry(i);
         if (!d.serial)
             continue;
@@ -252,7 +251,7 @@ void add_include_links(Hist_layout &layout, Delta_tree &tree)
 
 std::vector<int> unmerged_places(const Hist_layout &layout, Delta_tree &tree)
 {
-    const int n = tree.size();
+    const int n = tree.Tree_size();
     std::vector<char> tip(n + 1);
     int count = 0;
     for (int s = 1; s <= n; ++s) {

@@ -13,7 +13,7 @@ struct Hist_place {
     std::string sid;
     int serial = 0;                        // 0 for a pending edit of the p-file
     const Delta *delta = nullptr;          // the delta, none for a pending edit
-    const Pfile_entry *pending = nullptr;  // set when the node shows a pending edit
+    const Pfile *pending = nullptr;  // set when the node shows a pending edit
     bool removed = false;
     int column = 0, row = 0;
 };
@@ -34,11 +34,11 @@ struct Hist_layout {
     int find_serial(int serial) const;
 };
 
-// Places the deltas from get_nth_from_latest(history_depth) (the oldest root without a leaf)
+// The cells of the history graph's nodes, worked out without a display: places the deltas from get_nth_from_latest(history_depth) (the oldest root without a leaf)
 // and all that their child and sibling links reach: trunk successors to the right, branches
 // on the rows below, pending edits after the delta they were got from. A removed delta gets no
 // place unless SHOW_REMOVED.
-Hist_layout layout_history(Sfile &file, bool show_removed);
+Hist_layout build_graph(Sfile &file, bool show_removed);
 // Adds a dashed line from every included delta to the delta that includes it (both placed).
 void add_include_links(Hist_layout &layout, Delta_tree &tree);
 // The places of the unmerged tips (leaves no other delta includes), none when there is only one.

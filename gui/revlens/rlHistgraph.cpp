@@ -1,8 +1,6 @@
 #include "rlHistgraph.h"
 
-#include <Xm/ScrollBar.h>
 #include <algorithm>
-#include <cstring>
 
 #include "GwArrayTile.h"
 #include "GwCanvas.h"
@@ -10,10 +8,8 @@
 #include "GwDrawLine.h"
 #include "GwDrawText.h"
 #include "rlFileList.h"
-#include "rlHistLayout.h"
 
 namespace {
-constexpr int column_gap = 20;
 constexpr int row_gap = 10;
 // Key data of the nodes.
 constexpr int removed_key = 1001;
@@ -23,9 +19,10 @@ constexpr int graph_key = 1000;
 // Nodes are this much larger than what they show.
 constexpr int node_margin = 4;
 
-int no_double_click(GwRectobj *, XEvent *) { return 1; }
+// A double click on a node changes nothing.
+int hist_dbl_click_proc(GwRectobj *, XEvent *) { return 1; }
 
-void selection_changed(GwCanvas *canvas, GwListNode *)
+void hist_gwcanvas_selection_callback(GwCanvas *canvas, GwListNode *)
 {
     auto *graph = static_cast<Histgraph *>(canvas->getKeyData(graph_key));
     if (graph && graph->on_selection)
@@ -33,177 +30,175 @@ void selection_changed(GwCanvas *canvas, GwListNode *)
 }
 }  // namespace
 
-Histgraph::Histgraph(Widget drawing_area, Widget horizontal_scrollbar)
-    : area_(drawing_area), hscroll_(horizontal_scrollbar)
+Histnode::Histnode(GwRectobj *tile, const Delta &delta, Widget popup)
 {
-    canvas_ = new GwCanvas(nullptr, area_);
-    tile_ = new GwArrayTile(canvas_);
-    {
-        GwSetBracket b(tile_);
-        tile_->setAutoLayout(0);
-        tile_->setAlign(3);
-        tile_->setColumnGap(column_gap);
-        tile_->setRowGap(row_gap);
-        tile_->setX(3);
-        tile_->setY(3);
-    }
-    Dimension w = 0, h = 0;
-    XtVaGetValues(area_, XmNwidth, &w, XmNheight, &h, nullptr);
-    fixed_width_ = w;
-    fixed_height_ = h;
-    canvas_->addKeyData(graph_key, this);
-    canvas_->selectionCallback = selection_changed;
+    object_ = new GwDrawText(tile, delta.sid.c_str());
+    if (delta.removed)
+        object_->addKeyData(removed_key, reinterpret_cast<void *>(1));
+    finish(popup);
 }
 
-Histgraph::~Histgraph() { delete canvas_; }
+Histnode::Histnode(GwRectobj *tile, const Pfile &pending, Widget popup)
+{
+    const State_images &img = image_init(Entry_state::checked_out, tile->getCanvas()->getDrawingArea());
+    auto *icon = new GwDrawIcon(tile, img.normal, img.hilite, pending.new_sid.c_str(), GwIconLabelRight);
+    icon->addKeyData(pending_key, reinterpret_cast<void *>(1));
+    object_ = icon;
+    finish(popup);
+}
+
+void Histnode::finish(Widget popup)
+{
+    object_->dblClickProc = hist_dbl_click_proc;
+    object_->popupMenu = popup;
+    GwSetBracket b(object_);
+    object_->setWidth(object_->getWidth() + node_margin);
+    object_->setHeight(object_->getHeight() + node_margin);
+}
+
+Histgraph::Histgraph(Widget drawing_area, Widget horizontal_scrollbar, Widget vertical_scrollbar)
+{
+    array_graph_init(drawing_area, horizontal_scrollbar, vertical_scrollbar, 0, row_gap);
+    canvas()->addKeyData(graph_key, this);
+    canvas()->selectionCallback = hist_gwcanvas_selection_callback;
+}
+
+Histgraph::~Histgraph() { delete_lines(); }
 
 void Histgraph::set_popup(Widget menu)
 {
     popup_ = menu;
-    canvas_->popupMenu = menu;
-    tile_->popupMenu = menu;
+    canvas()->popupMenu = menu;
+    tile()->popupMenu = menu;
 }
 
-void Histgraph::clear_display()
+void Histgraph::delete_lines()
 {
-    canvas_->clearSelection(nullptr);
-    for (GwRectobj *l : lines_)
+    for (auto &c : connections_)
+        delete c.line;
+    connections_.clear();
+    for (GwRectobj *l : cross_lines_)
         delete l;
-    lines_.clear();
-    for (auto &n : nodes_)
-        delete n.object;
-    nodes_.clear();
-    GwSetBracket b(tile_);
-    tile_->setNumColumns(0);
-    tile_->setNumRows(0);
+    cross_lines_.clear();
 }
 
-void Histgraph::line(int x0, int y0, int x1, int y1, int style)
+void Histgraph::clear_graph()
 {
-    auto *l = new GwDrawLine(canvas_, x0, y0, x1, y1);
+    canvas()->clearSelection(nullptr);
+    delete_lines();
+    clear_display();
+}
+
+void Histgraph::set_connection(GwRectobj *from, GwRectobj *to, int style) { connections_.push_back({from, to, nullptr, style}); }
+
+GwRectobj *Histgraph::connect_nodes(GwRectobj *from, GwRectobj *to, int style)
+{
+    const XRectangle &f = from->getRect(), &t = to->getRect();
+    auto *l = new GwDrawLine(canvas(), f.x + f.width, f.y + f.height / 2, t.x, t.y + f.height / 2);
     if (style)
         l->setLineStyle(style);
-    lines_.push_back(l);
+    return l;
 }
+
+void Histgraph::attach_nodes()
+{
+    for (auto &c : connections_)
+        if (!c.line)
+            c.add_line(connect_nodes(c.from, c.to, c.style));
+}
+
+void Histgraph::cross_line(int x0, int y0, int x1, int y1) { cross_lines_.push_back(new GwDrawLine(canvas(), x0, y0, x1, y1)); }
 
 void Histgraph::create_graph(const Hist_decorations &shown)
 {
-    GwRepaintDelay delay(canvas_);
-    clear_display();
+    freeze_display();
+    clear_graph();
     Delta_tree *tree = sfile_ ? sfile_->tree() : nullptr;
     if (!tree) {
-        size_canvas(0, 0);
+        set_shell_size(0, 0);
+        thaw_display();
         return;
     }
-    Hist_layout layout = layout_history(*sfile_, shown.show_removed);
-    if (shown.show_closure)
-        add_include_links(layout, *tree);
-    {
-        GwSetBracket b(tile_);
-        tile_->setNumColumns(layout.columns);
-        tile_->setNumRows(layout.rows);
-        for (const auto &p : layout.places) {
-            GwRectobj *object;
-            if (p.pending) {
-                const State_images &img = images_for(Entry_state::checked_out, area_);
-                auto *icon = new GwDrawIcon(tile_, img.normal, img.hilite, p.sid.c_str(), GwIconLabelRight);
-                icon->addKeyData(pending_key, reinterpret_cast<void *>(1));
-                object = icon;
-            } else {
-                object = new GwDrawText(tile_, p.sid.c_str());
-                if (p.removed)
-                    object->addKeyData(removed_key, reinterpret_cast<void *>(1));
-            }
-            object->dblClickProc = no_double_click;
-            object->popupMenu = popup_;
-            {
-                GwSetBracket ob(object);
-                object->setWidth(object->getWidth() + node_margin);
-                object->setHeight(object->getHeight() + node_margin);
-            }
-            tile_->setPosition(object, p.column, p.row);
-            nodes_.push_back({p.sid, object});
-        }
+    Hist_layout layout = build_graph(*sfile_, shown.show_removed);
+    used_columns = layout.columns;
+    used_rows = layout.rows;
+    for (const auto &p : layout.places) {
+        const Histnode node = p.pending ? Histnode(tile(), *p.pending, popup_) : Histnode(tile(), *p.delta, popup_);
+        add_node(node.object(), p.sid, p.serial, p.column, p.row);
     }
-    for (const auto &l : layout.links) {
-        const XRectangle &from = nodes_[l.from].object->getRect(), &to = nodes_[l.to].object->getRect();
-        line(from.x + from.width, from.y + from.height / 2, to.x, to.y + from.height / 2, l.style);
-    }
+    set_array_size(used_columns, used_rows);
+    assign_coor();
+    for (const auto &l : layout.links)
+        set_connection(nodes()[l.from].node, nodes()[l.to].node, l.style);
+    enhance_graph(shown, layout);
+    attach_nodes();
+    set_shell_size(used_columns, used_rows);
+    thaw_display();
+}
+
+void Histgraph::enhance_graph(const Hist_decorations &shown, Hist_layout &layout)
+{
+    for (GwRectobj *l : cross_lines_)
+        delete l;
+    cross_lines_.clear();
     if (shown.show_removed)
-        for (auto &n : nodes_) {
-            if (!n.object->getKeyData(removed_key))
+        for (const auto &n : nodes()) {
+            if (!n.node->getKeyData(removed_key))
                 continue;
-            const XRectangle &r = n.object->getRect();
-            line(r.x, r.y, r.x + r.width, r.y + r.height);
-            line(r.x, r.y + r.height, r.x + r.width, r.y);
-            n.object->setSelectable(0);
+            const XRectangle &r = n.node->getRect();
+            cross_line(r.x, r.y, r.x + r.width, r.y + r.height);
+            cross_line(r.x, r.y + r.height, r.x + r.width, r.y);
+            n.node->setSelectable(0);
         }
+    Delta_tree &tree = *sfile_->tree();
+    if (shown.show_closure) {
+        const std::size_t before = layout.links.size();
+        add_include_links(layout, tree);
+        for (std::size_t i = before; i < layout.links.size(); ++i)
+            set_connection(nodes()[layout.links[i].from].node, nodes()[layout.links[i].to].node, layout.links[i].style);
+    }
     if (shown.show_leafs)
-        for (int at : unmerged_places(layout, *tree)) {
-            const XRectangle &r = nodes_[at].object->getRect();
+        for (int at : unmerged_places(layout, tree)) {
+            const XRectangle &r = nodes()[at].node->getRect();
             const int x1 = r.x + r.width, y1 = r.y + r.height;
-            line(r.x, r.y, x1, r.y);
-            line(x1, r.y, x1, y1);
-            line(x1, y1, r.x, y1);
-            line(r.x, y1, r.x, r.y);
+            cross_line(r.x, r.y, x1, r.y);
+            cross_line(x1, r.y, x1, y1);
+            cross_line(x1, y1, r.x, y1);
+            cross_line(r.x, y1, r.x, r.y);
         }
-    size_canvas(layout.columns, layout.rows);
-}
-
-void Histgraph::size_canvas(int columns, int rows)
-{
-    const int width = std::max(column_gap + columns * (column_gap + tile_->getColumnWidth()), fixed_width_);
-    const int height = std::max(row_gap + rows * (row_gap + tile_->getRowHeight()), fixed_height_);
-    GwSetBracket b(canvas_);
-    canvas_->setWidth(width);
-    canvas_->setHeight(height);
-}
-
-GwRectobj *Histgraph::node_named(const std::string &sid) const
-{
-    for (const auto &n : nodes_)
-        if (std::strcoll(n.sid.c_str(), sid.c_str()) == 0)
-            return n.object;
-    return nullptr;
 }
 
 bool Histgraph::select_sid(const std::string &sid)
 {
-    for (const auto &n : nodes_)
-        if (n.sid == sid && n.object->getSelectable()) {
-            GwRepaintDelay delay(canvas_);
-            n.object->setSelected(1);
+    for (const auto &n : nodes())
+        if (n.name == sid && n.node->getSelectable()) {
+            GwRepaintDelay delay(canvas());
+            n.node->setSelected(1);
             return true;
         }
     return false;
 }
 
-void Histgraph::clear_selection() { canvas_->clearSelection(nullptr); }
+void Histgraph::clear_selection() { canvas()->clearSelection(nullptr); }
 
 void Histgraph::scroll_to_sid(const std::string &sid)
 {
-    GwRectobj *node = node_named(sid);
-    if (!node || !hscroll_)
-        return;
-    int value = 0, slider = 0, increment = 0, page = 0, maximum = 0;
-    XmScrollBarGetValues(hscroll_, &value, &slider, &increment, &page);
-    XtVaGetValues(hscroll_, XmNmaximum, &maximum, nullptr);
-    XmScrollBarSetValues(hscroll_, 0, slider, increment, page, True);
-    const int x = node->getX();
-    if (x >= page + 10)
-        XmScrollBarSetValues(hscroll_, std::min(x, maximum - slider), slider, increment, page, True);
+    GwRectobj *node = get_node(sid);
+    int column = -1, row = -1;
+    if (node && get_node_info(node, column, row) && column >= 0 && row >= 0)
+        scroll_to_pos(column, row);
 }
 
 std::vector<Histgraph::Selected> Histgraph::selection() const
 {
     std::vector<Selected> out;
-    for (GwListNode *n = canvas_->selectedList ? canvas_->selectedList->getFirst() : nullptr; n; n = n->next) {
+    GwCanvas *c = canvas();
+    for (GwListNode *n = c->selectedList ? c->selectedList->getFirst() : nullptr; n; n = n->next) {
         auto *object = static_cast<GwRectobj *>(n->data);
         if (!object || !object->getSelected())
             continue;
-        for (const auto &node : nodes_)
-            if (node.object == object)
-                out.push_back({node.sid, object->getKeyData(pending_key) != nullptr});
+        if (const std::string *name = get_node_info(object))
+            out.push_back({*name, object->getKeyData(pending_key) != nullptr});
     }
     return out;
 }

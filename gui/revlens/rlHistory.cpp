@@ -46,14 +46,13 @@ namespace {
 // The history window's Help names its own version (the base window's is the program's).
 constexpr const char *history_help_version = "2.0 Beta";
 constexpr std::size_t comment_limit = 1024;
-const char *const checkout_label = "Check Out", *const checkin_label = "Check In...",
-                  *const merge_label = "Merge branches...";
+const char *const merge_label = "Merge branches...";
 const char *const checkout_error = "There was an error checking\nout one or more files. To see\nthe command output, "
                                    "select\nView->Command Output.";
 const char *const checkin_error = "There was an error checking\nin one or more files. To see\nthe command output, "
                                   "select\nView->Command Output\nin Revlens pane.";
 
-std::unique_ptr<RL_history_obj> history;
+std::unique_ptr<RL_history_obj> RL_History;
 
 const char *tr(const char *text) { return dgettext("revlens", text); }
 
@@ -76,7 +75,7 @@ using Action = void (RL_history_obj::*)();
 // Runs the window's member given as client data.
 void run_action(Widget, XtPointer action, XtPointer)
 {
-    (history.get()->*(*static_cast<Action *>(action)))();
+    (RL_History.get()->*(*static_cast<Action *>(action)))();
 }
 
 Widget labelled(WidgetClass cls, const char *name, Widget parent, const char *label)
@@ -132,33 +131,42 @@ Widget value_row(Widget caption, const char *name, const char *label, const char
     return v;
 }
 
-// Names of the operations bound to menu items (client data of run_action).
-const Action do_check_out = &RL_history_obj::check_out_selected_deltas;
-const Action do_show_checkin = &RL_history_obj::show_checkin;
-const Action do_diff = &RL_history_obj::diff_selected_deltas;
-const Action do_merge = &RL_history_obj::merge_selected_deltas;
-const Action do_view = &RL_history_obj::view_contents;
-const Action do_view_diff = &RL_history_obj::view_diff_output;
-const Action do_default = &RL_history_obj::select_default_delta;
-const Action do_entire = &RL_history_obj::show_entire_history;
-const Action do_per_delta = &RL_history_obj::show_per_delta_info;
-const Action do_reload = &RL_history_obj::reload_file;
+// The operations bound to menu items (client data of run_action).
+const Action RL_history_checkout = &RL_history_obj::check_out_selected_deltas;
+const Action RL_history_checkin = &RL_history_obj::show_checkin;
+const Action RL_history_weavediff_deltas = &RL_history_obj::diff_selected_deltas;
+const Action RL_history_weavediff_branches = &RL_history_obj::merge_selected_deltas;
+const Action RL_history_view_contents = &RL_history_obj::view_contents;
+const Action RL_history_view_diff_output = &RL_history_obj::view_diff_output;
+const Action RL_history_select_default_delta = &RL_history_obj::select_default_delta;
+const Action RL_history_show_entire_history = &RL_history_obj::show_entire_history;
+const Action RL_history_show_per_delta_info = &RL_history_obj::show_per_delta_info;
+const Action RL_history_reload_file = &RL_history_obj::reload_file;
 const Action do_hide = &RL_history_obj::hide;
+
+// The View menu's decoration toggles: each sets its property and loads the file again.
+void RL_history_show_includes() { RL_History->set_decoration(&RevlensProps::history_show_closure, true); }
+void RL_history_hide_includes() { RL_History->set_decoration(&RevlensProps::history_show_closure, false); }
+void RL_history_show_rmdel() { RL_History->set_decoration(&RevlensProps::history_show_rmdel, true); }
+void RL_history_hide_rmdel() { RL_History->set_decoration(&RevlensProps::history_show_rmdel, false); }
+void RL_history_show_leafs() { RL_History->set_decoration(&RevlensProps::show_leafs, true); }
+void RL_history_hide_leafs() { RL_History->set_decoration(&RevlensProps::show_leafs, false); }
 
 struct Decoration_toggle {
     const char *name, *label;
-    int RevlensProps::*field;
+    int RevlensProps::*field;  // what the toggle shows
+    void (*show)(), (*hide)();
 };
 const Decoration_toggle decoration_toggles[] = {
-    {"hd_br_cls_tgl", "Branch Closure", &RevlensProps::history_show_closure},
-    {"hd_sh_rm_dlt_tgl", "Removed Deltas", &RevlensProps::history_show_rmdel},
-    {"hd_mk_um_tgl", "Mark Unmerged deltas", &RevlensProps::show_leafs},
+    {"hd_br_cls_tgl", "Branch Closure", &RevlensProps::history_show_closure, RL_history_show_includes, RL_history_hide_includes},
+    {"hd_sh_rm_dlt_tgl", "Removed Deltas", &RevlensProps::history_show_rmdel, RL_history_show_rmdel, RL_history_hide_rmdel},
+    {"hd_mk_um_tgl", "Mark Unmerged deltas", &RevlensProps::show_leafs, RL_history_show_leafs, RL_history_hide_leafs},
 };
 
 void decoration_cb(Widget, XtPointer toggle, XtPointer call)
 {
-    const bool on = static_cast<XmToggleButtonCallbackStruct *>(call)->set;
-    history->set_decoration(static_cast<const Decoration_toggle *>(toggle)->field, on);
+    const auto *t = static_cast<const Decoration_toggle *>(toggle);
+    (static_cast<XmToggleButtonCallbackStruct *>(call)->set ? t->show : t->hide)();
 }
 
 Hist_decorations decorations()
@@ -179,7 +187,7 @@ std::string text_of(Widget text_field)
 
 void refresh_list_entry(const std::string &path)
 {
-    Filelist &list = get_basewin().filelist();
+    Filelist &list = get_filelist();
     if (Stfile *e = get_loaded_dirs().find_file(path)) {
         e->sfile = std::make_unique<Sfile>(path, Sfile::read_history);
         if (get_props().list_method == List_method::all)
@@ -190,12 +198,30 @@ void refresh_list_entry(const std::string &path)
 }
 
 namespace {
-void checkin_pressed(Widget, XtPointer button, XtPointer) { history->check_in(static_cast<Widget>(button)); }
+void RL_history_do_ci(Widget, XtPointer button, XtPointer) { RL_History->check_in(static_cast<Widget>(button)); }
 }  // namespace
 
 RL_history_obj::RL_history_obj(Widget parent) { build(parent); }
 
 RL_history_obj::~RL_history_obj() = default;
+
+void RL_history_obj::deltatree_create(Widget area, Widget hscroll, Widget vscroll)
+{
+    graph_ = std::make_unique<Histgraph>(area, hscroll, vscroll);
+    graph_->on_selection = [this] { selection_changed(); };
+}
+
+void RL_history_obj::create_hist_menu(Widget area)
+{
+    // The canvas posts the menu itself.
+    Arg popup_args[1];
+    XtSetArg(popup_args[0], XmNpopupEnabled, XmPOPUP_DISABLED);
+    popup_menu = XmCreatePopupMenu(area, const_cast<char *>("histWinPopupMenu"), popup_args, 1);
+    item(popup_menu, "pop_ck_btn", checkout_label, &RL_history_checkout);
+    item(popup_menu, "pop_ckin_btn", checkin_label, &RL_history_checkin);
+    item(popup_menu, "pop_merge_btn", merge_label, &RL_history_weavediff_branches);
+    graph_->set_popup(popup_menu);
+}
 
 void RL_history_obj::build(Widget parent)
 {
@@ -208,14 +234,14 @@ void RL_history_obj::build(Widget parent)
                   XmATTACH_FORM, nullptr);
     XtManageChild(bar);
     vw_cas = cascade(bar, "vw_cas", "vw_pull", "View", vw_pull);
-    use_wd_btn = item(vw_pull, "use_wd_btn", "Diff in Merging Window", &do_diff);
-    view_diff_btn = item(vw_pull, "view_diff_btn", "Diff in Text Window", &do_view_diff);
-    vw_btn = item(vw_pull, "vw_btn", "Show File Contents", &do_view);
+    use_wd_btn = item(vw_pull, "use_wd_btn", "Diff in Merging Window", &RL_history_weavediff_deltas);
+    view_diff_btn = item(vw_pull, "view_diff_btn", "Diff in Text Window", &RL_history_view_diff_output);
+    vw_btn = item(vw_pull, "vw_btn", "Show File Contents", &RL_history_view_contents);
     XtVaCreateManagedWidget("menu_sep_1", xmSeparatorWidgetClass, vw_pull, nullptr);
-    sh_txt_hist_btn = item(vw_pull, "sh_txt_hist_btn", "Textual History", &do_entire);
-    sh_dlt_hist_btn = item(vw_pull, "sh_dlt_hist_btn", "Selected Delta Info", &do_per_delta);
+    sh_txt_hist_btn = item(vw_pull, "sh_txt_hist_btn", "Textual History", &RL_history_show_entire_history);
+    sh_dlt_hist_btn = item(vw_pull, "sh_dlt_hist_btn", "Selected Delta Info", &RL_history_show_per_delta_info);
     XtVaCreateManagedWidget("menu_sep_2", xmSeparatorWidgetClass, vw_pull, nullptr);
-    item(vw_pull, "sel_defl_dlt_btn", "Default Delta", &do_default);
+    item(vw_pull, "sel_defl_dlt_btn", "Default Delta", &RL_history_select_default_delta);
     Widget *toggles[] = {&hd_br_cls_tgl, &hd_sh_rm_dlt_tgl, &hd_mk_um_tgl};
     for (int i = 0; i < 3; ++i) {
         const Decoration_toggle &t = decoration_toggles[i];
@@ -223,8 +249,8 @@ void RL_history_obj::build(Widget parent)
         XtAddCallback(*toggles[i], XmNvalueChangedCallback, decoration_cb, const_cast<Decoration_toggle *>(&t));
     }
     ks_cas = cascade(bar, "ks_cas", "ks_pull", "Version", ks_pull);
-    ck_btn = item(ks_pull, "ck_btn", checkout_label, &do_check_out);
-    ckin_btn = item(ks_pull, "ckin_btn", checkin_label, &do_show_checkin);
+    ck_btn = item(ks_pull, "ck_btn", checkout_label, &RL_history_checkout);
+    ckin_btn = item(ks_pull, "ckin_btn", checkin_label, &RL_history_checkin);
     Widget help = XtVaCreateManagedWidget("fh_help_cas", dwHelpCascadeButtonWidgetClass, bar, nullptr);
     set_label(help, tr("Help"));
     XtVaSetValues(bar, XmNmenuHelpWidget, help, nullptr);
@@ -251,7 +277,7 @@ void RL_history_obj::build(Widget parent)
     labelled(xmLabelWidgetClass, "fl_label", cap, "Filename:");
     fl_txt_fld = XtVaCreateManagedWidget("fl_txt_fld", xmTextFieldWidgetClass, cap, DwNstretchHorizontal, True,
                                          nullptr);
-    XtAddCallback(fl_txt_fld, XmNactivateCallback, run_action, const_cast<Action *>(&do_reload));
+    XtAddCallback(fl_txt_fld, XmNactivateCallback, run_action, const_cast<Action *>(&RL_history_reload_file));
     Widget sash = XtVaCreateManagedWidget("hist_sash", xmPanedWindowWidgetClass, fm1, XmNtopAttachment,
                                           XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, cap,
                                           XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
@@ -326,20 +352,12 @@ void RL_history_obj::build(Widget parent)
 
     XtRealizeWidget(shell);
     XtManageChild(hist_form);
-    Widget hscroll = nullptr;
-    XtVaGetValues(scl, XmNhorizontalScrollBar, &hscroll, nullptr);
-    graph_ = std::make_unique<Histgraph>(area, hscroll);
-    graph_->on_selection = [this] { selection_changed(); };
-    // The canvas posts the menu itself.
-    Arg popup_args[1];
-    XtSetArg(popup_args[0], XmNpopupEnabled, XmPOPUP_DISABLED);
-    popup_menu = XmCreatePopupMenu(area, const_cast<char *>("histWinPopupMenu"), popup_args, 1);
-    item(popup_menu, "pop_ck_btn", checkout_label, &do_check_out);
-    item(popup_menu, "pop_ckin_btn", checkin_label, &do_show_checkin);
-    item(popup_menu, "pop_merge_btn", merge_label, &do_merge);
-    graph_->set_popup(popup_menu);
-    error_dialog_ = createErrorDlg(shell, get_basewin().app());
-    info_dialog_ = createInfoDlg(shell, get_basewin().app());
+    Widget hscroll = nullptr, vscroll = nullptr;
+    XtVaGetValues(scl, XmNhorizontalScrollBar, &hscroll, XmNverticalScrollBar, &vscroll, nullptr);
+    deltatree_create(area, hscroll, vscroll);
+    create_hist_menu(area);
+    error_dialog_ = createErrorDlg(shell, getApplicationContext());
+    info_dialog_ = createInfoDlg(shell, getApplicationContext());
     reset_view_menu();
     activate_buttons(0);
 }
@@ -363,12 +381,12 @@ void RL_history_obj::show()
 
 void RL_history_obj::hide()
 {
-    if (checkin_)
-        checkin_->hide();
+    if (RL_History_Checkin)
+        RL_History_Checkin->hide();
     XtUnmanageChild(hist_form);
 }
 
-void RL_history_obj::footer(const std::string &text)
+void RL_history_obj::setHistoryFooter(const std::string &text)
 {
     set_label(ftr, text);
     XmUpdateDisplay(shell);
@@ -385,7 +403,7 @@ void RL_history_obj::busy(bool on)
 
 bool RL_history_obj::refuse(const std::string &text)
 {
-    footer(text);
+    setHistoryFooter(text);
     busy(false);
     return false;
 }
@@ -400,7 +418,7 @@ bool RL_history_obj::file_is_in_popup(const std::string &path) const
 
 bool RL_history_obj::load_file(const std::string &text)
 {
-    footer(tr("Loading file history..."));
+    setHistoryFooter(tr("Loading file history..."));
     busy(true);
     std::string path = text;
     if (!file_is_in_popup(text)) {
@@ -428,7 +446,7 @@ bool RL_history_obj::load_file(const std::string &text)
         return refuse(s.error().empty() ? tr("File is not under SCCS control...") : s.error());
     }
     load_graph();
-    footer(" ");
+    setHistoryFooter(" ");
     busy(false);
     return true;
 }
@@ -475,6 +493,10 @@ void RL_history_obj::gray_item(const char *label, bool gray, bool in_version_men
     }
 }
 
+void RL_history_obj::gray_co_menu_item(bool gray) { gray_item(checkout_label, gray, true); }
+void RL_history_obj::gray_ci_menu_item(bool gray) { gray_item(checkin_label, gray, true); }
+void RL_history_obj::gray_mb_menu_item(bool gray) { gray_item(merge_label, gray, false); }
+
 void RL_history_obj::activate_buttons(int state)
 {
     if (state == 0 || state == 1 || state == 3)
@@ -487,22 +509,22 @@ void RL_history_obj::activate_buttons(int state)
     set_sensitive(view_diff_btn, state == 2);
     set_sensitive(vw_btn, state == 1);
     if (state == 0) {
-        gray_item(checkout_label, true, true);
-        gray_item(checkin_label, true, true);
-        gray_item(merge_label, true, false);
+        gray_co_menu_item(true);
+        gray_ci_menu_item(true);
+        gray_mb_menu_item(true);
         clear_SID_info();
-        footer(tr("Select a delta to see its history"));
+        setHistoryFooter(tr("Select a delta to see its history"));
     } else {
-        footer(" ");
+        setHistoryFooter(" ");
     }
 }
 
-void RL_history_obj::checkin_buttons(bool on)
+void RL_history_obj::activate_buttons_checkin_dialog(bool on)
 {
-    if (!checkin_)
+    if (!RL_History_Checkin)
         return;
-    XtSetSensitive(checkin_->chk_dlg_in_btn, on);
-    XtSetSensitive(checkin_->chk_dlg_apply_btn, on);
+    XtSetSensitive(RL_History_Checkin->chk_dlg_in_btn, on);
+    XtSetSensitive(RL_History_Checkin->chk_dlg_apply_btn, on);
 }
 
 void RL_history_obj::selection_changed()
@@ -511,25 +533,25 @@ void RL_history_obj::selection_changed()
     const std::size_t n = selected.size();
     if (n == 0) {
         activate_buttons(0);
-        checkin_buttons(false);
+        activate_buttons_checkin_dialog(false);
         return;
     }
     if (n == 1) {
         const bool pending = selected[0].pending;
         activate_buttons(1);
-        gray_item(checkout_label, pending, true);
-        gray_item(checkin_label, !pending, true);
-        gray_item(merge_label, true, false);
+        gray_co_menu_item(pending);
+        gray_ci_menu_item(!pending);
+        gray_mb_menu_item(true);
         if (pending)
             fill_in_co_SID_info(selected[0].sid);
         else
             fill_in_SID_info(selected[0].sid);
-        checkin_buttons(pending);
+        activate_buttons_checkin_dialog(pending);
     } else {
         activate_buttons(n == 2 ? 2 : 3);
-        for (const char *label : {checkout_label, checkin_label})
-            gray_item(label, true, true);
-        gray_item(merge_label, true, false);
+        gray_co_menu_item(true);
+        gray_ci_menu_item(true);
+        gray_mb_menu_item(true);
         if (n == 2) {
             Sfile &s = *graph_->sfile();
             auto is_leaf = [&](const std::string &sid) {
@@ -542,7 +564,7 @@ void RL_history_obj::selection_changed()
                 return true;
             };
             if (is_leaf(selected[0].sid) && is_leaf(selected[1].sid))
-                gray_item(merge_label, false, false);
+                gray_mb_menu_item(false);
         }
         fill_in_SID_info(selected.back().sid);
     }
@@ -585,7 +607,7 @@ void RL_history_obj::fill_in_co_SID_info(const std::string &sid)
 {
     if (!get_props().history_per_sid_info)
         return;
-    const Pfile_entry *e = graph_->sfile()->get_pfile(sid);
+    const Pfile *e = graph_->sfile()->get_pfile(sid);
     if (!e)
         return;
     set_label(sccs_id_value, e->new_sid);
@@ -624,15 +646,24 @@ void RL_history_obj::scroll_to_SID_in_history(const std::string &sid)
     XmTextShowPosition(hist_txt, static_cast<XmTextPosition>(at));
 }
 
-void RL_history_obj::load_entire_history()
+void RL_history_load_entire_history(RL_history_obj &h)
 {
-    clear_text_widget(hist_txt);
-    Sfile *s = graph_->sfile();
+    clear_text_widget(h.hist_txt);
+    Sfile *s = h.graph_->sfile();
     if (!s || !s->under_sccs())
         return;
     Sccs_cmd c = s->file_history(get_props().history_command);
-    XmTextSetString(hist_txt, const_cast<char *>(c.results.c_str()));
-    XmTextSetInsertionPosition(hist_txt, 0);
+    XmTextSetString(h.hist_txt, const_cast<char *>(c.results.c_str()));
+    XmTextSetInsertionPosition(h.hist_txt, 0);
+}
+
+void RL_history_load_per_sid_info(RL_history_obj &h)
+{
+    get_props().history_per_sid_info = 1;
+    clear_text_widget(h.hist_txt);
+    const auto selected = h.graph_->selection();
+    if (!selected.empty())
+        h.fill_in_SID_info(selected.back().sid);
 }
 
 void RL_history_obj::show_entire_history()
@@ -643,7 +674,7 @@ void RL_history_obj::show_entire_history()
     XtUnmanageChild(frame);
     XtManageChild(hist_txt_win);
     busy(true);
-    load_entire_history();
+    RL_history_load_entire_history(*this);
     const auto selected = graph_->selection();
     if (!selected.empty())
         scroll_to_SID_in_history(selected.back().sid);
@@ -657,11 +688,7 @@ void RL_history_obj::show_per_delta_info()
     XtUnmanageChild(hist_txt_win);
     XtManageChild(frame);
     busy(true);
-    get_props().history_per_sid_info = 1;
-    clear_text_widget(hist_txt);
-    const auto selected = graph_->selection();
-    if (!selected.empty())
-        fill_in_SID_info(selected.back().sid);
+    RL_history_load_per_sid_info(*this);
     busy(false);
 }
 
@@ -677,7 +704,7 @@ bool RL_history_obj::sids_valid(const std::vector<Histgraph::Selected> &nodes)
         if (!valid_sid(n.sid)) {
             const std::string text = "Error:  Invalid SID '" + n.sid + "'";
             get_output_popup().report_error(text + "\n");
-            footer(text);
+            setHistoryFooter(text);
             return false;
         }
     return true;
@@ -710,39 +737,46 @@ void RL_history_obj::check_out_selected_deltas()
         info_dialog_->show_dialog(tr(checkout_error), XmDIALOG_FULL_APPLICATION_MODAL);
 }
 
+RL_checkin_obj &get_history_checkin_popup()
+{
+    RL_history_obj &h = get_history_popup();
+    if (!h.RL_History_Checkin)
+        h.RL_History_Checkin = std::make_unique<RL_checkin_obj>(h.shell, getApplicationContext(), RL_history_do_ci);
+    return *h.RL_History_Checkin;
+}
+
 void RL_history_obj::show_checkin()
 {
-    if (!checkin_)
-        checkin_ = std::make_unique<RL_checkin_obj>(shell, get_basewin().app(), checkin_pressed);
+    RL_checkin_obj &dialog = get_history_checkin_popup();
     const auto selected = graph_->selection();
-    checkin_buttons(selected.size() == 1 && selected[0].pending);
-    checkin_->show();
+    activate_buttons_checkin_dialog(selected.size() == 1 && selected[0].pending);
+    dialog.show();
 }
 
 void RL_history_obj::check_in(Widget pressed)
 {
     const auto selected = graph_->selection();
     if (selected.empty()) {
-        checkin_->error_dialog->show_dialog(tr("You must select delta from the history graph"),
+        RL_History_Checkin->error_dialog->show_dialog(tr("You must select delta from the history graph"),
                                             XmDIALOG_FULL_APPLICATION_MODAL);
-        if (pressed == checkin_->chk_dlg_in_btn)
-            checkin_->hide();
+        if (pressed == RL_History_Checkin->chk_dlg_in_btn)
+            RL_History_Checkin->hide();
         return;
     }
     busy(true);
-    const std::string comment = cut_at_char(checkin_->comment(), comment_limit);
+    const std::string comment = cut_at_char(RL_History_Checkin->comment(), comment_limit);
     get_basewin().setLeftFooter(tr("Checking in selected delta..."));
     Sfile &s = *graph_->sfile();
     const std::string path = s.filename();
     bool failed = false;
     if (s.pfile_present()) {
-        if (const Pfile_entry *e = s.get_pfile(selected.front().sid)) {
+        if (const Pfile *e = s.get_pfile(selected.front().sid)) {
             Sccs_cmd c = s.check_in(e->new_sid, comment);
             get_output_popup().report_cmd(c);
             failed = c.ret_stat != 0;
         }
     } else {
-        get_output_popup().report_error(format(tr("File '%s' already checked in\n"), s.filename().c_str()));
+        file_not_checked_out_message(s.filename());
         failed = true;
     }
     update_graph();
@@ -752,8 +786,8 @@ void RL_history_obj::check_in(Widget pressed)
     busy(false);
     if (failed)
         info_dialog_->show_dialog(tr(checkin_error), XmDIALOG_FULL_APPLICATION_MODAL);
-    if (pressed == checkin_->chk_dlg_in_btn)
-        checkin_->hide();
+    if (pressed == RL_History_Checkin->chk_dlg_in_btn)
+        RL_History_Checkin->hide();
 }
 
 void RL_history_obj::diff_selected_deltas()
@@ -766,13 +800,13 @@ void RL_history_obj::diff_selected_deltas()
         get_output_popup().report_cmd(c);
     if (!r.failed.empty())
         return;
-    footer(tr("Invoking weavediff to display diffs..."));
-    r.withdrawn = [this] { footer(""); };
+    setHistoryFooter(tr("Invoking weavediff to display diffs..."));
+    r.withdrawn = [this] { setHistoryFooter(""); };
     busy(true);
     const Merge_outcome outcome = get_merge_gui().diff_two_deltas(r);
     busy(false);
     if (outcome != Merge_outcome::shown)
-        footer("");
+        setHistoryFooter("");
 }
 
 void RL_history_obj::merge_selected_deltas()
@@ -793,13 +827,13 @@ void RL_history_obj::merge_selected_deltas()
     }
     if (!r.failed.empty())
         return;
-    footer(tr("Invoking weavediff to merge deltas..."));
-    r.withdrawn = [this] { footer(""); };
+    setHistoryFooter(tr("Invoking weavediff to merge deltas..."));
+    r.withdrawn = [this] { setHistoryFooter(""); };
     busy(true);
     const Merge_outcome outcome = get_merge_gui().merge_two_deltas(r);
     busy(false);
     if (outcome != Merge_outcome::shown)
-        footer("");
+        setHistoryFooter("");
     if (outcome == Merge_outcome::busy) {
         r.remove_temporaries();
         info_dialog_->show_dialog(tr("There is a weavediff already running\nfor viewing diffs.\nPlease quit weavediff "
@@ -872,10 +906,10 @@ void RL_history_obj::select_default_delta()
     if (!tree)
         return;
     graph_->clear_selection();
-    gray_item(checkin_label, true, true);
+    gray_ci_menu_item(true);
     const std::string sid = tree->leaf() ? tree->leaf()->sid : tree->default_sid();
     if (!graph_->select_sid(sid)) {
-        footer(format(tr("Can't select Default Delta, %s"), tree->default_sid().c_str()));
+        setHistoryFooter(format(tr("Can't select Default Delta, %s"), tree->default_sid().c_str()));
         return;
     }
     fill_in_SID_info(sid);
@@ -886,39 +920,39 @@ void RL_history_obj::select_default_delta()
 
 RL_history_obj &get_history_popup()
 {
-    if (!history)
-        history = std::make_unique<RL_history_obj>(get_basewin().top_shell);
-    return *history;
+    if (!RL_History)
+        RL_History = std::make_unique<RL_history_obj>(get_basewin().top_shell);
+    return *RL_History;
 }
 
-void RL_history_destroy() { history.reset(); }
+void RL_history_destroy() { RL_History.reset(); }
 
 void RL_history_follow_props()
 {
-    if (!history)
+    if (!RL_History)
         return;
-    history->reset_view_menu();
-    if (history->graph_shown())
-        history->reload_file();
+    RL_History->reset_view_menu();
+    if (RL_History->graph_shown())
+        RL_History->reload_file();
 }
 
 void RL_history_busy(bool on)
 {
-    if (history)
-        history->busy(on);
+    if (RL_History)
+        RL_History->busy(on);
 }
 
-bool RL_history_shows(const std::string &path) { return history && history->file_is_in_popup(path); }
+bool RL_history_shows(const std::string &path) { return RL_History && RL_History->file_is_in_popup(path); }
 
 void RL_history_deactivate_buttons()
 {
-    if (history)
-        history->activate_buttons(0);
+    if (RL_History)
+        RL_History->activate_buttons(0);
 }
 
 void RL_history_bring_up()
 {
-    const auto paths = get_basewin().filelist().selected_paths();
+    const auto paths = get_filelist().selected_paths();
     if (paths.empty()) {
         get_basewin().error_dialog->show_dialog(tr("Select a File to View its history"),
                                                 XmDIALOG_FULL_APPLICATION_MODAL);

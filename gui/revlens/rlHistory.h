@@ -26,7 +26,8 @@ public:
     bool file_is_in_popup(const std::string &path) const;
     // Reads the shown file again after a command changed it.
     void update_graph();
-    void footer(const std::string &text);
+    // The footer shows TEXT at once.
+    void setHistoryFooter(const std::string &text);
 
     // The operations of the menus and the popup.
     void check_out_selected_deltas();
@@ -64,22 +65,36 @@ private:
     bool refuse(const std::string &text);
     void selection_changed();
     void gray_item(const char *label, bool gray, bool in_version_menu);
+    // "Check Out" and "Check In..." of the popup and Version menus, "Merge branches..." of the
+    // popup: gray (true) or active.
+    void gray_co_menu_item(bool gray);
+    void gray_ci_menu_item(bool gray);
+    void gray_mb_menu_item(bool gray);
+    void deltatree_create(Widget area, Widget horizontal_scrollbar, Widget vertical_scrollbar);
+    void create_hist_menu(Widget area);
     void fill_in_SID_info(const std::string &sid);
     void fill_in_co_SID_info(const std::string &sid);
     void clear_SID_info();
     void scroll_to_SID_in_history(const std::string &sid);
-    void load_entire_history();
-    void checkin_buttons(bool on);
+    // The textual history pane shows the history command's output; the details pane shows the
+    // last selected delta (history_per_sid_info set).
+    friend void RL_history_load_entire_history(RL_history_obj &h);
+    friend void RL_history_load_per_sid_info(RL_history_obj &h);
+    friend RL_checkin_obj &get_history_checkin_popup();
+    void activate_buttons_checkin_dialog(bool on);
     // False (the refusal in Command Output) unless every SID is one.
     bool sids_valid(const std::vector<Histgraph::Selected> &nodes);
 
     std::unique_ptr<Histgraph> graph_;
     std::unique_ptr<Wsk_mgui_prompt_dialogs> error_dialog_, info_dialog_;
-    std::unique_ptr<RL_checkin_obj> checkin_;
+    std::unique_ptr<RL_checkin_obj> RL_History_Checkin;
 };
 
 // The window, made on first use.
 RL_history_obj &get_history_popup();
+// The window's Check In dialog (its OK and Apply check the selected pending edit in), made on
+// first use.
+RL_checkin_obj &get_history_checkin_popup();
 // Ends the window (while the canvas library is whole).
 void RL_history_destroy();
 // The properties of the history changed: the window (when it exists) resets its View menu and

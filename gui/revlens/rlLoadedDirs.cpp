@@ -33,17 +33,27 @@ bool Stfile::find_stfile(const std::string &p) const
     return std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return collate_equal(e->path, p); });
 }
 
+void Stfile::add_to_dir(const std::string &p) { entries.push_back(std::make_unique<Stfile>(p, false)); }
+
+std::string Stfile::materialize_gfile(const std::string &sfile_path) const
+{
+    const auto slash = sfile_path.rfind('/');
+    const std::string name = sfile_path.substr(slash + 1);
+    if (slash == std::string::npos || name.compare(0, 2, "s.") != 0 || name.size() < 3)
+        return "";
+    const std::string sccs_dir = sfile_path.substr(0, slash);
+    const std::string clear = sccs_dir.substr(0, sccs_dir.rfind('/')) + "/" + name.substr(2);
+    return find_stfile(clear) ? "" : clear;
+}
+
 void Stfile::get_dir_contents(const std::string &dir)
 {
     const std::string sccs = dir + "/SCCS";
     if (DIR *d = opendir(sccs.c_str())) {
         while (dirent *e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.compare(0, 2, "s.") != 0 || name.size() < 3)
-                continue;
-            const std::string clear = dir + "/" + name.substr(2);
-            if (!find_stfile(clear))
-                entries.push_back(std::make_unique<Stfile>(clear, false));
+            const std::string clear = materialize_gfile(sccs + "/" + e->d_name);
+            if (!clear.empty())
+                add_to_dir(clear);
         }
         closedir(d);
     }
@@ -53,7 +63,7 @@ void Stfile::get_dir_contents(const std::string &dir)
                 continue;
             const std::string p = dir + "/" + e->d_name;
             if (!find_stfile(p))
-                entries.push_back(std::make_unique<Stfile>(p, false));
+                add_to_dir(p);
         }
         closedir(d);
     }
@@ -103,12 +113,17 @@ void Loaded_dirs::add_dir(std::unique_ptr<Stfile> dir)
     }
 }
 
-void Loaded_dirs::free_dir(const std::string &path)
+std::unique_ptr<Stfile> Loaded_dirs::unlink_dir(const std::string &path)
 {
     auto it = find(path);
-    if (it != dirs_.end())
-        dirs_.erase(it);
+    if (it == dirs_.end())
+        return nullptr;
+    std::unique_ptr<Stfile> dir = std::move(*it);
+    dirs_.erase(it);
+    return dir;
 }
+
+void Loaded_dirs::free_dir(const std::string &path) { unlink_dir(path); }
 
 void Loaded_dirs::remove_dir(const std::string &path)
 {

@@ -23,9 +23,16 @@ public:
     std::unique_ptr<Sfile> sfile;  // none for directories
     std::vector<std::unique_ptr<Stfile>> entries;
 
+    // A directory loaded again is scanned again.
+    bool needs_update() const { return true; }
+
 private:
     void get_dir_contents(const std::string &dir);
     bool find_stfile(const std::string &p) const;
+    // The clear file of the s-file SFILE_PATH, or "" when it is no s-file or already listed.
+    std::string materialize_gfile(const std::string &sfile_path) const;
+    // Appends an unscanned entry for P.
+    void add_to_dir(const std::string &p);
 };
 
 // The registry of loaded directories, most recently loaded last, and its Load menu.
@@ -40,6 +47,8 @@ public:
     }
     void add_dir(std::unique_ptr<Stfile> dir);
     Stfile *find_dir(const std::string &path) const;
+    // Takes the directory of PATH out of the registry and hands it over, or none.
+    std::unique_ptr<Stfile> unlink_dir(const std::string &path);
     void free_dir(const std::string &path);
     void remove_dir(const std::string &path);
     // The entry of PATH in a loaded directory, or none.

@@ -128,7 +128,7 @@ void RL_history_save_merged(const Pending_merge &p, const char *merged, const st
         RL_history_obj &h = get_history_popup();
         h.update_graph();
         if (checked_in)
-            h.footer("");
+            h.setHistoryFooter("");
     }
 }
 }  // namespace
@@ -136,7 +136,7 @@ void RL_history_save_merged(const Pending_merge &p, const char *merged, const st
 Weavediff_tv *Revlens_merge_gui::client(const Pair_request &r)
 {
     if (!client_) {
-        client_ = std::make_unique<Weavediff_tv>(get_basewin().app());
+        client_ = std::make_unique<Weavediff_tv>(getApplicationContext());
         client_->error_cb = RL_tv_error_callback;
         client_->quitted_cb = quitted_callback;
         client_->saved_cb = saved_callback;
@@ -283,7 +283,7 @@ void RL_merge_gui_remove_copies() { gui.remove_all_copies(); }
 bool latest_diffs(const std::string &dir, const std::string &last_version, const std::string &clear_file,
                   std::function<void()> withdrawn)
 {
-    if (::chdir(dir.c_str()) != 0) {
+    if (dir.empty() || set_cwd(dir) != 0) {
         ::unlink(last_version.c_str());
         return false;
     }

@@ -104,8 +104,8 @@ void RL_output_obj::clear_cb(Widget, XtPointer self, XtPointer)
 
 RL_output_obj &get_output_popup()
 {
-    static std::unique_ptr<RL_output_obj> window;
-    if (!window)
-        window = std::make_unique<RL_output_obj>(get_basewin().top_shell);
-    return *window;
+    static std::unique_ptr<RL_output_obj> RL_Output;
+    if (!RL_Output)
+        RL_Output = std::make_unique<RL_output_obj>(get_basewin().top_shell);
+    return *RL_Output;
 }

@@ -47,7 +47,8 @@ Widget toggle(const char *name, Widget parent, const char *label)
 void set(Widget t, bool on) { XmToggleButtonSetState(t, on ? True : False, False); }
 bool is_set(Widget t) { return XmToggleButtonGetState(t) == True; }
 
-std::unique_ptr<RL_props_obj> dialog;
+// The one Options dialog.
+std::unique_ptr<RL_props_obj> RL_Props;
 
 void ok_cb(Widget, XtPointer, XtPointer)
 {
@@ -55,11 +56,7 @@ void ok_cb(Widget, XtPointer, XtPointer)
     get_props_popup().unmanage();
 }
 void apply_cb(Widget, XtPointer, XtPointer) { RL_props_set_default(); }
-void reset_cb(Widget, XtPointer, XtPointer)
-{
-    get_props_popup().reset_values();
-    RL_basewin_set_title(get_props());
-}
+void reset_cb(Widget, XtPointer, XtPointer) { RL_props_reset(); }
 void cancel_cb(Widget, XtPointer, XtPointer) { get_props_popup().unmanage(); }
 void help_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("OptionsDiBox"), 0); }
 
@@ -202,6 +199,26 @@ void RL_props_obj::unmanage() { XtUnmanageChild(dialog_1); }
 
 void RL_props_obj::apply_props()
 {
+    apply_listing_method();
+    apply_editor();
+    apply_dbl_click();
+    apply_graph_method();
+    apply_history_info();
+    apply_prs_cmd();
+}
+
+namespace {
+void take(int &field, int &changed, int value)
+{
+    if (field != value) {
+        field = value;
+        changed = 1;
+    }
+}
+}  // namespace
+
+void RL_props_obj::apply_listing_method()
+{
     List_method method = List_method::all;
     for (int i = 0; i < 3; ++i)
         if (is_set(rd_1_tg[i]))
@@ -210,7 +227,10 @@ void RL_props_obj::apply_props()
         props_.list_method = method;
         props_.list_method_changed = 1;
     }
+}
 
+void RL_props_obj::apply_editor()
+{
     Widget chosen = nullptr;
     XtVaGetValues(opt_edt_menu, XmNmenuHistory, &chosen, nullptr);
     for (int i = 0; i < 5; ++i)
@@ -223,7 +243,10 @@ void RL_props_obj::apply_props()
     } else {
         props_.editor_cmd = RevlensProps::editor_command(props_.editor);
     }
+}
 
+void RL_props_obj::apply_dbl_click()
+{
     const Dbl_click click = is_set(rd_2_tg_2) ? Dbl_click::toggle_state : Dbl_click::history;
     if (click == Dbl_click::toggle_state)
         props_.confirm_co = is_set(dbl_clk_tgl);
@@ -231,17 +254,21 @@ void RL_props_obj::apply_props()
         props_.dbl_click = click;
         props_.dbl_click_changed = 1;
     }
+}
 
-    auto take = [](int &field, int &changed, int value) {
-        if (field != value) {
-            field = value;
-            changed = 1;
-        }
-    };
+void RL_props_obj::apply_graph_method()
+{
     take(props_.history_show_rmdel, props_.history_show_rmdel_changed, is_set(tgl_btn_1));
     take(props_.history_show_closure, props_.history_show_closure_changed, is_set(tgl_btn_2));
-    take(props_.history_per_sid_info, props_.history_per_sid_info_changed, is_set(rd_3_tg_1) ? 1 : 0);
+}
 
+void RL_props_obj::apply_history_info()
+{
+    take(props_.history_per_sid_info, props_.history_per_sid_info_changed, is_set(rd_3_tg_1) ? 1 : 0);
+}
+
+void RL_props_obj::apply_prs_cmd()
+{
     if (char *t = XmTextFieldGetString(sccs_cmd_text)) {
         props_.history_command = t;
         XtFree(t);
@@ -250,41 +277,76 @@ void RL_props_obj::apply_props()
 
 void RL_props_obj::reset_values()
 {
+    reset_listing_method();
+    reset_editor();
+    reset_dbl_click();
+    reset_graph_method();
+    reset_history_info();
+    reset_prs_cmd();
+}
+
+void RL_props_obj::reset_listing_method()
+{
     for (int i = 0; i < 3; ++i)
         set(rd_1_tg[i], static_cast<int>(props_.list_method) == i);
+}
+
+void RL_props_obj::reset_editor()
+{
     XtVaSetValues(opt_edt_menu, XmNmenuHistory, editor_btn[static_cast<int>(props_.editor)], nullptr);
     XmTextFieldSetString(editor_text, const_cast<char *>(props_.editor_cmd.c_str()));
     show_editor_text(editor_text, props_.editor == Editor::other);
+}
+
+void RL_props_obj::reset_dbl_click()
+{
     const bool toggle_state = props_.dbl_click == Dbl_click::toggle_state;
     set(rd_2_tg_2, toggle_state);
     set(rd_2_tgl_1, !toggle_state);
     XtSetSensitive(dbl_clk_tgl, toggle_state ? True : False);
     set(dbl_clk_tgl, props_.confirm_co);
+}
+
+void RL_props_obj::reset_graph_method()
+{
     set(tgl_btn_1, props_.history_show_rmdel);
     set(tgl_btn_2, props_.history_show_closure);
+}
+
+void RL_props_obj::reset_history_info()
+{
     set(rd_3_tg_1, props_.history_per_sid_info);
     set(rd_3_tg_2, !props_.history_per_sid_info);
     XtSetSensitive(sccs_cmd_label, props_.history_per_sid_info ? False : True);
     XtSetSensitive(sccs_cmd_text, props_.history_per_sid_info ? False : True);
+}
+
+void RL_props_obj::reset_prs_cmd()
+{
     XmTextFieldSetString(sccs_cmd_text, const_cast<char *>(props_.history_command.c_str()));
 }
 
 RL_props_obj &get_props_popup()
 {
-    if (!dialog)
-        dialog = std::make_unique<RL_props_obj>(get_basewin().top_shell, get_props());
-    return *dialog;
+    if (!RL_Props)
+        RL_Props = std::make_unique<RL_props_obj>(get_basewin().top_shell, get_props());
+    return *RL_Props;
 }
 
-void RL_props_set_default()
+void RL_props_reset()
 {
-    RL_basewin_obj &w = get_basewin();
+    get_props_popup().reset_values();
+    RL_basewin_set_title(get_props());
+}
+
+void RL_props_apply()
+{
     RevlensProps &props = get_props();
     busy_all_windows(true, tr("Applying new properties..."));
     get_props_popup().apply_props();
     if (props.list_method_changed || props.dbl_click_changed) {
         props.list_method_changed = props.dbl_click_changed = 0;
-        w.filelist().update_list();
+        get_filelist().update_list();
     }
     if (props.history_show_rmdel_changed || props.history_show_closure_changed ||
         props.history_per_sid_info_changed || props.history_command_changed) {
@@ -293,6 +355,13 @@ void RL_props_set_default()
         RL_history_follow_props();
     }
     busy_all_windows(false, "   ");
+}
+
+void RL_props_set_default()
+{
+    RL_basewin_obj &w = get_basewin();
+    RevlensProps &props = get_props();
+    RL_props_apply();
     std::string message;
     if (props.store_defaults(message)) {
         w.setLeftFooter(message.c_str());

@@ -24,6 +24,18 @@ public:
 
 private:
     void build(Widget parent);
+    void apply_listing_method();
+    void apply_editor();
+    void apply_dbl_click();
+    void apply_graph_method();
+    void apply_history_info();
+    void apply_prs_cmd();
+    void reset_listing_method();
+    void reset_editor();
+    void reset_dbl_click();
+    void reset_graph_method();
+    void reset_history_info();
+    void reset_prs_cmd();
     RevlensProps &props_;
     std::unique_ptr<Wsk_mgui_prompt_dialogs> error_;
 
@@ -37,5 +49,9 @@ public:
 
 // The one Options dialog, made on first use on the base window.
 RL_props_obj &get_props_popup();
-// Applies the dialog, redraws what changed, saves the file and sets the title.
+// Applies the dialog and redraws the windows whose properties changed.
+void RL_props_apply();
+// Applies the dialog (RL_props_apply), saves the file and sets the title.
 void RL_props_set_default();
+// The dialog shows the properties again; the title follows them.
+void RL_props_reset();

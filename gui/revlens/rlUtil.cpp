@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 #include "sfile.h"
 #include "wsk_path.h"
+
+int set_cwd(const std::string &path) { return path.empty() ? 0 : ::chdir(path.c_str()); }
 
 std::string rl_get_filename(const std::string &path)
 {

@@ -8,6 +8,9 @@
 // The canonical absolute form of PATH ("" when it cannot be formed): "~" expanded, relative
 // names against the current directory, "." and ".." removed, the automounter form when any.
 std::string rl_get_filename(const std::string &path);
+// Makes PATH the process's working directory: 0 on success (and for an empty PATH, which
+// changes nothing), -1 when the change failed.
+int set_cwd(const std::string &path);
 // An SCCS date and time as a broken-down time (year from 1900, month from 0).
 std::tm sccs_date_tm(const std::string &date, const std::string &time);
 // An SCCS date ("yy/mm/dd") and time ("hh:mm:ss") in the locale's %x and %X forms.

@@ -179,15 +179,18 @@ void RL_wsfiles_dialog::ok()
 }
 
 namespace {
-void fill_and_show(RL_wsfiles_dialog::Kind kind)
+RL_wsfiles_dialog &dialog_of(RL_wsfiles_dialog::Kind kind)
 {
     static std::unique_ptr<RL_wsfiles_dialog> dialogs[2];
     auto &d = dialogs[kind];
     if (!d)
         d = std::make_unique<RL_wsfiles_dialog>(get_basewin().top_shell, kind);
-    d->show(get_basewin().filelist().selected_paths());
+    return *d;
 }
 }  // namespace
 
-void RL_basewin_delete_files() { fill_and_show(RL_wsfiles_dialog::remove); }
-void RL_basewin_move_files() { fill_and_show(RL_wsfiles_dialog::move); }
+RL_wsfiles_dialog &get_sccs_del_popup() { return dialog_of(RL_wsfiles_dialog::remove); }
+RL_wsfiles_dialog &get_sccs_mv_popup() { return dialog_of(RL_wsfiles_dialog::move); }
+
+void RL_basewin_show_delete_popup() { get_sccs_del_popup().show(get_filelist().selected_paths()); }
+void RL_basewin_show_move_popup() { get_sccs_mv_popup().show(get_filelist().selected_paths()); }

@@ -26,6 +26,9 @@ private:
     std::vector<std::string> paths_;
 };
 
+// The Delete and the Move Confirmation dialog, each made on first use.
+RL_wsfiles_dialog &get_sccs_del_popup();
+RL_wsfiles_dialog &get_sccs_mv_popup();
 // Workspace > Delete Files... and Move Files...: the dialog filled with the base window's selection.
-void RL_basewin_delete_files();
-void RL_basewin_move_files();
+void RL_basewin_show_delete_popup();
+void RL_basewin_show_move_popup();

@@ -95,6 +95,8 @@ private:
     std::vector<std::string> savestrings(const char *what);
     void read_locks();
     void read_header_rest();
+    // The lines up to the ^AT line, each with its line end, into the descriptive text.
+    void read_descriptive_text();
 
     std::istream &in_;
     Sfile_flags &flags_;
@@ -135,14 +137,7 @@ void Reader::delta_line()
     if (parent < 0 || parent >= serial)
         throw Read_error(format("Delta serial number %d out of order in file \"%s\"", parent, file_.c_str()));
     Delta &d = tree_->entry(serial);
-    d.removed = f[0] != "D";
-    d.serial = serial;
-    d.parent_serial = parent;
-    d.sid = f[1];
-    d.date = f[2] + " " + f[3];
-    mystrptime(d.date, d.time);
-    d.user = f[4];
-    d.stats = stats_;
+    d.get_delta_info(f, stats_);
     tree_->establish_tree_links(d);
     current_ = &d;
 }
@@ -228,10 +223,15 @@ void Reader::read_header_rest()
         if (key() == 'f') {
             flags_.read_flag(line_);
         } else if (key() == 't') {
-            while (next() && !(line_.size() > 1 && line_[0] == control && key() == 'T'))
-                desc_ += line_;
+            read_descriptive_text();
         }
     }
+}
+
+void Reader::read_descriptive_text()
+{
+    while (next() && !(line_.size() > 1 && line_[0] == control && key() == 'T'))
+        desc_ += line_;
 }
 
 std::unique_ptr<Delta_tree> Reader::read()
@@ -292,6 +292,18 @@ void Sfile_flags::read_flag(const std::string &line)
     }
 }
 
+void Delta::get_delta_info(const std::vector<std::string> &fields, const std::string &statistics)
+{
+    removed = fields[0] != "D";
+    sid = fields[1];
+    date = fields[2] + " " + fields[3];
+    mystrptime(date, time);
+    user = fields[4];
+    serial = std::atoi(fields[5].c_str());
+    parent_serial = std::atoi(fields[6].c_str());
+    stats = statistics;
+}
+
 template <class F> void Delta_tree::walk_up(Delta *d, F visit)
 {
     while (d) {
@@ -303,7 +315,7 @@ template <class F> void Delta_tree::walk_up(Delta *d, F visit)
 
 Delta *Delta_tree::find_sid(const std::string &sid)
 {
-    for (int s = 1; s <= size(); ++s)
+    for (int s = 1; s <= Tree_size(); ++s)
         if (table_[s].serial && !table_[s].removed && table_[s].sid == sid)
             return &table_[s];
     return nullptr;
@@ -337,7 +349,7 @@ void Delta_tree::add_child(Delta &parent, Delta &d)
 
 void Delta_tree::adjust_delta_times()
 {
-    for (int i = 1; i < size(); ++i) {
+    for (int i = 1; i < Tree_size(); ++i) {
         Delta &a = table_[i], &b = table_[i + 1];
         if (a.serial && b.serial && tm_earlier(b.time, a.time)) {
             b.time = a.time;
@@ -363,7 +375,7 @@ void Delta_tree::findleaf()
         return d.release == s.release && (d.branch ? d.level : 0) == (s.branch ? s.level : 0) &&
                d.branch == s.branch;
     };
-    for (int s = size(); s >= 1; --s) {
+    for (int s = Tree_size(); s >= 1; --s) {
         if (!table_[s].serial || !on_default_branch(table_[s]))
             continue;
         Delta *x = &table_[s];
@@ -374,7 +386,7 @@ void Delta_tree::findleaf()
     }
     auto second_dot = default_sid_.find('.', default_sid_.find('.') + 1);
     const std::string cut = default_sid_.substr(0, second_dot);
-    for (int s = size(); s >= 1; --s)
+    for (int s = Tree_size(); s >= 1; --s)
         if (table_[s].serial && table_[s].sid == cut)
             leaf_ = &table_[s];
     if (!leaf_)
@@ -438,7 +450,7 @@ bool Sfile::read_sfile()
         return false;
     }
     std::string sid = flags_.default_sid;
-    for (int s = tree_->size(); sid.empty() && s >= 1; --s)
+    for (int s = tree_->Tree_size(); sid.empty() && s >= 1; --s)
         if (tree_->entry(s).serial && !tree_->entry(s).removed)
             sid = tree_->entry(s).sid;
     tree_->set_default_sid(sid);
@@ -451,11 +463,23 @@ void Sfile::read_pfile()
     if (!in)
         return;
     pfile_present_ = true;
-    for (std::string line; std::getline(in, line);) {
-        auto w = words(line);
-        w.resize(std::max<std::size_t>(w.size(), 5));
-        pfile_.push_back({w[0], w[1], w[2], w[3], w[4]});
-    }
+    for (std::string line; std::getline(in, line);)
+        pfile_.push_back(Pfile::read_pfile_contents(line));
+}
+
+Pfile Pfile::read_pfile_contents(const std::string &line)
+{
+    auto w = words(line);
+    w.resize(std::max<std::size_t>(w.size(), 5));
+    return {w[0], w[1], w[2], w[3], w[4]};
+}
+
+const Pfile *Pfile::get_match(const std::vector<Pfile> &entries, std::size_t from, const std::string &sid)
+{
+    for (std::size_t i = from; i < entries.size(); ++i)
+        if (entries[i].new_sid == sid)
+            return &entries[i];
+    return nullptr;
 }
 
 std::string Sfile::get_basename() const { return filename_.substr(filename_.rfind('/') + 1); }
@@ -471,7 +495,7 @@ bool Sfile::sfile_exists() const
 
 Delta *Sfile::find_delta_w_sid(const std::string &sid) { return tree_ ? tree_->find_sid(sid) : nullptr; }
 
-const Pfile_entry *Sfile::get_pfile(const Delta &d) const
+const Pfile *Sfile::get_pfile(const Delta &d) const
 {
     if (!d.checked_out)
         return nullptr;
@@ -481,13 +505,7 @@ const Pfile_entry *Sfile::get_pfile(const Delta &d) const
     return nullptr;
 }
 
-const Pfile_entry *Sfile::get_pfile(const std::string &new_sid) const
-{
-    for (const auto &p : pfile_)
-        if (p.new_sid == new_sid)
-            return &p;
-    return nullptr;
-}
+const Pfile *Sfile::get_pfile(const std::string &new_sid) const { return Pfile::get_match(pfile_, 0, new_sid); }
 
 bool Sfile::is_next_delta(const std::string &sid) const { return !pfile_.empty() && pfile_.front().new_sid == sid; }
 

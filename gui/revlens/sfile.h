@@ -28,15 +28,20 @@ struct Delta {
     std::vector<std::string> comments, mrs;  // each with its line end
     Delta *parent = nullptr, *child = nullptr, *sibling = nullptr;
     bool removed = false, checked_out = false, color = false;
+
+    // Fills the delta from the fields of its ^Ad line (type, SID, date, time, user, serial,
+    // parent serial) and the statistics of the ^As line before it.
+    void get_delta_info(const std::vector<std::string> &fields, const std::string &statistics);
 };
 
 class Delta_tree {
 public:
     explicit Delta_tree(int size) : table_(size + 1) {}
 
-    int size() const { return static_cast<int>(table_.size()) - 1; }
+    // N, the highest serial number.
+    int Tree_size() const { return static_cast<int>(table_.size()) - 1; }
     Delta &entry(int serial) { return table_[serial]; }
-    Delta *root() { return size() > 0 ? &table_[1] : nullptr; }
+    Delta *root() { return Tree_size() > 0 ? &table_[1] : nullptr; }
     Delta *leaf() const { return leaf_; }
     const std::string &default_sid() const { return default_sid_; }
 
@@ -60,8 +65,15 @@ private:
     Delta *leaf_ = nullptr;
 };
 
-struct Pfile_entry {
+// One line of the p-file: a pending edit.
+struct Pfile {
     std::string parent_sid, new_sid, user, date, time;
+
+    // The first five blank-separated words of LINE; missing ones are empty, the rest ignored.
+    static Pfile read_pfile_contents(const std::string &line);
+    const std::string &next_delta() const { return new_sid; }
+    // The first entry of ENTRIES from FROM on whose new SID is SID, or none.
+    static const Pfile *get_match(const std::vector<Pfile> &entries, std::size_t from, const std::string &sid);
 };
 
 struct Sfile_flags {
@@ -84,7 +96,7 @@ public:
     Delta_tree *tree() { return tree_.get(); }
     const Sfile_flags &flags() const { return flags_; }
     const std::string &desc_text() const { return desc_text_; }
-    const std::vector<Pfile_entry> &pfile() const { return pfile_; }
+    const std::vector<Pfile> &pfile() const { return pfile_; }
     // Why the s-file could not be read ("" when it was read or not asked for).
     const std::string &error() const { return error_; }
 
@@ -95,8 +107,8 @@ public:
     bool sfile_exists() const;
 
     Delta *find_delta_w_sid(const std::string &sid);
-    const Pfile_entry *get_pfile(const Delta &d) const;
-    const Pfile_entry *get_pfile(const std::string &new_sid) const;
+    const Pfile *get_pfile(const Delta &d) const;
+    const Pfile *get_pfile(const std::string &new_sid) const;
     bool is_next_delta(const std::string &sid) const;
     const std::string *checked_out_sid() const;
 
@@ -136,7 +148,7 @@ private:
     std::string filename_;
     bool under_sccs_ = false;
     bool pfile_present_ = false;
-    std::vector<Pfile_entry> pfile_;
+    std::vector<Pfile> pfile_;
     std::unique_ptr<Delta_tree> tree_;
     Sfile_flags flags_;
     std::string desc_text_;

@@ -145,7 +145,7 @@ TEST_F(HistLayout, Placement)
     };
     for (const auto &c : cases) {
         Sfile &s = read(c.deltas, c.pfile);
-        const Hist_layout l = layout_history(s, c.show_removed);
+        const Hist_layout l = build_graph(s, c.show_removed);
         EXPECT_EQ(cells(l), c.cells) << c.what;
         EXPECT_EQ(links(l, hist_line_solid), c.lines) << c.what;
         for (const auto &p : l.places)
@@ -156,7 +156,7 @@ TEST_F(HistLayout, Placement)
 
 TEST_F(HistLayout, OnlyTheNewestDeltasOfTheLeafsLine)
 {
-    const Hist_layout l = layout_history(read(trunk(320)), false);
+    const Hist_layout l = build_graph(read(trunk(320)), false);
     ASSERT_EQ(l.places.size(), static_cast<std::size_t>(history_depth));
     EXPECT_EQ(l.places.back().sid, "1.21");
     EXPECT_EQ(l.places.front().sid, "1.320");
@@ -172,7 +172,7 @@ TEST_F(HistLayout, WithoutLeafTheWholeHistory)
     std::ofstream(dir.path("SCCS/s.f.c")) << sfile_text({{"D", "1.2", 2, 1}, {"D", "1.1", 1, 0}}, "\001f d 1.5.1\n");
     Sfile s(clear(), Sfile::read_history);
     ASSERT_EQ(s.tree()->leaf(), nullptr);
-    EXPECT_EQ(cells(layout_history(s, false)), (Cells{{"1.1", {0, 0}}, {"1.2", {1, 0}}}));
+    EXPECT_EQ(cells(build_graph(s, false)), (Cells{{"1.1", {0, 0}}, {"1.2", {1, 0}}}));
 }
 
 TEST_F(HistLayout, IncludeLinesAndUnmergedTips)
@@ -196,7 +196,7 @@ TEST_F(HistLayout, IncludeLinesAndUnmergedTips)
     };
     for (const auto &c : cases) {
         Delta_tree &tree = *read(c.deltas).tree();
-        Hist_layout l = layout_history(*file, false);
+        Hist_layout l = build_graph(*file, false);
         add_include_links(l, tree);
         EXPECT_EQ(links(l, hist_line_dashed), c.dashed) << c.what;
         std::set<std::string> tips;
@@ -216,7 +216,7 @@ TEST_F(HistLayout, ManyDeltasInLittleMemory)
         rlimit limit{1L << 30, 1L << 30};
         setrlimit(RLIMIT_AS, &limit);
         Sfile s(clear(), Sfile::read_history);
-        _exit(layout_history(s, false).places.size() == history_depth ? 0 : 1);
+        _exit(build_graph(s, false).places.size() == history_depth ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

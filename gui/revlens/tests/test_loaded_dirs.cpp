@@ -70,6 +70,11 @@ TEST_F(LoadedDirs, RegistryKeepsTheOlderEntryAndFindsFiles)
     ASSERT_NE(bc, nullptr);
     EXPECT_EQ(entry_state(*bc), Entry_state::checked_out);
     EXPECT_EQ(dirs.find_file(b + "/none.c"), nullptr);
+    std::unique_ptr<Stfile> taken = dirs.unlink_dir(a);  // out of the registry, kept
+    EXPECT_EQ(taken.get(), first_a);
+    EXPECT_EQ(dirs.count(), 1);
+    EXPECT_EQ(dirs.unlink_dir(a), nullptr);
+    dirs.add_dir(std::move(taken));
     dirs.free_dir(a);
     EXPECT_EQ(dirs.count(), 1);
     EXPECT_EQ(dirs.find_dir(a), nullptr);

@@ -145,6 +145,50 @@ TEST_F(SfileTest, PfileMarksTheCheckedOutDelta)
     EXPECT_EQ(state.tree(), nullptr);
 }
 
+TEST_F(SfileTest, DescriptiveTextKeepsItsLines)
+{
+    std::string text = sfile_text({{"D", "1.1", "20/01/01 00:00:00", 1, 0}});
+    text.replace(text.find("\001t\n\001T\n"), 6, "\001t\nfirst line\n\n  third\n\001T\n");
+    EXPECT_EQ(read(text).desc_text(), "first line\n\n  third\n");
+    EXPECT_EQ(read(sfile_text({{"D", "1.1", "20/01/01 00:00:00", 1, 0}})).desc_text(), "");
+}
+
+TEST(Pfile, LinesSplitIntoTheirFiveWords)
+{
+    const Pfile full = Pfile::read_pfile_contents("1.3 1.4 bob 20/02/02 10:00:00 -i2 -x1");
+    EXPECT_EQ(full.parent_sid, "1.3");
+    EXPECT_EQ(full.next_delta(), "1.4");
+    EXPECT_EQ(full.user, "bob");
+    EXPECT_EQ(full.date, "20/02/02");
+    EXPECT_EQ(full.time, "10:00:00");
+    const Pfile short_line = Pfile::read_pfile_contents("1.3 1.4");
+    EXPECT_EQ(short_line.user, "");
+    EXPECT_EQ(short_line.time, "");
+    const std::vector<Pfile> entries{Pfile::read_pfile_contents("1.2 1.3 a x y"),
+                                     Pfile::read_pfile_contents("1.2 1.2.1.1 b x y"),
+                                     Pfile::read_pfile_contents("1.1 1.3 c x y")};
+    EXPECT_EQ(Pfile::get_match(entries, 0, "1.3"), &entries[0]);
+    EXPECT_EQ(Pfile::get_match(entries, 1, "1.3"), &entries[2]);
+    EXPECT_EQ(Pfile::get_match(entries, 0, "1.9"), nullptr);
+    EXPECT_EQ(Pfile::get_match(entries, 3, "1.3"), nullptr);
+}
+
+TEST(Delta, DeltaInfoFromTheFieldsOfItsLine)
+{
+    Delta d;
+    d.get_delta_info({"R", "1.2.1.3", "69/12/31", "23:59:58", "carol", "7", "4"}, "00002/00001/00010\n");
+    EXPECT_TRUE(d.removed);
+    EXPECT_EQ(d.sid, "1.2.1.3");
+    EXPECT_EQ(d.date, "69/12/31 23:59:58");
+    EXPECT_EQ(d.time.tm_year, 69);
+    EXPECT_EQ(d.time.tm_mon, 12);
+    EXPECT_EQ(d.time.tm_sec, 58);
+    EXPECT_EQ(d.user, "carol");
+    EXPECT_EQ(d.serial, 7);
+    EXPECT_EQ(d.parent_serial, 4);
+    EXPECT_EQ(d.stats, "00002/00001/00010\n");
+}
+
 TEST_F(SfileTest, MalformedFilesFailTheRead)
 {
     const std::string one = "\001d D 1.1 20/01/01 00:00:00 alice 1 0\n";
@@ -203,7 +247,7 @@ TEST_F(SfileTest, FilesOfTheSccsTools)
     }
     Sfile f(clear(), Sfile::read_history);
     ASSERT_TRUE(f.under_sccs()) << f.error();
-    EXPECT_EQ(f.tree()->size(), 4);
+    EXPECT_EQ(f.tree()->Tree_size(), 4);
     EXPECT_EQ(f.tree()->default_sid(), "1.4");
     EXPECT_EQ(f.tree()->leaf()->sid, "1.4");
     EXPECT_EQ(f.find_delta_w_sid("1.2")->comments, (std::vector<std::string>{long_comment + "\n"}));
