@@ -58,7 +58,6 @@ private:
     // when none could be started (the copies are removed and the user is told).
     bool open(bool reuse, const std::string &dir);
 
-    std::unique_ptr<Weavediff_tv> client_;
     std::vector<std::string> copies_;  // the temporaries of the last request
     pid_t copies_shown_by_ = 0;        // the merge GUI they went to
     std::function<void()> withdrawn_;  // the last request's
@@ -81,12 +80,6 @@ void show_tv_error(int status)
 
 // A reply of the merge GUI reporting a failure: its status is shown, not the text.
 void RL_tv_error_callback(const char *, Tv_message *m) { show_tv_error(tv_message_status(m)); }
-
-std::string string_arg(Tv_message *m, int n)
-{
-    Tv_string v(tv_message_arg_val(m, n));
-    return v ? v.get() : "";
-}
 
 void info(const std::string &text)
 {
@@ -135,17 +128,11 @@ void RL_history_save_merged(const Pending_merge &p, const char *merged, const st
 
 Weavediff_tv *Revlens_merge_gui::client(const Pair_request &r)
 {
-    if (!client_) {
-        client_ = std::make_unique<Weavediff_tv>(getApplicationContext());
-        client_->error_cb = RL_tv_error_callback;
-        client_->quitted_cb = quitted_callback;
-        client_->saved_cb = saved_callback;
-        client_->ended_cb = ended_callback;
-    }
-    if (client_->connected() || client_->init_wd_tv() == 0)
-        return client_.get();
+    Weavediff_tv &c = get_weavediff_tv();
+    if (c.connected() || c.init_wd_tv() == 0)
+        return &c;
     r.remove_temporaries();
-    show_tv_error(client_->open_status());
+    show_tv_error(c.open_status());
     return nullptr;
 }
 
@@ -165,7 +152,7 @@ void Revlens_merge_gui::remove_all_copies()
 void Revlens_merge_gui::set_request(const Pair_request &r, bool read_only)
 {
     remove_files_before_load();
-    Weavediff_tv::Request &q = client_->request;
+    Weavediff_tv::Request &q = get_weavediff_tv().request;
     q.ancestor = r.ancestor.empty() ? Wd_name() : Wd_name(r.ancestor);
     q.left = r.left;
     q.right = r.right;
@@ -173,14 +160,18 @@ void Revlens_merge_gui::set_request(const Pair_request &r, bool read_only)
     q.right_label = r.right_label;
     q.read_only = read_only;
     q.force_load = 1;
-    client_->scale_name.clear();
+    if (r.left_temp)
+        get_weavediff_tv().loaded_cb = remove_left_loaded_cbk;
+    if (r.right_temp)
+        get_weavediff_tv().loaded_cb = remove_right_loaded_cbk;
+    get_weavediff_tv().scale_name.clear();
     copies_ = r.temporaries();
     withdrawn_ = r.withdrawn;
 }
 
 bool Revlens_merge_gui::open(bool reuse, const std::string &dir)
 {
-    Weavediff_tv &c = *client_;
+    Weavediff_tv &c = get_weavediff_tv();
     if (reuse && c.recorded()) {
         copies_shown_by_ = c.pid_of(c.current_procid());
         c.load();
@@ -207,7 +198,7 @@ Merge_outcome Revlens_merge_gui::compare(const Pair_request &r)
     if (merge_ && merge_->pid == copies_shown_by_)
         merge_.reset();  // the comparison takes the place of the merge
     set_request(r, true);
-    return open(client_->gui_alive(), "") ? Merge_outcome::shown : Merge_outcome::not_shown;
+    return open(get_weavediff_tv().gui_alive(), "") ? Merge_outcome::shown : Merge_outcome::not_shown;
 }
 
 Merge_outcome Revlens_merge_gui::diff_two_deltas(const Pair_request &r) { return compare(r); }
@@ -216,30 +207,30 @@ Merge_outcome Revlens_merge_gui::merge_two_deltas(const Pair_request &r)
 {
     if (!client(r))
         return Merge_outcome::not_shown;
-    if (client_->gui_alive())
+    if (get_weavediff_tv().gui_alive())
         return Merge_outcome::busy;
     set_request(r, false);
     Sfile s(r.file, Sfile::state_only);
     if (!open(false, s.get_dirname()))
         return Merge_outcome::not_shown;
-    if (client_->starting())
-        merge_ = Pending_merge{r.file, r.first_sid, r.second_sid, r.left, r.right, client_->last_started()};
+    if (get_weavediff_tv().starting())
+        merge_ = Pending_merge{r.file, r.first_sid, r.second_sid, r.left, r.right, get_weavediff_tv().last_started()};
     return Merge_outcome::shown;
 }
 
 void Revlens_merge_gui::started_load_callback(Tv_message *)
 {
-    gui.client_->load();
-    gui.client_->started_cb = nullptr;
+    get_weavediff_tv().load();
+    get_weavediff_tv().started_cb = nullptr;
 }
 
 // Only the merge GUI of the pending merge, naming that merge's copies, saves it.
 void Revlens_merge_gui::saved_callback(Tv_message *m)
 {
-    Weavediff_tv &c = *gui.client_;
+    Weavediff_tv &c = get_weavediff_tv();
     Tv_string sender(tv_message_sender(m));
-    if (!gui.merge_ || !sender || c.pid_of(sender.get()) != gui.merge_->pid || string_arg(m, 1) != gui.merge_->left ||
-        string_arg(m, 2) != gui.merge_->right)
+    if (!gui.merge_ || !sender || c.pid_of(sender.get()) != gui.merge_->pid || c.reported.left != gui.merge_->left ||
+        c.reported.right != gui.merge_->right)
         return;
     const Pending_merge p = *gui.merge_;
     gui.merge_.reset();
@@ -251,7 +242,7 @@ void Revlens_merge_gui::saved_callback(Tv_message *m)
 // A merge GUI that quit is done with the copies it showed.
 void Revlens_merge_gui::quitted_callback(Tv_message *)
 {
-    Weavediff_tv &c = *gui.client_;
+    Weavediff_tv &c = get_weavediff_tv();
     if (!c.knows(gui.copies_shown_by_))
         gui.remove_files_before_load();
     if (gui.merge_ && !c.knows(gui.merge_->pid))
@@ -270,10 +261,37 @@ void Revlens_merge_gui::ended_callback(pid_t pid, bool announced)
     gui.copies_shown_by_ = 0;
     if (announced)
         return;
-    gui.client_->started_cb = nullptr;
+    get_weavediff_tv().started_cb = nullptr;
     if (const std::function<void()> withdrawn = std::exchange(gui.withdrawn_, nullptr))
         withdrawn();
     show_cannot_start();
+}
+
+Weavediff_tv &get_weavediff_tv()
+{
+    static std::unique_ptr<Weavediff_tv> client;
+    if (!client) {
+        client = std::make_unique<Weavediff_tv>(getApplicationContext());
+        client->error_cb = RL_tv_error_callback;
+        client->quitted_cb = Revlens_merge_gui::quitted_callback;
+        client->saved_cb = Revlens_merge_gui::saved_callback;
+        client->ended_cb = Revlens_merge_gui::ended_callback;
+    }
+    return *client;
+}
+
+void remove_left_loaded_cbk(Tv_message *)
+{
+    Weavediff_tv &c = get_weavediff_tv();
+    c.reported.right.reset();
+    c.loaded_cb = nullptr;
+}
+
+void remove_right_loaded_cbk(Tv_message *)
+{
+    Weavediff_tv &c = get_weavediff_tv();
+    c.reported.left.reset();
+    c.loaded_cb = nullptr;
 }
 
 void RL_merge_gui_install() { set_merge_gui(&gui); }

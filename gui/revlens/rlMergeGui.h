@@ -5,6 +5,16 @@
 #include <functional>
 #include <string>
 
+class Weavediff_tv;
+struct Tv_message;
+
+// The browser's one bus client to the merge GUI, made on first use.
+Weavediff_tv &get_weavediff_tv();
+// Loaded observers: the side that is not a temporary copy (the right, the left) is forgotten,
+// and the observer cleared.
+void remove_left_loaded_cbk(Tv_message *m);
+void remove_right_loaded_cbk(Tv_message *m);
+
 // Makes the history window's requests go to weavediff.
 void RL_merge_gui_install();
 // At exit: removes the temporary copies still handed to the merge GUI.

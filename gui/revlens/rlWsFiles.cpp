@@ -172,10 +172,20 @@ void RL_wsfiles_dialog::ok()
         w.error_dialog->show_dialog(c.errors.c_str(), XmDIALOG_PRIMARY_APPLICATION_MODAL);
         return;
     }
-    paths_.clear();
-    write_footer("        ");
+    if (kind == move)
+        mv_cleanup(*this);
+    else
+        delete_cleanup(*this);
     unshow();
     load_dir_in_filelist(w.dir_text());
+}
+
+void delete_cleanup(RL_wsfiles_dialog &d) { d.paths_.clear(); }
+
+void mv_cleanup(RL_wsfiles_dialog &d)
+{
+    delete_cleanup(d);
+    d.write_footer("        ");
 }
 
 namespace {

@@ -23,8 +23,13 @@ public:
     Widget shell, top, text, ok_btn, dest_text = nullptr, footer = nullptr;
 
 private:
+    friend void delete_cleanup(RL_wsfiles_dialog &d);
     std::vector<std::string> paths_;
 };
+
+// After a successful run: the dialog's list goes, and the move dialog's footer is blanked.
+void delete_cleanup(RL_wsfiles_dialog &d);
+void mv_cleanup(RL_wsfiles_dialog &d);
 
 // The Delete and the Move Confirmation dialog, each made on first use.
 RL_wsfiles_dialog &get_sccs_del_popup();

@@ -56,8 +56,7 @@ void report(const Wd_reply_report &r, Tv_message *m)
         cb(r.text.c_str(), m);
 }
 
-template <Wd_reply_report (*reply)(Tv_state, int)>
-Tv_callback_action default_callback(Tv_message *m, Tv_pattern *)
+Tv_callback_action report_reply(Wd_reply_report (*reply)(Tv_state, int), Tv_message *m)
 {
     report(reply(tv_message_state(m), tv_message_status(m)), m);
     return TV_CALLBACK_CONTINUE;
@@ -100,6 +99,19 @@ int send_with(Tv_message *m, Tv_message_callback cb)
     if (st != TV_OK || !cb)
         tv_message_destroy(m);
     return st;
+}
+
+Wd_name name_arg(Tv_message *m, int n)
+{
+    Tv_string v(tv_message_arg_val(m, n));
+    return v ? Wd_name(v.get()) : std::nullopt;
+}
+
+int int_arg(Tv_message *m, int n)
+{
+    int value = 0;
+    tv_message_arg_ival(m, n, &value);
+    return value;
 }
 
 std::string sender_of(Tv_message *m)
@@ -159,6 +171,11 @@ Wd_reply_report wd_quit_reply(Tv_state state, int status)
                    state, status);
 }
 
+Tv_callback_action def_load_callback(Tv_message *m, Tv_pattern *) { return report_reply(wd_load_reply, m); }
+Tv_callback_action def_unload_callback(Tv_message *m, Tv_pattern *) { return report_reply(wd_unload_reply, m); }
+Tv_callback_action def_save_callback(Tv_message *m, Tv_pattern *) { return report_reply(wd_save_reply, m); }
+Tv_callback_action def_quit_callback(Tv_message *m, Tv_pattern *) { return report_reply(wd_quit_reply, m); }
+
 void set_tv_path()
 {
     const char *path = std::getenv("PATH"), *gh = std::getenv("GLASSHALLHOME");
@@ -169,6 +186,7 @@ void set_tv_path()
     ::setenv("PATH", assignment.c_str() + 5, 1);
 }
 
+void set_wd_tv(Weavediff_tv *client) { current = client; }
 Weavediff_tv *get_wd_tv() { return current; }
 
 Weavediff_tv::Weavediff_tv(XtAppContext app) : error_cb(def_error_callback), app_(app)
@@ -176,9 +194,15 @@ Weavediff_tv::Weavediff_tv(XtAppContext app) : error_cb(def_error_callback), app
     init_wd_tv();
 }
 
+Weavediff_tv::~Weavediff_tv()
+{
+    if (get_wd_tv() == this)
+        set_wd_tv(nullptr);
+}
+
 int Weavediff_tv::init_wd_tv()
 {
-    current = this;
+    set_wd_tv(this);
     set_tv_path();
     const char *run_dir = nullptr;
     wsk_find_run_dir(&run_dir);
@@ -351,7 +375,7 @@ int Weavediff_tv::load()
     add_name(m, TV_IN, r.bottom_label);
     tv_message_iarg_add(m, TV_IN, "integer", r.show_accept);
     tv_message_iarg_add(m, TV_IN, "integer", r.autosave);
-    return send_with(m, default_callback<wd_load_reply>);
+    return send_with(m, def_load_callback);
 }
 
 int Weavediff_tv::send_int(const char *op, int value, Tv_message_callback cb)
@@ -368,13 +392,13 @@ int Weavediff_tv::send_int(const char *op, int value, Tv_message_callback cb)
 int Weavediff_tv::unload(int force)
 {
     force_unload_ = force;
-    return send_int(tv_op_unload, force, default_callback<wd_unload_reply>);
+    return send_int(tv_op_unload, force, def_unload_callback);
 }
 
 int Weavediff_tv::quit(int force)
 {
     force_quit_ = force;
-    return send_int(tv_op_quit, force, default_callback<wd_quit_reply>);
+    return send_int(tv_op_quit, force, def_quit_callback);
 }
 
 int Weavediff_tv::save(const Wd_name &output)
@@ -385,7 +409,7 @@ int Weavediff_tv::save(const Wd_name &output)
     if (!m)
         return tv_pointer_error(m);
     add_name(m, TV_INOUT, output);
-    return send_with(m, default_callback<wd_save_reply>);
+    return send_with(m, def_save_callback);
 }
 
 int Weavediff_tv::version(Tv_message_callback cb)
@@ -411,6 +435,30 @@ int Weavediff_tv::send_footer(const std::string &procid, const char *text, int f
     tv_message_arg_add(m, TV_IN, "string", text);
     tv_message_iarg_add(m, TV_IN, "integer", flag);
     return send_with(m, nullptr);
+}
+
+void Weavediff_tv::get_loaded_args(Tv_message *m)
+{
+    reported.ancestor = name_arg(m, 0);
+    reported.left = name_arg(m, 1);
+    reported.right = name_arg(m, 2);
+    reported.output = name_arg(m, 3);
+}
+
+void Weavediff_tv::get_saved_args(Tv_message *m)
+{
+    get_loaded_args(m);
+    reported.first = int_arg(m, 4);
+    reported.second = int_arg(m, 5);
+}
+
+void Weavediff_tv::get_quitted_args(Tv_message *m)
+{
+    reported.ancestor = name_arg(m, 0);
+    reported.extra = name_arg(m, 1);
+    reported.left = name_arg(m, 2);
+    reported.right = name_arg(m, 3);
+    reported.output = name_arg(m, 4);
 }
 
 void Weavediff_tv::forget(const std::string &procid)
@@ -442,15 +490,21 @@ bool Weavediff_tv::take_notice(Tv_message *m, const std::string &op)
     if (op == tv_op_loaded) {
         auto current = guis_.begin() + (it - guis_.cbegin());
         std::rotate(current, current + 1, guis_.end());
-        if (loaded_cb)
+        if (loaded_cb) {
+            get_loaded_args(m);
             loaded_cb(m);
+        }
     } else if (op == tv_op_saved) {
-        if (saved_cb)
+        if (saved_cb) {
+            get_saved_args(m);
             saved_cb(m);
+        }
     } else if (op == tv_op_quitted) {
         forget(from);
-        if (quitted_cb)
+        if (quitted_cb) {
+            get_quitted_args(m);
             quitted_cb(m);
+        }
     } else {
         return false;
     }

@@ -22,6 +22,13 @@ Wd_reply_report wd_unload_reply(Tv_state state, int status);
 Wd_reply_report wd_save_reply(Tv_state state, int status);
 Wd_reply_report wd_quit_reply(Tv_state state, int status);
 
+// The default reply callbacks of Load, Unload, Save and Quit: the reply's text to the current
+// client's error or success report callback. The bus goes on with the message.
+Tv_callback_action def_load_callback(Tv_message *m, Tv_pattern *p);
+Tv_callback_action def_unload_callback(Tv_message *m, Tv_pattern *p);
+Tv_callback_action def_save_callback(Tv_message *m, Tv_pattern *p);
+Tv_callback_action def_quit_callback(Tv_message *m, Tv_pattern *p);
+
 // PATH with "$GLASSHALLHOME/bin" added (when both are set and it is missing).
 void set_tv_path();
 
@@ -38,6 +45,7 @@ public:
     explicit Weavediff_tv(XtAppContext app);
     Weavediff_tv(const Weavediff_tv &) = delete;
     Weavediff_tv &operator=(const Weavediff_tv &) = delete;
+    ~Weavediff_tv();
 
     // 0, or the status of the failing step of opening the bus.
     int init_wd_tv();
@@ -88,6 +96,18 @@ public:
     Ended ended_cb = nullptr;
     Report error_cb = nullptr, success_cb = nullptr;  // the success callback does nothing when none
 
+    // What the latest Loaded, Saved or Quitted notice reported (taken when its observer is set).
+    struct Reported {
+        Wd_name ancestor, left, right, output, extra;
+        int first = 0, second = 0;  // the two integers of Saved
+    } reported;
+    // Loaded: ancestor, left, right and output file.
+    void get_loaded_args(Tv_message *m);
+    // Saved: the four names, then the two integers.
+    void get_saved_args(Tv_message *m);
+    // Quitted: ancestor, the extra name, left, right and output file.
+    void get_quitted_args(Tv_message *m);
+
     // The process the last start ran, and the one behind a recorded procid (0 when none).
     pid_t last_started() const { return last_pid_; }
     pid_t pid_of(const std::string &procid) const;
@@ -120,5 +140,7 @@ private:
     Wd_name left_footer_;
 };
 
-// The current client (the one constructed last), or null.
+// The current client (the one constructed last), or null; the receiver and the default
+// callbacks act on it.
+void set_wd_tv(Weavediff_tv *client);
 Weavediff_tv *get_wd_tv();

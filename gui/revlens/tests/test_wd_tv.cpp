@@ -110,3 +110,60 @@ TEST(MergeGuiStart, ReadOnlyOptionAndDebugPrint)
     EXPECT_EQ(text.str(), expected);
     EXPECT_FALSE(client.print(dir.path("no/such/dir/out")));
 }
+
+namespace {
+Tv_message *notice(std::initializer_list<const char *> names, std::initializer_list<int> integers = {})
+{
+    Tv_message *m = tv_message_create();
+    for (const char *n : names)
+        tv_message_arg_add(m, TV_IN, "string", n);
+    for (int i : integers)
+        tv_message_iarg_add(m, TV_IN, "integer", i);
+    return m;
+}
+}  // namespace
+
+TEST(MergeGuiNotices, ArgumentsBecomeTheReportedNames)
+{
+    ::setenv("TALVEX_SESSION", "/nonexistent/bus", 1);
+    Weavediff_tv client(nullptr);
+    EXPECT_EQ(get_wd_tv(), &client);
+
+    Tv_message *loaded = notice({"/tmp/anc", "/tmp/left", "f.c", nullptr});
+    client.get_loaded_args(loaded);
+    EXPECT_EQ(client.reported.ancestor, Wd_name("/tmp/anc"));
+    EXPECT_EQ(client.reported.left, Wd_name("/tmp/left"));
+    EXPECT_EQ(client.reported.right, Wd_name("f.c"));
+    EXPECT_EQ(client.reported.output, std::nullopt);
+    tv_message_destroy(loaded);
+
+    Tv_message *saved = notice({"a", "l", "r", "weavediff.out"}, {1, 0});
+    client.get_saved_args(saved);
+    EXPECT_EQ(client.reported.output, Wd_name("weavediff.out"));
+    EXPECT_EQ(client.reported.left, Wd_name("l"));
+    EXPECT_EQ(client.reported.first, 1);
+    EXPECT_EQ(client.reported.second, 0);
+    tv_message_destroy(saved);
+
+    Tv_message *quitted = notice({nullptr, "x", "l2", "r2", "o2"});
+    client.get_quitted_args(quitted);
+    EXPECT_EQ(client.reported.ancestor, std::nullopt);
+    EXPECT_EQ(client.reported.extra, Wd_name("x"));
+    EXPECT_EQ(client.reported.left, Wd_name("l2"));
+    EXPECT_EQ(client.reported.right, Wd_name("r2"));
+    EXPECT_EQ(client.reported.output, Wd_name("o2"));
+    tv_message_destroy(quitted);
+}
+
+TEST(MergeGuiNotices, CurrentClientIsTheLastMade)
+{
+    ::setenv("TALVEX_SESSION", "/nonexistent/bus", 1);
+    {
+        Weavediff_tv first(nullptr);
+        Weavediff_tv second(nullptr);
+        EXPECT_EQ(get_wd_tv(), &second);
+        set_wd_tv(&first);
+        EXPECT_EQ(get_wd_tv(), &first);
+    }
+    EXPECT_EQ(get_wd_tv(), nullptr);
+}
