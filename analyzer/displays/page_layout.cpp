@@ -13,6 +13,12 @@ bool usable_page_size(std::int64_t page_size) {
 Page_grid::Page_grid(int page_size)
     : page_size_(page_size), columns_(int(ROW_SIZE / std::uint64_t(page_size))) {}
 
+std::vector<int> init_col_table(const Page_grid& grid) {
+  std::vector<int> table;
+  for (int c = 0; c < grid.columns(); ++c) table.push_back(c * grid.page_size() / 256);
+  return table;
+}
+
 Seg_rows get_segments(const std::vector<Seg_item>& items, const Page_grid& grid) {
   Seg_rows out;
   const std::uint64_t page = std::uint64_t(grid.page_size());
@@ -103,8 +109,6 @@ bool loose_cut(const SegDisplay& s, int row, int columns) {
   return !inside(s, row - 1, 0, columns) && !inside(s, row, columns - 1, columns);
 }
 
-}  // namespace
-
 Outline outline_piece(const SegDisplay& s, int k, int columns) {
   const Cell c = index2rowcol(s, k, columns);
   Outline o;
@@ -119,6 +123,31 @@ Outline outline_piece(const SegDisplay& s, int k, int columns) {
   else
     o.right = inside(s, c.row, c.column + 1, columns) ? EDGE_NONE : EDGE_SOLID;
   return o;
+}
+
+// The shadow under page k when its segment is lifted as a whole.
+int region_shadow(const SegDisplay& s, int k, int columns) {
+  const Cell c = index2rowcol(s, k, columns);
+  const bool bottom = !inside(s, c.row + 1, c.column, columns);
+  const bool right = c.column == columns - 1 || !inside(s, c.row, c.column + 1, columns);
+  const bool bottom_starts = c.column == 0 || !inside(s, c.row, c.column - 1, columns);
+  const bool right_starts = !inside(s, c.row - 1, c.column, columns);
+  if (bottom && right) {
+    if (bottom_starts) return right_starts ? SHADOW_SINGLE : SHADOW_CORNER_LOW;
+    return right_starts ? SHADOW_CORNER_HIGH : SHADOW_THROUGH;
+  }
+  if (bottom) return bottom_starts ? SHADOW_BOTTOM_START : SHADOW_BOTTOM;
+  if (right) return right_starts ? SHADOW_RIGHT_START : SHADOW_RIGHT;
+  return NO_SHADOW;
+}
+
+}  // namespace
+
+Placement get_page_placement(const SegDisplay& s, int k, int columns, bool selected) {
+  Placement p;
+  p.outline = outline_piece(s, k, columns);
+  if (selected) p.shadow = region_shadow(s, k, columns);
+  return p;
 }
 
 std::vector<Bar> shadow_bars(int shadow) {
@@ -137,20 +166,6 @@ std::vector<Bar> shadow_bars(int shadow) {
   }
 }
 
-int region_shadow(const SegDisplay& s, int k, int columns) {
-  const Cell c = index2rowcol(s, k, columns);
-  const bool bottom = !inside(s, c.row + 1, c.column, columns);
-  const bool right = c.column == columns - 1 || !inside(s, c.row, c.column + 1, columns);
-  const bool bottom_starts = c.column == 0 || !inside(s, c.row, c.column - 1, columns);
-  const bool right_starts = !inside(s, c.row - 1, c.column, columns);
-  if (bottom && right) {
-    if (bottom_starts) return right_starts ? SHADOW_SINGLE : SHADOW_CORNER_LOW;
-    return right_starts ? SHADOW_CORNER_HIGH : SHADOW_THROUGH;
-  }
-  if (bottom) return bottom_starts ? SHADOW_BOTTOM_START : SHADOW_BOTTOM;
-  if (right) return right_starts ? SHADOW_RIGHT_START : SHADOW_RIGHT;
-  return NO_SHADOW;
-}
 
 Tile_design get_page_design(const SegDisplay& s, int own, int k, int columns, Unit unit, Mode mode,
                         const Selection& sel, int state_level) {
@@ -166,8 +181,9 @@ Tile_design get_page_design(const SegDisplay& s, int own, int k, int columns, Un
       d.state_level = state_level;
       d.shadow = SHADOW_SINGLE;
     } else {
-      d.outline = outline_piece(s, k, columns);
-      d.shadow = region_shadow(s, k, columns);
+      const Placement p = get_page_placement(s, k, columns, true);
+      d.outline = p.outline;
+      d.shadow = p.shadow;
     }
     return d;
   }
@@ -178,11 +194,10 @@ Tile_design get_page_design(const SegDisplay& s, int own, int k, int columns, Un
       d.lifted = true;
     }
   } else {
-    d.outline = outline_piece(s, k, columns);
-    if (chosen) {
-      d.shadow = region_shadow(s, k, columns);
-      d.lifted = true;
-    }
+    const Placement p = get_page_placement(s, k, columns, chosen);
+    d.outline = p.outline;
+    d.shadow = p.shadow;
+    d.lifted = chosen;
   }
   return d;
 }
@@ -195,13 +210,13 @@ int label_digits(int width) { return width == 16 ? 12 : 4; }
 
 }  // namespace
 
-std::string column_heading(const Page_grid& grid, int column) {
+std::string column_heading(int col_table_entry) {
   char text[16];
-  std::snprintf(text, sizeof text, "%02X", grid.heading(column));
+  std::snprintf(text, sizeof text, "%02X", col_table_entry);
   return text;
 }
 
-std::string row_label(std::uint64_t row, int width) {
+std::string render_row_address(std::uint64_t row, int width) {
   char text[40];
   std::snprintf(text, sizeof text, "%0*llX__00", label_digits(width),
                 static_cast<unsigned long long>(row));

@@ -30,8 +30,6 @@ class Page_grid {
   int columns() const { return columns_; }
   static std::uint64_t get_row(std::uint64_t address) { return address / ROW_SIZE; }
   int get_column(std::uint64_t address) const { return int(address % ROW_SIZE) / page_size_; }
-  // The second-lowest address byte of column c, as its heading shows it.
-  int heading(int column) const { return column * page_size_ / 256; }
 
  private:
   int page_size_;
@@ -39,6 +37,9 @@ class Page_grid {
 };
 
 // What the map needs of a page-data item.
+// Entry c is the second-lowest address byte of column c, as its heading shows it.
+std::vector<int> init_col_table(const Page_grid& grid);
+
 struct Seg_item {
   std::uint64_t base = 0;
   int pages = 0;
@@ -103,10 +104,6 @@ struct Outline {
   // A distinct number for every combination (0 to 35).
   int code() const { return ((top * 2 + bottom) * 3 + left) * 3 + right; }
 };
-// The piece of page k: a solid line where it faces a tile outside the segment; where the
-// segment is cut at a row end and its two sides do not touch above or below the cut, the
-// cut's edges are dashed.
-Outline outline_piece(const SegDisplay& s, int k, int columns);
 
 // Shadow pieces 0 to 7 (bars along the bottom and right, starting 2 pixels in where the region
 // ends there, else running through); −1 none.
@@ -120,8 +117,16 @@ struct Bar {
 };
 // The bars of a shadow piece, in tile coordinates.
 std::vector<Bar> shadow_bars(int shadow);
-// The shadow under page k when its segment is lifted as a whole.
-int region_shadow(const SegDisplay& s, int k, int columns);
+
+// The outline piece of page k by its place in the region: a solid line where it faces a tile
+// outside the segment; where the segment is cut at a row end and its two sides do not touch
+// above or below the cut, the cut's edges are dashed. When SELECTED, also the shadow piece
+// that follows the region's outer bottom and right edges there (else NO_SHADOW).
+struct Placement {
+  Outline outline;
+  int shadow = NO_SHADOW;
+};
+Placement get_page_placement(const SegDisplay& s, int k, int columns, bool selected);
 
 // What one tile shows.
 enum Unit { UNIT_PAGES = 0, UNIT_SEGMENTS = 1 };
@@ -142,11 +147,11 @@ Tile_design get_page_design(const SegDisplay& s, int own, int k, int columns, Un
 // The legend level of a working-set page state (2 modified, 1 referenced, 0 neither).
 int working_set_level(int state);
 
-// Texts: column headings "%02X", row labels of address row ROW for addresses of WIDTH hex
-// digits (8 or 16), addresses "0x%0*llX", the legend's fault ranges, and a template with two
-// "%u" conversions filled with full unsigned decimals.
-std::string column_heading(const Page_grid& grid, int column);
-std::string row_label(std::uint64_t row, int width);
+// Texts: column headings "%02X" of a column-table entry, the label of address row ROW for
+// addresses of WIDTH hex digits (8 or 16), addresses "0x%0*llX", the legend's fault ranges,
+// and a template with two "%u" conversions filled with full unsigned decimals.
+std::string column_heading(int col_table_entry);
+std::string render_row_address(std::uint64_t row, int width);
 std::string address_text(std::uint64_t address, int width);
 std::string label_zeros(int width);
 std::string fault_range_text(const char* format, int level, int range_width);

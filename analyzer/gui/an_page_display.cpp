@@ -81,7 +81,10 @@ int Page_display::init(Analyzer_window* w, int, int) {
   font_height = font_info->ascent + font_info->descent;
   page_size = experiment->pagesize;
   address_width = experiment->hex_field_width;
-  columns = usable_page_size(page_size) ? Page_grid(page_size).columns() : 0;
+  if (usable_page_size(page_size)) {
+    col_table = init_col_table(Page_grid(page_size));
+    columns = int(col_table.size());
+  }
   const std::string zeros = label_zeros(address_width);
   label_width = XTextWidth(font_info, zeros.c_str(), int(zeros.size()));
 
@@ -104,8 +107,10 @@ int Page_display::init(Analyzer_window* w, int, int) {
   attach(w->draw_area1, XmNinputCallback, ::event_proc);
   attach(w->details_btn, XmNactivateCallback, ::props_notify_proc);
   XtSetSensitive(w->details_btn, False);
+  new_pixmap();
+  new_page_pixmaps();
   draw_page_pixmaps();
-  new_pixmaps();
+  new_legend_pixmap();
   return 0;
 }
 
@@ -116,7 +121,8 @@ Pixmap Page_display::new_tile() {
   return t;
 }
 
-void Page_display::draw_page_pixmaps() {
+// The patterns and the blank shadow and state tiles; outline tiles are made as they are used.
+void Page_display::new_page_pixmaps() {
   const Window root = RootWindowOfScreen(XtScreen(awp->draw_area1));
   auto pattern = [&](const Pattern& bits) {
     return XCreatePixmapFromBitmapData(
@@ -127,20 +133,22 @@ void Page_display::draw_page_pixmaps() {
   for (int k = 0; k < levels; ++k)
     level_patterns.push_back(pattern(
         fault_frequency_bits[kind == Page_data::FREQUENCY ? k : working_set_patterns[k]]));
-  for (int s = SHADOW_BOTTOM_START; s <= SHADOW_THROUGH; ++s) {
-    Pixmap t = new_tile();
+  for (int s = SHADOW_BOTTOM_START; s <= SHADOW_THROUGH; ++s) shadow_tiles.push_back(new_tile());
+  for (int k = 0; k < levels; ++k) state_tiles.push_back(new_tile());
+}
+
+void Page_display::draw_page_pixmaps() {
+  for (int s = SHADOW_BOTTOM_START; s <= SHADOW_THROUGH; ++s)
     for (const Bar& b : shadow_bars(s))
-      XFillRectangle(display, t, text_gc, b.x, b.y, unsigned(b.width), unsigned(b.height));
-    shadow_tiles.push_back(t);
-  }
-  for (Pixmap p : level_patterns) {
-    Pixmap t = new_tile();
-    XSetTile(display, fill_gc, p);
+      XFillRectangle(display, shadow_tiles[std::size_t(s)], text_gc, b.x, b.y, unsigned(b.width),
+                     unsigned(b.height));
+  for (int k = 0; k < levels; ++k) {
+    const Pixmap t = state_tile(k);
+    XSetTile(display, fill_gc, level_patterns[std::size_t(k)]);
     XFillRectangle(display, t, fill_gc, 3, 3, 19, 19);
     XDrawRectangle(display, t, line_gc, 0, 0, tile_end, tile_end);
     XDrawLine(display, t, line_gc, shadow_line, 2, shadow_line, shadow_line);
     XDrawLine(display, t, line_gc, 2, shadow_line, shadow_line, shadow_line);
-    state_tiles.push_back(t);
   }
 }
 
@@ -170,7 +178,7 @@ Pixmap Page_display::outline_tile(const Outline& o) {
   return t;
 }
 
-void Page_display::new_pixmaps() {
+void Page_display::new_pixmap() {
   const Window root = RootWindowOfScreen(XtScreen(awp->draw_area1));
   int width = 0, height = 0;
   widget_size(awp->draw_area1, width, height);
@@ -180,13 +188,17 @@ void Page_display::new_pixmaps() {
   if (map) XFreePixmap(display, map);
   map = XCreatePixmap(display, root, unsigned(map_width), unsigned(map_height), unsigned(depth));
   clear_pixmap(display, map, text_gc, background, foreground, map_width, map_height);
+  rendered_scroll = -1;
+}
+
+void Page_display::new_legend_pixmap() {
+  const Window root = RootWindowOfScreen(XtScreen(awp->draw_area2));
   int legend_height = 0;
   widget_size(awp->draw_area2, legend_width, legend_height);
   legend_width = std::max(legend_width, 1);
   if (legend) XFreePixmap(display, legend);
   legend = XCreatePixmap(display, root, unsigned(legend_width), LEGEND_HEIGHT, unsigned(depth));
   clear_pixmap(display, legend, text_gc, background, foreground, legend_width, LEGEND_HEIGHT);
-  rendered_scroll = -1;
 }
 
 int Page_display::recompute(const Sample_sel* sel, Program_coverage* cov, Stack_coverage*,
@@ -198,7 +210,8 @@ int Page_display::recompute(const Sample_sel* sel, Program_coverage* cov, Stack_
   data = nullptr;
   rows_ = Seg_rows{};
   sample_sel = sel->copy();
-  new_pixmaps();
+  new_pixmap();
+  new_legend_pixmap();
   for (Widget bar : {awp->scrollbar_ver, awp->scrollbar_hor})
     XtVaSetValues(bar, XmNvalue, 0, nullptr);
   XtSetSensitive(awp->details_btn, False);
@@ -252,12 +265,14 @@ void Page_display::render_legend() {
   draw_text(display, legend, text_gc, 8, title_y,
             an_text(an_set_pages, kind == Page_data::FREQUENCY ? PG_FAULT_RANGES : PG_LEGEND));
   const std::vector<std::string> texts = legend_texts();
-  for (int k = 0; k < levels; ++k) {
-    const int top = title_y + 5 + LEGEND_STEP * k;
-    XCopyArea(display, state_tile(k), legend, text_gc, 0, 0, TILE, TILE, 8, top);
-    draw_text(display, legend, text_gc, 36, top + font_height / 2 + 11,
-              texts[std::size_t(k)]);
-  }
+  for (int k = 0; k < levels; ++k)
+    draw_legend_page(k, title_y + 5 + LEGEND_STEP * k, texts[std::size_t(k)]);
+}
+
+// Legend row K: its state tile with TOP at its top, and its text beside it.
+void Page_display::draw_legend_page(int k, int top, const std::string& text) {
+  XCopyArea(display, state_tile(k), legend, text_gc, 0, 0, TILE, TILE, 8, top);
+  draw_text(display, legend, text_gc, 36, top + font_height / 2 + 11, text);
 }
 
 Map_geometry Page_display::geometry() const {
@@ -268,9 +283,8 @@ int Page_display::view_start() const { return std::max(scroll_value(awp->scrollb
 
 // The column headings, each centred over its column.
 void Page_display::columns_init() {
-  const Page_grid grid(page_size);
   for (int c = 0; c < columns; ++c) {
-    const std::string heading = column_heading(grid, c);
+    const std::string heading = column_heading(col_table[std::size_t(c)]);
     const int x = label_width + 31 + PITCH * c - text_width(font_info, heading) / 2;
     draw_text(display, map, text_gc, x, font_info->ascent + 15, heading);
   }
@@ -302,7 +316,7 @@ int Page_display::state_level(const Page_data::Pg_item& item, int page) const {
 // The label of display row ROW of S, whose tiles start at TOP.
 void Page_display::draw_row_address(const SegDisplay& s, int row, int top) {
   draw_text(display, map, text_gc, 15, top + font_height / 2 + 11,
-            row_label(s.get_row_address(row), address_width));
+            render_row_address(s.get_row_address(row), address_width));
 }
 
 void Page_display::draw_segment(int own, int first_row, int last_row, Mode mode, int view) {
@@ -397,7 +411,8 @@ void Page_display::repaint_proc(Widget area, XtPointer, XtPointer call) {
 void Page_display::resize_proc(Widget, XtPointer, XtPointer) {
   if (!map || !legend) return;
   const int scroll = std::max(rendered_scroll, 0);
-  new_pixmaps();
+  new_pixmap();
+  new_legend_pixmap();
   if (ready()) render_legend();
   render_pixmap(scroll);
   repaint_all();
@@ -425,15 +440,28 @@ void Page_display::event_proc(Widget, XtPointer, XtPointer call) {
   const Cell cell = geometry().xy2rowcol(e.xbutton.x + scroll_value(awp->scrollbar_hor), e.xbutton.y,
                                    view_start(), visible_rows);
   const bool hit = cell.row != 0;
+  if (press && hit) {
+    draw_mouse_down(cell);
+    return;
+  }
   if (hit) {
     int page = -1;
     const int segment = segment_at(cell, &page);
-    if (segment >= 0)
-      (press ? pressed : selected) = {segment, unit == UNIT_PAGES ? page : -1};
+    if (segment >= 0) selected = {segment, unit == UNIT_PAGES ? page : -1};
   }
   render_pixmap(scroll_value(awp->scrollbar_ver));
   copy_map();
-  if (!press || !hit) update_props();
+  update_props();
+}
+
+// Button 1 went down on CELL: the segment holding it is pressed (in the page unit, with that
+// page) and drawn lifted in mode 0.
+void Page_display::draw_mouse_down(Cell cell) {
+  int page = -1;
+  const int segment = segment_at(cell, &page);
+  if (segment >= 0) pressed = {segment, unit == UNIT_PAGES ? page : -1};
+  render_pixmap(scroll_value(awp->scrollbar_ver));
+  copy_map();
 }
 
 void Page_display::props_notify_proc(Widget, XtPointer, XtPointer) {

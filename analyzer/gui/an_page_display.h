@@ -43,14 +43,17 @@ class Page_display : public Data_display {
 
  private:
   bool ready() const { return data && data->status == Cacheable::VALID; }
+  void new_page_pixmaps();
   void draw_page_pixmaps();
   Pixmap new_tile();
   Pixmap outline_tile(const page_map::Outline& o);
   Pixmap state_tile(int level) const { return state_tiles.at(std::size_t(level)); }
-  void new_pixmaps();
+  void new_pixmap();
+  void new_legend_pixmap();
   void columns_init();
   void render_pixmap(int scroll);
   void render_legend();
+  void draw_legend_page(int k, int top, const std::string& text);
   std::vector<std::string> legend_texts() const;
   // The legend level page k of the item shows.
   int state_level(const Page_data::Pg_item& item, int k) const;
@@ -63,6 +66,7 @@ class Page_display : public Data_display {
   void copy_legend();
   // The segment containing the tile, or −1.
   int segment_at(page_map::Cell cell, int* page) const;
+  void draw_mouse_down(page_map::Cell cell);
   void update_props();
   void insert_functions(Segment* segment, int page);
 
@@ -85,6 +89,7 @@ class Page_display : public Data_display {
   int rendered_scroll = -1;
   int visible_rows = 1;
   int label_width = 0, font_height = 0, columns = 0, levels = 3;
+  std::vector<int> col_table;   // entry c: the second-lowest address byte of column c
   int range_width = 1;   // faults per legend level
   int address_width = 8;
 };

@@ -316,7 +316,9 @@ int dealloc_state(Obj o, int n, int &latest)
 
 // ---- values through pointers ----
 
-Vals follow(const Vals &rv)
+// One level of indirection further: an address becomes the place it designates, a value held
+// there one reached through it, anything else unknown. Reading a place is contents.
+Vals deref_values(const Vals &rv)
 {
     Vals out;
     for (const Val &v : rv) {
@@ -429,7 +431,7 @@ Through values_through(int d, int n)
     if ((x.flags & DF_DEREF) && named_base && is_array(x.base.index)) {
         // An element of an array: a place in the array itself.
     } else if (x.flags & DF_DEREF) {
-        t.vals = follow(have_rv ? rv : contents(t.vals, n));
+        t.vals = deref_values(have_rv ? rv : contents(t.vals, n));
         named_base = false;
     } else if (have_rv) {
         t.vals = {unknown_val()};
@@ -742,7 +744,7 @@ void unknown_call(int n, const Stmt &call)
                 continue;
             const Stmt &arg = cur->stmts[static_cast<std::size_t>(a)];
             Obj pointer = arg.kind == SK_READ && arg.form == DK_OBJECT ? arg.target.index : 0;
-            report_use(follow(vals), n, call.record, arg.type, pointer, true, false, -1, false, 0);
+            report_use(deref_values(vals), n, call.record, arg.type, pointer, true, false, -1, false, 0);
             continue;
         }
         if (phase == 2)
@@ -922,7 +924,7 @@ void apply_summary(int n, int si, const Flow_unit &callee)
         Obj pointer = 0;
         if (r.kind == SET_POINTER) {
             pointer = r.obj;
-            places = follow(read_object(r.obj, n));
+            places = deref_values(read_object(r.obj, n));
         } else {
             Val v;
             v.kind = VK_HELD;
@@ -956,7 +958,7 @@ void apply_summary(int n, int si, const Flow_unit &callee)
             }
             Vals vals = read_object(p.obj, n);
             if (p.kind == PU_REF)
-                vals = follow(vals);
+                vals = deref_values(vals);
             report_use(vals, n, call.record, p.type, p.obj, p.kind == PU_REF, p.arith, P,
                        p.only_possible, p.test);
         }

@@ -19,11 +19,18 @@ TEST(PageLayout, UsablePageSizesAndTheirColumns) {
   const Page_grid small(4096), large(8192);
   EXPECT_EQ(small.columns(), 16);
   EXPECT_EQ(large.columns(), 8);
-  EXPECT_EQ(column_heading(small, 0), "00");
-  EXPECT_EQ(column_heading(small, 1), "10");
-  EXPECT_EQ(column_heading(small, 15), "F0");
-  EXPECT_EQ(column_heading(large, 1), "20");
-  EXPECT_EQ(column_heading(large, 7), "E0");
+  // The column table and the headings drawn from it.
+  const std::vector<int> small_table = init_col_table(small), large_table = init_col_table(large);
+  ASSERT_EQ(small_table.size(), 16u);
+  ASSERT_EQ(large_table.size(), 8u);
+  EXPECT_EQ(small_table[1], 0x10);
+  EXPECT_EQ(large_table[7], 0xe0);
+  EXPECT_EQ(init_col_table(Page_grid(65536)), std::vector<int>{0});
+  EXPECT_EQ(column_heading(small_table[0]), "00");
+  EXPECT_EQ(column_heading(small_table[1]), "10");
+  EXPECT_EQ(column_heading(small_table[15]), "F0");
+  EXPECT_EQ(column_heading(large_table[1]), "20");
+  EXPECT_EQ(column_heading(large_table[7]), "E0");
   EXPECT_EQ(Page_grid(65536).columns(), 1);
   // Columns from the address within its row, also off a page boundary.
   EXPECT_EQ(small.get_column(0x1f000), 15);
@@ -139,12 +146,13 @@ TEST(PageLayout, TilePositionsAndHits) {
 TEST(PageLayout, OutlinePiecesAndShadows) {
   const Page_grid grid(4096);
   const SegDisplay one = get_segments({{0x10000, 1}}, grid).segments[0];
-  const Outline closed = outline_piece(one, 0, 16);
+  const Outline closed = get_page_placement(one, 0, 16, true).outline;
   EXPECT_EQ(closed.top, EDGE_SOLID);
   EXPECT_EQ(closed.bottom, EDGE_SOLID);
   EXPECT_EQ(closed.left, EDGE_SOLID);
   EXPECT_EQ(closed.right, EDGE_SOLID);
-  EXPECT_EQ(region_shadow(one, 0, 16), SHADOW_SINGLE);
+  EXPECT_EQ(get_page_placement(one, 0, 16, true).shadow, SHADOW_SINGLE);
+  EXPECT_EQ(get_page_placement(one, 0, 16, false).shadow, NO_SHADOW);
 
   // 40 pages from column 10: the cut after page 5 touches nothing below it, the one after
   // page 21 runs along full rows.
@@ -165,20 +173,25 @@ TEST(PageLayout, OutlinePiecesAndShadows) {
       {39, EDGE_NONE, EDGE_SOLID, EDGE_NONE, EDGE_SOLID, SHADOW_THROUGH},
   };
   for (const auto& p : pieces) {
-    const Outline o = outline_piece(forty, p.page, 16);
+    const Placement selected = get_page_placement(forty, p.page, 16, true);
+    const Outline& o = selected.outline;
     EXPECT_EQ(o.top, p.top) << p.page;
     EXPECT_EQ(o.bottom, p.bottom) << p.page;
     EXPECT_EQ(o.left, p.left) << p.page;
     EXPECT_EQ(o.right, p.right) << p.page;
-    EXPECT_EQ(region_shadow(forty, p.page, 16), p.shadow) << p.page;
+    EXPECT_EQ(selected.shadow, p.shadow) << p.page;
+    // Not selected: the same piece, no shadow.
+    const Placement plain = get_page_placement(forty, p.page, 16, false);
+    EXPECT_EQ(plain.outline.code(), o.code()) << p.page;
+    EXPECT_EQ(plain.shadow, NO_SHADOW) << p.page;
   }
   // Six pages from column 14: two on the first row, four below, not touching: dashed cut.
   const SegDisplay cut = get_segments({{0x1e000, 6}}, grid).segments[0];
-  EXPECT_EQ(outline_piece(cut, 1, 16).right, EDGE_DASHED);
-  EXPECT_EQ(outline_piece(cut, 2, 16).left, EDGE_DASHED);
-  EXPECT_EQ(outline_piece(cut, 5, 16).right, EDGE_SOLID);
+  EXPECT_EQ(get_page_placement(cut, 1, 16, false).outline.right, EDGE_DASHED);
+  EXPECT_EQ(get_page_placement(cut, 2, 16, false).outline.left, EDGE_DASHED);
+  EXPECT_EQ(get_page_placement(cut, 5, 16, false).outline.right, EDGE_SOLID);
   // Every combination has its own code.
-  EXPECT_NE(outline_piece(cut, 1, 16).code(), closed.code());
+  EXPECT_NE(get_page_placement(cut, 1, 16, false).outline.code(), closed.code());
 
   EXPECT_EQ(shadow_bars(SHADOW_SINGLE).size(), 2u);
   EXPECT_EQ(shadow_bars(SHADOW_BOTTOM_START)[0].x, 2);
@@ -220,9 +233,9 @@ TEST(PageLayout, TileDesignsByUnitAndMode) {
 }
 
 TEST(PageLayout, Texts) {
-  EXPECT_EQ(row_label(1, 8), "0001__00");
-  EXPECT_EQ(row_label(0xefff, 8), "EFFF__00");
-  EXPECT_EQ(row_label(0x12345, 16), "000000012345__00");
+  EXPECT_EQ(render_row_address(1, 8), "0001__00");
+  EXPECT_EQ(render_row_address(0xefff, 8), "EFFF__00");
+  EXPECT_EQ(render_row_address(0x12345, 16), "000000012345__00");
   EXPECT_EQ(label_zeros(8), "0000__00");
   EXPECT_EQ(label_zeros(16), "000000000000__00");
   EXPECT_EQ(address_text(0x10000, 8), "0x00010000");

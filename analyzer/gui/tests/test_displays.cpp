@@ -763,19 +763,22 @@ Page_display* show_pages(int unit) {
 }
 
 // Button BUTTON pressed and released at (x, y) of the map.
-void click_map(unsigned button, int x, int y) {
+// A press or release of BUTTON at (x, y) of the map.
+void send_button(int type, unsigned button, int x, int y) {
   Widget area = base_window->draw_area1;
-  for (int type : {ButtonPress, ButtonRelease}) {
-    XEvent e{};
-    e.type = type;
-    e.xbutton.button = button;
-    e.xbutton.x = x;
-    e.xbutton.y = y;
-    e.xbutton.state = type == ButtonRelease ? Button1Mask << (button - 1) : 0;
-    XmDrawingAreaCallbackStruct cb{XmCR_INPUT, &e, XtWindow(area)};
-    XtCallCallbacks(area, XmNinputCallback, &cb);
-    settle();
-  }
+  XEvent e{};
+  e.type = type;
+  e.xbutton.button = button;
+  e.xbutton.x = x;
+  e.xbutton.y = y;
+  e.xbutton.state = type == ButtonRelease ? Button1Mask << (button - 1) : 0;
+  XmDrawingAreaCallbackStruct cb{XmCR_INPUT, &e, XtWindow(area)};
+  XtCallCallbacks(area, XmNinputCallback, &cb);
+  settle();
+}
+
+void click_map(unsigned button, int x, int y) {
+  for (int type : {ButtonPress, ButtonRelease}) send_button(type, button, x, y);
 }
 
 Widget psp(const char* name) { return XtNameToWidget(base_window->psp_dialog, name); }
@@ -962,7 +965,19 @@ TEST_F(Displays, SegmentUnitLiftsTheWholeRegion) {
     EXPECT_EQ(img.at(g.tile_x(2) + 22, y + 10), fg);
     EXPECT_EQ(img.at(x + 10, y), fg);
   }
-  click_map(Button1, g.tile_x(1) + 10, y + 10);
+  // Held down: every page of the region lifted with its state, nothing selected yet.
+  send_button(ButtonPress, Button1, g.tile_x(1) + 10, y + 10);
+  EXPECT_EQ(pages->selected_segment(), -1);
+  {
+    const Image img(w->draw_area1);
+    const struct {
+      int column;
+      const unsigned char* bits;
+    } held[] = {{0, referenced_bits}, {1, modified_bits}, {2, unreferenced_bits}};
+    for (const auto& t : held)
+      EXPECT_TRUE(shows_pattern(img, fg, g.tile_x(t.column) - 3, y - 3, t.bits)) << t.column;
+  }
+  send_button(ButtonRelease, Button1, g.tile_x(1) + 10, y + 10);
   EXPECT_EQ(pages->selected_segment(), 0);
   EXPECT_EQ(pages->selected_page(), -1);
   {
