@@ -15,6 +15,8 @@ enum : std::uint32_t {
     A_MEM = 0x00800000
 };
 extern const std::uint32_t load_ops[9];
+// The argument push of each grist type.
+extern const std::uint32_t iPassOp[9];
 
 extern const yInst *cur;  // the grist instruction being translated
 int W(int k);             // its operand word K
@@ -33,12 +35,20 @@ struct ScratchScope {
 };
 
 void iGenInst(std::uint32_t op, const Opnd &o, int reg);
+// iGenInst with the operand made of its parts (iFillOpnd's).
+template <class... Parts>
+void iGen(int mem, std::uint32_t op, int reg, std::uint32_t tag, Parts... parts)
+{
+    iGenInst(op, iFillOpnd(mem, tag, parts...), reg);
+}
 IcodeInst &last_inst();
 Opnd memory_of_symbol(int sym);
 int referenced(int sym);
 Opnd entry_opnd(int entry);
 int in_register(int r);
 Opnd operand(int r, std::uint32_t mask);
+// SRC's value loaded into scratch register S; SRC's own entry stays as it is.
+void iScrMat(int src, int s);
 Opnd memory_at(int r, int disp);
 // The memory at base B plus index X.
 Opnd memory_at_sum(int b, int x);

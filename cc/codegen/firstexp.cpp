@@ -106,6 +106,8 @@ void reset_users(std::size_t entries)
 
 namespace xp {
 const std::uint32_t load_ops[9] = {ic::Ldi, ic::Ldl, ic::Ldf, ic::Ldd, ic::Ldx, ic::Ldb, ic::Ldb, ic::Ldh, ic::Ldh};
+const std::uint32_t iPassOp[9] = {ic::passi, ic::passl, ic::Passf, ic::Passd, ic::Passx,
+                                  ic::passi, ic::passi, ic::passi, ic::passi};
 
 std::vector<IcodeInst> out;  // the block being built
 std::size_t out_capacity;
@@ -194,6 +196,30 @@ void emit_value(const Opnd &o, std::uint8_t type, int dst)
         iGenInst(ic::Lea, address, dst);
     }
 }
+
+// SRC's map entry, which must hold a value.
+const Opnd &known(int src)
+{
+    const Opnd &o = entry(src);
+    if (o.tag == T_NONE)
+        yFatal("No value for r%d in iMaterialize()", src - R_VIRT);
+    return o;
+}
+
+void iScrMat(int src, int s)
+{
+    std::uint8_t type = type_of(src);
+    Opnd o = is_virtual(src) ? known(src) : iRegOpnd(src);
+    if (is_virtual(src) && is_float(src)) {
+        F_push(s);
+        iGenInst(load_ops[type], o, R_ST0);
+    } else {
+        emit_value(o, type, s);
+    }
+    set_reg(s, type);
+    if (yDEVTRACE)
+        std::fprintf(stderr, "ScrMaterialize: r%d to i%d\n", src - R_VIRT, s - R_VIRT);
+}
 }  // namespace xp
 
 using namespace xp;
@@ -210,9 +236,7 @@ int iMaterialize(int src, int dst, std::uint32_t mask)
         }
         return 0;
     }
-    Opnd o = entry(src);
-    if (o.tag == T_NONE)
-        yFatal("No value for r%d in iMaterialize()", src - R_VIRT);
+    Opnd o = known(src);
     if (acceptable(o, mask)) {
         if (is_virtual(dst) && dst != src) {
             entry(dst) = o;
@@ -621,8 +645,7 @@ void division(std::uint32_t op, bool constant)
 {
     ScratchScope scope;
     int s = new_scratch();
-    iMaterialize(W(1), s, A_NONE);
-    into_own(s, s);
+    iScrMat(W(1), s);
     Opnd o;
     if (constant) {
         int s2 = new_scratch();
@@ -650,8 +673,7 @@ void shift(std::uint32_t op, std::uint8_t type, bool constant)
         count = iRegOpnd(W(2));
     } else {
         int s = new_scratch();
-        iMaterialize(W(2), s, A_NONE);
-        into_own(s, s);
+        iScrMat(W(2), s);
         count = iRegOpnd(s);
     }
     // the machine takes a 32-bit shift's count modulo 32, which the instruction's byte must hold
@@ -808,17 +830,17 @@ void iCallValue(std::uint8_t type, bool indirect)
     F_rest();
 }
 
-void pass_value(bool wide)
+void pass_value(std::uint8_t type)
 {
     int r = W(0);
     if (!is_virtual(r)) {
-        iGenInst(wide ? ic::passl : ic::passi, iRegOpnd(r), R_NONE);
+        iGenInst(iPassOp[type], iRegOpnd(r), R_NONE);
         return;
     }
     Opnd o = operand(r, A_CONST_REG);
-    if (wide && o.tag == T_CONST && o.sym != -1)
+    if (type == G_L && o.tag == T_CONST && o.sym != -1)
         o = iRegOpnd(mat(r));
-    iGenInst(wide ? ic::passl : ic::passi, o, R_NONE);
+    iGenInst(iPassOp[type], o, R_NONE);
 }
 
 // A structure of SIZE bytes at the address in R, in units of 1 << LOG bytes (words at least).
@@ -968,8 +990,7 @@ void translate(unsigned op)
         return;
     case Ldie: case Ldiv: {
         int sym = op == Ldie ? yEntrySymbol(W(2)) : ySeg.at(W(2)).symbol;
-        iGenInst(op == Ldie ? ic::Ldie : ic::Ldiv, iFillOpnd(1, T_BASED, in_register(W(1)), referenced(sym), 0),
-                 W(0));
+        iGen(1, op == Ldie ? ic::Ldie : ic::Ldiv, W(0), T_BASED, in_register(W(1)), referenced(sym), 0);
         return set_reg(W(0), G_I);
     }
     case Ei:
@@ -1085,8 +1106,8 @@ void translate(unsigned op)
         return iGenInst(ic::IcBecome, entry_opnd(W(0)), R_NONE);
     case Ibecome:
         return iGenInst(ic::IcIbecome, iRegOpnd(in_register(W(0))), R_NONE);
-    case Passi: return pass_value(false);
-    case Passl: return pass_value(true);
+    case Passi: return pass_value(G_I);
+    case Passl: return pass_value(G_L);
     case Pass0: case Pass1: case Pass2: case Pass3:
         return iPassk(static_cast<int>(op - Pass0));
     case Mov0: case Mov1: case Mov2: case Mov3: {
@@ -1111,7 +1132,7 @@ void translate(unsigned op)
     case Ret0: case Ret1: case Ret2: case Ret3: {
         ScratchScope scope;
         int s = new_scratch();
-        iGenInst(ic::Ldi, iFillOpnd(1, T_BASED, R_EBP, -1, 8), s);
+        iGen(1, ic::Ldi, s, T_BASED, R_EBP, -1, 8);
         set_reg(s, G_I);
         Opnd to = iFillOpnd(1, T_BASED, s, -1, 0);
         Opnd from = struct_address(W(0));
@@ -1132,7 +1153,7 @@ void translate(unsigned op)
     case Ijmp: case Tjmp:
         return iGenInst(op == Ijmp ? ic::ijmp : ic::Tjmp, operand(W(0), A_ANY), R_NONE);
     case Targd:
-        return iGenInst(ic::Targd, iFillOpnd(1, T_CONST, yLab.at(W(0)).symbol, yLab.at(W(1)).symbol), R_NONE);
+        return iGen(1, ic::Targd, R_NONE, T_CONST, yLab.at(W(0)).symbol, yLab.at(W(1)).symbol);
     case Targm:
         return iGenInst(ic::Targm, label_opnd(W(0)), R_NONE);
     case Gotx:

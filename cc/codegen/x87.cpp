@@ -360,7 +360,7 @@ void iUnsignedToFloat(bool wide, std::uint8_t to)
     Opnd constant = memory_of_symbol(sym);
     if (yPic) {
         yTypeMap[s1] = G_I;
-        iGenInst(ic::Ldiv, iFillOpnd(1, T_BASED, R_EBX, sym, 0), s1);
+        iGen(1, ic::Ldiv, s1, T_BASED, R_EBX, sym, 0);
         constant = iFillOpnd(1, T_REG, s1);
     }
     iGenInst(ic::Addf, constant, R_ST0);
@@ -414,7 +414,7 @@ void iStf(int value, const Opnd &address, std::uint8_t type)
     }
 }
 
-void iPassFloat(std::uint32_t icop, std::uint8_t type)
+void iPassFloat(std::uint8_t type)
 {
     int r = W(0);
     keep(r, 0);
@@ -422,7 +422,7 @@ void iPassFloat(std::uint32_t icop, std::uint8_t type)
         iFLoad(r);
     if (on_stack(r)) {
         F_xch(r);
-        iGenInst(icop, iRegOpnd(R_ST0), R_NONE);
+        iGenInst(iPassOp[type], iRegOpnd(R_ST0), R_NONE);
         F_pop();
         return;
     }
@@ -659,12 +659,12 @@ bool iTranslateFloat(unsigned op)
     case Stdc: iStf(W(0), memory_at(W(1), W(2)), G_D); return true;
     case Stfc: iStf(W(0), memory_at(W(1), W(2)), G_F); return true;
     case Stxc: iStf(W(0), memory_at(W(1), W(2)), G_X); return true;
-    case Passd: iPassFloat(ic::Passd, G_D); return true;
+    case Passd: iPassFloat(G_D); return true;
     case Passf:
         if (!inline_logarithm())
-            iPassFloat(ic::Passf, G_F);
+            iPassFloat(G_F);
         return true;
-    case Passx: iPassFloat(ic::Passx, G_X); return true;
+    case Passx: iPassFloat(G_X); return true;
     case Retd: case Retf: case Retx: return_float(); return true;
     case Tossd: toss(G_D); return true;
     case Tossf: toss(G_F); return true;

@@ -1,6 +1,7 @@
 #include "decl_browse.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
 #include <utility>
 
@@ -156,6 +157,13 @@ void cb_typedef_of(int sym, int typedef_sym)
         typedefs[sym] = {sy_entry(sym).name, typedef_sym};
     else
         typedefs.erase(sym);
+}
+
+void cb_bash_tags(int kind, std::uint32_t *a, std::uint32_t *b, std::uint32_t *c)
+{
+    for (std::uint32_t *word : {a, b, c})
+        if (word)
+            cb_enter_adjust_tag2(word, kind);
 }
 }
 

@@ -2,6 +2,7 @@
 // names used as types, tags and enumerators. A negative line marks a name from a macro
 // expansion, which takes the second kind of its pair.
 #pragma once
+#include <cstdint>
 
 namespace dcl {
 void cb_declarator(const char *name, int line);
@@ -14,4 +15,6 @@ void cb_tag(const char *name, int line, int su, bool body);
 void cb_enumerator(const char *name, int line, bool has_value);
 // SYM was declared with the typedef name TYPEDEF_SYM (0: none) as its type.
 void cb_typedef_of(int sym, int typedef_sym);
+// Up to three recorded kind words (null ones are passed over) take the one KIND.
+void cb_bash_tags(int kind, std::uint32_t *a, std::uint32_t *b = nullptr, std::uint32_t *c = nullptr);
 }

@@ -28,6 +28,7 @@
 
 int lx_getcur = 0;
 long db_curline = 0;
+int cb_focus_lineno = 0;
 
 namespace {
 // Language modes.
@@ -472,6 +473,8 @@ int classify(tk_token *t)
         yylval.op = p->op;
         if (p->token == T_SEMI || p->token == T_LC || p->token == T_RC)
             lx_getcur = 1;
+        if (p->token == T_RC && cb_flag)
+            cb_focus_lineno = static_cast<int>(t->line < 0 ? -t->line : t->line);
         return p->token;
     }
     invalid_token(t);

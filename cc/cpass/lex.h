@@ -14,6 +14,8 @@ int lx_keyslot(const char *text, std::size_t length);
 // Set after ";", "{", "}" and else; the next fetch records the statement line in db_curline.
 extern int lx_getcur;
 extern long db_curline;
+// Browser data: the line of the last "}", where the current focus unit ends.
+extern int cb_focus_lineno;
 
 // Text and length of the current token; "<EOF>" at the end of the input.
 void lx_errtoken(const char **text, std::size_t *length);

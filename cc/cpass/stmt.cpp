@@ -17,6 +17,7 @@
 #include "i18n.h"
 #include "ir/ir.h"
 #include "ir/ir_leaves.h"
+#include "lex.h"
 #include "mpass/mpass.h"
 #include "options.h"
 #include "stabdebug.h"
@@ -390,7 +391,7 @@ void sm_endf()
     if (verbose && f && !ty_isvoid(ty_word(sy_entry(f).type, tw::ret)) && !fn.returned && fn.reach)
         ac_werr(E_FUNC_HAS_NO_RETURN_STMT, 0, err_arg_get_sym(f));
     if (fn.focus_open)
-        cb_enter_focus_item_end(er_getline(), cb_function_type());
+        cb_enter_focus_item_end(cb_focus_lineno, cb_function_type());
     fn.focus_open = false;
     if (!f)
         return;

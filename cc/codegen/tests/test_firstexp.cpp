@@ -105,6 +105,24 @@ TEST_F(FirstExpansion, UsersOfARegisterAreMaterialisedInNumberOrder)
     EXPECT_TRUE(has({"Lea 16(%esi), %i4", "movi %i5, %esi"})) << trace;
 }
 
+TEST_F(FirstExpansion, DividendIsLoadedIntoAScratchRegisterAlone)
+{
+    yDEVTRACE = 1;
+    testing::internal::CaptureStderr();
+    int p = yEmit(gr::Calli, f);
+    int a = yEmit(gr::Ldic, p, 8);  // a stays the memory 8(p) after the division
+    yEmit(gr::Reti, yEmit(gr::Addi, yEmit(gr::Divic, a, 3), a));
+    yFlushGrist();
+    yCurRtn().registers = yNextRnbr;
+    yExpandRoutine();
+    std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(trace, "ScrMaterialize: "), (Lines{"r1 to i4"})) << trace;
+    Lines made = lines(trace, "GenICode: ");
+    auto has = [&](const Lines &run) { return std::search(made.begin(), made.end(), run.begin(), run.end()) != made.end(); };
+    EXPECT_TRUE(has({"Ldi 8(%i0), %i4", "Ldi $3, %i5", "divi %i5, %i4", "movi %i4, %i2"})) << trace;
+    EXPECT_TRUE(has({"Ldi 8(%i0), %i1"})) << "the addition still finds the dividend in memory\n" << trace;
+}
+
 TEST_F(FirstExpansion, ArgumentPassesAreReversed)
 {
     int a = yEmit(gr::Ei, 1), b = yEmit(gr::Ei, 2), c = yEmit(gr::Ei, 3);

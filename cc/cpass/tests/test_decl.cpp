@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "cb_enter.h"
 #include "decl.h"
+#include "decl_browse.h"
 #include "opst.h"
 #include "sym.h"
 #include "tables_support.h"
@@ -65,4 +67,21 @@ TEST(Declarations, StatesThatCannotArise)
                 testing::HasSubstr("saw SC_REGISTER in dcl_defid()\n"));
     sy_declev();
 }
+}
+
+TEST(BrowserKinds, UpToThreeRecordsTakeOneKind)
+{
+    cb_enter_start2(0, &cb_lang_ansi_c);
+    cb_enter_push_file2("/p/k.c", 0, 1, cb_aux_ansi_c[9], cb_aux_ansi_c[7], cb_aux_ansi_c[1], cb_aux_ansi_c[10],
+                        cb_aux_ansi_c[6]);
+    std::uint32_t *a = cb_enter_symbol("a", 2, 128), *b = cb_enter_symbol("b", 3, 129),
+                  *c = cb_enter_symbol("c", 4, 132);
+    ASSERT_TRUE(a && b && c);
+    *c |= 0xf000;
+    dcl::cb_bash_tags(165, a, nullptr, c);
+    EXPECT_EQ(*a & 0xfff, 165u);
+    EXPECT_EQ(*b & 0xfff, 129u) << "a record not named keeps its kind";
+    EXPECT_EQ(*c & 0xffff, 0xf000u | 165u) << "the top bits stay";
+    dcl::cb_bash_tags(170, b);
+    EXPECT_EQ(*b & 0xfff, 170u);
 }
