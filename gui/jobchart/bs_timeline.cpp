@@ -11,7 +11,7 @@ Bs_timeline_segment *Bs_timeline_segment::prevSelected = nullptr;
 
 Bs_timeline_segment::Bs_timeline_segment(float start, float y, void *userData) : y_(y), userData_(userData)
 {
-    createData(start, y);
+    CreateData(start, y);
     if (!palettesInitialized())
         initializePalettes();
     setCurrentPalette(jobInProgressPalette);
@@ -34,7 +34,7 @@ Bs_timeline_segment::~Bs_timeline_segment()
     }
 }
 
-void Bs_timeline_segment::createData(float x, float y)
+void Bs_timeline_segment::CreateData(float x, float y)
 {
     start_ = end_ = {x, y};
     setPoint(0, start_);

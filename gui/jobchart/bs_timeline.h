@@ -32,7 +32,7 @@ public:
     static JkPaletteRef jobInProgressPalette, jobFailPalette, jobSucceedPalette, jobSelectedPalette;
 
 private:
-    void createData(float x, float y);
+    void CreateData(float x, float y);
 
     float y_;
     void *userData_;
