@@ -44,21 +44,21 @@ void push(const char *name, int line_number, const aux_types &t)
     cb_enter_push_file2(name, line_number, 1, t.source, t.object, t.directory, t.src_src, t.obj_src);
 }
 
-std::vector<std::uint32_t> line_ids;
-bool line_ids_started = false;
+std::vector<std::uint32_t> cb_as_line_ids;
+bool cb_as_line_ids_started = false;
 std::uint32_t line_sum = 0;
 std::uint32_t line_count = 0;
 
 void count_line_char(int c)
 {
-    if (!line_ids_started) {
-        line_ids_started = true;
-        line_ids.reserve(line_id_block);
+    if (!cb_as_line_ids_started) {
+        cb_as_line_ids_started = true;
+        cb_as_line_ids.reserve(line_id_block);
     }
     if (c == '\n') {
-        line_ids.push_back(line_count << 20 | line_sum);
+        cb_as_line_ids.push_back(line_count << 20 | line_sum);
         line_sum = line_count = 0;
-        if (line_ids.size() == line_id_block)
+        if (cb_as_line_ids.size() == line_id_block)
             cb_as_flush_line_id();
     } else if (c != EOF) {
         line_sum = (line_sum + static_cast<unsigned char>(c)) & 0x7FFFF;
@@ -241,9 +241,9 @@ int cb_as_cpp_protocol(std::FILE *in)
 
 void cb_as_flush_line_id()
 {
-    if (!line_ids.empty())
-        cb_enter_line_id_block(line_ids.data(), static_cast<int>(line_ids.size()));
-    line_ids.clear();
+    if (!cb_as_line_ids.empty())
+        cb_enter_line_id_block(cb_as_line_ids.data(), static_cast<int>(cb_as_line_ids.size()));
+    cb_as_line_ids.clear();
 }
 
 void browse_input_start(const std::string &name, bool from_stdin)
