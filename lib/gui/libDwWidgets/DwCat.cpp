@@ -2,26 +2,26 @@
 
 namespace {
 const nl_catd closed = reinterpret_cast<nl_catd>(-1);
-nl_catd catalogue = closed;
+nl_catd dwWidgetsCat = closed;  // the widget library's message catalogue
 }
 
 void libDwWidgetsInit()
 {
-    if (catalogue == closed)
-        catalogue = catopen(dw_catalogue_name, NL_CAT_LOCALE);
+    if (dwWidgetsCat == closed)
+        dwWidgetsCat = catopen(dw_catalogue_name, NL_CAT_LOCALE);
 }
 
 void libDwWidgetsFini()
 {
-    if (catalogue != closed)
-        catclose(catalogue);
-    catalogue = closed;
+    if (dwWidgetsCat != closed)
+        catclose(dwWidgetsCat);
+    dwWidgetsCat = closed;
 }
 
-nl_catd GetDwWidgetsCat() { return catalogue; }
+nl_catd GetDwWidgetsCat() { return dwWidgetsCat; }
 
 const char *DwCatText(int set, int number)
 {
     const char *dflt = dw_default(set, number);
-    return catalogue == closed ? dflt : catgets(catalogue, set, number, dflt);
+    return dwWidgetsCat == closed ? dflt : catgets(dwWidgetsCat, set, number, dflt);
 }
