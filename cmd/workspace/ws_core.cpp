@@ -21,6 +21,7 @@
 #include "ws_cmds.h"
 #include "wsk_history.h"
 #include "wsk_links.h"
+#include "wsk_metadata.h"
 #include "wsk_wslife.h"
 
 Ws_program &ws_program()
@@ -367,6 +368,7 @@ Wsk_errp ws_delete(Wsk_cmdvect *entry, int argc, char **argv)
     // or a "no" gives the lock back and changes nothing. An interrupt (at the question, or
     // during a removal) gives every lock back before the program ends by it.
     Wsk_signal_note signals;
+    Wsk_lock_wait_ends_at_any_signal no_wait_after_a_signal;
     auto end_if_signalled = [](std::vector<std::unique_ptr<Doomed>> &held) {
         if (!Wsk_signal_note::caught())
             return;

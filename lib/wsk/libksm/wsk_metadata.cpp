@@ -83,6 +83,7 @@ FILE *create_temp(const std::string &tmp, mode_t mode)
 // stale by its age, not by the number of looks.
 void pause_before_next_look(const char *) { ::usleep(50000); }
 Wsk_lock_wait_fn lock_wait = pause_before_next_look;
+bool wait_ends_at_any_signal = false;
 
 std::set<std::string> &held_locks()
 {
@@ -187,13 +188,21 @@ Wsk_errp judge(const char *lockname, int stale, std::string &seen, Verdict *verd
 
 void wsk_file_lock_set_wait(Wsk_lock_wait_fn fn) { lock_wait = fn ? fn : pause_before_next_look; }
 
+Wsk_lock_wait_ends_at_any_signal::Wsk_lock_wait_ends_at_any_signal() : before_(wait_ends_at_any_signal)
+{
+    wait_ends_at_any_signal = true;
+}
+
+Wsk_lock_wait_ends_at_any_signal::~Wsk_lock_wait_ends_at_any_signal() { wait_ends_at_any_signal = before_; }
+
 Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_seconds, std::string *holder)
 {
     int stale = stale_seconds > 0 ? stale_seconds : default_stale_seconds;
     const char *host = wsk_hostname();
     std::string mine = std::string(host && *host ? host : "localhost") + ":" +
                        std::to_string(static_cast<long>(::getpid())) + ":" + std::to_string(++lock_serial);
-    const int signals_before = Wsk_signal_note::count();  // a signal during the wait ends it
+    // A signal during the wait ends it (any signal noted, under Wsk_lock_wait_ends_at_any_signal).
+    const int signals_before = wait_ends_at_any_signal ? 0 : Wsk_signal_note::count();
     for (;;) {
         if (::symlink(mine.c_str(), lockname) == 0) {
             held_locks().insert(mine);

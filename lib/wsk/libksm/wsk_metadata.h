@@ -175,6 +175,20 @@ Wsk_errp wsk_file_lock(const char *target, const char *lockname, int stale_secon
 // Removes LOCKNAME when its target is HOLDER; true when it did.
 bool wsk_file_unlock(const char *lockname, const std::string &holder);
 
+// While one lives, a lock's wait ends at any signal noted since the outermost signal note
+// began, not only at one noted during the wait (a command that ends at every signal: a signal
+// that came just before the wait began must not leave it waiting for a live holder).
+class Wsk_lock_wait_ends_at_any_signal {
+public:
+    Wsk_lock_wait_ends_at_any_signal();
+    ~Wsk_lock_wait_ends_at_any_signal();
+    Wsk_lock_wait_ends_at_any_signal(const Wsk_lock_wait_ends_at_any_signal &) = delete;
+    Wsk_lock_wait_ends_at_any_signal &operator=(const Wsk_lock_wait_ends_at_any_signal &) = delete;
+
+private:
+    bool before_;
+};
+
 // The wait between two looks at a live lock (default: 50 ms). Tests replace it;
 // null restores the default.
 using Wsk_lock_wait_fn = void (*)(const char *lockname);
