@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "wsk_test_dir.h"
 #include "cb_cache.h"
 #include "cb_enter.h"
 #include "cb_write.h"
@@ -52,9 +53,8 @@ TEST(BrowserCache, KelvoDirnameFailsWhenTheNameDoesNotFit)
 
 TEST(BrowserCache, DeleteRenamesTheDatabaseToPD)
 {
-    char dir[] = "/tmp/cbcacheXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    ASSERT_EQ(chdir(dir), 0);
+    Wsk_test_dir dir("cbcache", testing::TempDir());
+    ASSERT_EQ(chdir(dir.c_str()), 0);
     cb_directory *cwd = cb_directory_cwd();
     cb_db_file *entry = cb_file_create("/src/a.c", nullptr, 0x1234, cwd, 1);
     EXPECT_EQ(entry->path, "Kelvo_cache/xr_NewRoot/a.c." + cb_hash2string(0x1234) + ".bd");
@@ -71,7 +71,6 @@ TEST(BrowserCache, DeleteRenamesTheDatabaseToPD)
     EXPECT_EQ(entry->source_type, 4);
     EXPECT_NE(cb_file_create("/src/a.c", nullptr, 0x1234, cwd, 1), entry);
     ASSERT_EQ(chdir("/"), 0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(BrowserCacheDeathTest, DeleteKeepsTheFileUnderNoDelete)
@@ -105,20 +104,15 @@ TEST(BrowserCacheDeathTest, IllegalSubdirIdIsAnInternalError)
 namespace {
 // A fresh directory made the current one, removed at the end.
 struct scratch_dir {
-    std::string path;
+    Wsk_test_dir dir{"cbcache", testing::TempDir()};
+    std::string path = dir.str();
     scratch_dir()
     {
-        char templ[] = "/tmp/cbcacheXXXXXX";
-        path = mkdtemp(templ);
         EXPECT_EQ(chdir(path.c_str()), 0);
         cb_get_cwd(true);
         cb_directory_flush();
     }
-    ~scratch_dir()
-    {
-        EXPECT_EQ(chdir("/"), 0);
-        std::filesystem::remove_all(path);
-    }
+    ~scratch_dir() { EXPECT_EQ(chdir("/"), 0); }
     void write(const std::string &name, const std::string &text) const
     {
         std::filesystem::create_directories(std::filesystem::path(path + "/" + name).parent_path());

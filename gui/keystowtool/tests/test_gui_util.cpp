@@ -8,6 +8,7 @@
 
 #include "ks_gui_util.h"
 #include "wsk_err_codes.h"
+#include "wsk_test_dir.h"
 
 namespace {
 
@@ -17,16 +18,15 @@ class GuiUtil : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/ksutilXXXXXX";
-        dir = mkdtemp(pattern);
+        dir = tmp.str();
         fs::create_directories(dir / "ws" / "Keystow_wsdata" / "backup");
         fs::create_directories(dir / "bare" / "Keystow_wsdata");
         fs::create_directories(dir / "plain");
         std::ofstream(dir / "ws" / "Keystow_wsdata" / "args") << "VERSION 1\n-f ./list.flp\nsrc\ndoc/a.txt\n";
         std::ofstream(dir / "ws" / "Keystow_wsdata" / "backup" / "new") << "VERSION 1\nsrc/new.c\n";
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string p(const std::string &rel) const { return (dir / rel).string(); }
+    Wsk_test_dir tmp{"ksutil", ::testing::TempDir()};
     fs::path dir;
 };
 

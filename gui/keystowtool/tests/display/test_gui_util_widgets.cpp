@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #include "ks_gui_util.h"
 #include "ks_widgets.h"
 #include "main_shell.h"
 #include "mgui_util.h"
+#include "wsk_test_dir.h"
 
 namespace {
 
@@ -43,8 +45,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(field);
-        char pattern[] = "/tmp/kswidgetsXXXXXX";
-        dir = mkdtemp(pattern);
+        tmp = std::make_unique<Wsk_test_dir>("kswidgets", ::testing::TempDir());
+        dir = tmp->str();
         fs::create_directories(dir / "conflicted" / "Keystow_wsdata");
         fs::create_directories(dir / "clean" / "Keystow_wsdata");
         std::ofstream(dir / "conflicted" / "Keystow_wsdata" / "conflicts") << "VERSION 1\nsrc/b.c\nsrc/a.c\n";
@@ -53,7 +55,7 @@ protected:
     void TearDown() override
     {
         ASSERT_EQ(chdir("/"), 0);
-        fs::remove_all(dir);
+        tmp.reset();
     }
 
     static std::vector<std::string> items()
@@ -74,6 +76,7 @@ protected:
     }
 
     static inline Widget field = nullptr, list = nullptr, button = nullptr;
+    std::unique_ptr<Wsk_test_dir> tmp;
     fs::path dir;
 };
 
