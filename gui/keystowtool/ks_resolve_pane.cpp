@@ -47,50 +47,44 @@ std::string text_of(Widget text)
     return s;
 }
 
-struct Dialog_button {
-    const char *name, *label;
-    XtCallbackProc cb;
-};
-
-// A dialog shell SHELL_NAME titled TITLE with the message box BOX_NAME holding a form of the
-// name label and the LABELS under it, over a scrolled text TEXT_NAME; the push buttons BUTTONS.
-struct Checkin_dialog {
-    Widget box, name_label, text;
-};
-Checkin_dialog checkin_dialog(Widget parent, const char *shell_name, const char *box_name, const char *title,
-                              const char *name_label,
-                              std::initializer_list<std::pair<const char *, const char *>> labels,
-                              const char *text_name, std::initializer_list<Dialog_button> buttons)
+// A dialog shell NAME titled TITLE with a message box holding a form of the name label and
+// the labels under it over a scrolled text, and push buttons under the form. The widgets come
+// back in that order: shell, box, name label, labels, text, buttons.
+std::vector<Widget> checkin_dialog(Widget parent, const char *name, const char *title,
+                                   std::initializer_list<const char *> names,
+                                   std::initializer_list<const char *> lines,
+                                   std::initializer_list<std::pair<const char *, XtCallbackProc>> buttons)
 {
-    Checkin_dialog d;
-    Widget shell = XtVaCreatePopupShell(shell_name, xmDialogShellWidgetClass, parent, XmNtitle, tr(title),
+    auto next = names.begin();
+    Widget shell = XtVaCreatePopupShell(name, xmDialogShellWidgetClass, parent, XmNtitle, tr(title),
                                         XmNdeleteResponse, XmUNMAP, nullptr);
     load_app_fonts(shell);
-    Widget box = d.box =
-        XtVaCreateWidget(box_name, xmMessageBoxWidgetClass, shell, XmNdialogType, XmDIALOG_TEMPLATE, nullptr);
+    Widget box = XtVaCreateWidget(*next++, xmMessageBoxWidgetClass, shell, XmNdialogType, XmDIALOG_TEMPLATE, nullptr);
     for (unsigned char child : {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON})
         if (Widget w = XmMessageBoxGetChild(box, child))
             XtUnmanageChild(w);
     Widget form = XtVaCreateManagedWidget("form1", xmFormWidgetClass, box, nullptr);
-    Widget above = d.name_label =
-        XtVaCreateManagedWidget(name_label, xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
-                                XmNleftAttachment, XmATTACH_FORM, nullptr);
-    ks_set_label(d.name_label, "foo");
-    for (const auto &[name, line] : labels) {
-        above = XtVaCreateManagedWidget(name, xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_WIDGET,
+    Widget above = XtVaCreateManagedWidget(*next++, xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_FORM,
+                                           XmNleftAttachment, XmATTACH_FORM, nullptr);
+    ks_set_label(above, "foo");
+    std::vector<Widget> made = {shell, box, above};
+    for (const char *line : lines) {
+        above = XtVaCreateManagedWidget(*next++, xmLabelWidgetClass, form, XmNtopAttachment, XmATTACH_WIDGET,
                                         XmNtopWidget, above, XmNleftAttachment, XmATTACH_FORM, nullptr);
         ks_set_label(above, tr(line));
+        made.push_back(above);
     }
     Arg args[] = {{const_cast<char *>(XmNeditMode), XmMULTI_LINE_EDIT},
                   {const_cast<char *>(XmNcolumns), 70},
                   {const_cast<char *>(XmNrows), 5}};
-    d.text = XmCreateScrolledText(form, const_cast<char *>(text_name), args, XtNumber(args));
-    XtVaSetValues(XtParent(d.text), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNleftAttachment,
+    Widget text = XmCreateScrolledText(form, const_cast<char *>(*next++), args, XtNumber(args));
+    XtVaSetValues(XtParent(text), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNleftAttachment,
                   XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    XtManageChild(d.text);
-    for (const Dialog_button &b : buttons)
-        ks_button(b.name, box, b.label, b.cb);
-    return d;
+    XtManageChild(text);
+    made.push_back(text);
+    for (const auto &[label, cb] : buttons)
+        made.push_back(ks_button(*next++, box, label, cb));
+    return made;
 }
 
 // Makes resolve_file the list's item at POS (from 1) with its temporary files; false when it
@@ -269,26 +263,40 @@ void trans_resolve_form_c::merge_conflicts()
         rt_invoke_weavediff();
 }
 
+void co_shell_c::create(Widget parent, const char *name)
+{
+    const std::vector<Widget> w = checkin_dialog(
+        parent, name, "Forgebay Configuring: Transaction Checkin",
+        {"co_dialog", "co_name_label", "co_label1", "co_label2", "co_label3", "co_text", "co_checkin_btn",
+         "co_skip_btn"},
+        {"is not checked in.  It must be checked in before it can be resolved.",
+         "To check it in, enter comments below and use the <Checkin>",
+         "button.  Otherwise, use the <Skip> button to resolve the next file."},
+        {{"Checkin", [](Widget, XtPointer, XtPointer) { pane().checkin_checked_out(); }},
+         {"Skip", [](Widget, XtPointer, XtPointer) { rt_next_file(true); }}});
+    co_shell = w[0], co_dialog = w[1], co_name_label = w[2], co_label1 = w[3], co_label2 = w[4], co_label3 = w[5];
+    co_text = w[6], co_checkin_btn = w[7], co_skip_btn = w[8];
+}
+
+void co2_shell_c::create(Widget parent, const char *name)
+{
+    const std::vector<Widget> w = checkin_dialog(
+        parent, name, "Configuring: Transaction Checkin",
+        {"co2_dialog", "co2_name_label", "co2_label1", "co2_label2", "co2_text", "co2_checkin_btn"},
+        {"is being checked in.  If you would like to add comments", "to the default, enter them here."},
+        {{"Checkin", [](Widget, XtPointer, XtPointer) { pane().checkin_comment(); }}});
+    co2_shell = w[0], co2_dialog = w[1], co2_name_label = w[2], co2_label1 = w[3], co2_label2 = w[4];
+    co2_text = w[5], co2_checkin_btn = w[6];
+}
+
 void trans_resolve_form_c::make_dialogs()
 {
-    if (co_dialog)
+    if (co_shell)
         return;
-    const Checkin_dialog co = checkin_dialog(
-        form, "co_shell", "co_dialog", "Forgebay Configuring: Transaction Checkin", "co_name_label",
-        {{"co_label1", "is not checked in.  It must be checked in before it can be resolved."},
-         {"co_label2", "To check it in, enter comments below and use the <Checkin>"},
-         {"co_label3", "button.  Otherwise, use the <Skip> button to resolve the next file."}},
-        "co_text",
-        {{"co_checkin_btn", "Checkin", [](Widget, XtPointer, XtPointer) { pane().checkin_checked_out(); }},
-         {"co_skip_btn", "Skip", [](Widget, XtPointer, XtPointer) { rt_next_file(true); }}});
-    co_dialog = co.box, co_name_label = co.name_label, co_text = co.text;
-    const Checkin_dialog co2 = checkin_dialog(
-        form, "co2_shell", "co2_dialog", "Configuring: Transaction Checkin", "co2_name_label",
-        {{"co2_label1", "is being checked in.  If you would like to add comments"},
-         {"co2_label2", "to the default, enter them here."}},
-        "co2_text",
-        {{"co2_checkin_btn", "Checkin", [](Widget, XtPointer, XtPointer) { pane().checkin_comment(); }}});
-    co2_dialog = co2.box, co2_name_label = co2.name_label, co2_text = co2.text;
+    co_shell = std::make_unique<co_shell_c>();
+    co_shell->create(form, "co_shell");
+    co2_shell = std::make_unique<co2_shell_c>();
+    co2_shell->create(form, "co2_shell");
 }
 
 bool trans_resolve_form_c::checked_out_check()
@@ -296,15 +304,15 @@ bool trans_resolve_form_c::checked_out_check()
     if (!resolve_file || !resolve_file->is_lentout())
         return false;
     make_dialogs();
-    XmTextSetString(co_text, const_cast<char *>(""));
-    ks_set_label(co_name_label, resolve_file->path().c_str());
-    XtManageChild(co_dialog);
+    XmTextSetString(co_shell->co_text, const_cast<char *>(""));
+    ks_set_label(co_shell->co_name_label, resolve_file->path().c_str());
+    XtManageChild(co_shell->co_dialog);
     return true;
 }
 
 void trans_resolve_form_c::checkin_checked_out()
 {
-    Wsk_errp err = resolve_file->checkin(text_of(co_text).c_str(), rt_footer);
+    Wsk_errp err = resolve_file->checkin(text_of(co_shell->co_text).c_str(), rt_footer);
     int resolved = 0;
     if (!err)
         err = resolve_file->materialize_child(&resolved);
@@ -320,11 +328,11 @@ void trans_resolve_form_c::checkin_comment()
     if (!resolve_file || !pending_status)
         return;
     // Only a check-in that worked ends the conflict.
-    if (Wsk_errp err = resolve_file->checkin(text_of(co2_text).c_str(), rt_footer)) {
+    if (Wsk_errp err = resolve_file->checkin(text_of(co2_shell->co2_text).c_str(), rt_footer)) {
         rt_issue_error(std::move(err));
         return;
     }
-    XtUnmanageChild(co2_dialog);
+    XtUnmanageChild(co2_shell->co2_dialog);
     const char *status = pending_status;
     pending_status = nullptr;
     rt_finish_file(status);
@@ -336,7 +344,7 @@ void trans_resolve_form_c::merge_ended()
     if (completed && count() == 0)
         trans().print_footer(WSK_GUI_LEFT_FOOTER, tr("Resolve completed"));
     // A file that the pane still asks the user about is kept until that is answered.
-    if (pending_status || (co_dialog && XtIsManaged(co_dialog)))
+    if (pending_status || (co_shell && XtIsManaged(co_shell->co_dialog)))
         return;
     resolve_file.reset();
 }
@@ -430,8 +438,8 @@ void rt_update_conflict_list()
 void rt_invoke_weavediff()
 {
     trans_resolve_form_c &form = pane();
-    if (form.co_dialog)
-        XtUnmanageChild(form.co_dialog);
+    if (form.co_shell)
+        XtUnmanageChild(form.co_shell->co_dialog);
     if (!resolve_file || resolve_file->path().empty()) {
         rt_issue_error(tr("You must select a file."));
         return;
@@ -477,11 +485,11 @@ void rt_commit_file(bool parent, bool child)
     trans_resolve_form_c &form = pane();
     form.make_dialogs();
     form.pending_status = status;
-    ks_set_label(form.co2_name_label, resolve_file->path().c_str());
+    ks_set_label(form.co2_shell->co2_name_label, resolve_file->path().c_str());
     const std::string comment = child ? resolve_file->accept_child_def_comment() : resolve_file->merge_def_comment();
-    XmTextSetString(form.co2_text, const_cast<char *>(comment.c_str()));
+    XmTextSetString(form.co2_shell->co2_text, const_cast<char *>(comment.c_str()));
     rt_normal_cursor();
-    XtManageChild(form.co2_dialog);
+    XtManageChild(form.co2_shell->co2_dialog);
 }
 
 void rt_next_file(bool skipped)
@@ -490,14 +498,14 @@ void rt_next_file(bool skipped)
     const int n = form.count();
     int p = ks_list_first_selected(form.trans_resolve_list) + 1;
     if (n <= 1) {
-        if (form.co_dialog)
-            XtUnmanageChild(form.co_dialog);
+        if (form.co_shell)
+            XtUnmanageChild(form.co_shell->co_dialog);
         rt_quit();
         if (!skipped) {
             form.empty_list();
             form.completed = true;
-            if (form.co_name_label)
-                ks_set_label(form.co_name_label, tr("Resolve completed"));
+            if (form.co_shell)
+                ks_set_label(form.co_shell->co_name_label, tr("Resolve completed"));
             trans().print_footer(WSK_GUI_LEFT_FOOTER, tr("Resolve completed"));
         }
         form.update_action_button_state();

@@ -13,6 +13,25 @@
 
 class trans_shell_c;
 
+// The checked-out dialog: the file must be checked in (Checkin) or left (Skip).
+class co_shell_c {
+public:
+    // The dialog as child of PARENT, its shell named NAME.
+    void create(Widget parent, const char *name);
+
+    Widget co_shell = nullptr, co_dialog = nullptr, co_name_label = nullptr, co_label1 = nullptr, co_label2 = nullptr,
+           co_label3 = nullptr, co_text = nullptr, co_checkin_btn = nullptr, co_skip_btn = nullptr;
+};
+
+// The check-in comment dialog: the comment of the file's check-in, the default given.
+class co2_shell_c {
+public:
+    void create(Widget parent, const char *name);
+
+    Widget co2_shell = nullptr, co2_dialog = nullptr, co2_name_label = nullptr, co2_label1 = nullptr,
+           co2_label2 = nullptr, co2_text = nullptr, co2_checkin_btn = nullptr;
+};
+
 class trans_resolve_form_c {
 public:
     explicit trans_resolve_form_c(Widget parent);
@@ -36,15 +55,14 @@ public:
 
     Widget form, trans_resolve_dir, trans_resolve_list, trans_wd_btn, trans_loadconf_btn;
     // The checked-out dialog and the check-in comment dialog, made on first use.
-    Widget co_dialog = nullptr, co_name_label = nullptr, co_text = nullptr;
-    Widget co2_dialog = nullptr, co2_name_label = nullptr, co2_text = nullptr;
+    std::unique_ptr<co_shell_c> co_shell;
+    std::unique_ptr<co2_shell_c> co2_shell;
     bool completed = false;  // the last conflict of the list was resolved
     // The status word of the file waiting for its check-in comment.
     const char *pending_status = nullptr;
 
     void make_dialogs();
-
-private:
+    // Checkin of the checked-out dialog and of the check-in comment dialog.
     void checkin_checked_out();
     void checkin_comment();
 };
