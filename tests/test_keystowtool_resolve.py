@@ -247,13 +247,14 @@ def test_a_checked_out_file_is_checked_in_first(gui, kenv, two, tmp_path):
     shot(m.env, find_window(m.env, "Forgebay Configuring: Transaction Checkin"), tmp_path / "checkin.png")
     text = widget(m.tool, "co_text")
     subprocess.run(["xdotool", "mousemove", str(text["x"] + 10), str(text["y"] + 10), "click", "1", "type",
-                    "my words"], env=m.env, check=True)
-    poll(lambda: widget(m.tool, "co_text")["value"] == "my words")
+                    "it's my words"], env=m.env, check=True)
+    poll(lambda: widget(m.tool, "co_text")["value"] == "it's my words")
     press(m.tool, "co_checkin_btn")
     load = m.request(LOAD)
     assert load_values(load)[9] == str(two.C / "dir/a.c")
     s = sfile_of(two.C, "dir/a.c")
-    assert "my words" in sccs("prs", "-d:C:", s, cwd=s.parent).stdout
+    # The comment as typed: no shell quoting on its way to delta.
+    assert "it's my words" in sccs("prs", "-d:C:", s, cwd=s.parent).stdout
     m.tool.exit()
 
 
