@@ -65,7 +65,8 @@ void Ks_merge_link::rt_send_load_msg()
         rt_start_weavediff();
         return;
     }
-    if (Wsk_errp err = resolve_send_tv_load_msg(0, *resolve_file, wd_procid, rt_settings().autosave, load_msg_callback)) {
+    if (Wsk_errp err =
+            resolve_send_tv_load_msg(0, *resolve_file, wd_procid, rt_settings().autosave, load_msg_callback)) {
         merge_ended();
         rt_issue_error(std::move(err));
     }
