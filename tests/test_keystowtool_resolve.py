@@ -144,9 +144,12 @@ def test_merging_both_files(gui, kenv, two, tmp_path):
     assert metadata_lines(two.C, "conflicts") == []
     poll(lambda: Canvas(m.tool).icon(str(two.C))["image"] == "ws_plain.xpm")
     assert sccs("get", "-s", "-p", sfile_of(two.C, "dir/a.c"), cwd=two.C).stdout == "parent\n"
-    # The tool has ended: keystowtool reaped it.
+    # The tool has ended: keystowtool reaped it. It said Quitted first, so its end is no failure.
     pid = started["pid"]
     poll(lambda: not pathlib.Path(f"/proc/{pid}").exists())
+    time.sleep(0.5)
+    assert error_text(m.tool) == []
+    assert footers(m.tool)[0] == "Resolve completed"
     m.tool.exit()
 
 
@@ -237,16 +240,21 @@ def test_a_checked_out_file_is_checked_in_first(gui, kenv, two, tmp_path):
     poll(lambda: showing(m.tool, "co_dialog"))
     assert widget(m.tool, "co_shell")["title"] == "Forgebay Configuring: Transaction Checkin"
     assert widget(m.tool, "co_name_label")["label"] == str(two.C / "dir/a.c")
+    assert [widget(m.tool, f"co_label{n}")["label"] for n in (1, 2, 3)] == [
+        "is not checked in.  It must be checked in before it can be resolved.",
+        "To check it in, enter comments below and use the <Checkin>",
+        "button.  Otherwise, use the <Skip> button to resolve the next file."]
     shot(m.env, find_window(m.env, "Forgebay Configuring: Transaction Checkin"), tmp_path / "checkin.png")
     text = widget(m.tool, "co_text")
     subprocess.run(["xdotool", "mousemove", str(text["x"] + 10), str(text["y"] + 10), "click", "1", "type",
-                    "my words"], env=m.env, check=True)
-    poll(lambda: widget(m.tool, "co_text")["value"] == "my words")
+                    "it's my words"], env=m.env, check=True)
+    poll(lambda: widget(m.tool, "co_text")["value"] == "it's my words")
     press(m.tool, "co_checkin_btn")
     load = m.request(LOAD)
     assert load_values(load)[9] == str(two.C / "dir/a.c")
     s = sfile_of(two.C, "dir/a.c")
-    assert "my words" in sccs("prs", "-d:C:", s, cwd=s.parent).stdout
+    # The comment as typed: no shell quoting on its way to delta.
+    assert "it's my words" in sccs("prs", "-d:C:", s, cwd=s.parent).stdout
     m.tool.exit()
 
 
@@ -296,6 +304,9 @@ def test_prompted_checkin_comment(gui, kenv, two, tmp_path, case):
     m.say("saved 0 1")
     poll(lambda: showing(m.tool, "co2_dialog"))
     assert widget(m.tool, "co2_shell")["title"] == "Configuring: Transaction Checkin"
+    assert widget(m.tool, "co2_name_label")["label"] == str(two.C / "dir/a.c")
+    assert [widget(m.tool, f"co2_label{n}")["label"] for n in (1, 2)] == [
+        "is being checked in.  If you would like to add comments", "to the default, enter them here."]
     default = widget(m.tool, "co2_text")["value"]
     assert default and str(two.C) in default
     press(m.tool, "co2_checkin_btn")

@@ -169,7 +169,7 @@ void Wsk_gui::dbl_click_notify(const Wsk_wslist *list)
         } else if (props_.conf_ws_cmd() != gettext("<resolve pane>")) {
             run_dbl_click_command(ws->wsname(), props_.conf_ws_cmd());
         } else {
-            ks_resolve_shortcut();
+            gui_stubs_commands_menu_resolve();
         }
     }
 }

@@ -66,6 +66,7 @@ Wsk_gui::Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &star
     ws_commands_ = std::make_unique<Ks_ws_commands>(main_window_);
     ws_commands_->connect();
     load_workspaces_auto(startup_args);
+    rt_main_init();
 }
 
 Wsk_gui::~Wsk_gui() = default;
@@ -155,7 +156,7 @@ void ks_request_exit()
 
 void ks_exit()
 {
-    ks_resolve_quit();
+    rt_quit();
     program_context.reset();
     std::exit(0);
 }

@@ -54,30 +54,33 @@ Ks_merge_link &ks_merge_link()
     return link;
 }
 
-void Ks_merge_link::send_load(const Wsk_resolve &file, int autosave, bool reuse)
+void Ks_merge_link::rt_send_load_msg()
 {
-    if (send_load_message_)
+    if (send_load_message || !resolve_file)
         return;
-    send_load_message_ = true;
-    ks_resolve_status(ks_printf(tr("Merging %s"), file.relname()), true);
-    if (!started_weavediff_ && !reuse && !weavediff_running_ && !was_load_) {
-        was_load_ = true;
-        start_tool();
+    send_load_message = true;
+    ks_resolve_status(ks_printf(tr("Merging %s"), resolve_file->relname()), true);
+    if (!started_weavediff && !rt_settings().reuse_weavediff && !weavediff_running && !was_load) {
+        was_load = true;
+        rt_start_weavediff();
         return;
     }
-    if (Wsk_errp err = resolve_send_tv_load_msg(0, file, wd_procid_, autosave, load_reply)) {
+    if (Wsk_errp err =
+            resolve_send_tv_load_msg(0, *resolve_file, wd_procid, rt_settings().autosave, load_msg_callback)) {
         merge_ended();
-        ks_resolve_error(err->message());
+        rt_issue_error(std::move(err));
     }
 }
 
-void Ks_merge_link::start_tool()
+void Ks_merge_link::rt_start_weavediff()
 {
     char path[WSK_PATH_MAX];
     Wsk_errp err = wsk_find_executable("weavediff", path);
     pid_t pid = -1;
+    // A tool started before is forgotten already.
+    tool_pid = 0;
     if (!err) {
-        const std::string procid = my_procid_;
+        const std::string procid = my_procid;
         pid = gui_start_unwaited(
             XtWidgetToApplicationContext(get_gui()->main_window()->main_shell),
             [&path, &procid] {
@@ -87,62 +90,63 @@ void Ks_merge_link::start_tool()
             [](pid_t tool, int) { ks_merge_link().tool_ended(tool); });
     }
     if (pid < 0) {
-        was_load_ = false;
+        was_load = false;
         merge_ended();
-        ks_resolve_error(cannot_start());
+        rt_issue_error(cannot_start());
         return;
     }
-    tool_pid_ = pid;
-    awaiting_start_ = true;
+    tool_pid = pid;
+    awaiting_start = true;
+    weavediff_exited_ok = false;
 }
 
 void Ks_merge_link::tool_ended(pid_t pid)
 {
     // A tool that said Quitted is forgotten already.
-    if (pid != tool_pid_ || !(awaiting_start_ || started_weavediff_))
+    if (pid != tool_pid || weavediff_exited_ok)
         return;
-    const bool loading = send_load_message_;
+    const bool loading = send_load_message;
     forget_tool();
     merge_ended();
     if (loading)
-        ks_resolve_error(cannot_start());
+        rt_issue_error(cannot_start());
 }
 
 void Ks_merge_link::merge_ended()
 {
-    send_load_message_ = false;
+    send_load_message = false;
     ks_resolve_status("", false);
     ks_resolve_merge_ended();
 }
 
 void Ks_merge_link::forget_tool()
 {
-    started_weavediff_ = weavediff_running_ = was_load_ = awaiting_start_ = false;
-    wd_procid_.clear();
+    started_weavediff = weavediff_running = was_load = awaiting_start = false;
+    wd_procid.clear();
 }
 
-Tv_callback_action Ks_merge_link::load_reply(Tv_message *m, Tv_pattern *)
+Tv_callback_action Ks_merge_link::load_msg_callback(Tv_message *m, Tv_pattern *)
 {
     Ks_merge_link &link = ks_merge_link();
-    ks_resolve_cursor(false);
+    rt_normal_cursor();
     if (tv_message_state(m) == TV_HANDLED) {
         // A tool that was running already took it: the notices come from there.
-        if (link.wd_procid_.empty()) {
+        if (link.wd_procid.empty()) {
             Tv_string handler(tv_message_handler(m));
             if (handler)
-                link.wd_procid_ = handler.get();
+                link.wd_procid = handler.get();
         }
         return TV_CALLBACK_PROCESSED;
     }
     const int status = tv_message_status(m);
-    if (status == TV_FAILED_NO_HANDLER && !link.awaiting_start_) {
+    if (status == TV_FAILED_NO_HANDLER && !link.awaiting_start) {
         // Nobody took it (no tool, or the one known is gone): start one, the Load follows its Started.
         link.forget_tool();
-        link.was_load_ = true;
-        link.start_tool();
+        link.was_load = true;
+        link.rt_start_weavediff();
         return TV_CALLBACK_PROCESSED;
     }
-    link.send_load_message_ = false;
+    link.send_load_message = false;
     if (status != 3022) {
         ks_resolve_status(cannot_start(), false);
         ks_resolve_merge_ended();
@@ -152,25 +156,25 @@ Tv_callback_action Ks_merge_link::load_reply(Tv_message *m, Tv_pattern *)
 
 void Ks_merge_link::footer(const char *text, int flag)
 {
-    if (weavediff_running_ && !wd_procid_.empty())
-        resolve_send_tv_footer_msg(wd_procid_, text, flag);
+    if (weavediff_running && !wd_procid.empty())
+        resolve_send_tv_footer_msg(wd_procid, text, flag);
 }
 
 void Ks_merge_link::unload()
 {
-    if (!wd_procid_.empty())
-        resolve_send_tv_unload_msg(wd_procid_);
+    if (!wd_procid.empty())
+        resolve_send_tv_unload_msg(wd_procid);
 }
 
 void Ks_merge_link::quit()
 {
-    if (started_weavediff_ && !wd_procid_.empty())
-        resolve_send_tv_quit_msg(wd_procid_);
+    if (started_weavediff && !wd_procid.empty())
+        resolve_send_tv_quit_msg(wd_procid);
 }
 
 bool Ks_merge_link::from_tool(Tv_message *m) const
 {
-    return !wd_procid_.empty() && sender_of(m) == wd_procid_;
+    return !wd_procid.empty() && sender_of(m) == wd_procid;
 }
 
 void Ks_merge_link::receive(Tv_message *m)
@@ -182,30 +186,30 @@ void Ks_merge_link::receive(Tv_message *m)
         if (tv_message_state(m) == TV_SENT)
             tv_message_reject(m);
     } else if (op == tv_op_started) {
-        if (awaiting_start_ && wsk_pid_descends_from(tv_message_sender_pid(m), tool_pid_)) {
-            awaiting_start_ = false;
-            started_weavediff_ = true;
-            wd_procid_ = sender_of(m);
-            send_load_message_ = false;
-            ks_resolve_send_load();
+        if (awaiting_start && wsk_pid_descends_from(tv_message_sender_pid(m), tool_pid)) {
+            awaiting_start = false;
+            started_weavediff = true;
+            wd_procid = sender_of(m);
+            send_load_message = false;
+            rt_send_load_msg();
         }
     } else if (op == tv_op_loaded) {
         if (from_tool(m)) {
-            weavediff_running_ = true;
-            send_load_message_ = false;
+            weavediff_running = true;
+            send_load_message = false;
             ks_resolve_status("", false);
         }
     } else if (op == tv_op_saved) {
-        const Wsk_resolve *file = ks_resolve_current();
-        if (from_tool(m) && file && names_file(m, *file)) {
+        if (from_tool(m) && resolve_file && names_file(m, *resolve_file)) {
             int parent = 0, child = 0;
             tv_message_arg_ival(m, 4, &parent);
             tv_message_arg_ival(m, 5, &child);
-            send_load_message_ = false;
-            ks_resolve_saved(parent != 0, child != 0);
+            send_load_message = false;
+            rt_commit_file(parent != 0, child != 0);
         }
     } else if (op == tv_op_quitted) {
         if (from_tool(m)) {
+            weavediff_exited_ok = true;
             forget_tool();
             merge_ended();
         }

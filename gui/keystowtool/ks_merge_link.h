@@ -12,11 +12,12 @@ class Wsk_resolve;
 class Ks_merge_link {
 public:
     // This program's procid, given to the tool it starts.
-    void set_procid(const std::string &procid) { my_procid_ = procid; }
+    void set_procid(const std::string &procid) { my_procid = procid; }
     // A Load is outstanding: no second one is sent.
-    bool load_outstanding() const { return send_load_message_; }
-    // The Load of FILE: now, or once a tool started for it says Started.
-    void send_load(const Wsk_resolve &file, int autosave, bool reuse);
+    bool load_outstanding() const { return send_load_message; }
+    // The Load of the resolve pane's current file: now, or once a tool started for it says
+    // Started.
+    void rt_send_load_msg();
     // The left footer of the tool showing the file (nothing without one).
     void footer(const char *text, int flag);
     void unload();
@@ -26,7 +27,7 @@ public:
     void receive(Tv_message *m);
 
 private:
-    void start_tool();
+    void rt_start_weavediff();
     // The watch's report of the end of the tool this program started: one that ends without
     // saying Quitted is forgotten, and reported when a Load waited for it.
     void tool_ended(pid_t pid);
@@ -37,12 +38,15 @@ private:
     void merge_ended();
     // The peer a Loaded, Saved or Quitted may come from.
     bool from_tool(Tv_message *m) const;
-    static Tv_callback_action load_reply(Tv_message *m, Tv_pattern *);
+    static Tv_callback_action load_msg_callback(Tv_message *m, Tv_pattern *);
 
-    std::string my_procid_, wd_procid_;
-    pid_t tool_pid_ = 0;
-    bool started_weavediff_ = false, weavediff_running_ = false, send_load_message_ = false, was_load_ = false,
-         awaiting_start_ = false;
+    std::string my_procid, wd_procid;
+    // The tool this program started, 0 when none is followed.
+    pid_t tool_pid = 0;
+    bool started_weavediff = false, weavediff_running = false, send_load_message = false, was_load = false,
+         weavediff_exited_ok = false;
+    // The tool started has not said Started yet.
+    bool awaiting_start = false;
 };
 
 // The one link of the program.
