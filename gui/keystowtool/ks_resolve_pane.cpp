@@ -559,7 +559,7 @@ void ks_resolve_shortcut()
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
 }
 
-void ks_resolve_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_RESOLVE); }
+void ks_resolve_callback(Widget, XtPointer, XtPointer) { init_trans_shell(KS_RESOLVE); }
 
 void ks_resolve_quit()
 {
