@@ -175,6 +175,8 @@ void Wsk_gui_trans::show_abort_button()
     if (!get_abort_button())
         set_abort_button();
     ks_set_label(get_abort_button(), gettext("Stop"));
+    // A run without operands (the ferryout's follow-up) can be stopped too.
+    XtSetSensitive(get_abort_button(), True);
 }
 
 void Wsk_gui_trans::hide_abort_button() { ks_set_label(pane_.transaction_button, gettext(pane_.verb)); }
@@ -200,6 +202,7 @@ void Wsk_gui_trans::restore_panel()
 {
     hide_abort_button();
     enable_panel();
+    shell_.update_action_button_state();
     Wsk_mgui_util::set_normal_cursor(main_shell());
     Wsk_mgui_util::set_normal_cursor(shell_.trans_shell);
 }

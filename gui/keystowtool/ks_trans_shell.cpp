@@ -329,6 +329,7 @@ Ks_list_form build_list_form(Widget parent, const List_form_names &n, XtCallback
     XtManageChild(f.list);
     Widget actions = ks_trans_row(n.actions, f.form);
     f.data.action_button = ks_button(n.action, actions, n.action_label, run_cb);
+    XtSetSensitive(f.data.action_button, False);
     f.output = ks_button(n.output, actions, "Show Output", ks_trans_output_cb);
     ks_button(n.close, actions, "Close", ks_trans_close_cb);
     ks_button(n.help, actions, "Help", ks_trans_help_cb);
@@ -786,10 +787,10 @@ bool trans_shell_c::args_lists_empty() const { return file_list().empty() && flp
 
 void trans_shell_c::update_action_button_state()
 {
-    // Ferryin and ferryout run without operands too (on the child's args file): their
-    // buttons stay sensitive.
     if (category_setting == KS_RESOLVE)
         resolve->update_action_button_state();
+    else if (is_list_category(category_setting))
+        XtSetSensitive(list_form().data.action_button, !args_lists_empty());
 }
 
 Widget trans_shell_c::get_scroll_list() const

@@ -44,7 +44,7 @@ private:
 };
 
 // The operands of a list-bearing pane (ferryin, ferryout): the files and directories, the
-// file-list programs, and the pane's transaction button.
+// file-list programs, and the button grayed while both are empty.
 struct Wsk_trans_data {
     Widget action_button = nullptr;
     std::vector<std::string> files, flps;
@@ -138,7 +138,8 @@ public:
     void clear_argument_lists();
     void set_argument_lists(const std::string &ws);
     bool args_lists_empty() const;
-    // The resolve pane's Merge Conflicts button grayed while no conflict is selected.
+    // The pane's action button grayed while there is nothing to act on (the resolve pane's
+    // while no conflict is selected).
     void update_action_button_state();
     // The scrolled list of the category (null for Undo).
     Widget get_scroll_list() const;
