@@ -867,29 +867,26 @@ template <class F> auto trans_shell_c::kind_chooser(F f) const
     return file_list_mode() ? f(*file_chooser_) : f(*flp_chooser_);
 }
 
-void trans_shell_c::show_file_viewer()
+namespace {
+
+// CHOOSER (made on first use, titled TITLE) up and raised, its cancel button labelled "Close".
+template <class Chooser> void show_chooser(std::unique_ptr<Chooser> &chooser, Widget parent, const char *title)
 {
-    if (!file_chooser_) {
-        file_chooser_ = std::make_unique<Ks_file_chooser>(trans_shell);
-        file_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add Files"));
-        file_chooser_->addCallback = add_files_notify;
+    if (!chooser) {
+        chooser = std::make_unique<Chooser>(parent);
+        chooser->dialog.setTitle(tr(title));
+        chooser->addCallback = add_files_notify;
     }
-    file_chooser_->dialog.setWidgetLabelString(file_chooser_->dialog.cancelButton, tr("Close"));
-    file_chooser_->show();
-    raise_shell(file_chooser_->dialog.dialogShell);
+    chooser->dialog.setWidgetLabelString(chooser->dialog.cancelButton, tr("Close"));
+    chooser->show();
+    raise_shell(chooser->dialog.dialogShell);
 }
 
-void trans_shell_c::show_flp_viewer()
-{
-    if (!flp_chooser_) {
-        flp_chooser_ = std::make_unique<WSFLPChooser>(trans_shell);
-        flp_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add FLPS"));
-        flp_chooser_->addCallback = add_files_notify;
-    }
-    flp_chooser_->dialog.setWidgetLabelString(flp_chooser_->dialog.cancelButton, tr("Close"));
-    flp_chooser_->show();
-    raise_shell(flp_chooser_->dialog.dialogShell);
-}
+}  // namespace
+
+void trans_shell_c::show_file_viewer() { show_chooser(file_chooser_, trans_shell, "Forgebay Configuring: Add Files"); }
+
+void trans_shell_c::show_flp_viewer() { show_chooser(flp_chooser_, trans_shell, "Forgebay Configuring: Add FLPS"); }
 
 bool trans_shell_c::show_viewer(const std::string &dir)
 {
@@ -993,16 +990,21 @@ bool trans_shell_c::sync_trans_chooser()
     return false;
 }
 
+void trans_shell_c::append_selected(std::vector<std::string> &list, const std::string &item)
+{
+    list.push_back(item);
+    Widget w = list_form().list;
+    ks_list_insert(w, item, -1);
+    XmListSelectPos(w, get_scroll_list_num_elems(w), False);
+}
+
 bool trans_shell_c::add_file_to_list(const std::string &root, const std::string &path)
 {
     const std::string name = ks_file_list_name(root, path);
     std::vector<std::string> &files = list_form().data.files;
     if (ks_file_list_has(files, name))
         return false;
-    files.push_back(name);
-    Widget list = list_form().list;
-    ks_list_insert(list, name, -1);
-    XmListSelectPos(list, get_scroll_list_num_elems(list), False);
+    append_selected(files, name);
     return true;
 }
 
@@ -1011,10 +1013,7 @@ bool trans_shell_c::add_flp_to_list(const std::string &path)
     std::vector<std::string> &flps = list_form().data.flps;
     if (std::find(flps.begin(), flps.end(), path) != flps.end())
         return false;
-    flps.push_back(path);
-    Widget list = list_form().list;
-    ks_list_insert(list, path, -1);
-    XmListSelectPos(list, get_scroll_list_num_elems(list), False);
+    append_selected(flps, path);
     return true;
 }
 

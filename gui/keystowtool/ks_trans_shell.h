@@ -204,6 +204,8 @@ private:
     // The scrolled list refilled from the list of the kind, the file actions set by it.
     void show_list();
     void show_only(Widget form);
+    // ITEM at the end of LIST and of the scrolled list, selected.
+    void append_selected(std::vector<std::string> &list, const std::string &item);
     // Return in the From field, with PATH in it: a chooser that is up follows it, or is
     // emptied when PATH is not USABLE.
     void source_entered(const std::string &path, bool usable);
