@@ -1272,6 +1272,8 @@ void trans_shell_c::load_dirs_files_list(const std::string &path)
                 files.push_back(line);
     if (file_list_mode())
         show_list();
+    else
+        update_action_button_state();
     if (err)
         issue_errdialog(err->message());
 }

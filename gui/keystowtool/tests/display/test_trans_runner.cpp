@@ -184,6 +184,7 @@ TEST_F(TransRunner, ListKindsKeepBothLists)
     EXPECT_TRUE(t.file_list_mode());
     EXPECT_EQ(items_of(t.ob.list), t.ob.data.files);
     EXPECT_TRUE(XtIsSensitive(t.ob.file_actions[0]));
+    EXPECT_TRUE(XtIsSensitive(t.ob.data.action_button));
     XtVaSetValues(t.ob.option, XmNmenuHistory, t.ob.flp_btn, nullptr);
     t.switch_to_flp_list();
     EXPECT_FALSE(t.file_list_mode());
@@ -199,6 +200,7 @@ TEST_F(TransRunner, ListKindsKeepBothLists)
     EXPECT_FALSE(t.args_lists_empty());
     t.clear_argument_lists();
     EXPECT_TRUE(t.args_lists_empty());
+    EXPECT_FALSE(XtIsSensitive(t.ob.data.action_button));
     EXPECT_EQ(trans_shell_c::get_scroll_list_num_elems(t.ob.list), 0);
 }
 
