@@ -13,7 +13,7 @@ from test_keystowtool import Tool, kenv, mkws, top  # noqa: F401 (fixtures)
 from test_keystowtool_canvas import Canvas, double_click
 from test_keystowtool_menus import menu, select
 from test_keystowtool_props import choose, press, type_into, widget
-from test_keystowtool_trans import footers, log, showing, until_left, with_files
+from test_keystowtool_trans import args_file, footers, log, showing, until_left, with_files
 from talvex_util import bus, bus_dir  # noqa: F401 (fixtures)
 from ws_util import mailer, ws  # noqa: F401 (fixtures)
 from wsfiles_util import delta
@@ -134,6 +134,7 @@ def test_outcomes(gui, programs, top, status):
     programs.body("ferryout", f"exit {status}\n")
     mkws(env, top, "P")
     mkws(env, top, "C", parent="P")
+    args_file(top / "C", ".")
     tool = Tool(gui, env, [f"{top}/C"], cwd=top)
     open_ferryout(tool, f"{top}/C")
     comment(tool, "c")
@@ -227,6 +228,7 @@ def test_the_followup_line(gui, programs, top, case):
     env = programs.env
     mkws(env, top, "P")
     mkws(env, top, "C", parent="P")
+    args_file(top / "C", ".")
     line, status, files = FOLLOWUPS[case]
     line = line.format(ferryin=programs.path("ferryin"), top=top)
     programs.body("ferryout", MARKER + f"printf '%s\\n' '{line}' >&2\nexit {status}\n")

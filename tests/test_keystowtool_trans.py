@@ -95,6 +95,29 @@ def ferryin(tool):
     press(tool._refresh(), "trans_ibc_ib_btn")
 
 
+def args_file(ws, *entries):
+    """WS's args file naming ENTRIES, as a transaction leaves it."""
+    (ws / "Keystow_wsdata" / "args").write_text("VERSION 1\n" + "".join(f"{e}\n" for e in entries))
+
+
+def add_root(tool, ws):
+    """WS's root (".") into the empty file list through Add...: the Ferryin button is gray
+    until the list has an entry."""
+    assert not widget(tool._refresh(), "trans_ibc_ib_btn")["sensitive"]
+    open_chooser(tool)
+    chooser_add(tool, str(ws))
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == ["."])
+    assert widget(tool, "trans_ibc_ib_btn")["sensitive"]
+    press(tool, "fcCancelBtn")
+
+
+def create_c(tool, top):
+    """The Ferryin Create of C from P, P's root in the file list."""
+    open_create(tool, f"{top}/P")
+    type_into(tool, "trans_ibc_child", f"{top}/C")
+    add_root(tool, top / "P")
+
+
 def with_files(env, top, name, *rels):
     mkws(env, top, name)
     for rel in rels:
@@ -181,6 +204,10 @@ def test_parent_from_the_childs_parent_file(gui, stand_in, top):
     poll(lambda: widget(tool._refresh(), "trans_shell")["viewable"])
     type_into(tool, "trans_ibc_parent", "")
     type_into(tool, "trans_ibc_child", f"{top}/C")
+    # The list comes from C's args file: with both lists empty the Ferryin button is gray.
+    args_file(top / "C", "a.c")
+    press(tool, "trans_ibc_load_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == ["a.c"])
     ferryin(tool)
     until_left(tool, "Ferryin completed")
     assert widget(tool._refresh(), "trans_ibc_parent")["value"] == f"{top}/P"
@@ -268,8 +295,7 @@ def test_outcomes(gui, stand_in, top, case):
     if case == "wide_limit":
         program = ("/bin/sh", "-c", 'ulimit -n 4096 && exec "$0" "$@"', str(KEYSTOWTOOL))
     tool = Tool(gui, env, [f"{top}/P"], cwd=top, program=program)
-    open_create(tool, f"{top}/P")
-    type_into(tool, "trans_ibc_child", f"{top}/C")
+    create_c(tool, top)
     ferryin(tool)
     until_left(tool, outcome)
     text = log(tool)
@@ -292,8 +318,7 @@ def test_stop(gui, stand_in, top, tmp_path):
     set_body(f"echo $$ > {pidfile}; echo started; sh -c 'sleep 60'; echo never\n")
     mkws(env, top, "P")
     tool = Tool(gui, env, [f"{top}/P"], cwd=top)
-    open_create(tool, f"{top}/P")
-    type_into(tool, "trans_ibc_child", f"{top}/C")
+    create_c(tool, top)
     ferryin(tool)
     poll(lambda: "started" in log(tool))
     assert widget(tool, "trans_ibc_ib_btn")["label"] == "Stop"
@@ -344,8 +369,7 @@ def test_output_window(gui, stand_in, top, tmp_path):
     mkws(env, top, "P")
     tool = Tool(gui, env, [f"{top}/P"], cwd=top,
                 program=("/bin/sh", "-c", 'umask 022; exec "$0" "$@"', str(STAGE / "bin" / "keystowtool")))
-    open_create(tool, f"{top}/P")
-    type_into(tool, "trans_ibc_child", f"{top}/C")
+    create_c(tool, top)
     ferryin(tool)
     until_left(tool, "Ferryin completed")
     out = widget(tool._refresh(), "output_dialog")
@@ -385,8 +409,7 @@ def created_by_a_ferryin(gui, stand_in, top):
     set_body("echo one\n")
     mkws(env, top, "P")
     tool = Tool(gui, env, [f"{top}/P"], cwd=top)
-    open_create(tool, f"{top}/P")
-    type_into(tool, "trans_ibc_child", f"{top}/C")
+    create_c(tool, top)
     ferryin(tool)
     until_left(tool, "Ferryin completed")
     return tool
@@ -477,8 +500,16 @@ def test_file_list(gui, stand_in, top, tmp_path):
 
     press(tool, "trans_ibc_select_btn")
     poll(lambda: widget(tool._refresh(), "trans_ibc_list")["selected"] == [1, 2])
+    assert widget(tool, "trans_ibc_ib_btn")["sensitive"]
     press(tool, "trans_ibc_delete_btn")
     poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == [])
+    # The FLP list still has its program.
+    assert widget(tool, "trans_ibc_ib_btn")["sensitive"]
+    choose(tool, "trans_option2", "trans_ibc_flp_btn")
+    poll(lambda: widget(tool._refresh(), "trans_ibc_list")["items"] == [str(tmp_path / "flp")])
+    press(tool, "trans_ibc_select_btn")
+    press(tool, "trans_ibc_delete_btn")
+    poll(lambda: not widget(tool._refresh(), "trans_ibc_ib_btn")["sensitive"])
     press(tool, "trans_ibc_close")
     poll(lambda: not any(p.endswith("fcDlg") and w["viewable"] for p, w in tool._refresh().widgets.items()))
     tool.exit()

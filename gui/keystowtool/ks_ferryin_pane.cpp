@@ -23,7 +23,7 @@ const char *tr(const char *text) { return gettext(text); }
 
 Wsk_gui_ferryin::Wsk_gui_ferryin(trans_shell_c &shell)
     : Wsk_gui_trans(shell,
-                    {shell.ibc.action, shell.ibc.output, shell.ibc.form, shell.ibc.comment, "Ferryin", "Stop Ferryin"},
+                    {shell.ibc.data.action_button, shell.ibc.output, shell.ibc.form, shell.ibc.comment, "Ferryin", "Stop Ferryin"},
                     Ks_program::ferryin)
 {
 }
@@ -48,7 +48,7 @@ bool Wsk_gui_ferryin::verify_child_ws()
         shell_.issue_errdialog(err->message());
         return false;
     }
-    if (shell_.category() == KS_FERRYIN_UPDATE) {
+    if (shell_.get_category_setting() == KS_FERRYIN_UPDATE) {
         if (!is_workspace(path)) {
             shell_.issue_errdialog(ks_printf(tr("Ferryin failed - non-existent child workspace: %s"), path.c_str()).c_str());
             return false;
@@ -122,7 +122,7 @@ bool Wsk_gui_ferryin::run_followup(const Ks_ferryin_request &followup)
     disable_panel();
     build_ferry_cmd("ferryin %sfrom %s to %s...", request.parent, request.child);
     if (get_gui()->props().auto_display_output())
-        shell_.output().show();
+        shell_.ensure_output_shell().show();
     return run();
 }
 
@@ -140,7 +140,10 @@ bool Wsk_gui_ferryin::setup_panel(const Ks_ferryin_request &followup)
     shell_.show_form(KS_FERRYIN_UPDATE);
     shell_.print_footer(WSK_GUI_LEFT_FOOTER, " ");
     shell_.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    shell_.set_workspace_fields(request.parent, request.child);
+    shell_.set_source_ws_dir(request.parent.c_str());
+    shell_.set_destination_ws_dir(request.child.c_str());
+    if (shell_.trans_chooser_showing())
+        shell_.set_trans_chooser_ws_directory(request.parent);
     // The form shows the flags the run uses; the others keep their state.
     const std::pair<bool, Ks_list_form::Toggle> flags[] = {
         {request.preview, Ks_list_form::preview},       {request.verbose, Ks_list_form::verbose},
@@ -149,7 +152,11 @@ bool Wsk_gui_ferryin::setup_panel(const Ks_ferryin_request &followup)
     for (const auto &[set, toggle] : flags)
         if (set)
             XmToggleButtonSetState(shell_.ibc.toggles[toggle], True, False);
-    shell_.set_files(request.files);
+    Wsk_trans_data &data = shell_.ibc.data;
+    data.files = request.files;
+    data.flps.clear();
+    shell_.set_file_list_switch();
+    shell_.switch_to_file_list();
     return true;
 }
 

@@ -24,7 +24,7 @@ bool starts_with(const std::string &text, const char *prefix)
 
 Wsk_gui_ferryout::Wsk_gui_ferryout(trans_shell_c &shell)
     : Wsk_gui_trans(shell,
-                    {shell.ob.action, shell.ob.output, shell.ob.form, shell.ob.comment, "Ferryout", "Stop Ferryout"},
+                    {shell.ob.data.action_button, shell.ob.output, shell.ob.form, shell.ob.comment, "Ferryout", "Stop Ferryout"},
                     Ks_program::ferryout)
 {
 }

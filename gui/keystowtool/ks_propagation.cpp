@@ -68,5 +68,5 @@ void ks_setup_propagation(const Wsk_workspace *dropped, const Wsk_workspace *tar
             return;
     }
     // The dropped workspace is the ferryin's parent, the ferryout's child.
-    ks_open_transactions(kind, false).prepare_propagation(source, destination);
+    init_trans_shell(kind, false).prepare_propagation(source, destination);
 }

@@ -593,7 +593,7 @@ void gui_stubs_commands_menu_resolve()
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
 }
 
-void ks_resolve_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_RESOLVE); }
+void ks_resolve_callback(Widget, XtPointer, XtPointer) { init_trans_shell(KS_RESOLVE); }
 
 void ks_resolve_status(const std::string &text, bool busy)
 {

@@ -49,7 +49,7 @@ bool Wsk_gui_trans::process()
         return false;
     }
     if (get_gui()->props().auto_display_output())
-        shell_.output().show();
+        shell_.ensure_output_shell().show();
     return run();
 }
 
@@ -175,6 +175,8 @@ void Wsk_gui_trans::show_abort_button()
     if (!get_abort_button())
         set_abort_button();
     ks_set_label(get_abort_button(), gettext("Stop"));
+    // A run without operands (the ferryout's follow-up) can be stopped too.
+    XtSetSensitive(get_abort_button(), True);
 }
 
 void Wsk_gui_trans::hide_abort_button() { ks_set_label(pane_.transaction_button, gettext(pane_.verb)); }
@@ -190,7 +192,7 @@ bool Wsk_gui_trans::is_abort_button() const
 
 void Wsk_gui_trans::disable_panel()
 {
-    category_ = shell_.category();
+    category_ = shell_.get_category_setting();
     shell_.set_panel_sensitive(false, category_);
 }
 
@@ -200,15 +202,16 @@ void Wsk_gui_trans::restore_panel()
 {
     hide_abort_button();
     enable_panel();
+    shell_.update_action_button_state();
     Wsk_mgui_util::set_normal_cursor(main_shell());
     Wsk_mgui_util::set_normal_cursor(shell_.trans_shell);
 }
 
-void Wsk_gui_trans::print_popup_footer(int, const std::string &text) { shell_.output().set_footer(text); }
+void Wsk_gui_trans::print_popup_footer(int, const std::string &text) { shell_.ensure_output_shell().set_footer(text); }
 
 void Wsk_gui_trans::clear_popup_footer(int which) { print_popup_footer(which, ""); }
 
-void Wsk_gui_trans::write_to_log(const std::string &text) { shell_.output().update_output(text); }
+void Wsk_gui_trans::write_to_log(const std::string &text) { shell_.ensure_output_shell().update_output(text); }
 
 void Wsk_gui_trans::print_exit_status(int outcome)
 {
@@ -251,8 +254,8 @@ bool Wsk_gui_trans::complete_ferry_request(const char *program_name, const Ks_li
     request.child = ks_field_text(form.child);
     request.parent = ks_field_text(form.parent);
     request.comment = get_comments();
-    request.files = shell_.files();
-    request.flps = shell_.flps();
+    request.files = shell_.file_list();
+    request.flps = shell_.flp_list();
     return true;
 }
 

@@ -154,7 +154,7 @@ void output_shell_c::set_footer(const std::string &text) { ks_set_label(output_s
 
 void output_shell_c::save(bool ask)
 {
-    if (!ask && !writer_->file_name().empty()) {
+    if (!ask && save_shell_get_savefile()) {
         writer_->save_file();
         return;
     }
@@ -174,6 +174,13 @@ void output_shell_c::save(bool ask)
     XtPopup(save_dialog_shell_, XtGrabNone);
 }
 
+const char *save_shell_get_savefile()
+{
+    const trans_shell_c *t = get_gui()->trans_shell().get();
+    const output_shell_c *out = t ? t->output_shell() : nullptr;
+    return out && !out->writer_->file_name().empty() ? out->writer_->file_name().c_str() : nullptr;
+}
+
 void output_shell_c::save_ok(Widget w, XtPointer self, XtPointer)
 {
     auto *out = static_cast<output_shell_c *>(self);
@@ -188,14 +195,14 @@ namespace {
 
 }  // namespace
 
-void ks_trans_output_cb(Widget, XtPointer, XtPointer) { trans().output().show(); }
+void ks_trans_output_cb(Widget, XtPointer, XtPointer) { trans().ensure_output_shell().show(); }
 
 void ks_trans_close_cb(Widget, XtPointer, XtPointer) { trans().close(); }
 
 void ks_trans_help_cb(Widget w, XtPointer, XtPointer)
 {
     static const char *const topics[] = {"ksibcreateCat", "ksibupdateCat", "ksobCat", "ksresolveCat", "ksundoCat"};
-    HelpOnTopic(w, const_cast<char *>(topics[trans().category()]), 0);
+    HelpOnTopic(w, const_cast<char *>(topics[trans().get_category_setting()]), 0);
 }
 
 namespace {
@@ -215,7 +222,13 @@ void category_cb(Widget, XtPointer, XtPointer)
 template <bool flp>
 void list_kind_cb(Widget, XtPointer, XtPointer)
 {
-    trans().set_flp_mode(flp);
+    trans_shell_c &t = trans();
+    t.print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    t.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    if (flp)
+        t.switch_to_flp_list();
+    else
+        t.switch_to_file_list();
 }
 
 void dotdot_cb(Widget w, XtPointer field, XtPointer) { trans().open_dotdot(w, static_cast<Widget>(field)); }
@@ -295,9 +308,15 @@ Ks_list_form build_list_form(Widget parent, const List_form_names &n, XtCallback
         {"Add...", [](Widget, XtPointer, XtPointer) { trans().add_files(); }},
         {"Load From args File", [](Widget, XtPointer, XtPointer) { trans().load_args_file(); }},
         {"Save To args File", [](Widget, XtPointer, XtPointer) { trans().save_args_file(); }},
-        {"Select All", [](Widget, XtPointer, XtPointer) { trans().select_all(true); }},
-        {"Deselect All", [](Widget, XtPointer, XtPointer) { trans().select_all(false); }},
-        {"Delete", [](Widget, XtPointer, XtPointer) { trans().delete_selected(); }},
+        {"Select All", [](Widget, XtPointer, XtPointer) { trans().select_all_scroll_list(trans().get_scroll_list()); }},
+        {"Deselect All",
+         [](Widget, XtPointer, XtPointer) { trans().unselect_all_scroll_list(trans().get_scroll_list()); }},
+        {"Delete",
+         [](Widget, XtPointer, XtPointer) {
+             trans_shell_c &t = trans();
+             t.delete_selected_backing_files(t.get_scroll_list());
+             t.delete_selection_scroll_list(t.get_scroll_list());
+         }},
     };
     for (int i = 0; i < 6; ++i) {
         Widget b = ks_button(n.list_actions[i], list_buttons, list_actions[i].label, list_actions[i].cb);
@@ -309,7 +328,8 @@ Ks_list_form build_list_form(Widget parent, const List_form_names &n, XtCallback
     f.list = XmCreateScrolledList(f.form, const_cast<char *>(n.list), list_args, XtNumber(list_args));
     XtManageChild(f.list);
     Widget actions = ks_trans_row(n.actions, f.form);
-    f.action = ks_button(n.action, actions, n.action_label, run_cb);
+    f.data.action_button = ks_button(n.action, actions, n.action_label, run_cb);
+    XtSetSensitive(f.data.action_button, False);
     f.output = ks_button(n.output, actions, "Show Output", ks_trans_output_cb);
     ks_button(n.close, actions, "Close", ks_trans_close_cb);
     ks_button(n.help, actions, "Help", ks_trans_help_cb);
@@ -396,7 +416,7 @@ trans_shell_c::trans_shell_c(Widget parent)
 
 trans_shell_c::~trans_shell_c() = default;
 
-output_shell_c &trans_shell_c::output()
+output_shell_c &trans_shell_c::ensure_output_shell()
 {
     if (!output_)
         output_ = std::make_unique<output_shell_c>(trans_shell);
@@ -454,23 +474,39 @@ void trans_shell_c::set_panel_sensitive(bool on, int category)
 
 void trans_shell_c::show_form(int category)
 {
-    category_ = category;
+    set_category_setting(category);
     static const char *const icon_names[] = {"Create", "Update", "Ferryout", "Resolve", "Undo"};
     XtVaSetValues(trans_shell, XmNiconName, tr(icon_names[category]), nullptr);
     XtVaSetValues(trans_option1, XmNmenuHistory, category_buttons_[category], nullptr);
-    const std::pair<Widget, bool> forms[] = {
-        {ibc.form, category == KS_FERRYIN_CREATE || category == KS_FERRYIN_UPDATE},
-        {ob.form, category == KS_FERRYOUT},
-        {undo->form, category == KS_UNDO},
-        {resolve->form, category == KS_RESOLVE},
-    };
-    for (const auto &[form, shown] : forms)
-        if (!shown)
-            XtUnmanageChild(form);
-    for (const auto &[form, shown] : forms)
-        if (shown)
-            XtManageChild(form);
+    switch (category) {
+    case KS_FERRYOUT:
+        show_ob_form();
+        break;
+    case KS_RESOLVE:
+        show_resolve_form();
+        break;
+    case KS_UNDO:
+        show_undo_form();
+        break;
+    default:
+        show_ib_form();
+    }
 }
+
+void trans_shell_c::show_only(Widget shown)
+{
+    for (Widget form : {ibc.form, ob.form, undo->form, resolve->form})
+        if (form != shown)
+            XtUnmanageChild(form);
+    print_footer(WSK_GUI_LEFT_FOOTER, " ");
+    print_footer(WSK_GUI_RIGHT_FOOTER, " ");
+    XtManageChild(shown);
+}
+
+void trans_shell_c::show_ib_form() { show_only(ibc.form); }
+void trans_shell_c::show_ob_form() { show_only(ob.form); }
+void trans_shell_c::show_resolve_form() { show_only(resolve->form); }
+void trans_shell_c::show_undo_form() { show_only(undo->form); }
 
 void trans_shell_c::init_trans_form(int category, bool from_selection)
 {
@@ -520,7 +556,8 @@ void trans_shell_c::setup_ferryin_create()
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid Parent Workspace Directory"));
     else
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Child Workspace Directory"));
-    clear_lists();
+    set_file_list_switch();
+    clear_argument_lists();
 }
 
 bool trans_shell_c::pair_from_selection(const std::vector<std::string> &selected, Ks_list_form &form, int kind)
@@ -550,6 +587,7 @@ void trans_shell_c::setup_ferryin_update()
     const std::string to = ks_field_text(ibc.child);
     std::string source = from;
     source_entered(from, Wsk_gui_util::is_directory(source));
+    set_file_list_switch();
     set_argument_lists(to);
     if (to.empty() || !is_workspace(to))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(to.empty() ? "Enter a Child Workspace Directory"
@@ -557,7 +595,7 @@ void trans_shell_c::setup_ferryin_update()
     else if (from.empty() || !Wsk_gui_util::is_directory(from))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(from.empty() ? "Enter a Parent Workspace Directory"
                                                           : "Enter a valid Parent Workspace Directory"));
-    else if (ibc.files.empty())
+    else if (args_lists_empty())
         print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryin - Hit =>Add..."));
 }
 
@@ -572,6 +610,7 @@ void trans_shell_c::setup_ferryout()
         return;
     const std::string parent = ks_field_text(ob.parent), child = ks_field_text(ob.child);
     source_entered(child, !child.empty() && is_workspace(child));
+    set_file_list_switch();
     set_argument_lists(child);
     if (child.empty() || !is_workspace(child)) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr(child.empty() ? "Enter a Child Workspace Directory"
@@ -581,31 +620,27 @@ void trans_shell_c::setup_ferryout()
     if (parent.empty() || !is_workspace(parent))
         print_footer(WSK_GUI_LEFT_FOOTER, tr(parent.empty() ? "Enter a Parent Workspace Directory"
                                                             : "Enter a valid Parent Workspace Directory"));
-    else if (ob.files.empty())
+    else if (args_lists_empty())
         print_footer(WSK_GUI_LEFT_FOOTER, tr("No files to ferryout - Hit =>Add..."));
-}
-
-void trans_shell_c::set_workspace_fields(const std::string &source, const std::string &destination)
-{
-    ks_set_field(list_form().source, source);
-    ks_set_field(list_form().destination, destination);
-    if (choosers_showing())
-        root_choosers(source);
 }
 
 void trans_shell_c::prepare_propagation(const std::string &source, const std::string &destination)
 {
-    set_workspace_fields(source, destination);
+    set_source_ws_dir(source.c_str());
+    set_destination_ws_dir(destination.c_str());
+    if (trans_chooser_showing())
+        set_trans_chooser_ws_directory(source);
+    set_file_list_switch();
     const std::string child = ks_field_text(list_form().args);
     set_argument_lists(child);
     if (child.empty())
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Child Workspace Directory"));
-    else if (list_form().files.empty())
-        print_footer(WSK_GUI_LEFT_FOOTER, tr(category_ == KS_FERRYOUT
+    else if (args_lists_empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(category_setting == KS_FERRYOUT
                                                  ? "No files to ferryout - Select File=>Add Files to List..."
                                                  : "No files to ferryin - Select File=>Add Files to List..."));
 }
-trans_shell_c &ks_open_transactions(int category, bool from_selection)
+trans_shell_c &init_trans_shell(int category, bool from_selection)
 {
     Wsk_gui *gui = get_gui();
     if (!gui->trans_shell())
@@ -614,10 +649,10 @@ trans_shell_c &ks_open_transactions(int category, bool from_selection)
     return *gui->trans_shell();
 }
 
-void ks_ferryin_create_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_FERRYIN_CREATE); }
-void ks_ferryin_update_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_FERRYIN_UPDATE); }
-void ks_ferryout_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_FERRYOUT); }
-void ks_undo_callback(Widget, XtPointer, XtPointer) { ks_open_transactions(KS_UNDO); }
+void ks_ferryin_create_callback(Widget, XtPointer, XtPointer) { init_trans_shell(KS_FERRYIN_CREATE); }
+void ks_ferryin_update_callback(Widget, XtPointer, XtPointer) { init_trans_shell(KS_FERRYIN_UPDATE); }
+void ks_ferryout_callback(Widget, XtPointer, XtPointer) { init_trans_shell(KS_FERRYOUT); }
+void ks_undo_callback(Widget, XtPointer, XtPointer) { init_trans_shell(KS_UNDO); }
 
 // ---- the file list ----
 
@@ -641,27 +676,181 @@ bool executable_file(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+bool is_list_category(int category) { return category <= KS_FERRYOUT; }
+
 }  // namespace
+
+std::string trans_shell_c::get_source_ws_dir() const
+{
+    return is_list_category(category_setting) ? ks_field_text(list_form().source) : "";
+}
+
+std::string trans_shell_c::get_destination_ws_dir() const
+{
+    return is_list_category(category_setting) ? ks_field_text(list_form().destination) : "";
+}
+
+void trans_shell_c::set_source_ws_dir(const char *dir)
+{
+    if (is_list_category(category_setting))
+        ks_set_field(list_form().source, dir ? dir : "");
+}
+
+void trans_shell_c::set_destination_ws_dir(const char *dir)
+{
+    if (is_list_category(category_setting))
+        ks_set_field(list_form().destination, dir ? dir : "");
+}
+
+bool trans_shell_c::source_ws_usable(std::string &path) const
+{
+    return list_form().source == list_form().parent ? Wsk_gui_util::is_directory(path) : is_workspace(path);
+}
+
+void trans_shell_c::specify_source_ws_notice()
+{
+    if (category_setting == KS_FERRYOUT)
+        issue_errdialog(tr("Enter a valid Child Workspace in the Child Workspace Directory field"));
+    else if (is_list_category(category_setting))
+        issue_errdialog(tr("Enter a valid Parent Workspace in the Parent Workspace Directory field"));
+}
+
+void trans_shell_c::specify_destination_ws_notice()
+{
+    if (category_setting == KS_FERRYOUT)
+        issue_errdialog(tr("Enter a valid Parent Workspace in the Parent Workspace Directory field"));
+    else if (is_list_category(category_setting))
+        issue_errdialog(tr("Enter a valid Child Workspace in the Child Workspace Directory field"));
+}
+
+Widget trans_shell_c::get_file_list_switch() const
+{
+    return is_list_category(category_setting) ? list_form().option : nullptr;
+}
+
+void trans_shell_c::set_file_list_switch()
+{
+    if (Widget menu = get_file_list_switch())
+        XtVaSetValues(menu, XmNmenuHistory, list_form().dir_btn, nullptr);
+}
+
+bool trans_shell_c::file_list_mode() const
+{
+    Widget menu = get_file_list_switch(), shown = nullptr;
+    if (!menu)
+        return true;
+    XtVaGetValues(menu, XmNmenuHistory, &shown, nullptr);
+    return shown != list_form().flp_btn;
+}
+
+void trans_shell_c::switch_to_file_list()
+{
+    // Only the chooser of the list shown stays up: the other would add to a list not shown.
+    if (flp_chooser_)
+        XtUnmanageChild(flp_chooser_->dialog.fcDlg);
+    set_file_chooser_directory_field();
+    show_list();
+}
+
+void trans_shell_c::switch_to_flp_list()
+{
+    if (file_chooser_)
+        XtUnmanageChild(file_chooser_->dialog.fcDlg);
+    set_file_chooser_directory_field();
+    show_list();
+}
 
 void trans_shell_c::show_list()
 {
-    ks_list_set_items(list_form().list, shown_list());
+    Widget list = list_form().list;
+    clear_scroll_list(list);
+    fill_scroll_list(shown_list(), list);
     for (Widget w : list_form().file_actions)
-        XtSetSensitive(w, !list_form().flp_mode);
+        XtSetSensitive(w, file_list_mode());
 }
 
-void trans_shell_c::clear_lists()
+void trans_shell_c::clear_argument_lists()
 {
-    list_form().files.clear();
-    list_form().flps.clear();
-    set_flp_mode(false);
+    list_form().data.files.clear();
+    list_form().data.flps.clear();
+    show_list();
 }
 
 void trans_shell_c::set_argument_lists(const std::string &ws)
 {
-    clear_lists();
+    clear_argument_lists();
     if (!ws.empty() && is_workspace(ws) && get_gui()->props().auto_load_file_list())
-        read_args_file(ws);
+        load_dirs_files_list(ws);
+}
+
+bool trans_shell_c::args_lists_empty() const { return file_list().empty() && flp_list().empty(); }
+
+void trans_shell_c::update_action_button_state()
+{
+    if (category_setting == KS_RESOLVE)
+        resolve->update_action_button_state();
+    else if (is_list_category(category_setting))
+        XtSetSensitive(list_form().data.action_button, !args_lists_empty());
+}
+
+Widget trans_shell_c::get_scroll_list() const
+{
+    if (category_setting == KS_UNDO)
+        return nullptr;
+    return category_setting == KS_RESOLVE ? resolve->trans_resolve_list : list_form().list;
+}
+
+void trans_shell_c::fill_scroll_list(const std::vector<std::string> &list, Widget w)
+{
+    for (const std::string &item : list)
+        ks_list_insert(w, item, -1);
+}
+
+void trans_shell_c::clear_scroll_list(Widget w)
+{
+    XmListDeleteAllItems(w);
+    update_action_button_state();
+}
+
+void trans_shell_c::delete_selected_backing_files(Widget w)
+{
+    std::vector<std::string> &list = shown_list();
+    XmStringTable selected = nullptr;
+    int count = 0;
+    XtVaGetValues(w, XmNselectedItems, &selected, XmNselectedItemCount, &count, nullptr);
+    for (int i = 0; i < count; ++i) {
+        auto it = std::find(list.begin(), list.end(), gui_xmstring_text(selected[i]));
+        if (it != list.end())
+            list.erase(it);
+    }
+}
+
+void trans_shell_c::delete_selection_scroll_list(Widget w)
+{
+    Wsk_mgui_util::delete_selected_from_list(w);
+    update_action_button_state();
+}
+
+void trans_shell_c::select_all_scroll_list(Widget w)
+{
+    XmListDeselectAllItems(w);
+    for (int i = 1, n = get_scroll_list_num_elems(w); i <= n; ++i)
+        XmListSelectPos(w, i, False);
+    update_action_button_state();
+}
+
+void trans_shell_c::unselect_all_scroll_list(Widget w)
+{
+    for (int i = 1, n = get_scroll_list_num_elems(w); i <= n; ++i)
+        XmListDeselectPos(w, i);
+    update_action_button_state();
+}
+
+int trans_shell_c::get_scroll_list_num_elems(Widget w)
+{
+    int count = 0;
+    XtVaGetValues(w, XmNitemCount, &count, nullptr);
+    return count;
 }
 
 template <class F> void trans_shell_c::each_chooser(F f)
@@ -675,19 +864,73 @@ template <class F> void trans_shell_c::each_chooser(F f)
 // Made before it is shown, and the only one that can be up.
 template <class F> auto trans_shell_c::kind_chooser(F f) const
 {
-    return list_form().flp_mode ? f(*flp_chooser_) : f(*file_chooser_);
+    return file_list_mode() ? f(*file_chooser_) : f(*flp_chooser_);
 }
 
-bool trans_shell_c::choosers_showing() const
+namespace {
+
+// CHOOSER (made on first use, titled TITLE) up and raised, its cancel button labelled "Close".
+template <class Chooser> void show_chooser(std::unique_ptr<Chooser> &chooser, Widget parent, const char *title)
+{
+    if (!chooser) {
+        chooser = std::make_unique<Chooser>(parent);
+        chooser->dialog.setTitle(tr(title));
+        chooser->addCallback = add_files_notify;
+    }
+    chooser->dialog.setWidgetLabelString(chooser->dialog.cancelButton, tr("Close"));
+    chooser->show();
+    raise_shell(chooser->dialog.dialogShell);
+}
+
+}  // namespace
+
+void trans_shell_c::show_file_viewer() { show_chooser(file_chooser_, trans_shell, "Forgebay Configuring: Add Files"); }
+
+void trans_shell_c::show_flp_viewer() { show_chooser(flp_chooser_, trans_shell, "Forgebay Configuring: Add FLPS"); }
+
+bool trans_shell_c::show_viewer(const std::string &dir)
+{
+    if (const char *message = accessible_dir(dir.c_str())) {
+        issue_errdialog(message);
+        return false;
+    }
+    if (file_list_mode())
+        show_file_viewer();
+    else
+        show_flp_viewer();
+    return true;
+}
+
+bool trans_shell_c::trans_chooser_showing() const
 {
     return (file_chooser_ && XtIsManaged(file_chooser_->dialog.fcDlg)) ||
            (flp_chooser_ && XtIsManaged(flp_chooser_->dialog.fcDlg));
 }
 
+std::string trans_shell_c::get_chooser_ws_dir() const
+{
+    const bool made = file_list_mode() ? file_chooser_ != nullptr : flp_chooser_ != nullptr;
+    if (!made)
+        return "";
+    return kind_chooser([](auto &chooser) { return chooser.wsRoot ? chooser.wsRoot->fullName : ""; });
+}
+
+bool trans_shell_c::trans_chooser_in_sync() const
+{
+    const std::string root = get_chooser_ws_dir(), from = get_source_ws_dir();
+    if (root.empty() || from.empty())
+        return root.empty() && from.empty();
+    return root == FMExpandFilename(from);
+}
+
 // A chooser that is up loads DIR at once; one that is down forgets its root and loads when
 // it is next opened.
-void trans_shell_c::root_choosers(const std::string &dir)
+void trans_shell_c::set_trans_chooser_ws_directory(const std::string &dir)
 {
+    if (dir.empty()) {
+        clear_trans_chooser();
+        return;
+    }
     each_chooser([&dir](auto &chooser) {
         if (!XtIsManaged(chooser.dialog.fcDlg)) {
             chooser.wsRoot.reset();
@@ -699,7 +942,7 @@ void trans_shell_c::root_choosers(const std::string &dir)
     });
 }
 
-void trans_shell_c::empty_choosers()
+void trans_shell_c::clear_trans_chooser()
 {
     each_chooser([](auto &chooser) {
         chooser.clearSelection();
@@ -712,22 +955,24 @@ void trans_shell_c::empty_choosers()
     });
 }
 
-bool trans_shell_c::chooser_in_sync(const std::string &from) const
+void trans_shell_c::set_file_chooser_directory_field()
 {
-    const std::string root = kind_chooser([](auto &chooser) { return chooser.wsRoot ? chooser.wsRoot->fullName : ""; });
-    if (root.empty() || from.empty())
-        return root.empty() && from.empty();
-    return root == FMExpandFilename(from);
+    const std::string root = get_chooser_ws_dir();
+    if (!root.empty())
+        kind_chooser([&root](auto &chooser) {
+            chooser.dialog.setWidgetLabelString(chooser.dialog.pathLabel, root.c_str());
+            return 0;
+        });
 }
 
-bool trans_shell_c::sync_chooser(const std::string &from)
+bool trans_shell_c::sync_trans_chooser()
 {
-    const std::string root = kind_chooser([](auto &chooser) { return chooser.wsRoot ? chooser.wsRoot->fullName : ""; });
+    const std::string root = get_chooser_ws_dir(), from = get_source_ws_dir();
     if (root.empty()) {
-        root_choosers(from);
+        set_trans_chooser_ws_directory(from);
         return true;
     }
-    if (chooser_in_sync(from))
+    if (trans_chooser_in_sync())
         return true;
     const Wsk_arg labels[] = {{XmNokLabelString, tr("Yes")},
                               {XmNcancelLabelString, tr("No")},
@@ -741,30 +986,56 @@ bool trans_shell_c::sync_chooser(const std::string &from)
                              ks_printf(tr(" %s to %s.  Is it ok to load %s into the chooser?"), root.c_str(),
                                        from.c_str(), from.c_str());
     if (question.show_dialog(text.c_str(), XmDIALOG_FULL_APPLICATION_MODAL) == 1)
-        root_choosers(from);
+        set_trans_chooser_ws_directory(from);
     return false;
 }
 
-bool trans_shell_c::usable_source(std::string &path) const
+void trans_shell_c::append_selected(std::vector<std::string> &list, const std::string &item)
 {
-    return list_form().source == list_form().parent ? Wsk_gui_util::is_directory(path) : is_workspace(path);
+    list.push_back(item);
+    Widget w = list_form().list;
+    ks_list_insert(w, item, -1);
+    XmListSelectPos(w, get_scroll_list_num_elems(w), False);
 }
 
-const char *trans_shell_c::source_notice() const
+bool trans_shell_c::add_file_to_list(const std::string &root, const std::string &path)
 {
-    return tr(list_form().source == list_form().parent
-                  ? "Enter a valid Parent Workspace in the Parent Workspace Directory field"
-                  : "Enter a valid Child Workspace in the Child Workspace Directory field");
+    const std::string name = ks_file_list_name(root, path);
+    std::vector<std::string> &files = list_form().data.files;
+    if (ks_file_list_has(files, name))
+        return false;
+    append_selected(files, name);
+    return true;
+}
+
+bool trans_shell_c::add_flp_to_list(const std::string &path)
+{
+    std::vector<std::string> &flps = list_form().data.flps;
+    if (std::find(flps.begin(), flps.end(), path) != flps.end())
+        return false;
+    append_selected(flps, path);
+    return true;
+}
+
+void trans_shell_c::unmanage_choosers()
+{
+    // Both: the other form may have left the chooser of its own kind up.
+    each_chooser([](auto &chooser) {
+        if (XtIsManaged(chooser.dialog.fcDlg))
+            XtUnmanageChild(chooser.dialog.fcDlg);
+    });
+    if (output_)
+        output_->hide();
 }
 
 void trans_shell_c::source_entered(const std::string &path, bool usable)
 {
-    if (!choosers_showing())
+    if (!trans_chooser_showing())
         return;
     if (!usable)
-        empty_choosers();
-    else if (!chooser_in_sync(path))
-        root_choosers(path);
+        clear_trans_chooser();
+    else if (!trans_chooser_in_sync())
+        set_trans_chooser_ws_directory(path);
 }
 
 void trans_shell_c::parent_entered()
@@ -798,36 +1069,36 @@ void trans_shell_c::child_entered()
     if (to.empty())
         return;
     int empty = 0;
-    if (category_ == KS_FERRYIN_CREATE && !Wsk_gui_util::valid_containing_directory(to, empty)) {
+    if (category_setting == KS_FERRYIN_CREATE && !Wsk_gui_util::valid_containing_directory(to, empty)) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid containing directory for Child Workspace Directory"));
         return;
     }
-    if (category_ != KS_FERRYIN_CREATE && !child_exists) {
+    if (category_setting != KS_FERRYIN_CREATE && !child_exists) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a valid Child Workspace Directory"));
         return;
     }
-    if (child_exists && form.files.empty() && form.flps.empty())
+    if (child_exists && args_lists_empty())
         set_argument_lists(to);
     std::string from;
     Wsk_gui_util::fully_qualify_textfield(form.parent, &from);
     const bool from_child = from.empty() && child_exists;
     if (from_child) {
-        if (!Wsk_gui_util::set_textfield_from_childs_parent(form.parent, to, category_)) {
+        if (!Wsk_gui_util::set_textfield_from_childs_parent(form.parent, to, category_setting)) {
             print_footer(WSK_GUI_LEFT_FOOTER, tr("Enter a Parent Workspace Directory"));
             return;
         }
         from = ks_field_text(form.parent);
     }
     // The ferryout's parent is its destination: it must be a workspace.
-    if (category_ == KS_FERRYOUT && !from.empty() && !is_workspace(from)) {
+    if (category_setting == KS_FERRYOUT && !from.empty() && !is_workspace(from)) {
         print_footer(WSK_GUI_LEFT_FOOTER, tr(from_child ? "Child's parent file is invalid - enter a valid Parent "
                                                           "Workspace Directory"
                                                         : "Enter a valid Parent Workspace Directory"));
         return;
     }
-    if (form.files.empty() && form.flps.empty())
-        print_footer(WSK_GUI_LEFT_FOOTER, tr(category_ == KS_FERRYOUT ? "No files to ferryout - Hit =>Add..."
-                                                                      : "No files to ferryin - Hit =>Add..."));
+    if (args_lists_empty())
+        print_footer(WSK_GUI_LEFT_FOOTER, tr(category_setting == KS_FERRYOUT ? "No files to ferryout - Hit =>Add..."
+                                                                             : "No files to ferryin - Hit =>Add..."));
     XmProcessTraversal(form.child, from.empty() ? XmTRAVERSE_PREV_TAB_GROUP : XmTRAVERSE_NEXT_TAB_GROUP);
 }
 
@@ -836,7 +1107,7 @@ void trans_shell_c::open_dotdot(Widget button, Widget field)
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     Wsk_mgui_util::set_busy_cursor(trans_shell, trans_shell);
-    const bool new_child = field == ibc.child && category_ == KS_FERRYIN_CREATE;
+    const bool new_child = field == ibc.child && category_setting == KS_FERRYIN_CREATE;
     showDotDotChooser(trans_shell, button, field,
                       new_child ? dotdot_chooser::directory_mode : dotdot_chooser::workspace_mode);
     Wsk_mgui_util::set_normal_cursor(trans_shell);
@@ -844,26 +1115,8 @@ void trans_shell_c::open_dotdot(Widget button, Widget field)
 
 void trans_shell_c::close()
 {
-    if (file_chooser_)
-        XtUnmanageChild(file_chooser_->dialog.fcDlg);
-    if (flp_chooser_)
-        XtUnmanageChild(flp_chooser_->dialog.fcDlg);
-    if (output_)
-        output_->hide();
+    unmanage_choosers();
     XtPopdown(trans_shell);
-}
-
-void trans_shell_c::set_flp_mode(bool flp)
-{
-    Ks_list_form &form = list_form();
-    form.flp_mode = flp;
-    // Only the chooser of the list shown stays up: the other would add to a list not shown.
-    if (flp && file_chooser_)
-        XtUnmanageChild(file_chooser_->dialog.fcDlg);
-    if (!flp && flp_chooser_)
-        XtUnmanageChild(flp_chooser_->dialog.fcDlg);
-    XtVaSetValues(form.option, XmNmenuHistory, flp ? form.flp_btn : form.dir_btn, nullptr);
-    show_list();
 }
 
 void trans_shell_c::add_files()
@@ -872,32 +1125,12 @@ void trans_shell_c::add_files()
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     std::string from;
     Wsk_gui_util::fully_qualify_textfield(list_form().source, &from);
-    if (!usable_source(from)) {
-        issue_errdialog(source_notice());
+    if (!source_ws_usable(from)) {
+        specify_source_ws_notice();
         return;
     }
-    if (const char *message = accessible_dir(from.c_str())) {
-        issue_errdialog(message);
-        return;
-    }
-    if (list_form().flp_mode && !flp_chooser_) {
-        flp_chooser_ = std::make_unique<WSFLPChooser>(trans_shell);
-        flp_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add FLPS"));
-        flp_chooser_->addCallback = add_files_notify;
-    }
-    if (!list_form().flp_mode && !file_chooser_) {
-        file_chooser_ = std::make_unique<Ks_file_chooser>(trans_shell);
-        file_chooser_->dialog.setTitle(tr("Forgebay Configuring: Add Files"));
-        file_chooser_->addCallback = add_files_notify;
-    }
-    kind_chooser([](auto &chooser) {
-        chooser.dialog.setWidgetLabelString(chooser.dialog.cancelButton, tr("Close"));
-        chooser.show();
-        raise_shell(chooser.dialog.dialogShell);
-        return 0;
-    });
-    if (!chooser_in_sync(from))
-        root_choosers(from);
+    if (show_viewer(from) && !trans_chooser_in_sync())
+        set_trans_chooser_ws_directory(from);
 }
 
 int trans_shell_c::add_chosen(Wsk_strlist *paths)
@@ -911,12 +1144,12 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
     footer("   ");
     std::string root;
     Wsk_gui_util::fully_qualify_textfield(list_form().source, &root);
-    if (!usable_source(root)) {
-        issue_errdialog(source_notice());
+    if (!source_ws_usable(root)) {
+        specify_source_ws_notice();
         return 0;
     }
-    const bool flp_mode = list_form().flp_mode;
-    if (!sync_chooser(root))
+    const bool flp_mode = !file_list_mode();
+    if (!sync_trans_chooser())
         return 0;
     std::string typed;
     if (kind_chooser([&typed](auto &chooser) { return chooser.getFiletextFullname(typed) != nullptr; })) {
@@ -935,7 +1168,6 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
     for (Wsk_listelem *e = paths->first(); e != paths->end(); e = e->next) {
         const std::string path = Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "";
         ++total;
-        std::string name;
         if (flp_mode) {
             std::string dir = path;
             if (Wsk_gui_util::is_directory(dir))
@@ -944,24 +1176,16 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
                 footer(tr("FLP's must be executable files"));
                 return 0;
             }
-            name = path;
-        } else {
-            name = ks_file_list_name(root, path);
-            if (name.empty()) {
-                footer(tr("Enter a file or directory under the workspace"));
-                return 0;
-            }
+        } else if (ks_file_list_name(root, path).empty()) {
+            footer(tr("Enter a file or directory under the workspace"));
+            return 0;
         }
-        std::vector<std::string> &list = shown_list();
-        if (flp_mode ? std::find(list.begin(), list.end(), name) != list.end() : ks_file_list_has(list, name)) {
+        if (flp_mode ? add_flp_to_list(path) : add_file_to_list(root, path))
+            ++added;
+        else
             ++duplicates;
-            continue;
-        }
-        list.push_back(name);
-        ks_list_insert(list_form().list, name, static_cast<int>(list.size()) - 1);
-        XmListSelectPos(list_form().list, static_cast<int>(list.size()), False);
-        ++added;
     }
+    update_action_button_state();
     if (duplicates == 0 || added > 0) {
         footer(ks_printf(tr("%d of %d added"), added, total));
         raise_shell(trans_shell);
@@ -971,12 +1195,16 @@ int trans_shell_c::add_chosen(Wsk_strlist *paths)
     return 1;
 }
 
-bool trans_shell_c::destination_workspace(std::string &path)
+bool trans_shell_c::args_workspace(std::string &path)
 {
     Wsk_gui_util::fully_qualify_textfield(list_form().args, &path);
     if (!path.empty() && is_workspace(path))
         return true;
-    issue_errdialog(tr("Enter a valid Child Workspace in the Child Workspace Directory field"));
+    // The field is the ferryin's To and the ferryout's From field.
+    if (category_setting == KS_FERRYOUT)
+        specify_source_ws_notice();
+    else
+        specify_destination_ws_notice();
     return false;
 }
 
@@ -985,11 +1213,14 @@ void trans_shell_c::save_args_file()
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     std::string path;
-    if (!destination_workspace(path))
-        return;
+    if (args_workspace(path))
+        save_dirs_files_list(path);
+}
+
+void trans_shell_c::save_dirs_files_list(const std::string &path)
+{
     const char *name = Wsk_gui_util::basename(path.c_str());
-    int count = 0;
-    XtVaGetValues(list_form().list, XmNitemCount, &count, nullptr);
+    const int count = get_scroll_list_num_elems(list_form().list);
     if (count == 0) {
         const std::string question = ks_printf(
             tr("Files/Directories list for %s is empty.  Is it ok to write out an empty arguments file?"), path.c_str());
@@ -1024,47 +1255,25 @@ void trans_shell_c::load_args_file()
     print_footer(WSK_GUI_LEFT_FOOTER, " ");
     print_footer(WSK_GUI_RIGHT_FOOTER, " ");
     std::string path;
-    if (destination_workspace(path))
-        read_args_file(path);
+    if (args_workspace(path))
+        load_dirs_files_list(path);
 }
 
-void trans_shell_c::read_args_file(const std::string &path)
+void trans_shell_c::load_dirs_files_list(const std::string &path)
 {
-    std::vector<std::string> &files = list_form().files;
+    std::vector<std::string> &files = list_form().data.files;
     files.clear();
     std::vector<std::string> lines;
-    if (Wsk_errp err = Wsk_gui_util::args_strlist_from_wsname(path, &lines)) {
+    Wsk_errp err = Wsk_gui_util::args_strlist_from_wsname(path, &lines);
+    if (!err)
+        // The program-list lines and the blank entry of an empty list are not files.
+        for (const std::string &line : lines)
+            if (line.compare(0, 3, "-f ") != 0 && line.find_first_not_of(' ') != std::string::npos)
+                files.push_back(line);
+    if (file_list_mode())
+        show_list();
+    else
+        update_action_button_state();
+    if (err)
         issue_errdialog(err->message());
-        return;
-    }
-    // The program-list lines and the blank entry of an empty list are not files.
-    for (const std::string &line : lines)
-        if (line.compare(0, 3, "-f ") != 0 && line.find_first_not_of(' ') != std::string::npos)
-            files.push_back(line);
-    set_flp_mode(false);
-}
-
-void trans_shell_c::select_all(bool on)
-{
-    XmListDeselectAllItems(list_form().list);
-    if (!on)
-        return;
-    for (std::size_t i = 1; i <= shown_list().size(); ++i)
-        XmListSelectPos(list_form().list, static_cast<int>(i), False);
-}
-
-void trans_shell_c::delete_selected()
-{
-    std::vector<std::string> &list = shown_list();
-    const std::vector<int> selected = ks_list_selected(list_form().list);
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
-        list.erase(list.begin() + *it);
-    show_list();
-}
-
-void trans_shell_c::set_files(const std::vector<std::string> &files)
-{
-    list_form().files = files;
-    list_form().flps.clear();
-    set_flp_mode(false);
 }
