@@ -151,7 +151,7 @@ struct Ks_ws_commands::Impl {
     void parent_pws_return();
     void parent_cws_return();
     int reparent_notify(const Wsk_workspace *ws, const Wsk_workspace *new_parent);
-    void updatenames(int mode);
+    void gui_updatenames(int mode);
     void make_uniq_dialog();
     void uniq_ok();
     void uniq_cancel();
@@ -163,7 +163,7 @@ using Impl = Ks_ws_commands::Impl;
 
 template <void (Impl::*F)()> void cb(Widget, XtPointer self, XtPointer) { (static_cast<Impl *>(self)->*F)(); }
 
-template <int Mode> void update_cb(Widget, XtPointer self, XtPointer) { static_cast<Impl *>(self)->updatenames(Mode); }
+template <int Mode> void update_cb(Widget, XtPointer self, XtPointer) { static_cast<Impl *>(self)->gui_updatenames(Mode); }
 
 }  // namespace
 
@@ -760,7 +760,7 @@ int Impl::reparent_notify(const Wsk_workspace *ws, const Wsk_workspace *new_pare
 
 // --- Update, Nametable ---
 
-void Impl::updatenames(int mode)
+void Impl::gui_updatenames(int mode)
 {
     if (running_update)
         return;
