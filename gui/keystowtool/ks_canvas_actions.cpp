@@ -115,7 +115,7 @@ Widget Wsk_gui::create_canvas_menu(Widget parent)
 void Wsk_gui::set_canvas_callbacks()
 {
     canvas_->callbacks().dbl_click = [this](const Wsk_wslist *list) { dbl_click_notify(list); };
-    canvas_->callbacks().propagate = ks_setup_propagation;
+    canvas_->callbacks().propagate = propagation_notify;
 }
 
 void Wsk_gui::connect_menus()
@@ -184,5 +184,5 @@ void Wsk_gui::run_dbl_click_command(const char *path, const std::string &command
     print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("Starting %s..."), command.c_str()).c_str());
     if (footer_timer_)
         XtRemoveTimeOut(footer_timer_);
-    footer_timer_ = XtAppAddTimeOut(XtWidgetToApplicationContext(shell), 10000, clear_footer_timeout, &footer_timer_);
+    footer_timer_ = XtAppAddTimeOut(get_app_context(), 10000, clear_footer_timeout, &footer_timer_);
 }

@@ -23,8 +23,8 @@ enum Wsk_gui_footer_enum { WSK_GUI_LEFT_FOOTER = 0, WSK_GUI_RIGHT_FOOTER = 1 };
 class Wsk_gui {
 public:
     // Registers itself as get_gui(), reads the tool properties, sets the view toggles from
-    // them and loads STARTUP_LIST's workspaces.
-    Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &startup_args);
+    // them and loads the start-up workspaces (get_startup_load_list and the environment).
+    explicit Wsk_gui(main_shell_c *main_window);
     ~Wsk_gui();
     Wsk_gui(const Wsk_gui &) = delete;
     Wsk_gui &operator=(const Wsk_gui &) = delete;
@@ -40,7 +40,7 @@ public:
     void dbl_click_notify(const Wsk_wslist *list);
 
     main_shell_c *main_window() const { return main_window_; }
-    Wsk_gui_props &props() { return props_; }
+    Wsk_gui_props &get_gui_props() { return props_; }
     Wsk_canvas *canvas() const { return canvas_.get(); }
     // The Load Workspaces chooser, made on first use.
     KS_wsviewer *ws_viewer() const { return ws_viewer_.get(); }
@@ -54,7 +54,7 @@ public:
     std::unique_ptr<trans_shell_c> &trans_shell() { return trans_shell_; }
 
 private:
-    void load_workspaces_auto(const std::vector<std::string> &startup_args);
+    void load_workspaces_auto();
     Widget create_canvas_menu(Widget parent);
     void set_canvas_callbacks();
     void connect_menus();
@@ -73,6 +73,9 @@ private:
 };
 
 Wsk_gui *get_gui();
+// The display and the application context of the main window (none before the root exists).
+Display *get_display();
+XtAppContext get_app_context();
 // Makes the program context "keystowtool" with the command line; ks_exit ends it.
 void ks_start_program_context(int argc, char **argv);
 // The Exit path: ends the program context (tool integration says Stopped, the catalogues

@@ -39,7 +39,7 @@ trans_resolve_form_c &pane() { return *trans().resolve; }
 const Wsk_resolve_rc &settings()
 {
     static const Wsk_resolve_rc defaults;
-    const auto &rc = get_gui()->props().resolve_settings();
+    const auto &rc = get_gui()->get_gui_props().resolve_settings();
     return rc ? *rc : defaults;
 }
 

@@ -660,7 +660,7 @@ void trans_shell_c::clear_lists()
 void trans_shell_c::set_argument_lists(const std::string &ws)
 {
     clear_lists();
-    if (!ws.empty() && is_workspace(ws) && get_gui()->props().auto_load_file_list())
+    if (!ws.empty() && is_workspace(ws) && get_gui()->get_gui_props().auto_load_file_list())
         read_args_file(ws);
 }
 

@@ -190,6 +190,44 @@ TEST_F(Graphs, NodeListFindsByWorkspaceAndByNode)
     EXPECT_EQ(find_ws(Wsk_graph_node_list{}, ws("A").get()), nullptr);
 }
 
+TEST_F(Graphs, CanvasFindsByIconAndByTree)
+{
+    attach("A");
+    attach("B", "A");
+    attach("C");
+    forest();
+    const Wsk_graph_list &graphs = canvas->get_graphs();
+    ASSERT_EQ(graphs.size(), 2u);
+    EXPECT_EQ(canvas->gw_find_node(node("B")->get_icon()), node("B"));
+    EXPECT_EQ(canvas->gw_find_graph(graphs[1]->get_gw_tree()), graphs[1]);
+    // A tree is no node's icon, an icon no graph's tree.
+    EXPECT_EQ(canvas->gw_find_node(graphs[0]->get_gw_tree()), nullptr);
+    EXPECT_EQ(canvas->gw_find_graph(node("A")->get_icon()), nullptr);
+    EXPECT_EQ(canvas->gw_find_node(nullptr), nullptr);
+    EXPECT_EQ(canvas->gw_find_graph(nullptr), nullptr);
+}
+
+// Every structural operation ends its delayed repainting, also one that finds nothing to do.
+TEST_F(Graphs, DelayedRepaintingNestsAndEnds)
+{
+    EXPECT_EQ(canvas->get_delay_repaint(), 0);
+    canvas->set_delay_repaint(1);
+    canvas->set_delay_repaint(1);
+    EXPECT_EQ(canvas->get_delay_repaint(), 2);
+    canvas->set_delay_repaint(0);
+    canvas->set_delay_repaint(0);
+    canvas->set_delay_repaint(0);
+    EXPECT_EQ(canvas->get_delay_repaint(), 0);
+    canvas->load_workspaces(list({"A", "B"}).get());
+    canvas->rename_workspace(ws("missing").get(), ws("other"));
+    canvas->reparent_workspace(ws("missing").get(), nullptr);
+    canvas->unload_workspaces(list({"B"}).get());
+    canvas->add_workspace(ws("A").get(), ws("N").get());
+    canvas->layout();
+    EXPECT_EQ(canvas->get_delay_repaint(), 0);
+    EXPECT_EQ(forest(), "A(N)");
+}
+
 TEST_F(Graphs, NodeSettersKeepWhatTheyAreGiven)
 {
     attach("A");
@@ -322,7 +360,9 @@ TEST_F(Graphs, DropsReparentWithControlAndPropagateWithout)
     ks_workspace_drop(node("C")->get_icon(), nullptr, &plain);
     ks_workspace_drop(node("C")->get_icon(), node("Q"), &control);
     ks_workspace_drop(nullptr, node("Q"), &plain);
-    EXPECT_EQ(propagations, (std::vector<std::string>{"P>C", "C>-"}));
+    canvas->setup_propagation(nullptr, node("Q"));
+    canvas->setup_propagation(node("Q"), node("P"));
+    EXPECT_EQ(propagations, (std::vector<std::string>{"P>C", "C>-", "Q>P"}));
     EXPECT_EQ(reparents, std::vector<std::string>{"C>Q"});
 }
 

@@ -16,6 +16,15 @@ std::string cwd()
     return getcwd(buf, sizeof buf) ? buf : "";
 }
 
+TEST(StartupList, KeepsTheNamedWordsAsGiven)
+{
+    EXPECT_TRUE(get_startup_load_list().empty());
+    set_startup_load_list({"a b", "c"});
+    EXPECT_EQ(get_startup_load_list(), (std::vector<std::string>{"a b", "c"}));
+    set_startup_load_list({});
+    EXPECT_TRUE(get_startup_load_list().empty());
+}
+
 TEST(StartupList, ChoosesItsSourceAndBuildsTheCommand)
 {
     const std::string here = cwd();
