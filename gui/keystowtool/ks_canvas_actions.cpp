@@ -114,8 +114,39 @@ Widget Wsk_gui::create_canvas_menu(Widget parent)
 
 void Wsk_gui::set_canvas_callbacks()
 {
-    canvas_->callbacks().dbl_click = [this](const Wsk_wslist *list) { dbl_click_notify(list); };
-    canvas_->callbacks().propagate = propagation_notify;
+    Ks_canvas_callbacks &c = canvas_->callbacks();
+    c.dbl_click = [this](const Wsk_wslist *list) { dbl_click_notify(list); };
+    c.rename_init = [this](const Wsk_workspace *ws) { return rename_init_notify(ws); };
+    c.rename = [this](const Wsk_workspace *ws) { rename_notify(ws); };
+    c.rename_abort = [this](const char *text) { rename_abort_notify(text); };
+    c.delete_key = [this] { delete_key_notify(); };
+    c.reparent = [this](const Wsk_workspace *ws, const Wsk_workspace *to) { return reparent_notify(ws, to); };
+    c.reparent_abort = [this](const char *text) { reparent_abort_notify(text); };
+    c.propagate = propagation_notify;
+}
+
+int Wsk_gui::rename_init_notify(const Wsk_workspace *ws)
+{
+    print_footer(WSK_GUI_LEFT_FOOTER,
+                 ks_printf(gettext("renaming workspace '%s'...  Type in a new name."), ws->wsname()).c_str());
+    return 1;
+}
+
+void Wsk_gui::rename_notify(const Wsk_workspace *ws) { ws_commands_->open_rename(ws->wsname()); }
+
+void Wsk_gui::rename_abort_notify(const char *)
+{
+    clear_footer(WSK_GUI_LEFT_FOOTER);
+    clear_footer(WSK_GUI_RIGHT_FOOTER);
+}
+
+void Wsk_gui::reparent_abort_notify(const char *text) { rename_abort_notify(text); }
+
+void Wsk_gui::delete_key_notify() { gui_stubs_delete_workspaces(0); }
+
+int Wsk_gui::reparent_notify(const Wsk_workspace *ws, const Wsk_workspace *new_parent)
+{
+    return ws_commands_->reparent_notify(ws, new_parent);
 }
 
 void Wsk_gui::connect_menus()

@@ -81,7 +81,9 @@ void Wsk_gui::set_ws_viewer(std::unique_ptr<KS_wsviewer> viewer) { ws_viewer_ = 
 
 void Wsk_gui::print_footer(Wsk_gui_footer_enum which, const char *text)
 {
-    ks_set_label(which == WSK_GUI_LEFT_FOOTER ? main_window_->main_left_label : main_window_->main_right_label, text);
+    // A cleared footer holds one blank, so the message area keeps its height.
+    ks_set_label(which == WSK_GUI_LEFT_FOOTER ? main_window_->main_left_label : main_window_->main_right_label,
+                 text && *text ? text : " ");
 }
 
 int Wsk_gui::load_workspaces(const Wsk_wslist *list)

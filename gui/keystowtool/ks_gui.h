@@ -29,15 +29,29 @@ public:
     Wsk_gui(const Wsk_gui &) = delete;
     Wsk_gui &operator=(const Wsk_gui &) = delete;
 
+    // TEXT in the footer; a null or empty text clears it (a single blank).
     void print_footer(Wsk_gui_footer_enum which, const char *text);
-    void clear_footer(Wsk_gui_footer_enum which) { print_footer(which, ""); }
+    void clear_footer(Wsk_gui_footer_enum which) { print_footer(which, " "); }
     // Draws the workspaces of LIST not yet loaded and scrolls the last one into view; the
     // number added.
     int load_workspaces(const Wsk_wslist *list);
     // Takes the selected workspaces off the canvas (footer: how many, or that none was).
     int unload_selected();
-    // The double-click action: each workspace's command run in its directory.
+    // The canvas's notification handlers. The double-click action: each workspace's command
+    // run in its directory.
     void dbl_click_notify(const Wsk_wslist *list);
+    // A click on WS's label: the left footer asks for the new name; 1.
+    int rename_init_notify(const Wsk_workspace *ws);
+    // The Rename dialog for WS.
+    void rename_notify(const Wsk_workspace *ws);
+    // A refused rename or reparent: both footers cleared, the text not shown.
+    void rename_abort_notify(const char *text);
+    void reparent_abort_notify(const char *text);
+    // The Delete key: the first Delete item's action, the dialog's question left as it is.
+    void delete_key_notify();
+    // A Control-drop of WS on NEW_PARENT (none: no parent): the reparent command; 1 when the
+    // canvas is to move the node.
+    int reparent_notify(const Wsk_workspace *ws, const Wsk_workspace *new_parent);
 
     main_shell_c *main_window() const { return main_window_; }
     Wsk_gui_props &get_gui_props() { return props_; }

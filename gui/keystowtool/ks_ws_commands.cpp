@@ -978,17 +978,11 @@ void Ks_ws_commands::connect()
     for (const auto &item : items)
         if (Widget w = XtNameToWidget(d->shell(), item.name))
             XtAddCallback(w, XmNactivateCallback, item.proc, d);
+}
 
-    Ks_canvas_callbacks &canvas = gui()->canvas()->callbacks();
-    canvas.rename_init = [](const Wsk_workspace *ws) {
-        left_footer(ks_printf(gettext("renaming workspace '%s'...  Type in a new name."), ws->wsname()));
-        return 1;
-    };
-    canvas.rename = [d](const Wsk_workspace *ws) { d->open_rename(ws->wsname()); };
-    canvas.rename_abort = [](const char *) { clear_footers(); };
-    canvas.delete_key = [] { gui_stubs_delete_workspaces(0); };
-    canvas.reparent = [d](const Wsk_workspace *ws, const Wsk_workspace *new_parent) {
-        return d->reparent_notify(ws, new_parent);
-    };
-    canvas.reparent_abort = [](const char *) { clear_footers(); };
+void Ks_ws_commands::open_rename(const char *old_name) { impl_->open_rename(old_name); }
+
+int Ks_ws_commands::reparent_notify(const Wsk_workspace *ws, const Wsk_workspace *new_parent)
+{
+    return impl_->reparent_notify(ws, new_parent);
 }

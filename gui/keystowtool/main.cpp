@@ -14,6 +14,7 @@
 #include "DwWmType.h"
 #include "forgebay_config.h"
 #include "Tgi.h"
+#include "ks_curr_item.h"
 #include "ks_gui.h"
 #include "ks_merge_link.h"
 #include "libksm_cat.h"
@@ -59,7 +60,7 @@ int main(int argc, char **argv)
     }
     DwSetResourceFilePath(run_dir);
     if (std::getenv("KEYSTOW_CURR_ITEM"))
-        wsk_setenv("KEYSTOW_CURR_ITEM", "");
+        set_keystow_curr_item(nullptr);
     gui_set_xerror_handler("keystowtool");
 
     XtSetLanguageProc(nullptr, nullptr, nullptr);
