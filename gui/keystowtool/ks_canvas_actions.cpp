@@ -12,6 +12,7 @@
 #include "ks_props_shell.h"
 #include "ks_resolve_pane.h"
 #include "ks_trans_shell.h"
+#include "ks_updatenames.h"
 #include "ks_ws_commands.h"
 #include "ks_ws_props.h"
 #include "ks_text.h"
@@ -57,6 +58,9 @@ template <int Which> void delete_callback(Widget, XtPointer, XtPointer)
     get_gui()->ws_commands()->set_delete_question(Which);
     gui_stubs_delete_workspaces(Which);
 }
+
+// Update, Nametable (0) and Nametable and Files' Name Histories (1).
+template <int Mode> void update_callback(Widget, XtPointer, XtPointer) { gui_updatenames(Mode); }
 
 void clear_footer_timeout(XtPointer client, XtIntervalId *)
 {
@@ -162,6 +166,7 @@ void Wsk_gui::connect_menus()
         {"*main_create_btn", ks_ferryin_create_callback},  {"*main_update_btn", ks_ferryin_update_callback},
         {"*main_ferryout_btn", ks_ferryout_callback},      {"*main_resolve_btn", ks_resolve_callback},
         {"*main_undo_btn", ks_undo_callback},
+        {"*main_update1_btn", update_callback<0>},         {"*main_update2_btn", update_callback<1>},
     };
     for (const auto &item : items)
         if (Widget w = XtNameToWidget(main_window_->main_shell, item.name))

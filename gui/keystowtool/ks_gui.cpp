@@ -14,6 +14,7 @@
 #include "ks_props_shell.h"
 #include "ks_resolve_pane.h"
 #include "ks_trans_shell.h"
+#include "ks_updatenames.h"
 #include "ks_ws_commands.h"
 #include "ks_ws_props.h"
 #include "ks_text.h"
@@ -156,7 +157,7 @@ void ks_start_program_context(int argc, char **argv)
 void ks_request_exit()
 {
     Wsk_gui *gui = get_gui();
-    if (gui && gui->ws_commands() && gui->ws_commands()->updating()) {
+    if (gui && gui_updatenames_running()) {
         XBell(get_display(), 0);
         return;
     }

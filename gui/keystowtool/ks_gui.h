@@ -17,6 +17,7 @@ class dotdot_chooser;
 class ks_props_shell_c;
 class trans_shell_c;
 class ws_props_shell_c;
+class ws_sel_uniq_shell_c;
 
 enum Wsk_gui_footer_enum { WSK_GUI_LEFT_FOOTER = 0, WSK_GUI_RIGHT_FOOTER = 1 };
 
@@ -63,9 +64,10 @@ public:
     std::unique_ptr<ks_props_shell_c> &props_shell() { return props_shell_; }
     std::unique_ptr<ws_props_shell_c> &ws_props() { return ws_props_; }
     std::vector<std::unique_ptr<dotdot_chooser>> &dotdot_choosers() { return dotdot_choosers_; }
-    // The create, delete, rename, parent and name-table commands.
+    // The create, delete, rename and parent commands.
     Ks_ws_commands *ws_commands() const { return ws_commands_.get(); }
     std::unique_ptr<trans_shell_c> &trans_shell() { return trans_shell_; }
+    std::unique_ptr<ws_sel_uniq_shell_c> &uniq_shell() { return uniq_shell_; }
 
 private:
     void load_workspaces_auto();
@@ -83,6 +85,7 @@ private:
     std::vector<std::unique_ptr<dotdot_chooser>> dotdot_choosers_;
     std::unique_ptr<Ks_ws_commands> ws_commands_;
     std::unique_ptr<trans_shell_c> trans_shell_;
+    std::unique_ptr<ws_sel_uniq_shell_c> uniq_shell_;
     XtIntervalId footer_timer_ = 0;
 };
 

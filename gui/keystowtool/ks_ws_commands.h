@@ -1,6 +1,6 @@
 // The configuring GUI's workspace commands: the Create Workspace, Create Empty Child
-// Workspace, Delete Confirmation, Rename and Parent dialogs, which run the workspace program,
-// and the name-table update with its Uniquification question. The canvas follows each change.
+// Workspace, Delete Confirmation, Rename and Parent dialogs, which run the workspace program.
+// The canvas follows each change.
 #pragma once
 #include <X11/Intrinsic.h>
 #include <memory>
@@ -16,7 +16,7 @@ public:
     Ks_ws_commands(const Ks_ws_commands &) = delete;
     Ks_ws_commands &operator=(const Ks_ws_commands &) = delete;
 
-    // The menu items (File: the two creates; Edit: Rename, Parent, Update).
+    // The menu items (File: the two creates; Edit: Rename, Parent).
     void connect();
     // The Rename dialog with OLD_NAME in its old-name field and an empty new-name field.
     void open_rename(const char *old_name);
@@ -27,8 +27,6 @@ public:
     void open_delete(Wsk_list_ptr<Wsk_wslist> selected, int which);
     // The dialog's question for the Edit menu's item WHICH (the Delete key keeps the last one).
     void set_delete_question(int which);
-    // True while a name-table update runs (Exit and Quit wait for it).
-    bool updating() const;
 
     struct Impl;
 
