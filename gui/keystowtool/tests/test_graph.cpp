@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ks_canvas.h"
 #include "ks_curr_item.h"
 #include "ks_gui_util.h"
+#include "wsk_test_dir.h"
 
 namespace {
 
@@ -39,8 +41,8 @@ class Graphs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/ksgraphXXXXXX";
-        dir = mkdtemp(pattern);
+        tmp = std::make_unique<Wsk_test_dir>("ksgraph", ::testing::TempDir());
+        dir = tmp->str();
         Ks_canvas_setup setup;
         setup.gw = new GwCanvas(nullptr);
         setup.icons = std::make_unique<Plain_icons>(&images);
@@ -55,7 +57,7 @@ protected:
     void TearDown() override
     {
         canvas.reset();
-        fs::remove_all(dir);
+        tmp.reset();
     }
 
     std::unique_ptr<Wsk_workspace> ws(const std::string &name)
@@ -97,6 +99,7 @@ protected:
     }
     Pixmap image_of(const std::string &name) { return images[node(name)->get_icon()]; }
 
+    std::unique_ptr<Wsk_test_dir> tmp;
     fs::path dir;
     std::map<const GwRectobj *, Pixmap> images;
     std::set<std::string> conflicts;
