@@ -271,13 +271,17 @@ def test_double_click_runs_the_command_in_the_workspace(gui, kenv, top, scripts,
 def test_a_vanished_workspace_says_why_and_runs_nothing(gui, kenv, top, scripts):
     tmp, _ = scripts
     mkws(kenv, top, "gone")
-    tool = Tool(gui, kenv, names(top, "gone"), cwd=top)
+    mkws(kenv, top, "here")
+    tool = Tool(gui, kenv, names(top, "gone", "here"), cwd=top)
     subprocess.run(["rm", "-rf", str(top / "gone")], check=True)
     click_on(tool, f"{top}/gone", "click", 1)
     poll(lambda: tool._refresh().footer() == "gone doesn't exist")
     double_click(tool, f"{top}/gone")
     gui_settle = tool._refresh()
     assert not (tmp / "runs").exists() and gui_settle.footer() == "gone doesn't exist"
+    # A workspace that can be reached clears the footer: one blank, as the right one starts.
+    click_on(tool, f"{top}/here", "click", 1)
+    poll(lambda: tool._refresh().footer() == " ")
     tool.exit()
 
 

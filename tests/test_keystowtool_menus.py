@@ -77,7 +77,7 @@ def test_load_parent(gui, kenv, top):
     # A parent gone from disk is passed over without a word.
     select(tool, f"{top}/D")
     load_parent(tool)
-    until_footer(tool, "")
+    until_footer(tool, " ")  # cleared: one blank
     assert drawn(tool) == names(top, "A", "B", "C", "D", "PA", "PB")
     tool.exit()
 
@@ -121,7 +121,7 @@ def test_load_children(gui, kenv, top):
     # Every child gone from disk: nothing drawn and nothing said.
     select(tool, "R")
     load_children(tool)
-    until_footer(tool, "")
+    until_footer(tool, " ")  # cleared: one blank
     assert drawn(tool) == ["P", "P1", "P2", "P3", "Q", "Q1", "R", "S"]
     tool.exit()
 

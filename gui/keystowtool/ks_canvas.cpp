@@ -138,6 +138,18 @@ Wsk_graph *Wsk_canvas::wsk_find_graph(const Wsk_workspace *ws) const
 
 Wsk_graph_node *Wsk_canvas::wsk_find_node(const Wsk_workspace *ws) const { return find_ws(nodes_, ws); }
 
+Wsk_graph_node *Wsk_canvas::gw_find_node(const GwRectobj *icon) const
+{
+    auto it = std::find_if(nodes_.begin(), nodes_.end(), [icon](const Wsk_graph_node *n) { return n->get_icon() == icon; });
+    return icon && it != nodes_.end() ? *it : nullptr;
+}
+
+Wsk_graph *Wsk_canvas::gw_find_graph(const GwRectobj *tree) const
+{
+    auto it = std::find_if(graphs_.begin(), graphs_.end(), [tree](const Wsk_graph *g) { return g->get_gw_tree() == tree; });
+    return tree && it != graphs_.end() ? *it : nullptr;
+}
+
 Wsk_graph *Wsk_canvas::new_graph(Wsk_graph_node *root)
 {
     auto *graph = new Wsk_graph(this);
@@ -182,6 +194,8 @@ void Wsk_canvas::layout_graphs()
         gw_->setWidth(canvas_width_);
     }
 }
+
+int Wsk_canvas::get_delay_repaint() const { return gw_->delayDepth; }
 
 void Wsk_canvas::set_delay_repaint(int delay) { gw_->setDelayRepaint(delay); }
 
@@ -375,4 +389,10 @@ void Wsk_canvas::get_dbl_click(const Wsk_graph_node *node)
             list->add_new_copy(other->get_workspace());
     }
     callbacks_.dbl_click(list.get());
+}
+
+void Wsk_canvas::setup_propagation(const Wsk_graph_node *dropped, const Wsk_graph_node *target)
+{
+    if (dropped)
+        callbacks_.propagate(dropped->get_workspace(), target ? target->get_workspace() : nullptr);
 }

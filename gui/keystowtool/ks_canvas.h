@@ -75,7 +75,7 @@ public:
     Wsk_canvas &operator=(const Wsk_canvas &) = delete;
 
     GwCanvas *get_gw_canvas() const { return gw_.get(); }
-    const std::vector<Wsk_graph *> &get_graphs() const { return graphs_; }
+    const Wsk_graph_list &get_graphs() const { return graphs_; }
     const Wsk_graph_node_list &get_nodes() const { return nodes_; }
     Pixmap image(Ks_image which) const { return images_[which]; }
     Cursor get_cursor() const { return cursor_; }
@@ -109,11 +109,16 @@ public:
     void add_node(std::unique_ptr<Wsk_graph_node> node);
     Wsk_graph *wsk_find_graph(const Wsk_workspace *ws) const;
     Wsk_graph_node *wsk_find_node(const Wsk_workspace *ws) const;
+    // The node whose icon ICON is, and the graph whose tree TREE is; none for another object.
+    Wsk_graph_node *gw_find_node(const GwRectobj *icon) const;
+    Wsk_graph *gw_find_graph(const GwRectobj *tree) const;
 
     void rebuild_graphs();
     void layout_graphs();
     // Applies the wanted name style and orientation and lays everything out again.
     void layout();
+    // The nesting depth of delayed repainting (0: the canvas repaints at once).
+    int get_delay_repaint() const;
     void set_delay_repaint(int delay);
 
     // The last workspace's node, for scrolling it into view; none for an empty list.
@@ -125,6 +130,9 @@ public:
     void reparent_workspace(const Wsk_workspace *ws, const Wsk_workspace *new_parent);
     // Hands NODE's workspace and then every other selected one to the double-click callback.
     void get_dbl_click(const Wsk_graph_node *node);
+    // DROPPED dropped without Control on TARGET (none: on empty space): the propagate callback
+    // prepares the transaction; nothing without a dropped node.
+    void setup_propagation(const Wsk_graph_node *dropped, const Wsk_graph_node *target);
     // A copy of each selected node's workspace, in selection order.
     Wsk_list_ptr<Wsk_wslist> get_selected_workspaces() const;
 
@@ -137,7 +145,7 @@ private:
 
     std::unique_ptr<GwCanvas> gw_;
     std::unique_ptr<Ks_icon_factory> icons_;
-    std::vector<Wsk_graph *> graphs_;  // owned, top to bottom
+    Wsk_graph_list graphs_;            // owned, top to bottom
     Wsk_graph_node_list nodes_;        // owned
     std::array<Pixmap, KS_IMAGE_COUNT> images_;
     Cursor cursor_;

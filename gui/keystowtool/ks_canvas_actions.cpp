@@ -12,6 +12,7 @@
 #include "ks_props_shell.h"
 #include "ks_resolve_pane.h"
 #include "ks_trans_shell.h"
+#include "ks_updatenames.h"
 #include "ks_ws_commands.h"
 #include "ks_ws_props.h"
 #include "ks_text.h"
@@ -57,6 +58,9 @@ template <int Which> void delete_callback(Widget, XtPointer, XtPointer)
     get_gui()->ws_commands()->set_delete_question(Which);
     gui_stubs_delete_workspaces(Which);
 }
+
+// Update, Nametable (0) and Nametable and Files' Name Histories (1).
+template <int Mode> void update_callback(Widget, XtPointer, XtPointer) { gui_updatenames(Mode); }
 
 void clear_footer_timeout(XtPointer client, XtIntervalId *)
 {
@@ -114,8 +118,39 @@ Widget Wsk_gui::create_canvas_menu(Widget parent)
 
 void Wsk_gui::set_canvas_callbacks()
 {
-    canvas_->callbacks().dbl_click = [this](const Wsk_wslist *list) { dbl_click_notify(list); };
-    canvas_->callbacks().propagate = ks_setup_propagation;
+    Ks_canvas_callbacks &c = canvas_->callbacks();
+    c.dbl_click = [this](const Wsk_wslist *list) { dbl_click_notify(list); };
+    c.rename_init = [this](const Wsk_workspace *ws) { return rename_init_notify(ws); };
+    c.rename = [this](const Wsk_workspace *ws) { rename_notify(ws); };
+    c.rename_abort = [this](const char *text) { rename_abort_notify(text); };
+    c.delete_key = [this] { delete_key_notify(); };
+    c.reparent = [this](const Wsk_workspace *ws, const Wsk_workspace *to) { return reparent_notify(ws, to); };
+    c.reparent_abort = [this](const char *text) { reparent_abort_notify(text); };
+    c.propagate = propagation_notify;
+}
+
+int Wsk_gui::rename_init_notify(const Wsk_workspace *ws)
+{
+    print_footer(WSK_GUI_LEFT_FOOTER,
+                 ks_printf(gettext("renaming workspace '%s'...  Type in a new name."), ws->wsname()).c_str());
+    return 1;
+}
+
+void Wsk_gui::rename_notify(const Wsk_workspace *ws) { ws_commands_->open_rename(ws->wsname()); }
+
+void Wsk_gui::rename_abort_notify(const char *)
+{
+    clear_footer(WSK_GUI_LEFT_FOOTER);
+    clear_footer(WSK_GUI_RIGHT_FOOTER);
+}
+
+void Wsk_gui::reparent_abort_notify(const char *text) { rename_abort_notify(text); }
+
+void Wsk_gui::delete_key_notify() { gui_stubs_delete_workspaces(0); }
+
+int Wsk_gui::reparent_notify(const Wsk_workspace *ws, const Wsk_workspace *new_parent)
+{
+    return ws_commands_->reparent_notify(ws, new_parent);
 }
 
 void Wsk_gui::connect_menus()
@@ -131,6 +166,7 @@ void Wsk_gui::connect_menus()
         {"*main_create_btn", ks_ferryin_create_callback},  {"*main_update_btn", ks_ferryin_update_callback},
         {"*main_ferryout_btn", ks_ferryout_callback},      {"*main_resolve_btn", ks_resolve_callback},
         {"*main_undo_btn", ks_undo_callback},
+        {"*main_update1_btn", update_callback<0>},         {"*main_update2_btn", update_callback<1>},
     };
     for (const auto &item : items)
         if (Widget w = XtNameToWidget(main_window_->main_shell, item.name))
@@ -184,5 +220,5 @@ void Wsk_gui::run_dbl_click_command(const char *path, const std::string &command
     print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("Starting %s..."), command.c_str()).c_str());
     if (footer_timer_)
         XtRemoveTimeOut(footer_timer_);
-    footer_timer_ = XtAppAddTimeOut(XtWidgetToApplicationContext(shell), 10000, clear_footer_timeout, &footer_timer_);
+    footer_timer_ = XtAppAddTimeOut(get_app_context(), 10000, clear_footer_timeout, &footer_timer_);
 }

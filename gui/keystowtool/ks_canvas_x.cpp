@@ -53,7 +53,7 @@ int view_height(main_shell_c *mw, int window_height)
     return window_height - height_of(mw->msg_rowcol) - 4 - height_of(mw->main_menubar);
 }
 
-void resize_proc(Widget, XtPointer data, XEvent *event, Boolean *)
+void ws_canvas_resize_proc(Widget, XtPointer data, XEvent *event, Boolean *)
 {
     if (event->type != ConfigureNotify)
         return;
@@ -63,7 +63,7 @@ void resize_proc(Widget, XtPointer data, XEvent *event, Boolean *)
     context->canvas->layout_graphs();
 }
 
-int canvas_event_proc(GwRectobj *object, Window window, XEvent *event)
+int ws_canvas_event_proc(GwRectobj *object, Window window, XEvent *event)
 {
     auto *canvas = static_cast<Wsk_canvas *>(object->getKeyData(KS_CANVAS_KEY));
     set_keystow_curr_item(nullptr);
@@ -78,6 +78,9 @@ int canvas_event_proc(GwRectobj *object, Window window, XEvent *event)
     }
     return canvas->get_old_handler()(object, window, event);
 }
+
+// A workspace icon dropped on the empty canvas: as on a tree's empty area.
+int ws_canvas_drop_proc(GwRectobj *dragged, GwRectobj *, XEvent *event) { return ks_workspace_drop(dragged, nullptr, event); }
 
 Cursor make_cursor(Widget area)
 {
@@ -114,9 +117,7 @@ std::unique_ptr<Wsk_canvas> ks_make_canvas(main_shell_c *mw, Widget popup, std::
     setup.gw = new GwCanvas(nullptr, area);
     setup.gw->popupMenu = popup;
     setup.gw->dropTarget = 1;
-    setup.gw->dropProc = [](GwRectobj *dragged, GwRectobj *, XEvent *event) {
-        return ks_workspace_drop(dragged, nullptr, event);
-    };
+    setup.gw->dropProc = ws_canvas_drop_proc;
     setup.icons = std::make_unique<Drawn_icons>();
     const Pixel black = BlackPixelOfScreen(XtScreen(area));
     const char *const files[] = {"ws_plain.xpm", "ws_circ.xpm", "ws_conf.xpm", "ws_conf_circ.xpm"};
@@ -135,10 +136,9 @@ std::unique_ptr<Wsk_canvas> ks_make_canvas(main_shell_c *mw, Widget popup, std::
     setup.footer = std::move(footer);
     setup.in_conflict = std::move(in_conflict);
     auto canvas = std::make_unique<Wsk_canvas>(std::move(setup));
-    canvas->get_gw_canvas()->eventHandlerProc = canvas_event_proc;
+    canvas->get_gw_canvas()->eventHandlerProc = ws_canvas_event_proc;
     resize_context = {mw, canvas.get()};
-    XtAddEventHandler(mw->mainWin, StructureNotifyMask, False, resize_proc,
-                      &resize_context);
+    XtAddEventHandler(mw->mainWin, StructureNotifyMask, False, ws_canvas_resize_proc, &resize_context);
     return canvas;
 }
 

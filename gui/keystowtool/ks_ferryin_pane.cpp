@@ -121,7 +121,7 @@ bool Wsk_gui_ferryin::run_followup(const Ks_ferryin_request &followup)
         return false;
     disable_panel();
     build_ferry_cmd("ferryin %sfrom %s to %s...", request.parent, request.child);
-    if (get_gui()->props().auto_display_output())
+    if (get_gui()->get_gui_props().auto_display_output())
         shell_.ensure_output_shell().show();
     return run();
 }

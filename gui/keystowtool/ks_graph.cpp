@@ -109,7 +109,7 @@ int ks_workspace_drop(GwRectobj *dragged, Wsk_graph_node *target, XEvent *event)
     if (!node)
         return 1;
     if (!GwEventCtrlIsDown(event)) {
-        node->get_canvas()->callbacks().propagate(node->get_workspace(), target ? target->get_workspace() : nullptr);
+        node->get_canvas()->setup_propagation(node, target);
         return 1;
     }
     if (node->reparent_check(target) &&

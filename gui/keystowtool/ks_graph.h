@@ -20,6 +20,8 @@ enum wsk_ws_state { WSK_WS_NORMAL = 1, WSK_WS_CONFLICT = 2 };
 enum { KS_NODE_KEY = 1000, KS_CANVAS_KEY = 1001, KS_GRAPH_KEY = 1002 };
 
 using Wsk_graph_node_list = std::vector<Wsk_graph_node *>;
+// The canvas's graphs, top to bottom.
+using Wsk_graph_list = std::vector<Wsk_graph *>;
 // The first node of LIST whose workspace compares equal to WS, or none.
 Wsk_graph_node *find_ws(const Wsk_graph_node_list &list, const Wsk_workspace *ws);
 // NODE when LIST holds it, else none.

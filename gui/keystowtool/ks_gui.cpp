@@ -14,6 +14,7 @@
 #include "ks_props_shell.h"
 #include "ks_resolve_pane.h"
 #include "ks_trans_shell.h"
+#include "ks_updatenames.h"
 #include "ks_ws_commands.h"
 #include "ks_ws_props.h"
 #include "ks_text.h"
@@ -45,7 +46,14 @@ std::unique_ptr<KS_cleanup> program_context;
 
 Wsk_gui *get_gui() { return the_gui; }
 
-Wsk_gui::Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &startup_args)
+Display *get_display() { return the_gui ? XtDisplay(the_gui->main_window()->main_shell) : nullptr; }
+
+XtAppContext get_app_context()
+{
+    return the_gui ? XtWidgetToApplicationContext(the_gui->main_window()->main_shell) : nullptr;
+}
+
+Wsk_gui::Wsk_gui(main_shell_c *main_window)
     : main_window_(main_window)
 {
     the_gui = this;
@@ -65,7 +73,7 @@ Wsk_gui::Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &star
     connect_menus();
     ws_commands_ = std::make_unique<Ks_ws_commands>(main_window_);
     ws_commands_->connect();
-    load_workspaces_auto(startup_args);
+    load_workspaces_auto();
     rt_main_init();
 }
 
@@ -75,7 +83,9 @@ void Wsk_gui::set_ws_viewer(std::unique_ptr<KS_wsviewer> viewer) { ws_viewer_ = 
 
 void Wsk_gui::print_footer(Wsk_gui_footer_enum which, const char *text)
 {
-    ks_set_label(which == WSK_GUI_LEFT_FOOTER ? main_window_->main_left_label : main_window_->main_right_label, text);
+    // A cleared footer holds one blank, so the message area keeps its height.
+    ks_set_label(which == WSK_GUI_LEFT_FOOTER ? main_window_->main_left_label : main_window_->main_right_label,
+                 text && *text ? text : " ");
 }
 
 int Wsk_gui::load_workspaces(const Wsk_wslist *list)
@@ -85,8 +95,9 @@ int Wsk_gui::load_workspaces(const Wsk_wslist *list)
     return static_cast<int>(canvas_->get_nodes().size() - before);
 }
 
-void Wsk_gui::load_workspaces_auto(const std::vector<std::string> &startup_args)
+void Wsk_gui::load_workspaces_auto()
 {
+    const std::vector<std::string> &startup_args = get_startup_load_list();
     const bool debug = std::getenv("KEYSTOW_GUI_DEBUG") != nullptr;
     ks_props_shell_c *props_shell = create_props_shell();
     Wsk_gui_util::set_textfield_from_envvar(props_shell->ks_props_dir, "KEYSTOW_WS_CMD", true);
@@ -147,8 +158,8 @@ void ks_start_program_context(int argc, char **argv)
 void ks_request_exit()
 {
     Wsk_gui *gui = get_gui();
-    if (gui && gui->ws_commands() && gui->ws_commands()->updating()) {
-        XBell(XtDisplay(gui->main_window()->main_shell), 0);
+    if (gui && gui_updatenames_running()) {
+        XBell(get_display(), 0);
         return;
     }
     ks_exit();

@@ -12,6 +12,9 @@
 class Wsk_canvas;
 class Wsk_workspace;
 
+// Transaction kinds (the Transactions window's categories, in the order of its Category menu).
+enum Wsk_gui_util_trans_enum { KS_FERRYIN_CREATE = 0, KS_FERRYIN_UPDATE = 1, KS_FERRYOUT = 2, KS_RESOLVE = 3, KS_UNDO = 4 };
+
 class Wsk_gui_util {
 public:
     // --- selection and text fields ---

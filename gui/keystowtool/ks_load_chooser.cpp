@@ -58,7 +58,7 @@ void load_list(Wsk_list_ptr<Wsk_wslist> list, int not_loaded)
     v->busy(1);
     Wsk_gui_load job;
     job.set_found(std::move(list));
-    if (!gui->props().load_parents_and_children())
+    if (!gui->get_gui_props().load_parents_and_children())
         job.no_context();
     else if (Wsk_errp err = job.add_parent_children_context())
         gui->main_window()->issue_errdialog(err->message());

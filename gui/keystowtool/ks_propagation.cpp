@@ -24,7 +24,7 @@ int ask_on_the_fly_propagation(const std::string &from, const std::string &to)
     const Wsk_arg labels[] = {{XmNokLabelString, ferryin.c_str()},
                               {XmNcancelLabelString, ferryout.c_str()},
                               {XmNhelpLabelString, gettext("Cancel")}};
-    Wsk_mgui_prompt_dialogs question(shell, XtWidgetToApplicationContext(shell), "propagationPrompt", labels, 3,
+    Wsk_mgui_prompt_dialogs question(shell, get_app_context(), "propagationPrompt", labels, 3,
                                      XmDIALOG_QUESTION);
     XtVaSetValues(question.dialog_shell, XmNtitle, gettext("Forgebay Configuring: Question"), nullptr);
     switch (question.show_dialog(gettext("Workspaces are not related.\nPlease specify desired transaction."),
@@ -40,10 +40,8 @@ int ask_on_the_fly_propagation(const std::string &from, const std::string &to)
 
 }  // namespace
 
-void ks_setup_propagation(const Wsk_workspace *dropped, const Wsk_workspace *target)
+void propagation_notify(const Wsk_workspace *dropped, const Wsk_workspace *target)
 {
-    if (!dropped)
-        return;
     const std::string source = dropped->absname();
     std::string destination;
     int kind = KS_FERRYIN_CREATE;

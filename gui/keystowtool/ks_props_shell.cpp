@@ -146,11 +146,9 @@ void ks_props_shell_c::create(Widget parent, const char *name)
     ks_props_usewd = ks_toggle("ks_props_usewd", rc3, "Use Existing Merging Window");
     ks_props_save = ks_toggle("ks_props_save", rc3, "Auto Save (when no unresolved diffs)");
 
-    ks_set_toggle(ks_props_ib_update, props().auto_ferryin_update());
+    ks_set_toggle(ks_props_ib_update, get_gui()->get_gui_props().auto_ferryin_update());
     reset();
 }
-
-Wsk_gui_props &ks_props_shell_c::props() const { return get_gui()->props(); }
 
 void ks_props_shell_c::print_footer(const char *text) { ks_set_label(ks_props_label11, text); }
 
@@ -188,7 +186,7 @@ bool ks_props_shell_c::apply_nav_props()
         error_dialog(gettext("Current working directory not valid, Apply failed"));
         return false;
     }
-    Wsk_gui_props &p = props();
+    Wsk_gui_props &p = get_gui()->get_gui_props();
     p.set_curr_dir(path);
     // The directory was just seen; should it go meanwhile, the old one stays.
     [[maybe_unused]] const int moved = chdir(path.c_str());
@@ -218,7 +216,7 @@ bool ks_props_shell_c::apply_nav_props()
 void ks_props_shell_c::apply_trans_props()
 {
     clear_footer();
-    Wsk_gui_props &p = props();
+    Wsk_gui_props &p = get_gui()->get_gui_props();
     p.set_auto_load_file_list(ks_toggle_set(ks_props_load));
     p.set_auto_display_output(ks_toggle_set(ks_props_display));
     p.set_auto_ferryin_update(ks_toggle_set(ks_props_ib_update));
@@ -227,7 +225,7 @@ void ks_props_shell_c::apply_trans_props()
 void ks_props_shell_c::apply_resolve_props()
 {
     clear_footer();
-    Wsk_resolve_rc &r = *props().resolve_settings();
+    Wsk_resolve_rc &r = *get_gui()->get_gui_props().resolve_settings();
     r.start_weavediff = ks_toggle_set(ks_props_startwd);
     r.autoadvance = ks_toggle_set(ks_props_advance);
     r.checkin_comments = ks_toggle_set(ks_props_prompt);
@@ -237,7 +235,7 @@ void ks_props_shell_c::apply_resolve_props()
 
 bool ks_props_shell_c::store()
 {
-    Wsk_gui_props &p = props();
+    Wsk_gui_props &p = get_gui()->get_gui_props();
     Wsk_mgui_util::set_busy_cursor(ks_props_shell, ks_props_shell);
     const bool saved = p.store_tool_props() == Wsk_gui_props::Store::saved;
     Wsk_mgui_util::set_normal_cursor(ks_props_shell);
@@ -272,7 +270,7 @@ bool ks_props_shell_c::set_default_resolve_props()
 {
     clear_footer();
     apply_resolve_props();
-    if (Wsk_errp err = props().resolve_settings()->write()) {
+    if (Wsk_errp err = get_gui()->get_gui_props().resolve_settings()->write()) {
         error_dialog(ks_printf(gettext("Attempt to write resolve props resulted in the following error: %s"),
                                err->message())
                          .c_str());
@@ -299,7 +297,7 @@ bool ks_props_shell_c::set_default_props()
 
 void ks_props_shell_c::reset_nav_props()
 {
-    const Wsk_gui_props &p = props();
+    const Wsk_gui_props &p = get_gui()->get_gui_props();
     ks_set_field(ks_props_dir, p.curr_dir());
     ks_set_field(ks_props_ws, p.ws_cmd());
     ks_set_field(ks_props_cws, p.conf_ws_cmd());
@@ -312,7 +310,7 @@ void ks_props_shell_c::reset_nav_props()
 
 void ks_props_shell_c::reset_trans_props()
 {
-    const Wsk_gui_props &p = props();
+    const Wsk_gui_props &p = get_gui()->get_gui_props();
     ks_set_toggle(ks_props_load, p.auto_load_file_list());
     ks_set_toggle(ks_props_display, p.auto_display_output());
     ks_set_toggle(ks_props_ib_update, p.auto_ferryin_update());
@@ -320,7 +318,7 @@ void ks_props_shell_c::reset_trans_props()
 
 void ks_props_shell_c::reset_resolve_props()
 {
-    const Wsk_resolve_rc &r = *props().resolve_settings();
+    const Wsk_resolve_rc &r = *get_gui()->get_gui_props().resolve_settings();
     ks_set_toggle(ks_props_startwd, r.start_weavediff);
     ks_set_toggle(ks_props_advance, r.autoadvance);
     ks_set_toggle(ks_props_prompt, r.checkin_comments);

@@ -52,7 +52,6 @@ private:
     bool set_default_trans_props();
     bool set_default_resolve_props();
     bool store();
-    Wsk_gui_props &props() const;
 };
 
 // The one Tool Properties dialog, made on first use on the main window.

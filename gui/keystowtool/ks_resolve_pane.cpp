@@ -416,7 +416,7 @@ void rt_normal_cursor()
 const Wsk_resolve_rc &rt_settings()
 {
     static const Wsk_resolve_rc defaults;
-    const auto &rc = get_gui()->props().resolve_settings();
+    const auto &rc = get_gui()->get_gui_props().resolve_settings();
     return rc ? *rc : defaults;
 }
 

@@ -8,6 +8,8 @@
 
 namespace {
 
+std::vector<std::string> startup_load_list;
+
 std::vector<std::string> split(const std::string &text, char separator)
 {
     std::vector<std::string> words;
@@ -31,6 +33,10 @@ std::string absolute(const std::string &name)
 }
 
 }  // namespace
+
+const std::vector<std::string> &get_startup_load_list() { return startup_load_list; }
+
+void set_startup_load_list(std::vector<std::string> words) { startup_load_list = std::move(words); }
 
 Ks_startup_list ks_startup_list(const std::vector<std::string> &args, const char *keystow_ws,
                                 const std::string &containing_ws, const char *wspath)

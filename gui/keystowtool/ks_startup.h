@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+// The workspaces named on the command line (the words left after the X toolkit's options), kept
+// for the start-up load; empty when none was named.
+const std::vector<std::string> &get_startup_load_list();
+void set_startup_load_list(std::vector<std::string> words);
+
 struct Ks_startup_list {
     std::vector<std::string> named;  // arguments, KEYSTOW_WS's words or the containing workspace
     std::vector<std::string> path;   // KEYSTOW_WSPATH's elements

@@ -48,7 +48,7 @@ bool Wsk_gui_trans::process()
         enable_panel();
         return false;
     }
-    if (get_gui()->props().auto_display_output())
+    if (get_gui()->get_gui_props().auto_display_output())
         shell_.ensure_output_shell().show();
     return run();
 }

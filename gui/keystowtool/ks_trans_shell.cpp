@@ -779,7 +779,7 @@ void trans_shell_c::clear_argument_lists()
 void trans_shell_c::set_argument_lists(const std::string &ws)
 {
     clear_argument_lists();
-    if (!ws.empty() && is_workspace(ws) && get_gui()->props().auto_load_file_list())
+    if (!ws.empty() && is_workspace(ws) && get_gui()->get_gui_props().auto_load_file_list())
         load_dirs_files_list(ws);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ks_gui_util.h"
 #include "mgui_dialogs.h"
 #include "mgui_save.h"
 
@@ -17,9 +18,6 @@ class Ks_file_chooser;
 class Wsk_strlist;
 class trans_resolve_form_c;
 class trans_undo_form_c;
-
-// Transaction categories, in the order of the Category menu.
-enum Ks_category { KS_FERRYIN_CREATE = 0, KS_FERRYIN_UPDATE = 1, KS_FERRYOUT = 2, KS_RESOLVE = 3, KS_UNDO = 4 };
 
 class output_shell_c {
 public:

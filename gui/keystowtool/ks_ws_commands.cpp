@@ -31,7 +31,6 @@
 #include "mgui_util.h"
 #include "wsk_path.h"
 #include "wsk_startup.h"
-#include "wsk_updatenames.h"
 
 namespace {
 
@@ -84,36 +83,6 @@ Ks_ws_run run_printed(const std::vector<std::string> &argv, const char *trailer 
 
 }  // namespace
 
-// The name-table update of the GUI: progress is dropped, the question is the Uniquification
-// dialog.
-class Wsk_gui_updatenames : public Wsk_ws_updatenames {
-public:
-    Wsk_gui_updatenames(Ks_ws_commands::Impl &owner, int mode) : Wsk_ws_updatenames(nullptr, mode), owner_(owner)
-    {
-        reset();
-    }
-    void reset()
-    {
-        answer = -1;
-        item_count = 0;
-        cancelled = 0;
-    }
-    void print_string(const char *, ...) override {}
-    int choice(Wsk_dupinfo *d, int *quit) override;
-    // The question about the vanished history file NAME, the form managed.
-    void set_orig(const char *name);
-    void clear_list();
-    void add_file_to_list(const char *name);
-
-    int answer = -1;
-    int item_count = 0;
-    int cancelled = 0;
-    int updated = 0;
-
-private:
-    Ks_ws_commands::Impl &owner_;
-};
-
 struct Ks_ws_commands::Impl {
     explicit Impl(main_shell_c *mw) : main_window(mw) {}
 
@@ -124,9 +93,6 @@ struct Ks_ws_commands::Impl {
     Widget delete_shell = nullptr, delete_box = nullptr, delete_label = nullptr, delete_text = nullptr;
     Wsk_list_ptr<Wsk_wslist> pending_delete;
     int delete_which = 0;
-    // Uniquification.
-    Widget uniq_shell = nullptr, uniq_form = nullptr, uniq_list = nullptr, uniq_info = nullptr;
-    Wsk_gui_updatenames *running_update = nullptr;
 
     Widget shell() const { return main_window->main_shell; }
     void show_warning(const std::string &text);
@@ -151,10 +117,6 @@ struct Ks_ws_commands::Impl {
     void parent_pws_return();
     void parent_cws_return();
     int reparent_notify(const Wsk_workspace *ws, const Wsk_workspace *new_parent);
-    void updatenames(int mode);
-    void make_uniq_dialog();
-    void uniq_ok();
-    void uniq_cancel();
 };
 
 namespace {
@@ -162,8 +124,6 @@ namespace {
 using Impl = Ks_ws_commands::Impl;
 
 template <void (Impl::*F)()> void cb(Widget, XtPointer self, XtPointer) { (static_cast<Impl *>(self)->*F)(); }
-
-template <int Mode> void update_cb(Widget, XtPointer self, XtPointer) { static_cast<Impl *>(self)->updatenames(Mode); }
 
 }  // namespace
 
@@ -758,164 +718,11 @@ int Impl::reparent_notify(const Wsk_workspace *ws, const Wsk_workspace *new_pare
     return 0;
 }
 
-// --- Update, Nametable ---
-
-void Impl::updatenames(int mode)
-{
-    if (running_update)
-        return;
-    Wsk_list_ptr<Wsk_wslist> selected = gui()->canvas()->get_selected_workspaces();
-    if (selected->empty())
-        return left_footer(gettext("No workspaces selected to update nametable"));
-    std::vector<std::string> words{"workspace", "updatenames"};
-    if (mode)
-        words.push_back("-z");
-    Wsk_mgui_util::set_busy_cursor(shell(), shell());
-    Wsk_gui_updatenames job(*this, mode);
-    running_update = &job;
-    const char *last = "";
-    Wsk_errp err;
-    for (Wsk_listelem *e = selected->first(); e != selected->end() && !err && !job.cancelled; e = e->next) {
-        Wsk_workspace *ws = Wsk_wslist::item(e);
-        job.reset();
-        job.set_ws(ws);
-        std::vector<std::string> args = words;
-        args.push_back(ws->wsname());
-        std::vector<char *> argv;
-        for (std::string &word : args)
-            argv.push_back(&word[0]);
-        argv.push_back(nullptr);
-        job.set_args(static_cast<int>(args.size()), argv.data());
-        Wsk_mgui_util::set_normal_cursor(shell());
-        left_footer(ks_printf(gettext("updatind names in '%s' ..."), ws->wsname()));
-        XmUpdateDisplay(shell());
-        Wsk_mgui_util::set_busy_cursor(shell(), shell());
-        err = job.lock_and_update();
-        last = ws->wsname();
-        if (!job.cancelled && !err)
-            ++job.updated;
-    }
-    running_update = nullptr;
-    Wsk_mgui_util::set_normal_cursor(shell());
-    if (job.cancelled)
-        return left_footer(gettext("workspace updatenames canceled"));
-    if (err) {
-        left_footer(ks_printf(gettext("workspace updatenames '%s' failed"), last));
-        return main_error(err->message());
-    }
-    if (job.updated < 2)
-        left_footer(ks_printf(gettext("%s's nametable updated"), last));
-    else
-        left_footer(ks_printf(gettext("%d workspaces' nametables updated"), selected->count()));
-}
-
-void Impl::make_uniq_dialog()
-{
-    uniq_shell = XtVaCreatePopupShell("ws_sel_uniq_shell", xmDialogShellWidgetClass, shell(), XmNtitle,
-                                      gettext("Forgebay Configuring: Uniquification"), XmNallowShellResize, True,
-                                      XmNdeleteResponse, XmDO_NOTHING, nullptr);
-    // A window-manager close is a Cancel: the update must not wait for an answer that never comes.
-    Atom delete_window = XmInternAtom(XtDisplay(uniq_shell), const_cast<char *>("WM_DELETE_WINDOW"), False);
-    XmAddWMProtocolCallback(uniq_shell, delete_window, cb<&Impl::uniq_cancel>, this);
-    uniq_form = XtVaCreateWidget("ws_sel_uniq_form", xmFormWidgetClass, uniq_shell, XmNautoUnmanage, False,
-                                 XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, nullptr);
-    Arg text_args[] = {{const_cast<char *>(XmNeditMode), XmMULTI_LINE_EDIT},
-                       {const_cast<char *>(XmNeditable), False},
-                       {const_cast<char *>(XmNrows), 5},
-                       {const_cast<char *>(XmNcolumns), 70}};
-    uniq_info = XmCreateScrolledText(uniq_form, const_cast<char *>("info_text"), text_args, XtNumber(text_args));
-    XtVaSetValues(XtParent(uniq_info), XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
-                  XmNrightAttachment, XmATTACH_FORM, nullptr);
-    XtManageChild(uniq_info);
-    Widget box = XtVaCreateManagedWidget("messageBox5", xmMessageBoxWidgetClass, uniq_form, XmNdialogType,
-                                         XmDIALOG_TEMPLATE, XmNautoUnmanage, False, XmNtopAttachment,
-                                         XmATTACH_WIDGET, XmNtopWidget, XtParent(uniq_info), XmNleftAttachment,
-                                         XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
-                                         XmATTACH_FORM, nullptr);
-    ks_button("ok_btn", box, "Ok", cb<&Impl::uniq_ok>, this);
-    ks_button("cancel_btn", box, "Cancel", cb<&Impl::uniq_cancel>, this);
-    ks_button("help_btn", box, "Help", [](Widget, XtPointer, XtPointer) {});
-    Arg list_args[] = {{const_cast<char *>(XmNvisibleItemCount), 6},
-                       {const_cast<char *>(XmNselectionPolicy), XmBROWSE_SELECT}};
-    uniq_list = XmCreateScrolledList(box, const_cast<char *>("sel_list"), list_args, XtNumber(list_args));
-    XtAddCallback(uniq_list, XmNdefaultActionCallback, cb<&Impl::uniq_ok>, this);
-    XtManageChild(uniq_list);
-    load_app_fonts(uniq_shell);
-}
-
-void Impl::uniq_ok()
-{
-    const int at = ks_list_first_selected(uniq_list);
-    if (!running_update || at < 0)
-        return;
-    running_update->answer = at + 1 == running_update->item_count ? 0 : at + 1;
-    XtUnmanageChild(uniq_form);
-}
-
-void Impl::uniq_cancel()
-{
-    if (!running_update)
-        return;
-    running_update->answer = 0;
-    running_update->cancelled = 1;
-    XtUnmanageChild(uniq_form);
-}
-
-void Wsk_gui_updatenames::set_orig(const char *name)
-{
-    const std::string question = ks_printf(gettext("The following history file no longer exists in the workspace:\n"
-                                                   "    %s\nEither the file has been renamed or it has been removed "
-                                                   "from this workspace.\nSelect the file's current name or Cancel "
-                                                   "to quit updatenames"),
-                                           name);
-    XmTextSetString(owner_.uniq_info, const_cast<char *>(question.c_str()));
-    XtManageChild(owner_.uniq_form);
-}
-
-void Wsk_gui_updatenames::clear_list()
-{
-    XmListDeleteAllItems(owner_.uniq_list);
-    item_count = 0;
-}
-
-void Wsk_gui_updatenames::add_file_to_list(const char *name)
-{
-    XmString item = XmStringCreateLocalized(const_cast<char *>(name));
-    XmListAddItemUnselected(owner_.uniq_list, item, 0);
-    XmStringFree(item);
-    ++item_count;
-}
-
-int Wsk_gui_updatenames::choice(Wsk_dupinfo *d, int *quit)
-{
-    *quit = 0;
-    if (!owner_.uniq_shell)
-        owner_.make_uniq_dialog();
-    answer = -1;
-    set_orig(d->old_name ? d->old_name : "");
-    clear_list();
-    for (Wsk_listelem *e = d->names->first(); e != d->names->end(); e = e->next)
-        add_file_to_list(static_cast<const char *>(e->data));
-    add_file_to_list(gettext("<File does not exist in this workspace>"));
-    XtManageChild(owner_.uniq_form);
-    XtPopup(owner_.uniq_shell, XtGrabNone);
-    XtAppContext app = XtWidgetToApplicationContext(owner_.uniq_shell);
-    while (answer == -1)
-        XtAppProcessEvent(app, XtIMAll);
-    XtPopdown(owner_.uniq_shell);
-    XSync(XtDisplay(owner_.uniq_shell), False);
-    XmUpdateDisplay(owner_.uniq_shell);
-    *quit = cancelled;
-    return answer;
-}
-
 // --- The commands object ---
 
 Ks_ws_commands::Ks_ws_commands(main_shell_c *main_window) : impl_(std::make_unique<Impl>(main_window)) {}
 
 Ks_ws_commands::~Ks_ws_commands() = default;
-
-bool Ks_ws_commands::updating() const { return impl_->running_update != nullptr; }
 
 void Ks_ws_commands::open_delete(Wsk_list_ptr<Wsk_wslist> selected, int which)
 {
@@ -972,23 +779,15 @@ void Ks_ws_commands::connect()
              ks_set_field(impl->parent.fields[1], one ? name : "");
              impl->parent.show();
          }},
-        {"*main_update1_btn", update_cb<0>},
-        {"*main_update2_btn", update_cb<1>},
     };
     for (const auto &item : items)
         if (Widget w = XtNameToWidget(d->shell(), item.name))
             XtAddCallback(w, XmNactivateCallback, item.proc, d);
+}
 
-    Ks_canvas_callbacks &canvas = gui()->canvas()->callbacks();
-    canvas.rename_init = [](const Wsk_workspace *ws) {
-        left_footer(ks_printf(gettext("renaming workspace '%s'...  Type in a new name."), ws->wsname()));
-        return 1;
-    };
-    canvas.rename = [d](const Wsk_workspace *ws) { d->open_rename(ws->wsname()); };
-    canvas.rename_abort = [](const char *) { clear_footers(); };
-    canvas.delete_key = [] { gui_stubs_delete_workspaces(0); };
-    canvas.reparent = [d](const Wsk_workspace *ws, const Wsk_workspace *new_parent) {
-        return d->reparent_notify(ws, new_parent);
-    };
-    canvas.reparent_abort = [](const char *) { clear_footers(); };
+void Ks_ws_commands::open_rename(const char *old_name) { impl_->open_rename(old_name); }
+
+int Ks_ws_commands::reparent_notify(const Wsk_workspace *ws, const Wsk_workspace *new_parent)
+{
+    return impl_->reparent_notify(ws, new_parent);
 }

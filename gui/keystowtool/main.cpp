@@ -14,6 +14,7 @@
 #include "DwWmType.h"
 #include "forgebay_config.h"
 #include "Tgi.h"
+#include "ks_curr_item.h"
 #include "ks_gui.h"
 #include "ks_merge_link.h"
 #include "libksm_cat.h"
@@ -59,7 +60,7 @@ int main(int argc, char **argv)
     }
     DwSetResourceFilePath(run_dir);
     if (std::getenv("KEYSTOW_CURR_ITEM"))
-        wsk_setenv("KEYSTOW_CURR_ITEM", "");
+        set_keystow_curr_item(nullptr);
     gui_set_xerror_handler("keystowtool");
 
     XtSetLanguageProc(nullptr, nullptr, nullptr);
@@ -87,6 +88,8 @@ int main(int argc, char **argv)
     DwTestDumpInstall(app, main_window.main_shell);
     if (!insert_tools_menu(run_dir, main_window.main_menubar))
         std::fprintf(stderr, gettext("%s: cannot create Crewline menu\n"), argv[0]);
+    else
+        XtVaSetValues(main_window.helpButton, XmNpositionIndex, XmLAST_POSITION, nullptr);  // Help stays last
     if (!wsk_set_icon("keystow_48.xpm", main_window.main_shell))
         std::fprintf(stderr, gettext("%s: Warning: cannot set desktop icon\n"), argv[0]);
     XtRealizeWidget(main_window.main_shell);
@@ -105,8 +108,8 @@ int main(int argc, char **argv)
     Tv_string session(tv_default_session());
     tv_session_join(session.get());
 
-    std::vector<std::string> startup_args(argv + 1, argv + argc);
-    static Wsk_gui gui(&main_window, startup_args);
+    set_startup_load_list(std::vector<std::string>(argv + 1, argv + argc));
+    static Wsk_gui gui(&main_window);
 
     Atom delete_window = XmInternAtom(display, const_cast<char *>("WM_DELETE_WINDOW"), False);
     XtVaSetValues(main_window.main_shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);

@@ -30,15 +30,14 @@ struct Item {
     Widget *keep = nullptr;
     std::initializer_list<Item> items = {};
     bool radio = false;
+    const char *menu = nullptr;  // a cascade's pulldown
 };
 
 Widget add_items(Widget parent, const Item &item);
 
 Widget make_pulldown(Widget parent, const Item &cascade)
 {
-    std::string menu_name = cascade.name;
-    menu_name.replace(menu_name.rfind("_cas"), 4, "_menu");
-    Widget menu = XmCreatePulldownMenu(parent, const_cast<char *>(menu_name.c_str()), nullptr, 0);
+    Widget menu = XmCreatePulldownMenu(parent, const_cast<char *>(cascade.menu), nullptr, 0);
     if (cascade.radio)
         XtVaSetValues(menu, XmNradioBehavior, True, nullptr);
     for (const Item &child : cascade.items)
@@ -121,33 +120,51 @@ void main_shell_c::create_menus()
           {Item::push, "main_create_cws_btn", "Create Empty Child Workspace..."},
           {Item::push, "main_unload_btn", "Unload Workspaces"},
           {Item::separator, "sep_1", nullptr},
-          {Item::push, "exit_btn", "Exit", &exit_btn}}},
+          {Item::push, "exit_btn", "Exit", &exit_btn}},
+         false,
+         "main_file_menu"},
         {Item::cascade, "main_edit_cas", "Edit", nullptr,
          {{Item::cascade, "main_cas4", "Delete", nullptr,
            {{Item::push, "main_delete_btn1", "Sources and Keystow_wsdata Directory..."},
-            {Item::push, "main_delete_btn2", "Keystow_wsdata Directory only..."}}},
+            {Item::push, "main_delete_btn2", "Keystow_wsdata Directory only..."}},
+           false,
+           "main_menu4"},
           {Item::push, "main_rename_btn", "Rename..."},
           {Item::push, "main_parent_btn", "Parent..."},
           {Item::cascade, "main_cas6", "Update ", nullptr,
            {{Item::push, "main_update1_btn", "Nametable "},
-            {Item::push, "main_update2_btn", "Nametable and Files' Name Histories"}}}}},
+            {Item::push, "main_update2_btn", "Nametable and Files' Name Histories"}},
+           false,
+           "main_menu6"}},
+         false,
+         "main_edit_menu"},
         {Item::cascade, "main_view_cas", "View", nullptr,
          {{Item::cascade, "main_cas2", "Orientation", nullptr,
            {{Item::toggle, "main_vertical_tgl", "Vertical", &main_vertical_tgl},
             {Item::toggle, "main_hor_tgl", "Horizontal", &main_hor_tgl}},
-           true},
+           true,
+           "main_menu2"},
           {Item::cascade, "main_cas3", "Names", nullptr,
            {{Item::toggle, "main_full_tgl", "Full Names", &main_full_tgl},
             {Item::toggle, "main_short_tgl", "Short Names", &main_short_tgl}},
-           true}}},
+           true,
+           "main_menu3"}},
+         false,
+         "main_view_menu"},
         {Item::cascade, "main_trans_cas", "Transactions", nullptr,
          {{Item::cascade, "main_cas5", "Ferryin", nullptr,
-           {{Item::push, "main_create_btn", "Create..."}, {Item::push, "main_update_btn", "Update..."}}},
+           {{Item::push, "main_create_btn", "Create..."}, {Item::push, "main_update_btn", "Update..."}},
+           false,
+           "main_menu5"},
           {Item::push, "main_ferryout_btn", "Ferryout..."},
           {Item::push, "main_resolve_btn", "Resolve..."},
-          {Item::push, "main_undo_btn", "Undo..."}}},
+          {Item::push, "main_undo_btn", "Undo..."}},
+         false,
+         "main_trans_menu"},
         {Item::cascade, "main_options_cas", "Options", nullptr,
-         {{Item::push, "main_ws_btn", "Workspace..."}, {Item::push, "main_ks_btn", "Configuring..."}}},
+         {{Item::push, "main_ws_btn", "Workspace..."}, {Item::push, "main_ks_btn", "Configuring..."}},
+         false,
+         "main_options_menu"},
     };
     for (const Item &menu : menus)
         add_items(main_menubar, menu);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ks_canvas.h"
 #include "ks_curr_item.h"
 #include "ks_gui_util.h"
+#include "wsk_test_dir.h"
 
 namespace {
 
@@ -39,8 +41,8 @@ class Graphs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/ksgraphXXXXXX";
-        dir = mkdtemp(pattern);
+        tmp = std::make_unique<Wsk_test_dir>("ksgraph", ::testing::TempDir());
+        dir = tmp->str();
         Ks_canvas_setup setup;
         setup.gw = new GwCanvas(nullptr);
         setup.icons = std::make_unique<Plain_icons>(&images);
@@ -55,7 +57,7 @@ protected:
     void TearDown() override
     {
         canvas.reset();
-        fs::remove_all(dir);
+        tmp.reset();
     }
 
     std::unique_ptr<Wsk_workspace> ws(const std::string &name)
@@ -97,6 +99,7 @@ protected:
     }
     Pixmap image_of(const std::string &name) { return images[node(name)->get_icon()]; }
 
+    std::unique_ptr<Wsk_test_dir> tmp;
     fs::path dir;
     std::map<const GwRectobj *, Pixmap> images;
     std::set<std::string> conflicts;
@@ -188,6 +191,44 @@ TEST_F(Graphs, NodeListFindsByWorkspaceAndByNode)
     Wsk_graph_node_list only_a{node("A")};
     EXPECT_EQ(find_node(only_a, node("B")), nullptr);
     EXPECT_EQ(find_ws(Wsk_graph_node_list{}, ws("A").get()), nullptr);
+}
+
+TEST_F(Graphs, CanvasFindsByIconAndByTree)
+{
+    attach("A");
+    attach("B", "A");
+    attach("C");
+    forest();
+    const Wsk_graph_list &graphs = canvas->get_graphs();
+    ASSERT_EQ(graphs.size(), 2u);
+    EXPECT_EQ(canvas->gw_find_node(node("B")->get_icon()), node("B"));
+    EXPECT_EQ(canvas->gw_find_graph(graphs[1]->get_gw_tree()), graphs[1]);
+    // A tree is no node's icon, an icon no graph's tree.
+    EXPECT_EQ(canvas->gw_find_node(graphs[0]->get_gw_tree()), nullptr);
+    EXPECT_EQ(canvas->gw_find_graph(node("A")->get_icon()), nullptr);
+    EXPECT_EQ(canvas->gw_find_node(nullptr), nullptr);
+    EXPECT_EQ(canvas->gw_find_graph(nullptr), nullptr);
+}
+
+// Every structural operation ends its delayed repainting, also one that finds nothing to do.
+TEST_F(Graphs, DelayedRepaintingNestsAndEnds)
+{
+    EXPECT_EQ(canvas->get_delay_repaint(), 0);
+    canvas->set_delay_repaint(1);
+    canvas->set_delay_repaint(1);
+    EXPECT_EQ(canvas->get_delay_repaint(), 2);
+    canvas->set_delay_repaint(0);
+    canvas->set_delay_repaint(0);
+    canvas->set_delay_repaint(0);
+    EXPECT_EQ(canvas->get_delay_repaint(), 0);
+    canvas->load_workspaces(list({"A", "B"}).get());
+    canvas->rename_workspace(ws("missing").get(), ws("other"));
+    canvas->reparent_workspace(ws("missing").get(), nullptr);
+    canvas->unload_workspaces(list({"B"}).get());
+    canvas->add_workspace(ws("A").get(), ws("N").get());
+    canvas->layout();
+    EXPECT_EQ(canvas->get_delay_repaint(), 0);
+    EXPECT_EQ(forest(), "A(N)");
 }
 
 TEST_F(Graphs, NodeSettersKeepWhatTheyAreGiven)
@@ -322,7 +363,9 @@ TEST_F(Graphs, DropsReparentWithControlAndPropagateWithout)
     ks_workspace_drop(node("C")->get_icon(), nullptr, &plain);
     ks_workspace_drop(node("C")->get_icon(), node("Q"), &control);
     ks_workspace_drop(nullptr, node("Q"), &plain);
-    EXPECT_EQ(propagations, (std::vector<std::string>{"P>C", "C>-"}));
+    canvas->setup_propagation(nullptr, node("Q"));
+    canvas->setup_propagation(node("Q"), node("P"));
+    EXPECT_EQ(propagations, (std::vector<std::string>{"P>C", "C>-", "Q>P"}));
     EXPECT_EQ(reparents, std::vector<std::string>{"C>Q"});
 }
 

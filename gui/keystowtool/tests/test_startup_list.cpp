@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #include "ks_props.h"
 #include "ks_startup.h"
+#include "wsk_test_dir.h"
 
 namespace {
 
@@ -14,6 +16,15 @@ std::string cwd()
 {
     char buf[4096];
     return getcwd(buf, sizeof buf) ? buf : "";
+}
+
+TEST(StartupList, KeepsTheNamedWordsAsGiven)
+{
+    EXPECT_TRUE(get_startup_load_list().empty());
+    set_startup_load_list({"a b", "c"});
+    EXPECT_EQ(get_startup_load_list(), (std::vector<std::string>{"a b", "c"}));
+    set_startup_load_list({});
+    EXPECT_TRUE(get_startup_load_list().empty());
 }
 
 TEST(StartupList, ChoosesItsSourceAndBuildsTheCommand)
@@ -77,18 +88,18 @@ class RcReader : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/ksrcXXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        home_ = dir;
-        setenv("HOME", dir, 1);  // the resolve settings file's place
+        tmp_ = std::make_unique<Wsk_test_dir>("ksrc", ::testing::TempDir());
+        home_ = tmp_->str();
+        setenv("HOME", home_.c_str(), 1);  // the resolve settings file's place
     }
-    void TearDown() override { std::system(("rm -rf '" + home_ + "'").c_str()); }
+    void TearDown() override { tmp_.reset(); }
     Wsk_gui_props &read(const std::string &text)
     {
         std::ofstream(home_ + "/.keystowtoolrc") << text;
         props_.load_from(home_ + "/.keystowtoolrc");
         return props_;
     }
+    std::unique_ptr<Wsk_test_dir> tmp_;
     std::string home_;
     Wsk_gui_props props_;
 };
