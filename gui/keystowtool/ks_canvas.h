@@ -94,13 +94,20 @@ public:
         view_width_ = width;
         view_height_ = height;
     }
+    // The wanted name style and orientation; layout makes them current.
     int get_name_style() const { return name_style_; }
     void set_name_style(int style) { name_style_ = style; }
+    int get_curr_name_style() const { return curr_name_style_; }
     void update_name_style() { curr_name_style_ = name_style_; }
     int get_orientation() const { return orientation_; }
     void set_orientation(int orientation) { orientation_ = orientation; }
+    int get_curr_orientation() const { return curr_orientation_; }
     void update_orientation() { curr_orientation_ = orientation_; }
+    // The distance between graphs (layout_graphs) and the parent distance of trees made after.
+    int get_graph_spacing() const { return graph_spacing_; }
+    void set_graph_spacing(int spacing) { graph_spacing_ = spacing; }
     int get_graph_node_spacing() const { return graph_node_spacing_; }
+    void set_graph_node_spacing(int spacing) { graph_node_spacing_ = spacing; }
 
     void add_graph(Wsk_graph *graph);
     void add_graph_after(const Wsk_graph *after, Wsk_graph *graph);

@@ -231,6 +231,20 @@ TEST_F(Graphs, DelayedRepaintingNestsAndEnds)
     EXPECT_EQ(forest(), "A(N)");
 }
 
+// A wanted style or orientation becomes current only when layout applies it.
+TEST_F(Graphs, LayoutMakesTheWantedViewCurrent)
+{
+    attach("A");
+    EXPECT_EQ(canvas->get_curr_name_style(), WSK_CANVAS_FULL_NAMES);
+    EXPECT_EQ(canvas->get_curr_orientation(), WSK_CANVAS_VERTICAL);
+    canvas->set_name_style(WSK_CANVAS_SHORT_NAMES);
+    canvas->set_orientation(WSK_CANVAS_HORIZONTAL);
+    EXPECT_EQ(canvas->get_curr_name_style(), WSK_CANVAS_FULL_NAMES);
+    canvas->layout();
+    EXPECT_EQ(canvas->get_curr_name_style(), WSK_CANVAS_SHORT_NAMES);
+    EXPECT_EQ(canvas->get_curr_orientation(), WSK_CANVAS_HORIZONTAL);
+}
+
 TEST_F(Graphs, NodeSettersKeepWhatTheyAreGiven)
 {
     attach("A");
@@ -383,6 +397,9 @@ TEST_F(Graphs, LayoutStacksTreesAndSizesTheCanvas)
     canvas->layout_graphs();
     EXPECT_EQ(canvas->get_canvas_height(), canvas->get_height());
     EXPECT_EQ(canvas->get_canvas_width(), 600 - 24);
+    canvas->set_graph_spacing(7);
+    canvas->layout_graphs();
+    EXPECT_EQ(graphs[1]->get_gw_tree()->getY(), 1 + graphs[0]->get_gw_tree()->getHeight() + 7);
 }
 
 TEST_F(Graphs, SingleSelectedName)
