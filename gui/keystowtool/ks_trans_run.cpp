@@ -19,6 +19,7 @@
 #include "wsk_err.h"
 #include "wsk_exec.h"
 #include "wsk_trans_state.h"
+#include "wsk_transaction.h"
 
 void Ks_line_buffer::feed(const char *data, std::size_t len, const Sink &sink)
 {
@@ -96,7 +97,7 @@ std::vector<std::string> state_texts(const State_counter (&counters)[N])
 {
     std::vector<std::string> t;
     for (const auto &s : counters)
-        t.push_back(std::string(wsk_trans_state_localized(s.state)) + ": ");
+        t.push_back(std::string(Wsk_transaction::localized_str(s.state)) + ": ");
     return t;
 }
 

@@ -123,7 +123,7 @@ void Wsk_transaction::send_notification(const char *prefix, const char *address,
     int nerrors = 0;
     bool worth_sending = false;
     auto line = [&text](int state, const char *name) {
-        text += std::string(wsk_trans_state_localized(state)) + ": " + (name ? name : "(null)") + "\n";
+        text += std::string(Wsk_transaction::localized_str(state)) + ": " + (name ? name : "(null)") + "\n";
     };
     for (auto &f : files_) {
         for (const Wsk_err *err : {f->contents_err.get(), f->name_err.get()})

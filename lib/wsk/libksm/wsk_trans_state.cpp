@@ -1,4 +1,5 @@
 #include "wsk_trans_state.h"
+#include "wsk_transaction.h"
 
 #include <string>
 
@@ -44,9 +45,9 @@ bool known(int state) { return state >= 1 && state <= last_state; }
 
 }  // namespace
 
-const char *wsk_trans_state_english(int state) { return known(state) ? english[state] : "Unknown state"; }
+const char *Wsk_transaction::english_str(int state) { return known(state) ? english[state] : "Unknown state"; }
 
-const char *wsk_trans_state_localized(int state)
+const char *Wsk_transaction::localized_str(int state)
 {
     static std::string cache[last_state + 2];
     static bool filled[last_state + 2] = {};

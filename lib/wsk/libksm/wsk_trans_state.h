@@ -35,7 +35,4 @@ enum Wsk_trans_state : int {
     st_none = 30,  // no line: a case the command does not have
 };
 
-// "Unknown state" outside 1 to 29.
-const char *wsk_trans_state_english(int state);
-// The catalogue text, fetched once per state and kept.
-const char *wsk_trans_state_localized(int state);
+// The texts of a state are Wsk_transaction::english_str and localized_str.

@@ -900,15 +900,15 @@ void Wsk_transaction::print_to_history(const char *fmt, ...)
 void Wsk_transaction::status_printf(int state, const char *name)
 {
     if (!silent_)
-        std::printf("%s: %s\n", wsk_trans_state_localized(state), name ? name : "");
-    print_to_history("%s: %s\n", wsk_trans_state_english(state), name ? name : "");
+        std::printf("%s: %s\n", Wsk_transaction::localized_str(state), name ? name : "");
+    print_to_history("%s: %s\n", Wsk_transaction::english_str(state), name ? name : "");
 }
 
 void Wsk_transaction::vstatus_printf(int state, const char *name)
 {
     if (verbose_)
-        std::printf("%s: %s\n", wsk_trans_state_localized(state), name ? name : "");
-    print_to_history("%s: %s\n", wsk_trans_state_english(state), name ? name : "");
+        std::printf("%s: %s\n", Wsk_transaction::localized_str(state), name ? name : "");
+    print_to_history("%s: %s\n", Wsk_transaction::english_str(state), name ? name : "");
 }
 
 void Wsk_transaction::issue_warning(int code, int syserr, const char *fmt, ...)
@@ -978,7 +978,7 @@ bool Wsk_transaction::name_chgs() const
 void Wsk_transaction::print_summary_line(int state, int n)
 {
     if (n > 0)
-        printf("%8d   %s\n", n, wsk_trans_state_localized(state));
+        printf("%8d   %s\n", n, Wsk_transaction::localized_str(state));
 }
 
 void Wsk_transaction::summarize()

@@ -65,6 +65,11 @@ public:
     virtual void command();
     int exit_status() const { return exit_status_; }
 
+    // A state's English text ("Unknown state" outside 1 to 29), written into the history,
+    // and its catalogue text, fetched once per state and kept, shown on the screen.
+    static const char *english_str(int state);
+    static const char *localized_str(int state);
+
     // --- what the files and the rename matcher use ---
     bool preview() const { return preview_; }
     bool force_conflicts() const { return force_conflicts_; }
