@@ -49,7 +49,7 @@ TEST(DotDotChooser, DirectoryModeWritesTypedNamesAbsolute)
     XtRealizeWidget(window.main_shell);
     {
         dotdot_chooser chooser(window.main_draw, target, dotdot_chooser::directory_mode);
-        chooser.show_directory(dir.c_str());
+        chooser.chooser_show_directory(dir.c_str());
         ASSERT_EQ(chooser.currentDirectory(), dir);
         const struct {
             const char *typed;
