@@ -29,8 +29,9 @@ public:
     // The drag's question about CHILD_NAME; false, with the footer saying so, for "No".
     bool confirm_reparent_prompt(const char *child_name);
     // Runs cmd: its output, each piece followed by a newline, in OUTPUT; the statuses kept. 1
-    // when the command printed nothing.
-    int process_cmd(std::string &output);
+    // when the command printed nothing, 0 when it did, -1 when it could not run (ERROR and the
+    // footer say why).
+    int process_cmd(std::string &output, std::string &error);
     // The message in the left footer of the main window.
     void print_footers();
     static void clear_footers();

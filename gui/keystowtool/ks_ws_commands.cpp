@@ -226,18 +226,18 @@ void Impl::create_ws_ok()
     if (!words.empty())
         ks_set_field(create_ws.fields[0], shown);
     if (words.empty()) {
-        create_ws.show_error(gettext("Enter a directory that will be a workspace."));
+        create_ws.issue_errdialog(gettext("Enter a directory that will be a workspace."));
         return;
     }
     int empty = 0;
     for (const std::string &word : words)
         if (!Wsk_gui_util::valid_containing_directory(word, empty)) {
-            create_ws.show_error(gettext("Workspace Directory field requires a valid containing directory"));
+            create_ws.issue_errdialog(gettext("Workspace Directory field requires a valid containing directory"));
             return;
         }
     std::string program, error;
     if (!find_workspace_program(program, error)) {
-        create_ws.show_error(error);
+        create_ws.issue_errdialog(error);
         return;
     }
     std::vector<std::string> argv{program, "create"};
@@ -248,7 +248,7 @@ void Impl::create_ws_ok()
     std::string messages;
     int exit_status = 0;
     if (!created.run_cmd(argv, messages, exit_status, shown) || exit_status != 0) {
-        create_ws.show_error(messages);
+        create_ws.issue_errdialog(messages);
         left_footer(gettext("Create workspace(s)... failed"));
         return;
     }
@@ -317,18 +317,18 @@ void Impl::create_cws_ok()
     left_footer(ks_printf(gettext("Creating Child workspace: %s..."), child_path.c_str()));
     std::string program, error;
     if (!find_workspace_program(program, error))
-        return create_cws.show_error(error);
+        return create_cws.issue_errdialog(error);
     Wsk_gui_createchild made;
     made.run_cmds({program, "create", child_path}, {program, "parent", "-p", parent_path, child_path}, error);
     if (!error.empty()) {
-        create_cws.show_error(error);
+        create_cws.issue_errdialog(error);
         left_footer(gettext("Creating Child workspace... failed"));
         return;
     }
     Wsk_errp err = made.add_ws(child_path);
     Wsk_errp parent_err = made.add_new_p_ws(parent_path);
     if (err || parent_err) {
-        create_cws.show_error((err ? err : parent_err)->message());
+        create_cws.issue_errdialog((err ? err : parent_err)->message());
         left_footer(gettext("Creating Child workspace... failed"));
         return;
     }
@@ -538,11 +538,11 @@ bool Wsk_gui_rename::build_cmd(std::string &error)
     return true;
 }
 
-int Wsk_gui_rename::process_cmd(std::string &output)
+int Wsk_gui_rename::process_cmd(std::string &output, std::string &error)
 {
     const int quiet = run_job_cmd(cmd, output, failure, raw_status, exit_status);
     if (quiet < 0) {
-        footer = failure;
+        footer = error = failure;
         print_footers();
     }
     return quiet;
@@ -606,11 +606,9 @@ void Wsk_gui_rename::command(const Wsk_workspace *ws, const char *new_text, std:
         return;
     Ks_busy busy{gui()->main_window()->main_shell, parent};
     std::string output;
-    const int quiet = process_cmd(output);
-    if (quiet < 0) {
-        error = failure;
+    const int quiet = process_cmd(output, error);
+    if (quiet < 0)
         return;
-    }
     if (exit_status != 0) {
         // The program's messages say why; without them, the status does.
         if (output.empty()) {
@@ -770,7 +768,7 @@ bool Wsk_gui_reparent::confirm_reparent_prompt(const char *child_name)
     return true;
 }
 
-int Wsk_gui_reparent::process_cmd(std::string &output)
+int Wsk_gui_reparent::process_cmd(std::string &output, std::string &error)
 {
     int quiet;
     {
@@ -778,7 +776,7 @@ int Wsk_gui_reparent::process_cmd(std::string &output)
         quiet = run_job_cmd(cmd, output, failure, raw_status, exit_status);
     }
     if (quiet < 0) {
-        set_message(failure);
+        set_message(error = failure);
         print_footers();
     }
     return quiet;
@@ -822,11 +820,9 @@ void Wsk_gui_reparent::command(const Wsk_workspace *given_child, const Wsk_works
     else
         cmd = {program, "parent", "-p", new_parent_name, child_name};
     std::string output;
-    const int quiet = process_cmd(output);
-    if (quiet < 0) {
-        error = failure;
+    const int quiet = process_cmd(output, error);
+    if (quiet < 0)
         return;
-    }
     if (exit_status != 0) {
         // The program's messages say why; without them, the status does.
         error = output.empty() ? failure : output;

@@ -73,8 +73,8 @@ private:
     // False, with the look-up's error in ERROR, when the workspace program is not found.
     bool build_cmd(std::string &error);
     // Runs cmd; its output, each piece followed by a newline, in OUTPUT. 1 when the command
-    // printed nothing, -1 when it could not run (the footer says why).
-    int process_cmd(std::string &output);
+    // printed nothing, -1 when it could not run (ERROR and the footer say why).
+    int process_cmd(std::string &output, std::string &error);
     void non_zero_exit();
     // The renamed workspace made, its node renamed (from the dialog), the fields set.
     bool normal_exit(std::string &error, std::unique_ptr<Wsk_workspace> *new_ws);

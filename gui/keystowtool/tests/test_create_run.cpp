@@ -90,7 +90,8 @@ TEST(CreateRun, RunCmds)
         const char *error;
     } cases[] = {
         {"the second prints a line that is no message", script("", 0), script("ran\\n", 0), "\n"},
-        {"the first fails without output", script("", 1), script("workspace: second ran\\n", 0), "Command \"/bin/sh -c *"},
+        {"the first fails without output", script("", 1), script("workspace: second ran\\n", 0),
+         "Command \"/bin/sh -c *"},
         {"the first prints a line that is no message", script("made it\\n", 0), script("", 0), "\n"},
         {"a message and what follows it", script("junk\\nworkspace: refused\\nmore\\n", 1), script("", 0),
          "\nworkspace: refused\nmore\n"},

@@ -3,57 +3,33 @@
 // own node, so the job leaves it alone.
 #include <gtest/gtest.h>
 
-#include <X11/Intrinsic.h>
-#include <Xm/Xm.h>
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
 #include "ks_canvas.h"
+#include "ks_display_test.h"
 #include "ks_gui.h"
 #include "ks_widgets.h"
 #include "ks_ws_commands.h"
 #include "ks_ws_run.h"
-#include "main_shell.h"
-#include "mgui_util.h"
 #include "wsk_startup.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string label_of(Widget label)
-{
-    XmString s = nullptr;
-    XtVaGetValues(label, XmNlabelString, &s, nullptr);
-    std::string text = gui_xmstring_text(s);
-    XmStringFree(s);
-    return text;
-}
-
 TEST(RenameJob, InPlace)
 {
-    char tmpl[] = "/tmp/ks_rename.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(tmpl, real), nullptr);
-    const std::string dir = real;
+    const std::string dir = ks_test_dir("ks_rename");
+    ASSERT_FALSE(dir.empty());
     wsk_find_run_dir_init(KS_STAGED_PROGRAM);
     const std::string program = fs::path(KS_STAGED_PROGRAM).parent_path() / "workspace";
     ASSERT_TRUE(ks_run_command({program, "create", dir + "/A"}).succeeded());
     ASSERT_EQ(chdir(dir.c_str()), 0);
 
-    XtToolkitInitialize();
-    XtAppContext app = XtCreateApplicationContext();
-    int argc = 1;
-    char name[] = "keystowtool";
-    char *argv[] = {name, nullptr};
-    Display *display = XtOpenDisplay(app, nullptr, name, "XKeystow", nullptr, 0, &argc, argv);
-    ASSERT_TRUE(display);
-    main_shell_c window;
-    window.create(display, "keystowtool", argc, argv);
-    XtRealizeWidget(window.main_shell);
+    Ks_test_window test;
+    ASSERT_TRUE(test.display);
+    main_shell_c &window = test.window;
     {
         Wsk_gui gui(&window, {dir + "/A"});
         Widget rename_btn = XtNameToWidget(window.main_shell, "*main_rename_btn");
@@ -75,7 +51,7 @@ TEST(RenameJob, InPlace)
         EXPECT_FALSE(fs::exists(dir + "/A"));
         EXPECT_EQ(ks_field_text(old_field), dir + "/B");
         EXPECT_EQ(ks_field_text(new_field), "");
-        EXPECT_EQ(label_of(window.main_left_label), "A renamed to B");
+        EXPECT_EQ(ks_label_text(window.main_left_label), "A renamed to B");
         EXPECT_NE(gui.canvas()->wsk_find_node(&a), nullptr);
 
         // Short names: the new text stays in the old name's directory and names no other one.
@@ -89,7 +65,7 @@ TEST(RenameJob, InPlace)
         EXPECT_EQ(error, "");
         EXPECT_EQ(renamed->wsname(), dir + "/C");
         EXPECT_TRUE(fs::is_directory(dir + "/C/Keystow_wsdata"));
-        EXPECT_EQ(label_of(window.main_left_label), "B renamed to C");
+        EXPECT_EQ(ks_label_text(window.main_left_label), "B renamed to C");
     }
     fs::remove_all(dir);
 }
