@@ -132,7 +132,7 @@ struct Ks_ws_commands::Impl {
     explicit Impl(main_shell_c *mw) : main_window(mw) {}
 
     main_shell_c *main_window;
-    Ks_field_dialog create_ws, create_cws, rename, parent;
+    Ks_field_dialog create_ws_shell, create_cws_shell, rename_shell, parent_shell;
     Widget warning = nullptr;
     // Delete Confirmation.
     Widget delete_shell = nullptr, delete_box = nullptr, delete_label = nullptr, delete_text = nullptr;
@@ -199,23 +199,23 @@ void Impl::show_warning(const std::string &text)
 
 void Impl::open_create_ws()
 {
-    if (!create_ws.made())
-        ks_build_field_dialog(create_ws, shell(),
+    if (!create_ws_shell.made())
+        ks_build_field_dialog(create_ws_shell, shell(),
                      {"create_ws_shell", "Forgebay Configuring: Create Workspace", nullptr, "create_ws_dialog",
                       "create_ws_ok_btn", "create_ws_cancel_btn", "create_ws_help_btn", "create_ws_form", nullptr,
                       nullptr, "ksCreateWrkspcDlg"},
                      {{"create_ws_label1", "Workspace Directory:", "form1", "create_ws_dir", "dotdot_pb",
                        dotdot_chooser::directory_mode, ks_qualify_cb}},
                      cb<&Impl::create_ws_ok>, this);
-    ks_set_field(create_ws.fields[0], "");
-    create_ws.show();
+    ks_set_field(create_ws_shell.fields[0], "");
+    create_ws_shell.show();
 }
 
 void Impl::create_ws_ok()
 {
     clear_footers();
     // Each word of the field is one workspace, made absolute and checked on its own.
-    std::vector<std::string> words = Wsk_gui_util::string_to_str_list(ks_field_text(create_ws.fields[0]));
+    std::vector<std::string> words = Wsk_gui_util::string_to_str_list(ks_field_text(create_ws_shell.fields[0]));
     std::string shown;
     for (std::string &word : words) {
         char absolute[WSK_PATH_MAX] = "";
@@ -224,31 +224,31 @@ void Impl::create_ws_ok()
         shown += (shown.empty() ? "" : " ") + word;
     }
     if (!words.empty())
-        ks_set_field(create_ws.fields[0], shown);
+        ks_set_field(create_ws_shell.fields[0], shown);
     if (words.empty()) {
-        create_ws.issue_errdialog(gettext("Enter a directory that will be a workspace."));
+        create_ws_shell.issue_errdialog(gettext("Enter a directory that will be a workspace."));
         return;
     }
     int empty = 0;
     for (const std::string &word : words)
         if (!Wsk_gui_util::valid_containing_directory(word, empty)) {
-            create_ws.issue_errdialog(gettext("Workspace Directory field requires a valid containing directory"));
+            create_ws_shell.issue_errdialog(gettext("Workspace Directory field requires a valid containing directory"));
             return;
         }
     std::string program, error;
     if (!find_workspace_program(program, error)) {
-        create_ws.issue_errdialog(error);
+        create_ws_shell.issue_errdialog(error);
         return;
     }
     std::vector<std::string> argv{program, "create"};
     argv.insert(argv.end(), words.begin(), words.end());
     left_footer(gettext("Create workspace(s)..."));
-    Ks_busy busy{shell(), create_ws.shell};
+    Ks_busy busy{shell(), create_ws_shell.shell};
     Wsk_gui_create created;
     std::string messages;
     int exit_status = 0;
     if (!created.run_cmd(argv, messages, exit_status, shown) || exit_status != 0) {
-        create_ws.issue_errdialog(messages);
+        create_ws_shell.issue_errdialog(messages);
         left_footer(gettext("Create workspace(s)... failed"));
         return;
     }
@@ -264,15 +264,15 @@ void Impl::create_ws_ok()
         left_footer(ks_printf(gettext("%d workspace%s created"), n, n < 2 ? "" : "s"));
     if (!messages.empty())
         show_warning(messages);
-    create_ws.hide();
+    create_ws_shell.hide();
 }
 
 // --- Create Empty Child Workspace ---
 
 void Impl::open_create_cws()
 {
-    if (!create_cws.made())
-        ks_build_field_dialog(create_cws, shell(),
+    if (!create_cws_shell.made())
+        ks_build_field_dialog(create_cws_shell, shell(),
                      {"create_cws_shell", "Configuring: Create Empty Child Workspace", "create_cws_form1",
                       "create_cws_dialog", "create_cws_ok_btn", "create_cws_cancel_btn", "help_btn",
                       "create_cws_from", "create_cws_footer", "    ", "ksCreateChildWrkspcDlg"},
@@ -283,52 +283,53 @@ void Impl::open_create_cws()
                      cb<&Impl::create_cws_ok>, this);
     std::string selected;
     Wsk_gui_util::get_single_sel_ws_name(*gui()->canvas(), selected);
-    ks_set_field(create_cws.fields[0], gui()->canvas()->get_selected_workspaces()->count() == 1 ? selected : "");
-    ks_set_field(create_cws.fields[1], "");
-    create_cws.show();
+    ks_set_field(create_cws_shell.fields[0], gui()->canvas()->get_selected_workspaces()->count() == 1 ? selected : "");
+    ks_set_field(create_cws_shell.fields[1], "");
+    create_cws_shell.show();
 }
 
 void Impl::cws_parent_return()
 {
-    create_cws.set_footer("");
-    if (!qualified_field_is_workspace(create_cws.fields[0]))
-        create_cws.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
+    create_cws_shell.set_footer("");
+    if (!qualified_field_is_workspace(create_cws_shell.fields[0]))
+        create_cws_shell.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
     else
-        XmProcessTraversal(create_cws.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
+        XmProcessTraversal(create_cws_shell.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
 }
 
 void Impl::create_cws_ok()
 {
     clear_footers();
     std::string parent_path;
-    Wsk_gui_util::fully_qualify_textfield(create_cws.fields[0], &parent_path);
+    Wsk_gui_util::fully_qualify_textfield(create_cws_shell.fields[0], &parent_path);
     if (parent_path.empty())
-        return create_cws.set_footer(gettext("Enter a directory that will be a parent workspace."));
+        return create_cws_shell.set_footer(gettext("Enter a directory that will be a parent workspace."));
     if (!is_workspace(parent_path))
-        return create_cws.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
+        return create_cws_shell.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
     std::string child_path;
-    Wsk_gui_util::fully_qualify_textfield(create_cws.fields[1], &child_path);
+    Wsk_gui_util::fully_qualify_textfield(create_cws_shell.fields[1], &child_path);
     if (child_path.empty())
-        return create_cws.set_footer(gettext("Enter a directory that will be a child workspace."));
+        return create_cws_shell.set_footer(gettext("Enter a directory that will be a child workspace."));
     int empty = 0;
     if (!Wsk_gui_util::valid_containing_directory(child_path, empty))
-        return create_cws.set_footer(gettext("Child Workspace Directory field requires a valid containing directory"));
-    Ks_busy busy{shell(), create_cws.shell};
+        return create_cws_shell.set_footer(
+            gettext("Child Workspace Directory field requires a valid containing directory"));
+    Ks_busy busy{shell(), create_cws_shell.shell};
     left_footer(ks_printf(gettext("Creating Child workspace: %s..."), child_path.c_str()));
     std::string program, error;
     if (!find_workspace_program(program, error))
-        return create_cws.issue_errdialog(error);
+        return create_cws_shell.issue_errdialog(error);
     Wsk_gui_createchild made;
     made.run_cmds({program, "create", child_path}, {program, "parent", "-p", parent_path, child_path}, error);
     if (!error.empty()) {
-        create_cws.issue_errdialog(error);
+        create_cws_shell.issue_errdialog(error);
         left_footer(gettext("Creating Child workspace... failed"));
         return;
     }
     Wsk_errp err = made.add_ws(child_path);
     Wsk_errp parent_err = made.add_new_p_ws(parent_path);
     if (err || parent_err) {
-        create_cws.issue_errdialog((err ? err : parent_err)->message());
+        create_cws_shell.issue_errdialog((err ? err : parent_err)->message());
         left_footer(gettext("Creating Child workspace... failed"));
         return;
     }
@@ -338,7 +339,7 @@ void Impl::create_cws_ok()
     }
     gui()->canvas()->add_workspace(made.parent.get(), made.child.get());
     left_footer(ks_printf(gettext("%s Child workspace created"), child_path.c_str()));
-    create_cws.hide();
+    create_cws_shell.hide();
 }
 
 // --- Delete ---
@@ -627,8 +628,8 @@ void Wsk_gui_rename::command(const Wsk_workspace *ws, const char *new_text, std:
 
 void Impl::open_rename(const char *old_name)
 {
-    if (!rename.made())
-        ks_build_field_dialog(rename, shell(),
+    if (!rename_shell.made())
+        ks_build_field_dialog(rename_shell, shell(),
                      {"rename_shell", "Forgebay Configuring: Rename", "rename_form1", "rename_dialog", "ok_btn",
                       "cancel_btn", "help_btn", "rename_from", "rename_footer", "     ", "ksRenameDlg"},
                      {{"rename_label1", "Old Workspace Name:", "form1", "rename_oldws", "oldws_dotdot",
@@ -636,52 +637,52 @@ void Impl::open_rename(const char *old_name)
                       {"rename_label2", "New Workspace Name:", "form2", "rename_newws", "newws_dotdot",
                        dotdot_chooser::directory_mode, ks_qualify_cb}},
                      cb<&Impl::rename_ok>, this);
-    ks_set_field(rename.fields[0], old_name);
-    ks_set_field(rename.fields[1], "");
-    rename.show();
+    ks_set_field(rename_shell.fields[0], old_name);
+    ks_set_field(rename_shell.fields[1], "");
+    rename_shell.show();
 }
 
 void Impl::rename_old_return()
 {
-    rename.set_footer("");
-    if (!qualified_field_is_workspace(rename.fields[0]))
-        rename.set_footer(gettext("Old Workspace Directory field requires a valid workspace"));
+    rename_shell.set_footer("");
+    if (!qualified_field_is_workspace(rename_shell.fields[0]))
+        rename_shell.set_footer(gettext("Old Workspace Directory field requires a valid workspace"));
     else
-        XmProcessTraversal(rename.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
+        XmProcessTraversal(rename_shell.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
 }
 
 void Impl::rename_ok()
 {
     clear_footers();
     std::string old_name;
-    Wsk_gui_util::fully_qualify_textfield(rename.fields[0], &old_name);
+    Wsk_gui_util::fully_qualify_textfield(rename_shell.fields[0], &old_name);
     if (old_name.empty())
-        return rename.set_footer(gettext("Enter a workspace to be renamed."));
+        return rename_shell.set_footer(gettext("Enter a workspace to be renamed."));
     if (!is_workspace(old_name))
-        return rename.set_footer(gettext("Old Workspace Name field requires a valid workspace"));
+        return rename_shell.set_footer(gettext("Old Workspace Name field requires a valid workspace"));
     std::string new_name;
-    Wsk_gui_util::fully_qualify_textfield(rename.fields[1], &new_name);
+    Wsk_gui_util::fully_qualify_textfield(rename_shell.fields[1], &new_name);
     if (new_name.empty())
-        return rename.set_footer(gettext("Enter a directory that will be the new workspace name."));
+        return rename_shell.set_footer(gettext("Enter a directory that will be the new workspace name."));
     if (new_name.find(' ') != std::string::npos || old_name.find(' ') != std::string::npos)
-        return rename.set_footer(gettext("Spaces are not allowed in workspace name."));
+        return rename_shell.set_footer(gettext("Spaces are not allowed in workspace name."));
     int empty = 0;
     if (!Wsk_gui_util::valid_containing_directory(new_name, empty))
-        return rename.set_footer(gettext("New Workspace Name field requires a valid containing directory"));
+        return rename_shell.set_footer(gettext("New Workspace Name field requires a valid containing directory"));
     std::string error;
-    Wsk_gui_rename(WSK_RENAME_FROM_DIALOG, rename.shell).command(nullptr, nullptr, nullptr, error);
+    Wsk_gui_rename(WSK_RENAME_FROM_DIALOG, rename_shell.shell).command(nullptr, nullptr, nullptr, error);
     if (!error.empty())
-        return rename.set_footer(error);
-    rename.set_footer("");
-    rename.hide();
+        return rename_shell.set_footer(error);
+    rename_shell.set_footer("");
+    rename_shell.hide();
 }
 
 // --- Parent ---
 
 void Impl::open_parent()
 {
-    if (!parent.made())
-        ks_build_field_dialog(parent, shell(),
+    if (!parent_shell.made())
+        ks_build_field_dialog(parent_shell, shell(),
                      {"parent_shell", "Forgebay Configuring: Parent", "parent_form1", "parent_dialog", "ok_btn",
                       "cancel_btn", "help_btn", "form1", "parent_footer", "   ", "ksparentdlg"},
                      {{"parent_label1", "Parent Workspace Directory:", "form2", "parent_pws", "pws_dotdot",
@@ -693,33 +694,33 @@ void Impl::open_parent()
 
 void Impl::parent_pws_return()
 {
-    parent.set_footer("");
-    if (!qualified_field_is_workspace(parent.fields[0]))
-        parent.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
+    parent_shell.set_footer("");
+    if (!qualified_field_is_workspace(parent_shell.fields[0]))
+        parent_shell.set_footer(gettext("Parent Workspace Directory field requires a valid workspace"));
     else
-        XmProcessTraversal(parent.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
+        XmProcessTraversal(parent_shell.fields[0], XmTRAVERSE_NEXT_TAB_GROUP);
 }
 
 void Impl::parent_cws_return()
 {
-    parent.set_footer("");
-    if (!qualified_field_is_workspace(parent.fields[1]))
-        parent.set_footer(gettext("Child Workspace Directory field requires a valid workspace"));
+    parent_shell.set_footer("");
+    if (!qualified_field_is_workspace(parent_shell.fields[1]))
+        parent_shell.set_footer(gettext("Child Workspace Directory field requires a valid workspace"));
 }
 
 void Impl::parent_ok()
 {
     clear_footers();
     std::string new_parent_name;
-    Wsk_gui_util::fully_qualify_textfield(parent.fields[0], &new_parent_name);
+    Wsk_gui_util::fully_qualify_textfield(parent_shell.fields[0], &new_parent_name);
     if (!new_parent_name.empty() && !is_workspace(new_parent_name))
-        return parent.set_footer(gettext("New Parent Workspace Directory field requires a valid workspace"));
+        return parent_shell.set_footer(gettext("New Parent Workspace Directory field requires a valid workspace"));
     std::string child_name;
-    Wsk_gui_util::fully_qualify_textfield(parent.fields[1], &child_name);
+    Wsk_gui_util::fully_qualify_textfield(parent_shell.fields[1], &child_name);
     if (child_name.empty())
-        return parent.set_footer(gettext("Enter a Child Workspace"));
+        return parent_shell.set_footer(gettext("Enter a Child Workspace"));
     if (!is_workspace(child_name))
-        return parent.set_footer(gettext("Child Workspace Directory field requires a valid workspace"));
+        return parent_shell.set_footer(gettext("Child Workspace Directory field requires a valid workspace"));
     Wsk_errp err;
     Wsk_workspace child(child_name.c_str(), &err);
     if (err)
@@ -732,18 +733,18 @@ void Impl::parent_ok()
         if (new_parent->compare(&child))
             return main_error(gettext("Cannot reparent a workspace to itself"));
     }
-    Ks_busy busy{parent.shell};
+    Ks_busy busy{parent_shell.shell};
     std::string error;
-    Wsk_gui_reparent(parent.shell).command(&child, new_parent.get(), WSK_REPARENT_FROM_DIALOG, error);
+    Wsk_gui_reparent(parent_shell.shell).command(&child, new_parent.get(), WSK_REPARENT_FROM_DIALOG, error);
     if (error.empty()) {
-        parent.set_footer("");
-        return parent.hide();
+        parent_shell.set_footer("");
+        return parent_shell.hide();
     }
     main_error(error);
     const std::string failed = ks_printf(gettext("Workspace '%s' reparent failed"), child_name.c_str());
     gui()->clear_footer(WSK_GUI_RIGHT_FOOTER);
     left_footer(failed);
-    parent.set_footer(failed);
+    parent_shell.set_footer(failed);
 }
 
 void Wsk_gui_reparent::print_footers() { left_footer(message); }
@@ -1067,9 +1068,9 @@ void Ks_ws_commands::connect()
              std::string name;
              Wsk_gui_util::get_single_sel_ws_name(*get_gui()->canvas(), name);
              const bool one = get_gui()->canvas()->get_selected_workspaces()->count() == 1;
-             ks_set_field(impl->parent.fields[0], "");
-             ks_set_field(impl->parent.fields[1], one ? name : "");
-             impl->parent.show();
+             ks_set_field(impl->parent_shell.fields[0], "");
+             ks_set_field(impl->parent_shell.fields[1], one ? name : "");
+             impl->parent_shell.show();
          }},
         {"*main_update1_btn", update_cb<0>},
         {"*main_update2_btn", update_cb<1>},
