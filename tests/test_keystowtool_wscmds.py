@@ -201,7 +201,13 @@ def test_parent(gui, kenv, top):
     parent(tool, "", f"{top}/C")
     until_footer(tool, "C unparented from Q")
     assert Canvas(tool).parent_label(f"{top}/C") == "root"
-    tool.exit()
+
+    # No parent before or after: the unparent command runs all the same, and says nothing.
+    parent(tool, "", f"{top}/Q")
+    poll(lambda: not viewable(tool, "parent_form1"))
+    assert tool._refresh().footer() == ""
+    err = tool.exit()
+    assert f"{WORKSPACE} parent -u {top}/Q 2>&1\n" in err
 
 
 def stand_in(tmp_path, body):
