@@ -24,7 +24,7 @@ class Wsk_gui {
 public:
     // Registers itself as get_gui(), reads the tool properties, sets the view toggles from
     // them and loads STARTUP_LIST's workspaces.
-    Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &startup_args);
+    explicit Wsk_gui(main_shell_c *main_window, const std::vector<std::string> &startup_args = {});
     ~Wsk_gui();
     Wsk_gui(const Wsk_gui &) = delete;
     Wsk_gui &operator=(const Wsk_gui &) = delete;

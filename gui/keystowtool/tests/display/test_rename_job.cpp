@@ -31,7 +31,11 @@ TEST(RenameJob, InPlace)
     ASSERT_TRUE(test.display);
     main_shell_c &window = test.window;
     {
-        Wsk_gui gui(&window, {dir + "/A"});
+        Wsk_gui gui(&window);
+        const Wsk_workspace a((dir + "/A").c_str());
+        Wsk_wslist loaded;
+        loaded.add_new_copy(&a);
+        ASSERT_EQ(gui.load_workspaces(&loaded), 1);
         Widget rename_btn = XtNameToWidget(window.main_shell, "*main_rename_btn");
         ASSERT_TRUE(rename_btn);
         XtCallCallbacks(rename_btn, XmNactivateCallback, nullptr);
@@ -40,7 +44,6 @@ TEST(RenameJob, InPlace)
         ASSERT_TRUE(old_field && new_field);
 
         // Full names: the new text is the new name.
-        const Wsk_workspace a((dir + "/A").c_str());
         std::unique_ptr<Wsk_workspace> renamed;
         std::string error;
         Wsk_gui_rename(WSK_RENAME_IN_PLACE, window.main_shell).command(&a, (dir + "/B").c_str(), &renamed, error);
