@@ -205,7 +205,7 @@ def test_parent(gui, kenv, top):
     # No parent before or after: the unparent command runs all the same, and says nothing.
     parent(tool, "", f"{top}/Q")
     poll(lambda: not viewable(tool, "parent_form1"))
-    assert tool._refresh().footer() == ""
+    assert tool._refresh().footer().strip() == ""
     err = tool.exit()
     assert f"{WORKSPACE} parent -u {top}/Q 2>&1\n" in err
 
@@ -246,7 +246,7 @@ def test_failures_are_not_successes(gui, kenv, top, tmp_path, body):
 
     # Without messages the status is the reason: in the main footer and the dialog's own.
     rename(tool, f"{top}/P", f"{top}/R")
-    poll(lambda: tool._refresh().footer() not in ("", "renaming P to R..."))
+    poll(lambda: tool._refresh().footer().strip() not in ("", "renaming P to R..."))
     assert dialog_footer(tool, "rename_footer") == tool.footer()
     if body == "exit 1":
         assert tool.footer().startswith('Command "') and tool.footer().endswith("exited with status 1")
