@@ -201,7 +201,13 @@ def test_parent(gui, kenv, top):
     parent(tool, "", f"{top}/C")
     until_footer(tool, "C unparented from Q")
     assert Canvas(tool).parent_label(f"{top}/C") == "root"
-    tool.exit()
+
+    # No parent before or after: the unparent command runs all the same, and says nothing.
+    parent(tool, "", f"{top}/Q")
+    poll(lambda: not viewable(tool, "parent_form1"))
+    assert tool._refresh().footer().strip() == ""
+    err = tool.exit()
+    assert f"{WORKSPACE} parent -u {top}/Q 2>&1\n" in err
 
 
 def stand_in(tmp_path, body):
@@ -238,13 +244,19 @@ def test_failures_are_not_successes(gui, kenv, top, tmp_path, body):
     dismiss_error(tool)
     press(tool, "create_cws_cancel_btn")
 
+    # Without messages the status is the reason: in the main footer and the dialog's own.
     rename(tool, f"{top}/P", f"{top}/R")
-    until_footer(tool, "renaming P failed")
-    assert viewable(tool, "rename_form1") and dialog_footer(tool, "rename_footer").strip()
+    poll(lambda: tool._refresh().footer().strip() not in ("", "renaming P to R..."))
+    assert dialog_footer(tool, "rename_footer") == tool.footer()
+    if body == "exit 1":
+        assert tool.footer().startswith('Command "') and tool.footer().endswith("exited with status 1")
+    assert viewable(tool, "rename_form1") and is_ws(top / "P") and not (top / "R").exists()
     press(tool, "rename_dialog.cancel_btn")
 
     parent(tool, f"{top}/Q", f"{top}/C")
     until_footer(tool, f"Workspace '{top}/C' reparent failed")
+    assert error_text(tool)
+    dismiss_error(tool)
     assert viewable(tool, "parent_form1")
     tool.exit()
 
@@ -382,6 +394,14 @@ def test_messages_after_exit_0_are_a_warning(gui, kenv, top, tmp_path):
     until_footer(tool, "a;b renamed to B")
     poll(lambda: viewable(tool, "Warning"))
     assert drawn(tool) == names(top, "B") and not viewable(tool, "rename_form1") and is_ws(top / "B")
+    press(tool, "Warning.OK")
+    poll(lambda: not viewable(tool, "Warning"))
+
+    mkws(kenv, top, "P")
+    parent(tool, f"{top}/P", f"{top}/B")
+    until_footer(tool, "B parented to P")
+    poll(lambda: viewable(tool, "Warning"))
+    assert not viewable(tool, "parent_form1")
     tool.exit()
 
 
@@ -403,6 +423,32 @@ def test_label_click_and_delete_key(gui, kenv, top):
     assert widget(tool, "delete_text")["value"] == f"{top}/A\n"
     press(tool, "delete_ws_cancel_btn")
     assert is_ws(top / "A")
+    tool.exit()
+
+
+def test_rename_and_parent_messages_are_the_failure(gui, kenv, top, tmp_path):
+    """The program prints a message and exits 1: the message, each line followed by an empty
+    line, is the report; nothing moves."""
+    mkws(kenv, top, "P", "Q")
+    mkws(kenv, top, "C", parent="P")
+    bindir = stand_in(tmp_path, f'[ "$1" = list ] && exec "{WORKSPACE}" "$@"\n'
+                                'echo "workspace: cannot $1"; echo "  not today"; exit 1')
+    e = dict(kenv, KEYSTOW_PATH_ONLY="1", PATH=f"{bindir}:/usr/bin:/bin")
+    tool = Tool(gui, e, names(top, "P", "Q", "C"), cwd=top)
+    roomy(tool)
+    rename(tool, f"{top}/C", f"{top}/D")
+    until_footer(tool, "renaming C failed")
+    # The dump shows a label's lines joined.
+    poll(lambda: dialog_footer(tool, "rename_footer") == "workspace: cannot move  not today")
+    assert viewable(tool, "rename_form1") and drawn(tool) == names(top, "C", "P", "Q")
+    press(tool, "rename_dialog.cancel_btn")
+
+    parent(tool, f"{top}/Q", f"{top}/C")
+    until_footer(tool, f"Workspace '{top}/C' reparent failed")
+    assert error_text(tool) == "workspace: cannot parent  not today"
+    dismiss_error(tool)
+    assert dialog_footer(tool, "parent_footer") == f"Workspace '{top}/C' reparent failed"
+    assert viewable(tool, "parent_form1") and Canvas(tool).parent_label(f"{top}/C") == f"{top}/P"
     tool.exit()
 
 

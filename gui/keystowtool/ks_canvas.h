@@ -76,7 +76,7 @@ public:
 
     GwCanvas *get_gw_canvas() const { return gw_.get(); }
     const Wsk_graph_list &get_graphs() const { return graphs_; }
-    const Wsk_graph_node_list &get_nodes() const { return nodes_; }
+    const Wsk_graph_node_list &get_all_nodes() const { return nodes_; }
     Pixmap image(Ks_image which) const { return images_[which]; }
     Cursor get_cursor() const { return cursor_; }
     Widget get_popup_menu() const { return popup_menu_; }

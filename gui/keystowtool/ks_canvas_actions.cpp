@@ -36,7 +36,7 @@ void canvas_menu_callback(Widget w, XtPointer client, XtPointer call)
         load_child_workspace(w, nullptr, call);
         break;
     case POPUP_UNLOAD:
-        get_gui()->unload_selected();
+        unload_workspaces(w, nullptr, call);
         break;
     }
 }
@@ -49,8 +49,6 @@ void canvas_menu_pullright_callback(Widget w, XtPointer client, XtPointer call)
     else
         ks_ferryin_update_callback(w, nullptr, call);
 }
-
-void unload_callback(Widget, XtPointer, XtPointer) { get_gui()->unload_selected(); }
 
 // Delete, with the sources (0) or the metadata directory only (1).
 template <int Which> void delete_callback(Widget, XtPointer, XtPointer)
@@ -160,7 +158,7 @@ void Wsk_gui::connect_menus()
         XtCallbackProc proc;
     } items[] = {
         {"*main_load_ws_btn", main_load_ws_btn_callback},  {"*main_load_par_btn", load_parent_workspace},
-        {"*main_load_ch_btn", load_child_workspace},       {"*main_unload_btn", unload_callback},
+        {"*main_load_ch_btn", load_child_workspace},       {"*main_unload_btn", unload_workspaces},
         {"*main_delete_btn1", delete_callback<0>},         {"*main_delete_btn2", delete_callback<1>},
         {"*main_ks_btn", main_ks_btn_callback},            {"*main_ws_btn", main_ws_btn_callback},
         {"*main_create_btn", ks_ferryin_create_callback},  {"*main_update_btn", ks_ferryin_update_callback},
@@ -179,19 +177,6 @@ void Wsk_gui::connect_menus()
                   view_callback<WSK_CANVAS_FULL_NAMES, false>, nullptr);
     XtAddCallback(main_window_->main_short_tgl, XmNvalueChangedCallback,
                   view_callback<WSK_CANVAS_SHORT_NAMES, false>, nullptr);
-}
-
-int Wsk_gui::unload_selected()
-{
-    Wsk_list_ptr<Wsk_wslist> selected = canvas_->get_selected_workspaces();
-    const int count = selected->count();
-    if (count == 0) {
-        print_footer(WSK_GUI_LEFT_FOOTER, gettext("No workspaces selected to unload"));
-        return 0;
-    }
-    canvas_->unload_workspaces(selected.get());
-    print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("%d workspace%s unloaded"), count, count == 1 ? "" : "s").c_str());
-    return 1;
 }
 
 void Wsk_gui::dbl_click_notify(const Wsk_wslist *list)

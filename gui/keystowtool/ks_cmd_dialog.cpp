@@ -18,7 +18,7 @@
 #include "mgui_util.h"
 #include "wsk_path.h"
 
-void Ks_field_dialog::show_error(const std::string &text)
+void Ks_field_dialog::issue_errdialog(const std::string &text)
 {
     ks_show_error(error_box, shell, text.c_str());
 }

@@ -52,7 +52,7 @@ struct Ks_field_dialog {
 
     bool made() const { return shell != nullptr; }
     // TEXT in the dialog's error box, titled "Error Dialog", made on first use.
-    void show_error(const std::string &text);
+    void issue_errdialog(const std::string &text);
     // TEXT in the footer (a blank for an empty text), when the dialog has one.
     void set_footer(const std::string &text);
     void show();

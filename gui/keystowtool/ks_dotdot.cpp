@@ -146,7 +146,7 @@ dotdot_chooser *get_dotdot_chooser(Widget dialog, Widget button, Widget target, 
         chooser->set_mode(mode);
         chooser->dialog.setTitle(title_of(mode));
         if (!chooser->currentDirectory().empty())
-            chooser->show_directory(chooser->currentDirectory().c_str());
+            chooser->chooser_show_directory(chooser->currentDirectory().c_str());
         return chooser;
     }
     auto &choosers = get_gui()->dotdot_choosers();
@@ -166,7 +166,7 @@ dotdot_chooser *get_dotdot_chooser(Widget dialog, Widget button, Widget target, 
     XtAddCallback(d.fcDlg, XmNhelpCallback, ks_chooser_help_callback, nullptr);
     char cwd[1024];
     if (getcwd(cwd, sizeof cwd))
-        chooser->show_directory(cwd);
+        chooser->chooser_show_directory(cwd);
     XtVaSetValues(button, XmNuserData, static_cast<XtPointer>(chooser), nullptr);
     return chooser;
 }

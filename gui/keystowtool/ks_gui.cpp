@@ -90,9 +90,9 @@ void Wsk_gui::print_footer(Wsk_gui_footer_enum which, const char *text)
 
 int Wsk_gui::load_workspaces(const Wsk_wslist *list)
 {
-    const auto before = canvas_->get_nodes().size();
+    const auto before = canvas_->get_all_nodes().size();
     ks_scroll_into_view(main_window_, canvas_->load_workspaces(list));
-    return static_cast<int>(canvas_->get_nodes().size() - before);
+    return static_cast<int>(canvas_->get_all_nodes().size() - before);
 }
 
 void Wsk_gui::load_workspaces_auto()
@@ -133,14 +133,14 @@ void Wsk_gui::load_workspaces_auto()
         main_window_->issue_errdialog(err->message());
         loader.no_context();
     }
-    const int count = loader.context()->count();
+    const int count = loader.context.get()->count();
     print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("loading %d workspace%s..."), count, count >= 2 ? "s" : "").c_str());
     if (debug) {
         std::fprintf(stderr, "ws_list:");
-        Wsk_gui_load::print_wslist(loader.context());
+        Wsk_gui_load::print_wslist(loader.context.get());
         std::fprintf(stderr, "\n");
     }
-    const int loaded = load_workspaces(loader.context());
+    const int loaded = load_workspaces(loader.context.get());
     if (loaded == 0)
         print_footer(WSK_GUI_LEFT_FOOTER, gettext(ks_no_workspaces_text));
     else if (loaded == 1)

@@ -36,8 +36,6 @@ public:
     // Draws the workspaces of LIST not yet loaded and scrolls the last one into view; the
     // number added.
     int load_workspaces(const Wsk_wslist *list);
-    // Takes the selected workspaces off the canvas (footer: how many, or that none was).
-    int unload_selected();
     // The canvas's notification handlers. The double-click action: each workspace's command
     // run in its directory.
     void dbl_click_notify(const Wsk_wslist *list);

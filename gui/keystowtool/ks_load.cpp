@@ -24,7 +24,7 @@ void Wsk_gui_load::build_workspace_list(const std::string &command, std::string 
             std::fprintf(stderr, "%s", error.c_str());
         return;
     }
-    found_.reset(new Wsk_wslist);
+    found.reset(new Wsk_wslist);
     std::string line;
     bool stopped = false;
     for (int c; !stopped && (c = std::fgetc(pipe)) != EOF;) {
@@ -46,7 +46,7 @@ void Wsk_gui_load::build_workspace_list(const std::string &command, std::string 
         if (err)
             stopped = true;
         else
-            found_->add_new_copy(&ws);
+            found->add_new_copy(&ws);
     }
     int rc = 0;
     Wsk_errp closed = wsk_pclose_with_rc(pipe, command.c_str(), &rc);
@@ -56,21 +56,21 @@ void Wsk_gui_load::build_workspace_list(const std::string &command, std::string 
 
 void Wsk_gui_load::no_context()
 {
-    context_.reset(found_ ? static_cast<Wsk_wslist *>(found_->copy()) : new Wsk_wslist);
+    context.reset(found ? static_cast<Wsk_wslist *>(found->copy()) : new Wsk_wslist);
 }
 
 void Wsk_gui_load::add_to_context(Wsk_workspace *ws)
 {
-    if (!context_->find_elem(ws))
-        context_->add_new_copy(ws);
+    if (!context->find_elem(ws))
+        context->add_new_copy(ws);
 }
 
 Wsk_errp Wsk_gui_load::add_parent_children_context()
 {
     no_context();
-    if (!found_)
+    if (!found)
         return nullptr;
-    for (Wsk_listelem *e = found_->first(); e != found_->end(); e = e->next) {
+    for (Wsk_listelem *e = found->first(); e != found->end(); e = e->next) {
         Wsk_workspace *ws = Wsk_wslist::item(e);
         std::unique_ptr<Wsk_workspace> parent;
         if (Wsk_errp err = ws->get_parent(parent))
@@ -84,7 +84,7 @@ Wsk_errp Wsk_gui_load::add_parent_children_context()
         add_to_context(parent.get());
     }
     Wsk_errp missing;
-    for (Wsk_listelem *e = found_->first(); e != found_->end(); e = e->next) {
+    for (Wsk_listelem *e = found->first(); e != found->end(); e = e->next) {
         Wsk_workspace *ws = Wsk_wslist::item(e);
         Wsk_list_ptr<Wsk_wslist> children;
         if (Wsk_errp err = ws->get_children(children))

@@ -12,8 +12,6 @@ public:
     // line. ERROR receives what went wrong (empty on success): a word that is no absolute or
     // "./" path, a command that cannot run or ends with a status other than 0.
     void build_workspace_list(const std::string &command, std::string &error);
-    // found := FOUND, the workspaces asked for.
-    void set_found(Wsk_list_ptr<Wsk_wslist> found) { found_ = std::move(found); }
     // context := a copy of found.
     void no_context();
     // context := found, each one's parent, then each one's children; a parent or child
@@ -22,12 +20,9 @@ public:
     // " <name>" per workspace on standard error.
     static void print_wslist(const Wsk_wslist *list);
 
-    Wsk_wslist *found() const { return found_.get(); }
-    Wsk_wslist *context() const { return context_.get(); }
+    Wsk_list_ptr<Wsk_wslist> found;    // the workspaces asked for, in order
+    Wsk_list_ptr<Wsk_wslist> context;  // the workspaces to draw
 
 private:
     void add_to_context(Wsk_workspace *ws);
-
-    Wsk_list_ptr<Wsk_wslist> found_;
-    Wsk_list_ptr<Wsk_wslist> context_;
 };

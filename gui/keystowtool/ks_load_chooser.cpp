@@ -57,14 +57,14 @@ void load_list(Wsk_list_ptr<Wsk_wslist> list, int not_loaded)
     Wsk_mgui_util::set_busy_cursor(shell, shell);
     v->busy(1);
     Wsk_gui_load job;
-    job.set_found(std::move(list));
+    job.found = std::move(list);
     if (!gui->get_gui_props().load_parents_and_children())
         job.no_context();
     else if (Wsk_errp err = job.add_parent_children_context())
         gui->main_window()->issue_errdialog(err->message());
-    const int k = job.context()->count();
+    const int k = job.context.get()->count();
     gui->print_footer(WSK_GUI_LEFT_FOOTER, ks_printf(gettext("Loading %d workspace%s..."), k, k < 2 ? "" : "s").c_str());
-    const int loaded = gui->load_workspaces(job.context());
+    const int loaded = gui->load_workspaces(job.context.get());
     const std::string report = ks_load_report(loaded, k - loaded, not_loaded);
     gui->print_footer(WSK_GUI_LEFT_FOOTER, report.c_str());
     say(report.c_str());
@@ -94,7 +94,7 @@ void chooser_load_workspaces()
             if (!Wsk_gui_util::is_directory(path)) {
                 say(gettext("Name field requires a valid workspace or directory"));
             } else if (selected == 0) {
-                v->show_directory(path.c_str());
+                v->chooser_show_directory(path.c_str());
                 v->dialog.setDirNameText("");
             } else {
                 say(gettext("Select or enter a single directory"));
@@ -176,7 +176,7 @@ void gui_stubs_chooser_load_dir(Widget, XtPointer, XtPointer)
         say(gettext("Cannot load a directory which is a workspace"));
         return;
     }
-    v->show_directory(candidate.c_str());
+    v->chooser_show_directory(candidate.c_str());
 }
 
 std::unique_ptr<KS_wsviewer> create_load_chooser(Widget parent)
@@ -223,9 +223,9 @@ void main_load_ws_btn_callback(Widget, XtPointer, XtPointer)
         gui->set_ws_viewer(create_load_chooser(gui->main_window()->main_draw));
         char cwd[WSK_PATH_MAX];
         if (getcwd(cwd, sizeof cwd))
-            viewer()->show_directory(cwd);
+            viewer()->chooser_show_directory(cwd);
     } else if (!viewer()->currentDirectory().empty()) {
-        viewer()->show_directory(viewer()->currentDirectory().c_str());
+        viewer()->chooser_show_directory(viewer()->currentDirectory().c_str());
     }
     viewer()->show();
 }

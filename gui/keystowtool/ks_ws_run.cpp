@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <libintl.h>
 
 #include "ks_text.h"
@@ -15,8 +17,6 @@
 namespace {
 
 bool begins_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
-
-bool ends_line(const std::string &piece) { return !piece.empty() && piece.back() == '\n'; }
 
 // Closes a descriptor at the end of a scope.
 class Fd {
@@ -40,6 +40,11 @@ private:
 }  // namespace
 
 bool Ks_ws_run::succeeded() const { return started && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0; }
+
+int ks_exit_status(const Ks_ws_run &run)
+{
+    return WIFEXITED(run.wait_status) ? WEXITSTATUS(run.wait_status) : 128 + WTERMSIG(run.wait_status);
+}
 
 Ks_ws_run ks_run_command(const std::vector<std::string> &argv)
 {
@@ -75,6 +80,13 @@ Ks_ws_run ks_run_command(const std::vector<std::string> &argv)
     run.started = r == pid;
     run.pieces = ks_output_pieces(output);
     return run;
+}
+
+Ks_ws_run ks_run_printed(const std::vector<std::string> &argv, const char *trailer)
+{
+    if (std::getenv("KEYSTOW_GUI_DEBUG"))
+        std::fprintf(stderr, "%s%s", ks_command_line(argv).c_str(), trailer);
+    return ks_run_command(argv);
 }
 
 std::string ks_command_line(const std::vector<std::string> &argv)
@@ -119,41 +131,6 @@ void ks_append_error(std::string &error, const std::string &text)
         error.append(text, 0, KS_ERROR_TEXT_MAX - error.size());
 }
 
-bool Ks_create_reader::add(const std::string &piece)
-{
-    if (unexpected_)
-        return false;
-    if (!take_all_) {
-        if (begins_with(piece, "/"))
-            return true;
-        if (!begins_with(piece, "workspace")) {
-            std::string line = piece;
-            if (ends_line(line))
-                line.pop_back();
-            text_.clear();
-            ks_append_error(text_, ks_printf(gettext("keystowtool: \"%s\" doesn't start with a /"), line.c_str()));
-            unexpected_ = true;
-            return false;
-        }
-    }
-    ks_append_error(text_, piece);
-    take_all_ = ends_line(piece);
-    if (!take_all_)
-        ks_append_error(text_, "\n");
-    return true;
-}
-
-void Ks_child_reader::add(const std::string &piece)
-{
-    if (!take_all_ && !begins_with(piece, "workspace")) {
-        ks_append_error(text_, "\n");
-        return;
-    }
-    ks_append_error(text_, piece);
-    if (ends_line(piece))
-        take_all_ = true;
-}
-
 std::string ks_delete_messages(const std::vector<std::string> &pieces)
 {
     std::string text;
@@ -169,11 +146,4 @@ std::string ks_all_messages(const std::vector<std::string> &pieces)
     for (const std::string &piece : pieces)
         ks_append_error(text, piece + "\n");
     return text;
-}
-
-Wsk_gui_reparent_op determine_op(bool has_old_parent, bool has_new_parent)
-{
-    if (has_old_parent)
-        return has_new_parent ? WSK_REPARENT_REPARENT : WSK_REPARENT_UNPARENT;
-    return has_new_parent ? WSK_REPARENT_PARENT : WSK_REPARENT_NONE;
 }

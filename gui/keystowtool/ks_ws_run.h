@@ -20,8 +20,15 @@ struct Ks_ws_run {
     bool succeeded() const;
 };
 
+// The exit status of a command that ran; a death by signal counts as 128 and the signal.
+int ks_exit_status(const Ks_ws_run &run);
+
 // ARGV run with standard input from /dev/null.
 Ks_ws_run ks_run_command(const std::vector<std::string> &argv);
+
+// ks_run_command, the command line printed on standard error first, followed by TRAILER,
+// when KEYSTOW_GUI_DEBUG is set.
+Ks_ws_run ks_run_printed(const std::vector<std::string> &argv, const char *trailer = "\n");
 
 // The command as a shell would read it: each word escaped, then " 2>&1" (debug lines and
 // messages).
@@ -37,39 +44,7 @@ std::string ks_run_failure(const Ks_ws_run &run, const std::string &command_line
 // TEXT appended to ERROR up to KS_ERROR_TEXT_MAX characters.
 void ks_append_error(std::string &error, const std::string &text);
 
-// Create's reader: program messages (lines from one that begins "workspace" on) are kept,
-// absolute paths (the workspaces made) are passed over, any other first line is unexpected.
-class Ks_create_reader {
-public:
-    // False when PIECE is unexpected: reading stops and the text says why.
-    bool add(const std::string &piece);
-    const std::string &text() const { return text_; }
-    bool unexpected() const { return unexpected_; }
-
-private:
-    std::string text_;
-    bool take_all_ = false;
-    bool unexpected_ = false;
-};
-
-// Create child's reader over both commands: a line that is not a program message adds a
-// newline, so that any output counts as a failure.
-class Ks_child_reader {
-public:
-    void add(const std::string &piece);
-    const std::string &text() const { return text_; }
-
-private:
-    std::string text_;
-    bool take_all_ = false;
-};
-
 // Delete's messages: the pieces that begin "workspace:", each followed by a newline.
 std::string ks_delete_messages(const std::vector<std::string> &pieces);
 // Move's and parent's messages: every piece followed by a newline.
 std::string ks_all_messages(const std::vector<std::string> &pieces);
-
-// What a parent command does, from whether the child has a parent and a new one is given.
-enum Wsk_gui_reparent_op { WSK_REPARENT_NONE = 0, WSK_REPARENT_PARENT = 1, WSK_REPARENT_UNPARENT = 2,
-                           WSK_REPARENT_REPARENT = 3 };
-Wsk_gui_reparent_op determine_op(bool has_old_parent, bool has_new_parent);

@@ -105,7 +105,7 @@ void KS_wsviewer::load_workspace(const FMFile &entry)
     clearSelection();
 }
 
-void KS_wsviewer::show_directory(const char *dir)
+void KS_wsviewer::chooser_show_directory(const char *dir)
 {
     if (const char *message = accessible_dir(dir)) {
         setFooter(message);

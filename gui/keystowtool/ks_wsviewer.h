@@ -25,7 +25,7 @@ public:
     static bool is_marked_workspace(GwRectobj *icon);
     // Loads DIR when it can be read (message line "Loading directory..." meanwhile) and shows
     // it in the Directory label; otherwise the message line says why.
-    void show_directory(const char *dir);
+    void chooser_show_directory(const char *dir);
 
 protected:
     // Shows the directory F (a trailing ".." resolved), busy meanwhile.

@@ -184,7 +184,7 @@ TEST_F(Graphs, NodeListFindsByWorkspaceAndByNode)
 {
     attach("A");
     attach("B");
-    const Wsk_graph_node_list &nodes = canvas->get_nodes();
+    const Wsk_graph_node_list &nodes = canvas->get_all_nodes();
     EXPECT_EQ(find_ws(nodes, ws("B").get()), node("B"));
     EXPECT_EQ(find_ws(nodes, ws("C").get()), nullptr);
     EXPECT_EQ(find_node(nodes, node("A")), node("A"));

@@ -1,5 +1,5 @@
-// Running the workspace program's commands and reading their output: the readers each command
-// uses, the parent command's operation, and the wait status that decides success.
+// Running the workspace program's commands and reading their output: the readers of delete
+// and move, and the wait status that decides success.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,64 +10,6 @@
 namespace {
 
 using Pieces = std::vector<std::string>;
-
-TEST(WsRun, CreateReader)
-{
-    const std::string long_message = "workspace: " + std::string(1100, 'x') + "\n";
-    struct Case {
-        const char *what;
-        std::string output;
-        const char *text;
-        bool unexpected;
-    } cases[] = {
-        {"paths only", "/a/w1\n/a/w2\n", "", false},
-        {"a message and its continuation", "workspace: cannot create\n  because it exists\n",
-         "workspace: cannot create\n  because it exists\n", false},
-        {"paths, then a message", "/a/w1\nworkspace: warning\n", "workspace: warning\n", false},
-        {"a last line without newline", "workspace: no newline", "workspace: no newline\n", false},
-        {"an unexpected first line", "oops\nworkspace: later\n", "keystowtool: \"oops\" doesn't start with a /",
-         true},
-        {"an unexpected line after a path", "/a/w1\nrelative\n", "keystowtool: \"relative\" doesn't start with a /",
-         true},
-    };
-    for (const Case &c : cases) {
-        Ks_create_reader reader;
-        for (const std::string &piece : ks_output_pieces(c.output))
-            if (!reader.add(piece))
-                break;
-        EXPECT_EQ(reader.text(), c.text) << c.what;
-        EXPECT_EQ(reader.unexpected(), c.unexpected) << c.what;
-    }
-
-    // A cut long line: its first piece gets a newline and the rest is classified again.
-    Ks_create_reader reader;
-    const Pieces pieces = ks_output_pieces(long_message);
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0].size(), KS_PIECE_MAX);
-    EXPECT_TRUE(reader.add(pieces[0]));
-    EXPECT_FALSE(reader.add(pieces[1]));
-    EXPECT_TRUE(reader.unexpected());
-}
-
-TEST(WsRun, ChildReader)
-{
-    struct Case {
-        const char *what;
-        Pieces pieces;
-        const char *text;
-    } cases[] = {
-        {"nothing", {}, ""},
-        {"a line that is no message", {"made it\n"}, "\n"},
-        {"a message and what follows it", {"junk\n", "workspace: refused\n", "more\n"},
-         "\nworkspace: refused\nmore\n"},
-    };
-    for (const Case &c : cases) {
-        Ks_child_reader reader;
-        for (const std::string &piece : c.pieces)
-            reader.add(piece);
-        EXPECT_EQ(reader.text(), c.text) << c.what;
-    }
-}
 
 TEST(WsRun, DeleteAndMoveMessages)
 {
@@ -82,18 +24,6 @@ TEST(WsRun, ErrorTextIsCapped)
     const Pieces many(20, "workspace: " + std::string(1000, 'y'));
     EXPECT_EQ(ks_all_messages(many).size(), KS_ERROR_TEXT_MAX);
     EXPECT_EQ(ks_delete_messages(many).size(), KS_ERROR_TEXT_MAX);
-    Ks_child_reader reader;
-    for (const std::string &piece : many)
-        reader.add(piece);
-    EXPECT_EQ(reader.text().size(), KS_ERROR_TEXT_MAX);
-}
-
-TEST(WsRun, DetermineOp)
-{
-    EXPECT_EQ(determine_op(false, false), WSK_REPARENT_NONE);
-    EXPECT_EQ(determine_op(false, true), WSK_REPARENT_PARENT);
-    EXPECT_EQ(determine_op(true, false), WSK_REPARENT_UNPARENT);
-    EXPECT_EQ(determine_op(true, true), WSK_REPARENT_REPARENT);
 }
 
 TEST(WsRun, CommandLineEscapesEachWord)

@@ -2,16 +2,13 @@
 // target field.
 #include <gtest/gtest.h>
 
-#include <X11/Intrinsic.h>
 #include <Xm/TextF.h>
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
+#include "ks_display_test.h"
 #include "ks_dotdot.h"
-#include "main_shell.h"
 #include "wsk_startup.h"
 
 namespace {
@@ -28,28 +25,18 @@ std::string field_text(Widget w)
 
 TEST(DotDotChooser, DirectoryModeWritesTypedNamesAbsolute)
 {
-    char tmpl[] = "/tmp/ks_dotdot.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    char real[PATH_MAX];
-    ASSERT_NE(realpath(tmpl, real), nullptr);
-    const std::string dir = real;
+    const std::string dir = ks_test_dir("ks_dotdot");
+    ASSERT_FALSE(dir.empty());
     fs::create_directories(dir + "/D/Keystow_wsdata");
     wsk_find_run_dir_init(KS_STAGED_PROGRAM);
 
-    XtToolkitInitialize();
-    XtAppContext app = XtCreateApplicationContext();
-    int argc = 1;
-    char name[] = "keystowtool";
-    char *argv[] = {name, nullptr};
-    Display *display = XtOpenDisplay(app, nullptr, name, "XKeystow", nullptr, 0, &argc, argv);
-    ASSERT_TRUE(display);
-    main_shell_c window;
-    window.create(display, "keystowtool", argc, argv);
+    Ks_test_window test;
+    ASSERT_TRUE(test.display);
+    main_shell_c &window = test.window;
     Widget target = XtVaCreateManagedWidget("target", xmTextFieldWidgetClass, window.main_form, nullptr);
-    XtRealizeWidget(window.main_shell);
     {
         dotdot_chooser chooser(window.main_draw, target, dotdot_chooser::directory_mode);
-        chooser.show_directory(dir.c_str());
+        chooser.chooser_show_directory(dir.c_str());
         ASSERT_EQ(chooser.currentDirectory(), dir);
         const struct {
             const char *typed;
