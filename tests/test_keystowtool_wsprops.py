@@ -256,9 +256,9 @@ def answer(tool, button):
     poll(lambda: warning(tool) is None)
 
 
-def select_row(tool, name, row):
+def select_row(tool, name, row, visible=17):
     lst = widget(tool, name)
-    height = lst["height"] // 17
+    height = lst["height"] // visible
     xdotool(tool.env, "mousemove", lst["x"] + 20, lst["y"] + row * height + height // 2, "click", 1)
     poll(lambda: widget(tool, name)["selected"] == [row + 1])
 
@@ -640,4 +640,53 @@ def test_notification_entry_added_while_the_file_is_missing(gui, kenv, tree):
     press(tool, "ws_props_apply_btn")
     until_footer(tool, f"Notification entries saved to {tree}/P/{MD}/notification", FOOT)
     assert "new@site undo" in notification.read_text()
+    tool.exit()
+
+
+def test_access_entry_scopes_and_operations(gui, kenv, tree):
+    """An entry refused to all after a name opens as None and is written back whole; the
+    operation menu loads another entry, and "<Selected operations>" gives the panel's values
+    to the selected row."""
+    P = tree / "P"
+    acl = P / MD / "access_control"
+    acl.write_text("".join("undo\tdaemon:-:root\n" if line.startswith("undo") else line + "\n"
+                           for line in acl.read_text().splitlines()))
+    rows = access_rows(P)
+    undo = next(i for i, row in enumerate(rows) if row.startswith("undo "))
+    assert rows[undo] == pad("undo") + "daemon - "
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    type_into(tool, "ws_props_ws", str(P))
+    press(tool, "ws_props_load_btn1")
+    poll(lambda: items(tool, "ws_props_list1") == rows)
+    select_row(tool, "ws_props_list1", undo, visible=16)
+    press(tool, "ws_props_edit_btn1")
+    window = find_window(kenv, "Forgebay Configuring: Access Control Properties")
+    xdotool(kenv, "windowmove", window, 0, 300)
+    poll(lambda: widget(tool, ".props_acc_form")["viewable"] and widget(tool, ".props_acc_form")["y"] >= 300)
+    assert widget(tool, "props_acc_none")["state"] and not widget(tool, "props_acc_specify")["state"]
+    assert acc_items(tool) == ["daemon"]
+    assert not widget(tool, "props_acc_before_btn")["sensitive"]
+    press(tool, "props_acc_apply_btn")
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Access entries saved to {acl}", FOOT)
+    assert any(line.split()[:1] == ["undo"] and line.split()[1] == "daemon:-:root"
+               for line in acl.read_text().splitlines()), acl.read_text()
+
+    # The menu loads the entry of its operation; Reset brings it back after an edit.
+    move = next(i for i, row in enumerate(rows) if row.startswith("workspace-move "))
+    choose(tool, "props_acc_opt1", "props_acc_wsmove")
+    poll(lambda: acc_items(tool) == rows[move][30:].split())
+    press(tool, "props_acc_all_btn")
+    poll(lambda: acc_items(tool) == [])
+    press(tool, "props_acc_reset_btn")
+    poll(lambda: acc_items(tool) == rows[move][30:].split())
+
+    # "<Selected operations>" keeps the panel and gives its values to the selected row.
+    choose(tool, "props_acc_opt1", "props_acc_select")
+    assert acc_items(tool) == rows[move][30:].split()
+    select_row(tool, "ws_props_list1", 0, visible=16)
+    press(tool, "props_acc_ok_btn")
+    poll(lambda: items(tool, "ws_props_list1")[0] == pad("ferryin-from") + rows[move][30:])
+    assert widget(tool, "ws_props_list1")["selected"] == [1]
     tool.exit()

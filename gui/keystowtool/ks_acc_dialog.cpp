@@ -355,18 +355,12 @@ void Wsk_gui_md_ac_item::insert_netgroup(Gui_scrolling_list_pos where)
 
 void Wsk_gui_md_ac_item::insert_before_selection(const std::string &value)
 {
-    const std::vector<int> rows = ks_list_selected(scroll.list);
-    const int at = rows.empty() ? 0 : rows.front();
-    string_insert_near_selection(values, value, GUI_BEFORE_SELECTION, at);
-    ks_list_insert(scroll.list, value, values.size() == 1 ? 0 : at);
+    insert_near_selection(values, value, GUI_BEFORE_SELECTION);
 }
 
 void Wsk_gui_md_ac_item::insert_after_selection(const std::string &value)
 {
-    const std::vector<int> rows = ks_list_selected(scroll.list);
-    const int at = rows.empty() ? static_cast<int>(values.size()) - 1 : rows.back();
-    string_insert_near_selection(values, value, GUI_AFTER_SELECTION, at);
-    ks_list_insert(scroll.list, value, values.size() == 1 ? 0 : at + 1);
+    insert_near_selection(values, value, GUI_AFTER_SELECTION);
 }
 
 bool Wsk_gui_md_ac_item::already_listed(const std::string &granted, const std::string &shown)
@@ -377,13 +371,20 @@ bool Wsk_gui_md_ac_item::already_listed(const std::string &granted, const std::s
     return true;
 }
 
-bool Wsk_gui_md_ac_item::verify_user(std::string &out)
+std::string Wsk_gui_md_ac_item::typed_name()
 {
     const std::string name = ks_field_text(name_field);
-    if (!ks_access_name_ok(name)) {
-        dialog.print_footer(gettext("A name may not be empty nor hold a colon, comma, blank or tab"));
+    if (ks_access_name_ok(name))
+        return name;
+    dialog.print_footer(gettext("A name may not be empty nor hold a colon, comma, blank or tab"));
+    return "";
+}
+
+bool Wsk_gui_md_ac_item::verify_user(std::string &out)
+{
+    const std::string name = typed_name();
+    if (name.empty())
         return false;
-    }
     if (already_listed(name, ks_printf(gettext("The user: %s is already in the list."), name.c_str())))
         return false;
     if (!other_domain(name) && !getpwnam(name.c_str())) {
@@ -396,11 +397,9 @@ bool Wsk_gui_md_ac_item::verify_user(std::string &out)
 
 bool Wsk_gui_md_ac_item::verify_netgroup(std::string &out)
 {
-    const std::string name = ks_field_text(name_field);
-    if (!ks_access_name_ok(name)) {
-        dialog.print_footer(gettext("A name may not be empty nor hold a colon, comma, blank or tab"));
+    const std::string name = typed_name();
+    if (name.empty())
         return false;
-    }
     if (already_listed("@" + name,
                        ks_printf(gettext("The netgroup: %s%s is already in the list."), "@", name.c_str())))
         return false;
@@ -416,19 +415,14 @@ void Wsk_gui_md_ac_item::clear_insert_textfield()
 
 void Wsk_gui_md_ac_item::delete_selection()
 {
-    const int row = ks_list_first_selected(scroll.list);
-    if (row < 0) {
+    if (!delete_selected(values))
         dialog.print_footer(gettext("No items are selected to delete"));
-        return;
-    }
-    string_delete_selection(values, row);
-    XmListDeletePos(scroll.list, row + 1);
 }
 
 void Wsk_gui_md_ac_item::delete_all()
 {
     string_delete_all(values);
-    XmListDeleteAllItems(scroll.list);
+    scroll.delete_all();
 }
 
 void Wsk_gui_md_ac_item::apply_operation(int entry_op)

@@ -35,6 +35,12 @@ public:
     static void string_delete_selection(std::vector<std::string> &list, int pos);
     static void string_delete_all(std::vector<std::string> &list);
 
+    // TEXT into LIST and the value list, before the first or after the last selected row
+    // (first or last without a selection).
+    void insert_near_selection(std::vector<std::string> &list, const std::string &text, Gui_scrolling_list_pos where);
+    // The selected row and its element of LIST go; false when no row is selected.
+    bool delete_selected(std::vector<std::string> &list);
+
     Widget ws_label;
     Gui_scrolling_list scroll;
     Widget name_field;  // null when the dialog has none
@@ -93,6 +99,8 @@ public:
 private:
     // The values the scope gives the entry of OP, and its row redrawn.
     void apply_operation(int op);
+    // The name field's text, or empty (the footer says why) when it cannot be one value.
+    std::string typed_name();
     // Refuses VALUE when its granted or denied form is listed.
     bool already_listed(const std::string &granted, const std::string &shown);
 };

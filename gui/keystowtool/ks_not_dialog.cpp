@@ -333,18 +333,12 @@ bool Wsk_gui_md_notif_item::verify_file(const std::string &name)
 
 void Wsk_gui_md_notif_item::insert_before_selection(const std::string &file)
 {
-    const std::vector<int> rows = ks_list_selected(scroll.list);
-    const int at = rows.empty() ? 0 : rows.front();
-    string_insert_near_selection(files, file, GUI_BEFORE_SELECTION, at);
-    ks_list_insert(scroll.list, file, files.size() == 1 ? 0 : at);
+    insert_near_selection(files, file, GUI_BEFORE_SELECTION);
 }
 
 void Wsk_gui_md_notif_item::insert_after_selection(const std::string &file)
 {
-    const std::vector<int> rows = ks_list_selected(scroll.list);
-    const int at = rows.empty() ? static_cast<int>(files.size()) - 1 : rows.back();
-    string_insert_near_selection(files, file, GUI_AFTER_SELECTION, at);
-    ks_list_insert(scroll.list, file, files.size() == 1 ? 0 : at + 1);
+    insert_near_selection(files, file, GUI_AFTER_SELECTION);
 }
 
 int Wsk_gui_md_notif_item::add_chooser_notify(Wsk_strlist *paths)
@@ -372,19 +366,14 @@ int Wsk_gui_md_notif_item::add_chooser_notify(Wsk_strlist *paths)
 
 void Wsk_gui_md_notif_item::delete_selection()
 {
-    const int row = ks_list_first_selected(scroll.list);
-    if (row < 0) {
+    if (!delete_selected(files))
         dialog.print_footer(gettext("No items are selected to delete"));
-        return;
-    }
-    string_delete_selection(files, row);
-    XmListDeletePos(scroll.list, row + 1);
 }
 
 void Wsk_gui_md_notif_item::delete_all()
 {
     string_delete_all(files);
-    XmListDeleteAllItems(scroll.list);
+    scroll.delete_all();
 }
 
 void Wsk_gui_md_notif_item::apply()

@@ -218,6 +218,7 @@ bool Wsk_gui_wsp::change_wsdir()
         return false;
     name = text;
     // The sheets read the old workspace: they go before it.
+    clear_scroll_lists();
     access_sheet.reset();
     locks_sheet.reset();
     notify_sheet.reset();
@@ -279,10 +280,12 @@ void Wsk_gui_wsp::change_category_notify()
 
 void Wsk_gui_wsp::clear_scroll_lists()
 {
-    for (Widget list : {window->ws_props_list1, window->ws_props_list2, window->ws_props_list3})
-        XmListDeleteAllItems(list);
-    if (notif_item)
-        notif_item->delete_all();  // the entry dialog's file list
+    if (access_sheet)
+        access_sheet->clear_scroll_lists();
+    if (locks_sheet)
+        locks_sheet->clear_scroll_list();
+    if (notify_sheet)
+        notify_sheet->clear_scroll_lists();
 }
 
 void Wsk_gui_wsp::changed_meanwhile(const Wsk_gui_metadata &sheet)
