@@ -472,7 +472,6 @@ void Wsk_gui_wsp::delete_notify()
     }
     notify_sheet->delete_notify(row);
     ks_list_set_items(window->ws_props_list3, notify_sheet->rows());
-    notif_item->setup_panel(nullptr);
 }
 
 // --- the lock removal warning ---
