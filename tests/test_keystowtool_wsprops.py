@@ -690,3 +690,45 @@ def test_access_entry_scopes_and_operations(gui, kenv, tree):
     poll(lambda: items(tool, "ws_props_list1")[0] == pad("ferryin-from") + rows[move][30:])
     assert widget(tool, "ws_props_list1")["selected"] == [1]
     tool.exit()
+
+
+def test_notification_file_scope_and_list_buttons(gui, kenv, tree):
+    """Specify, All, Specify gives the files back; Delete and Delete All empty the list and
+    what Apply writes; the window's Delete leaves the dialog as it is."""
+    P = tree / "P"
+    (P / "sub" / "a").write_text("a\n")
+    notify_file(P, "ann@site undo", "BEGIN", "sub", "sub/a", "END", "bob@site ferryin-to")
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    choose(tool, "ws_props_opt", "ws_props_not_btn")
+    type_into(tool, "ws_props_ws", str(P))
+    press(tool, "ws_props_load_btn3")
+    poll(lambda: len(items(tool, "ws_props_list3")) == 2)
+    select_row(tool, "ws_props_list3", 0)
+    press(tool, "ws_props_entry_btn")
+    entry_dialog(tool)
+    assert widget(tool, "props_not_specify")["state"] and items(tool, "props_not_list") == ["sub", "sub/a"]
+    press(tool, "props_not_all")
+    poll(lambda: not widget(tool, "props_not_selection_btn")["sensitive"])
+    press(tool, "props_not_specify")
+    poll(lambda: widget(tool, "props_not_selection_btn")["sensitive"])
+    assert items(tool, "props_not_list") == ["sub", "sub/a"]
+    press(tool, "props_not_selection_btn")
+    until_footer(tool, "No items are selected to delete", "props_not_footer")
+    select_row(tool, "props_not_list", 0, visible=8)
+    press(tool, "props_not_selection_btn")
+    poll(lambda: items(tool, "props_not_list") == ["sub/a"])
+    press(tool, "props_not_apply_btn")
+    until_footer(tool, "   ", "props_not_footer")
+    # The window's Delete of another row leaves the dialog's entry alone.
+    select_row(tool, "ws_props_list3", 1)
+    press(tool, "ws_props_delete_btn2")
+    poll(lambda: items(tool, "ws_props_list3") == [pad("ann@site") + "undo "])
+    assert items(tool, "props_not_list") == ["sub/a"]
+    assert widget(tool, "props_not_mailto")["value"] == "ann@site"
+    press(tool, "props_not_ok_btn")
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Notification entries saved to {P}/{MD}/notification", FOOT)
+    text = (P / MD / "notification").read_text()
+    assert text.endswith("\nann@site undo\nBEGIN\nsub/a\nEND\n") and "bob@site" not in text, text
+    tool.exit()
