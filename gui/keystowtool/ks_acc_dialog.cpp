@@ -25,6 +25,9 @@
 
 namespace {
 
+// A button of the dialog that runs OP of the object editing through it.
+template <auto Op> constexpr XtCallbackProc on_item = ks_item_cb<props_acc_shell_c, Op>;
+
 // The object editing through the dialog, or null.
 Wsk_gui_md_ac_item *item_of(XtPointer data) { return static_cast<props_acc_shell_c *>(data)->item; }
 
@@ -58,30 +61,10 @@ void after_cb(Widget, XtPointer data, XtPointer)
     if (Wsk_gui_md_ac_item *item = item_of(data))
         item->insert_after(chosen_type(item->dialog));
 }
-void delete_cb(Widget, XtPointer data, XtPointer)
-{
-    if (Wsk_gui_md_ac_item *item = item_of(data))
-        item->delete_selection();
-}
-void delete_all_cb(Widget, XtPointer data, XtPointer)
-{
-    if (Wsk_gui_md_ac_item *item = item_of(data))
-        item->delete_all();
-}
-void apply_cb(Widget, XtPointer data, XtPointer)
-{
-    if (Wsk_gui_md_ac_item *item = item_of(data))
-        item->apply();
-}
 void ok_cb(Widget w, XtPointer data, XtPointer)
 {
-    apply_cb(w, data, nullptr);
+    on_item<&Wsk_gui_md_ac_item::apply>(w, data, nullptr);
     static_cast<props_acc_shell_c *>(data)->close();
-}
-void reset_cb(Widget, XtPointer data, XtPointer)
-{
-    if (Wsk_gui_md_ac_item *item = item_of(data))
-        item->reset();
 }
 void cancel_cb(Widget, XtPointer data, XtPointer) { static_cast<props_acc_shell_c *>(data)->close(); }
 void help_btn_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("ksAccessControl"), 0); }
@@ -94,7 +77,8 @@ props_acc_shell_c::props_acc_shell_c(Widget parent) { create(parent); }
 
 void props_acc_shell_c::create(Widget parent)
 {
-    const XtCallbackProc callbacks[5] = {ok_cb, apply_cb, reset_cb, cancel_cb, help_btn_cb};
+    const XtCallbackProc callbacks[5] = {ok_cb, on_item<&Wsk_gui_md_ac_item::apply>,
+                                         on_item<&Wsk_gui_md_ac_item::reset>, cancel_cb, help_btn_cb};
     const Ks_dialog_frame f = ks_dialog_frame(parent,
                                               {"props_acc_shell", "props_acc_form", "props_acc_footer",
                                                "props_acc_dialog", "props_acc_form1", "props_acc_"},
@@ -159,8 +143,10 @@ void props_acc_shell_c::create(Widget parent)
                                              XmHORIZONTAL, nullptr);
     list_buttons[0] = keep(ks_button("props_acc_before_btn", buttons, "Insert Before", before_cb, this));
     list_buttons[1] = keep(ks_button("props_acc_after_btn", buttons, "Insert After", after_cb, this));
-    list_buttons[2] = keep(ks_button("props_acc_sel_btn", buttons, "Delete", delete_cb, this));
-    list_buttons[3] = keep(ks_button("props_acc_all_btn", buttons, "Delete All", delete_all_cb, this));
+    list_buttons[2] = keep(
+        ks_button("props_acc_sel_btn", buttons, "Delete", on_item<&Wsk_gui_md_ac_item::delete_selection>, this));
+    list_buttons[3] = keep(
+        ks_button("props_acc_all_btn", buttons, "Delete All", on_item<&Wsk_gui_md_ac_item::delete_all>, this));
     Wsk_mgui_util::set_btn_size_to_max(4, list_buttons[0], list_buttons[1], list_buttons[2], list_buttons[3]);
     ks_labelled("props_acc_label10", xmLabelWidgetClass, cap, " ");
     Widget frame1 = XtVaCreateManagedWidget("frame1", xmFrameWidgetClass, cap, nullptr);
@@ -254,11 +240,7 @@ void Wsk_gui_md_ac_item::setup_scope(int new_scope)
     scope = new_scope;
 }
 
-void Wsk_gui_md_ac_item::toggle_specify_items(bool on)
-{
-    for (Widget w : dialog.specify_widgets)
-        XtSetSensitive(w, on ? True : False);
-}
+void Wsk_gui_md_ac_item::toggle_specify_items(bool on) { set_specify_sensitive(dialog.specify_widgets, on); }
 
 void Wsk_gui_md_ac_item::empty_panel()
 {

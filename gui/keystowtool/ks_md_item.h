@@ -20,6 +20,13 @@ class Wsk_strlist;
 class props_acc_shell_c;
 class props_not_shell_c;
 
+// A dialog's callback: OP of the object that edits through the dialog DATA, when there is one.
+template <class Dialog, auto Op> void ks_item_cb(Widget, XtPointer data, XtPointer)
+{
+    if (auto *item = static_cast<Dialog *>(data)->item)
+        (item->*Op)();
+}
+
 class Wsk_gui_md_item {
 public:
     Wsk_gui_md_item(Widget ws_label, Widget value_list, Widget name_field)
@@ -40,6 +47,8 @@ public:
     void insert_near_selection(std::vector<std::string> &list, const std::string &text, Gui_scrolling_list_pos where);
     // The selected row and its element of LIST go; false when no row is selected.
     bool delete_selected(std::vector<std::string> &list);
+    // The dialog's Specify widgets WIDGETS become sensitive or insensitive.
+    static void set_specify_sensitive(const std::vector<Widget> &widgets, bool on);
 
     Widget ws_label;
     Gui_scrolling_list scroll;

@@ -22,3 +22,9 @@ bool Wsk_gui_md_item::delete_selected(std::vector<std::string> &list)
     XmListDeletePos(scroll.list, row + 1);
     return true;
 }
+
+void Wsk_gui_md_item::set_specify_sensitive(const std::vector<Widget> &widgets, bool on)
+{
+    for (Widget w : widgets)
+        XtSetSensitive(w, on ? True : False);
+}

@@ -12,6 +12,23 @@
 #include "ks_text.h"
 #include "wsk_path.h"
 
+namespace {
+
+// A sheet and its entry-editing object point at each other while both live.
+template <class Item, class Sheet> void link_item(Item *item, Sheet *sheet)
+{
+    if (item)
+        item->sheet = sheet;
+}
+
+template <class Item, class Sheet> void unlink_item(Item *item, const Sheet *sheet)
+{
+    if (item && item->sheet == sheet)
+        item->sheet = nullptr;
+}
+
+}  // namespace
+
 const char *const ks_op_labels[9] = {"Ferryin-From",     "Ferryin-To",       "Ferryout-From",
                                      "Ferryout-To",      "Undo",             "Workspace-Delete",
                                      "Workspace-Move",   "Workspace-Reparent", "Workspace-Reparent-To"};
@@ -85,14 +102,12 @@ Wsk_gui_md_access::Wsk_gui_md_access(Wsk_workspace *ws, std::unique_ptr<Wsk_md_a
                                      Wsk_gui_md_ac_item *item)
     : Wsk_gui_metadata(md->path(), list_widget), ac_item(item), ws_(ws), md_(std::move(md))
 {
-    if (ac_item)
-        ac_item->sheet = this;
+    link_item(ac_item, this);
 }
 
 Wsk_gui_md_access::~Wsk_gui_md_access()
 {
-    if (ac_item && ac_item->sheet == this)
-        ac_item->sheet = nullptr;
+    unlink_item(ac_item, this);
 }
 
 int Wsk_gui_md_access::acl_op_to_op(const char *text)
@@ -284,14 +299,12 @@ Wsk_gui_md_notify::Wsk_gui_md_notify(Wsk_workspace *ws, std::unique_ptr<Wsk_md_n
                                      Wsk_gui_md_notif_item *item)
     : Wsk_gui_metadata(md->path(), list_widget), notif_item(item), ws_(ws), md_(std::move(md))
 {
-    if (notif_item)
-        notif_item->sheet = this;
+    link_item(notif_item, this);
 }
 
 Wsk_gui_md_notify::~Wsk_gui_md_notify()
 {
-    if (notif_item && notif_item->sheet == this)
-        notif_item->sheet = nullptr;
+    unlink_item(notif_item, this);
 }
 
 int Wsk_gui_md_notify::slot_num_from_events_str(const char *event)

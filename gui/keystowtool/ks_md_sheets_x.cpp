@@ -33,17 +33,20 @@ void empty_list(Widget list)
         XmListDeleteAllItems(list);
 }
 
+// Empties SHEET's list and fills it from the file (read again when it changed).
+template <class Sheet> Wsk_errp fill_from_file(Sheet &sheet)
+{
+    empty_list(sheet.list_widget);
+    Wsk_errp err = sheet.get_file();
+    set_rows(sheet.list_widget, sheet.rows());
+    return err;
+}
+
 }  // namespace
 
 // --- access control ---
 
-Wsk_errp Wsk_gui_md_access::setup_scroll()
-{
-    empty_list(list_widget);
-    Wsk_errp err = get_file();
-    set_rows(list_widget, rows_);
-    return err;
-}
+Wsk_errp Wsk_gui_md_access::setup_scroll() { return fill_from_file(*this); }
 
 void Wsk_gui_md_access::setup_category()
 {
@@ -88,13 +91,7 @@ void Wsk_gui_md_access::add_to_selection(int row)
 
 // --- locks ---
 
-Wsk_errp Wsk_gui_md_locks::setup_main_scroll()
-{
-    empty_list(list_widget);
-    Wsk_errp err = get_file();
-    set_rows(list_widget, rows_);
-    return err;
-}
+Wsk_errp Wsk_gui_md_locks::setup_main_scroll() { return fill_from_file(*this); }
 
 void Wsk_gui_md_locks::setup_category()
 {
@@ -112,13 +109,7 @@ void Wsk_gui_md_locks::clear_scroll_list() { empty_list(list_widget); }
 
 // --- notification ---
 
-Wsk_errp Wsk_gui_md_notify::setup_scroll()
-{
-    empty_list(list_widget);
-    Wsk_errp err = get_file();
-    set_rows(list_widget, rows_);
-    return err;
-}
+Wsk_errp Wsk_gui_md_notify::setup_scroll() { return fill_from_file(*this); }
 
 void Wsk_gui_md_notify::setup_category()
 {

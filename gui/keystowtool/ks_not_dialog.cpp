@@ -29,6 +29,9 @@
 
 namespace {
 
+// A button of the dialog that runs OP of the object editing through it.
+template <auto Op> constexpr XtCallbackProc on_item = ks_item_cb<props_not_shell_c, Op>;
+
 Wsk_gui_md_notif_item *item_of(XtPointer data) { return static_cast<props_not_shell_c *>(data)->item; }
 
 template <int Scope> void scope_cb(Widget, XtPointer data, XtPointer call)
@@ -49,36 +52,11 @@ int add_chooser_notify(Wsk_strlist *paths)
     return item ? item->add_chooser_notify(paths) : 0;
 }
 
-void add_cb(Widget, XtPointer data, XtPointer)
-{
-    if (Wsk_gui_md_notif_item *item = item_of(data))
-        item->add_files();
-}
 void add_help_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("ksAddFiles"), 0); }
-void delete_cb(Widget, XtPointer data, XtPointer)
-{
-    if (Wsk_gui_md_notif_item *item = item_of(data))
-        item->delete_selection();
-}
-void delete_all_cb(Widget, XtPointer data, XtPointer)
-{
-    if (Wsk_gui_md_notif_item *item = item_of(data))
-        item->delete_all();
-}
-void apply_cb(Widget, XtPointer data, XtPointer)
-{
-    if (Wsk_gui_md_notif_item *item = item_of(data))
-        item->apply();
-}
 void ok_cb(Widget w, XtPointer data, XtPointer)
 {
-    apply_cb(w, data, nullptr);
+    on_item<&Wsk_gui_md_notif_item::apply>(w, data, nullptr);
     static_cast<props_not_shell_c *>(data)->close();
-}
-void reset_cb(Widget, XtPointer data, XtPointer)
-{
-    if (Wsk_gui_md_notif_item *item = item_of(data))
-        item->reset();
 }
 void cancel_cb(Widget, XtPointer data, XtPointer)
 {
@@ -96,7 +74,8 @@ props_not_shell_c::~props_not_shell_c() = default;
 
 void props_not_shell_c::create(Widget parent)
 {
-    const XtCallbackProc callbacks[5] = {ok_cb, apply_cb, reset_cb, cancel_cb, help_btn_cb};
+    const XtCallbackProc callbacks[5] = {ok_cb, on_item<&Wsk_gui_md_notif_item::apply>,
+                                         on_item<&Wsk_gui_md_notif_item::reset>, cancel_cb, help_btn_cb};
     const Ks_dialog_frame f = ks_dialog_frame(parent,
                                               {"props_not_shell", "props_not_form", "props_not_footer",
                                                "props_not_dialog", "props_not_form1", "props_not_"},
@@ -138,10 +117,12 @@ void props_not_shell_c::create(Widget parent)
     XtManageChild(props_not_list);
     Widget rowcol2 = XtVaCreateManagedWidget("rowcol2", xmRowColumnWidgetClass, files, XmNorientation, XmHORIZONTAL,
                                              nullptr);
-    specify_widgets = {props_not_list, XtParent(props_not_list),
-                       ks_button("props_not_add_btn", rowcol2, "Add to List...", add_cb, this),
-                       ks_button("props_not_selection_btn", rowcol2, "Delete", delete_cb, this),
-                       ks_button("props_not_all_btn", rowcol2, "Delete All", delete_all_cb, this)};
+    specify_widgets = {
+        props_not_list, XtParent(props_not_list),
+        ks_button("props_not_add_btn", rowcol2, "Add to List...", on_item<&Wsk_gui_md_notif_item::add_files>, this),
+        ks_button("props_not_selection_btn", rowcol2, "Delete", on_item<&Wsk_gui_md_notif_item::delete_selection>,
+                  this),
+        ks_button("props_not_all_btn", rowcol2, "Delete All", on_item<&Wsk_gui_md_notif_item::delete_all>, this)};
     Wsk_mgui_util::set_btn_size_to_max(3, specify_widgets[2], specify_widgets[3], specify_widgets[4]);
 }
 
@@ -240,11 +221,7 @@ void Wsk_gui_md_notif_item::setup_scope(int new_scope)
     scope = new_scope;
 }
 
-void Wsk_gui_md_notif_item::toggle_specify_items(bool on)
-{
-    for (Widget w : dialog.specify_widgets)
-        XtSetSensitive(w, on ? True : False);
-}
+void Wsk_gui_md_notif_item::toggle_specify_items(bool on) { set_specify_sensitive(dialog.specify_widgets, on); }
 
 void Wsk_gui_md_notif_item::empty_panel()
 {
@@ -386,7 +363,8 @@ void Wsk_gui_md_notif_item::apply()
     }
     const std::string typed = ks_field_text(dialog.props_not_mailto);
     if (!ks_mail_address_ok(typed)) {
-        dialog.print_footer(gettext("Apply failed - a Mail To: address may not hold white space nor begin with # or -"));
+        dialog.print_footer(
+            gettext("Apply failed - a Mail To: address may not hold white space nor begin with # or -"));
         return;
     }
     address = typed;

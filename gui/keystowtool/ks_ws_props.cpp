@@ -241,41 +241,45 @@ void Wsk_gui_wsp::change_category(int chosen)
         change_category_notify();
 }
 
+namespace {
+
+// SHEET is replaced by the one MAKE gives (from an error slot) and set up; LIST is emptied
+// when none can be made.
+template <class Sheet, class Make> void rebuild_sheet(std::unique_ptr<Sheet> &sheet, Widget list, Make make)
+{
+    sheet.reset();
+    Wsk_errp err;
+    sheet = make(&err);
+    if (sheet)
+        sheet->setup_category();
+    else
+        XmListDeleteAllItems(list);
+}
+
+}  // namespace
+
 void Wsk_gui_wsp::change_category_access()
 {
-    access_sheet.reset();
     if (!ac_item)
         ac_item = std::make_unique<Wsk_gui_md_ac_item>();
-    Wsk_errp err;
-    access_sheet = Wsk_gui_md_access::make(ws.get(), window->ws_props_list1, ac_item.get(), &err);
-    if (access_sheet)
-        access_sheet->setup_category();
-    else
-        XmListDeleteAllItems(window->ws_props_list1);
+    rebuild_sheet(access_sheet, window->ws_props_list1, [this](Wsk_errp *err) {
+        return Wsk_gui_md_access::make(ws.get(), window->ws_props_list1, ac_item.get(), err);
+    });
 }
 
 void Wsk_gui_wsp::change_category_locks()
 {
-    locks_sheet.reset();
-    Wsk_errp err;
-    locks_sheet = Wsk_gui_md_locks::make(ws.get(), window->ws_props_list2, &err);
-    if (locks_sheet)
-        locks_sheet->setup_category();
-    else
-        XmListDeleteAllItems(window->ws_props_list2);
+    rebuild_sheet(locks_sheet, window->ws_props_list2,
+                  [this](Wsk_errp *err) { return Wsk_gui_md_locks::make(ws.get(), window->ws_props_list2, err); });
 }
 
 void Wsk_gui_wsp::change_category_notify()
 {
-    notify_sheet.reset();
     if (!notif_item)
         notif_item = std::make_unique<Wsk_gui_md_notif_item>();
-    Wsk_errp err;
-    notify_sheet = Wsk_gui_md_notify::make(ws.get(), window->ws_props_list3, notif_item.get(), &err);
-    if (notify_sheet)
-        notify_sheet->setup_category();
-    else
-        XmListDeleteAllItems(window->ws_props_list3);
+    rebuild_sheet(notify_sheet, window->ws_props_list3, [this](Wsk_errp *err) {
+        return Wsk_gui_md_notify::make(ws.get(), window->ws_props_list3, notif_item.get(), err);
+    });
 }
 
 void Wsk_gui_wsp::clear_scroll_lists()
