@@ -682,13 +682,23 @@ def test_access_entry_scopes_and_operations(gui, kenv, tree):
     press(tool, "props_acc_reset_btn")
     poll(lambda: acc_items(tool) == rows[move][30:].split())
 
-    # "<Selected operations>" keeps the panel and gives its values to the selected row.
+    # "<Selected operations>" keeps the panel and gives its values to the selected rows,
+    # which stay selected.
     choose(tool, "props_acc_opt1", "props_acc_select")
     assert acc_items(tool) == rows[move][30:].split()
     select_row(tool, "ws_props_list1", 0, visible=16)
+    lst = widget(tool, "ws_props_list1")
+    height = lst["height"] // 16
+    for row in (2, 3):
+        time.sleep(0.6)  # past the double-click time
+        xdotool(kenv, "mousemove", lst["x"] + 20, lst["y"] + row * height + height // 2, "keydown", "Control_L",
+                "click", 1, "keyup", "Control_L")
+    poll(lambda: widget(tool, "ws_props_list1")["selected"] == [1, 3, 4])
     press(tool, "props_acc_ok_btn")
-    poll(lambda: items(tool, "ws_props_list1")[0] == pad("ferryin-from") + rows[move][30:])
-    assert widget(tool, "ws_props_list1")["selected"] == [1]
+    shown = items(tool, "ws_props_list1")
+    poll(lambda: [items(tool, "ws_props_list1")[i][30:] for i in (0, 2, 3)] == [rows[move][30:]] * 3)
+    assert [items(tool, "ws_props_list1")[i] for i in (1, 4)] == [shown[1], shown[4]]
+    assert widget(tool, "ws_props_list1")["selected"] == [1, 3, 4]
     tool.exit()
 
 

@@ -79,7 +79,9 @@ void Wsk_gui_md_access::replace_scroll_line(int row, const Wsk_access &entry)
 
 void Wsk_gui_md_access::add_to_selection(int row)
 {
-    // An extended selection would drop the other rows: select as in a multiple one.
+    if (XmListPosSelected(list_widget, row))
+        return;
+    // Selected as in a multiple selection, which keeps the other selected rows.
     unsigned char policy = XmSINGLE_SELECT;
     XtVaGetValues(list_widget, XmNselectionPolicy, &policy, nullptr);
     if (policy == XmEXTENDED_SELECT)

@@ -126,10 +126,11 @@ void delete_notify_cb(Widget, XtPointer, XtPointer)
 
 void help_btn_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("kswrkspdia"), 0); }
 
-Widget scrolled_list(const char *name, Widget form, Widget above, int rows)
+// The access list lets several rows be selected, for "<Selected operations>".
+Widget scrolled_list(const char *name, Widget form, Widget above, int rows, unsigned char policy = XmSINGLE_SELECT)
 {
     Arg args[] = {{const_cast<char *>(XmNvisibleItemCount), rows},
-                  {const_cast<char *>(XmNselectionPolicy), XmSINGLE_SELECT},
+                  {const_cast<char *>(XmNselectionPolicy), policy},
                   {const_cast<char *>(XmNfontList), reinterpret_cast<XtArgVal>(gui_app_fonts()[0])}};
     Widget list = XmCreateScrolledList(form, const_cast<char *>(name), args, gui_app_fonts()[0] ? 3 : 2);
     XtVaSetValues(XtParent(list), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNleftAttachment,
@@ -552,7 +553,7 @@ void ws_props_shell_c::create(Widget parent, const char *name)
     Widget f = forms[Wsk_gui_wsp::access];
     ws_props_list1 = scrolled_list(
         "ws_props_list1", f, heading("ws_porps_label3", f, "Operation                                     Permissions"),
-        16);
+        16, XmEXTENDED_SELECT);
     Widget row = button_row(f, ws_props_list1);
     Widget load1 = ks_button("ws_props_load_btn1", row, "Load", load_cb);
     ws_props_edit_btn1 = ks_button("ws_props_edit_btn1", row, "Edit...", edit_access_cb);
