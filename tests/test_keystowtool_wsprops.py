@@ -742,3 +742,25 @@ def test_notification_file_scope_and_list_buttons(gui, kenv, tree):
     text = (P / MD / "notification").read_text()
     assert text.endswith("\nann@site undo\nBEGIN\nsub/a\nEND\n") and "bob@site" not in text, text
     tool.exit()
+
+
+def test_notification_unknown_event(gui, kenv, tree):
+    """An event none of the toggles stands for sets none; the entry applied holds only the
+    ticked events, and as its events changed it is a new entry beside the old one."""
+    P = tree / "P"
+    notify_file(P, "ann@site undo bogus")
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    choose(tool, "ws_props_opt", "ws_props_not_btn")
+    type_into(tool, "ws_props_ws", str(P))
+    press(tool, "ws_props_load_btn3")
+    poll(lambda: items(tool, "ws_props_list3") == [pad("ann@site") + "undo bogus "])
+    select_row(tool, "ws_props_list3", 0)
+    press(tool, "ws_props_entry_btn")
+    entry_dialog(tool)
+    toggles = ("ibfrom", "ibto", "obfrom", "obto", "undo", "wsdelete", "wsrep", "wsmove", "wsrepto")
+    assert [t for t in toggles if widget(tool, f"props_not_{t}")["state"]] == ["undo"]
+    press(tool, "props_not_ok_btn")
+    # The entry compared keeps its events sorted.
+    poll(lambda: items(tool, "ws_props_list3") == [pad("ann@site") + "bogus undo ", pad("ann@site") + "undo "])
+    tool.exit()

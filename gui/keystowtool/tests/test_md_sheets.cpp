@@ -224,6 +224,13 @@ TEST_F(Sheets, NotifyRowsFollowTheEntries)
     EXPECT_FALSE(reread);
     ASSERT_EQ(sheet->rows().size(), 3u);
     EXPECT_EQ(sheet->rows()[1], padded("b@x") + "undo ferryin-to ");
+    Wsk_notify long_address, no_address;
+    const std::string address = std::string(26, 'l') + "@x.y";
+    long_address.set_emailaddr(address.c_str());
+    long_address.add_event("undo");
+    EXPECT_EQ(Wsk_gui_md_notify::build_line(long_address), address + " undo ");
+    no_address.add_event("undo");
+    EXPECT_EQ(Wsk_gui_md_notify::build_line(no_address), "");
 
     // Prepended from outside: a re-read, and the rows follow.
     write("notification", "VERSION 1\nz@x undo\na@x ferryin-to\nb@x undo ferryin-to\nc@x undo\n");
