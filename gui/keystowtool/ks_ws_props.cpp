@@ -205,8 +205,8 @@ bool Wsk_gui_wsp::check_ws(const std::string &text)
 
 bool Wsk_gui_wsp::change_wsdir()
 {
-    Wsk_gui_util::fully_qualify_textfield(window->ws_props_ws);
-    const std::string text = ks_field_text(window->ws_props_ws);
+    std::string text;  // without leading blanks
+    Wsk_gui_util::fully_qualify_textfield(window->ws_props_ws, &text);
     if (!check_wsname(text))
         return false;
     Wsk_errp err;
