@@ -764,3 +764,13 @@ def test_notification_unknown_event(gui, kenv, tree):
     # The entry compared keeps its events sorted.
     poll(lambda: items(tool, "ws_props_list3") == [pad("ann@site") + "bogus undo ", pad("ann@site") + "undo "])
     tool.exit()
+
+
+def test_workspace_field_of_blanks_is_empty(gui, kenv, tree):
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    type_into(tool, "ws_props_ws", "   ")
+    xdotool(kenv, "key", "Return")
+    until_footer(tool, "Please specify a workspace in the Workspace textfield", FOOT)
+    assert all(items(tool, name) == [] for name in LISTS)
+    tool.exit()
