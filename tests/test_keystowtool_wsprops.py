@@ -256,9 +256,9 @@ def answer(tool, button):
     poll(lambda: warning(tool) is None)
 
 
-def select_row(tool, name, row):
+def select_row(tool, name, row, visible=17):
     lst = widget(tool, name)
-    height = lst["height"] // 17
+    height = lst["height"] // visible
     xdotool(tool.env, "mousemove", lst["x"] + 20, lst["y"] + row * height + height // 2, "click", 1)
     poll(lambda: widget(tool, name)["selected"] == [row + 1])
 
@@ -640,4 +640,137 @@ def test_notification_entry_added_while_the_file_is_missing(gui, kenv, tree):
     press(tool, "ws_props_apply_btn")
     until_footer(tool, f"Notification entries saved to {tree}/P/{MD}/notification", FOOT)
     assert "new@site undo" in notification.read_text()
+    tool.exit()
+
+
+def test_access_entry_scopes_and_operations(gui, kenv, tree):
+    """An entry refused to all after a name opens as None and is written back whole; the
+    operation menu loads another entry, and "<Selected operations>" gives the panel's values
+    to the selected row."""
+    P = tree / "P"
+    acl = P / MD / "access_control"
+    acl.write_text("".join("undo\tdaemon:-:root\n" if line.startswith("undo") else line + "\n"
+                           for line in acl.read_text().splitlines()))
+    rows = access_rows(P)
+    undo = next(i for i, row in enumerate(rows) if row.startswith("undo "))
+    assert rows[undo] == pad("undo") + "daemon - "
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    type_into(tool, "ws_props_ws", str(P))
+    press(tool, "ws_props_load_btn1")
+    poll(lambda: items(tool, "ws_props_list1") == rows)
+    select_row(tool, "ws_props_list1", undo, visible=16)
+    press(tool, "ws_props_edit_btn1")
+    window = find_window(kenv, "Forgebay Configuring: Access Control Properties")
+    xdotool(kenv, "windowmove", window, 0, 300)
+    poll(lambda: widget(tool, ".props_acc_form")["viewable"] and widget(tool, ".props_acc_form")["y"] >= 300)
+    assert widget(tool, "props_acc_none")["state"] and not widget(tool, "props_acc_specify")["state"]
+    assert acc_items(tool) == ["daemon"]
+    assert not widget(tool, "props_acc_before_btn")["sensitive"]
+    press(tool, "props_acc_apply_btn")
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Access entries saved to {acl}", FOOT)
+    assert any(line.split()[:1] == ["undo"] and line.split()[1] == "daemon:-:root"
+               for line in acl.read_text().splitlines()), acl.read_text()
+
+    # The menu loads the entry of its operation; Reset brings it back after an edit.
+    move = next(i for i, row in enumerate(rows) if row.startswith("workspace-move "))
+    choose(tool, "props_acc_opt1", "props_acc_wsmove")
+    poll(lambda: acc_items(tool) == rows[move][30:].split())
+    press(tool, "props_acc_all_btn")
+    poll(lambda: acc_items(tool) == [])
+    press(tool, "props_acc_reset_btn")
+    poll(lambda: acc_items(tool) == rows[move][30:].split())
+
+    # "<Selected operations>" keeps the panel and gives its values to the selected rows,
+    # which stay selected.
+    choose(tool, "props_acc_opt1", "props_acc_select")
+    assert acc_items(tool) == rows[move][30:].split()
+    select_row(tool, "ws_props_list1", 0, visible=16)
+    lst = widget(tool, "ws_props_list1")
+    height = lst["height"] // 16
+    for row in (2, 3):
+        time.sleep(0.6)  # past the double-click time
+        xdotool(kenv, "mousemove", lst["x"] + 20, lst["y"] + row * height + height // 2, "keydown", "Control_L",
+                "click", 1, "keyup", "Control_L")
+    poll(lambda: widget(tool, "ws_props_list1")["selected"] == [1, 3, 4])
+    press(tool, "props_acc_ok_btn")
+    shown = items(tool, "ws_props_list1")
+    poll(lambda: [items(tool, "ws_props_list1")[i][30:] for i in (0, 2, 3)] == [rows[move][30:]] * 3)
+    assert [items(tool, "ws_props_list1")[i] for i in (1, 4)] == [shown[1], shown[4]]
+    assert widget(tool, "ws_props_list1")["selected"] == [1, 3, 4]
+    tool.exit()
+
+
+def test_notification_file_scope_and_list_buttons(gui, kenv, tree):
+    """Specify, All, Specify gives the files back; Delete and Delete All empty the list and
+    what Apply writes; the window's Delete leaves the dialog as it is."""
+    P = tree / "P"
+    (P / "sub" / "a").write_text("a\n")
+    notify_file(P, "ann@site undo", "BEGIN", "sub", "sub/a", "END", "bob@site ferryin-to")
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    choose(tool, "ws_props_opt", "ws_props_not_btn")
+    type_into(tool, "ws_props_ws", str(P))
+    press(tool, "ws_props_load_btn3")
+    poll(lambda: len(items(tool, "ws_props_list3")) == 2)
+    select_row(tool, "ws_props_list3", 0)
+    press(tool, "ws_props_entry_btn")
+    entry_dialog(tool)
+    assert widget(tool, "props_not_specify")["state"] and items(tool, "props_not_list") == ["sub", "sub/a"]
+    press(tool, "props_not_all")
+    poll(lambda: not widget(tool, "props_not_selection_btn")["sensitive"])
+    press(tool, "props_not_specify")
+    poll(lambda: widget(tool, "props_not_selection_btn")["sensitive"])
+    assert items(tool, "props_not_list") == ["sub", "sub/a"]
+    press(tool, "props_not_selection_btn")
+    until_footer(tool, "No items are selected to delete", "props_not_footer")
+    select_row(tool, "props_not_list", 0, visible=8)
+    press(tool, "props_not_selection_btn")
+    poll(lambda: items(tool, "props_not_list") == ["sub/a"])
+    press(tool, "props_not_apply_btn")
+    until_footer(tool, "   ", "props_not_footer")
+    # The window's Delete of another row leaves the dialog's entry alone.
+    select_row(tool, "ws_props_list3", 1)
+    press(tool, "ws_props_delete_btn2")
+    poll(lambda: items(tool, "ws_props_list3") == [pad("ann@site") + "undo "])
+    assert items(tool, "props_not_list") == ["sub/a"]
+    assert widget(tool, "props_not_mailto")["value"] == "ann@site"
+    press(tool, "props_not_ok_btn")
+    press(tool, "ws_props_apply_btn")
+    until_footer(tool, f"Notification entries saved to {P}/{MD}/notification", FOOT)
+    text = (P / MD / "notification").read_text()
+    assert text.endswith("\nann@site undo\nBEGIN\nsub/a\nEND\n") and "bob@site" not in text, text
+    tool.exit()
+
+
+def test_notification_unknown_event(gui, kenv, tree):
+    """An event none of the toggles stands for sets none; the entry applied holds only the
+    ticked events, and as its events changed it is a new entry beside the old one."""
+    P = tree / "P"
+    notify_file(P, "ann@site undo bogus")
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    choose(tool, "ws_props_opt", "ws_props_not_btn")
+    type_into(tool, "ws_props_ws", str(P))
+    press(tool, "ws_props_load_btn3")
+    poll(lambda: items(tool, "ws_props_list3") == [pad("ann@site") + "undo bogus "])
+    select_row(tool, "ws_props_list3", 0)
+    press(tool, "ws_props_entry_btn")
+    entry_dialog(tool)
+    toggles = ("ibfrom", "ibto", "obfrom", "obto", "undo", "wsdelete", "wsrep", "wsmove", "wsrepto")
+    assert [t for t in toggles if widget(tool, f"props_not_{t}")["state"]] == ["undo"]
+    press(tool, "props_not_ok_btn")
+    # The entry compared keeps its events sorted.
+    poll(lambda: items(tool, "ws_props_list3") == [pad("ann@site") + "bogus undo ", pad("ann@site") + "undo "])
+    tool.exit()
+
+
+def test_workspace_field_of_blanks_is_empty(gui, kenv, tree):
+    tool = Tool(gui, kenv, cwd=tree)
+    open_wsp(tool)
+    type_into(tool, "ws_props_ws", "   ")
+    xdotool(kenv, "key", "Return")
+    until_footer(tool, "Please specify a workspace in the Workspace textfield", FOOT)
+    assert all(items(tool, name) == [] for name in LISTS)
     tool.exit()

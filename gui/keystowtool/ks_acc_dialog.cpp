@@ -14,66 +14,71 @@
 #include "Caption.h"
 #include "DwHelp.h"
 #include "ScrolledLabel.h"
+#include "ks_md_item.h"
 #include "ks_md_sheets.h"
 #include "ks_text.h"
 #include "ks_widgets.h"
+#include "ks_ws_props.h"
 #include "main_shell.h"
 #include "mgui_dialogs.h"
 #include "mgui_util.h"
 
-const char *const ks_op_labels[9] = {"Ferryin-From",     "Ferryin-To",     "Ferryout-From",      "Ferryout-To",
-                                     "Undo",             "Workspace-Delete", "Workspace-Move", "Workspace-Reparent",
-                                     "Workspace-Reparent-To"};
-const char *const ks_op_names[9] = {"ferryin-from",     "ferryin-to",     "ferryout-from",      "ferryout-to",
-                                    "undo",             "workspace-delete", "workspace-move", "workspace-reparent",
-                                    "workspace-reparent-to"};
-
 namespace {
 
-props_acc_shell_c *self(XtPointer data) { return static_cast<props_acc_shell_c *>(data); }
+// A button of the dialog that runs OP of the object editing through it.
+template <auto Op> constexpr XtCallbackProc on_item = ks_item_cb<props_acc_shell_c, Op>;
+
+// The object editing through the dialog, or null.
+Wsk_gui_md_ac_item *item_of(XtPointer data) { return static_cast<props_acc_shell_c *>(data)->item; }
 
 void op_cb(Widget w, XtPointer data, XtPointer)
 {
     XtPointer op = nullptr;
     XtVaGetValues(w, XmNuserData, &op, nullptr);
-    self(data)->choose_operation(static_cast<int>(reinterpret_cast<intptr_t>(op)));
+    if (Wsk_gui_md_ac_item *item = item_of(data))
+        item->change_op(static_cast<int>(reinterpret_cast<intptr_t>(op)));
 }
 
 template <int Scope> void scope_cb(Widget, XtPointer data, XtPointer call)
 {
     if (static_cast<XmToggleButtonCallbackStruct *>(call)->set)
-        self(data)->scope_changed(Scope);
+        if (Wsk_gui_md_ac_item *item = item_of(data))
+            item->scope_val_changed(Scope);
 }
 
-void before_cb(Widget, XtPointer data, XtPointer) { self(data)->insert(false); }
-void after_cb(Widget, XtPointer data, XtPointer) { self(data)->insert(true); }
-void delete_cb(Widget, XtPointer data, XtPointer) { self(data)->delete_selection(); }
-void delete_all_cb(Widget, XtPointer data, XtPointer) { self(data)->delete_all(); }
-void ok_cb(Widget, XtPointer data, XtPointer)
+int chosen_type(const props_acc_shell_c &d)
 {
-    self(data)->apply();
-    self(data)->close();
+    return ks_toggle_set(d.props_acc_user) ? Wsk_gui_md_ac_item::user : Wsk_gui_md_ac_item::netgroup;
 }
-void apply_cb(Widget, XtPointer data, XtPointer) { self(data)->apply(); }
-void reset_cb(Widget, XtPointer data, XtPointer) { self(data)->reset(); }
-void cancel_cb(Widget, XtPointer data, XtPointer) { self(data)->close(); }
+
+void before_cb(Widget, XtPointer data, XtPointer)
+{
+    if (Wsk_gui_md_ac_item *item = item_of(data))
+        item->insert_before(chosen_type(item->dialog));
+}
+void after_cb(Widget, XtPointer data, XtPointer)
+{
+    if (Wsk_gui_md_ac_item *item = item_of(data))
+        item->insert_after(chosen_type(item->dialog));
+}
+void ok_cb(Widget w, XtPointer data, XtPointer)
+{
+    on_item<&Wsk_gui_md_ac_item::apply>(w, data, nullptr);
+    static_cast<props_acc_shell_c *>(data)->close();
+}
+void cancel_cb(Widget, XtPointer data, XtPointer) { static_cast<props_acc_shell_c *>(data)->close(); }
 void help_btn_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("ksAccessControl"), 0); }
 
-int op_of_name(const char *name)
-{
-    for (int i = 0; i < 9; ++i)
-        if (strcasecmp(name, ks_op_labels[i]) == 0)
-            return i;
-    return 9;
-}
+props_acc_shell_c &acc_dialog() { return ws_props_window()->acc_dialog(); }
 
 }  // namespace
 
-props_acc_shell_c::props_acc_shell_c(Widget parent, Widget rows) : rows_(rows) { create(parent); }
+props_acc_shell_c::props_acc_shell_c(Widget parent) { create(parent); }
 
 void props_acc_shell_c::create(Widget parent)
 {
-    const XtCallbackProc callbacks[5] = {ok_cb, apply_cb, reset_cb, cancel_cb, help_btn_cb};
+    const XtCallbackProc callbacks[5] = {ok_cb, on_item<&Wsk_gui_md_ac_item::apply>,
+                                         on_item<&Wsk_gui_md_ac_item::reset>, cancel_cb, help_btn_cb};
     const Ks_dialog_frame f = ks_dialog_frame(parent,
                                               {"props_acc_shell", "props_acc_form", "props_acc_footer",
                                                "props_acc_dialog", "props_acc_form1", "props_acc_"},
@@ -88,8 +93,8 @@ void props_acc_shell_c::create(Widget parent)
 
     ks_labelled("props_acc_label8", xmLabelWidgetClass, cap, "Operation:");
     Widget menu = XmCreatePulldownMenu(cap, const_cast<char *>("props_acmenu1"), nullptr, 0);
-    op_buttons[selected_operations] = ks_button("props_acc_select", menu, "<Selected operations>", op_cb, this);
-    XtVaSetValues(op_buttons[selected_operations], XmNuserData, reinterpret_cast<XtPointer>(intptr_t{selected_operations}),
+    op_buttons[Wsk_gui_md_access::selected_operations] = ks_button("props_acc_select", menu, "<Selected operations>", op_cb, this);
+    XtVaSetValues(op_buttons[Wsk_gui_md_access::selected_operations], XmNuserData, reinterpret_cast<XtPointer>(intptr_t{Wsk_gui_md_access::selected_operations}),
                   nullptr);
     const char *const names[9] = {"props_acc_ibfrom", "props_acc_ibto",  "props_acc_obfrom",
                                   "props_acc_obto",   "props_acc_undo",  "props_acc_wsdel",
@@ -107,9 +112,9 @@ void props_acc_shell_c::create(Widget parent)
     props_acc_none = ks_toggle("props_acc_none", rb1, "None", true);
     props_acc_all = ks_toggle("props_acc_all", rb1, "All", true);
     props_acc_specify = ks_toggle("props_acc_specify", rb1, "Specify", true);
-    XtAddCallback(props_acc_none, XmNvalueChangedCallback, scope_cb<none>, this);
-    XtAddCallback(props_acc_all, XmNvalueChangedCallback, scope_cb<all>, this);
-    XtAddCallback(props_acc_specify, XmNvalueChangedCallback, scope_cb<specify>, this);
+    XtAddCallback(props_acc_none, XmNvalueChangedCallback, scope_cb<Wsk_gui_md_ac_item::none>, this);
+    XtAddCallback(props_acc_all, XmNvalueChangedCallback, scope_cb<Wsk_gui_md_ac_item::all>, this);
+    XtAddCallback(props_acc_specify, XmNvalueChangedCallback, scope_cb<Wsk_gui_md_ac_item::specify>, this);
     Arg args[] = {{const_cast<char *>(XmNvisibleItemCount), 15},
                   {const_cast<char *>(XmNselectionPolicy), XmSINGLE_SELECT}};
     props_acc_list = XmCreateScrolledList(rc1, const_cast<char *>("props_acc_list"), args, XtNumber(args));
@@ -136,10 +141,12 @@ void props_acc_shell_c::create(Widget parent)
     ks_labelled("props_acc_label9", xmLabelWidgetClass, cap, " ");
     Widget buttons = XtVaCreateManagedWidget("props_acc_rc4", xmRowColumnWidgetClass, cap, XmNorientation,
                                              XmHORIZONTAL, nullptr);
-    Widget list_buttons[] = {keep(ks_button("props_acc_before_btn", buttons, "Insert Before", before_cb, this)),
-                             keep(ks_button("props_acc_after_btn", buttons, "Insert After", after_cb, this)),
-                             keep(ks_button("props_acc_sel_btn", buttons, "Delete", delete_cb, this)),
-                             keep(ks_button("props_acc_all_btn", buttons, "Delete All", delete_all_cb, this))};
+    list_buttons[0] = keep(ks_button("props_acc_before_btn", buttons, "Insert Before", before_cb, this));
+    list_buttons[1] = keep(ks_button("props_acc_after_btn", buttons, "Insert After", after_cb, this));
+    list_buttons[2] = keep(
+        ks_button("props_acc_sel_btn", buttons, "Delete", on_item<&Wsk_gui_md_ac_item::delete_selection>, this));
+    list_buttons[3] = keep(
+        ks_button("props_acc_all_btn", buttons, "Delete All", on_item<&Wsk_gui_md_ac_item::delete_all>, this));
     Wsk_mgui_util::set_btn_size_to_max(4, list_buttons[0], list_buttons[1], list_buttons[2], list_buttons[3]);
     ks_labelled("props_acc_label10", xmLabelWidgetClass, cap, " ");
     Widget frame1 = XtVaCreateManagedWidget("frame1", xmFrameWidgetClass, cap, nullptr);
@@ -155,196 +162,285 @@ void props_acc_shell_c::issue_errdialog(const std::string &text)
     ks_show_error(error_dialog_, props_acc_shell, text.c_str());
 }
 
-void props_acc_shell_c::attach(Ks_access_sheet *sheet, const std::string &ws_name)
+void props_acc_shell_c::close()
 {
-    sheet_ = sheet;
-    ks_set_label(props_acc_ws, ws_name.c_str());
-    op_ = 0;
-    XtVaSetValues(props_acc_opt1, XmNmenuHistory, op_buttons[0], nullptr);
-    values_.clear();
-    have_saved_ = false;
-    show_values();
+    if (open)
+        XtUnmanageChild(props_acc_form);
+    open = false;
+}
+
+// --- the entry-editing object ---
+
+Wsk_gui_md_ac_item::Wsk_gui_md_ac_item()
+    : Wsk_gui_md_item(acc_dialog().props_acc_ws, acc_dialog().props_acc_list, acc_dialog().props_acc_name),
+      dialog(acc_dialog())
+{
+    dialog.item = this;
+}
+
+Wsk_gui_md_ac_item::~Wsk_gui_md_ac_item()
+{
+    if (dialog.item == this)
+        dialog.item = nullptr;
+}
+
+Wsk_errp Wsk_gui_md_ac_item::init_panel(int row)
+{
+    if (!sheet || row < 0 || row >= static_cast<int>(sheet->rows().size()))
+        return nullptr;
+    const std::string &line = sheet->rows()[row];
+    const Wsk_access *entry = sheet->access_from_op_string(line.substr(0, line.find(' ')).c_str());
+    return entry ? setup_panel(entry->copy()) : nullptr;
+}
+
+Wsk_errp Wsk_gui_md_ac_item::setup_panel(std::unique_ptr<Wsk_access> entry)
+{
+    if (Wsk_errp err = sheet->get_file())
+        return err;
+    const char *ws_name = sheet->workspace()->wsname();
+    ks_set_label(ws_label, ws_name ? ws_name : "");
+    op = sheet->current_op = Wsk_gui_md_access::acl_op_to_op(entry->operation());
+    scope = prev_scope = not_set;
+    ks_set_field(name_field, "");
+    saved.clear();
+    have_saved = false;
+    setup_scope(setup_scope_and_scroll(*entry));
+    return nullptr;
+}
+
+int Wsk_gui_md_ac_item::setup_scope_and_scroll(const Wsk_access &entry)
+{
+    const int entry_op = Wsk_gui_md_access::acl_op_to_op(entry.operation());
+    if (entry_op >= 9)
+        return none;
+    XtVaSetValues(dialog.props_acc_opt1, XmNmenuHistory, dialog.op_buttons[entry_op], nullptr);
+    values.clear();
+    std::vector<std::string> listed;
+    const Wsk_strlist *entry_values = entry.values();
+    int found = entry_values ? specify : all;
+    for (Wsk_listelem *e = entry_values ? entry_values->first() : nullptr; entry_values && e != entry_values->end();
+         e = e->next) {
+        const std::string v = Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "";
+        values.push_back(v);
+        if (found == specify && v == "-")
+            found = none;
+        if (found == specify)
+            listed.push_back(v);
+    }
+    ks_list_set_items(scroll.list, listed);
+    return found;
+}
+
+void Wsk_gui_md_ac_item::setup_scope(int new_scope)
+{
+    ks_set_toggle(dialog.props_acc_none, new_scope == none);
+    ks_set_toggle(dialog.props_acc_all, new_scope == all);
+    ks_set_toggle(dialog.props_acc_specify, new_scope == specify);
+    toggle_specify_items(new_scope == specify);
+    scope = new_scope;
+}
+
+void Wsk_gui_md_ac_item::toggle_specify_items(bool on) { set_specify_sensitive(dialog.specify_widgets, on); }
+
+void Wsk_gui_md_ac_item::empty_panel()
+{
+    XtVaSetValues(dialog.props_acc_opt1, XmNmenuHistory, dialog.op_buttons[0], nullptr);
+    op = 0;
+    if (sheet)
+        sheet->current_op = 0;
+    values.clear();
+    saved.clear();
+    have_saved = false;
+    ks_list_set_items(scroll.list, {});
     setup_scope(all);
 }
 
-void props_acc_shell_c::open(int row)
+void Wsk_gui_md_ac_item::change_op(int new_op)
 {
-    if (!sheet_)
+    if (!sheet)
         return;
-    const Wsk_access *entry = sheet_->entry_of_row(row);
-    setup_panel(entry ? op_of_name(entry->operation()) : 9);
-    ks_set_field(props_acc_name, "");
-    print_footer("   ");
-    XtManageChild(props_acc_form);
-    XtPopup(props_acc_shell, XtGrabNone);
-    open_ = true;
+    if (new_op == Wsk_gui_md_access::selected_operations) {
+        sheet->current_op = new_op;
+        return;
+    }
+    if (Wsk_errp err = sheet->get_file()) {
+        dialog.issue_errdialog(err->message());
+        return;
+    }
+    sheet->current_op = new_op;
+    const Wsk_access *entry = sheet->access_from_op_string(Wsk_gui_md_access::op_to_acl_op(new_op));
+    std::unique_ptr<Wsk_access> copy =
+        entry ? entry->copy()
+              : std::make_unique<Wsk_access>(nullptr, Wsk_gui_md_access::op_to_acl_op(new_op), nullptr);
+    if (Wsk_errp err = setup_panel(std::move(copy)))
+        dialog.issue_errdialog(err->message());
 }
 
-void props_acc_shell_c::close()
+void Wsk_gui_md_ac_item::scope_val_changed(int new_scope)
 {
-    if (open_)
-        XtUnmanageChild(props_acc_form);
-    open_ = false;
+    if (!sheet || new_scope == scope)
+        return;
+    prev_scope = scope;
+    scope = new_scope;
+    if (new_scope != specify && prev_scope == specify)
+        save_specify_values();
+    setup_values(new_scope);
+    toggle_specify_items(new_scope == specify);
 }
 
-void props_acc_shell_c::setup_panel(int op)
+void Wsk_gui_md_ac_item::save_specify_values()
 {
-    op_ = op;
-    values_.clear();
-    saved_.clear();
-    have_saved_ = false;
-    int scope = none;
-    if (op < 9) {
-        XtVaSetValues(props_acc_opt1, XmNmenuHistory, op_buttons[op], nullptr);
-        const Wsk_access *entry = sheet_ ? sheet_->list()->find_operation(ks_op_names[op]) : nullptr;
-        const Wsk_strlist *values = entry ? entry->values() : nullptr;
-        scope = values ? specify : all;
-        for (Wsk_listelem *e = values ? values->first() : nullptr; values && e != values->end(); e = e->next) {
-            const char *v = Wsk_strlist::text(e);
-            if (v && std::string(v) == "-") {
-                scope = none;
-                break;
-            }
-            values_.push_back(v ? v : "");
-        }
-    }
-    show_values();
-    scope_ = 3;
-    setup_scope(scope);
+    saved = values;
+    have_saved = true;
 }
 
-void props_acc_shell_c::show_values() { ks_list_set_items(props_acc_list, values_); }
-
-void props_acc_shell_c::setup_scope(int scope)
+void Wsk_gui_md_ac_item::setup_values(int new_scope)
 {
-    ks_set_toggle(props_acc_none, scope == none);
-    ks_set_toggle(props_acc_all, scope == all);
-    ks_set_toggle(props_acc_specify, scope == specify);
-    for (Widget w : specify_widgets)
-        XtSetSensitive(w, scope == specify ? True : False);
-    scope_ = scope;
+    if (new_scope == none) {
+        values = {"-"};
+    } else if (new_scope == all) {
+        values.clear();
+    } else {
+        // The list shows what Specify gives, so that its rows stay the values.
+        values = have_saved ? saved : std::vector<std::string>{};
+        ks_list_set_items(scroll.list, values);
+    }
 }
 
-void props_acc_shell_c::choose_operation(int op)
+void Wsk_gui_md_ac_item::insert_before(int type)
 {
-    if (!sheet_)
-        return;
-    if (op == selected_operations) {
-        op_ = op;
-        return;
-    }
-    if (Wsk_errp err = sheet_->get_file()) {
-        issue_errdialog(err->message());
-        return;
-    }
-    setup_panel(op);
+    type == user ? insert_user(GUI_BEFORE_SELECTION) : insert_netgroup(GUI_BEFORE_SELECTION);
 }
 
-void props_acc_shell_c::scope_changed(int scope)
+void Wsk_gui_md_ac_item::insert_after(int type)
 {
-    if (!sheet_ || scope == scope_)
-        return;
-    if (scope_ == specify) {
-        saved_ = values_;
-        have_saved_ = true;
-    }
-    if (scope == specify) {
-        values_ = have_saved_ ? saved_ : std::vector<std::string>{};
-        show_values();
-    }
-    setup_scope(scope);
+    type == user ? insert_user(GUI_AFTER_SELECTION) : insert_netgroup(GUI_AFTER_SELECTION);
 }
 
-void props_acc_shell_c::insert(bool after)
+void Wsk_gui_md_ac_item::insert_user(Gui_scrolling_list_pos where)
 {
-    if (!sheet_)
+    std::string value;
+    if (!sheet || !verify_user(value))
         return;
-    const std::string name = ks_field_text(props_acc_name);
-    if (!ks_access_name_ok(name)) {
-        print_footer(gettext("A name may not be empty nor hold a colon, comma, blank or tab"));
-        return;
-    }
-    const bool user = ks_toggle_set(props_acc_user);
-    const std::string granted = user ? name : "@" + name;
-    const std::string value = ks_toggle_set(props_acc_denied) ? "-" + granted : granted;
-    if (std::find(values_.begin(), values_.end(), granted) != values_.end() ||
-        std::find(values_.begin(), values_.end(), "-" + granted) != values_.end()) {
-        issue_errdialog(user ? ks_printf(gettext("The user: %s is already in the list."), name.c_str())
-                             : ks_printf(gettext("The netgroup: %s%s is already in the list."), "@", name.c_str()));
-        return;
-    }
-    if (user && name.find('@') == std::string::npos && !getpwnam(name.c_str())) {
-        issue_errdialog(ks_printf(gettext("The user: %s does not exist."), name.c_str()));
-        return;
-    }
-    const std::vector<int> rows = ks_list_selected(props_acc_list);
-    std::size_t at = after ? (rows.empty() ? values_.size() : rows.back() + 1) : (rows.empty() ? 0 : rows.front());
-    values_.insert(values_.begin() + static_cast<long>(at), value);
-    ks_list_insert(props_acc_list, value, static_cast<int>(at));
-    ks_set_field(props_acc_name, "");
-    print_footer("   ");
+    where == GUI_BEFORE_SELECTION ? insert_before_selection(value) : insert_after_selection(value);
+    clear_insert_textfield();
 }
 
-void props_acc_shell_c::delete_selection()
+void Wsk_gui_md_ac_item::insert_netgroup(Gui_scrolling_list_pos where)
 {
-    const std::vector<int> rows = ks_list_selected(props_acc_list);
-    if (rows.empty()) {
-        print_footer(gettext("No items are selected to delete"));
+    std::string value;
+    if (!sheet || !verify_netgroup(value))
         return;
-    }
-    values_.erase(values_.begin() + rows.front());
-    XmListDeletePos(props_acc_list, rows.front() + 1);
+    where == GUI_BEFORE_SELECTION ? insert_before_selection(value) : insert_after_selection(value);
+    clear_insert_textfield();
 }
 
-void props_acc_shell_c::delete_all()
+void Wsk_gui_md_ac_item::insert_before_selection(const std::string &value)
 {
-    values_.clear();
-    XmListDeleteAllItems(props_acc_list);
+    insert_near_selection(values, value, GUI_BEFORE_SELECTION);
 }
 
-void props_acc_shell_c::apply_operation(int op)
+void Wsk_gui_md_ac_item::insert_after_selection(const std::string &value)
 {
-    Wsk_list_ptr<Wsk_strlist> values;
-    if (scope_ != all) {
-        values.reset(new Wsk_strlist);
-        if (scope_ == none)
-            values->add_copy("-");
-        else
-            for (const std::string &v : values_)
-                values->add_copy(v.c_str());
-    }
-    const int row = sheet_->replace_values(ks_op_names[op], values.get());
-    if (row < 0)
-        return;
-    const bool selected = XmListPosSelected(rows_, row + 1);
-    XmString s = XmStringCreateLocalized(const_cast<char *>(sheet_->rows()[row].c_str()));
-    XmListReplaceItemsPos(rows_, &s, 1, row + 1);
-    XmStringFree(s);
-    if (selected)
-        XmListSelectPos(rows_, row + 1, False);
+    insert_near_selection(values, value, GUI_AFTER_SELECTION);
 }
 
-void props_acc_shell_c::apply()
+bool Wsk_gui_md_ac_item::already_listed(const std::string &granted, const std::string &shown)
 {
-    if (!sheet_)
+    if (!scroll.member_of(granted.c_str(), 0) && !scroll.member_of(("-" + granted).c_str(), 0))
+        return false;
+    dialog.issue_errdialog(shown);
+    return true;
+}
+
+std::string Wsk_gui_md_ac_item::typed_name()
+{
+    const std::string name = ks_field_text(name_field);
+    if (ks_access_name_ok(name))
+        return name;
+    dialog.print_footer(gettext("A name may not be empty nor hold a colon, comma, blank or tab"));
+    return "";
+}
+
+bool Wsk_gui_md_ac_item::verify_user(std::string &out)
+{
+    const std::string name = typed_name();
+    if (name.empty())
+        return false;
+    if (already_listed(name, ks_printf(gettext("The user: %s is already in the list."), name.c_str())))
+        return false;
+    if (!other_domain(name) && !getpwnam(name.c_str())) {
+        dialog.issue_errdialog(ks_printf(gettext("The user: %s does not exist."), name.c_str()));
+        return false;
+    }
+    out = ks_toggle_set(dialog.props_acc_denied) ? "-" + name : name;
+    return true;
+}
+
+bool Wsk_gui_md_ac_item::verify_netgroup(std::string &out)
+{
+    const std::string name = typed_name();
+    if (name.empty())
+        return false;
+    if (already_listed("@" + name,
+                       ks_printf(gettext("The netgroup: %s%s is already in the list."), "@", name.c_str())))
+        return false;
+    out = ks_toggle_set(dialog.props_acc_denied) ? "-@" + name : "@" + name;
+    return true;
+}
+
+void Wsk_gui_md_ac_item::clear_insert_textfield()
+{
+    ks_set_field(name_field, "");
+    dialog.print_footer("   ");
+}
+
+void Wsk_gui_md_ac_item::delete_selection()
+{
+    if (!delete_selected(values))
+        dialog.print_footer(gettext("No items are selected to delete"));
+}
+
+void Wsk_gui_md_ac_item::delete_all()
+{
+    string_delete_all(values);
+    scroll.delete_all();
+}
+
+void Wsk_gui_md_ac_item::apply_operation(int entry_op)
+{
+    Wsk_list_ptr<Wsk_strlist> entry_values;
+    if (scope != all) {
+        entry_values.reset(new Wsk_strlist);
+        for (const std::string &v : values)
+            entry_values->add_copy(v.c_str());
+    }
+    const int row = sheet->replace_values(Wsk_gui_md_access::op_to_acl_op(entry_op), entry_values.get());
+    if (row >= 0)
+        sheet->replace_scroll_line(row + 1, *sheet->entry_of_row(row));
+}
+
+void Wsk_gui_md_ac_item::apply()
+{
+    if (!sheet)
         return;
-    if (op_ < 9) {
-        apply_operation(op_);
+    if (sheet->current_op < 9) {
+        apply_operation(sheet->current_op);
         return;
     }
-    if (op_ != selected_operations)
+    if (sheet->current_op != Wsk_gui_md_access::selected_operations)
         return;
-    for (int row : ks_list_selected(rows_)) {
-        const Wsk_access *entry = sheet_->entry_of_row(row);
-        const int op = entry ? op_of_name(entry->operation()) : 9;
-        if (op == 9)
+    for (int row = 0;; ++row) {
+        const int row_op = sheet->get_op(row);
+        if (row_op >= 9)
             break;
-        apply_operation(op);
+        if (sheet->is_op_selected(row))
+            apply_operation(row_op);
     }
 }
 
-void props_acc_shell_c::reset()
+void Wsk_gui_md_ac_item::reset()
 {
-    if (sheet_ && op_ < 9)
-        setup_panel(op_);
+    if (sheet && sheet->current_op < 9)
+        change_op(sheet->current_op);
 }

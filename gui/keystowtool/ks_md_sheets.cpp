@@ -4,11 +4,37 @@
 #include <csignal>
 #include <cstring>
 #include <libintl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ks_md_item.h"
 #include "ks_text.h"
 #include "wsk_path.h"
+
+namespace {
+
+// A sheet and its entry-editing object point at each other while both live.
+template <class Item, class Sheet> void link_item(Item *item, Sheet *sheet)
+{
+    if (item)
+        item->sheet = sheet;
+}
+
+template <class Item, class Sheet> void unlink_item(Item *item, const Sheet *sheet)
+{
+    if (item && item->sheet == sheet)
+        item->sheet = nullptr;
+}
+
+}  // namespace
+
+const char *const ks_op_labels[9] = {"Ferryin-From",     "Ferryin-To",       "Ferryout-From",
+                                     "Ferryout-To",      "Undo",             "Workspace-Delete",
+                                     "Workspace-Move",   "Workspace-Reparent", "Workspace-Reparent-To"};
+const char *const ks_op_names[9] = {"ferryin-from",   "ferryin-to",       "ferryout-from",
+                                    "ferryout-to",    "undo",             "workspace-delete",
+                                    "workspace-move", "workspace-reparent", "workspace-reparent-to"};
 
 Ks_md_stamp Ks_md_stamp::of(const std::string &path)
 {
@@ -63,20 +89,51 @@ bool ks_md_writable(const std::string &path)
 
 // --- access control ---
 
-std::unique_ptr<Ks_access_sheet> Ks_access_sheet::make(Wsk_workspace *ws, Wsk_errp *err)
+std::unique_ptr<Wsk_gui_md_access> Wsk_gui_md_access::make(Wsk_workspace *ws, Widget list_widget,
+                                                          Wsk_gui_md_ac_item *item, Wsk_errp *err)
 {
     std::unique_ptr<Wsk_md_access> md;
     if ((*err = ws->get_md_access(md)))
         return nullptr;
-    return std::unique_ptr<Ks_access_sheet>(new Ks_access_sheet(ws, std::move(md)));
+    return std::unique_ptr<Wsk_gui_md_access>(new Wsk_gui_md_access(ws, std::move(md), list_widget, item));
 }
 
-Ks_access_sheet::Ks_access_sheet(Wsk_workspace *ws, std::unique_ptr<Wsk_md_access> md)
-    : Wsk_gui_metadata(md->path()), ws_(ws), md_(std::move(md))
+Wsk_gui_md_access::Wsk_gui_md_access(Wsk_workspace *ws, std::unique_ptr<Wsk_md_access> md, Widget list_widget,
+                                     Wsk_gui_md_ac_item *item)
+    : Wsk_gui_metadata(md->path(), list_widget), ac_item(item), ws_(ws), md_(std::move(md))
 {
+    link_item(ac_item, this);
 }
 
-std::string Ks_access_sheet::build_line(const Wsk_access &entry)
+Wsk_gui_md_access::~Wsk_gui_md_access()
+{
+    unlink_item(ac_item, this);
+}
+
+int Wsk_gui_md_access::acl_op_to_op(const char *text)
+{
+    for (int i = 0; i < 9; ++i)
+        if (text && strcasecmp(text, ks_op_labels[i]) == 0)
+            return i;
+    return no_op;
+}
+
+const char *Wsk_gui_md_access::op_to_acl_op(int op) { return op >= 0 && op < 9 ? ks_op_names[op] : nullptr; }
+
+Wsk_access *Wsk_gui_md_access::access_from_op_string(const char *text) const
+{
+    return list_ && text ? list_->find_operation(text) : nullptr;
+}
+
+int Wsk_gui_md_access::get_op(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        return no_op;
+    const std::string &line = rows_[row];
+    return acl_op_to_op(line.substr(0, line.find(' ')).c_str());
+}
+
+std::string Wsk_gui_md_access::build_line(const Wsk_access &entry)
 {
     std::string line = ks_md_column(entry.operation());
     if (const Wsk_strlist *values = entry.values())
@@ -89,7 +146,7 @@ std::string Ks_access_sheet::build_line(const Wsk_access &entry)
     return line;
 }
 
-Wsk_errp Ks_access_sheet::get_file(bool *reread)
+Wsk_errp Wsk_gui_md_access::get_file(bool *reread)
 {
     if (reread)
         *reread = false;
@@ -107,7 +164,7 @@ Wsk_errp Ks_access_sheet::get_file(bool *reread)
     return err;
 }
 
-const Wsk_access *Ks_access_sheet::entry_of_row(int row) const
+const Wsk_access *Wsk_gui_md_access::entry_of_row(int row) const
 {
     if (!list_ || row < 0 || row >= list_->count())
         return nullptr;
@@ -117,7 +174,7 @@ const Wsk_access *Ks_access_sheet::entry_of_row(int row) const
     return static_cast<const Wsk_access *>(e->data);
 }
 
-int Ks_access_sheet::replace_values(const char *operation, const Wsk_strlist *values)
+int Wsk_gui_md_access::replace_values(const char *operation, const Wsk_strlist *values)
 {
     if (!list_)
         return -1;
@@ -144,24 +201,24 @@ bool ks_mail_address_ok(const std::string &address)
            address[0] != '-';
 }
 
-Wsk_errp Ks_access_sheet::set_defaults(bool *changed) { return write_if_unchanged(*md_, list_.get(), changed); }
+Wsk_errp Wsk_gui_md_access::set_defaults(bool *changed) { return write_if_unchanged(*md_, list_.get(), changed); }
 
 // --- locks ---
 
-std::unique_ptr<Ks_locks_sheet> Ks_locks_sheet::make(Wsk_workspace *ws, Wsk_errp *err)
+std::unique_ptr<Wsk_gui_md_locks> Wsk_gui_md_locks::make(Wsk_workspace *ws, Widget list_widget, Wsk_errp *err)
 {
     std::unique_ptr<Wsk_md_locks> md;
     if ((*err = ws->get_md_locks(md)))
         return nullptr;
-    return std::unique_ptr<Ks_locks_sheet>(new Ks_locks_sheet(ws, std::move(md)));
+    return std::unique_ptr<Wsk_gui_md_locks>(new Wsk_gui_md_locks(ws, std::move(md), list_widget));
 }
 
-Ks_locks_sheet::Ks_locks_sheet(Wsk_workspace *ws, std::unique_ptr<Wsk_md_locks> md)
-    : Wsk_gui_metadata(md->path()), ws_(ws), md_(std::move(md)), marked_(new Wsk_cmdlocklist)
+Wsk_gui_md_locks::Wsk_gui_md_locks(Wsk_workspace *ws, std::unique_ptr<Wsk_md_locks> md, Widget list_widget)
+    : Wsk_gui_metadata(md->path(), list_widget), ws_(ws), md_(std::move(md)), marked_(new Wsk_cmdlocklist)
 {
 }
 
-std::string Ks_locks_sheet::build_line(const Wsk_cmdlock &lock)
+std::string Wsk_gui_md_locks::build_line(const Wsk_cmdlock &lock)
 {
     static const char *const known[] = {"ferryin", "nqrferryin", "nqrferryout", "ferryout",
                                         "resolve", "workspace",  "ws_rewind"};
@@ -173,7 +230,7 @@ std::string Ks_locks_sheet::build_line(const Wsk_cmdlock &lock)
                      lock.host.c_str(), lock.user.c_str(), lock.time);
 }
 
-Wsk_errp Ks_locks_sheet::get_file()
+Wsk_errp Wsk_gui_md_locks::get_file()
 {
     if (metadata_is_valid())
         return nullptr;
@@ -191,7 +248,7 @@ Wsk_errp Ks_locks_sheet::get_file()
     return err;
 }
 
-void Ks_locks_sheet::mark_deleted(int row)
+void Wsk_gui_md_locks::mark_deleted(int row)
 {
     if (!list_ || row < 0 || row >= list_->count())
         return;
@@ -210,7 +267,7 @@ bool ks_lock_command_running(const Wsk_cmdlock &lock)
     return ::kill(lock.pid, 0) == 0 || errno == EPERM;
 }
 
-Wsk_errp Ks_locks_sheet::really_delete(int *running)
+Wsk_errp Wsk_gui_md_locks::really_delete(int *running)
 {
     *running = 0;
     for (Wsk_listelem *e = marked_->first(), *next; e != marked_->end(); e = next) {
@@ -229,20 +286,34 @@ Wsk_errp Ks_locks_sheet::really_delete(int *running)
 
 // --- notification ---
 
-std::unique_ptr<Ks_notify_sheet> Ks_notify_sheet::make(Wsk_workspace *ws, Wsk_errp *err)
+std::unique_ptr<Wsk_gui_md_notify> Wsk_gui_md_notify::make(Wsk_workspace *ws, Widget list_widget,
+                                                          Wsk_gui_md_notif_item *item, Wsk_errp *err)
 {
     std::unique_ptr<Wsk_md_notify> md;
     if ((*err = ws->get_md_notify(md)))
         return nullptr;
-    return std::unique_ptr<Ks_notify_sheet>(new Ks_notify_sheet(ws, std::move(md)));
+    return std::unique_ptr<Wsk_gui_md_notify>(new Wsk_gui_md_notify(ws, std::move(md), list_widget, item));
 }
 
-Ks_notify_sheet::Ks_notify_sheet(Wsk_workspace *ws, std::unique_ptr<Wsk_md_notify> md)
-    : Wsk_gui_metadata(md->path()), ws_(ws), md_(std::move(md))
+Wsk_gui_md_notify::Wsk_gui_md_notify(Wsk_workspace *ws, std::unique_ptr<Wsk_md_notify> md, Widget list_widget,
+                                     Wsk_gui_md_notif_item *item)
+    : Wsk_gui_metadata(md->path(), list_widget), notif_item(item), ws_(ws), md_(std::move(md))
 {
+    link_item(notif_item, this);
 }
 
-std::string Ks_notify_sheet::build_line(const Wsk_notify &entry)
+Wsk_gui_md_notify::~Wsk_gui_md_notify()
+{
+    unlink_item(notif_item, this);
+}
+
+int Wsk_gui_md_notify::slot_num_from_events_str(const char *event)
+{
+    const int op = Wsk_gui_md_access::acl_op_to_op(event);
+    return op < 9 ? op : -1;
+}
+
+std::string Wsk_gui_md_notify::build_line(const Wsk_notify &entry)
 {
     if (!entry.address())
         return "";
@@ -253,7 +324,7 @@ std::string Ks_notify_sheet::build_line(const Wsk_notify &entry)
     return line;
 }
 
-void Ks_notify_sheet::build_rows()
+void Wsk_gui_md_notify::build_rows()
 {
     rows_.clear();
     row_entries_.clear();
@@ -266,7 +337,7 @@ void Ks_notify_sheet::build_rows()
     }
 }
 
-Wsk_errp Ks_notify_sheet::get_file(bool *reread)
+Wsk_errp Wsk_gui_md_notify::get_file(bool *reread)
 {
     if (reread)
         *reread = false;
@@ -282,14 +353,14 @@ Wsk_errp Ks_notify_sheet::get_file(bool *reread)
     return err;
 }
 
-Wsk_notify *Ks_notify_sheet::entry_of_row(int row) const
+Wsk_notify *Wsk_gui_md_notify::entry_of_row(int row) const
 {
     if (row < 0 || row >= static_cast<int>(row_entries_.size()))
         return nullptr;
     return static_cast<Wsk_notify *>(row_entries_[row]->data);
 }
 
-void Ks_notify_sheet::delete_notify(int row)
+void Wsk_gui_md_notify::delete_notify(int row)
 {
     if (!entry_of_row(row))
         return;
@@ -297,20 +368,25 @@ void Ks_notify_sheet::delete_notify(int row)
     build_rows();
 }
 
-void Ks_notify_sheet::store_entry(std::unique_ptr<Wsk_notify> entry)
+void Wsk_gui_md_notify::replace_entry(int row, std::unique_ptr<Wsk_notify> entry)
 {
-    for (Wsk_listelem *e = list_->first(); e != list_->end(); e = e->next) {
-        auto *old = static_cast<Wsk_notify *>(e->data);
-        if (!old->address() || !old->events() || !entry->events() || !old->key_equal(entry.get()))
-            continue;
-        entry->set_cmtlist(old->comments());
-        list_->delete_data(old);
-        e->data = entry.release();
-        build_rows();
+    Wsk_notify *old = entry_of_row(row);
+    if (!old)
         return;
-    }
+    entry->set_cmtlist(old->comments());
+    list_->delete_data(old);
+    row_entries_[row]->data = entry.release();
+    build_rows();
+}
+
+void Wsk_gui_md_notify::create_entry(std::unique_ptr<Wsk_notify> entry)
+{
+    if (!list_)
+        list_.reset(new Wsk_notifylist);
+    entry->set_cmtlist(nullptr);
+    current_entry = entry->copy();
     list_->add_new_data(entry.release());
     build_rows();
 }
 
-Wsk_errp Ks_notify_sheet::set_defaults(bool *changed) { return write_if_unchanged(*md_, list_.get(), changed); }
+Wsk_errp Wsk_gui_md_notify::set_defaults(bool *changed) { return write_if_unchanged(*md_, list_.get(), changed); }

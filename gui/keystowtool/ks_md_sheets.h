@@ -7,9 +7,19 @@
 #include <sys/types.h>
 #include <vector>
 
+#include <X11/Intrinsic.h>
+
 #include "wsk_access.h"
 #include "wsk_cmdlock.h"
 #include "wsk_notify.h"
+
+class Wsk_gui_md_ac_item;
+class Wsk_gui_md_notif_item;
+
+// The nine operations of access control, which are also the nine notification events: the
+// menu labels and the names in the files, in table order.
+extern const char *const ks_op_labels[9];
+extern const char *const ks_op_names[9];
 
 // A file as stat shows it: modification time in nanoseconds, size and inode.
 struct Ks_md_stamp {
@@ -26,10 +36,11 @@ struct Ks_md_stamp {
     }
 };
 
-// The base of the three sheets: which file a sheet shows and how it was when last read.
+// The base of the three sheets: which file a sheet shows, how it was when last read, and the
+// list widget of the window that the sheet fills (null without a display).
 class Wsk_gui_metadata {
 public:
-    explicit Wsk_gui_metadata(std::string path) : path_(std::move(path)) {}
+    Wsk_gui_metadata(std::string path, Widget list_widget) : path_(std::move(path)), list_widget(list_widget) {}
     virtual ~Wsk_gui_metadata() = default;
 
     const std::string &path() const { return path_; }
@@ -54,15 +65,35 @@ protected:
     Ks_md_stamp stamp_;
     bool read_ = false;
     std::vector<std::string> rows_;
+
+public:
+    Widget list_widget;
 };
 
 // TEXT padded with blanks to 30 characters, or followed by one blank when it has 30 or more.
 std::string ks_md_column(const char *text);
 
-class Ks_access_sheet : public Wsk_gui_metadata {
+// The Access Control category. Its entry-editing object (not owned) is handed from sheet to
+// sheet by the window; the widget members are in ks_md_sheets_x.cpp.
+class Wsk_gui_md_access : public Wsk_gui_metadata {
 public:
-    // Error of the library when WS has no access_control object.
-    static std::unique_ptr<Ks_access_sheet> make(Wsk_workspace *ws, Wsk_errp *err);
+    enum { no_op = 9, selected_operations = 10 };
+
+    // Error of the library when WS has no access_control object. ITEM (may be null) edits the
+    // entries of the new sheet.
+    static std::unique_ptr<Wsk_gui_md_access> make(Wsk_workspace *ws, Widget list_widget, Wsk_gui_md_ac_item *item,
+                                                   Wsk_errp *err);
+    ~Wsk_gui_md_access() override;
+
+    // The operation of the first menu label equal to TEXT ignoring case, else no_op.
+    static int acl_op_to_op(const char *text);
+    // The file's name of operation OP (0 to 8).
+    static const char *op_to_acl_op(int op);
+    // The first entry whose operation is TEXT, or null.
+    Wsk_access *access_from_op_string(const char *text) const;
+    // The operation of ROW's (from 0) first word; no_op outside the list or for a word that
+    // is none of the nine.
+    int get_op(int row) const;
 
     // Reads the file again unless it is unchanged; the rows follow the entries. *REREAD (when
     // given) says whether a list already read was replaced.
@@ -76,17 +107,34 @@ public:
     // The operation, padded, then each value and a blank, up to a lone "-".
     static std::string build_line(const Wsk_access &entry);
     Wsk_accesslist *list() const { return list_.get(); }
+    Wsk_workspace *workspace() const { return ws_; }
+
+    // The window's side: the list drawn from the file, Edit... writable or not, the entry
+    // dialog emptied for this workspace, and the access form on show.
+    Wsk_errp setup_scroll();
+    void setup_category();
+    void front_this_layer();
+    void clear_scroll_lists();
+    bool is_op_selected(int row) const;
+    // ROW counts from 1; a selected row stays selected.
+    void replace_scroll_line(int row, const Wsk_access &entry);
+    void add_to_selection(int row);
+
+    // The operation the entry dialog works on: 0 to 8, no_op, or selected_operations.
+    int current_op = no_op;
+    Wsk_gui_md_ac_item *ac_item;
 
 private:
-    Ks_access_sheet(Wsk_workspace *ws, std::unique_ptr<Wsk_md_access> md);
+    Wsk_gui_md_access(Wsk_workspace *ws, std::unique_ptr<Wsk_md_access> md, Widget list_widget,
+                      Wsk_gui_md_ac_item *item);
     Wsk_workspace *ws_;
     std::unique_ptr<Wsk_md_access> md_;
     Wsk_list_ptr<Wsk_accesslist> list_;
 };
 
-class Ks_locks_sheet : public Wsk_gui_metadata {
+class Wsk_gui_md_locks : public Wsk_gui_metadata {
 public:
-    static std::unique_ptr<Ks_locks_sheet> make(Wsk_workspace *ws, Wsk_errp *err);
+    static std::unique_ptr<Wsk_gui_md_locks> make(Wsk_workspace *ws, Widget list_widget, Wsk_errp *err);
 
     // Reads the file again unless it is unchanged; a re-read forgets the marks.
     Wsk_errp get_file();
@@ -99,8 +147,14 @@ public:
     // still runs on this host stays marked and is counted in *RUNNING.
     Wsk_errp really_delete(int *running);
 
+    // The window's side (ks_md_sheets_x.cpp).
+    Wsk_errp setup_main_scroll();
+    void setup_category();
+    void front_this_layer();
+    void clear_scroll_list();
+
 private:
-    Ks_locks_sheet(Wsk_workspace *ws, std::unique_ptr<Wsk_md_locks> md);
+    Wsk_gui_md_locks(Wsk_workspace *ws, std::unique_ptr<Wsk_md_locks> md, Widget list_widget);
     Wsk_workspace *ws_;
     std::unique_ptr<Wsk_md_locks> md_;
     Wsk_list_ptr<Wsk_cmdlocklist> list_, marked_;
@@ -109,9 +163,15 @@ private:
 // Whether the command of LOCK still runs on this host.
 bool ks_lock_command_running(const Wsk_cmdlock &lock);
 
-class Ks_notify_sheet : public Wsk_gui_metadata {
+// The Notification category; like the access sheet, its entry-editing object is not owned.
+class Wsk_gui_md_notify : public Wsk_gui_metadata {
 public:
-    static std::unique_ptr<Ks_notify_sheet> make(Wsk_workspace *ws, Wsk_errp *err);
+    static std::unique_ptr<Wsk_gui_md_notify> make(Wsk_workspace *ws, Widget list_widget,
+                                                   Wsk_gui_md_notif_item *item, Wsk_errp *err);
+    ~Wsk_gui_md_notify() override;
+
+    // The slot (0 to 8) of the first event label equal to EVENT ignoring case; -1 for none.
+    static int slot_num_from_events_str(const char *event);
 
     // Reads the file again unless it is unchanged; *REREAD (when given) says whether it was.
     Wsk_errp get_file(bool *reread = nullptr);
@@ -121,14 +181,35 @@ public:
     Wsk_notify *entry_of_row(int row) const;
     // Removes the entry of ROW and its row.
     void delete_notify(int row);
-    // ENTRY replaces the entry of the same address and events (keeping its comments), else it
-    // is appended.
-    void store_entry(std::unique_ptr<Wsk_notify> entry);
+    // ENTRY replaces the entry of ROW (from 0), keeping its comments.
+    void replace_entry(int row, std::unique_ptr<Wsk_notify> entry);
+    // ENTRY, without comments, is appended and becomes the current entry.
+    void create_entry(std::unique_ptr<Wsk_notify> entry);
     Wsk_errp set_defaults(bool *changed);
     Wsk_notifylist *list() const { return list_.get(); }
+    Wsk_workspace *workspace() const { return ws_; }
+
+    // The window's side (ks_md_sheets_x.cpp).
+    Wsk_errp setup_scroll();
+    void setup_category();
+    void front_this_layer();
+    // The window's list and the entry dialog's file list.
+    void clear_scroll_lists();
+    // ROW counts from 1.
+    void replace_scroll_line(int row, const Wsk_notify &entry);
+    static bool no_textfield_value(Widget field);
+    // No event toggle of the entry dialog is set.
+    bool no_events_selected() const;
+    // The set event toggles, in slot order, become the entry-editing object's events.
+    void set_eventlist_from_setting();
+
+    // A copy of the entry last loaded into the dialog or last added (null: none).
+    std::unique_ptr<Wsk_notify> current_entry;
+    Wsk_gui_md_notif_item *notif_item;
 
 private:
-    Ks_notify_sheet(Wsk_workspace *ws, std::unique_ptr<Wsk_md_notify> md);
+    Wsk_gui_md_notify(Wsk_workspace *ws, std::unique_ptr<Wsk_md_notify> md, Widget list_widget,
+                      Wsk_gui_md_notif_item *item);
     void build_rows();
     Wsk_workspace *ws_;
     std::unique_ptr<Wsk_md_notify> md_;

@@ -24,13 +24,13 @@
 
 namespace {
 
-ws_props_shell_c &window() { return *get_gui()->ws_props(); }
+ws_props_shell_c &window() { return *ws_props_window(); }
 
 const char *const please_specify = "Please specify a workspace in the Workspace textfield";
 
 void say(const char *text) { window().print_footer(text); }
 
-Wsk_gui_wsp *controller() { return window().controller.get(); }
+Wsk_gui_wsp *controller() { return get_global_wsp(); }
 
 void ws_field_cb(Widget, XtPointer, XtPointer)
 {
@@ -38,6 +38,7 @@ void ws_field_cb(Widget, XtPointer, XtPointer)
         say(gettext(please_specify));
         return;
     }
+    window().front_layer(controller()->category);
     controller()->change_wsdir();
 }
 
@@ -52,12 +53,16 @@ void dotdot_cb(Widget, XtPointer, XtPointer)
 void category_cb(Widget, XtPointer chosen, XtPointer)
 {
     const int category = static_cast<int>(reinterpret_cast<intptr_t>(chosen));
-    if (Wsk_gui_wsp *c = controller())
-        c->change_category(category);
+    if (Wsk_gui_wsp *c = controller()) {
+        if (c->loaded())
+            c->change_category(category);
+        else
+            c->category = category;
+    }
     window().front_layer(category);
 }
 
-void load_cb(Widget, XtPointer, XtPointer) { window().wsdir_button_notify(false); }
+void load_cb(Widget, XtPointer, XtPointer) { wsdir_button_notify(false); }
 
 void apply_cb(Widget, XtPointer, XtPointer)
 {
@@ -121,10 +126,11 @@ void delete_notify_cb(Widget, XtPointer, XtPointer)
 
 void help_btn_cb(Widget w, XtPointer, XtPointer) { HelpOnTopic(w, const_cast<char *>("kswrkspdia"), 0); }
 
-Widget scrolled_list(const char *name, Widget form, Widget above, int rows)
+// The access list lets several rows be selected, for "<Selected operations>".
+Widget scrolled_list(const char *name, Widget form, Widget above, int rows, unsigned char policy = XmSINGLE_SELECT)
 {
     Arg args[] = {{const_cast<char *>(XmNvisibleItemCount), rows},
-                  {const_cast<char *>(XmNselectionPolicy), XmSINGLE_SELECT},
+                  {const_cast<char *>(XmNselectionPolicy), policy},
                   {const_cast<char *>(XmNfontList), reinterpret_cast<XtArgVal>(gui_app_fonts()[0])}};
     Widget list = XmCreateScrolledList(form, const_cast<char *>(name), args, gui_app_fonts()[0] ? 3 : 2);
     XtVaSetValues(XtParent(list), XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNleftAttachment,
@@ -153,254 +159,351 @@ Widget button_row(Widget form, Widget list)
 
 // --- the controller ---
 
-void Wsk_gui_wsp::init(int category)
+Wsk_gui_wsp *get_global_wsp()
 {
-    category_ = category;
-    initialised_ = true;
+    ws_props_shell_c *w = ws_props_window();
+    return w ? w->controller.get() : nullptr;
 }
 
-bool Wsk_gui_wsp::check_wsname(const std::string &name)
+void set_global_wsp(std::unique_ptr<Wsk_gui_wsp> wsp) { window().controller = std::move(wsp); }
+
+void init_main_panels(ws_props_shell_c *w)
 {
-    if (!name.empty())
+    auto fresh = std::make_unique<Wsk_gui_wsp>(w);
+    fresh->init();
+    if (Wsk_gui_wsp *old = get_global_wsp())
+        old->clear_scroll_lists();
+    set_global_wsp(std::move(fresh));
+}
+
+void Wsk_gui_wsp::init()
+{
+    if (Wsk_gui_wsp *old = get_global_wsp())
+        category = old->category;
+    initialised = true;
+}
+
+bool Wsk_gui_wsp::check_wsname(const std::string &text)
+{
+    if (!text.empty())
         return true;
-    if (initialised_)
-        window_->print_footer(gettext(please_specify));
+    if (initialised)
+        window->print_footer(gettext(please_specify));
     else
-        ks_set_field(window_->ws_props_ws, name_);
+        ks_set_field(window->ws_props_ws, name);
+    return false;
+}
+
+bool Wsk_gui_wsp::check_ws(const std::string &text)
+{
+    if (is_workspace(text))
+        return true;
+    window->issue_errdialog(ks_printf(gettext("Workspace: %s does not exist"), text.c_str()).c_str());
+    clear_scroll_lists();
     return false;
 }
 
 bool Wsk_gui_wsp::change_wsdir()
 {
-    const std::string text = Wsk_gui_util::fully_qualified(ks_field_text(window_->ws_props_ws));
-    if (!text.empty())
-        ks_set_field(window_->ws_props_ws, text);
+    std::string text;  // without leading blanks
+    Wsk_gui_util::fully_qualify_textfield(window->ws_props_ws, &text);
     if (!check_wsname(text))
         return false;
     Wsk_errp err;
-    auto ws = std::make_unique<Wsk_workspace>(text.c_str(), &err);
+    auto fresh = std::make_unique<Wsk_workspace>(text.c_str(), &err);
     if (err) {
-        window_->issue_errdialog(err->message());
+        window->issue_errdialog(err->message());
         return false;
     }
-    if (!is_workspace(text)) {
-        window_->issue_errdialog(ks_printf(gettext("Workspace: %s does not exist"), text.c_str()).c_str());
-        clear_scroll_lists();
+    if (!check_ws(text))
         return false;
-    }
-    name_ = text;
-    ws_ = std::move(ws);
-    change_category(category_);
+    name = text;
+    // The sheets read the old workspace: they go before it.
+    clear_scroll_lists();
+    access_sheet.reset();
+    locks_sheet.reset();
+    notify_sheet.reset();
+    ws = std::move(fresh);
+    change_category(category);
     return true;
 }
 
-void Wsk_gui_wsp::show_rows(Widget list, const Wsk_gui_metadata *sheet)
+void Wsk_gui_wsp::change_category(int chosen)
 {
-    ks_list_set_items(list, sheet ? sheet->rows() : std::vector<std::string>{});
+    category = chosen;
+    window->front_layer(chosen);
+    if (!ws)
+        return;
+    if (chosen == access)
+        change_category_access();
+    else if (chosen == locks)
+        change_category_locks();
+    else
+        change_category_notify();
 }
 
-void Wsk_gui_wsp::change_category(int category)
+namespace {
+
+// SHEET is replaced by the one MAKE gives (from an error slot) and set up; LIST is emptied
+// when none can be made.
+template <class Sheet, class Make> void rebuild_sheet(std::unique_ptr<Sheet> &sheet, Widget list, Make make)
 {
-    category_ = category;
-    window_->front_layer(category);
-    if (!ws_)
-        return;
+    sheet.reset();
     Wsk_errp err;
-    switch (category) {
-    case access:
-        access_ = Ks_access_sheet::make(ws_.get(), &err);
-        if (access_)
-            access_->get_file();
-        show_rows(window_->ws_props_list1, access_.get());
-        XtSetSensitive(window_->ws_props_edit_btn1, access_ && ks_md_writable(access_->path()) ? True : False);
-        if (window_->has_acc_dialog())
-            window_->acc_dialog().attach(access_.get(), name_);
-        break;
-    case locks:
-        locks_ = Ks_locks_sheet::make(ws_.get(), &err);
-        if (locks_)
-            locks_->get_file();
-        show_rows(window_->ws_props_list2, locks_.get());
-        break;
-    default: {
-        notify_ = Ks_notify_sheet::make(ws_.get(), &err);
-        if (notify_)
-            notify_->get_file();
-        show_rows(window_->ws_props_list3, notify_.get());
-        const Boolean writable = notify_ && ks_md_writable(notify_->path()) ? True : False;
-        for (Widget w : {window_->ws_props_entry_btn, window_->ws_props_create_btn, window_->ws_props_delete_btn2})
-            XtSetSensitive(w, writable);
-        if (window_->has_not_dialog())
-            window_->not_dialog().attach(notify_.get(), name_);
-    }
-    }
+    sheet = make(&err);
+    if (sheet)
+        sheet->setup_category();
+    else
+        XmListDeleteAllItems(list);
+}
+
+}  // namespace
+
+void Wsk_gui_wsp::change_category_access()
+{
+    if (!ac_item)
+        ac_item = std::make_unique<Wsk_gui_md_ac_item>();
+    rebuild_sheet(access_sheet, window->ws_props_list1, [this](Wsk_errp *err) {
+        return Wsk_gui_md_access::make(ws.get(), window->ws_props_list1, ac_item.get(), err);
+    });
+}
+
+void Wsk_gui_wsp::change_category_locks()
+{
+    rebuild_sheet(locks_sheet, window->ws_props_list2,
+                  [this](Wsk_errp *err) { return Wsk_gui_md_locks::make(ws.get(), window->ws_props_list2, err); });
+}
+
+void Wsk_gui_wsp::change_category_notify()
+{
+    if (!notif_item)
+        notif_item = std::make_unique<Wsk_gui_md_notif_item>();
+    rebuild_sheet(notify_sheet, window->ws_props_list3, [this](Wsk_errp *err) {
+        return Wsk_gui_md_notify::make(ws.get(), window->ws_props_list3, notif_item.get(), err);
+    });
 }
 
 void Wsk_gui_wsp::clear_scroll_lists()
 {
-    for (Widget list : {window_->ws_props_list1, window_->ws_props_list2, window_->ws_props_list3})
-        XmListDeleteAllItems(list);
-    if (window_->has_not_dialog())
-        window_->not_dialog().delete_all();  // the entry dialog's file list
+    if (access_sheet)
+        access_sheet->clear_scroll_lists();
+    if (locks_sheet)
+        locks_sheet->clear_scroll_list();
+    if (notify_sheet)
+        notify_sheet->clear_scroll_lists();
 }
 
 void Wsk_gui_wsp::changed_meanwhile(const Wsk_gui_metadata &sheet)
 {
-    window_->print_footer(
+    window->print_footer(
         ks_printf(gettext("%s changed since it was read; nothing saved (Reset reads it again)"), sheet.path().c_str())
             .c_str());
 }
 
 void Wsk_gui_wsp::apply()
 {
-    if (category_ == notify && !ws_ && !change_wsdir()) {
-        window_->print_footer(gettext(please_specify));
+    if (category == notify && !ws && !change_wsdir()) {
+        window->print_footer(gettext(please_specify));
         return;
     }
-    if (!ws_) {
-        window_->print_footer(gettext(please_specify));
+    if (!ws) {
+        window->print_footer(gettext(please_specify));
         return;
     }
     bool changed = false;
-    switch (category_) {
+    switch (category) {
     case access:
-        if (!access_)
+        if (!access_sheet)
             return;
-        if (Wsk_errp err = access_->set_defaults(&changed)) {
-            window_->issue_errdialog(err->message());
-            window_->print_footer(
-                ks_printf(gettext("Writing of access entries failed in %s"), access_->path().c_str()).c_str());
+        if (Wsk_errp err = access_sheet->set_defaults(&changed)) {
+            window->issue_errdialog(err->message());
+            window->print_footer(
+                ks_printf(gettext("Writing of access entries failed in %s"), access_sheet->path().c_str()).c_str());
         } else if (changed) {
-            changed_meanwhile(*access_);
+            changed_meanwhile(*access_sheet);
         } else {
-            window_->print_footer(ks_printf(gettext("Access entries saved to %s"), access_->path().c_str()).c_str());
+            window->print_footer(
+                ks_printf(gettext("Access entries saved to %s"), access_sheet->path().c_str()).c_str());
         }
         break;
     case locks:
         apply_locks();
         break;
     default:
-        if (!notify_)
+        if (!notify_sheet)
             return;
-        if (Wsk_errp err = notify_->set_defaults(&changed))
-            window_->print_footer(
-                ks_printf(gettext("Writing of notification entries to %s failed"), notify_->path().c_str()).c_str());
+        if (Wsk_errp err = notify_sheet->set_defaults(&changed))
+            window->print_footer(
+                ks_printf(gettext("Writing of notification entries to %s failed"), notify_sheet->path().c_str())
+                    .c_str());
         else if (changed)
-            changed_meanwhile(*notify_);
+            changed_meanwhile(*notify_sheet);
         else
-            window_->print_footer(
-                ks_printf(gettext("Notification entries saved to %s"), notify_->path().c_str()).c_str());
+            window->print_footer(
+                ks_printf(gettext("Notification entries saved to %s"), notify_sheet->path().c_str()).c_str());
     }
 }
 
 void Wsk_gui_wsp::apply_locks()
 {
-    const int marked = locks_ ? locks_->marked_count() : 0;
-    if (marked == 0 || !window_->confirm_lock_removal())
+    const int marked = locks_sheet ? locks_sheet->marked_count() : 0;
+    if (marked == 0)
+        return;
+    if (!window->lock_warning.created())
+        window->lock_warning.create(window->ws_props_shell, XtWidgetToApplicationContext(window->ws_props_shell));
+    if (window->lock_warning.do_modal() != 0)
         return;
     int running = 0;
-    if (locks_->really_delete(&running))
-        window_->print_footer(ks_printf(gettext("Delete of %d lock%s failed in %s"), marked,
-                                        marked == 1 ? "" : gettext("s"), locks_->path().c_str())
-                                  .c_str());
+    if (locks_sheet->really_delete(&running))
+        window->print_footer(ks_printf(gettext("Delete of %d lock%s failed in %s"), marked,
+                                       marked == 1 ? "" : gettext("s"), locks_sheet->path().c_str())
+                                 .c_str());
     else if (running)
-        window_->print_footer(
-            ks_printf(gettext("%d lock%s not removed: the command still runs on this host"), running,
-                      running == 1 ? "" : gettext("s"))
-                .c_str());
+        window->print_footer(ks_printf(gettext("%d lock%s not removed: the command still runs on this host"),
+                                       running, running == 1 ? "" : gettext("s"))
+                                 .c_str());
 }
 
 void Wsk_gui_wsp::reset()
 {
-    ks_set_field(window_->ws_props_ws, name_);
-    change_category(category_);
+    ks_set_field(window->ws_props_ws, name);
+    change_category(category);
 }
 
 void Wsk_gui_wsp::edit_access()
 {
-    if (!ws_ || !access_) {
-        window_->print_footer(gettext(please_specify));
+    if (!ws || !access_sheet) {
+        window->print_footer(gettext(please_specify));
         return;
     }
-    const int row = ks_list_first_selected(window_->ws_props_list1);
+    const int row = ks_list_first_selected(window->ws_props_list1);
     if (row < 0) {
-        window_->print_footer(gettext("No item is selected - please select an access control entry."));
+        window->print_footer(gettext("No item is selected - please select an access control entry."));
         return;
     }
     bool reread = false;
-    if (Wsk_errp err = access_->get_file(&reread)) {
-        window_->issue_errdialog(err->message());
+    if (Wsk_errp err = access_sheet->get_file(&reread)) {
+        window->issue_errdialog(err->message());
         return;
     }
     if (reread) {
         // The rows no longer match what was selected: show the file as it is now.
-        show_rows(window_->ws_props_list1, access_.get());
-        window_->print_footer(gettext("The access_control file changed meanwhile; it was read again"));
+        ks_list_set_items(window->ws_props_list1, access_sheet->rows());
+        window->print_footer(gettext("The access_control file changed meanwhile; it was read again"));
         return;
     }
-    props_acc_shell_c &d = window_->acc_dialog();
-    d.attach(access_.get(), name_);
-    d.open(row);
+    if (Wsk_errp err = ac_item->init_panel(row)) {
+        window->issue_errdialog(err->message());
+        return;
+    }
+    props_acc_shell_c &d = ac_item->dialog;
+    ks_set_field(d.props_acc_name, "");
+    d.print_footer("   ");
+    XtManageChild(d.props_acc_form);
+    XtPopup(d.props_acc_shell, XtGrabNone);
+    d.open = true;
 }
 
 void Wsk_gui_wsp::edit_notify(bool create)
 {
-    if (!ws_ || !notify_) {
-        window_->print_footer(gettext(please_specify));
+    if (!ws || !notify_sheet) {
+        window->print_footer(gettext(please_specify));
         return;
     }
-    const int row = create ? -1 : ks_list_first_selected(window_->ws_props_list3);
+    const int row = create ? -1 : ks_list_first_selected(window->ws_props_list3);
     if (!create && row < 0) {
-        window_->print_footer(gettext("No item is selected - please select a notification entry."));
+        window->print_footer(gettext("No item is selected - please select a notification entry."));
         return;
     }
     bool reread = false;
-    if (Wsk_errp err = notify_->get_file(&reread)) {
-        window_->print_footer(err->message());
+    if (Wsk_errp err = notify_sheet->get_file(&reread)) {
+        window->print_footer(err->message());
         return;
     }
-    if (reread && !create) {
-        show_rows(window_->ws_props_list3, notify_.get());
-        window_->print_footer(gettext("The notification file changed meanwhile; it was read again"));
+    if (reread) {
+        ks_list_set_items(window->ws_props_list3, notify_sheet->rows());
+        if (!create) {
+            window->print_footer(gettext("The notification file changed meanwhile; it was read again"));
+            return;
+        }
+    }
+    // The row's position among all entries, from 1 (entries without an address have no row).
+    int pos = 0;
+    if (!create) {
+        const Wsk_notify *entry = notify_sheet->entry_of_row(row);
+        for (Wsk_listelem *e = notify_sheet->list()->first(); e != notify_sheet->list()->end(); e = e->next) {
+            ++pos;
+            if (e->data == entry)
+                break;
+        }
+    }
+    Wsk_errp err = create ? notif_item->setup_panel(nullptr) : notif_item->init_panel(pos);
+    if (err) {
+        window->print_footer(err->message());
         return;
     }
-    if (reread)
-        show_rows(window_->ws_props_list3, notify_.get());
-    props_not_shell_c &d = window_->not_dialog();
-    d.attach(notify_.get(), name_);
-    d.open(row);
+    props_not_shell_c &d = notif_item->dialog;
+    d.print_footer("   ");
+    XtManageChild(d.props_not_form);
+    XtPopup(d.props_not_shell, XtGrabNone);
+    d.open = true;
 }
 
 void Wsk_gui_wsp::delete_lock()
 {
-    const int row = ks_list_first_selected(window_->ws_props_list2);
-    if (row < 0 || !locks_) {
-        window_->print_footer(gettext("No items are selected to delete"));
+    const int row = ks_list_first_selected(window->ws_props_list2);
+    if (row < 0 || !locks_sheet) {
+        window->print_footer(gettext("No items are selected to delete"));
         return;
     }
-    locks_->mark_deleted(row);
-    XmListDeletePos(window_->ws_props_list2, row + 1);
+    locks_sheet->mark_deleted(row);
+    XmListDeletePos(window->ws_props_list2, row + 1);
 }
 
 void Wsk_gui_wsp::delete_notify()
 {
-    const int row = ks_list_first_selected(window_->ws_props_list3);
-    if (row < 0 || !notify_) {
-        window_->print_footer(gettext("No items are selected to delete"));
+    const int row = ks_list_first_selected(window->ws_props_list3);
+    if (row < 0 || !notify_sheet) {
+        window->print_footer(gettext("No items are selected to delete"));
         return;
     }
     bool reread = false;
-    notify_->get_file(&reread);
+    notify_sheet->get_file(&reread);
     if (reread) {
         // The rows no longer match what was selected: show the file as it is now.
-        show_rows(window_->ws_props_list3, notify_.get());
-        window_->print_footer(gettext("The notification file changed meanwhile; it was read again, nothing deleted"));
+        ks_list_set_items(window->ws_props_list3, notify_sheet->rows());
+        window->print_footer(gettext("The notification file changed meanwhile; it was read again, nothing deleted"));
         return;
     }
-    notify_->delete_notify(row);
-    show_rows(window_->ws_props_list3, notify_.get());
-    if (window_->has_not_dialog())
-        window_->not_dialog().attach(notify_.get(), name_);
+    notify_sheet->delete_notify(row);
+    ks_list_set_items(window->ws_props_list3, notify_sheet->rows());
+}
+
+// --- the lock removal warning ---
+
+void lock_delete_warning_dlg::create(Widget on, XtAppContext app)
+{
+    parent = on;
+    const Wsk_arg labels[] = {{XmNokLabelString, gettext("Remove Lock(s)")},
+                              {XmNcancelLabelString, gettext("Cancel")},
+                              {XmNhelpLabelString, ""}};
+    dialog = std::make_unique<Wsk_mgui_prompt_dialogs>(parent, app, "Warning", labels, 3, XmDIALOG_WARNING);
+    XtVaSetValues(dialog->dialog_shell, XmNtitle, gettext("Warning"), nullptr);
+    XtVaSetValues(dialog->message_box, XmNdefaultButtonType, XmDIALOG_CANCEL_BUTTON, nullptr);
+}
+
+int lock_delete_warning_dlg::do_modal()
+{
+    answer = -1;
+    Wsk_mgui_util::set_busy_cursor(parent, parent);
+    // The prompt answers 1 for its OK button; Cancel and a window-manager close refuse.
+    answer = dialog->show_dialog(gettext("Removing a command's lock while the command is running\nmay corrupt SCCS "
+                                         "files in either the parent or the child workspace."),
+                                 XmDIALOG_FULL_APPLICATION_MODAL) == 1
+                 ? 0
+                 : 1;
+    Wsk_mgui_util::set_normal_cursor(parent);
+    return answer;
 }
 
 // --- the window ---
@@ -450,7 +553,7 @@ void ws_props_shell_c::create(Widget parent, const char *name)
     Widget f = forms[Wsk_gui_wsp::access];
     ws_props_list1 = scrolled_list(
         "ws_props_list1", f, heading("ws_porps_label3", f, "Operation                                     Permissions"),
-        16);
+        16, XmEXTENDED_SELECT);
     Widget row = button_row(f, ws_props_list1);
     Widget load1 = ks_button("ws_props_load_btn1", row, "Load", load_cb);
     ws_props_edit_btn1 = ks_button("ws_props_edit_btn1", row, "Edit...", edit_access_cb);
@@ -502,84 +605,65 @@ void ws_props_shell_c::front_layer(int category)
     XtVaSetValues(ws_props_opt, XmNmenuHistory, category_buttons[category], nullptr);
 }
 
-bool ws_props_shell_c::confirm_lock_removal()
+void wsdir_button_notify(bool from_selection)
 {
-    if (!lock_warning_) {
-        const Wsk_arg labels[] = {{XmNokLabelString, gettext("Remove Lock(s)")},
-                                  {XmNcancelLabelString, gettext("Cancel")},
-                                  {XmNhelpLabelString, ""}};
-        lock_warning_ = std::make_unique<Wsk_mgui_prompt_dialogs>(
-            ws_props_shell, XtWidgetToApplicationContext(ws_props_shell), "Warning", labels, 3, XmDIALOG_WARNING);
-        XtVaSetValues(lock_warning_->dialog_shell, XmNtitle, gettext("Warning"), nullptr);
-        XtVaSetValues(lock_warning_->message_box, XmNdefaultButtonType, XmDIALOG_CANCEL_BUTTON, nullptr);
-    }
-    Wsk_mgui_util::set_busy_cursor(ws_props_shell, ws_props_shell);
-    const int answer = lock_warning_->show_dialog(
-        gettext("Removing a command's lock while the command is running\nmay corrupt SCCS files in either the "
-                "parent or the child workspace."),
-        XmDIALOG_FULL_APPLICATION_MODAL);
-    Wsk_mgui_util::set_normal_cursor(ws_props_shell);
-    return answer == 1;
-}
-
-void ws_props_shell_c::wsdir_button_notify(bool from_selection)
-{
-    std::string name;
-    const int single = Wsk_gui_util::get_single_sel_ws_name(*get_gui()->canvas(), name);
-    clear_footer();
+    ws_props_shell_c &w = window();
+    std::string selected;
+    const int single = Wsk_gui_util::get_single_sel_ws_name(*get_gui()->canvas(), selected);
+    w.clear_footer();
     // Opening from the selection reads no text: without a single selection an open window
     // keeps its controller and empties its lists.
-    const std::string text = from_selection ? "" : ks_field_text(ws_props_ws);
-    if (controller && text.empty() && single != 1) {
-        controller->clear_scroll_lists();
-        ks_set_field(ws_props_ws, "");
-        print_footer(gettext(please_specify));
+    const std::string text = from_selection ? "" : ks_field_text(w.ws_props_ws);
+    if (controller() && text.empty() && single != 1) {
+        controller()->clear_scroll_lists();
+        ks_set_field(w.ws_props_ws, "");
+        w.print_footer(gettext(please_specify));
         return;
     }
-    const int category = controller ? controller->category() : Wsk_gui_wsp::access;
     if (from_selection) {
-        auto fresh = std::make_unique<Wsk_gui_wsp>(this);
-        fresh->init(category);
-        if (controller)
-            controller->clear_scroll_lists();
-        controller = std::move(fresh);
-        XmTextFieldSetString(ws_props_ws, const_cast<char *>(single == 1 ? name.c_str() : ""));
+        init_main_panels(&w);
+        ks_set_field(w.ws_props_ws, single == 1 ? selected : "");
         if (single != 1) {
-            front_layer(category);
+            w.front_layer(controller()->category);
             return;
         }
     }
-    if (!controller) {
-        print_footer(gettext(please_specify));
+    if (!controller()) {
+        w.print_footer(gettext(please_specify));
         return;
     }
-    front_layer(controller->category());
-    controller->change_wsdir();
+    w.front_layer(controller()->category);
+    controller()->change_wsdir();
 }
 
 props_acc_shell_c &ws_props_shell_c::acc_dialog()
 {
     if (!acc_dialog_)
-        acc_dialog_ = std::make_unique<props_acc_shell_c>(get_gui()->main_window()->main_shell, ws_props_list1);
+        acc_dialog_ = std::make_unique<props_acc_shell_c>(get_gui()->main_window()->main_shell);
     return *acc_dialog_;
 }
 
 props_not_shell_c &ws_props_shell_c::not_dialog()
 {
     if (!not_dialog_)
-        not_dialog_ = std::make_unique<props_not_shell_c>(get_gui()->main_window()->main_shell, ws_props_list3);
+        not_dialog_ = std::make_unique<props_not_shell_c>(get_gui()->main_window()->main_shell);
     return *not_dialog_;
 }
 
+ws_props_shell_c::ws_props_shell_c() = default;
+// The controller goes first: its entry-editing objects point into the entry dialogs.
+ws_props_shell_c::~ws_props_shell_c() { controller.reset(); }
+
+ws_props_shell_c *ws_props_window() { return get_gui()->ws_props().get(); }
+
 void ws_props_shell_c::close()
 {
-    if (acc_dialog_) {
+    if (acc_dialog_)
         acc_dialog_->close();
-        acc_dialog_->attach(nullptr, "");
-    }
     if (not_dialog_) {
+        if (not_dialog_->item)
+            not_dialog_->item->cancel();
         not_dialog_->close();
-        not_dialog_->attach(nullptr, "");
     }
     if (controller) {
         controller->clear_scroll_lists();
@@ -596,7 +680,7 @@ void main_ws_btn_callback(Widget, XtPointer, XtPointer)
         w = std::make_unique<ws_props_shell_c>();
         w->create(get_gui()->main_window()->main_shell);
     }
-    window().wsdir_button_notify(true);
+    wsdir_button_notify(true);
     XtManageChild(window().ws_props_form);
     XtPopup(window().ws_props_shell, XtGrabNone);
 }

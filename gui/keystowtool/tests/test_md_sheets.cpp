@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ks_md_item.h"
 #include "ks_md_sheets.h"
 #include "wsk_path.h"
 
@@ -55,7 +56,7 @@ TEST_F(Sheets, AccessRows)
     write("access_control", "VERSION 2\nundo alice:-@grp,bob\nferryin-to alice - carol\nworkspace-move\n" + long_op +
                                 " dave\n");
     Wsk_errp err;
-    auto sheet = Ks_access_sheet::make(ws_.get(), &err);
+    auto sheet = Wsk_gui_md_access::make(ws_.get(), nullptr, nullptr, &err);
     ASSERT_TRUE(sheet);
     ASSERT_FALSE(sheet->get_file());
     const std::vector<std::string> rows = {padded("undo") + "alice -@grp bob ", padded("ferryin-to") + "alice - ",
@@ -69,13 +70,69 @@ TEST_F(Sheets, AccessRows)
     EXPECT_EQ(sheet->replace_values("workspace-move", &values), 2);
     EXPECT_EQ(sheet->rows()[2], padded("workspace-move") + "-daemon ");
     EXPECT_EQ(sheet->replace_values("undo-not", &values), -1);
+
+    // Rows and entries by operation.
+    EXPECT_EQ(sheet->get_op(0), 4);
+    EXPECT_EQ(sheet->get_op(2), 6);
+    EXPECT_EQ(sheet->get_op(3), Wsk_gui_md_access::no_op);  // not one of the nine
+    EXPECT_EQ(sheet->get_op(4), Wsk_gui_md_access::no_op);  // past the end
+    EXPECT_EQ(sheet->access_from_op_string("ferryin-to"), sheet->entry_of_row(1));
+    EXPECT_EQ(sheet->access_from_op_string("Ferryin-To"), nullptr);  // exact names only
+}
+
+TEST(SheetNames, OperationsAndEvents)
+{
+    const struct {
+        const char *text;
+        int op;
+    } cases[] = {{"Undo", 4},           {"undo", 4},  {"FERRYIN-FROM", 0}, {"workspace-reparent-to", 8},
+                 {"workspace-reparent", 7}, {"undo ", 9}, {"", 9},             {nullptr, 9}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(Wsk_gui_md_access::acl_op_to_op(c.text), c.op) << (c.text ? c.text : "(null)");
+        EXPECT_EQ(Wsk_gui_md_notify::slot_num_from_events_str(c.text), c.op == 9 ? -1 : c.op);
+    }
+    for (int op = 0; op < 9; ++op)
+        EXPECT_EQ(Wsk_gui_md_access::acl_op_to_op(Wsk_gui_md_access::op_to_acl_op(op)), op);
+    EXPECT_STREQ(Wsk_gui_md_access::op_to_acl_op(6), "workspace-move");
+    EXPECT_EQ(Wsk_gui_md_access::op_to_acl_op(9), nullptr);
+}
+
+TEST(EntryItems, StringListHelpers)
+{
+    using L = std::vector<std::string>;
+    const struct {
+        L list;
+        Gui_scrolling_list_pos where;
+        int pos;
+        L expected;
+    } cases[] = {
+        {{}, GUI_BEFORE_SELECTION, 0, {"x"}},          {{}, GUI_AFTER_SELECTION, 5, {"x"}},
+        {{"a", "b"}, GUI_BEFORE_SELECTION, 0, {"x", "a", "b"}}, {{"a", "b"}, GUI_AFTER_SELECTION, 1, {"a", "b", "x"}},
+        {{"a", "b"}, GUI_AFTER_SELECTION, 0, {"a", "x", "b"}},  {{"a", "b"}, GUI_BEFORE_SELECTION, 2, {"a", "b"}},
+        {{"a", "b"}, GUI_AFTER_SELECTION, -1, {"a", "b"}},
+    };
+    for (const auto &c : cases) {
+        L list = c.list;
+        Wsk_gui_md_item::string_insert_near_selection(list, "x", c.where, c.pos);
+        EXPECT_EQ(list, c.expected) << c.pos;
+    }
+    L list = {"a", "b", "c"};
+    Wsk_gui_md_item::string_delete_selection(list, 1);
+    EXPECT_EQ(list, (L{"a", "c"}));
+    Wsk_gui_md_item::string_delete_selection(list, 2);  // past the end
+    EXPECT_EQ(list, (L{"a", "c"}));
+    Wsk_gui_md_item::string_delete_all(list);
+    EXPECT_TRUE(list.empty());
+
+    EXPECT_TRUE(Wsk_gui_md_ac_item::other_domain("ann@site"));
+    EXPECT_FALSE(Wsk_gui_md_ac_item::other_domain("ann"));
 }
 
 TEST_F(Sheets, ApplyWritesOnlyWhatWasRead)
 {
     write("access_control", "VERSION 2\nundo alice\n");
     Wsk_errp err;
-    auto sheet = Ks_access_sheet::make(ws_.get(), &err);
+    auto sheet = Wsk_gui_md_access::make(ws_.get(), nullptr, nullptr, &err);
     ASSERT_FALSE(sheet->get_file());
     bool changed = true;
     ASSERT_FALSE(sheet->set_defaults(&changed));
@@ -113,7 +170,7 @@ TEST_F(Sheets, ApplyWritesOnlyWhatWasRead)
 TEST_F(Sheets, MissingFileStaysUnchangedUntilItAppears)
 {
     Wsk_errp err;
-    auto sheet = Ks_access_sheet::make(ws_.get(), &err);
+    auto sheet = Wsk_gui_md_access::make(ws_.get(), nullptr, nullptr, &err);
     EXPECT_FALSE(sheet->metadata_is_valid());  // never read
     ASSERT_FALSE(sheet->get_file());
     EXPECT_TRUE(sheet->rows().empty());
@@ -128,12 +185,12 @@ TEST_F(Sheets, MissingFileStaysUnchangedUntilItAppears)
 TEST_F(Sheets, EntryAddedWhileTheFileIsMissingIsKept)
 {
     Wsk_errp err;
-    auto sheet = Ks_notify_sheet::make(ws_.get(), &err);
+    auto sheet = Wsk_gui_md_notify::make(ws_.get(), nullptr, nullptr, &err);
     ASSERT_FALSE(sheet->get_file());
     auto entry = std::make_unique<Wsk_notify>();
     entry->set_emailaddr("a@x");
     entry->add_event("undo");
-    sheet->store_entry(std::move(entry));
+    sheet->create_entry(std::move(entry));
     bool reread = true;
     ASSERT_FALSE(sheet->get_file(&reread));
     EXPECT_FALSE(reread);
@@ -149,7 +206,7 @@ TEST_F(Sheets, FailedReadRecordsNoTime)
     // A directory in place of the file cannot be read: every get_file tries again.
     fs::create_directories(md("notification"));
     Wsk_errp err;
-    auto sheet = Ks_notify_sheet::make(ws_.get(), &err);
+    auto sheet = Wsk_gui_md_notify::make(ws_.get(), nullptr, nullptr, &err);
     EXPECT_TRUE(sheet->get_file());
     EXPECT_FALSE(sheet->metadata_is_valid());
     bool reread = false;
@@ -161,12 +218,19 @@ TEST_F(Sheets, NotifyRowsFollowTheEntries)
 {
     write("notification", "VERSION 1\na@x ferryin-to\nb@x undo ferryin-to\nc@x undo\n");
     Wsk_errp err;
-    auto sheet = Ks_notify_sheet::make(ws_.get(), &err);
+    auto sheet = Wsk_gui_md_notify::make(ws_.get(), nullptr, nullptr, &err);
     bool reread = true;
     ASSERT_FALSE(sheet->get_file(&reread));
     EXPECT_FALSE(reread);
     ASSERT_EQ(sheet->rows().size(), 3u);
     EXPECT_EQ(sheet->rows()[1], padded("b@x") + "undo ferryin-to ");
+    Wsk_notify long_address, no_address;
+    const std::string address = std::string(26, 'l') + "@x.y";
+    long_address.set_emailaddr(address.c_str());
+    long_address.add_event("undo");
+    EXPECT_EQ(Wsk_gui_md_notify::build_line(long_address), address + " undo ");
+    no_address.add_event("undo");
+    EXPECT_EQ(Wsk_gui_md_notify::build_line(no_address), "");
 
     // Prepended from outside: a re-read, and the rows follow.
     write("notification", "VERSION 1\nz@x undo\na@x ferryin-to\nb@x undo ferryin-to\nc@x undo\n");
@@ -178,18 +242,26 @@ TEST_F(Sheets, NotifyRowsFollowTheEntries)
     for (int row = 0; row < 3; ++row)
         EXPECT_STRNE(sheet->entry_of_row(row)->address(), "b@x");
 
-    // The same address and events replace an entry; another address is appended.
+    // A replaced entry keeps its row; a created one is appended without comments and becomes
+    // the current entry.
     auto same = std::make_unique<Wsk_notify>();
     same->set_emailaddr("a@x");
-    same->add_event("ferryin-to");
-    sheet->store_entry(std::move(same));
-    EXPECT_EQ(sheet->rows().size(), 3u);
+    same->add_event("undo");
+    sheet->replace_entry(1, std::move(same));
+    ASSERT_EQ(sheet->rows().size(), 3u);
+    EXPECT_EQ(sheet->rows()[1], padded("a@x") + "undo ");
     auto other = std::make_unique<Wsk_notify>();
+    Wsk_strlist comments;
+    comments.add_copy("# old");
+    other->set_cmtlist(&comments);
     other->set_emailaddr("d@x");
     other->add_event("undo");
-    sheet->store_entry(std::move(other));
+    sheet->create_entry(std::move(other));
     ASSERT_EQ(sheet->rows().size(), 4u);
     EXPECT_EQ(sheet->rows()[3], padded("d@x") + "undo ");
+    EXPECT_EQ(sheet->entry_of_row(3)->comments(), nullptr);
+    ASSERT_TRUE(sheet->current_entry);
+    EXPECT_STREQ(sheet->current_entry->address(), "d@x");
 }
 
 TEST(SheetValues, RefusedNamesAndAddresses)
@@ -211,10 +283,10 @@ TEST(SheetValues, RefusedNamesAndAddresses)
 TEST(SheetLocks, RowsAndRunningCommands)
 {
     Wsk_cmdlock lock("write mystery 4242 otherhost alice 1000", nullptr);
-    EXPECT_EQ(Ks_locks_sheet::build_line(lock),
+    EXPECT_EQ(Wsk_gui_md_locks::build_line(lock),
               "write  unknown                 4242   otherhost       alice                   1000");
     Wsk_cmdlock read_lock("read ws_rewind 7 h u 5", nullptr);
-    EXPECT_EQ(Ks_locks_sheet::build_line(read_lock).substr(0, 20), "read   ws_rewind    ");
+    EXPECT_EQ(Wsk_gui_md_locks::build_line(read_lock).substr(0, 20), "read   ws_rewind    ");
 
     EXPECT_FALSE(ks_lock_command_running(lock));  // another host
     Wsk_cmdlock mine(("read ferryin " + std::to_string(getpid()) + " " + wsk_hostname() + " u 5").c_str(), nullptr);
