@@ -442,6 +442,28 @@ def chooser_footer(tool):
     return shown_widget(tool, "fcFooter")["label"]
 
 
+def stacked_above(env, upper, lower):
+    """Whether window UPPER is above LOWER among the root's children (listed top first)."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True,
+                         check=True).stdout
+    order = [int(line.split()[0], 16) for line in out.splitlines() if line.strip().startswith("0x")]
+    return order.index(int(upper)) < order.index(int(lower))
+
+
+def test_closing_a_chooser_brings_the_transactions_window_back(gui, stand_in, top):
+    env, _, _ = stand_in
+    mkws(env, top, "P")
+    tool = Tool(gui, env, [f"{top}/P"], cwd=top)
+    open_create(tool, f"{top}/P")
+    trans = find_window(env, TITLE)
+    open_chooser(tool)
+    xdotool(env, "windowraise", tool.window)
+    poll(lambda: stacked_above(env, tool.window, trans))
+    press(tool, "fcCancelBtn")
+    poll(lambda: not showing(tool, "fcDlg") and stacked_above(env, trans, tool.window))
+    tool.exit()
+
+
 def test_file_list(gui, stand_in, top, tmp_path):
     env, _, _ = stand_in
     with_files(env, top, "P", "src/a.c")

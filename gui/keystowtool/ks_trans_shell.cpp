@@ -876,6 +876,8 @@ template <class Chooser> void show_chooser(std::unique_ptr<Chooser> &chooser, Wi
         chooser = std::make_unique<Chooser>(parent);
         chooser->dialog.setTitle(tr(title));
         chooser->addCallback = add_files_notify;
+        // Close brings the Transactions window back to the front.
+        chooser->cancelCallback = [] { raise_shell(trans().trans_shell); };
     }
     chooser->dialog.setWidgetLabelString(chooser->dialog.cancelButton, tr("Close"));
     chooser->show();
