@@ -15,6 +15,7 @@
 #include "ks_gui_util.h"
 #include "mnttab.h"
 #include "wsk_path.h"
+#include "wsk_test_dir.h"
 
 namespace {
 
@@ -67,15 +68,15 @@ class PathTests : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kspathXXXXXX";
-        dir = mkdtemp(pattern);
+        tmp = std::make_unique<Wsk_test_dir>("kspath", ::testing::TempDir());
+        dir = tmp->str();
         fs::create_directories(dir / "ws" / "Keystow_wsdata");
         fs::create_directories(dir / "plain");
         fs::create_directories(dir / "filed");
         std::ofstream(dir / "filed" / "Keystow_wsdata") << "x\n";
         std::ofstream(dir / "file") << "x\n";
     }
-    void TearDown() override { fs::remove_all(dir); }
+    std::unique_ptr<Wsk_test_dir> tmp;
     fs::path dir;
 };
 

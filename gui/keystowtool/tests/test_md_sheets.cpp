@@ -15,6 +15,7 @@
 #include "ks_md_item.h"
 #include "ks_md_sheets.h"
 #include "wsk_path.h"
+#include "wsk_test_dir.h"
 
 namespace {
 
@@ -24,17 +25,13 @@ class Sheets : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/ks_sheets.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        char real[PATH_MAX];
-        ASSERT_NE(realpath(tmpl, real), nullptr);
-        root_ = std::string(real) + "/W";
+        tmp_ = std::make_unique<Wsk_test_dir>("ks_sheets", ::testing::TempDir());
+        root_ = tmp_->path("W");
         fs::create_directories(root_ + "/Keystow_wsdata");
         Wsk_errp err;
         ws_ = std::make_unique<Wsk_workspace>(root_.c_str(), &err);
         ASSERT_FALSE(err);
     }
-    void TearDown() override { fs::remove_all(fs::path(root_).parent_path()); }
 
     std::string md(const char *name) const { return root_ + "/Keystow_wsdata/" + name; }
     void write(const char *name, const std::string &text) const { std::ofstream(md(name)) << text; }
@@ -44,6 +41,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    std::unique_ptr<Wsk_test_dir> tmp_;
     std::string root_;
     std::unique_ptr<Wsk_workspace> ws_;
 };
