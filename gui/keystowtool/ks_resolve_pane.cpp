@@ -185,13 +185,13 @@ void trans_resolve_form_c::empty_list()
     update_action_button_state();
 }
 
-void trans_resolve_form_c::setup(trans_shell_c &shell)
+bool trans_resolve_form_c::setup(trans_shell_c &shell)
 {
     Wsk_gui *gui = get_gui();
     const std::vector<std::string> selected = ks_selected_names();
     if (selected.size() > 1) {
         gui->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 1 workspace for a Resolve"));
-        return;
+        return false;
     }
     shell.print_footer(WSK_GUI_LEFT_FOOTER, " ");
     shell.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
@@ -199,15 +199,16 @@ void trans_resolve_form_c::setup(trans_shell_c &shell)
     gui->clear_footer(WSK_GUI_LEFT_FOOTER);
     gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
     if (selected.empty())
-        return;
+        return false;
     Wsk_errp err;
     auto ws = std::make_unique<Wsk_workspace>(selected[0].c_str(), &err);
     if (err) {
         rt_issue_error(std::move(err));
-        return;
+        return false;
     }
     empty_list();
     rt_set_ws(std::move(ws));
+    return true;
 }
 
 void trans_resolve_form_c::reload()
@@ -560,37 +561,13 @@ void trans_shell_c::show_resolve_pane(const std::string &path)
 
 void gui_stubs_commands_menu_resolve()
 {
-    Wsk_gui *gui = get_gui();
-    const std::vector<std::string> selected = ks_selected_names();
-    if (selected.size() > 1) {
-        gui->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 1 workspace for a Resolve"));
+    if (ks_selected_names().size() > 1) {
+        get_gui()->print_footer(WSK_GUI_LEFT_FOOTER, tr("Select no more than 1 workspace for a Resolve"));
         return;
     }
-    if (!gui->trans_shell())
-        gui->trans_shell() = std::make_unique<trans_shell_c>(gui->main_window()->main_shell);
-    trans_shell_c &shell = *gui->trans_shell();
-    shell.show_form(KS_RESOLVE);
-    XtPopup(shell.trans_shell, XtGrabNone);
-    shell.print_footer(WSK_GUI_LEFT_FOOTER, " ");
-    shell.print_footer(WSK_GUI_RIGHT_FOOTER, " ");
-    trans_resolve_form_c &form = *shell.resolve;
-    Wsk_gui_util::set_textfield_from_ws_selection(form.trans_resolve_dir, true);
-    if (selected.empty()) {
-        gui->clear_footer(WSK_GUI_LEFT_FOOTER);
-        gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
-        return;
-    }
-    Wsk_errp err;
-    auto ws = std::make_unique<Wsk_workspace>(selected[0].c_str(), &err);
-    if (err) {
-        shell.issue_errdialog(err->message());
-        return;
-    }
-    form.empty_list();
-    rt_set_ws(std::move(ws));
-    rt_display_ws_info();
-    gui->clear_footer(WSK_GUI_LEFT_FOOTER);
-    gui->clear_footer(WSK_GUI_RIGHT_FOOTER);
+    trans_shell_c &shell = init_trans_shell(KS_RESOLVE, false);
+    if (shell.resolve->setup(shell))
+        rt_display_ws_info();
 }
 
 void ks_resolve_callback(Widget, XtPointer, XtPointer) { init_trans_shell(KS_RESOLVE); }

@@ -36,8 +36,9 @@ class trans_resolve_form_c {
 public:
     explicit trans_resolve_form_c(Widget parent);
     ~trans_resolve_form_c();
-    // The Resolve category's set-up from the canvas's selection.
-    void setup(trans_shell_c &shell);
+    // The Resolve category's set-up from the canvas's selection; true when the one selected
+    // workspace became the workspace resolved.
+    bool setup(trans_shell_c &shell);
     void empty_list();
     // Reload and Enter in the field.
     void reload();
