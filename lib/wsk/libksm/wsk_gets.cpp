@@ -301,19 +301,19 @@ void Wsk_get_queue::reap(bool block)
     }
 }
 
-void Wsk_get_queue::finish()
+void wsk_gets_finish(Wsk_get_queue &queue)
 {
-    close_batch();
-    while (!pending_.empty() || !running_.empty()) {
+    queue.close_batch();
+    while (!queue.pending_.empty() || !queue.running_.empty()) {
         if (wsk_wake_raised()) {  // a noted signal or a broken pipe
-            stop_all();
+            queue.stop_all();
             return;
         }
-        start_pending();
-        if (!running_.empty())
-            reap(true);
+        queue.start_pending();
+        if (!queue.running_.empty())
+            queue.reap(true);
     }
-    print_done();
+    queue.print_done();
 }
 
 void Wsk_get_queue::stop_all()

@@ -37,15 +37,12 @@ public:
     // error goes to *ERR (which must live until finish). False when no get program could be
     // found (warning 2628 naming PATH, once): nothing is queued, then or later.
     bool add(const std::string &gfile, const std::string &sfile, Wsk_errp *err);
-    // Starts what is pending and waits until every get has ended. A noted signal ends the
-    // running gets and returns.
-    void finish();
-
     int failures() const { return failures_; }
     // Process ids in the order the gets were started (for tests).
     const std::vector<pid_t> &started() const { return started_; }
 
 private:
+    friend void wsk_gets_finish(Wsk_get_queue &queue);
     struct Job {
         std::string gfile, sfile;
         Wsk_errp *err;
@@ -86,3 +83,7 @@ private:
     std::vector<pid_t> started_;
     int failures_ = 0;
 };
+
+// Starts what QUEUE holds pending and waits until every get has ended. A noted signal ends
+// the running gets and returns.
+void wsk_gets_finish(Wsk_get_queue &queue);

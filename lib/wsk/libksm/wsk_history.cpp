@@ -31,8 +31,8 @@ std::string asctime_text(const std::tm &tm)
 
 Wsk_md_history::~Wsk_md_history()
 {
-    if (tmp_stream_)
-        std::fclose(tmp_stream_);
+    if (tmp_stream)
+        std::fclose(tmp_stream);
 }
 
 void Wsk_md_history::set_args(int argc, char *const *argv)
@@ -61,27 +61,27 @@ Wsk_errp Wsk_md_history::start(bool preview, Wsk_workspace *)
         ::unlink(name.c_str());
     }
     tmp_name_ = name;
-    tmp_stream_ = ::fdopen(fd, "w+");
-    if (!tmp_stream_) {
+    tmp_stream = ::fdopen(fd, "w+");
+    if (!tmp_stream) {
         int e = errno;
         ::close(fd);
         return wsk_make_err(WSK_E_OPEN_READ, e, libksm_text(KSM_HISTORY_TEMP_OPEN_FAILED), tmp_name_.c_str());
     }
-    if (Wsk_errp e = fprintf_N_check(tmp_stream_, tmp_name_.c_str(), "COMMAND "))
+    if (Wsk_errp e = fprintf_N_check(tmp_stream, tmp_name_.c_str(), "COMMAND "))
         return e;
     for (int i = 0; i < argc_; ++i)
-        if (Wsk_errp e = fprintf_N_check(tmp_stream_, tmp_name_.c_str(), "%s ", argv_[i] ? argv_[i] : ""))
+        if (Wsk_errp e = fprintf_N_check(tmp_stream, tmp_name_.c_str(), "%s ", argv_[i] ? argv_[i] : ""))
             return e;
-    return fprintf_N_check(tmp_stream_, tmp_name_.c_str(), "\n");
+    return fprintf_N_check(tmp_stream, tmp_name_.c_str(), "\n");
 }
 
 Wsk_errp Wsk_md_history::printf(const char *fmt, ...)
 {
-    if (!tmp_stream_)
+    if (!tmp_stream)
         return nullptr;
     va_list ap;
     va_start(ap, fmt);
-    int r = std::vfprintf(tmp_stream_, fmt, ap);
+    int r = std::vfprintf(tmp_stream, fmt, ap);
     va_end(ap);
     if (r < 0)
         return fprintf_err_message(tmp_name_.c_str());
@@ -90,28 +90,28 @@ Wsk_errp Wsk_md_history::printf(const char *fmt, ...)
 
 void Wsk_md_history::vprintf(const char *fmt, va_list ap)
 {
-    if (tmp_stream_)
-        std::vfprintf(tmp_stream_, fmt, ap);
+    if (tmp_stream)
+        std::vfprintf(tmp_stream, fmt, ap);
 }
 
 Wsk_errp Wsk_md_history::print_comment(const Wsk_strlist *lines)
 {
-    if (!lines || !tmp_stream_)
+    if (!lines || !tmp_stream)
         return nullptr;
     const char *name = tmp_name_.c_str();
-    if (Wsk_errp e = fprintf_N_check(tmp_stream_, name, "BEGIN COMMENT\n"))
+    if (Wsk_errp e = fprintf_N_check(tmp_stream, name, "BEGIN COMMENT\n"))
         return e;
     for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next)
-        if (Wsk_errp err = fprintf_N_check(tmp_stream_, name, "%s\n", Wsk_strlist::text(e) ? Wsk_strlist::text(e) : ""))
+        if (Wsk_errp err = fprintf_N_check(tmp_stream, name, "%s\n", Wsk_strlist::text(e) ? Wsk_strlist::text(e) : ""))
             return err;
-    return fprintf_N_check(tmp_stream_, name, "END COMMENT\n");
+    return fprintf_N_check(tmp_stream, name, "END COMMENT\n");
 }
 
 Wsk_errp Wsk_md_history::append_record()
 {
-    if (std::fflush(tmp_stream_) != 0)
+    if (std::fflush(tmp_stream) != 0)
         return fprintf_err_message(tmp_name_.c_str());
-    std::rewind(tmp_stream_);
+    std::rewind(tmp_stream);
     Wsk_md_lock_guard guard(*this);
     if (guard.failed())
         return guard.error();
@@ -121,7 +121,7 @@ Wsk_errp Wsk_md_history::append_record()
     }
     Wsk_errp err;
     char buf[1024];
-    while (!err && std::fgets(buf, sizeof buf, tmp_stream_))
+    while (!err && std::fgets(buf, sizeof buf, tmp_stream))
         err = fputs_N_check(buf, stream_, path());
     Wsk_errp cerr = close();
     return err ? std::move(err) : std::move(cerr);
@@ -129,11 +129,11 @@ Wsk_errp Wsk_md_history::append_record()
 
 Wsk_errp Wsk_md_history::finish()
 {
-    if (!tmp_stream_)
+    if (!tmp_stream)
         return nullptr;
     Wsk_errp err = append_record();
-    std::fclose(tmp_stream_);
-    tmp_stream_ = nullptr;
+    std::fclose(tmp_stream);
+    tmp_stream = nullptr;
     tmp_name_.clear();
     return err;
 }

@@ -44,7 +44,7 @@ private:
     Wsk_errp append_record();
 
     std::string tmp_name_;
-    FILE *tmp_stream_ = nullptr;
+    FILE *tmp_stream = nullptr;
     int argc_ = 0;
     char *const *argv_ = nullptr;
 };

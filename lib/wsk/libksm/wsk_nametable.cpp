@@ -99,6 +99,8 @@ void wsk_nametable_set_trans_hooks(const Wsk_nt_trans_hooks &hooks) { trans_hook
 
 // ---- Wsk_nt ----
 
+void wsk_nt_delete_heap() { Wsk_nt::delete_heap(); }
+
 Wsk_nt::Wsk_nt(const char *name, Wsk_smid *smid) : smid_(smid)
 {
     if (name)

@@ -67,6 +67,9 @@ private:
     unsigned flags_ = 0;  // bits 0-1 edit state, bit 2 owns the name
 };
 
+// Destroys the pool of records.
+void wsk_nt_delete_heap();
+
 // Record equality and hash.
 int wsk_nt_equal(const Wsk_nt *a, const Wsk_nt *b);
 int wsk_nt_hash(const Wsk_nt *nt);

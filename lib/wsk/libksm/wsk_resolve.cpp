@@ -171,12 +171,12 @@ Wsk_errp Wsk_resolve::set_path(const char *file, Wsk_workspace *ws)
     }
     path_ = absname + "/" + clean;
     relname_offset_ = absname.size() + 1;
-    ws_file_ = std::make_unique<Wsk_ws_file>(ws, relname());
+    ws_file = std::make_unique<Wsk_ws_file>(ws, relname());
     std::size_t slash = path_.rfind('/');
     dir_ = slash == 0 ? "/" : path_.substr(0, slash);
     char buf[WSK_PATH_MAX];
-    sfile_ = ws_file_->get_abs_sdotname(buf);
-    pfile_ = ws_file_->get_abs_pdotname(buf);
+    sfile_ = ws_file->get_abs_sdotname(buf);
+    pfile_ = ws_file->get_abs_pdotname(buf);
     struct stat st;
     if (::lstat(sfile_.substr(0, sfile_.rfind('/')).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
         return refused(WSK_E_SYMLINK_IN_PATH);  // the SCCS directory

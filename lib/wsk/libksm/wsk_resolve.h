@@ -110,7 +110,7 @@ private:
     std::string sfile_;
     std::string pfile_;
     std::string parent_tmp_, ancestor_tmp_, merged_tmp_, child_tmp_;
-    std::unique_ptr<Wsk_ws_file> ws_file_;
+    std::unique_ptr<Wsk_ws_file> ws_file;
     std::unique_ptr<Wsk_conflict> conflict_;
     Wsk_workspace *workspace_ = nullptr;
     bool materialized_ = false;

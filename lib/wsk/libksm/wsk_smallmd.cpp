@@ -31,7 +31,7 @@ Wsk_errp Wsk_md_backupnew::open()
 {
     if (Wsk_errp e = wsk_create_file_dirs(path()))
         return e;
-    lines_since_sync_ = 0;
+    lines_since_sync = 0;
     return Wsk_metadata::open("w");
 }
 
@@ -41,8 +41,8 @@ Wsk_errp Wsk_md_backupnew::add_line(const char *line)
         return nullptr;
     if (Wsk_errp e = fprintf_N_check(stream_, path(), "%s\n", line))
         return e;
-    if (sync_limit_ != -1 && ++lines_since_sync_ >= sync_limit_) {
-        lines_since_sync_ = 0;
+    if (sync_limit != -1 && ++lines_since_sync >= sync_limit) {
+        lines_since_sync = 0;
         if (std::fflush(stream_) != 0)
             return fprintf_err_message(path());
         if (::fsync(fileno(stream_)) != 0)

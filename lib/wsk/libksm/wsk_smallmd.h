@@ -37,8 +37,7 @@ public:
     }
 
     // -1: never force to disk.
-    void set_limit(int n) { sync_limit_ = n; }
-    int sync_limit() const { return sync_limit_; }
+    void set_limit(int n) { sync_limit = n; }
     // Creates the missing directories of the path, then empties the file (version line).
     Wsk_errp open();
     // Writes LINE to the open stream; every sync_limit-th line flushes and fsyncs (1026).
@@ -46,8 +45,8 @@ public:
     using Wsk_metadata::open;
 
 private:
-    int lines_since_sync_ = 0;
-    int sync_limit_ = 10;
+    int lines_since_sync = 0;
+    int sync_limit = 10;
 };
 
 // backup/new_dirs: the directories the running transaction made for the files it created.

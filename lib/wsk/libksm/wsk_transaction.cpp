@@ -619,7 +619,7 @@ Wsk_errp Wsk_transaction::execute_actions()
     ahead.reset();
     if (gets_) {
         if (ran_to_end && !interrupted())
-            gets_->finish();
+            wsk_gets_finish(*gets_);
         gets_.reset();
         // A failed get leaves its error on its file.
         for (auto &f : files_)

@@ -51,7 +51,7 @@ Wsk_workspace::Wsk_workspace(const char *name, Wsk_errp *err)
 
 Wsk_workspace::~Wsk_workspace() = default;
 
-bool Wsk_workspace::is_writelocked() const { return flags_ & writelocked_bit; }
+bool Wsk_workspace::is_writelocked() const { return flags_ & writelocked; }
 
 Wsk_errp Wsk_workspace::new_md_parent(Wsk_workspace *ws, std::unique_ptr<Wsk_md_parent> &out)
 {
@@ -174,15 +174,15 @@ const char *Wsk_workspace::get_creator()
 const char *Wsk_workspace::get_def_flp()
 {
     if (def_flp_simplename_.empty()) {
-        def_flp_cmdname_.clear();
+        def_flp_cmdname.clear();
         return nullptr;
     }
     char buf[WSK_PATH_MAX];
     if (Wsk_errp e = wsk_find_executable(def_flp_simplename_.c_str(), buf))
-        def_flp_cmdname_ = def_flp_simplename_;
+        def_flp_cmdname = def_flp_simplename_;
     else
-        def_flp_cmdname_ = buf;
-    return def_flp_cmdname_.c_str();
+        def_flp_cmdname = buf;
+    return def_flp_cmdname.c_str();
 }
 
 std::unique_ptr<Wsk_workspace> Wsk_workspace::copy() const
@@ -194,11 +194,11 @@ std::unique_ptr<Wsk_workspace> Wsk_workspace::copy() const
     w->netpath_ = netpath_;
     w->metadata_dir_ = metadata_dir_;
     w->def_flp_simplename_ = def_flp_simplename_;
-    w->def_flp_cmdname_ = def_flp_cmdname_;
+    w->def_flp_cmdname = def_flp_cmdname;
     w->sccs_dir_ = sccs_dir_;
     w->pre_dir_ = pre_dir_;
     w->creator_ = creator_;
-    w->flags_ = flags_ & (empty_known_bit | root_empty_bit);
+    w->flags_ = flags_ & (empty_known | root_empty);
     return w;
 }
 
@@ -216,7 +216,7 @@ void Wsk_workspace::print() const
     std::printf("\twsname = %s\n", s(wsname_));
     std::printf("\tnetname = %s\n", s(netname_));
     std::printf("\tdef_flp_simplename = %s\n", s(def_flp_simplename_));
-    std::printf("\tdef_flp_cmdname = %s\n", s(def_flp_cmdname_));
+    std::printf("\tdef_flp_cmdname = %s\n", s(def_flp_cmdname));
     std::printf("\tsccs_dir = %s\n", s(sccs_dir_));
     std::printf("\tpre_dir = %s\n", s(pre_dir_));
 }
@@ -245,8 +245,8 @@ Wsk_errp Wsk_workspace::not_real_warning()
 
 bool Wsk_workspace::root_is_empty()
 {
-    if (flags_ & empty_known_bit)
-        return flags_ & root_empty_bit;
+    if (flags_ & empty_known)
+        return flags_ & root_empty;
     bool empty = true;
     if (exists()) {
         std::string root = get_absname();
@@ -272,8 +272,8 @@ bool Wsk_workspace::root_is_empty()
             empty = false;
         }
     }
-    set_flag(empty_known_bit, true);
-    set_flag(root_empty_bit, empty);
+    set_flag(empty_known, true);
+    set_flag(root_empty, empty);
     return empty;
 }
 

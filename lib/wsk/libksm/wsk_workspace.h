@@ -132,9 +132,9 @@ public:
     // and the not_real mark for a plain directory or file. A not_real workspace takes no
     // metadata writes (links, locks, records) and grants every access.
     Wsk_errp not_real_warning();
-    bool is_not_real() const { return flags_ & not_real_bit; }
-    void set_not_real(bool on) { set_flag(not_real_bit, on); }
-    void set_writelocked(bool on) { set_flag(writelocked_bit, on); }
+    bool is_not_real() const { return flags_ & not_real; }
+    void set_not_real(bool on) { set_flag(not_real, on); }
+    void set_writelocked(bool on) { set_flag(writelocked, on); }
     // True when the root holds no "s." file and no directory but Keystow_wsdata (a missing
     // workspace counts as empty, an unreadable root as not empty); remembered.
     bool root_is_empty();
@@ -295,7 +295,7 @@ protected:
     static const char *cstr(const std::string &s) { return s.empty() ? nullptr : s.c_str(); }
 
 private:
-    static constexpr unsigned not_real_bit = 1, writelocked_bit = 2, empty_known_bit = 4, root_empty_bit = 8;
+    static constexpr unsigned not_real = 1, writelocked = 2, empty_known = 4, root_empty = 8;
     void set_flag(unsigned bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
     Wsk_errp get_parent_from(bool with_nqr, std::unique_ptr<Wsk_workspace> &out);
     // Points each of FOLLOWERS' parent file at DEST, warning of those that cannot be.
@@ -307,7 +307,7 @@ private:
     std::string netpath_;
     std::string metadata_dir_;
     std::string def_flp_simplename_;
-    std::string def_flp_cmdname_;
+    std::string def_flp_cmdname;
     std::string sccs_dir_;
     std::string pre_dir_;
     std::string creator_;

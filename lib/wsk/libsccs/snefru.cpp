@@ -14,13 +14,13 @@ constexpr int shifts[4] = {16, 8, 16, 24};
 inline std::uint32_t rotr(std::uint32_t w, int n) { return (w >> n) | (w << (32 - n)); }
 
 // One compression: STATE (chaining value in words 0-3, chunk in 4-15) to OUT (4 words).
-void hash512(std::uint32_t out[4], const std::uint32_t state[16], int passes)
+void Hash512(std::uint32_t out[4], const std::uint32_t state[16], int passes)
 {
     std::uint32_t block[16];
     std::memcpy(block, state, sizeof block);
     for (int p = 0; p < passes; ++p) {
-        const std::uint32_t *box0 = wsk_snefru_sboxes[2 * p];
-        const std::uint32_t *box1 = wsk_snefru_sboxes[2 * p + 1];
+        const std::uint32_t *box0 = standardSBoxes[2 * p];
+        const std::uint32_t *box1 = standardSBoxes[2 * p + 1];
         for (int shift : shifts) {
             for (int i = 0; i < 16; ++i) {
                 const std::uint32_t *box = ((i / 2) % 2) ? box1 : box0;
@@ -36,7 +36,21 @@ void hash512(std::uint32_t out[4], const std::uint32_t state[16], int passes)
         out[k] = state[k] ^ block[15 - k];
 }
 
-void load_chunk(std::uint32_t state[16], const unsigned char *bytes)
+// Copies the next chunk of *DATA (at most 48 of its *LEFT bytes) into CHUNK, zero-filled, and
+// moves past it; the result is the chunk's length (0 at the end).
+std::size_t ReadChunk(const unsigned char *&data, std::size_t &left, unsigned char chunk[chunk_bytes])
+{
+    std::size_t n = left < std::size_t(chunk_bytes) ? left : std::size_t(chunk_bytes);
+    std::memset(chunk, 0, chunk_bytes);
+    if (n)
+        std::memcpy(chunk, data, n);
+    data += n;
+    left -= n;
+    return n;
+}
+
+// Packs the chunk's bytes into words 4-15 of STATE, first byte most significant.
+void ConvertChunkOfBytes(std::uint32_t state[16], const unsigned char *bytes)
 {
     for (int w = 0; w < 12; ++w) {
         const unsigned char *b = bytes + 4 * w;
@@ -45,14 +59,10 @@ void load_chunk(std::uint32_t state[16], const unsigned char *bytes)
     }
 }
 
-void add_bits(std::uint64_t &counter, std::size_t len)
+[[noreturn]] void ErrAbort(const char *text)
 {
-    std::uint64_t bits = std::uint64_t(len) * 8;
-    if (counter + bits < counter) {
-        std::fprintf(stderr, "%s\n", libsccs_text(SCCS_COUNTER_OVERFLOW));
-        std::exit(1);
-    }
-    counter += bits;
+    std::fprintf(stderr, "%s\n", text);
+    std::exit(1);
 }
 
 void finish(std::uint32_t state[16], std::uint64_t counter, std::uint32_t out[4], int passes)
@@ -61,7 +71,7 @@ void finish(std::uint32_t state[16], std::uint64_t counter, std::uint32_t out[4]
         state[w] = 0;
     state[14] = std::uint32_t(counter >> 32);
     state[15] = std::uint32_t(counter);
-    hash512(out, state, passes);
+    Hash512(out, state, passes);
 }
 
 int checked_passes(int passes)
@@ -73,21 +83,25 @@ int checked_passes(int passes)
 
 }  // namespace
 
+void Increment64BitCounter(std::uint64_t &counter, std::size_t len)
+{
+    std::uint64_t bits = std::uint64_t(len) * 8;
+    if (counter + bits < counter)
+        ErrAbort(libsccs_text(SCCS_COUNTER_OVERFLOW));
+    counter += bits;
+}
+
 void snefru_bytes(const void *data, std::size_t len, std::uint32_t out[4], int passes)
 {
     passes = checked_passes(passes);
     const unsigned char *p = static_cast<const unsigned char *>(data);
     std::uint32_t state[16] = {};
     std::uint64_t counter = 0;
-    while (len > 0) {
-        unsigned char chunk[chunk_bytes] = {};
-        std::size_t n = len < std::size_t(chunk_bytes) ? len : std::size_t(chunk_bytes);
-        std::memcpy(chunk, p, n);
-        p += n;
-        len -= n;
-        add_bits(counter, n);
-        load_chunk(state, chunk);
-        hash512(state, state, passes);
+    unsigned char chunk[chunk_bytes];
+    while (std::size_t n = ReadChunk(p, len, chunk)) {
+        Increment64BitCounter(counter, n);
+        ConvertChunkOfBytes(state, chunk);
+        Hash512(state, state, passes);
     }
     finish(state, counter, out, passes);
 }

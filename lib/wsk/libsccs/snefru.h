@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-extern const std::uint32_t wsk_snefru_sboxes[16][256];
+extern const std::uint32_t standardSBoxes[16][256];
+
+// Adds the bits of a chunk of LEN bytes to COUNTER; an overflow prints "64-bit counter
+// overflowed" on standard error and exits 1.
+void Increment64BitCounter(std::uint64_t &counter, std::size_t len);
 
 // Hashes TEXT, read as a NUL-terminated string, into OUT[0..3] (first word first).
 void snefru(const char *text, std::uint32_t out[4], int passes = 2);

@@ -2,7 +2,7 @@
 // Generated once from snefru-sboxes.txt; do not edit.
 #include "snefru.h"
 
-const std::uint32_t wsk_snefru_sboxes[16][256] = {
+const std::uint32_t standardSBoxes[16][256] = {
     {
         0x64f9001b, 0xfeddcdf6, 0x7c8ff1e2, 0x11d71514, 0x8b8c18d3, 0xdddf881e,
         0x6eab5056, 0x88ced8e1, 0x49148959, 0x69c56fd5, 0xb7994f03, 0x0fbcee3e,

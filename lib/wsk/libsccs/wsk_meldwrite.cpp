@@ -45,7 +45,7 @@ const Wsk_delta *peer_of(const Wsk_delta *d) { return static_cast<const Wsk_delt
 // The live SIDs already assigned.
 class Sid_book {
 public:
-    bool in_use(const std::string &sid) const { return used_.count(sid) != 0; }
+    bool sid_in_use(const std::string &sid) const { return used_.count(sid) != 0; }
     void assign(Wsk_delta *d, const std::string &sid)
     {
         d->new_sid = sid;
@@ -80,15 +80,15 @@ public:
                 if (!taken)
                     offer = sid_text(bs.r, bs.l + 1);
             }
-            if (!offer.empty() && !in_use(offer))
+            if (!offer.empty() && !sid_in_use(offer))
                 return offer;
         }
-        if (!same_line && base->current_sid() == base->sid && !in_use(own) &&
+        if (!same_line && base->current_sid() == base->sid && !sid_in_use(own) &&
             (!base->peer || peer_of(base)->sid == base->sid))
             return own;
         for (int b = bs.b ? bs.b : 1;; ++b) {
             std::string cand = sid_text(bs.r, bs.l, b, 1);
-            if (!in_use(cand))
+            if (!sid_in_use(cand))
                 return cand;
         }
     }

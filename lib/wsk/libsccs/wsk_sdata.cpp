@@ -30,7 +30,8 @@ std::string attr_line(std::string s)
     return s + '\n';
 }
 
-std::string sdata_date(const std::tm &root_time)
+// The data delta D's date: ROOT_TIME plus one second, in GMT.
+void set_sdata_date(Wsk_delta *d, const std::tm &root_time)
 {
     std::tm tm = root_time;
     std::time_t t = timegm(&tm);
@@ -41,7 +42,23 @@ std::string sdata_date(const std::tm &root_time)
     gmtime_r(&t, &out);
     char buf[32];
     std::strftime(buf, sizeof buf, "%y/%m/%d %T", &out);
-    return buf;
+    d->datetime = buf;
+    parse_date_to_tm(d->datetime.c_str(), &d->time);
+}
+
+// Numbers N next in walk order; its predecessor is its parent's new number (0 for ROOT).
+void wsk_nm_serial(Wsk_tree_node *n, const Wsk_tree_node *root, int &serial)
+{
+    n->serial = ++serial;
+    n->pred_serial = n == root || !n->parent ? 0 : n->parent->serial;
+}
+
+// Puts the history line "serial predecessor name" of N at the head of LIST.
+void wsk_nm_newhistory(const Wsk_tree_node *n, std::vector<std::string> &list)
+{
+    std::ostringstream line;
+    line << n->serial << ' ' << n->pred_serial << ' ' << static_cast<const Wsk_name_node *>(n)->name;
+    list.insert(list.begin(), line.str());
 }
 
 }  // namespace
@@ -96,8 +113,7 @@ Wsk_errp Wsk_sdata::insert_sdata()
     d->pred_serial = root->serial;
     d->root = root;
     if (!fake) {
-        d->datetime = sdata_date(root->time);
-        parse_date_to_tm(d->datetime.c_str(), &d->time);
+        set_sdata_date(d, root->time);
     } else {
         d->datetime = root->datetime;
         d->datetime.back() = '1';
@@ -314,14 +330,11 @@ Wsk_errp Wsk_name_tree::build_name_tree(const char *path, const std::vector<std:
 
 Wsk_errp Wsk_name_history::replace_from_tree(Wsk_tree &tree)
 {
-    int k = 0;
+    int serial = 0;
     std::vector<std::string> list;
     walktree(tree.root, [&](Wsk_tree_node *n) {
-        n->serial = ++k;
-        n->pred_serial = n == tree.root || !n->parent ? 0 : n->parent->serial;
-        std::ostringstream line;
-        line << n->serial << ' ' << n->pred_serial << ' ' << static_cast<Wsk_name_node *>(n)->name;
-        list.insert(list.begin(), line.str());
+        wsk_nm_serial(n, tree.root, serial);
+        wsk_nm_newhistory(n, list);
     });
     return replace_name_history(list);
 }

@@ -378,18 +378,23 @@ void Wsk_sfilemeld::have_roots_changed(Wsk_sfile &from)
         flags2 |= roots_changed;
 }
 
+Wsk_errp Wsk_sfilemeld::carry_conflict(Wsk_sfile &from)
+{
+    if (conflict)
+        return nullptr;
+    Wsk_conflict carried(&from);
+    if (carried.in_conflict())
+        return carried.write();
+    return nullptr;
+}
+
 Wsk_errp Wsk_sfilemeld::merge_and_write(Wsk_sfile &from, Wsk_sfile &to, bool conflict_mode)
 {
     if (flags & track_renames) {
         if (Wsk_errp e = replace_name_history(from))
             return e;
-        // A conflict the source carries stays in the combined data delta.
-        if (!conflict) {
-            Wsk_conflict carried(&from);
-            if (carried.in_conflict())
-                if (Wsk_errp e = carried.write())
-                    return e;
-        }
+        if (Wsk_errp e = carry_conflict(from))
+            return e;
     }
     from.preserve_uniquifications();
     Wsk_delta_tree &ft = *from.delta_tree;

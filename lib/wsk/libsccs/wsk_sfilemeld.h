@@ -70,6 +70,9 @@ private:
     Wsk_errp determine_rename_state(Wsk_sfile &from, Wsk_sfile &to);
     void potential_rename_conflict(Wsk_sfile &from, Wsk_sfile &to);
     Wsk_errp replace_name_history(Wsk_sfile &from);
+    // Without a conflict of this merge, the conflict record FROM carries stays in the
+    // combined data delta.
+    Wsk_errp carry_conflict(Wsk_sfile &from);
     void have_roots_changed(Wsk_sfile &from);
     bool leaves_conflict(Wsk_sfile &from, Wsk_sfile &to);
     bool has_rmdel_peer(const Wsk_delta *d) const;

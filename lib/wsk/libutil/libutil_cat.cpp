@@ -4,19 +4,13 @@
 #include "libutil_msgs.h"
 #include "msgcat.h"
 
-namespace {
-Wsk_catalogue &catalogue()
-{
-    static Wsk_catalogue cat;
-    return cat;
-}
-}
+Wsk_catalogue libutil_catd;
 
-int libutil_init() { return catalogue().open_when_nlspath_set(libutil_catalogue_name); }
+int libutil_init() { return libutil_catd.open_when_nlspath_set(libutil_catalogue_name); }
 
-void libutil_fini() { catalogue().close(); }
+void libutil_fini() { libutil_catd.close(); }
 
 const char *libutil_text(int number)
 {
-    return catalogue().text(libutil_catalogue_set, number, libutil_default(number));
+    return libutil_catd.text(libutil_catalogue_set, number, libutil_default(number));
 }

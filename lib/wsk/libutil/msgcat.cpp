@@ -7,13 +7,14 @@ void Wsk_catalogue::open(const char *name)
 {
     close();
     catd_ = catopen(name, NL_CAT_LOCALE);
+    open_ = catd_ != reinterpret_cast<nl_catd>(-1);
 }
 
 void Wsk_catalogue::close()
 {
     if (is_open()) {
         catclose(catd_);
-        catd_ = reinterpret_cast<nl_catd>(-1);
+        open_ = false;
     }
 }
 

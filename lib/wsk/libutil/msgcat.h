@@ -18,9 +18,12 @@ public:
     int open_when_nlspath_set(const char *name, const char *missing_nlspath =
                                   "Internal error: Set NLSPATH before opening catalogue file\n");
     void close();
-    bool is_open() const { return catd_ != reinterpret_cast<nl_catd>(-1); }
+    bool is_open() const { return open_; }
     const char *text(int set, int number, const char *dflt) const;
 
 private:
-    nl_catd catd_ = reinterpret_cast<nl_catd>(-1);
+    // Closed while zero-initialised too, so a catalogue of static storage answers with its
+    // defaults even before its constructor has run.
+    bool open_ = false;
+    nl_catd catd_{};
 };

@@ -49,7 +49,7 @@ TEST_F(GetsTest, FiveAtATimeInQueueOrder)
     std::vector<Wsk_errp> errs(8);
     for (int i = 0; i < 8; ++i)
         ASSERT_TRUE(q.add("g" + std::to_string(i), i == 6 ? "s.bad" : "s." + std::to_string(i), &errs[i]));
-    q.finish();
+    wsk_gets_finish(q);
     // Started in queue order (by process id), never more than five at once, the sixth only
     // after one had ended.
     std::map<pid_t, std::string> started;
@@ -84,7 +84,7 @@ TEST_F(GetsTest, FiveAtATimeInQueueOrder)
 TEST_F(GetsTest, NothingQueuedFinishesAtOnce)
 {
     Wsk_get_queue q(program());
-    q.finish();
+    wsk_gets_finish(q);
     EXPECT_TRUE(log().empty());
 }
 
@@ -187,7 +187,7 @@ TEST_F(RealGetsTest, ADirectorysFilesInOneGetPrintAndLeaveWhatOneGetPerFileDoes)
     testing::internal::CaptureStderr();
     for (std::size_t i = 0; i < pairs.size(); ++i)
         ASSERT_TRUE(q.add(pairs[i].gfile, pairs[i].sfile, &errs[i]));
-    q.finish();
+    wsk_gets_finish(q);
     const std::string printed = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(printed, expected);

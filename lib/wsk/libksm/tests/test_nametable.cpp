@@ -107,6 +107,21 @@ TEST(NtRecord, PrintScanAndEquality)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Name: src/x.c\nEdit: remove\nDelete_Name: true\n");
 }
 
+TEST(NtRecord, PooledInBlocksOf400UntilTheHeapIsDestroyed)
+{
+    auto *r = new Wsk_nt;
+    ASSERT_NE(Wsk_nt::heap(), nullptr);
+    EXPECT_EQ(Wsk_nt::heap()->records_per_block(), 400);
+    EXPECT_EQ(Wsk_nt::heap()->live_count(), 1);
+    delete r;
+    ASSERT_EQ(Wsk_nt::heap()->live_count(), 0);
+    wsk_nt_delete_heap();
+    EXPECT_EQ(Wsk_nt::heap(), nullptr);
+    delete new Wsk_nt;  // the next record makes the heap anew
+    ASSERT_NE(Wsk_nt::heap(), nullptr);
+    EXPECT_EQ(Wsk_nt::heap()->live_count(), 0);
+}
+
 TEST_F(NametableTest, MissingTableIsRebuiltFromTheSfilesAndWritten)
 {
     auto t = table();

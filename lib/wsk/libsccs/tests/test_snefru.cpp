@@ -71,3 +71,15 @@ TEST(Snefru, TextStopsAtNul)
     snefru_bytes(data, 7, b, 2);
     EXPECT_NE(hex(a), hex(b));
 }
+
+TEST(Snefru, BitCounterCountsEightPerByteAndStopsAtOverflow)
+{
+    std::uint64_t counter = 0;
+    Increment64BitCounter(counter, 48);
+    Increment64BitCounter(counter, 5);
+    EXPECT_EQ(counter, 53u * 8);
+    counter = ~std::uint64_t(0) - 8;
+    Increment64BitCounter(counter, 1);
+    EXPECT_EQ(counter, ~std::uint64_t(0));
+    EXPECT_EXIT(Increment64BitCounter(counter, 1), testing::ExitedWithCode(1), "^64-bit counter overflowed\n$");
+}

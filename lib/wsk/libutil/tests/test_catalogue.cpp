@@ -25,6 +25,7 @@ TEST_F(CatalogueTest, UnsetNlspathKeepsDefaults)
     testing::internal::CaptureStderr();
     EXPECT_EQ(libutil_init(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Internal error: Set NLSPATH before opening catalogue file\n");
+    EXPECT_FALSE(libutil_catd.is_open());
     EXPECT_STREQ(libutil_text(UTIL_ERROR_CODE_SUFFIX), "  (Error %d)");
 }
 
@@ -40,6 +41,7 @@ TEST_F(CatalogueTest, CatalogueOverridesDefault)
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     setenv("NLSPATH", (dir + "/%N.cat").c_str(), 1);
     ASSERT_EQ(libutil_init(), 0);
+    EXPECT_TRUE(libutil_catd.is_open());
     wsk_set_full_cmdname(nullptr);
     EXPECT_STREQ(wsk_make_err(WSK_E_LINE_TOO_LONG, 0, "x")->message(), "x  (Fehler 2000)\n");
     // A message the catalogue lacks keeps its default.
@@ -62,5 +64,6 @@ TEST_F(CatalogueTest, MissingCatalogueFileGivesDefaults)
 {
     setenv("NLSPATH", "/nonexistent/%N.cat", 1);
     EXPECT_EQ(libutil_init(), 0);
+    EXPECT_FALSE(libutil_catd.is_open());
     EXPECT_STREQ(libutil_text(UTIL_WRITING_FAILED), "Writing to \"%s\" failed");
 }
