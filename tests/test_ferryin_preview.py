@@ -43,6 +43,17 @@ def test_preview_lists_each_file_and_the_summary(family):
         "No changes were ferried in"]
 
 
+def test_a_directory_only_in_the_parent_is_listed_there_only(family):
+    f = family.create()
+    admin(f.P, "newdir/a.c", "new\n")
+    f.tables()
+    r = f.ferryin("-n", "-w", "C", "newdir")
+    assert (r.returncode, r.stderr) == (0, "")
+    out = lines(r.stdout)
+    assert out[2:5] == ["", f"cd {f.P}/newdir; {FLP}", ""]
+    assert "create: newdir/a.c" in out
+
+
 def test_missing_child_lists_the_creates_and_needs_files(family):
     f = family.create(child=False)
     admin(f.P, "dir/a.c")
@@ -184,6 +195,20 @@ def test_flp_only_in_the_parent_runs_only_there(two_updates, tmp_path):
     assert (r.returncode, r.stderr) == (0, "")
     assert lines(r.stdout)[2:5] == ["", f"cd {f.P}; ./lister", ""]
     assert log.read_text().split() == [str(f.P)]
+
+
+def test_flp_only_in_the_child_runs_only_there_in_the_background(two_updates, tmp_path):
+    f = two_updates
+    log = tmp_path / "roots"
+    put_lister(f.C, log)
+    before = flp_tmpfiles()
+    r = f.ferryin("-n", "-w", "C", "-f", "lister")
+    assert (r.returncode, r.stderr) == (0, "")
+    out = lines(r.stdout)
+    assert re.fullmatch(rf"cd {f.C}; \./lister > /tmp/flp\.\S+ &", out[3]), out[3]
+    assert [l for l in out if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
+    assert log.read_text().split() == [str(f.C)]
+    assert flp_leftovers(before) == set()
 
 
 def test_flp_in_neither_stops(two_updates):
