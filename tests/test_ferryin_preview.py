@@ -171,19 +171,21 @@ def listers(f, text):
         (root / "lister").chmod(0o755)
 
 
-def test_flp_in_both_runs_in_each_with_its_own_root(two_updates, tmp_path):
+@pytest.mark.parametrize("in_parent", [True, False])
+def test_flp_in_the_child_runs_there_in_the_background_with_its_own_root(two_updates, tmp_path, in_parent):
     f = two_updates
     log = tmp_path / "roots"
-    put_lister(f.P, log)
-    put_lister(f.C, log)
+    roots = [f.P, f.C] if in_parent else [f.C]
+    for root in roots:
+        put_lister(root, log)
     before = flp_tmpfiles()
     r = f.ferryin("-n", "-w", "C", "-f", "lister")
     assert (r.returncode, r.stderr) == (0, "")
     out = lines(r.stdout)
     assert re.fullmatch(rf"cd {f.C}; \./lister > /tmp/flp\.\S+ &", out[3]), out[3]
-    assert out[4] == f"cd {f.P}; ./lister"
+    assert out[4] == (f"cd {f.P}; ./lister" if in_parent else "")
     assert [l for l in out if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
-    assert sorted(log.read_text().split()) == sorted([str(f.P), str(f.C)])
+    assert sorted(log.read_text().split()) == sorted(map(str, roots))
     assert flp_leftovers(before) == set()
 
 
@@ -195,20 +197,6 @@ def test_flp_only_in_the_parent_runs_only_there(two_updates, tmp_path):
     assert (r.returncode, r.stderr) == (0, "")
     assert lines(r.stdout)[2:5] == ["", f"cd {f.P}; ./lister", ""]
     assert log.read_text().split() == [str(f.P)]
-
-
-def test_flp_only_in_the_child_runs_only_there_in_the_background(two_updates, tmp_path):
-    f = two_updates
-    log = tmp_path / "roots"
-    put_lister(f.C, log)
-    before = flp_tmpfiles()
-    r = f.ferryin("-n", "-w", "C", "-f", "lister")
-    assert (r.returncode, r.stderr) == (0, "")
-    out = lines(r.stdout)
-    assert re.fullmatch(rf"cd {f.C}; \./lister > /tmp/flp\.\S+ &", out[3]), out[3]
-    assert [l for l in out if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
-    assert log.read_text().split() == [str(f.C)]
-    assert flp_leftovers(before) == set()
 
 
 def test_flp_in_neither_stops(two_updates):
