@@ -125,6 +125,45 @@ def test_update_saves_the_old_sfile_first(family):
     assert not backup(f.C, MD + "/args").exists(), "a ferryin without operands leaves the args file"
 
 
+def mounted_tmpfs(path):
+    path.mkdir(parents=True, exist_ok=True)
+    r = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", str(path)], capture_output=True, text=True)
+    if r.returncode != 0:
+        pytest.skip("no tmpfs can be mounted here: " + r.stderr.strip())
+
+
+@pytest.mark.parametrize("held, aside", [("backup/files/dir", True), ("backup", False)])
+def test_an_old_backup_that_cannot_be_removed_is_renamed_aside(family, held, aside):
+    # A file system mounted in the old area keeps it from being removed; one mounted on it
+    # keeps it from being renamed too.
+    f = family.create(child=False)
+    admin(f.P, "dir/a.c", "a 1\n")
+    f.tables()
+    assert ferry(f, "-p", "P", "-w", "C", "-c", "first", "dir").returncode == 0
+    f.change(f.P, "dir/a.c", "a 2\n")
+    mounted_tmpfs(md(f.C, held))
+    try:
+        r = ferry(f, "-w", "C", "-c", "second")
+        old, renamed = md(f.C, "backup"), md(f.C, "backup.1")
+        if aside:
+            assert (r.returncode, stderr_of(r)) == (0, ""), r.stdout
+            assert err_code(r.stdout) == [2601]
+            assert (f"Could not remove backup directory\n\"{old}\",\nso it was renamed to\n\"{renamed}\""
+                    in r.stdout)
+            assert (renamed / "files/dir").is_dir()
+            assert backup(f.C, "dir/SCCS/s.a.c").exists()
+            assert (f.C / "dir/a.c").read_text() == "a 2\n"
+        else:
+            assert r.returncode == 1
+            assert err_code(r.stderr) == [2080]
+            assert f"Could not remove or rename backup directory\n\"{old}\"" in r.stderr
+            assert not renamed.exists()
+            assert (f.C / "dir/a.c").read_text() == "a 1\n", "nothing changed without a backup area"
+    finally:
+        for place in (md(f.C, held), md(f.C, "backup.1") / held.partition("/")[2]):
+            subprocess.run(["umount", "-l", str(place)], capture_output=True)
+
+
 def test_both_changed_is_a_conflict(family):
     f = family.create()
     f.shared("dir/a.c")

@@ -43,6 +43,17 @@ def test_preview_lists_each_file_and_the_summary(family):
         "No changes were ferried in"]
 
 
+def test_a_directory_only_in_the_parent_is_listed_there_only(family):
+    f = family.create()
+    admin(f.P, "newdir/a.c", "new\n")
+    f.tables()
+    r = f.ferryin("-n", "-w", "C", "newdir")
+    assert (r.returncode, r.stderr) == (0, "")
+    out = lines(r.stdout)
+    assert out[2:5] == ["", f"cd {f.P}/newdir; {FLP}", ""]
+    assert "create: newdir/a.c" in out
+
+
 def test_missing_child_lists_the_creates_and_needs_files(family):
     f = family.create(child=False)
     admin(f.P, "dir/a.c")
@@ -160,19 +171,21 @@ def listers(f, text):
         (root / "lister").chmod(0o755)
 
 
-def test_flp_in_both_runs_in_each_with_its_own_root(two_updates, tmp_path):
+@pytest.mark.parametrize("in_parent", [True, False])
+def test_flp_in_the_child_runs_there_in_the_background_with_its_own_root(two_updates, tmp_path, in_parent):
     f = two_updates
     log = tmp_path / "roots"
-    put_lister(f.P, log)
-    put_lister(f.C, log)
+    roots = [f.P, f.C] if in_parent else [f.C]
+    for root in roots:
+        put_lister(root, log)
     before = flp_tmpfiles()
     r = f.ferryin("-n", "-w", "C", "-f", "lister")
     assert (r.returncode, r.stderr) == (0, "")
     out = lines(r.stdout)
     assert re.fullmatch(rf"cd {f.C}; \./lister > /tmp/flp\.\S+ &", out[3]), out[3]
-    assert out[4] == f"cd {f.P}; ./lister"
+    assert out[4] == (f"cd {f.P}; ./lister" if in_parent else "")
     assert [l for l in out if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
-    assert sorted(log.read_text().split()) == sorted([str(f.P), str(f.C)])
+    assert sorted(log.read_text().split()) == sorted(map(str, roots))
     assert flp_leftovers(before) == set()
 
 

@@ -211,28 +211,6 @@ Wsk_errp wsk_restore_backup_file(const char *saved, const char *relpath)
     return nullptr;
 }
 
-Wsk_errp wsk_remove_backup(Wsk_workspace *ws)
-{
-    char md[WSK_PATH_MAX];
-    if (Wsk_errp e = ws->get_full_metadata_dir(md))
-        return e;
-    std::string backup = std::string(md) + "/backup";
-    struct stat st;
-    if (::lstat(backup.c_str(), &st) != 0)
-        return nullptr;
-    Wsk_errp removed = wsk_remove_tree(backup.c_str());
-    if (::lstat(backup.c_str(), &st) != 0)
-        return nullptr;
-    for (int n = 1; n <= 10; ++n) {
-        std::string aside = backup + "." + std::to_string(n);
-        if (::rename(backup.c_str(), aside.c_str()) == 0) {
-            wsk_issue_warning(WSK_E_BACKUP_RENAMED, 0, libksm_text(KSM_BACKUP_RENAMED), backup.c_str(), aside.c_str());
-            return nullptr;
-        }
-    }
-    return wsk_make_err(WSK_E_BACKUP_NOT_REMOVED, 0, libksm_text(KSM_BACKUP_NOT_REMOVED), backup.c_str());
-}
-
 std::string wsk_transaction_id()
 {
     const char *cmd = wsk_get_base_cmdname();

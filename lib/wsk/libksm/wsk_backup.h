@@ -31,10 +31,6 @@ enum class Wsk_durable { now, later };
 // place with the file's mode, then renamed there. Nothing half-copied stays behind.
 Wsk_errp wsk_make_backup_file(const char *relpath);
 
-// Removes WS's old backup directory without following symbolic links; one that cannot be
-// removed is renamed to backup.1 ... backup.10 (warning 2601), else error 2080.
-Wsk_errp wsk_remove_backup(Wsk_workspace *ws);
-
 // Puts the saved file SAVED back as RELPATH: copied to a temporary name beside it, then
 // renamed over it, so a failed copy leaves the present file as it was.
 Wsk_errp wsk_restore_backup_file(const char *saved, const char *relpath);

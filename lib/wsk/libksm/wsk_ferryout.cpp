@@ -93,13 +93,17 @@ Wsk_errp Wsk_ferryout::determine_workspaces()
 
 Wsk_errp Wsk_ferryout::propagate()
 {
-    if (comment_.empty() && !preview_) {
-        Wsk_strlist_ptr lines(new Wsk_strlist);
-        wsk_read_comment(lines.get());
-        for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next)
-            comment_.emplace_back(Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "");
-    }
+    if (comment_.empty() && !preview_)
+        read_comment();
     return Wsk_transaction::propagate();
+}
+
+void Wsk_ferryout::read_comment()
+{
+    Wsk_strlist_ptr lines(new Wsk_strlist);
+    wsk_read_comment(lines.get());
+    for (Wsk_listelem *e = lines->first(); e != lines->end(); e = e->next)
+        comment_.emplace_back(Wsk_strlist::text(e) ? Wsk_strlist::text(e) : "");
 }
 
 void Wsk_ferryout::checked_out_status(Wsk_ws_file *to, Wsk_ws_file *from)

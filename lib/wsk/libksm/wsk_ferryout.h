@@ -33,6 +33,8 @@ protected:
 private:
     // Names (or with -b runs) the ferryin of the parent's changed, renamed and new files.
     Wsk_errp ferryin();
+    // The comment from standard input (asked for on a terminal).
+    void read_comment();
     void save_comments();
 
     bool run_ferryin_ = false;

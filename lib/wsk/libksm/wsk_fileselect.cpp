@@ -275,7 +275,7 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
     if (!(child_created_ && child_root_empty_))
         to->fillin(this);
     wsk_timing_stop(timer_create_ws_files_.get());
-    auto f = std::make_unique<Wsk_file>(std::move(from), std::move(to));
+    auto f = wsk_file_create(std::move(from), std::move(to));
     if (is_relname_symlink(cleaned.c_str(), *f)) {
         if (!links_fail_) {
             issue_warning(WSK_E_SYMLINK_IN_PATH, 0, libksm_text(KSM_SYMLINK_IN_PATH), cleaned.c_str());
@@ -289,6 +289,12 @@ Wsk_errp Wsk_transaction::add_file(const char *given, int *found)
         return nullptr;
     }
     return add_wsk_file(std::move(f), given, found);
+}
+
+std::unique_ptr<Wsk_file> Wsk_transaction::wsk_file_create(std::unique_ptr<Wsk_ws_file> from,
+                                                           std::unique_ptr<Wsk_ws_file> to)
+{
+    return std::make_unique<Wsk_file>(std::move(from), std::move(to));
 }
 
 Wsk_errp Wsk_transaction::add_wsk_file(std::unique_ptr<Wsk_file> f, const char *name, int *found)
@@ -509,98 +515,134 @@ Wsk_errp Wsk_transaction::run_flp(Wsk_workspace *ws, const std::string &command)
     return err ? std::move(err) : std::move(status);
 }
 
-Wsk_errp Wsk_transaction::finish_flp(pid_t pid, const std::string &command, const char *tmpfile)
+Wsk_transaction::Flp_background::~Flp_background()
 {
-    if (Wsk_errp e = ksm_wait_shell(pid, command.c_str()))
+    if (tmpfile[0])
+        remove_flp_tmpfile(tmpfile);
+}
+
+Wsk_errp Wsk_transaction::start_flp_bg(Wsk_workspace *ws, const std::string &command, std::string echo,
+                                       Flp_background *bg)
+{
+    int fd = -1;
+    if (Wsk_errp e = make_flp_tmpfile(bg->tmpfile, &fd))
+        return e;
+    ::close(fd);  // the shell writes it
+    const std::string redirect = escaped(bg->tmpfile);
+    bg->command = command + "> " + redirect;
+    std::size_t at = echo.find("%T");
+    if (at != std::string::npos)
+        echo.replace(at, 2, redirect);
+    first_echo();
+    printf("%s &\n", echo.c_str());
+    return start_flp(ws, bg->command, -1, &bg->pid);
+}
+
+Wsk_errp Wsk_transaction::read_flp_output(const Flp_background &bg)
+{
+    if (!bg.pid)
+        return nullptr;
+    if (Wsk_errp e = ksm_wait_shell(bg.pid, bg.command.c_str()))
         return e;
     if (interrupted())
         return interruption();
-    int fd = ::open(tmpfile, O_RDONLY | O_CLOEXEC);
+    int fd = ::open(bg.tmpfile, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_FLP_OUTPUT_UNREADABLE), tmpfile);
+        return wsk_make_err(WSK_E_OPEN_READ, errno, libksm_text(KSM_FLP_OUTPUT_UNREADABLE), bg.tmpfile);
     Wsk_errp err = read_flp_words(fd, false);
     ::close(fd);
     return err;
 }
 
-Wsk_errp Wsk_transaction::flp_pair(const Flp_command &dst, const Flp_command &src)
+Wsk_errp Wsk_transaction::end_flp_pair(Flp_background &bg, Wsk_errp err)
 {
-    char tmpfile[WSK_PATH_MAX] = "";
-    pid_t pid = 0;
-    std::string dst_command;
-    if (!dst.command.empty()) {
-        int fd = -1;
-        if (Wsk_errp e = make_flp_tmpfile(tmpfile, &fd))
-            return e;
-        ::close(fd);  // the shell writes it
-        const std::string redirect = escaped(tmpfile);
-        dst_command = dst.command + "> " + redirect;
-        std::string line = dst.echo;
-        std::size_t at = line.find("%T");
-        if (at != std::string::npos)
-            line.replace(at, 2, redirect);
-        first_echo();
-        printf("%s &\n", line.c_str());
-        if (Wsk_errp e = start_flp(destination_, dst_command, -1, &pid)) {
-            remove_flp_tmpfile(tmpfile);
-            return e;
-        }
-    }
-    Wsk_errp err = src.command.empty() ? nullptr : run_flp(source_, src.command);
-    if (pid) {
-        if (err)
-            ::kill(-pid, SIGTERM);
-        Wsk_errp dst_err = finish_flp(pid, dst_command, tmpfile);
-        if (!err)
-            err = std::move(dst_err);
-    }
-    if (tmpfile[0])
-        remove_flp_tmpfile(tmpfile);
-    return err;
+    if (!bg.pid)
+        return err;
+    if (err)
+        ::kill(-bg.pid, SIGTERM);
+    Wsk_errp dst_err = read_flp_output(bg);
+    return err ? std::move(err) : std::move(dst_err);
+}
+
+bool Wsk_transaction::should_run_dir_flp(Wsk_workspace *ws, const char *dir)
+{
+    return ws && ws->get_def_flp() && path_exists(std::string(abs_of(ws)) + "/" + dir);
+}
+
+// The program is the workspace's command as it stands; the directory is escaped.
+Wsk_errp Wsk_transaction::run_dir_flp_in_ws_bg(Wsk_workspace *ws, const char *dir, Flp_background *bg)
+{
+    if (!should_run_dir_flp(ws, dir))
+        return nullptr;
+    const std::string root = abs_of(ws);
+    const char *program = ws->get_def_flp();
+    // The echo names the directory as it is.
+    return start_flp_bg(ws, "cd " + escaped(root.c_str()) + "/" + escaped(dir) + "; " + program,
+                        "cd " + root + "/" + dir + "; " + program, bg);
+}
+
+Wsk_errp Wsk_transaction::run_dir_flp_in_ws(Wsk_workspace *ws, const char *dir)
+{
+    if (!should_run_dir_flp(ws, dir))
+        return nullptr;
+    return run_flp(ws, "cd " + escaped(abs_of(ws)) + "/" + escaped(dir) + "; " + ws->get_def_flp());
 }
 
 Wsk_errp Wsk_transaction::run_dir_flp(const char *dir)
 {
-    Flp_command cmds[2];
-    for (int side = 0; side < 2; ++side) {
-        Wsk_workspace *ws = side ? source_ : destination_;
-        const char *program = ws ? ws->get_def_flp() : nullptr;
-        std::string root = abs_of(ws);
-        std::string path = root + "/" + dir;
-        if (!program || !path_exists(path))
-            continue;
-        // The program is the workspace's command as it stands; the directory is escaped. The
-        // destination's echo names the directory as it is.
-        cmds[side].command = "cd " + escaped(root.c_str()) + "/" + escaped(dir) + "; " + program;
-        cmds[side].echo = side ? cmds[side].command : "cd " + path + "; " + program;
-    }
-    return flp_pair(cmds[0], cmds[1]);
+    Flp_background bg;
+    if (Wsk_errp e = run_dir_flp_in_ws_bg(destination_, dir, &bg))
+        return e;
+    return end_flp_pair(bg, run_dir_flp_in_ws(source_, dir));
+}
+
+namespace {
+
+// "cd ROOT; PROGRAM" (an absolute one) or "cd ROOT; ./PROGRAM" when WS has it.
+bool gen_flp_command(Wsk_workspace *ws, const char *program, std::string *command)
+{
+    if (!ws)
+        return false;
+    const bool absolute = program[0] == '/';
+    const std::string root = abs_of(ws);
+    if (!path_exists(absolute ? program : root + "/" + program))
+        return false;
+    *command = "cd " + escaped(root.c_str()) + "; " + (absolute ? "" : "./") + escaped(program);
+    return true;
+}
+
+}  // namespace
+
+Wsk_errp Wsk_transaction::run_gen_flp_in_ws_bg(Wsk_workspace *ws, const char *program, bool *exists,
+                                               Flp_background *bg)
+{
+    std::string command;
+    *exists = gen_flp_command(ws, program, &command);
+    return *exists ? start_flp_bg(ws, command + " ", command + " > %T", bg) : nullptr;
+}
+
+Wsk_errp Wsk_transaction::run_gen_flp_in_ws(Wsk_workspace *ws, const char *program, bool *exists)
+{
+    std::string command;
+    *exists = gen_flp_command(ws, program, &command);
+    return *exists ? run_flp(ws, command) : nullptr;
 }
 
 Wsk_errp Wsk_transaction::run_gen_flp(const char *given)
 {
     char rel[WSK_PATH_MAX];
-    std::string name = given;
+    const char *name = given;
     if (given[0] == '/' && ((source_ && source_->is_under_ws(given, rel)) ||
                             (destination_ && destination_->is_under_ws(given, rel))))
         name = rel;
-    bool absolute = name[0] == '/';
-    Flp_command cmds[2];
-    for (int side = 0; side < 2; ++side) {
-        Wsk_workspace *ws = side ? source_ : destination_;
-        if (!ws)
-            continue;
-        std::string root = abs_of(ws);
-        if (!path_exists(absolute ? name : root + "/" + name))
-            continue;
-        cmds[side].command = "cd " + escaped(root.c_str()) + "; " + (absolute ? "" : "./") + escaped(name.c_str());
-        cmds[side].echo = side ? cmds[side].command : cmds[side].command + " > %T";
-    }
-    if (cmds[0].command.empty() && cmds[1].command.empty())
+    Flp_background bg;
+    bool in_destination = false, in_source = false;
+    if (Wsk_errp e = run_gen_flp_in_ws_bg(destination_, name, &in_destination, &bg))
+        return e;
+    Wsk_errp err = end_flp_pair(bg, run_gen_flp_in_ws(source_, name, &in_source));
+    if (!in_destination && !in_source)
         return wsk_make_err(WSK_E_FLP_MISSING, 0, libksm_text(KSM_FLP_MISSING), given);
-    if (!cmds[0].command.empty())
-        cmds[0].command += " ";
-    return flp_pair(cmds[0], cmds[1]);
+    return err;
 }
 
 // ---- symbolic links on the way to a file ----

@@ -30,6 +30,7 @@
 #include "wsk_startup.h"
 #include "wsk_xfile.h"
 #include "wsk_wake.h"
+#include "wsk_wslife.h"
 
 namespace {
 
@@ -309,12 +310,34 @@ void Wsk_transaction::release_locks()
     }
 }
 
+Wsk_errp Wsk_transaction::remove_backup()
+{
+    char md[WSK_PATH_MAX];
+    if (Wsk_errp e = destination_->get_full_metadata_dir(md))
+        return e;
+    std::string backup = std::string(md) + "/backup";
+    struct stat st;
+    if (::lstat(backup.c_str(), &st) != 0)
+        return nullptr;
+    Wsk_errp removed = wsk_remove_tree(backup.c_str());
+    if (::lstat(backup.c_str(), &st) != 0)
+        return nullptr;
+    for (int n = 1; n <= 10; ++n) {
+        std::string aside = backup + "." + std::to_string(n);
+        if (::rename(backup.c_str(), aside.c_str()) == 0) {
+            wsk_issue_warning(WSK_E_BACKUP_RENAMED, 0, libksm_text(KSM_BACKUP_RENAMED), backup.c_str(), aside.c_str());
+            return nullptr;
+        }
+    }
+    return wsk_make_err(WSK_E_BACKUP_NOT_REMOVED, 0, libksm_text(KSM_BACKUP_NOT_REMOVED), backup.c_str());
+}
+
 Wsk_errp Wsk_transaction::init_backup()
 {
     if (!running_id_.empty() && area_marks_durability() == Wsk_durable::now)
         if (Wsk_errp e = wsk_sync_running(destination_))
             return e;
-    if (Wsk_errp e = wsk_remove_backup(destination_))
+    if (Wsk_errp e = remove_backup())
         return e;
     std::string area = std::string(abs_of(destination_)) + "/" + wsk_backup_files_dir;
     if (Wsk_errp e = wsk_create_dirs((area + "/" WSK_METADATA_DIR).c_str()))
@@ -931,8 +954,18 @@ void Wsk_transaction::note_signal_in_history()
 
 void Wsk_transaction::print_wss()
 {
+    print_parent_ws();
+    print_child_ws();
+}
+
+void Wsk_transaction::print_parent_ws()
+{
     if (parent_)
         printf(libksm_text(parent_->is_not_real() ? KSM_PARENT_DIR : KSM_PARENT_WS), abs_of(parent_.get()));
+}
+
+void Wsk_transaction::print_child_ws()
+{
     if (child_)
         printf(libksm_text(KSM_CHILD_WS), abs_of(child_.get()));
 }

@@ -218,6 +218,10 @@ protected:
     Wsk_errp start_history_entry();
     void finish_history_entry();
     Wsk_errp init_backup();
+    // Removes the destination's old backup directory without following symbolic links; one
+    // that cannot be removed is renamed to backup.1 ... backup.10 (warning 2601), else error
+    // 2080.
+    Wsk_errp remove_backup();
     // At the end of a transaction that marked itself running: backup/left records how it
     // left its files, and the mark goes.
     virtual void end_backup_record();
@@ -251,7 +255,11 @@ protected:
     std::vector<Notified_event> transaction_events(const char *from_event, const char *to_event) const;
     // The subscribers of the transaction's events.
     void notify_subscribers(const char *user);
-    virtual void print_wss();
+    // The banner: the parent's line, then the child's (none for a workspace not in the
+    // transaction).
+    void print_wss();
+    virtual void print_parent_ws();
+    virtual void print_child_ws();
     void summarize();
     void print_errs();
     // The counters of the two summary sections, in the order of their lines.
@@ -267,8 +275,33 @@ protected:
     void parse_dasha_arg(Wsk_workspace *ws);
     Wsk_errp determine_relname(const char *name, char *out);
     Wsk_errp add_file(const char *name, int *found);
-    virtual Wsk_errp run_dir_flp(const char *dir);
+    // The file of the transaction holding both views of a name.
+    std::unique_ptr<Wsk_file> wsk_file_create(std::unique_ptr<Wsk_ws_file> from, std::unique_ptr<Wsk_ws_file> to);
+    // The default file-list program of DIR in both workspaces (the destination's in the
+    // background), and a -f PROGRAM in both (error 2013 when it is in neither).
+    Wsk_errp run_dir_flp(const char *dir);
     Wsk_errp run_gen_flp(const char *program);
+    // WS has a default file-list program and a directory DIR.
+    bool should_run_dir_flp(Wsk_workspace *ws, const char *dir);
+    // A destination program started in the background, its output in a temporary file
+    // (removed with the record); no process when pid is 0.
+    struct Flp_background {
+        Flp_background() = default;
+        Flp_background(const Flp_background &) = delete;
+        Flp_background &operator=(const Flp_background &) = delete;
+        ~Flp_background();
+        pid_t pid = 0;
+        char tmpfile[WSK_PATH_MAX] = "";
+        std::string command;
+    };
+    // DIR's program in WS: in the background into BG's file, or read through a pipe.
+    Wsk_errp run_dir_flp_in_ws_bg(Wsk_workspace *ws, const char *dir, Flp_background *bg);
+    Wsk_errp run_dir_flp_in_ws(Wsk_workspace *ws, const char *dir);
+    // PROGRAM (absolute, or relative to the roots) in WS, *EXISTS telling whether WS has it.
+    Wsk_errp run_gen_flp_in_ws_bg(Wsk_workspace *ws, const char *program, bool *exists, Flp_background *bg);
+    Wsk_errp run_gen_flp_in_ws(Wsk_workspace *ws, const char *program, bool *exists);
+    // Waits for BG's program and takes the words of its output.
+    Wsk_errp read_flp_output(const Flp_background &bg);
     bool is_relname_symlink(const char *name, const Wsk_file &f);
     bool is_dir_symlink(const std::string &path, const char *root);
 
@@ -336,19 +369,17 @@ private:
     Wsk_errp take_flp_words(std::vector<std::string> &next, std::vector<std::string> &ready);
     // NAME (absolute, or relative to either root) is there.
     bool names_a_file(const std::string &name) const;
-    // A file-list program's shell command line ("cd DIR; PROGRAM") and the line echoed for
-    // it (a destination's "%T" stands for its output file).
-    struct Flp_command {
-        std::string command, echo;
-    };
     // Starts COMMAND through /bin/sh with KEYSTOW_WS_ROOT naming WS, standard output on
     // OUT_FD (-1: inherited).
     Wsk_errp start_flp(Wsk_workspace *ws, const std::string &command, int out_fd, pid_t *pid);
-    Wsk_errp finish_flp(pid_t pid, const std::string &command, const char *tmpfile);
+    // Echoes ECHO (its "%T" standing for the output file) and starts COMMAND in WS in the
+    // background into a new temporary file.
+    Wsk_errp start_flp_bg(Wsk_workspace *ws, const std::string &command, std::string echo, Flp_background *bg);
+    // Runs COMMAND in WS, its output read through a pipe.
     Wsk_errp run_flp(Wsk_workspace *ws, const std::string &command);
-    // The destination's program in the background into a temporary file while the source's
-    // is read through a pipe; either may be empty.
-    Wsk_errp flp_pair(const Flp_command &dst, const Flp_command &src);
+    // After the source's program (ERR its error): the destination's in BG is ended when that
+    // failed, else its output is read.
+    Wsk_errp end_flp_pair(Flp_background &bg, Wsk_errp err);
     void first_echo();
     bool sccsfile_listed(const Wsk_ws_file &view, char letter, const char *path);
     Wsk_dir_hash &listing_of(const char *path);

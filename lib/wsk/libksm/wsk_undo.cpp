@@ -219,7 +219,7 @@ Wsk_errp Wsk_undo::determine_files()
         return add(name);
     };
     if (file_names_.empty()) {
-        if (Wsk_errp e = run_dir_flp("."))
+        if (Wsk_errp e = run_dir_flp_in_ws(source_, "."))
             return e;
         for (const std::string &name : created_order_)
             if (Wsk_errp e = add_created(name))
@@ -354,7 +354,7 @@ bool Wsk_undo::should_block()
     return true;
 }
 
-void Wsk_undo::print_wss() { printf(libksm_text(KSM_UNDO_WORKSPACE), or_empty(workspace_->get_absname())); }
+void Wsk_undo::print_child_ws() { printf(libksm_text(KSM_UNDO_WORKSPACE), or_empty(workspace_->get_absname())); }
 
 void Wsk_undo::command()
 {

@@ -42,7 +42,8 @@ protected:
     bool report_problems(Wsk_file *, bool) override { return false; }
     std::vector<Notified_event> notified_events() const override;
     void setup_notification(const char *user) override;
-    void print_wss() override;
+    // "Workspace: " and the workspace (an undo has no parent line: its parent is unset).
+    void print_child_ws() override;
     // The actions, then the directories the undone transaction made that are empty again go.
     Wsk_errp execute_actions() override;
 
