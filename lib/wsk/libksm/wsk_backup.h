@@ -29,7 +29,7 @@ enum class Wsk_durable { now, later };
 // Saves RELPATH (relative to the root, the working directory) as
 // Keystow_wsdata/backup/files/RELPATH: copied to an exclusive temporary name beside its final
 // place with the file's mode, then renamed there. Nothing half-copied stays behind.
-Wsk_errp wsk_make_backup_file(const char *relpath);
+Wsk_errp make_backup_file(const char *relpath);
 
 // Removes WS's old backup directory without following symbolic links; one that cannot be
 // removed is renamed to backup.1 ... backup.10 (warning 2601), else error 2080.
