@@ -175,7 +175,7 @@ private:
 
 }  // namespace
 
-Wsk_errp wsk_make_backup_file(const char *relpath)
+Wsk_errp make_backup_file(const char *relpath)
 {
     char dir[WSK_PATH_MAX], base[WSK_PATH_MAX];
     wsk_parse_filename(relpath, dir, base);

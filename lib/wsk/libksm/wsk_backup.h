@@ -29,7 +29,7 @@ enum class Wsk_durable { now, later };
 // Saves RELPATH (relative to the root, the working directory) as
 // Keystow_wsdata/backup/files/RELPATH: copied to an exclusive temporary name beside its final
 // place with the file's mode, then renamed there. Nothing half-copied stays behind.
-Wsk_errp wsk_make_backup_file(const char *relpath);
+Wsk_errp make_backup_file(const char *relpath);
 
 // Puts the saved file SAVED back as RELPATH: copied to a temporary name beside it, then
 // renamed over it, so a failed copy leaves the present file as it was.

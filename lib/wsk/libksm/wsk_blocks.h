@@ -25,6 +25,22 @@ public:
     // a transaction makes such a copy unique while it matches names, before any file is
     // decided, so no command of this suite sets it yet.
     int duplicates = 0;
+
+    // Each adds a copy of NAME to its list.
+    void add_from_unresolved_list(const char *name) { from_unresolved.emplace_back(name); }
+    void add_to_unresolved_list(const char *name) { to_unresolved.emplace_back(name); }
+    void add_from_co_list(const char *name) { from_co.emplace_back(name); }
+    void add_to_co_list(const char *name) { to_co.emplace_back(name); }
+    void add_to_chg_list(const char *name) { to_chg.emplace_back(name); }
+    void add_to_new_list(const char *name) { to_new.emplace_back(name); }
+    void add_to_name_chg_list(const char *name) { to_name_chg.emplace_back(name); }
+    void add_from_name_chg_list(const char *name) { from_name_chg.emplace_back(name); }
+    void add_to_conflict_add_list(const char *name) { to_conflict_add.emplace_back(name); }
+    void add_from_conflict_add_list(const char *name) { from_conflict_add.emplace_back(name); }
+    void add_to_conflict_remove_list(const char *name) { to_conflict_remove.emplace_back(name); }
+    void add_from_conflict_remove_list(const char *name) { from_conflict_remove.emplace_back(name); }
+    // Takes the file itself, not a copy.
+    void add_cross_type_list(Wsk_file *f) { cross_type.push_back(f); }
     void set_duplicates(int d) { duplicates = d; }
 
     // Each prints nothing for an empty list, else an empty line, its heading naming WS and

@@ -101,9 +101,9 @@ bool Wsk_ferryin::should_block()
 void Wsk_ferryin::checked_out_status(Wsk_ws_file *to, Wsk_ws_file *from)
 {
     if (to->checked_out)
-        blocks_.to_co.emplace_back(to->name());
+        blocks_.add_to_co_list(to->name());
     if (from->checked_out)
-        blocks_.from_co.emplace_back(from->name());
+        blocks_.add_from_co_list(from->name());
 }
 
 bool Wsk_ferryin::report_problems(Wsk_file *f, bool print)

@@ -109,9 +109,9 @@ void Wsk_ferryout::read_comment()
 void Wsk_ferryout::checked_out_status(Wsk_ws_file *to, Wsk_ws_file *from)
 {
     if (to->checked_out >= 2)
-        blocks_.to_co.emplace_back(to->name());
+        blocks_.add_to_co_list(to->name());
     if (from->checked_out == 2 || from->checked_out == 4)
-        blocks_.from_co.emplace_back(from->name());
+        blocks_.add_from_co_list(from->name());
 }
 
 bool Wsk_ferryout::should_block()

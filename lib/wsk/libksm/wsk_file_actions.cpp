@@ -192,12 +192,12 @@ Wsk_errp Wsk_file::make_backup(Wsk_transaction *t)
     char path[WSK_PATH_MAX];
     if (to->checked_out) {
         if (file_exists(to->get_rel_clrname(path)))
-            if (Wsk_errp e = wsk_make_backup_file(path))
+            if (Wsk_errp e = make_backup_file(path))
                 return e;
-        if (Wsk_errp e = wsk_make_backup_file(to->get_rel_pdotname(path)))
+        if (Wsk_errp e = make_backup_file(to->get_rel_pdotname(path)))
             return e;
     }
-    if (Wsk_errp e = wsk_make_backup_file(to->get_rel_sdotname(path)))
+    if (Wsk_errp e = make_backup_file(to->get_rel_sdotname(path)))
         return e;
     backed_up = true;
     return nullptr;

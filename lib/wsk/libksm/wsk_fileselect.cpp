@@ -319,7 +319,7 @@ Wsk_errp Wsk_transaction::add_wsk_file(std::unique_ptr<Wsk_file> f, const char *
     if (!f->from->compatible_filetypes(f->to.get())) {
         ++examined_;
         f->cross_type = true;
-        blocks_.cross_type.push_back(f.get());
+        blocks_.add_cross_type_list(f.get());
         files_.push_back(std::move(f));
         return nullptr;
     }

@@ -83,7 +83,7 @@ Wsk_workspace *Wsk_renames::side_ws(int side) const
     return side == source ? t_->source() : t_->destination();
 }
 
-void Wsk_renames::index_insert(const Wsk_smid &smid, const char *name, int side)
+void Wsk_renames::smidinfo_hash_insert(const Wsk_smid &smid, const char *name, int side)
 {
     const Key k = key(smid);
     Info &info = index_[k];
@@ -100,7 +100,7 @@ void Wsk_renames::index_insert(const Wsk_smid &smid, const char *name, int side)
     }
 }
 
-void Wsk_renames::index_remove(const Wsk_smid &smid, const char *name, int side)
+void Wsk_renames::smidinfo_hash_remove(const Wsk_smid &smid, const char *name, int side)
 {
     auto it = index_.find(key(smid));
     if (it == index_.end())
@@ -148,7 +148,7 @@ void Wsk_renames::fill_index()
         for (Wsk_listelem *e = records->first(); e != records->end(); e = e->next) {
             const Wsk_nt *r = Wsk_ntlist::item(e);
             if (r->edit() != Wsk_nt::remove && r->name() && r->smid())
-                index_insert(*r->smid(), r->name(), side);
+                smidinfo_hash_insert(*r->smid(), r->name(), side);
         }
     }
 }
@@ -177,6 +177,11 @@ Wsk_errp Wsk_renames::init()
     // table file is there, so that a command after a kill rebuilds it from the s-files.
     if (t_->creating_child())
         dst_nt_->editlog_disable();
+    return build_hash_table();
+}
+
+Wsk_errp Wsk_renames::build_hash_table()
+{
     Wsk_timed timed(timer(build_hash));
     for (int side : {source, destination}) {
         Wsk_smid_int_hash dups;
@@ -204,7 +209,7 @@ Wsk_errp Wsk_renames::add_entry(const char *name, const Wsk_smid &smid, int side
     if (Wsk_errp e = table(side)->add_record(&rec, &stored))
         return e;
     if (stored) {
-        index_insert(smid, name, side);
+        smidinfo_hash_insert(smid, name, side);
         if (added)
             *added = 1;
     }
@@ -213,7 +218,7 @@ Wsk_errp Wsk_renames::add_entry(const char *name, const Wsk_smid &smid, int side
 
 Wsk_errp Wsk_renames::remove_entry(const char *name, const Wsk_smid &smid, int side)
 {
-    index_remove(smid, name, side);
+    smidinfo_hash_remove(smid, name, side);
     Wsk_nt rec(name, smid.copy());
     return table(side)->remove_record(&rec);
 }
@@ -282,9 +287,9 @@ Wsk_errp Wsk_renames::verify_smidhash(std::list<std::unique_ptr<Wsk_file>> &cand
     Wsk_errp err;
     dirfds_ = std::make_unique<Wsk_dirfd_cache>(10);
     for (auto &f : candidates) {
-        if (f->from->exists && (err = verify_view(f->from.get(), source)))
+        if (f->from->exists && (err = wsk_ws_file_verify_smidhash(f->from.get(), source)))
             break;
-        if (f->to->exists && (err = verify_view(f->to.get(), destination)))
+        if (f->to->exists && (err = wsk_ws_file_verify_smidhash(f->to.get(), destination)))
             break;
     }
     dirfds_.reset();
@@ -293,7 +298,7 @@ Wsk_errp Wsk_renames::verify_smidhash(std::list<std::unique_ptr<Wsk_file>> &cand
     return err ? std::move(err) : std::move(back);
 }
 
-Wsk_errp Wsk_renames::verify_view(Wsk_ws_file *view, int side)
+Wsk_errp Wsk_renames::wsk_ws_file_verify_smidhash(Wsk_ws_file *view, int side)
 {
     Wsk_timed timed(timer(verify_smids));
     if (Wsk_errp e = get_smidlist(view))
@@ -753,7 +758,7 @@ Wsk_errp Wsk_renames::update_rename_info_on_ib_create_ws(Wsk_file *f)
 {
     Wsk_errp err = get_smidlist(f->from.get());
     if (!err)
-        err = verify_view(f->from.get(), source);
+        err = wsk_ws_file_verify_smidhash(f->from.get(), source);
     const std::vector<Wsk_smid> smids = smids_of(f->from.get());
     bool uniquify_failed = false;
     for (const Wsk_smid &smid : smids) {

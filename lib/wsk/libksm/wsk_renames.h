@@ -90,13 +90,16 @@ private:
         bool verified = false;
     };
     Wsk_workspace *side_ws(int side) const;
-    void index_insert(const Wsk_smid &smid, const char *name, int side);
-    void index_remove(const Wsk_smid &smid, const char *name, int side);
+    void smidinfo_hash_insert(const Wsk_smid &smid, const char *name, int side);
+    void smidinfo_hash_remove(const Wsk_smid &smid, const char *name, int side);
     void fill_index();
+    // Reads the source's table, then the destination's (collecting the SmIDs met twice), and
+    // indexes their records.
+    Wsk_errp build_hash_table();
     Wsk_errp rebuild_hash_table(bool src, bool dst);
     Wsk_errp get_original_names_for_dups(int side);
     Wsk_errp verify_smidhash(std::list<std::unique_ptr<Wsk_file>> &candidates);
-    Wsk_errp verify_view(Wsk_ws_file *view, int side);
+    Wsk_errp wsk_ws_file_verify_smidhash(Wsk_ws_file *view, int side);
     Wsk_errp verify_smidinfo(const Wsk_smid &smid, const char *src_name, const char *dst_name);
     Wsk_errp verify_name(const std::string &name, const Wsk_smid &smid, int side, const char *current);
     // Hands F back to the transaction under NAME, decided again.

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <random>
 
+#include "libksm_cat.h"
 #include "libutil_cat.h"
 #include "wsk_file.h"
+#include "wsk_path.h"
 #include "wsk_path_util.h"
 #include "wsk_sdata.h"
 #include "wsk_timing.h"
@@ -194,4 +196,27 @@ Wsk_errp Wsk_smart_copy::create(const char *dir, const char *dst, std::string tm
     if (err)
         ::unlink(tmpl.c_str());
     return err;
+}
+
+Wsk_errp wsk_smart_copy_file(const char *dst, const char *src, const char *canname, std::unique_ptr<Wsk_name_tree> &tree,
+                             std::unique_ptr<Wsk_sfile> &roots, int *conflict)
+{
+    Wsk_smart_copy copy;
+    if (Wsk_errp e = copy.read(src))
+        return e;
+    if (copy.empty())
+        return nullptr;
+    auto names = std::make_unique<Wsk_name_tree>();
+    if (Wsk_errp e = names->build_name_tree(src, copy.name_history(), canname, false))
+        return e;
+    std::string dir, base;
+    wsk_parse_filename(std::string(dst), dir, base);
+    if (Wsk_errp e = copy.create(dir.c_str(), dst, dir + "/T." + base + ".XXXXXX", [] { return Wsk_errp(); },
+                                 libksm_text(KSM_RENAME_TMP_FAILED)))
+        return e;
+    if (copy.conflict())
+        *conflict = 1;
+    tree = std::move(names);
+    roots = copy.release_roots();
+    return nullptr;
 }

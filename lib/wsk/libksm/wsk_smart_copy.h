@@ -11,6 +11,8 @@
 #include "wsk_err.h"
 #include "wsk_sfile.h"
 
+class Wsk_name_tree;
+
 // The stopwatches "    To smart copy files:" and "    To do smarts():" (null until created).
 void wsk_smart_copy_init_timing();
 void wsk_smart_copy_print_timing();
@@ -48,6 +50,8 @@ public:
     // The root deltas, as build_tree_of_roots reads them (null for an empty file, or once
     // dropped).
     const Wsk_sfile *roots() const { return roots_.get(); }
+    // Hands the model of the root deltas over (null after).
+    std::unique_ptr<Wsk_sfile> release_roots() { return std::move(roots_); }
     // Frees the model of the root deltas (a view took their SmIDs): a copy kept for later holds
     // its bytes and little else.
     void drop_roots() { roots_.reset(); }
@@ -66,3 +70,11 @@ private:
     bool conflict_ = false;
     std::unique_ptr<Wsk_sfile> roots_;
 };
+
+// Copies the s-file SRC to DST (its directory there) from one read: DST appears whole, with
+// SRC's permission bits. CANNAME's name tree from the data delta's name history goes to TREE,
+// the model of the root deltas to ROOTS, and *CONFLICT becomes 1 when the data delta records a
+// conflict (else it is left as it was). An empty SRC is not copied and gives neither tree nor
+// roots. Errors of the read, the tree and the write; no DST is left after one.
+Wsk_errp wsk_smart_copy_file(const char *dst, const char *src, const char *canname, std::unique_ptr<Wsk_name_tree> &tree,
+                             std::unique_ptr<Wsk_sfile> &roots, int *conflict);

@@ -238,7 +238,7 @@ Wsk_errp Wsk_file::determine_contents_state(Wsk_transaction *t)
     if (cross_type) {
         t->vstatus_printf(st_cross_type, from->name());
     } else if (to->exists && !from->exists) {
-        b.to_new.emplace_back(to->name());
+        b.add_to_new_list(to->name());
         t->count(t->get_new_in_to_msg());
         t->vstatus_printf(t->get_new_in_to_msg(), to->name());
     } else if (from->exists && !to->exists) {
@@ -264,24 +264,24 @@ Wsk_errp Wsk_file::determine_contents_state(Wsk_transaction *t)
         case Wsk_sfilemeld::to_changed:
             t->count(t->get_chgd_in_to_only_msg());
             t->vstatus_printf(t->get_chgd_in_to_only_msg(), to->name());
-            b.to_chg.emplace_back(to->name());
+            b.add_to_chg_list(to->name());
             break;
         case Wsk_sfilemeld::no_common:
             no_common_ancestor = true;
             contents_state = conflict;
-            b.to_chg.emplace_back(to->name());
+            b.add_to_chg_list(to->name());
             break;
         default:
             contents_state = conflict;
-            b.to_chg.emplace_back(to->name());
+            b.add_to_chg_list(to->name());
             break;
         }
     }
     t->checked_out_status(to.get(), from.get());
     if (to->unresolved)
-        b.to_unresolved.emplace_back(to->name());
+        b.add_to_unresolved_list(to->name());
     if (from->unresolved)
-        b.from_unresolved.emplace_back(from->name());
+        b.add_from_unresolved_list(from->name());
     update_conflicts_entry(t, to.get(), false);
     update_conflicts_entry(t, from.get(), true);
     return nullptr;
@@ -296,12 +296,18 @@ void Wsk_file::update_conflicts_entry(Wsk_transaction *t, Wsk_ws_file *view, boo
     Wsk_blocks &b = t->blocks();
     Wsk_workspace *ws = source ? t->source() : t->destination();
     if (!view->unresolved && listed) {
-        (source ? b.from_conflict_remove : b.to_conflict_remove).emplace_back(name);
+        if (source)
+            b.add_from_conflict_remove_list(name);
+        else
+            b.add_to_conflict_remove_list(name);
         if (!t->preview())
             if (Wsk_errp e = ws->remove_conflict(name))
                 e->print();
     } else if (view->unresolved && !listed) {
-        (source ? b.from_conflict_add : b.to_conflict_add).emplace_back(name);
+        if (source)
+            b.add_from_conflict_add_list(name);
+        else
+            b.add_to_conflict_add_list(name);
         if (!t->preview())
             if (Wsk_errp e = ws->add_conflict(name))
                 e->print();
@@ -325,17 +331,17 @@ Wsk_errp Wsk_file::determine_name_state(Wsk_transaction *t)
     switch (merge_->rename_state) {
     case 1:
         name_state = rename;
-        b.from_name_chg.emplace_back(from->name());
+        b.add_from_name_chg_list(from->name());
         break;
     case 2:
-        b.to_name_chg.emplace_back(to->name());
+        b.add_to_name_chg_list(to->name());
         t->count(t->get_name_chgd_in_to_only_msg());
         t->vstatus_printf(t->get_name_chgd_in_to_only_msg(), to->name());
         break;
     case 3:
         name_state = rename_conflict;
-        b.from_name_chg.emplace_back(from->name());
-        b.to_name_chg.emplace_back(to->name());
+        b.add_from_name_chg_list(from->name());
+        b.add_to_name_chg_list(to->name());
         break;
     default:
         break;

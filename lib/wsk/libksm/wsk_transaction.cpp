@@ -490,7 +490,7 @@ Wsk_errp Wsk_transaction::update_args_file(Wsk_workspace *child)
             return e;
     }
     return args->rewrite(new_lines.get(), kept.get(),
-                         undoable ? Wsk_md_args::Backup(wsk_make_backup_file) : Wsk_md_args::Backup());
+                         undoable ? Wsk_md_args::Backup(make_backup_file) : Wsk_md_args::Backup());
 }
 
 void Wsk_transaction::close_roots()

@@ -32,8 +32,11 @@ TEST(Blocks, EmptyListsPrintNothing)
 TEST(Blocks, ListsPrintTheirHeadingAndNames)
 {
     Wsk_blocks b;
-    b.to_new = {"dir/b.c", "dir/c.c"};
-    b.to_conflict_remove = {"dir/a.c"};
+    std::string name = "dir/b.c";
+    b.add_to_new_list(name.c_str());
+    name = "dir/c.c";  // the list holds copies
+    b.add_to_new_list(name.c_str());
+    b.add_to_conflict_remove_list("dir/a.c");
     EXPECT_EQ(printed([&] { return b.print_to_new_list("/ws/P"); }),
               std::make_pair(std::string("\nThe following files are new in workspace\n\"/ws/P\" and must be ferried "
                                          "in:\n\tdir/b.c\n\tdir/c.c\n"),

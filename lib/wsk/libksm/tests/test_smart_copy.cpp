@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ksm_fixture.h"
+#include "wsk_sdata.h"
 #include "wsk_smart_copy.h"
 
 namespace {
@@ -159,6 +160,48 @@ TEST_F(SmartCopy, SerialsOutOfOrderAndEmptyFiles)
     ASSERT_EQ(copy.read(p("s.empty.c").c_str()), nullptr);
     EXPECT_TRUE(copy.empty());
     EXPECT_NE(copy.read(p("s.none.c").c_str()), nullptr);
+}
+
+// The one-call copy: the file and its mode at DST, the tree of the name, the root, the
+// conflict record; an empty source gives nothing and no copy, a bad one no copy either.
+TEST_F(SmartCopy, CopyFileGivesTreeRootsAndConflict)
+{
+    const std::string text = sfile_text("\001c Name history : 1 0 a.c\n\001c Conflict from ws : noforce /ws c.c p.c\n");
+    write_file(p("s.a.c"), text, 0444);
+    ::mkdir(p("SCCS").c_str(), 0777);
+    std::unique_ptr<Wsk_name_tree> tree;
+    std::unique_ptr<Wsk_sfile> roots;
+    int conflict = 0;
+    ASSERT_EQ(wsk_smart_copy_file(p("SCCS/s.b.c").c_str(), p("s.a.c").c_str(), "b.c", tree, roots, &conflict), nullptr);
+    EXPECT_EQ(read_file(p("SCCS/s.b.c")), text);
+    struct stat st;
+    ASSERT_EQ(::stat(p("SCCS/s.b.c").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(names_in(p("SCCS")), std::vector<std::string>{"s.b.c"});
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->changed);  // the history names a.c only
+    ASSERT_NE(roots, nullptr);
+    EXPECT_EQ(roots->delta_tree->root_delta()->comments, (std::vector<std::string>{"one\n"}));
+    EXPECT_EQ(conflict, 1);
+
+    struct Case {
+        std::string text;
+        const char *what;
+        bool error;
+    };
+    const Case nothing_made[] = {{"", "empty", false}, {sfile_text("", true), "serials out of order", true}};
+    for (const Case &c : nothing_made) {
+        write_file(p("s.x.c"), c.text);
+        tree.reset();
+        roots.reset();
+        conflict = 0;
+        Wsk_errp e = wsk_smart_copy_file(p("SCCS/s.x.c").c_str(), p("s.x.c").c_str(), "x.c", tree, roots, &conflict);
+        EXPECT_EQ(e != nullptr, c.error) << c.what;
+        EXPECT_EQ(tree, nullptr) << c.what;
+        EXPECT_EQ(roots, nullptr) << c.what;
+        EXPECT_EQ(conflict, 0) << c.what;
+        EXPECT_EQ(names_in(p("SCCS")), std::vector<std::string>{"s.b.c"}) << c.what;
+    }
 }
 
 }  // namespace
