@@ -135,7 +135,8 @@ exit {status}
 
 
 def flp_tmpfiles():
-    return {p.name for p in pathlib.Path("/tmp").glob("flp.*")}
+    """The output files of background file-list programs (other tests' directories aside)."""
+    return {p.name for p in pathlib.Path("/tmp").glob("flp.*") if p.is_file()}
 
 
 def flp_leftovers(before):
