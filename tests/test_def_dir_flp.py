@@ -59,7 +59,7 @@ def test_empty_tree_prints_nothing(tmp_path):
 
 def test_unreadable_directory_reported_and_walk_goes_on(other_user):
     # Root reads every directory: then the program runs as nobody, on a tree nobody may enter.
-    top = pathlib.Path(tempfile.mkdtemp(prefix="def-dir-flp."))
+    top = pathlib.Path(tempfile.mkdtemp(prefix="flp."))
     try:
         top.chmod(0o755)
         for rel in ["SCCS/s.top.c", "bad/SCCS/s.hidden.c"]:
@@ -79,7 +79,7 @@ def test_unreadable_directory_reported_and_walk_goes_on(other_user):
 
 def test_directory_that_can_be_read_but_not_searched_reports_each_name(other_user):
     # Its names can be listed but not looked at: each is reported as before, none printed.
-    top = pathlib.Path(tempfile.mkdtemp(prefix="def-dir-flp."))
+    top = pathlib.Path(tempfile.mkdtemp(prefix="flp."))
     try:
         top.chmod(0o755)
         for rel in ["SCCS/s.top.c", "SCCS/s.two.c", "ok/SCCS/s.fine.c"]:

@@ -134,19 +134,12 @@ exit {status}
 """
 
 
-def flp_tmpfiles():
-    """The output files of background file-list programs (other tests' directories aside)."""
-    return {p.name for p in pathlib.Path("/tmp").glob("flp.*") if p.is_file()}
-
-
-def flp_leftovers(before):
-    """flp files made since BEFORE that stay (other ferryins may run beside the test)."""
-    new = flp_tmpfiles() - before
-    deadline = time.time() + 2
-    while new and time.time() < deadline:
-        time.sleep(0.1)
-        new &= flp_tmpfiles()
-    return new
+def flp_leftovers(stdout):
+    """The background programs' output files that STDOUT names ("> /tmp/flp.X &") and that are
+    still there; the files of other ferryins (killed ones leave theirs) do not count."""
+    named = re.findall(r"> (/tmp/flp\.\S+) &$", stdout, re.M)
+    assert named, stdout
+    return {n for n in named if pathlib.Path(n).exists()}
 
 
 @pytest.fixture
@@ -179,7 +172,6 @@ def test_flp_in_the_child_runs_there_in_the_background_with_its_own_root(two_upd
     roots = [f.P, f.C] if in_parent else [f.C]
     for root in roots:
         put_lister(root, log)
-    before = flp_tmpfiles()
     r = f.ferryin("-n", "-w", "C", "-f", "lister")
     assert (r.returncode, r.stderr) == (0, "")
     out = lines(r.stdout)
@@ -187,7 +179,7 @@ def test_flp_in_the_child_runs_there_in_the_background_with_its_own_root(two_upd
     assert out[4] == (f"cd {f.P}; ./lister" if in_parent else "")
     assert [l for l in out if l.startswith("update:")] == ["update: dir/a.c", "update: dir/b.c"]
     assert sorted(log.read_text().split()) == sorted(map(str, roots))
-    assert flp_leftovers(before) == set()
+    assert flp_leftovers(r.stdout) == set()
 
 
 def test_flp_only_in_the_parent_runs_only_there(two_updates, tmp_path):
@@ -211,19 +203,17 @@ def test_failing_destination_flp_ends_the_collection(two_updates, tmp_path):
     f = two_updates
     put_lister(f.P, tmp_path / "roots")
     put_lister(f.C, tmp_path / "roots", status=3)
-    before = flp_tmpfiles()
     r = f.ferryin("-n", "-w", "C", "-f", "lister")
     assert r.returncode == 1
     assert err_code(r.stderr) == [2012]
     assert "Examined files" not in r.stdout
-    assert flp_leftovers(before) == set()
+    assert flp_leftovers(r.stdout) == set()
 
 
 def test_terminate_during_a_slow_flp(two_updates, tmp_path, env):
     f = two_updates
     started = tmp_path / "started"
     listers(f, f"#!/bin/sh\ntouch {started}.$$\necho dir/a.c\nexec sleep 120\n")
-    before_files = flp_tmpfiles()
     before = [tree_state(f.P), tree_state(f.C)]
     proc = subprocess.Popen([str(FERRYIN), "-n", "-w", "C", "-f", "lister"], cwd=f.top, env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -236,7 +226,7 @@ def test_terminate_during_a_slow_flp(two_updates, tmp_path, env):
     assert proc.returncode == 1
     assert err == ""
     assert "signal" not in out.lower()
-    assert flp_leftovers(before_files) == set()
+    assert flp_leftovers(out) == set()
     assert [tree_state(f.P), tree_state(f.C)] == before
 
 
