@@ -62,15 +62,6 @@ void write_comment()
 }
 
 void window_closed(Widget, XtPointer, XtPointer) { std::exit(3); }
-
-std::string label_of(Widget w)
-{
-    XmString s = nullptr;
-    XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    std::string out = gui_xmstring_text(s);
-    XmStringFree(s);
-    return out;
-}
 }  // namespace
 
 void checkin_shell_c::checkin_ok_callback(Widget, XtPointer, XtPointer)
@@ -81,7 +72,7 @@ void checkin_shell_c::checkin_ok_callback(Widget, XtPointer, XtPointer)
 
 void checkin_shell_c::checkin_skip_or_ok_callback(Widget w, XtPointer, XtPointer)
 {
-    if (label_of(w) != lt_text(LT_SKIP))
+    if (gui_label_text(w) != lt_text(LT_SKIP))
         write_comment();
     std::exit(0);
 }

@@ -137,11 +137,7 @@ void FChooser_c::setWidgetLabelString(Widget w, const char *text) { set_label(w,
 
 char *FChooser_c::getWidgetLabelString(Widget w)
 {
-    XmString s = nullptr;
-    XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    std::string text = gui_xmstring_text(s);
-    XmStringFree(s);
-    return XtNewString(text.c_str());
+    return XtNewString(gui_label_text(w).c_str());
 }
 
 void FChooser_c::setTitle(const char *text)

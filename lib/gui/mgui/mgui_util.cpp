@@ -56,15 +56,6 @@ Pixmap read_xpm(const char *name, Widget widget, Xpm_kind kind, Pixel bg)
     return XmUNSPECIFIED_PIXMAP;
 }
 
-std::string label_of(Widget w)
-{
-    XmString s = nullptr;
-    XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    std::string text = gui_xmstring_text(s);
-    XmStringFree(s);
-    return text;
-}
-
 std::vector<Widget> children_of(Widget menu)
 {
     WidgetList children = nullptr;
@@ -110,6 +101,15 @@ std::string gui_xmstring_text(XmString s)
     std::string out(text);
     XtFree(text);
     return out;
+}
+
+std::string gui_label_text(Widget w)
+{
+    XmString s = nullptr;
+    XtVaGetValues(w, XmNlabelString, &s, nullptr);
+    std::string text = gui_xmstring_text(s);
+    XmStringFree(s);
+    return text;
 }
 
 Pixmap wsk_XPM2Pixmap(const char *name, Widget widget)
@@ -197,13 +197,13 @@ char *Wsk_mgui_util::get_nth_menu_item(Widget menu, int n)
     std::vector<Widget> children = children_of(menu);
     if (n < 1 || static_cast<std::size_t>(n) > children.size())
         return nullptr;
-    return XtNewString(label_of(children[n - 1]).c_str());
+    return XtNewString(gui_label_text(children[n - 1]).c_str());
 }
 
 void Wsk_mgui_util::remove_menu_item(Widget menu, const char *label)
 {
     for (Widget child : children_of(menu))
-        if (label_of(child) == label)
+        if (gui_label_text(child) == label)
             XtDestroyWidget(child);
 }
 
@@ -217,7 +217,7 @@ Widget Wsk_mgui_util::add_menu_item(Widget menu, const char *text, int value)
 Widget Wsk_mgui_util::get_menu_item_widget(Widget menu, const char *label)
 {
     for (Widget child : children_of(menu))
-        if (label_of(child) == label)
+        if (gui_label_text(child) == label)
             return child;
     return nullptr;
 }

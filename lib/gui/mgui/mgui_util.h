@@ -64,3 +64,5 @@ public:
 
 // The text of a compound string (default character set); empty for none.
 std::string gui_xmstring_text(XmString s);
+// The text of a label or button's labelString.
+std::string gui_label_text(Widget w);

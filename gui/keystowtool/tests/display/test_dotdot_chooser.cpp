@@ -10,6 +10,7 @@
 #include "ks_display_test.h"
 #include "ks_dotdot.h"
 #include "wsk_startup.h"
+#include "wsk_test_dir.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ std::string field_text(Widget w)
 
 TEST(DotDotChooser, DirectoryModeWritesTypedNamesAbsolute)
 {
-    const std::string dir = ks_test_dir("ks_dotdot");
-    ASSERT_FALSE(dir.empty());
+    const Wsk_test_dir tmp("ks_dotdot", ::testing::TempDir());
+    const std::string dir = tmp.str();
     fs::create_directories(dir + "/D/Keystow_wsdata");
     wsk_find_run_dir_init(KS_STAGED_PROGRAM);
 
@@ -55,7 +56,6 @@ TEST(DotDotChooser, DirectoryModeWritesTypedNamesAbsolute)
             EXPECT_EQ(field_text(target), c.written) << c.typed;
         }
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

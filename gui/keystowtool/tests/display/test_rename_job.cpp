@@ -12,7 +12,9 @@
 #include "ks_widgets.h"
 #include "ks_ws_commands.h"
 #include "ks_ws_run.h"
+#include "mgui_util.h"
 #include "wsk_startup.h"
+#include "wsk_test_dir.h"
 
 namespace {
 
@@ -20,8 +22,8 @@ namespace fs = std::filesystem;
 
 TEST(RenameJob, InPlace)
 {
-    const std::string dir = ks_test_dir("ks_rename");
-    ASSERT_FALSE(dir.empty());
+    const Wsk_test_dir tmp("ks_rename", ::testing::TempDir());
+    const std::string dir = tmp.str();
     wsk_find_run_dir_init(KS_STAGED_PROGRAM);
     const std::string program = fs::path(KS_STAGED_PROGRAM).parent_path() / "workspace";
     ASSERT_TRUE(ks_run_command({program, "create", dir + "/A"}).succeeded());
@@ -54,7 +56,7 @@ TEST(RenameJob, InPlace)
         EXPECT_FALSE(fs::exists(dir + "/A"));
         EXPECT_EQ(ks_field_text(old_field), dir + "/B");
         EXPECT_EQ(ks_field_text(new_field), "");
-        EXPECT_EQ(ks_label_text(window.main_left_label), "A renamed to B");
+        EXPECT_EQ(gui_label_text(window.main_left_label), "A renamed to B");
         EXPECT_NE(gui.canvas()->wsk_find_node(&a), nullptr);
 
         // Short names: the new text stays in the old name's directory and names no other one.
@@ -68,9 +70,8 @@ TEST(RenameJob, InPlace)
         EXPECT_EQ(error, "");
         EXPECT_EQ(renamed->wsname(), dir + "/C");
         EXPECT_TRUE(fs::is_directory(dir + "/C/Keystow_wsdata"));
-        EXPECT_EQ(ks_label_text(window.main_left_label), "B renamed to C");
+        EXPECT_EQ(gui_label_text(window.main_left_label), "B renamed to C");
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

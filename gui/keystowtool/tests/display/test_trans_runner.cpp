@@ -19,15 +19,6 @@
 
 namespace {
 
-std::string label_of(Widget w)
-{
-    XmString s = nullptr;
-    XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    std::string text = gui_xmstring_text(s);
-    XmStringFree(s);
-    return text;
-}
-
 std::vector<std::string> items_of(Widget list)
 {
     XmStringTable items = nullptr;
@@ -95,10 +86,10 @@ TEST_F(TransRunner, EachPaneHasItsButtonsAndStopLabel)
         EXPECT_FALSE(r.is_abort_button()) << c.verb;
         r.show_abort_button();
         EXPECT_EQ(r.get_abort_button(), c.transaction) << c.verb;
-        EXPECT_EQ(label_of(c.transaction), "Stop");
+        EXPECT_EQ(gui_label_text(c.transaction), "Stop");
         EXPECT_TRUE(r.is_abort_button()) << c.verb;
         r.hide_abort_button();
-        EXPECT_EQ(label_of(c.transaction), c.verb);
+        EXPECT_EQ(gui_label_text(c.transaction), c.verb);
         EXPECT_FALSE(r.is_abort_button()) << c.verb;
     }
 }
@@ -114,9 +105,9 @@ TEST_F(TransRunner, LogAndOutputFooter)
     EXPECT_STREQ(text, "first\nsecond\n");
     XtFree(text);
     runner.print_popup_footer(WSK_GUI_RIGHT_FOOTER, "2 removes, 1 restores");
-    EXPECT_EQ(label_of(out.output_status), "2 removes, 1 restores");
+    EXPECT_EQ(gui_label_text(out.output_status), "2 removes, 1 restores");
     runner.clear_popup_footer(WSK_GUI_LEFT_FOOTER);
-    EXPECT_EQ(label_of(out.output_status), " ");
+    EXPECT_EQ(gui_label_text(out.output_status), " ");
 }
 
 TEST_F(TransRunner, PanelIsGrayedAndEnabledAgain)
@@ -155,8 +146,8 @@ TEST_F(TransRunner, EachCategoryHasItsFormListAndFields)
         EXPECT_EQ(t.get_category_setting(), c.category);
         for (Widget form : {t.ibc.form, t.ob.form, t.resolve->form, t.undo->form})
             EXPECT_EQ(XtIsManaged(form), form == c.form) << c.category;
-        EXPECT_EQ(label_of(t.trans_status_label), " ") << c.category;
-        EXPECT_EQ(label_of(t.trans_status_label2), " ") << c.category;
+        EXPECT_EQ(gui_label_text(t.trans_status_label), " ") << c.category;
+        EXPECT_EQ(gui_label_text(t.trans_status_label2), " ") << c.category;
         EXPECT_EQ(t.get_scroll_list(), c.list) << c.category;
         EXPECT_EQ(t.get_file_list_switch(), c.list_switch) << c.category;
         t.set_source_ws_dir("/from");
