@@ -203,7 +203,6 @@ Wsk_errp Wsk_gui_md_ac_item::setup_panel(std::unique_ptr<Wsk_access> entry)
     scope = prev_scope = not_set;
     ks_set_field(name_field, "");
     saved.clear();
-    have_saved = false;
     setup_scope(setup_scope_and_scroll(*entry));
     return nullptr;
 }
@@ -250,7 +249,6 @@ void Wsk_gui_md_ac_item::empty_panel()
         sheet->current_op = 0;
     values.clear();
     saved.clear();
-    have_saved = false;
     ks_list_set_items(scroll.list, {});
     setup_scope(all);
 }
@@ -291,7 +289,6 @@ void Wsk_gui_md_ac_item::scope_val_changed(int new_scope)
 void Wsk_gui_md_ac_item::save_specify_values()
 {
     saved = values;
-    have_saved = true;
 }
 
 void Wsk_gui_md_ac_item::setup_values(int new_scope)
@@ -302,7 +299,7 @@ void Wsk_gui_md_ac_item::setup_values(int new_scope)
         values.clear();
     } else {
         // The list shows what Specify gives, so that its rows stay the values.
-        values = have_saved ? saved : std::vector<std::string>{};
+        values = saved;
         ks_list_set_items(scroll.list, values);
     }
 }

@@ -103,7 +103,6 @@ public:
     int op = 9;
     // The values listed under Specify, and those kept while the scope is None or All.
     std::vector<std::string> values, saved;
-    bool have_saved = false;
 
 private:
     // The values the scope gives the entry of OP, and its row redrawn.
