@@ -398,8 +398,20 @@ TEST_F(Graphs, LayoutStacksTreesAndSizesTheCanvas)
     EXPECT_EQ(canvas->get_canvas_height(), canvas->get_height());
     EXPECT_EQ(canvas->get_canvas_width(), 600 - 24);
     canvas->set_graph_spacing(7);
+    EXPECT_EQ(canvas->get_graph_spacing(), 7);
     canvas->layout_graphs();
     EXPECT_EQ(graphs[1]->get_gw_tree()->getY(), 1 + graphs[0]->get_gw_tree()->getHeight() + 7);
+    // The parent distance is given to trees made after it is set: a parent and child further
+    // apart than in the tree made before.
+    attach("P");
+    attach("C", "P");
+    forest();
+    const int before = graphs.back()->get_gw_tree()->getHeight();
+    canvas->set_graph_node_spacing(40);
+    attach("Q");
+    attach("D", "Q");
+    forest();
+    EXPECT_GT(graphs.back()->get_gw_tree()->getHeight(), before);
 }
 
 TEST_F(Graphs, SingleSelectedName)
